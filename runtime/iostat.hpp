@@ -1,0 +1,33 @@
+// I/O statuses of our platform layer.
+//
+// 0 is success and -1 end of file. Every failure lies outside 1..6 so that a
+// raw status can never be mistaken for one of the set-up return codes.
+#pragma once
+
+namespace tna::io {
+
+inline constexpr int kOk = 0;
+inline constexpr int kEnd = -1;
+
+// Failures reported by the operating system: kErrnoBase + errno.
+inline constexpr int kErrnoBase = 5000;
+
+// Failures of the layer itself.
+inline constexpr int kNotOpen = 7001;         // unit is not connected
+inline constexpr int kBadUnit = 7002;         // unit number out of range
+inline constexpr int kBadStatus = 7003;       // unknown STATUS / disposition word
+inline constexpr int kWrongForm = 7004;       // formatted operation on an unformatted unit or back
+inline constexpr int kBadFrame = 7005;        // record frame negative, oversized or trailer mismatch
+inline constexpr int kTruncated = 7006;       // file ends inside a record
+inline constexpr int kShortRecord = 7007;     // record holds fewer bytes than the items to read
+inline constexpr int kRecordTooLong = 7008;   // record longer than the layer accepts
+inline constexpr int kFileNotFound = 7009;    // STATUS="OLD" and the file does not exist
+inline constexpr int kAlreadyOpen = 7010;     // the file is connected to another unit
+inline constexpr int kBadFormat = 7020;       // format text malformed
+inline constexpr int kItemMismatch = 7021;    // data item does not fit its edit descriptor
+inline constexpr int kFormatLimit = 7022;     // repeat count or record length beyond our bounds
+inline constexpr int kBadInput = 7023;        // formatted read: text is not a value of the item's type
+
+inline constexpr bool failed(int status) { return status != kOk; }
+
+}  // namespace tna::io

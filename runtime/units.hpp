@@ -1,0 +1,88 @@
+// Numbered units: sequential files connected to small integer numbers.
+//
+// Unit 6 starts connected to standard output (formatted). Opening an already
+// open unit closes it first. Every call returns an I/O status (runtime/iostat.hpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/text.hpp"
+
+namespace tna::io {
+
+inline constexpr int kMaxUnit = 999;
+inline constexpr int kStdoutUnit = 6;
+
+enum class Form { Formatted, Unformatted };
+
+// status: "OLD" (must exist) or "UNKNOWN" (created when missing); either way the
+// file is positioned at its start (rewound). Words are compared blank-padded,
+// case-insensitively. path is used as given (trailing blanks dropped).
+int unit_open(int unit, std::string_view path, Form form, std::string_view status);
+// disposition: "KEEP" or "DELETE". Closing a unit that is not open is no error.
+int unit_close(int unit, std::string_view disposition = "KEEP");
+bool unit_is_open(int unit);
+std::string unit_path(int unit);  // "" when not open
+int unit_flush(int unit);
+int unit_rewind(int unit);
+// Reconnects unit 6 (standard output) to the named file (replaced).
+int unit_reopen_stdout(std::string_view path);
+// Closes every open unit (KEEP) and reconnects unit 6 to standard output; for tests.
+void units_reset();
+// Flushes every open unit (called before the process ends).
+void units_flush_all();
+
+bool file_exists(std::string_view path);
+int file_delete(std::string_view path);
+
+// ---- formatted sequential ----
+// Writes one record. advance=false leaves the record open: the next write
+// continues on the same line.
+int unit_write_line(int unit, std::string_view text, bool advance = true);
+// Reads the next record into a fixed-length buffer (cut or blank-padded).
+// *length (optional) gets the record's full length. End of file is kEnd.
+int unit_read_line(int unit, TextRef buffer, std::size_t* length = nullptr);
+// Reads the next record whole.
+int unit_read_line(int unit, std::string& line);
+
+// ---- unformatted sequential ----
+// Each record is framed by its length as a 4-byte little-endian integer before
+// and after the data. Records up to kMaxRecordBytes.
+inline constexpr std::int64_t kMaxRecordBytes = 0x7fffffff;
+
+// Writes one record made of the given parts, one after another.
+int unit_write_record(int unit, std::initializer_list<std::span<const std::byte>> parts);
+int unit_write_record(int unit, std::span<const std::byte> data);
+// Reads the next record. Copies min(record length, buffer size) bytes and skips
+// the rest; *length gets the record's length. End of file before a record is kEnd.
+int unit_read_record(int unit, std::span<std::byte> buffer, std::int64_t* length = nullptr);
+// Reads the next record into the given parts in order; fails with kShortRecord
+// when the record holds fewer bytes than the parts together (the record is
+// consumed either way). Extra bytes are skipped.
+int unit_read_items(int unit, std::initializer_list<std::span<std::byte>> parts);
+int unit_skip_record(int unit);
+
+// Helpers to view objects and arrays as byte spans.
+template <typename T>
+std::span<const std::byte> bytes_of(const T& v) {
+  return std::as_bytes(std::span<const T, 1>(&v, 1));
+}
+template <typename T>
+std::span<std::byte> writable_bytes_of(T& v) {
+  return std::as_writable_bytes(std::span<T, 1>(&v, 1));
+}
+template <typename T>
+std::span<const std::byte> bytes_of(const T* p, std::int64_t n) {
+  return std::as_bytes(std::span<const T>(p, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+template <typename T>
+std::span<std::byte> writable_bytes_of(T* p, std::int64_t n) {
+  return std::as_writable_bytes(std::span<T>(p, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+}  // namespace tna::io
