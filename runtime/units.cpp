@@ -1,6 +1,7 @@
 #include "runtime/units.hpp"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "runtime/iostat.hpp"
 
@@ -19,19 +19,28 @@ namespace {
 
 struct Unit {
   std::FILE* file = nullptr;
-  std::string path;         // empty for standard output
+  std::string path;          // empty for standard output
   Form form = Form::Formatted;
-  bool owned = false;       // false for standard output
-  bool at_end = false;      // known to be positioned at the end of the file
-  bool open_record = false; // a non-advancing write left the record unfinished
+  bool owned = false;        // false for standard output
+  bool regular = false;      // a regular file: its size is known and it can be cut
+  bool at_end = false;       // positioned after the last write: nothing left to read
+  bool open_record = false;  // a non-advancing write left the record unfinished
+  dev_t dev = 0;             // identity of the file, to refuse a second connection
+  ino_t ino = 0;
 };
+
+Unit stdout_unit() {
+  Unit u;
+  u.file = stdout;
+  u.form = Form::Formatted;
+  u.at_end = true;
+  return u;
+}
 
 std::array<Unit, kMaxUnit + 1>& units() {
   static std::array<Unit, kMaxUnit + 1> table = [] {
     std::array<Unit, kMaxUnit + 1> t{};
-    t[kStdoutUnit].file = stdout;
-    t[kStdoutUnit].form = Form::Formatted;
-    t[kStdoutUnit].at_end = true;
+    t[kStdoutUnit] = stdout_unit();
     return t;
   }();
   return table;
@@ -40,6 +49,10 @@ std::array<Unit, kMaxUnit + 1>& units() {
 int errno_status() { return kErrnoBase + (errno != 0 ? errno : EIO); }
 
 std::string clean_path(std::string_view path) { return std::string(text_trimmed(path)); }
+
+// A name the operating system can be given: not blank and without NUL, which
+// would silently cut it.
+bool usable_name(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
 
 // Compares a status or disposition word blank-padded and case-insensitively.
 bool word_is(std::string_view word, std::string_view expected) {
@@ -67,16 +80,43 @@ Unit* lookup(int unit, int& status) {
   return &u;
 }
 
+// Whether the file `st` describes is connected to a unit other than `unit`.
+bool connected_elsewhere(const struct stat& st, int unit) {
+  for (std::size_t i = 0; i < units().size(); ++i) {
+    const Unit& other = units()[i];
+    if (static_cast<int>(i) == unit || other.file == nullptr || !other.owned) continue;
+    if (other.dev == st.st_dev && other.ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+// Connects `u` to an opened file and records what it is.
+void attach(Unit& u, std::FILE* f, const std::string& name, Form form, bool at_end) {
+  u = Unit{};
+  u.file = f;
+  u.path = name;
+  u.form = form;
+  u.owned = true;
+  u.at_end = at_end;
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) == 0) {
+    u.regular = S_ISREG(st.st_mode);
+    u.dev = st.st_dev;
+    u.ino = st.st_ino;
+  }
+}
+
 // A write to a sequential file makes it the last record: drop whatever
 // follows the current position before the first write after a read or rewind.
+// The seek also switches the stream from reading to writing.
 int prepare_write(Unit& u) {
   if (u.at_end) return kOk;
   if (u.owned) {
-    if (std::fflush(u.file) != 0) return errno_status();
-    const long pos = std::ftell(u.file);
+    errno = 0;
+    const off_t pos = ::ftello(u.file);
     if (pos < 0) return errno_status();
-    if (::ftruncate(::fileno(u.file), pos) != 0) return errno_status();
-    if (std::fseek(u.file, pos, SEEK_SET) != 0) return errno_status();
+    if (::fseeko(u.file, pos, SEEK_SET) != 0) return errno_status();
+    if (u.regular && ::ftruncate(::fileno(u.file), pos) != 0) return errno_status();
   }
   u.at_end = true;
   return kOk;
@@ -84,6 +124,7 @@ int prepare_write(Unit& u) {
 
 int write_all(Unit& u, const void* data, std::size_t n) {
   if (n == 0) return kOk;
+  errno = 0;
   if (std::fwrite(data, 1, n, u.file) != n) return errno_status();
   return kOk;
 }
@@ -94,25 +135,49 @@ int end_open_record(Unit& u) {
   return write_all(u, "\n", 1);
 }
 
-void close_file(Unit& u) {
-  if (u.owned && u.file != nullptr) std::fclose(u.file);
+int flush_unit(Unit& u) {
+  // Only a stream whose last operation was a write holds anything to flush.
+  if (!u.at_end) return kOk;
+  errno = 0;
+  if (std::fflush(u.file) != 0) return errno_status();
+  return kOk;
+}
+
+// Ends the connection of `u` (an open record is ended first) and leaves the
+// slot empty; standard output is only flushed. Returns the first failure.
+int disconnect(Unit& u) {
+  int status = end_open_record(u);
+  if (!u.owned) {
+    const int st = flush_unit(u);
+    if (status == kOk) status = st;
+  } else {
+    errno = 0;
+    if (std::fclose(u.file) != 0 && status == kOk) status = errno_status();
+  }
   u = Unit{};
+  return status;
 }
 
 // Bytes from the current position to the end of the file, or -1 if unknown.
 std::int64_t remaining_bytes(Unit& u) {
-  const long pos = std::ftell(u.file);
+  if (!u.regular) return -1;
+  const off_t pos = ::ftello(u.file);
   struct stat st {};
   if (pos < 0 || ::fstat(::fileno(u.file), &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size) - pos;
+  return static_cast<std::int64_t>(st.st_size) - static_cast<std::int64_t>(pos);
 }
 
+// Reads exactly n bytes. A short read is kTruncated (got tells how many came).
 int read_exact(Unit& u, void* data, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (n == 0) return kOk;
+  errno = 0;
   got = std::fread(data, 1, n, u.file);
   if (got == n) return kOk;
   if (std::ferror(u.file)) {
+    const int status = errno_status();
     std::clearerr(u.file);
-    return errno_status();
+    return status;
   }
   std::clearerr(u.file);
   return kTruncated;
@@ -120,7 +185,20 @@ int read_exact(Unit& u, void* data, std::size_t n, std::size_t& got) {
 
 int skip_bytes(Unit& u, std::int64_t n) {
   if (n <= 0) return kOk;
-  if (std::fseek(u.file, static_cast<long>(n), SEEK_CUR) != 0) return errno_status();
+  if (u.regular) {
+    errno = 0;
+    if (::fseeko(u.file, static_cast<off_t>(n), SEEK_CUR) != 0) return errno_status();
+    return kOk;
+  }
+  // A stream that cannot seek: read and drop, in small pieces.
+  std::array<unsigned char, 4096> sink{};
+  while (n > 0) {
+    const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(sink.size())));
+    std::size_t got = 0;
+    const int status = read_exact(u, sink.data(), piece, got);
+    if (status != kOk) return status;
+    n -= static_cast<std::int64_t>(piece);
+  }
   return kOk;
 }
 
@@ -138,29 +216,68 @@ void encode_le32(std::uint32_t v, unsigned char* b) {
 }
 
 // Reads the leading frame of the next record and validates it against what is
-// left of the file. On success `length` is the record's data length.
+// left of the file, before any data is read. On success `length` is the
+// record's data length and the data and the whole trailer are in the file.
 int read_header(Unit& u, std::int64_t& length) {
+  length = 0;
   if (u.at_end && u.owned) return kEnd;  // positioned after the last write
   unsigned char head[4];
   std::size_t got = 0;
   const int st = read_exact(u, head, 4, got);
-  if (st == kTruncated) return got == 0 ? kEnd : kTruncated;
+  if (st == kTruncated) return got == 0 ? kEnd : kTruncatedHeader;
   if (st != kOk) return st;
   const std::int32_t len = decode_le32(head);
   if (len < 0) return kBadFrame;
   const std::int64_t left = remaining_bytes(u);
-  if (left >= 0 && static_cast<std::int64_t>(len) + 4 > left) return kTruncated;
+  if (left >= 0) {
+    if (len > left) return kFrameBeyondEnd;
+    if (static_cast<std::int64_t>(len) + 4 > left) return kTruncatedTrailer;
+  }
   length = len;
   return kOk;
+}
+
+int read_data(Unit& u, std::span<std::byte> into) {
+  std::size_t got = 0;
+  return read_exact(u, into.data(), into.size(), got);
 }
 
 int read_trailer(Unit& u, std::int64_t length) {
   unsigned char tail[4];
   std::size_t got = 0;
   const int st = read_exact(u, tail, 4, got);
+  if (st == kTruncated) return kTruncatedTrailer;
   if (st != kOk) return st;
-  if (decode_le32(tail) != length) return kBadFrame;
+  if (decode_le32(tail) != length) return kBadTrailer;
   return kOk;
+}
+
+// Reads the characters of the next formatted record, handing each to `put`.
+// The record ends at a newline or at the end of the file; a carriage return
+// right before either is dropped. kEnd when nothing is left to read.
+template <typename Put>
+int read_line_chars(Unit& u, Put&& put) {
+  if (u.at_end && u.owned) return kEnd;  // positioned after the last write
+  bool any = false;
+  bool pending_cr = false;
+  for (;;) {
+    errno = 0;
+    const int c = std::getc(u.file);
+    if (c == EOF) {
+      if (std::ferror(u.file)) {
+        const int status = errno_status();
+        std::clearerr(u.file);
+        return status;
+      }
+      std::clearerr(u.file);
+      return any ? kOk : kEnd;
+    }
+    any = true;
+    if (c == '\n') return kOk;
+    if (pending_cr) put('\r');
+    pending_cr = (c == '\r');
+    if (!pending_cr) put(static_cast<char>(c));
+  }
 }
 
 }  // namespace
@@ -170,26 +287,34 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   const bool old = word_is(status, "OLD");
   if (!old && !word_is(status, "UNKNOWN")) return kBadStatus;
   const std::string name = clean_path(path);
-  if (name.empty()) return kFileNotFound;
-  for (std::size_t i = 0; i < units().size(); ++i) {
-    const Unit& other = units()[i];
-    if (static_cast<int>(i) != unit && other.file != nullptr && other.owned && other.path == name) return kAlreadyOpen;
-  }
-  Unit& u = units()[static_cast<std::size_t>(unit)];
-  if (u.file != nullptr) unit_close(unit, "KEEP");
+  if (!usable_name(name)) return kFileNotFound;
 
-  const bool exists = file_exists(name);
+  // Everything that can be checked is checked before the unit's present
+  // connection is given up.
+  struct stat st {};
+  const bool exists = ::stat(name.c_str(), &st) == 0;
   if (old && !exists) return kFileNotFound;
+  if (exists && connected_elsewhere(st, unit)) return kAlreadyOpen;
+
+  Unit& u = units()[static_cast<std::size_t>(unit)];
+  if (u.file != nullptr) {
+    const int closed = unit_close(unit, "KEEP");
+    if (closed != kOk) return closed;
+  }
+  if (unit == kStdoutUnit) u = Unit{};  // standard output stays as it is, unconnected from unit 6
+
   errno = 0;
   std::FILE* f = std::fopen(name.c_str(), exists ? "r+b" : "w+b");
-  if (f == nullptr && exists && (errno == EACCES || errno == EROFS)) f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return errno_status();
-  u.file = f;
-  u.path = name;
-  u.form = form;
-  u.owned = true;
-  u.at_end = !exists;
-  u.open_record = false;
+  if (f == nullptr && exists && (errno == EACCES || errno == EROFS)) {
+    errno = 0;
+    f = std::fopen(name.c_str(), "rb");  // read-only file: writes will fail
+  }
+  if (f == nullptr) {
+    const int failed_status = errno_status();
+    if (unit == kStdoutUnit) u = stdout_unit();
+    return failed_status;
+  }
+  attach(u, f, name, form, !exists);
   return kOk;
 }
 
@@ -199,19 +324,17 @@ int unit_close(int unit, std::string_view disposition) {
   if (!del && !word_is(disposition, "KEEP")) return kBadStatus;
   Unit& u = units()[static_cast<std::size_t>(unit)];
   if (u.file == nullptr) return kOk;
-  int status = end_open_record(u);
   if (!u.owned) {
-    if (std::fflush(u.file) != 0 && status == kOk) status = errno_status();
-    // Standard output stays connected to unit 6.
+    // Standard output stays connected to unit 6; only its record is ended.
+    int status = end_open_record(u);
+    const int st = flush_unit(u);
+    if (status == kOk) status = st;
     return status;
   }
   const std::string name = u.path;
-  if (std::fclose(u.file) != 0 && status == kOk) status = errno_status();
-  u = Unit{};
-  if (unit == kStdoutUnit) {
-    u.file = stdout;
-    u.at_end = true;
-  }
+  int status = disconnect(u);
+  if (unit == kStdoutUnit) u = stdout_unit();
+  errno = 0;
   if (del && std::remove(name.c_str()) != 0 && status == kOk) status = errno_status();
   return status;
 }
@@ -230,8 +353,7 @@ int unit_flush(int unit) {
   int status = kOk;
   Unit* u = lookup(unit, status);
   if (u == nullptr) return status;
-  if (std::fflush(u->file) != 0) return errno_status();
-  return kOk;
+  return flush_unit(*u);
 }
 
 int unit_rewind(int unit) {
@@ -241,7 +363,8 @@ int unit_rewind(int unit) {
   status = end_open_record(*u);
   if (status != kOk) return status;
   if (!u->owned) return kOk;
-  if (std::fseek(u->file, 0, SEEK_SET) != 0) return errno_status();
+  errno = 0;
+  if (::fseeko(u->file, 0, SEEK_SET) != 0) return errno_status();
   std::clearerr(u->file);
   u->at_end = false;
   return kOk;
@@ -249,64 +372,46 @@ int unit_rewind(int unit) {
 
 int unit_reopen_stdout(std::string_view path) {
   const std::string name = clean_path(path);
-  if (name.empty()) return kFileNotFound;
+  if (!usable_name(name)) return kFileNotFound;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
   Unit& u = units()[kStdoutUnit];
-  if (u.file != nullptr) {
-    end_open_record(u);
-    if (u.owned) {
-      std::fclose(u.file);
-    } else {
-      std::fflush(u.file);
-    }
-  }
-  u = Unit{};
+  int status = kOk;
+  if (u.file != nullptr) status = disconnect(u);
   errno = 0;
   std::FILE* f = std::fopen(name.c_str(), "w+b");
   if (f == nullptr) {
-    const int status = errno_status();
-    u.file = stdout;
-    u.at_end = true;
+    if (status == kOk) status = errno_status();
+    u = stdout_unit();
     return status;
   }
-  u.file = f;
-  u.path = name;
-  u.owned = true;
-  u.at_end = true;
-  return kOk;
+  attach(u, f, name, Form::Formatted, true);
+  return status;
 }
 
 void units_reset() {
-  for (std::size_t i = 0; i < units().size(); ++i) {
-    Unit& u = units()[i];
-    if (u.file == nullptr) continue;
-    end_open_record(u);
-    if (u.owned) {
-      close_file(u);
-    } else {
-      std::fflush(u.file);
-    }
+  for (auto& u : units()) {
+    if (u.file != nullptr) disconnect(u);
   }
-  Unit& out = units()[kStdoutUnit];
-  out = Unit{};
-  out.file = stdout;
-  out.at_end = true;
+  units()[kStdoutUnit] = stdout_unit();
 }
 
 void units_flush_all() {
   for (auto& u : units()) {
-    if (u.file != nullptr) std::fflush(u.file);
+    if (u.file != nullptr) flush_unit(u);
   }
 }
 
 bool file_exists(std::string_view path) {
   const std::string name = clean_path(path);
-  if (name.empty()) return false;
+  if (!usable_name(name)) return false;
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0;
 }
 
 int file_delete(std::string_view path) {
   const std::string name = clean_path(path);
+  if (!usable_name(name)) return kFileNotFound;
   errno = 0;
   if (std::remove(name.c_str()) != 0) return errno_status();
   return kOk;
@@ -335,39 +440,29 @@ int unit_read_line(int unit, std::string& line) {
   Unit* u = lookup(unit, status);
   if (u == nullptr) return status;
   if (u->form != Form::Formatted) return kWrongForm;
-  if (u->at_end && u->owned) {
-    // Positioned after the last write: nothing to read.
-    return kEnd;
-  }
-  bool any = false;
-  for (;;) {
-    const int c = std::fgetc(u->file);
-    if (c == EOF) {
-      if (std::ferror(u->file)) {
-        std::clearerr(u->file);
-        return errno_status();
-      }
-      std::clearerr(u->file);
-      if (!any) return kEnd;
-      break;
-    }
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return kOk;
+  status = read_line_chars(*u, [&line](char c) { line.push_back(c); });
+  if (status != kOk) line.clear();
+  return status;
 }
 
 int unit_read_line(int unit, TextRef buffer, std::size_t* length) {
-  std::string line;
-  const int status = unit_read_line(unit, line);
-  if (length != nullptr) *length = line.size();
+  if (length != nullptr) *length = 0;
+  text_blank(buffer);
+  int status = kOk;
+  Unit* u = lookup(unit, status);
+  if (u == nullptr) return status;
+  if (u->form != Form::Formatted) return kWrongForm;
+  // Straight into the field: a long line costs no memory beyond it.
+  std::size_t n = 0;
+  status = read_line_chars(*u, [&](char c) {
+    if (n < buffer.size()) buffer[n] = c;
+    ++n;
+  });
   if (status != kOk) {
     text_blank(buffer);
     return status;
   }
-  text_assign(buffer, line);
+  if (length != nullptr) *length = n;
   return kOk;
 }
 
@@ -405,8 +500,7 @@ int unit_read_record(int unit, std::span<std::byte> buffer, std::int64_t* length
   if (status != kOk) return status;
   if (length != nullptr) *length = len;
   const std::int64_t take = std::min<std::int64_t>(len, static_cast<std::int64_t>(buffer.size()));
-  std::size_t got = 0;
-  status = read_exact(*u, buffer.data(), static_cast<std::size_t>(take), got);
+  status = read_data(*u, buffer.first(static_cast<std::size_t>(take)));
   if (status != kOk) return status;
   status = skip_bytes(*u, len - take);
   if (status != kOk) return status;
@@ -426,8 +520,7 @@ int unit_read_items(int unit, std::initializer_list<std::span<std::byte>> parts)
   for (const auto& p : parts) {
     const auto want = static_cast<std::int64_t>(p.size());
     const std::int64_t take = std::min(want, left);
-    std::size_t got = 0;
-    status = read_exact(*u, p.data(), static_cast<std::size_t>(take), got);
+    status = read_data(*u, p.first(static_cast<std::size_t>(take)));
     if (status != kOk) return status;
     left -= take;
     if (take < want) {

@@ -2,6 +2,11 @@
 //
 // Unit 6 starts connected to standard output (formatted). Opening an already
 // open unit closes it first. Every call returns an I/O status (runtime/iostat.hpp).
+//
+// Sequential semantics: the first write after an open, a rewind or a read
+// makes that record the last one of the file (whatever followed is dropped).
+// After a write the unit is at the end of its file: a read gives kEnd until the
+// unit is rewound. A file can be connected to one unit at a time.
 #pragma once
 
 #include <cstddef>
@@ -22,15 +27,22 @@ enum class Form { Formatted, Unformatted };
 
 // status: "OLD" (must exist) or "UNKNOWN" (created when missing); either way the
 // file is positioned at its start (rewound). Words are compared blank-padded,
-// case-insensitively. path is used as given (trailing blanks dropped).
+// case-insensitively; another word is kBadStatus. path is used as given
+// (trailing blanks dropped); a blank name is kFileNotFound. A file already
+// connected to another unit is kAlreadyOpen. These checks come before the
+// unit's present connection is closed. An existing file that may not be
+// written is opened for reading (writes then fail).
 int unit_open(int unit, std::string_view path, Form form, std::string_view status);
 // disposition: "KEEP" or "DELETE". Closing a unit that is not open is no error.
+// A record left open by a non-advancing write is ended first. Closing unit 6
+// connects it to standard output again.
 int unit_close(int unit, std::string_view disposition = "KEEP");
 bool unit_is_open(int unit);
 std::string unit_path(int unit);  // "" when not open
 int unit_flush(int unit);
 int unit_rewind(int unit);
-// Reconnects unit 6 (standard output) to the named file (replaced).
+// Reconnects unit 6 (standard output) to the named file (replaced). units_reset
+// or unit_close(6) connect it to standard output again.
 int unit_reopen_stdout(std::string_view path);
 // Closes every open unit (KEEP) and reconnects unit 6 to standard output; for tests.
 void units_reset();
@@ -45,7 +57,9 @@ int file_delete(std::string_view path);
 // continues on the same line.
 int unit_write_line(int unit, std::string_view text, bool advance = true);
 // Reads the next record into a fixed-length buffer (cut or blank-padded).
-// *length (optional) gets the record's full length. End of file is kEnd.
+// *length (optional) gets the record's full length. End of file is kEnd (the
+// buffer is then blank). Records end at a newline; a carriage return before
+// it is dropped; a last line without a newline is a record.
 int unit_read_line(int unit, TextRef buffer, std::size_t* length = nullptr);
 // Reads the next record whole.
 int unit_read_line(int unit, std::string& line);
@@ -60,6 +74,9 @@ int unit_write_record(int unit, std::initializer_list<std::span<const std::byte>
 int unit_write_record(int unit, std::span<const std::byte> data);
 // Reads the next record. Copies min(record length, buffer size) bytes and skips
 // the rest; *length gets the record's length. End of file before a record is kEnd.
+// Both frames are checked before the data is trusted; a fault is one of the
+// frame statuses of runtime/iostat.hpp (the buffer may then hold part of the
+// record). Nothing is allocated: a huge length costs no memory.
 int unit_read_record(int unit, std::span<std::byte> buffer, std::int64_t* length = nullptr);
 // Reads the next record into the given parts in order; fails with kShortRecord
 // when the record holds fewer bytes than the parts together (the record is
