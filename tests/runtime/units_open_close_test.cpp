@@ -1,0 +1,167 @@
+// Connecting units to files: open statuses, close dispositions, one file per
+// unit, statuses of operations on bad or closed units.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/iostat.hpp"
+#include "runtime/units.hpp"
+#include "tests/runtime/units_fixture.hpp"
+
+namespace tna::test {
+namespace {
+
+using io::Form;
+
+using UnitsOpen = UnitsTest;
+
+TEST_F(UnitsOpen, OldNeedsTheFileUnknownCreatesIt) {
+  const std::string missing = dir_.file("missing.txt");
+  EXPECT_EQ(io::unit_open(10, missing, Form::Unformatted, "OLD"), io::kFileNotFound);
+  EXPECT_FALSE(io::unit_is_open(10));
+  EXPECT_FALSE(io::file_exists(missing));
+
+  EXPECT_EQ(io::unit_open(10, missing, Form::Unformatted, "UNKNOWN"), io::kOk);
+  EXPECT_TRUE(io::unit_is_open(10));
+  EXPECT_EQ(io::unit_path(10), missing);
+  EXPECT_TRUE(io::file_exists(missing));
+  EXPECT_EQ(io::unit_close(10), io::kOk);
+  EXPECT_FALSE(io::unit_is_open(10));
+  EXPECT_EQ(io::unit_path(10), "");
+
+  EXPECT_EQ(io::unit_open(10, missing, Form::Unformatted, "OLD"), io::kOk);
+}
+
+TEST_F(UnitsOpen, WordsAreBlankPaddedAndCaseInsensitive) {
+  const std::string name = dir_.file("a.txt");
+  EXPECT_EQ(io::unit_open(3, name + "   ", Form::Formatted, "unknown   "), io::kOk);
+  EXPECT_EQ(io::unit_path(3), name);  // trailing blanks of the name dropped
+  EXPECT_EQ(io::unit_close(3, "keep    "), io::kOk);
+  EXPECT_EQ(io::unit_open(3, name, Form::Formatted, "Old"), io::kOk);
+  EXPECT_EQ(io::unit_close(3, "delete"), io::kOk);
+  EXPECT_FALSE(io::file_exists(name));
+}
+
+TEST_F(UnitsOpen, BadArgumentsAreStatuses) {
+  const std::string name = dir_.file("b.txt");
+  struct Case {
+    const char* what;
+    int status;
+    int expected;
+  };
+  const Case cases[] = {
+      {"unit below range", io::unit_open(-1, name, Form::Formatted, "UNKNOWN"), io::kBadUnit},
+      {"unit above range", io::unit_open(io::kMaxUnit + 1, name, Form::Formatted, "UNKNOWN"), io::kBadUnit},
+      {"open status NEW", io::unit_open(7, name, Form::Formatted, "NEW"), io::kBadStatus},
+      {"open status blank", io::unit_open(7, name, Form::Formatted, "   "), io::kBadStatus},
+      {"blank name", io::unit_open(7, "    ", Form::Formatted, "UNKNOWN"), io::kFileNotFound},
+      {"name with NUL", io::unit_open(7, std::string("x\0y", 3), Form::Formatted, "UNKNOWN"), io::kFileNotFound},
+      {"close status", io::unit_close(7, "SCRATCH"), io::kBadStatus},
+      {"close bad unit", io::unit_close(io::kMaxUnit + 1), io::kBadUnit},
+      {"flush closed unit", io::unit_flush(7), io::kNotOpen},
+      {"rewind closed unit", io::unit_rewind(7), io::kNotOpen},
+      {"write closed unit", io::unit_write_line(7, "x"), io::kNotOpen},
+      {"flush bad unit", io::unit_flush(-3), io::kBadUnit},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.status, c.expected) << c.what;
+  EXPECT_FALSE(io::file_exists(name));
+  EXPECT_FALSE(io::file_exists(dir_.file("x")));
+}
+
+TEST_F(UnitsOpen, ClosingAUnitThatIsNotOpenIsNoError) {
+  EXPECT_EQ(io::unit_close(42), io::kOk);
+  EXPECT_EQ(io::unit_close(42, "DELETE"), io::kOk);
+}
+
+TEST_F(UnitsOpen, FailedOpenKeepsThePresentConnection) {
+  const std::string a = dir_.file("a.txt");
+  ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "UNKNOWN"), io::kOk);
+  ASSERT_EQ(io::unit_write_line(7, "kept"), io::kOk);
+  EXPECT_EQ(io::unit_open(7, dir_.file("nope.txt"), Form::Formatted, "OLD"), io::kFileNotFound);
+  EXPECT_EQ(io::unit_open(7, a, Form::Formatted, "FRESH"), io::kBadStatus);
+  EXPECT_EQ(io::unit_path(7), a);
+  EXPECT_EQ(io::unit_write_line(7, "still"), io::kOk);
+  EXPECT_EQ(io::unit_close(7), io::kOk);
+  EXPECT_EQ(slurp(a), "kept\nstill\n");
+}
+
+TEST_F(UnitsOpen, OpeningAnOpenUnitClosesItFirst) {
+  const std::string a = dir_.file("a.txt");
+  const std::string b = dir_.file("b.txt");
+  ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "UNKNOWN"), io::kOk);
+  ASSERT_EQ(io::unit_write_line(7, "part", false), io::kOk);
+  ASSERT_EQ(io::unit_open(7, b, Form::Formatted, "UNKNOWN"), io::kOk);
+  EXPECT_EQ(slurp(a), "part\n");  // flushed and its record ended
+  EXPECT_EQ(io::unit_path(7), b);
+}
+
+TEST_F(UnitsOpen, AFileIsConnectedToOneUnitAtATime) {
+  const std::string a = dir_.file("a.txt");
+  ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "UNKNOWN"), io::kOk);
+  EXPECT_EQ(io::unit_open(8, a, Form::Formatted, "UNKNOWN"), io::kAlreadyOpen);
+  // The same file under another spelling is still the same file.
+  const std::string other_spelling = (dir_.path() / "." / "a.txt").string();
+  EXPECT_EQ(io::unit_open(8, other_spelling, Form::Formatted, "OLD"), io::kAlreadyOpen);
+  EXPECT_EQ(io::unit_reopen_stdout(a), io::kAlreadyOpen);
+  EXPECT_FALSE(io::unit_is_open(8));
+  // Reopening on its own unit is allowed.
+  EXPECT_EQ(io::unit_open(7, other_spelling, Form::Formatted, "OLD"), io::kOk);
+  EXPECT_EQ(io::unit_close(7), io::kOk);
+  EXPECT_EQ(io::unit_open(8, a, Form::Formatted, "OLD"), io::kOk);
+}
+
+TEST_F(UnitsOpen, ExistsAndDelete) {
+  const std::string a = dir_.file("a.txt");
+  EXPECT_FALSE(io::file_exists(a));
+  EXPECT_FALSE(io::file_exists("   "));
+  spit(a, "x");
+  EXPECT_TRUE(io::file_exists(a + "  "));
+  EXPECT_EQ(io::file_delete(a), io::kOk);
+  EXPECT_FALSE(io::file_exists(a));
+  EXPECT_EQ(io::file_delete(a), io::kErrnoBase + ENOENT);
+  EXPECT_EQ(io::file_delete(""), io::kFileNotFound);
+}
+
+TEST_F(UnitsOpen, OpenFailureOfTheSystemIsAnErrnoStatus) {
+  // A directory cannot be opened as a sequential file.
+  const int status = io::unit_open(7, dir_.path().string(), Form::Formatted, "OLD");
+  EXPECT_GT(status, io::kErrnoBase);
+  EXPECT_LT(status, io::kErrnoBase + 1000);
+  EXPECT_FALSE(io::unit_is_open(7));
+}
+
+TEST_F(UnitsOpen, DeviceFilesNeedNoCutting) {
+  // An existing file that is not a regular file is written without truncation.
+  ASSERT_EQ(io::unit_open(7, "/dev/null", Form::Formatted, "UNKNOWN"), io::kOk);
+  EXPECT_EQ(io::unit_write_line(7, "into the void"), io::kOk);
+  EXPECT_EQ(io::unit_close(7), io::kOk);
+  EXPECT_TRUE(io::file_exists("/dev/null"));
+}
+
+TEST_F(UnitsOpen, ReadOnlyFileIsReadableButWritesFail) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions are not enforced";
+  const std::string a = dir_.file("ro.txt");
+  spit(a, "line 1\nline 2\n");
+  ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+  ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "UNKNOWN"), io::kOk);
+  std::string line;
+  EXPECT_EQ(io::unit_read_line(7, line), io::kOk);
+  EXPECT_EQ(line, "line 1");
+  const int status = io::unit_write_line(7, "overwrite");
+  EXPECT_NE(status, io::kOk);
+  io::unit_close(7);
+  EXPECT_EQ(slurp(a), "line 1\nline 2\n");
+}
+
+TEST_F(UnitsOpen, FlushMakesWrittenLinesVisible) {
+  const std::string a = dir_.file("a.txt");
+  ASSERT_EQ(io::unit_open(9, a, Form::Formatted, "UNKNOWN"), io::kOk);
+  ASSERT_EQ(io::unit_write_line(9, "monitor line"), io::kOk);
+  EXPECT_EQ(io::unit_flush(9), io::kOk);
+  EXPECT_EQ(slurp(a), "monitor line\n");
+}
+
+}  // namespace
+}  // namespace tna::test
