@@ -1,0 +1,120 @@
+#include "frame/files.hpp"
+
+#include <cstdio>
+
+#include "frame/flags.hpp"
+#include "frame/messages.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/iostat.hpp"
+#include "runtime/units.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kFileErrorTextLength = 220;
+
+std::string right_int(long long value, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*lld", width, value);
+  std::string s(buf);
+  if (s.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
+  return s;
+}
+
+std::string_view up_to_first_blank(std::string_view s) { return s.substr(0, s.find(' ')); }
+
+}  // namespace
+
+std::string file_error_text(std::string_view first_part, std::string_view file_name, int unit, int iostat) {
+  std::string t(first_part);
+  t += "@File name = \"";
+  t += up_to_first_blank(file_name);
+  t += "\",  Unit no.=";
+  t += right_int(unit, 3);
+  t += ",  ";
+  t += kIoRunTimeName;
+  t += " I/O error =";
+  t += right_int(iostat, 4);
+  t += std::string(13, ' ');
+  t += "For an explanation: see your ";
+  t += kIoRunTimeName;
+  t += " Manual";
+  return text_padded(t, kFileErrorTextLength);
+}
+
+void SFLNAM(std::string_view model_name, int n, TextVec names, int& status) {
+  status = 0;
+  if (n > kNumFileKinds || n > names.size()) {
+    status = 1;
+    return;
+  }
+  if (text_trim_len(model_name) == 0) {
+    status = -1;
+    return;
+  }
+  const std::string field = text_padded(model_name.substr(0, std::min<std::size_t>(model_name.size(), 8)), 12);
+  const std::size_t p = field.find(' ') + 1;  // 1-based position of the first blank (there is one)
+  const std::size_t len = static_cast<std::size_t>(names.elem_len());
+  if (text_trim_len(std::string_view(field).substr(p)) != 0 || !(p + 2 < len)) {
+    status = -1;
+    return;
+  }
+  const std::string_view stem = std::string_view(field).substr(0, p - 1);
+  for (int k = 1; k <= n; ++k) {
+    std::string name(stem);
+    name += text_trimmed(kFileExtensions[static_cast<std::size_t>(k - 1)]);
+    text_assign(names(k), name);
+  }
+}
+
+void SOPSQ(std::string_view file_name, std::string_view form, std::string_view open_status, int unit, int& iostat) {
+  iostat = io::kOk;
+  if (text_trim_len(file_name) == 0) {
+    iostat = kBlankFileName;
+    return;
+  }
+  const io::Form f = text_equal(form, "FORMATTED") ? io::Form::Formatted : io::Form::Unformatted;
+  iostat = io::unit_open(unit, file_name, f, open_status);
+  if (iostat != io::kOk) {
+    ERRNEW(file_error_text("Error opening file", file_name, unit, iostat), 1, 1, "SOPSQ ");
+    return;
+  }
+  iostat = io::unit_rewind(unit);
+}
+
+void SFLXST(TextVec names, int n, int& exists, int& iostat) {
+  exists = 0;
+  iostat = io::kOk;
+  const std::int64_t count = std::min<std::int64_t>(n, names.size());
+  for (std::int64_t k = 1; k <= count; ++k) {
+    const std::string_view name = names(k).view();
+    if (text_trim_len(name) == 0) continue;
+    if (io::file_exists(name)) {
+      exists = 1;
+      return;
+    }
+  }
+}
+
+void SCLFIL(std::string_view close_status, int unit, int& iostat) {
+  const std::string path = io::unit_path(unit);
+  iostat = io::unit_close(unit, close_status);
+  if (iostat == io::kOk) return;
+  std::string_view shown = path;
+  const std::size_t bracket = shown.find(']');
+  if (bracket != std::string_view::npos) shown.remove_prefix(bracket + 1);
+  ERRNEW(file_error_text("File closing error has occurred", shown, unit, iostat), 1, 1, "SCLFIL");
+}
+
+void EFLUSH(int unit) { io::unit_flush(unit); }
+
+void WRITEH(int unit, std::string_view text, int& iostat) { iostat = io::unit_write_line(unit, text, false); }
+
+std::string kill_file_name() { return std::string(text_trimmed(gfl_gettruncatedmodelname())) + ".kill"; }
+
+void CHKTRM() {
+  if (io::file_exists(kill_file_name())) FAILUR();
+}
+
+}  // namespace tna

@@ -1,0 +1,79 @@
+// File kinds and names, unit numbers, and the file operations of the run:
+// SFLNAM, SOPSQ, SFLXST, SCLFIL, EFLUSH, WRITEH and the termination-request
+// check CHKTRM. File operations return the I/O status of runtime/units.hpp
+// (0 success) and print an ERRNEW frame when an open or a close fails.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// ---- units ----
+inline constexpr int kUnitState = 2;        // <stem>.COM, unformatted
+inline constexpr int kUnitParameters = 3;   // <stem>.PAR, formatted
+inline constexpr int kUnitDump = 4;         // <stem>.DMP, unformatted
+inline constexpr int kUnitPrint = 6;        // printed output (standard output)
+inline constexpr int kUnitMonitor = 9;      // <stem>.MON, formatted
+inline constexpr int kUnitModelData = 10;   // <stem>.MDB, unformatted
+inline constexpr int kUnitCsv = 11;         // parameter-case CSV file
+inline constexpr int kUnitTrace = 13;       // <stem>.TRA, formatted
+inline constexpr int kUnitGff = 14;         // GFF file
+
+// ---- file kinds 1..23 and their extensions (4-character fields) ----
+inline constexpr int kNumFileKinds = 23;
+inline constexpr int kFileKindModelData = 1;
+inline constexpr int kFileKindDump = 10;
+inline constexpr int kFileKindParameters = 12;
+inline constexpr int kFileKindState = 13;
+inline constexpr int kFileKindMonitor = 20;
+inline constexpr int kFileKindTrace = 22;
+inline constexpr std::array<std::string_view, kNumFileKinds> kFileExtensions = {
+    ".MDB", ".log", ".f",   ".lgf", ".SCA", ".SCB", ".SCC", ".SCD", ".SCE", ".DMP", ".RST", ".PAR",
+    ".COM", ".SCF", ".D0",  ".INP", ".ELM", ".DAT", ".SCR", ".MON", ".UNF", ".TRA", ".h"};
+
+// Status of SOPSQ for a blank file name (kept outside 1..6, like every I/O status).
+inline constexpr int kBlankFileName = 7101;
+// The name of our I/O run time in file error texts.
+inline constexpr std::string_view kIoRunTimeName = "C++";
+
+// Names of file kinds 1..n for the model name's stem (its first 8 characters up
+// to the first blank), each blank-padded or cut to the element length of names.
+// status 1: n > 23 (or more names than elements), nothing built; status -1: the
+// model name is blank, has a non-blank character after a blank within its first
+// 8, or the stem and a 4-character extension do not fit the element length.
+void SFLNAM(std::string_view model_name, int n, TextVec names, int& status);
+
+// Opens a sequential file on the unit; form "FORMATTED" (blank-padded comparison)
+// or anything else for unformatted; open status "OLD" or "UNKNOWN" (the file is
+// rewound). A blank name gives kBlankFileName without a message; a failed open
+// prints an ERRNEW frame and returns the I/O status.
+void SOPSQ(std::string_view file_name, std::string_view form, std::string_view open_status, int unit, int& iostat);
+
+// exists := 1 when any of the first n names (blank names skipped) exists, else 0.
+void SFLXST(TextVec names, int n, int& exists, int& iostat);
+
+// Closes the unit with "KEEP" or "DELETE"; a unit that is not open is no error.
+// A failed close prints an ERRNEW frame and returns the I/O status.
+void SCLFIL(std::string_view close_status, int unit, int& iostat);
+
+// Forces the unit's buffered output into its file.
+void EFLUSH(int unit);
+
+// Writes the text without ending the record: the next write continues the line.
+void WRITEH(int unit, std::string_view text, int& iostat);
+
+// The termination-request file: the model name's first 8 characters without
+// trailing blanks, followed by ".kill".
+std::string kill_file_name();
+// Ends the run through FAILUR (exit status 1, no message) when the
+// termination-request file exists in the working directory.
+void CHKTRM();
+
+// The 220-character file error text of SOPSQ and SCLFIL.
+std::string file_error_text(std::string_view first_part, std::string_view file_name, int unit, int iostat);
+
+}  // namespace tna

@@ -1,0 +1,234 @@
+#include "frame/messages.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "frame/control_constants.hpp"
+#include "frame/files.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/units.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kLabelLength = 27;
+
+constexpr std::string_view kBlankLabel = "@                          ";
+constexpr std::string_view kRuleLabel = "@--------------------------";
+constexpr std::string_view kProblemLabel = "@     Problem............: ";
+constexpr std::string_view kActionLabel = "@     Current action.....: ";
+constexpr std::string_view kInfoLabel = "@     Info...............: ";
+constexpr std::string_view kContextLabel = "@     Context............: ";
+constexpr std::string_view kCommentLabel = "@     Comment............: ";
+constexpr std::string_view kAdditionalLabel = "@     Additional info....: ";
+constexpr std::string_view kReferenceLabel = "@     Reference..........: ";
+static_assert(kBlankLabel.size() == kLabelLength && kRuleLabel.size() == kLabelLength);
+static_assert(kProblemLabel.size() == kLabelLength && kActionLabel.size() == kLabelLength);
+static_assert(kInfoLabel.size() == kLabelLength && kContextLabel.size() == kLabelLength);
+static_assert(kCommentLabel.size() == kLabelLength && kAdditionalLabel.size() == kLabelLength);
+static_assert(kReferenceLabel.size() == kLabelLength);
+
+constexpr std::string_view kSeterxTitles[4] = {"@@@@  DIAGNOSTIC", "@@@@  WARNING", "@@@@  FAILURE",
+                                               "@@@@  FATAL ERROR"};
+constexpr std::string_view kErrnewTitles[4] = {"@@@@  SYSTEM ERROR", "@@@@  SYNTAX ERROR", "@@@@  SEMANTIC ERROR",
+                                               "@@@@  WARNING"};
+
+constexpr std::string_view kLineBreak = "<NL>";
+
+struct MessageState {
+  std::int64_t seterx_count = 0;
+  std::int64_t errnew_count = 0;
+  NodeLocationService location;
+};
+
+MessageState& state() {
+  static MessageState s;
+  return s;
+}
+
+// Right-aligned integer in `width` columns, asterisks when it does not fit.
+std::string right_int(std::int64_t value, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*lld", width, static_cast<long long>(value));
+  std::string s(buf);
+  if (s.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
+  return s;
+}
+
+// Cuts one segment (no "<NL>" in it) into lines of at most `width` characters.
+void wrap_segment(std::string_view rest, std::size_t width, std::vector<std::string_view>& lines) {
+  while (!rest.empty()) {
+    if (rest.size() <= width - 1) {
+      lines.push_back(rest);
+      return;
+    }
+    // The last blank among the 2nd to (width-1)th characters ends the line.
+    std::size_t cut = width;
+    for (std::size_t i = width - 2; i >= 1; --i) {
+      if (rest[i] == ' ') {
+        cut = i + 1;
+        break;
+      }
+    }
+    lines.push_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+  }
+}
+
+// Appends the rows of one part: its first line carries `label` (when not
+// empty) unless the part starts with an empty segment; other lines the blank label.
+void print_part(std::string_view part, std::string_view label, std::size_t width, std::vector<std::string>& out) {
+  bool first_line = true;
+  for (;;) {
+    const std::size_t nl = part.find(kLineBreak);
+    const std::string_view segment = part.substr(0, nl);
+    std::vector<std::string_view> lines;
+    wrap_segment(segment, width, lines);
+    if (lines.empty()) first_line = false;  // the label that would have gone here is dropped
+    for (std::string_view line : lines) {
+      std::string row(first_line && !label.empty() ? label : kBlankLabel);
+      row += line;
+      out.push_back(std::move(row));
+      first_line = false;
+    }
+    if (nl == std::string_view::npos) break;
+    part.remove_prefix(nl + kLineBreak.size());
+  }
+}
+
+std::string padded_title(std::string_view title) { return text_padded(title, kLabelLength); }
+
+int seterx_output_unit() {
+  if (GLOI.TRACE == 1 && io::unit_is_open(kUnitTrace)) return kUnitTrace;
+  return kUnitPrint;
+}
+
+std::string default_submodel_path(std::int64_t, std::string_view) { return {}; }
+
+std::int64_t default_node_number(std::int64_t index) {
+  const std::int64_t nt = FLAGS.NumThermalNodes > 0 ? FLAGS.NumThermalNodes : 0;
+  if (index >= 1 && index <= nt && index <= gar_thermalnodenums.size()) return gar_thermalnodenums(index);
+  const std::int64_t f = index - nt;
+  if (f >= 1 && f <= FLAGS.NumFluidNodes && f <= gar_fluidnodenums.size()) return gar_fluidnodenums(f);
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> message_frame_lines(FrameKind kind, std::string_view text, int title, int number,
+                                             std::string_view routine, std::int64_t counter, bool short_frame) {
+  const bool errnew = kind == FrameKind::Errnew;
+  const std::size_t width = errnew ? 53 : 45;
+  const std::size_t extra_rule = errnew ? 34 : 26;
+  const std::size_t closing_rule = errnew ? 78 : 70;
+  if (title < 1 || title > 4) title = errnew ? 1 : 4;
+
+  std::vector<std::string> out;
+  out.emplace_back(kBlankLabel);
+  out.push_back(std::string(kRuleLabel) + std::string(extra_rule, '-') + " | MESSAGE " + right_int(counter, 4) + " |-");
+  out.emplace_back(kBlankLabel);
+  out.push_back(padded_title(errnew ? kErrnewTitles[title - 1] : kSeterxTitles[title - 1]));
+  out.emplace_back(kBlankLabel);
+
+  const std::string_view significant = text_trimmed(text);
+  std::size_t at_count = 0;
+  for (char c : significant) at_count += c == '@' ? 1 : 0;
+  const std::string_view labels[4] = {kProblemLabel, kActionLabel, errnew ? kCommentLabel : kInfoLabel,
+                                      errnew ? kAdditionalLabel : kContextLabel};
+  std::string_view rest = significant;
+  for (int p = 0; p < 4; ++p) {
+    const std::size_t at = rest.find('@');
+    const std::string_view part = rest.substr(0, at);
+    if (p == 0 || !short_frame) {
+      const bool labelled = p == 0 || at_count >= 2;
+      print_part(part, labelled ? labels[p] : std::string_view{}, width, out);
+    }
+    if (at == std::string_view::npos) break;  // the following parts are missing
+    rest.remove_prefix(at + 1);
+  }
+
+  out.emplace_back(kBlankLabel);
+  out.push_back(std::string(kReferenceLabel) + "(" + std::string(routine) + ", " + right_int(number, 3) + ")");
+  out.emplace_back(kBlankLabel);
+  out.push_back("@" + std::string(closing_rule, '-'));
+  out.emplace_back(kBlankLabel);
+  return out;
+}
+
+std::vector<std::string> error_banner_lines(std::string_view routine) {
+  return {"",
+          "",
+          "",
+          " @@@@ Unrecoverable error condition in module " + std::string(routine) + " @@@@",
+          "",
+          std::string(12, ' ') + " @@@@ Program will terminate @@@@",
+          "",
+          "",
+          " " + std::string("   @@@@ Check log file for further messages and @@@@"),
+          "",
+          " " + std::string(" @@@@ Consult Telkar Program Central Support if required @@@@ ")};
+}
+
+void SETERX(std::string_view text, int severity, int number, std::string_view routine) {
+  MessageState& s = state();
+  ++s.seterx_count;
+  if (severity < 1 || severity > 4) severity = 4;
+  if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
+  if (severity > GLOI.MLEVEL) {
+    const int unit = seterx_output_unit();
+    for (const std::string& line :
+         message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.seterx_count, GLOI.MSHORT == 1)) {
+      io::unit_write_line(unit, line);
+      ++PRTINF.LinesUsed;
+    }
+  }
+  if (severity == 4) FAILUR();
+}
+
+void ERRNEW(std::string_view text, int kind, int number, std::string_view routine) {
+  MessageState& s = state();
+  ++s.errnew_count;
+  if (kind < 1 || kind > 4) kind = 1;
+  for (const std::string& line :
+       message_frame_lines(FrameKind::Errnew, text, kind, number, routine, s.errnew_count, false)) {
+    io::unit_write_line(kUnitPrint, line);
+  }
+}
+
+void MESBLD(std::int64_t index, TextRef text) {
+  if (index == 0) return;
+  const MessageState& s = state();
+  const auto path_of = s.location.submodel_path ? s.location.submodel_path : default_submodel_path;
+  const auto number_of = s.location.node_number ? s.location.node_number : default_node_number;
+
+  const std::string name = text_padded(path_of(index, "SUBMODEL"), 24);
+  std::string path = text_padded(path_of(index, "ALL"), 256);
+  if (text_trim_len(path) == path.size()) path.replace(path.size() - 3, 3, "...");
+
+  std::string location = "Node " + std::to_string(number_of(index));
+  if (text_trim_len(name) == text_trim_len(path)) {
+    location += " in main model";
+  } else {
+    location += " in model ";
+    location += text_trimmed(name);
+    location += " (";
+    location += text_trimmed(path);
+    location += ")";
+  }
+
+  // One blank after the last non-blank character, then the location, cut at the end.
+  const std::size_t start = text_trim_len(text.view()) + 1;  // 0-based insertion point
+  for (std::size_t i = 0; i < location.size() && start + i < text.size(); ++i) text[start + i] = location[i];
+}
+
+void set_node_location_service(NodeLocationService service) { state().location = std::move(service); }
+
+std::int64_t seterx_message_count() { return state().seterx_count; }
+std::int64_t errnew_message_count() { return state().errnew_count; }
+
+void messages_reset_for_tests() { state() = MessageState{}; }
+
+}  // namespace tna

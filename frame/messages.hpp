@@ -1,0 +1,63 @@
+// Framed messages: SETERX (the diagnostic channel, filtered by MLEVEL, shortened
+// by MSHORT, sent to the trace file when TRACE is 1, fatal at severity 4),
+// ERRNEW (the file-error frame, always on unit 6, never fatal), MESBLD (node
+// location appended to a message text) and the unrecoverable-error banner.
+//
+// A message text holds up to four parts separated by "@" (problem, current
+// action, information or comment, context); "<NL>" inside a part breaks the line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/fatal.hpp"
+#include "runtime/text.hpp"
+
+namespace tna {
+
+// Prints the framed message unless MLEVEL filters it; severity outside 1..4
+// counts as 4, and severity 4 then ends the run through FAILUR (exit status 1).
+// MLEVEL outside 0..3 is first set to 0.
+void SETERX(std::string_view text, int severity, int number, std::string_view routine);
+
+// Prints the file-error frame on unit 6 and returns; kind 1 SYSTEM ERROR,
+// 2 SYNTAX ERROR, 3 SEMANTIC ERROR, 4 WARNING, any other kind counts as 1.
+void ERRNEW(std::string_view text, int kind, int number, std::string_view routine);
+
+// Appends the location of the node with the given internal index to the text:
+// "Node <n> in main model" or "Node <n> in model <name> (<path>)", after one
+// blank behind the text's last non-blank character; cut at the text's length.
+// Index 0 leaves the text unchanged.
+void MESBLD(std::int64_t index, TextRef text);
+
+// Where MESBLD finds a node's submodel and user number. The model store
+// registers its own services (submodel naming, node numbers); until it does,
+// nodes are taken as nodes of the main model with their number from the
+// global node-number arrays.
+struct NodeLocationService {
+  // The path of the node's submodel for the attribute "SUBMODEL" (its own name)
+  // or "ALL" (all levels joined by ":").
+  std::function<std::string(std::int64_t index, std::string_view attribute)> submodel_path;
+  // The user's node number of the node.
+  std::function<std::int64_t(std::int64_t index)> node_number;
+};
+void set_node_location_service(NodeLocationService service);
+
+// ---- frame building (exposed for tests and for the trace of the close-down) ----
+enum class FrameKind { Seterx, Errnew };
+// The lines of one frame exactly as printed, trailing blanks included.
+// `title` is the severity (SETERX) or the kind (ERRNEW), already within 1..4.
+std::vector<std::string> message_frame_lines(FrameKind kind, std::string_view text, int title, int number,
+                                             std::string_view routine, std::int64_t counter, bool short_frame);
+// The lines of the unrecoverable-error banner naming the routine.
+std::vector<std::string> error_banner_lines(std::string_view routine);
+
+// Message counters (process-wide; the reset is for tests only).
+std::int64_t seterx_message_count();
+std::int64_t errnew_message_count();
+void messages_reset_for_tests();
+
+}  // namespace tna

@@ -1,0 +1,68 @@
+// Job and print-state records, date and time texts, and the end of the run:
+// SUCCES (exit 0) and FAILUR (exit 1) through the close-down PROGCL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <type_traits>
+
+#include "runtime/text.hpp"
+
+namespace tna {
+
+// JOBINF, 49 characters: run date (17), time of day (8), model name (24).
+struct JobinfRecord {
+  char RunDate[17];
+  char RunTime[8];
+  char ModelName[24];
+};
+static_assert(std::is_standard_layout_v<JobinfRecord> && sizeof(JobinfRecord) == 49);
+extern JobinfRecord JOBINF;
+
+// PRTINF, 6 integers: lines per page, lines used on the current page, unit of
+// the printed output, number of the next page, two reserved words.
+struct PrtinfRecord {
+  std::int32_t LinesPerPage = 0;
+  std::int32_t LinesUsed = 0;
+  std::int32_t OutputUnit = 0;
+  std::int32_t NextPage = 0;
+  std::int32_t Reserved5 = 0;
+  std::int32_t Reserved6 = 0;
+  std::int32_t& operator()(int k);  // 1..6
+  std::int32_t operator()(int k) const;
+};
+static_assert(std::is_standard_layout_v<PrtinfRecord> && sizeof(PrtinfRecord) == 6 * sizeof(std::int32_t));
+extern PrtinfRecord PRTINF;
+
+// "05 May       2026": two-digit day, month name padded to 9, four-digit year.
+FixedText<17> ZDAYDT();
+// "hh:mm:ss" of the current local time.
+FixedText<8> ZDAYTM();
+// JOBINF := date, time, model name (cut or blank-padded to 24).
+void SLDINA(std::string_view model_name);
+// PRTINF := (60, 1, 6, 1, 0, 0).
+void SLDINB();
+
+// ---- end of run ----
+// Close steps that belong to subsystems above the frame; PROGCL calls them, in
+// this order, after LFIN and the progress monitor's close.
+enum class CloseStep { AcdClose, Hdf5Close };
+void set_close_hook(CloseStep step, std::function<void()> hook);
+
+// Closes the run once: LFIN(4, 2, 3), prm_close, the ACD close, the HDF5 close.
+// A second entry (a fatal report from inside the close-down) ends the process
+// at once with exit status 1.
+void PROGCL();
+// Closes the dump unit (DELETE), the parameter-case unit (KEEP) and the state
+// unit (DELETE); units that are not open are left alone.
+void LFIN(int dump_unit, int state_unit, int parameter_unit);
+[[noreturn]] void SUCCES();  // PROGCL, exit status 0
+[[noreturn]] void FAILUR();  // PROGCL, exit status 1
+[[noreturn]] void EEXIT(int code);
+
+// Resets all state the frame owns (records, control constants, global arrays,
+// message counters, monitor, close hooks and close-down guard, units), for tests.
+void frame_reset_for_tests();
+
+}  // namespace tna
