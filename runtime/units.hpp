@@ -73,7 +73,8 @@ inline constexpr std::int64_t kMaxRecordBytes = 0x7fffffff;
 int unit_write_record(int unit, std::initializer_list<std::span<const std::byte>> parts);
 int unit_write_record(int unit, std::span<const std::byte> data);
 // Reads the next record. Copies min(record length, buffer size) bytes and skips
-// the rest; *length gets the record's length. End of file before a record is kEnd.
+// the rest; *length gets the record's length (0 at end of file and when the
+// leading frame is bad). End of file before a record is kEnd.
 // Both frames are checked before the data is trusted; a fault is one of the
 // frame statuses of runtime/iostat.hpp (the buffer may then hold part of the
 // record). Nothing is allocated: a huge length costs no memory.
