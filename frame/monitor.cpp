@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
 #include "frame/files.hpp"
@@ -29,12 +29,6 @@ struct MonitorState {
 MonitorState& monitor() {
   static MonitorState s;
   return s;
-}
-
-bool undefined_real(double value) {
-  std::uint32_t low = 0;
-  std::memcpy(&low, &value, sizeof low);  // the first word in memory (little-endian low word)
-  return low == 2147483647u;
 }
 
 std::string right_aligned(std::string_view text, std::size_t width) {
@@ -110,7 +104,7 @@ void addinttolist(std::string& row, std::int64_t value) {
 
 void addrealdptolist(std::string& row, double value) {
   std::string text;
-  if (value == 0.0 || undefined_real(value)) {
+  if (value == 0.0 || SDUNDF(value)) {
     text = "0.000000000000000E+00";
   } else if (std::isnan(value)) {
     text = "NaN";

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "frame/array_utils.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 
@@ -7,16 +8,10 @@ namespace tna {
 
 namespace {
 
-// The first min(count, size) elements; counts below 1 touch nothing.
-template <typename T>
-void zero_first(Array<T>& array, std::int64_t count) {
-  const std::int64_t n = std::min(count, array.size());
-  if (n > 0) std::fill(array.data(), array.data() + n, T{});
-}
-
-void blank_first(TextArray& array, std::int64_t count) {
-  const std::int64_t n = std::min(count, array.size());
-  if (n > 0) std::fill(array.data(), array.data() + n * array.elem_len(), ' ');
+// The element count to clear: the entity count times the node count, never
+// more than the array holds (both come from the same FLAGS and SPRSIZ words).
+std::int32_t clear_count(std::int64_t entities, std::int64_t nodes, std::int64_t size) {
+  return static_cast<std::int32_t>(std::min(entities * nodes, size));
 }
 
 }  // namespace
@@ -27,12 +22,25 @@ void SPRZER() {
   const std::int64_t c = SPRSIZ(3);
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t nf = FLAGS.NumFluidNodes;
-  if (r * nt > 0) zero_first(gar_thermalnodeuserentityvalsreal, r * nt);
-  if (r * nf > 0) zero_first(gar_fluidnodeuserentityvalsreal, r * nf);
-  if (i * nt > 0) zero_first(gar_thermalnodeuserentityvalsint, i * nt);
-  if (i * nf > 0) zero_first(gar_fluidnodeuserentityvalsint, i * nf);
-  if (c * nt > 0) blank_first(gar_thermalnodeuserentityvalschar, c * nt);
-  if (c * nf > 0) blank_first(gar_fluidnodeuserentityvalschar, c * nf);
+  std::int32_t status = 0;
+  if (r * nt > 0) {
+    Szerod(clear_count(r, nt, gar_thermalnodeuserentityvalsreal.size()), gar_thermalnodeuserentityvalsreal, status);
+  }
+  if (r * nf > 0) {
+    Szerod(clear_count(r, nf, gar_fluidnodeuserentityvalsreal.size()), gar_fluidnodeuserentityvalsreal, status);
+  }
+  if (i * nt > 0) {
+    SZEROI(clear_count(i, nt, gar_thermalnodeuserentityvalsint.size()), gar_thermalnodeuserentityvalsint, status);
+  }
+  if (i * nf > 0) {
+    SZEROI(clear_count(i, nf, gar_fluidnodeuserentityvalsint.size()), gar_fluidnodeuserentityvalsint, status);
+  }
+  if (c * nt > 0) {
+    SZEROZ(clear_count(c, nt, gar_thermalnodeuserentityvalschar.size()), gar_thermalnodeuserentityvalschar, status);
+  }
+  if (c * nf > 0) {
+    SZEROZ(clear_count(c, nf, gar_fluidnodeuserentityvalschar.size()), gar_fluidnodeuserentityvalschar, status);
+  }
 }
 
 }  // namespace tna
