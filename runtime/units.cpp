@@ -37,13 +37,15 @@ Unit stdout_unit() {
   return u;
 }
 
+// The table lives as long as the process: close-down code that runs from exit
+// handlers can still reach it.
 std::array<Unit, kMaxUnit + 1>& units() {
-  static std::array<Unit, kMaxUnit + 1> table = [] {
-    std::array<Unit, kMaxUnit + 1> t{};
-    t[kStdoutUnit] = stdout_unit();
+  static auto* table = [] {
+    auto* t = new std::array<Unit, kMaxUnit + 1>{};
+    (*t)[kStdoutUnit] = stdout_unit();
     return t;
   }();
-  return table;
+  return *table;
 }
 
 int errno_status() { return kErrnoBase + (errno != 0 ? errno : EIO); }

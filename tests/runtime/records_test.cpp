@@ -79,10 +79,10 @@ TEST_F(RecordsRoundTrip, BuffersOfEverySizeGetTheRecordAndSkipTheRest) {
       EXPECT_EQ(length, expected_length);
       const auto copied = std::min<std::size_t>(capacity, static_cast<std::size_t>(length));
       for (std::size_t i = copied; i < capacity; ++i) ASSERT_EQ(buffer[i], std::byte{0xee}) << "written past " << copied;
-      if (expected_length == 20) {
+      if (copied > 0 && expected_length == 20) {
         EXPECT_EQ(std::memcmp(buffer.data(), ints_.data(), copied), 0);
       }
-      if (expected_length == 160000) {
+      if (copied > 0 && expected_length == 160000) {
         EXPECT_EQ(std::memcmp(buffer.data(), big_.data(), copied), 0);
       }
     }
