@@ -205,7 +205,7 @@ class ModelBuilder {
  public:
   ModelBuilder(const Options& options, std::vector<std::string>& errors) : options_(options), errors_(errors) {}
 
-  Object build(const Model& m, const std::string& link_name, const std::string& where) {
+  Object build(const Model& m, const std::string& link_name, const std::string& where, std::size_t depth) {
     const Checker check(errors_, where);
     Object g = group(link_name);
     const std::int32_t ct = m.caseType;
@@ -256,7 +256,11 @@ class ModelBuilder {
         check.fail(tag + " is given twice");
         continue;
       }
-      subs.children.push_back(build(child, child.name, child_where));
+      if (depth + 1 > kMaxPathLevels) {
+        check.fail("submodels nested deeper than " + std::to_string(kMaxPathLevels) + " levels");
+        break;
+      }
+      subs.children.push_back(build(child, child.name, child_where, depth + 1));
     }
     g.children.push_back(std::move(subs));
     return g;
@@ -644,7 +648,7 @@ class ModelBuilder {
 
 Object build(const Description& description, std::vector<std::string>& errors) {
   ModelBuilder builder(description.options, errors);
-  return builder.build(description.root, "", "main model");
+  return builder.build(description.root, "", "main model", 0);
 }
 
 }  // namespace tna::acd::layout

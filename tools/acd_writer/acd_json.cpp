@@ -13,6 +13,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t kMaxRangeNodes = 10'000'000;
+constexpr int kMaxNesting = static_cast<int>(kMaxPathLevels);  // submodel levels below the main model
 
 class Reader {
  public:
@@ -251,7 +252,12 @@ class Reader {
     if (j.contains("values")) reals(j["values"], at + "/values", a.values);
   }
 
-  void model(const json& j, const std::string& at, Model& m, bool is_root) {
+  void model(const json& j, const std::string& at, Model& m, int depth) {
+    const bool is_root = depth == 0;
+    if (depth > kMaxNesting) {
+      fail(at, "submodels nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      return;
+    }
     if (!object(j, at,
                 {"name", "caseType", "thermalNodes", "mission", "static", "timeDependent", "arrays", "submodels"})) {
       return;
@@ -284,7 +290,7 @@ class Reader {
       const json& subs = j["submodels"];
       m.submodels.resize(subs.size());
       for (std::size_t i = 0; i < subs.size(); ++i) {
-        model(subs[i], at + "/submodels/" + std::to_string(i), m.submodels[i], false);
+        model(subs[i], at + "/submodels/" + std::to_string(i), m.submodels[i], depth + 1);
       }
     }
   }
@@ -412,7 +418,7 @@ Description description_from_json(const json& j) {
     if (!j.contains("model")) {
       r.fail("", "missing \"model\"");
     } else {
-      r.model(j["model"], "/model", d.root, true);
+      r.model(j["model"], "/model", d.root, 0);
     }
     if (j.contains("options")) r.options(j["options"], "/options", d.options);
   }

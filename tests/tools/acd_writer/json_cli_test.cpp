@@ -164,6 +164,21 @@ TEST(AcdJson, RefusesMalformedDescriptionsNamingTheLocation) {
   }
 }
 
+TEST(AcdJson, RefusesSubmodelsNestedTooDeeply) {
+  nlohmann::json model = nlohmann::json::object();
+  for (int level = 0; level < 101; ++level) {
+    nlohmann::json parent = {{"name", "S"}, {"submodels", nlohmann::json::array({std::move(model)})}};
+    model = std::move(parent);
+  }
+  model.erase("name");
+  try {
+    description_from_json({{"model", model}});
+    ADD_FAILURE() << "accepted";
+  } catch (const DescriptionError& e) {
+    EXPECT_NE(std::string(e.what()).find("submodels nested deeper than 99 levels"), std::string::npos) << e.what();
+  }
+}
+
 TEST(AcdJson, ReadDescriptionNamesTheFile) {
   const ScratchDir dir;
   const auto path = dir / "broken.json";

@@ -133,6 +133,24 @@ TEST(AcdValidation, RefusesUnsoundDescriptions) {
   }
 }
 
+TEST(AcdValidation, SubmodelsNestAtMost99LevelsDeep) {
+  // A chain of `levels` submodels below the main model.
+  const auto chain = [](int levels) {
+    Description d;
+    Model* m = &d.root;
+    for (int i = 0; i < levels; ++i) {
+      m->submodels.emplace_back();
+      m = &m->submodels.back();
+      m->name = "L" + std::to_string(i + 1);
+    }
+    return d;
+  };
+  EXPECT_TRUE(validate(chain(99)).empty()) << joined(validate(chain(99)));
+  const auto errors = validate(chain(100));
+  ASSERT_EQ(errors.size(), 1u) << joined(errors);
+  EXPECT_NE(errors[0].find("submodels nested deeper than 99 levels"), std::string::npos) << errors[0];
+}
+
 TEST(AcdValidation, ReportsEveryProblemAndWritesNothing) {
   Description d = testing::sample(2);
   d.root.period = -1.0;
