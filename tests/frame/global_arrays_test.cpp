@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 
 #include "frame/control_constants.hpp"
@@ -90,6 +92,97 @@ TEST_F(GlobalArraysTest, ExampleModelAllocatesEveryArrayWithItsExtent) {
   EXPECT_EQ(gar_thermalnodestatuses.vec().pool().view(), std::string(130, ' '));
   for (std::int64_t j = 1; j <= 2; ++j)
     for (std::int64_t i = 1; i <= 18; ++i) ASSERT_EQ(gar_modeldirectory(i, j), 0);
+}
+
+// Every array against the extents of its table, with a distinct value for
+// every count so that a count wired to the wrong array shows.
+TEST_F(GlobalArraysTest, EveryArrayTakesTheExtentOfItsTable) {
+  const GarCounts c{3,  5,  18, 7,  11, 13, 17, 92, 19, 23, 29, 31, 37, 41,
+                    43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 2,  3,  4,  89};
+  gar_allocate(c);
+  const std::int64_t NT = 83, NF = 41, NM = 59, NL = 53, NR = 67, NG = 37, NV = 89, NS = 79;
+  struct Expected {
+    std::int64_t elements;
+    std::int64_t text_length;  // 0 for numbers
+  };
+  const std::map<std::string, Expected> expected = {
+      {"gar_arrayinfolist", {3, 0}}, {"gar_arraynames", {17, 18}}, {"gar_arrayinfopointers", {17, 0}},
+      {"gar_arrayvalueschar", {23, 133}}, {"gar_arrayvaluesint", {43, 0}}, {"gar_arrayvaluesreal", {71, 0}},
+      {"gar_fluidiccondnodepairs", {2 * NG, 0}}, {"gar_linearcondnodepairs", {2 * NL, 0}},
+      {"gar_radiativecondnodepairs", {2 * NR, 0}}, {"gar_vfaccondnodepairs", {2 * NV, 0}},
+      {"gar_controlconstnames", {92, 18}}, {"gar_dynamiccoreint", {5, 0}}, {"gar_dynamiccorereal", {5, 0}},
+      {"gar_fluidiccondacts", {NG, 1}}, {"gar_fluidicconds", {NG, 0}},
+      {"gar_fluidnodecompliances", {NF, 0}}, {"gar_fluidnodecoordsx", {NF, 0}}, {"gar_fluidnodecoordsy", {NF, 0}},
+      {"gar_fluidnodecoordsz", {NF, 0}}, {"gar_fluidnodeflowareas", {NF, 0}}, {"gar_fluidnodeflowregimes", {NF, 4}},
+      {"gar_fluidnodeheatsources", {NF, 0}}, {"gar_fluidnodeheattransferareas", {NF, 0}},
+      {"gar_fluidnodehydraulicdiameters", {NF, 0}}, {"gar_fluidnodelabels", {NF, 24}},
+      {"gar_fluidnodelengths", {NF, 0}}, {"gar_fluidnodemassflowsources", {NF, 0}},
+      {"gar_fluidnodemasssourcespecenthalpies", {NF, 0}}, {"gar_fluidnodemasssourcespechumidities", {NF, 0}},
+      {"gar_fluidnodemasssourcetemps", {NF, 0}}, {"gar_fluidnodemodelnums", {NF, 0}}, {"gar_fluidnodenums", {NF, 0}},
+      {"gar_fluidnodepressures", {NF, 0}}, {"gar_fluidnoderelhumidities", {NF, 0}},
+      {"gar_fluidnodespecenthalpies", {NF, 0}}, {"gar_fluidnodespechumidities", {NF, 0}},
+      {"gar_fluidnodestatedescriptors", {NF, 4}}, {"gar_fluidnodestatuses", {NF, 1}},
+      {"gar_fluidnodetemps", {NF, 0}}, {"gar_fluidnodefluidtypes", {NF, 24}},
+      {"gar_fluidnodeuserentityvalschar", {2 * NF, 24}}, {"gar_fluidnodeuserentityvalsint", {3 * NF, 0}},
+      {"gar_fluidnodeuserentityvalsreal", {4 * NF, 0}}, {"gar_fluidnodevapourqualities", {NF, 0}},
+      {"gar_fluidnodewatervapoursinkrates", {NF, 0}}, {"gar_fluidnodevolumes", {NF, 0}},
+      {"gar_fluidnodevolumechangerates", {NF, 0}}, {"gar_fluidnodevolumecontrolflags", {NF, 1}},
+      {"gar_fluidnodewallroughnesses", {NF, 0}},
+      {"gar_linearcondacts", {NL, 1}}, {"gar_linearconds", {NL, 0}},
+      {"gar_massflowlinkphasesepflags", {2 * NM, 0}}, {"gar_massflowlinkenthalpies", {NM, 0}},
+      {"gar_massflowlinkevapheatfluxes", {NM, 0}}, {"gar_massflowlinkfittinglosses", {NM, 0}},
+      {"gar_massflowlinkflowrates", {NM, 0}}, {"gar_massflowlinkconds", {NM, 0}},
+      {"gar_massflowlinkcondnodepairs", {2 * NM, 0}}, {"gar_massflowlinkstatuses", {NM, 1}},
+      {"gar_massflowlinkpressuresources", {NM, 0}}, {"gar_massflowlinkpsourcederivs", {NM, 0}},
+      {"gar_massflowlinktypes", {NM, 0}}, {"gar_massflowlinkvapquals", {NM, 0}},
+      {"gar_massflowlinkphasesepvapquals", {2 * NM, 0}},
+      {"gar_modeldirectory", {18 * (NS + 1), 0}}, {"gar_modelnames", {NS, 24}}, {"gar_modelstatuses", {NS, 1}},
+      {"gar_submodelnames", {NS, 24}},
+      {"gar_nodealiasnames", {61, 18}}, {"gar_nodealiasnumbers", {61, 0}},
+      {"gar_pcsfluid", {7, 0}}, {"gar_pcsptrsfluid", {NF, 0}}, {"gar_pcsptrsthermal", {6 * NT, 0}},
+      {"gar_pcsptrsthermalold", {NT, 0}}, {"gar_pcsthermal", {11, 0}}, {"gar_pcsthermalold", {13, 0}},
+      {"gar_radiativecondacts", {NR, 1}}, {"gar_radiativeconds", {NR, 0}},
+      {"gar_thermalnodecapacitances", {NT, 0}}, {"gar_thermalnodecoordsx", {NT, 0}},
+      {"gar_thermalnodecoordsy", {NT, 0}}, {"gar_thermalnodecoordsz", {NT, 0}},
+      {"gar_thermalnodeemissivities", {NT, 0}}, {"gar_thermalnodeincidentfluxesalbedo", {NT, 0}},
+      {"gar_thermalnodeincidentfluxesplanet", {NT, 0}}, {"gar_thermalnodeincidentfluxessolar", {NT, 0}},
+      {"gar_thermalnodelabels", {NT, 24}}, {"gar_thermalnodenums", {NT, 0}},
+      {"gar_thermalnodeabsorptivities", {NT, 0}}, {"gar_thermalnodestatuses", {NT, 1}},
+      {"gar_thermalnodestatusescopy", {NT, 1}}, {"gar_thermalnodesurfaceareas", {NT, 0}},
+      {"gar_thermalnodetemps", {NT, 0}}, {"gar_thermalnodeheatsourcesalbedo", {NT, 0}},
+      {"gar_thermalnodeheatsourcesplanet", {NT, 0}}, {"gar_thermalnodeheatsourcesinternal", {NT, 0}},
+      {"gar_thermalnodeheatsourcesother", {NT, 0}}, {"gar_thermalnodeheatsourcessolar", {NT, 0}},
+      {"gar_thermalnodeuserentityvalschar", {2 * NT, 24}}, {"gar_thermalnodeuserentityvalsint", {3 * NT, 0}},
+      {"gar_thermalnodeuserentityvalsreal", {4 * NT, 0}},
+      {"gar_userconstnames", {19, 18}}, {"gar_userconstpointerschar", {29, 0}},
+      {"gar_userconstvalueschar", {31, 133}}, {"gar_userconstvaluesint", {47, 0}},
+      {"gar_userconstvaluesreal", {73, 0}},
+      {"gar_vfaccondacts", {NV, 1}}, {"gar_vfacconds", {NV, 0}},
+  };
+  ASSERT_EQ(expected.size(), 108u);
+  int checked = 0;
+  const auto text_length = [](const auto& array) -> std::int64_t {
+    if constexpr (std::is_same_v<std::decay_t<decltype(array)>, TextArray>) {
+      return array.elem_len();
+    } else {
+      return 0;
+    }
+  };
+#define CHECK_ARRAY(kind, name, len, a, b)                               \
+  {                                                                      \
+    const auto it = expected.find(#name);                                \
+    if (it == expected.end()) {                                          \
+      ADD_FAILURE() << #name << " is not in the table";                  \
+    } else {                                                             \
+      EXPECT_EQ(name.size(), it->second.elements) << #name;              \
+      EXPECT_EQ(text_length(name), it->second.text_length) << #name;     \
+      ++checked;                                                         \
+    }                                                                    \
+  }
+  TNA_GAR_ARRAYS(CHECK_ARRAY)
+#undef CHECK_ARRAY
+  EXPECT_EQ(checked, 108);
+  EXPECT_EQ(LOCI.size(), 2 * NS);
 }
 
 TEST_F(GlobalArraysTest, EmptyFamiliesAndUserEntitySizes) {

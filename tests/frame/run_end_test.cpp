@@ -97,6 +97,8 @@ class ChildTest : public FrameFixture {
     r.out = read_file("out.txt");
     r.err = read_file("err.txt");
     r.hooks = read_file("hooks.txt");
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     return r;
   }
   // The last line of the monitor file, which must be its EXIT line.
