@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -175,6 +176,14 @@ bool printable_name(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
+// Characters a submodel name may not hold: the path separators of HDF5 and
+// of submodel paths, and those that object references give a meaning.
+constexpr const char* kNotInSubmodelNames = ":/|@#[]";
+
+bool submodel_name_ok(const std::string& s) {
+  return printable_name(s) && s.find_first_of(kNotInSubmodelNames) == std::string::npos && s != "." && s != "..";
+}
+
 // A submodel named by a relative path, descending through immediate children.
 const Model* resolve_path(const Model& from, const std::string& path) {
   const Model* m = &from;
@@ -245,8 +254,8 @@ class ModelBuilder {
         check.fail("submodels[" + std::to_string(i) + "] has no name");
         continue;
       }
-      if (!printable_name(child.name) || child.name.find_first_of(":/") != std::string::npos || child.name == ".") {
-        check.fail(tag + " may hold only printable characters other than blank, ':' and '/'");
+      if (!submodel_name_ok(child.name)) {
+        check.fail(tag + " may hold only printable characters other than blank and : / | @ # [ ]");
         continue;
       }
       if (child.name.size() > kSubmodelNameMax && !options_.allowLongNames) {
@@ -351,12 +360,26 @@ class ModelBuilder {
     return mission;
   }
 
+  // The model's declared node numbers, sorted for look-up.
+  const std::vector<std::int32_t>& known_nodes(const Model& m) {
+    auto [it, fresh] = known_.try_emplace(&m);
+    if (fresh) {
+      it->second = *m.thermalNodes;
+      std::sort(it->second.begin(), it->second.end());
+    }
+    return it->second;
+  }
+
+  bool is_known(const Model& m, std::int32_t node) {
+    const auto& known = known_nodes(m);
+    return std::binary_search(known.begin(), known.end(), node);
+  }
+
   void check_nodes(const Model& m, const Checker& check, const std::string& what,
                    const std::vector<std::int32_t>& nodes) {
     if (!m.thermalNodes || options_.allowUnknownNodes) return;
-    const auto& known = *m.thermalNodes;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (std::find(known.begin(), known.end(), nodes[i]) == known.end()) {
+      if (!is_known(m, nodes[i])) {
         check.fail(what + "[" + std::to_string(i) + "]: node " + std::to_string(nodes[i]) +
                    " is not a thermal node of the model");
       }
@@ -426,9 +449,9 @@ class ModelBuilder {
         check.fail(what + " \"" + path + "\" has an empty submodel name");
         return;
       }
-      if (!printable_name(name) || name.find('/') != std::string::npos) {
+      if (!submodel_name_ok(name)) {
         check.fail(what + " \"" + path + "\": submodel name \"" + name +
-                   "\" may hold only printable characters other than blank and '/'");
+                   "\" may hold only printable characters other than blank and : / | @ # [ ]");
         return;
       }
       if (name.size() > kSubmodelNameMax && !options_.allowLongNames) {
@@ -448,8 +471,7 @@ class ModelBuilder {
     if (options_.allowUnknownNodes) return;
     const Model* target = (path.empty() || all_blank(path)) ? &m : resolve_path(m, path);
     if (target == nullptr || !target->thermalNodes) return;
-    const auto& known = *target->thermalNodes;
-    if (std::find(known.begin(), known.end(), node) == known.end()) {
+    if (!is_known(*target, node)) {
       check.fail(what + ": node " + std::to_string(node) + " is not a thermal node of " +
                  (target == &m ? std::string("the model") : "submodel " + path));
     }
@@ -642,6 +664,7 @@ class ModelBuilder {
 
   const Options& options_;
   std::vector<std::string>& errors_;
+  std::map<const Model*, std::vector<std::int32_t>> known_;
 };
 
 }  // namespace

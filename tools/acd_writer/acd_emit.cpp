@@ -208,10 +208,10 @@ void emit(const Object& root, StringPad pad, const std::filesystem::path& file) 
   try {
     {
       const Handle f(H5Fcreate(partial.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
-      if (!f.ok()) fail("", "create file " + partial.string() + " for");
+      if (!f.ok()) fail(partial.string(), "create file");
       for (const auto& a : root.attributes) write_attribute(f.get(), "", a, pad);
       for (const auto& c : root.children) write_object(f.get(), "", c, pad);
-      if (H5Fflush(f.get(), H5F_SCOPE_GLOBAL) < 0) fail("", "flush file for");
+      if (H5Fflush(f.get(), H5F_SCOPE_GLOBAL) < 0) fail(partial.string(), "flush file");
     }
     std::error_code ec;
     std::filesystem::rename(partial, file, ec);
