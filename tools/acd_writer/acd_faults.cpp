@@ -213,7 +213,9 @@ class FaultApplier {
     Data* d = data_of(target, attribute);
     std::size_t m = 0;
     if (d == nullptr || !member_of(*d, f.target.field, m)) return;
-    const Elem to = f.type == ElementType::Integer ? Elem::Int32 : f.type == ElementType::Real ? Elem::Real64 : Elem::Text;
+    const Elem to = f.type == ElementType::Integer ? Elem::Int32
+                    : f.type == ElementType::Real  ? Elem::Real64
+                                                   : Elem::Text;
     std::size_t longest = 1;
     for (auto& rec : d->records) {
       std::string why;
