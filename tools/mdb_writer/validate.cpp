@@ -1,0 +1,501 @@
+// Checks of a model description before anything is written. Every problem is
+// reported with where it is; the writer refuses to write while any remains.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/text.hpp"
+#include "tools/mdb_writer/control_constant_names.hpp"
+#include "tools/mdb_writer/detail.hpp"
+#include "tools/mdb_writer/mdb_writer.hpp"
+
+namespace tna::mdb {
+
+using detail::FlatSubmodel;
+using detail::quoted;
+using detail::where;
+
+namespace {
+
+// Lists the writer produces from typed content; a raw list must not use them.
+bool has_typed_form(int list) {
+  return (list >= 1 && list <= 21) || list == 34 || list == 35 || (list >= 45 && list <= 61) || list == 64 ||
+         list == 65 || list == 66 || list == 68 || (list >= 69 && list <= 74) || (list >= 96 && list <= 98) ||
+         list == 107 || list == 108;
+}
+
+constexpr std::size_t kMaxCharacterValue = 256;  // the longest text any reader of a value fetches
+
+class Checker {
+ public:
+  explicit Checker(const ModelDescription& desc) : desc_(desc), flat_(detail::flatten(desc)) {}
+
+  std::vector<std::string> run() {
+    check_model_name();
+    check_tree();
+    for (const FlatSubmodel& fs : flat_) check_submodel(fs);
+    check_node_copy_groups();
+    check_control_constants();
+    check_entities();
+    if (errors_.empty()) check_sizes();
+    return errors_;
+  }
+
+ private:
+  void error(std::string msg) { errors_.push_back(std::move(msg)); }
+
+  // A name of at most max_len printable characters that is not blank.
+  bool check_name(const std::string& what, const std::string& name, std::size_t max_len) {
+    if (text_trim_len(name) == 0) {
+      error(what + ": the name is blank");
+      return false;
+    }
+    if (name.size() > max_len) {
+      error(what + ": the name " + quoted(name) + " is longer than " + std::to_string(max_len) + " characters");
+      return false;
+    }
+    if (!detail::is_printable(name)) {
+      error(what + ": the name " + quoted(name) + " holds a character that is not printable");
+      return false;
+    }
+    if (name.front() == ' ') {
+      error(what + ": the name " + quoted(name) + " begins with a blank");
+      return false;
+    }
+    return true;
+  }
+
+  void check_finite(const std::string& what, const char* field, double v) {
+    if (!std::isfinite(v)) error(what + ": " + field + " is not a finite number");
+  }
+
+  void check_model_name() {
+    if (check_name("model name", desc_.model_name, kModelNameLength)) {
+      // The file stem is the name up to its first blank.
+    }
+  }
+
+  void check_tree() {
+    for (const FlatSubmodel& fs : flat_) {
+      const std::string loc = where(fs);
+      if (fs.level > kMaxNestingLevel) {
+        error(loc + ": nested " + std::to_string(fs.level) + " levels deep; at most " +
+              std::to_string(kMaxNestingLevel) + " levels are supported");
+      }
+      if (check_name(loc, fs.name, kModelNameLength)) {
+        for (char c : fs.name) {
+          if (c == ' ' || c == ':') {
+            error(loc + ": the name " + quoted(fs.name) + " holds a blank or a \":\" (names are joined by \":\" in paths)");
+            break;
+          }
+          if (c >= 'a' && c <= 'z') {
+            error(loc + ": the name " + quoted(fs.name) +
+                  " holds lower-case letters; submodel names are looked up upper-cased");
+            break;
+          }
+        }
+      }
+      check_name(loc + " definition", fs.definition, kModelNameLength);
+      std::set<std::string> seen;
+      for (const Submodel& child : fs.sm->children) {
+        if (!child.name.empty() && !seen.insert(child.name).second) {
+          error(loc + ": two children are named " + quoted(child.name));
+        }
+      }
+    }
+  }
+
+  void check_submodel(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    const std::string loc = where(fs);
+    check_nodes(fs);
+    check_conductors(loc + ", linear conductor", sm, sm.linear, true, false);
+    check_conductors(loc + ", radiative conductor", sm, sm.radiative, true, false);
+    check_conductors(loc + ", fluidic conductor", sm, sm.fluidic, false, true);
+    check_conductors(loc + ", view-factor conductor", sm, sm.view_factor, true, false);
+    const std::int64_t n = static_cast<std::int64_t>(sm.nodes.size());
+    const std::int64_t full = n * (n - 1) / 2;
+    if (!sm.view_factor.empty() && static_cast<std::int64_t>(sm.view_factor.size()) != full) {
+      error(loc + ": " + std::to_string(sm.view_factor.size()) + " view-factor conductors; a submodel with " +
+            std::to_string(n) + " nodes needs one for every pair of its nodes (" + std::to_string(full) + ")");
+    }
+    check_constants(fs);
+    check_arrays(fs);
+    check_aliases(fs);
+    check_text_blocks(fs);
+    check_raw_lists(fs);
+  }
+
+  void check_nodes(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    for (std::size_t i = 0; i < sm.nodes.size(); ++i) {
+      const ThermalNode& nd = sm.nodes[i];
+      const std::string loc = where(fs) + ", thermal node " + std::to_string(nd.number) + " (position " +
+                              std::to_string(i + 1) + ")";
+      if (nd.number < 1) error(loc + ": node numbers must be 1 or more");
+      if (i > 0 && nd.number <= sm.nodes[i - 1].number) {
+        error(loc + ": node numbers must be unique and ascending (follows node " +
+              std::to_string(sm.nodes[i - 1].number) + ")");
+      }
+      if (nd.label.size() > kLabelLength) error(loc + ": the label is longer than 24 characters");
+      if (!detail::is_printable(nd.label)) error(loc + ": the label holds a character that is not printable");
+      if (nd.status != 'D' && nd.status != 'B' && nd.status != 'X' && nd.status != 'C') {
+        error(loc + ": status " + quoted(std::string(1, nd.status)) + " is not one of \"D\", \"B\", \"X\"");
+      } else if (nd.status == 'C' && !is_copy_destination(fs.index, nd.number)) {
+        error(loc + ": status \"C\" is for destinations of node-copy groups only");
+      }
+      const double values[] = {nd.T, nd.C, nd.QA, nd.QE, nd.QI, nd.QS, nd.QR, nd.A, nd.ALP,
+                               nd.EPS, nd.QAI, nd.QEI, nd.QSI, nd.FX, nd.FY, nd.FZ};
+      const char* names[] = {"T", "C", "QA", "QE", "QI", "QS", "QR", "A", "ALP",
+                             "EPS", "QAI", "QEI", "QSI", "FX", "FY", "FZ"};
+      for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
+      if (nd.C < 0.0) error(loc + ": the capacitance C is negative");
+      if (nd.A < 0.0) error(loc + ": the surface area A is negative");
+      if (nd.ALP < 0.0 || nd.ALP > 1.0) error(loc + ": the absorptivity ALP is outside 0..1");
+      if (nd.EPS < 0.0 || nd.EPS > 1.0) error(loc + ": the emissivity EPS is outside 0..1");
+    }
+  }
+
+  // Pairs must name nodes of the submodel and stand in ascending order of their
+  // first node (by node position); for linear, radiative and view-factor
+  // conductors the first node must also come before the second, so that the
+  // conductor store gets an entry at both ends.
+  void check_conductors(const std::string& what, const Submodel& sm, const std::vector<Conductor>& list,
+                        bool ordered_pair, bool signed_second) {
+    int prev_first = 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const Conductor& c = list[k];
+      const std::string loc = what + " " + std::to_string(k + 1) + " (nodes " + std::to_string(c.n1) + ", " +
+                              std::to_string(c.n2) + ")";
+      if (c.act < 'A' || c.act > 'Z') error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
+      if (!std::isfinite(c.value)) {
+        error(loc + ": the value is not a finite number");
+      } else if (!signed_second && c.value < 0.0) {
+        error(loc + ": the value is negative");
+      }
+      const int p1 = detail::node_position(sm, c.n1);
+      if (c.n2 < 0 && !signed_second) {
+        error(loc + ": a negative second node is allowed for fluidic conductors only");
+        continue;
+      }
+      const std::int32_t second = c.n2 == std::numeric_limits<std::int32_t>::min() ? 0 : (c.n2 < 0 ? -c.n2 : c.n2);
+      const int p2 = detail::node_position(sm, second);
+      if (p1 == 0) error(loc + ": node " + std::to_string(c.n1) + " is not a thermal node of the submodel");
+      if (p2 == 0) error(loc + ": node " + std::to_string(second) + " is not a thermal node of the submodel");
+      if (p1 == 0 || p2 == 0) continue;
+      if (p1 == p2) {
+        error(loc + ": both ends are the same node");
+        continue;
+      }
+      if (ordered_pair && p1 > p2) {
+        error(loc + ": the first node must come before the second in the submodel's node order");
+      }
+      if (p1 < prev_first) {
+        error(loc + ": conductors must be in ascending order of their first node (this one follows a conductor of node " +
+              std::to_string(sm.nodes[static_cast<std::size_t>(prev_first) - 1].number) + ")");
+      }
+      prev_first = std::max(prev_first, p1);
+    }
+  }
+
+  template <typename T>
+  void check_constant_group(const std::string& loc, const char* kind, const std::vector<T>& list,
+                            std::set<std::string>& names) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string cl = loc + ", " + kind + " user constant " + quoted(list[i].name);
+      if (!check_name(cl, list[i].name, kShortNameLength)) continue;
+      if (!names.insert(std::string(text_trimmed(list[i].name))).second) {
+        error(cl + ": the name is used twice in the submodel");
+      }
+      if (i > 0 && text_compare(list[i - 1].name, list[i].name) >= 0) {
+        error(cl + ": the " + std::string(kind) + " constants must be in ascending name order (follows " +
+              quoted(list[i - 1].name) + ")");
+      }
+    }
+  }
+
+  void check_constants(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    const std::string loc = where(fs);
+    std::set<std::string> names;
+    check_constant_group(loc, "real", sm.real_constants, names);
+    check_constant_group(loc, "integer", sm.integer_constants, names);
+    check_constant_group(loc, "character", sm.character_constants, names);
+    for (const RealConstant& c : sm.real_constants) {
+      if (!std::isfinite(c.value)) error(loc + ", real user constant " + quoted(c.name) + ": the value is not finite");
+    }
+    for (const CharacterConstant& c : sm.character_constants) {
+      const std::string cl = loc + ", character user constant " + quoted(c.name);
+      if (c.value.find('\0') != std::string::npos) error(cl + ": the value holds a NUL character");
+      if (c.value.size() > kMaxCharacterValue) {
+        error(cl + ": the value is longer than " + std::to_string(kMaxCharacterValue) + " characters");
+      }
+    }
+  }
+
+  void check_arrays(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    std::set<std::string> names;
+    int prev_group = 0;
+    for (std::size_t i = 0; i < sm.arrays.size(); ++i) {
+      const UserArray& a = sm.arrays[i];
+      const std::string loc = where(fs) + ", array " + quoted(a.name);
+      check_name(loc, a.name, kShortNameLength);
+      if (!names.insert(std::string(text_trimmed(a.name))).second) error(loc + ": the name is used twice in the submodel");
+      const auto code = static_cast<std::int32_t>(a.type);
+      if (code < 1 || code > 6) {
+        error(loc + ": unknown array type " + std::to_string(code));
+        continue;
+      }
+      const int group = detail::array_group(a.type);
+      if (group < prev_group) {
+        error(loc + ": arrays must be listed integer, real, character, then table and event-time arrays "
+                    "(their references count in that order)");
+      }
+      prev_group = std::max(prev_group, group);
+      const bool ints = !a.int_values.empty(), reals = !a.real_values.empty(), texts = !a.text_values.empty();
+      std::int64_t size = 0;
+      if (a.from_acd) {
+        if (a.type != ArrayType::Real && a.type != ArrayType::Table) {
+          error(loc + ": only real and table arrays can come from the analysis-case file");
+        }
+        if (ints || reals || texts) error(loc + ": an array from the analysis-case file has no values here");
+        if (a.type == ArrayType::Real && a.dims.empty()) error(loc + ": give the dimensions of the array");
+      } else if (a.type == ArrayType::Table) {
+        if (!ints) error(loc + ": a table array needs its integer descriptor");
+        if (!reals) error(loc + ": a table array needs its real values");
+        if (texts) error(loc + ": a table array has no text values");
+      } else if (a.type == ArrayType::Integer) {
+        size = static_cast<std::int64_t>(a.int_values.size());
+        if (reals || texts) error(loc + ": an integer array takes integer values only");
+      } else if (a.type == ArrayType::Character) {
+        size = static_cast<std::int64_t>(a.text_values.size());
+        if (ints || reals) error(loc + ": a character array takes texts only");
+        for (const std::string& t : a.text_values) {
+          if (t.find('\0') != std::string::npos) error(loc + ": a text holds a NUL character");
+          if (t.size() > kMaxCharacterValue) {
+            error(loc + ": a text is longer than " + std::to_string(kMaxCharacterValue) + " characters");
+          }
+        }
+      } else {
+        size = static_cast<std::int64_t>(a.real_values.size());
+        if (ints || texts) error(loc + ": this array takes real values only");
+      }
+      if (!a.from_acd && a.type != ArrayType::Table && size == 0) error(loc + ": the array has no values");
+      if (a.type == ArrayType::Table) {
+        if (a.table_variables < 1 || a.table_variables > 3) error(loc + ": a table has 1 to 3 independent variables");
+        if (!a.dims.empty()) error(loc + ": a table array takes no dimensions");
+        continue;
+      }
+      if (a.dims.size() > 3) error(loc + ": at most 3 dimensions");
+      std::int64_t product = 1;
+      for (std::int32_t d : a.dims) {
+        if (d < 1) error(loc + ": dimensions must be 1 or more");
+        product *= std::max<std::int32_t>(d, 1);
+        product = std::min<std::int64_t>(product, std::numeric_limits<std::int32_t>::max() + std::int64_t{1});
+      }
+      if (!a.from_acd && !a.dims.empty() && product > size) {
+        error(loc + ": the dimensions hold " + std::to_string(product) + " elements but the array has " +
+              std::to_string(size) + " values");
+      }
+    }
+  }
+
+  void check_aliases(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    for (std::size_t i = 0; i < sm.aliases.size(); ++i) {
+      const NodeAlias& al = sm.aliases[i];
+      const std::string loc = where(fs) + ", node alias " + quoted(al.name);
+      check_name(loc, al.name, kShortNameLength);
+      if (i > 0 && text_compare(sm.aliases[i - 1].name, al.name) >= 0) {
+        error(loc + ": aliases must be unique and in ascending name order (follows " + quoted(sm.aliases[i - 1].name) + ")");
+      }
+      if (detail::node_position(sm, al.node) == 0) {
+        error(loc + ": node " + std::to_string(al.node) + " is not a node of the submodel");
+      }
+    }
+  }
+
+  void check_text_blocks(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    std::set<int> columns;
+    for (const TextBlock& tb : sm.text_blocks) {
+      const std::string loc = where(fs) + ", text block " + std::to_string(tb.column);
+      if (tb.column < 1 || tb.column > kBlockColumns) error(loc + ": the column must be 1..43");
+      if (!columns.insert(tb.column).second) error(loc + ": the column is used twice");
+      for (const std::string& line : tb.lines) {
+        if (line.size() > static_cast<std::size_t>(kTextLineLength) || !detail::is_printable(line)) {
+          error(loc + ": a line is longer than 80 characters or holds a character that is not printable");
+          break;
+        }
+      }
+    }
+    if (!sm.text_blocks.empty() && fs.index == static_cast<int>(flat_.size())) {
+      error(where(fs) + ": text blocks follow a submodel block only when another submodel follows; "
+                        "the last submodel cannot have any");
+    }
+  }
+
+  void check_raw_lists(const FlatSubmodel& fs) {
+    std::set<int> seen;
+    for (const RawList& rl : fs.sm->raw_lists) {
+      const std::string loc = where(fs) + ", raw list " + std::to_string(rl.list);
+      if (rl.list < 1 || rl.list >= kFirstUnknownList) {
+        error(loc + ": raw lists are numbered 1..244");
+        continue;
+      }
+      if (has_typed_form(rl.list)) error(loc + ": this list is written from the description's own entries");
+      if (fs.index != 1 && rl.list == 35) error(loc + ": the node-copy list belongs to the main model");
+      if (!seen.insert(rl.list).second) error(loc + ": the list is given twice");
+      const bool ok = (rl.kind == ItemKind::Integer && rl.reals.empty() && rl.texts.empty()) ||
+                      (rl.kind == ItemKind::Real && rl.ints.empty() && rl.texts.empty()) ||
+                      (rl.kind == ItemKind::Text && rl.ints.empty() && rl.reals.empty());
+      if (!ok) error(loc + ": values of another kind than the list's");
+      if (rl.kind == ItemKind::Text) {
+        if (rl.element_length < 1) error(loc + ": the element length must be 1 or more");
+        for (const std::string& t : rl.texts) {
+          if (rl.element_length >= 1 && t.size() > static_cast<std::size_t>(rl.element_length)) {
+            error(loc + ": a text is longer than the element length");
+            break;
+          }
+        }
+      }
+      for (double v : rl.reals) {
+        if (!std::isfinite(v)) {
+          error(loc + ": a value is not a finite number");
+          break;
+        }
+      }
+    }
+  }
+
+  bool is_copy_destination(int submodel, std::int32_t node) const {
+    for (const NodeCopyGroup& g : desc_.node_copy_groups) {
+      for (const NodeRef& d : g.destinations) {
+        if (d.node == node && detail::resolve_submodel(flat_, d.submodel) == submodel) return true;
+      }
+    }
+    return false;
+  }
+
+  void check_node_copy_groups() {
+    std::set<std::pair<int, std::int32_t>> used;
+    for (std::size_t i = 0; i < desc_.node_copy_groups.size(); ++i) {
+      const NodeCopyGroup& g = desc_.node_copy_groups[i];
+      const std::string loc = "node-copy group " + std::to_string(i + 1);
+      if (g.destinations.empty()) error(loc + ": a group needs at least one destination node");
+      auto check_ref = [&](const NodeRef& r, const char* role) {
+        const int col = detail::resolve_submodel(flat_, r.submodel);
+        const std::string rl = loc + ", " + role + " node " + std::to_string(r.node);
+        if (col == 0) {
+          error(rl + ": no submodel " + quoted(r.submodel));
+          return;
+        }
+        if (detail::node_position(*flat_[static_cast<std::size_t>(col) - 1].sm, r.node) == 0) {
+          error(rl + ": not a thermal node of " + where(flat_[static_cast<std::size_t>(col) - 1]));
+          return;
+        }
+        if (!used.insert({col, r.node}).second) error(rl + ": the node already belongs to a node-copy group");
+      };
+      check_ref(g.source, "source");
+      for (const NodeRef& d : g.destinations) check_ref(d, "destination");
+    }
+  }
+
+  void check_control_constants() {
+    for (const auto& [name, cv] : desc_.control_constants) {
+      const std::string loc = "control constant " + quoted(name);
+      const bool is_int = std::find(kGlobalIntegerControlConstants.begin(), kGlobalIntegerControlConstants.end(), name) !=
+                          kGlobalIntegerControlConstants.end();
+      const bool is_real = std::find(kGlobalRealControlConstants.begin(), kGlobalRealControlConstants.end(), name) !=
+                           kGlobalRealControlConstants.end();
+      const bool is_char = std::find(kGlobalCharacterControlConstants.begin(), kGlobalCharacterControlConstants.end(),
+                                     name) != kGlobalCharacterControlConstants.end();
+      if (is_char) {
+        error(loc + ": character control constants are not stored in the model data file; they take their defaults "
+                    "when the model is loaded");
+        continue;
+      }
+      if (name == "NODES" || name == "NODESM") {
+        error(loc + ": a local control constant; give it with the submodel");
+        continue;
+      }
+      if (!is_int && !is_real) {
+        error(loc + ": no control constant of that name");
+        continue;
+      }
+      if (!cv.defined) continue;
+      if (!std::isfinite(cv.value)) {
+        error(loc + ": the value is not a finite number");
+      } else if (is_int && (cv.value != std::trunc(cv.value) || cv.value < std::numeric_limits<std::int32_t>::min() ||
+                            cv.value > std::numeric_limits<std::int32_t>::max())) {
+        error(loc + ": an integer control constant needs a 32-bit integer value");
+      }
+    }
+  }
+
+  void check_entities() {
+    const std::vector<std::string>* kinds[] = {&desc_.node_entities.character, &desc_.node_entities.integer,
+                                               &desc_.node_entities.real};
+    const char* names[] = {"character", "integer", "real"};
+    for (int k = 0; k < 3; ++k) {
+      for (const std::string& n : *kinds[k]) check_name(std::string(names[k]) + " node entity", n, kShortNameLength);
+    }
+  }
+
+  void check_sizes() {
+    // Totals must fit the 32-bit FLAGS words.
+    std::int64_t nodes = 0, conds = 0, ints = 0, reals = 0, chars = 0;
+    for (const FlatSubmodel& fs : flat_) {
+      const Submodel& sm = *fs.sm;
+      nodes += static_cast<std::int64_t>(sm.nodes.size());
+      conds += static_cast<std::int64_t>(sm.linear.size() + sm.radiative.size() + sm.fluidic.size() +
+                                         sm.view_factor.size());
+      const detail::ArrayLayout lay = detail::array_layout(sm);
+      ints += static_cast<std::int64_t>(lay.int_values.size() + lay.info.size());
+      reals += static_cast<std::int64_t>(lay.real_values.size());
+      chars += static_cast<std::int64_t>(lay.char_pool.size());
+    }
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max() / 8;
+    if (nodes > limit || conds > limit || ints > limit || reals > limit || chars > limit) {
+      error("model: more entities than the 32-bit sizes of the model data file can hold");
+      return;
+    }
+    const StoreSizes ss = compute_store_sizes_unchecked();
+    const std::int64_t need_pcs = ss.chained_words + ss.node_copy_items;
+    if (need_pcs > std::numeric_limits<std::int32_t>::max() ||
+        ss.min_dynamic_core > std::numeric_limits<std::int32_t>::max()) {
+      error("model: the conductor stores do not fit 32-bit sizes");
+      return;
+    }
+    if (desc_.sizes.len_pcs_thermal_old && *desc_.sizes.len_pcs_thermal_old < need_pcs) {
+      error("sizes: LenPCSThermalOld " + std::to_string(*desc_.sizes.len_pcs_thermal_old) +
+            " is too small; the chained store and the node-copy list need " + std::to_string(need_pcs) + " words");
+    }
+    if (desc_.sizes.len_pcs_fluid && *desc_.sizes.len_pcs_fluid < 0) error("sizes: LenPCSFluid is negative");
+    if (desc_.sizes.len_dynamic_core && *desc_.sizes.len_dynamic_core < ss.min_dynamic_core) {
+      error("sizes: LenDynamicCore " + std::to_string(*desc_.sizes.len_dynamic_core) +
+            " is too small; loading the model needs at least " + std::to_string(ss.min_dynamic_core) + " words");
+    }
+    for (const auto& [word, value] : desc_.sizes.flag_words) {
+      if (word < 1 || word > 41) error("sizes: FLAGS word " + std::to_string(word) + " does not exist (1..41)");
+    }
+  }
+
+  StoreSizes compute_store_sizes_unchecked() const { return detail::store_sizes(desc_); }
+
+  const ModelDescription& desc_;
+  std::vector<FlatSubmodel> flat_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+std::vector<std::string> validate(const ModelDescription& desc) { return Checker(desc).run(); }
+
+}  // namespace tna::mdb
