@@ -40,12 +40,7 @@ std::string_view after_bracket(std::string_view s) {
   return before_first_blank(s);
 }
 
-[[noreturn]] void input_error(std::string_view routine, int unit, int iostat) {
-  std::string path = io::unit_path(unit);
-  if (path.size() > 256) path.resize(256);
-  ERRNEW(record_error_text(routine, path, unit, iostat), 1, 1, routine);
-  ERROR(routine);
-}
+void input_error(std::string_view routine, int unit, int iostat) { record_input_error(routine, unit, iostat); }
 
 // A count larger than the view is a caller fault, never a reason to write
 // past the array.
@@ -54,6 +49,13 @@ void check_room(std::string_view routine, std::int64_t n, std::int64_t size) {
 }
 
 }  // namespace
+
+void record_input_error(std::string_view routine, int unit, int iostat) {
+  std::string path = io::unit_path(unit);
+  if (path.size() > 256) path.resize(256);
+  ERRNEW(record_error_text(routine, path, unit, iostat), 1, 1, routine);
+  ERROR(routine);
+}
 
 std::string record_error_text(std::string_view routine, std::string_view file_name, int unit, int iostat) {
   const bool reals = routine == "Dbqrdd";
@@ -139,7 +141,8 @@ void read_values(std::int32_t n, int unit, Vec<T> values, std::int32_t& status) 
 // Integer and real items; a real value takes two 4-byte words of the length.
 template <typename T>
 void read_numeric_item(std::string_view routine, std::int32_t offset, std::int32_t capacity, std::int32_t id,
-                       int unit, Vec<T> values, std::int32_t& count, std::int32_t& status) {
+                       int unit, Vec<T> values, std::int32_t& count, std::int32_t& status,
+                       std::int32_t* header_out) {
   count = 0;
   status = 0;
   if (capacity > values.size()) ERROR(routine);
@@ -152,6 +155,7 @@ void read_numeric_item(std::string_view routine, std::int32_t offset, std::int32
     guard.tick();
     std::int32_t header[4] = {0, 0, 0, 0};
     DBQRII(4, unit, Vec<std::int32_t>(header, 4), status);
+    if (header_out != nullptr) std::copy_n(header, 4, header_out);
     if (header[0] != expected || header[1] < 0) {
       status = 1;
       return;
@@ -188,22 +192,23 @@ void read_numeric_item(std::string_view routine, std::int32_t offset, std::int32
 }  // namespace
 
 void SCOMII(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, Vec<std::int32_t> values,
-            std::int32_t& count, std::int32_t& status) {
-  read_numeric_item<std::int32_t>("SCOMII", offset, capacity, id, unit, values, count, status);
+            std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  read_numeric_item<std::int32_t>("SCOMII", offset, capacity, id, unit, values, count, status, header);
 }
 
 void Scomdd(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, Vec<double> values,
-            std::int32_t& count, std::int32_t& status) {
-  read_numeric_item<double>("Scomdd", offset, capacity, id, unit, values, count, status);
+            std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  read_numeric_item<double>("Scomdd", offset, capacity, id, unit, values, count, status, header);
 }
 
 void SCOMZZ(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, TextVec texts,
-            std::int32_t& count, std::int32_t& status) {
+            std::int32_t& count, std::int32_t& status, std::int32_t* header_out) {
   count = 0;
   status = 0;
   if (capacity > texts.size() || texts.elem_len() < 1) ERROR("SCOMZZ");
   std::int32_t header[4] = {0, 0, 0, 0};
   DBQRII(4, unit, Vec<std::int32_t>(header, 4), status);
+  if (header_out != nullptr) std::copy_n(header, 4, header_out);
   if (header[0] != id || header[1] >= 1) {
     status = 1;
     return;

@@ -62,15 +62,16 @@ void DBQRMK(int unit, std::int32_t& found, std::int32_t& status);
 // values(offset + 1) on; capacity bounds the last position written. A split
 // item (type 7) is a count record k followed by k sub-items with ids 1..k whose
 // values are stored one after another. A negative length counts as an empty
-// item. count := the number of values stored.
+// item. count := the number of values stored. When `header` is given it
+// receives the last item header read (4 words; for the loaders' reports).
 void SCOMII(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, Vec<std::int32_t> values,
-            std::int32_t& count, std::int32_t& status);
+            std::int32_t& count, std::int32_t& status, std::int32_t* header = nullptr);
 void Scomdd(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, Vec<double> values,
-            std::int32_t& count, std::int32_t& status);
+            std::int32_t& count, std::int32_t& status, std::int32_t* header = nullptr);
 // Reads a text item (never split) into texts from element offset + 1; its
 // length in characters makes ceiling(length / element length) elements.
 void SCOMZZ(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, TextVec texts,
-            std::int32_t& count, std::int32_t& status);
+            std::int32_t& count, std::int32_t& status, std::int32_t* header = nullptr);
 
 // Skips the items of the present lists first..last, two records each.
 void SCOMSK(const ListDirectory& directory, std::int32_t first, std::int32_t last, int unit, std::int32_t& status);
@@ -85,6 +86,10 @@ void DBCOPI(std::int32_t array_length, std::int32_t count, std::int32_t from, st
             Vec<std::int32_t> values, std::int32_t& status);
 void DBCOPZ(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to, TextVec texts,
             std::int32_t& status);
+
+// What a raw reader does after an I/O error: the "SYSTEM ERROR" frame naming
+// the unit's file, then ERROR(routine). For readers of special records.
+[[noreturn]] void record_input_error(std::string_view routine, int unit, int iostat);
 
 // The report text of a raw reader's I/O error (exposed for tests): routine
 // "Dbqrdd" has its own wording, the others share one.

@@ -1,0 +1,1299 @@
+#include "store/list_loaders.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "frame/search_sort.hpp"
+#include "runtime/units.hpp"
+#include "store/load_seams.hpp"
+#include "store/model_directory.hpp"
+
+namespace tna {
+
+namespace {
+
+// ---- small helpers ----
+
+std::int32_t cap(std::int64_t flags_count, std::int64_t array_size) {
+  const std::int64_t c = std::min(std::max<std::int64_t>(flags_count, 0), array_size);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(c, std::numeric_limits<std::int32_t>::max()));
+}
+
+Mat<std::int32_t> dir() { return model_directory(); }
+
+std::string file_name(const LoadState& s) {
+  std::string path = io::unit_path(s.unit);
+  return path.empty() ? std::string("(not open)") : path;
+}
+
+// "submodel 2 (PANEL) of the model data file X.MDB"
+std::string where(const LoadState& s) {
+  return "submodel " + std::to_string(s.m) + " (" + std::string(s.name.trimmed()) + ") of the model data file " +
+         file_name(s);
+}
+
+void detail(const LoadState& s, std::string_view routine, const std::string& problem, const std::string& info) {
+  SETERX(problem + "@Loading " + where(s) + "@" + info, 3, 1, routine);
+}
+
+// Reports a failed item read. status 1: the header is not the expected item;
+// 2: the values do not fit their array.
+void report_read(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                 std::int32_t status, const std::int32_t* header, std::int32_t capacity) {
+  if (status == 1) {
+    detail(s, routine, "Unexpected item where list " + std::to_string(list) + " (" + std::string(what) + ") belongs",
+           "Found the item header (" + std::to_string(header[0]) + ", " + std::to_string(header[1]) + ", " +
+               std::to_string(header[2]) + "); the list directory marks the lists present");
+  } else if (status == 2) {
+    detail(s, routine, "List " + std::to_string(list) + " (" + std::string(what) + ") does not fit its array",
+           "The item claims " + std::to_string(header[2]) + " (length word); the model's sizes leave room up to " +
+               std::to_string(capacity) + " values in all");
+  } else if (status != 0) {
+    detail(s, routine, "List " + std::to_string(list) + " (" + std::string(what) + ") cannot be read",
+           "Status " + std::to_string(status));
+  }
+}
+
+void report_count(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                  std::int64_t count, std::int64_t expected, std::string_view rule) {
+  detail(s, routine,
+         "List " + std::to_string(list) + " (" + std::string(what) + ") holds " + std::to_string(count) +
+             " values where " + std::to_string(expected) + " are expected",
+         std::string(rule));
+}
+
+std::int32_t read_ints(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                       std::int64_t offset, std::int32_t capacity, Vec<std::int32_t> values, std::int32_t& count) {
+  std::int32_t status = 0;
+  std::int32_t header[4] = {0, 0, 0, 0};
+  count = 0;
+  if (offset < 0 || offset > capacity) {
+    status = 2;
+  } else {
+    SCOMII(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
+  }
+  report_read(s, routine, list, what, status, header, capacity);
+  return status;
+}
+
+std::int32_t read_reals(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                        std::int64_t offset, std::int32_t capacity, Vec<double> values, std::int32_t& count) {
+  std::int32_t status = 0;
+  std::int32_t header[4] = {0, 0, 0, 0};
+  count = 0;
+  if (offset < 0 || offset > capacity) {
+    status = 2;
+  } else {
+    Scomdd(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
+  }
+  report_read(s, routine, list, what, status, header, capacity);
+  return status;
+}
+
+std::int32_t read_texts(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                        std::int64_t offset, std::int32_t capacity, TextVec texts, std::int32_t& count) {
+  std::int32_t status = 0;
+  std::int32_t header[4] = {0, 0, 0, 0};
+  count = 0;
+  if (offset < 0 || offset > capacity) {
+    status = 2;
+  } else {
+    SCOMZZ(static_cast<std::int32_t>(offset), capacity, list, s.unit, texts, count, status, header);
+  }
+  report_read(s, routine, list, what, status, header, capacity);
+  return status;
+}
+
+std::int32_t skip_lists(LoadState& s, std::int32_t first, std::int32_t last) {
+  std::int32_t status = 0;
+  SCOMSK(s.lists, first, last, s.unit, status);
+  return status;
+}
+
+// The submodel's thermal node numbers are positions d+1..d+n.
+Vec<std::int32_t> submodel_thermal_numbers(std::int32_t m) {
+  const Mat<std::int32_t> d = dir();
+  const std::int64_t first = d(kDirThermalNodes, m);
+  const std::int64_t n = d(kDirThermalNodes, m + 1) - first;
+  if (n < 1) return {};
+  return gar_thermalnodenums.vec().tail(first + 1, n);
+}
+
+// Node numbers of a submodel must be ascending and unique: the look-ups search
+// them by bisection.
+bool ascending_unique(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                      Vec<std::int32_t> numbers) {
+  for (std::int64_t i = 2; i <= numbers.size(); ++i) {
+    if (numbers(i) <= numbers(i - 1)) {
+      detail(s, routine, "The " + std::string(what) + " of list " + std::to_string(list) + " are not ascending",
+             "Node number " + std::to_string(numbers(i)) + " follows " + std::to_string(numbers(i - 1)) +
+                 "; every node number of a submodel must be unique and the list ascending");
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- one kind of conductor ----
+struct KindLists {
+  std::int32_t value_list;
+  std::int32_t act_list;
+  std::int32_t word;
+  GarReal* values;
+  GarText* acts;
+  std::int32_t flags_count;
+  const char* name;
+};
+
+std::array<KindLists, 4> conductor_kinds() {
+  return {{{14, 18, kDirLinear, &gar_linearconds, &gar_linearcondacts, FLAGS.NumLinearConds, "linear conductors"},
+           {15, 19, kDirRadiative, &gar_radiativeconds, &gar_radiativecondacts, FLAGS.NumRadiativeConds,
+            "radiative conductors"},
+           {16, 20, kDirFluidic, &gar_fluidicconds, &gar_fluidiccondacts, FLAGS.NumFluidicConds,
+            "fluidic conductors"},
+           {17, 21, kDirVFac, &gar_vfacconds, &gar_vfaccondacts, FLAGS.NumVFacConds, "view-factor conductors"}}};
+}
+
+}  // namespace
+
+Vec<std::int32_t> loader_core() {
+  return gar_dynamiccoreint.vec().tail(1, std::min<std::int64_t>(std::max(FLAGS.LenDynamicCore, 0),
+                                                                  gar_dynamiccoreint.size()));
+}
+
+std::int32_t real_to_int32(double value, bool& ok) {
+  ok = true;
+  if (SDUNDF(value)) return kUndefined;
+  if (!(value > -2147483649.0 && value < 2147483648.0)) {  // NaN fails both
+    ok = false;
+    return kUndefined;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// ---------------------------------------------------------------- LOADE
+
+std::int32_t LOADE(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t m = s.m;
+  const std::int32_t off = d(kDirThermalNodes, m);
+  s.has_nodes = s.lists.present(1);
+  s.n = 0;
+  if (!s.has_nodes) {
+    d(kDirThermalNodes, m + 1) = off;
+    return 0;
+  }
+  const std::int32_t nt = cap(FLAGS.NumThermalNodes, gar_thermalnodenums.size());
+  std::int32_t status = read_ints(s, "LOADE ", 1, "thermal node numbers", off, nt, gar_thermalnodenums, s.n);
+  d(kDirThermalNodes, m + 1) = off + s.n;
+  if (status != 0) return status;
+  if (!ascending_unique(s, "LOADE ", 1, "thermal node numbers", gar_thermalnodenums.vec().tail(off + 1, s.n))) {
+    return 1;
+  }
+  struct RealList {
+    std::int32_t list;
+    GarReal* target;
+    const char* what;
+  };
+  const RealList reals[] = {
+      {2, &gar_thermalnodetemps, "temperatures"},
+      {3, &gar_thermalnodecapacitances, "capacitances"},
+      {4, &gar_thermalnodeheatsourcesalbedo, "albedo heat sources"},
+      {5, &gar_thermalnodeheatsourcesplanet, "planet heat sources"},
+      {6, &gar_thermalnodeheatsourcesinternal, "internal heat sources"},
+      {7, &gar_thermalnodeheatsourcessolar, "solar heat sources"},
+      {8, &gar_thermalnodeheatsourcesother, "other heat sources"},
+      {9, &gar_thermalnodesurfaceareas, "surface areas"},
+      {10, &gar_thermalnodeabsorptivities, "absorptivities"},
+      {11, &gar_thermalnodeemissivities, "emissivities"},
+  };
+  std::int32_t count = 0;
+  for (const RealList& r : reals) {
+    status = read_reals(s, "LOADE ", r.list, r.what, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
+                        count);
+    if (status != 0) return status;
+    if (count != s.n) {
+      report_count(s, "LOADE ", r.list, r.what, count, s.n, "Every node list holds one value per node of list 1");
+      return 1;
+    }
+  }
+  status = read_texts(s, "LOADE ", 12, "node labels", off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
+                      gar_thermalnodelabels, count);
+  if (status != 0) return status;
+  if (count != s.n) {
+    report_count(s, "LOADE ", 12, "node labels", count, s.n, "Every node list holds one value per node of list 1");
+    return 1;
+  }
+  status = read_texts(s, "LOADE ", 13, "node statuses", off,
+                      cap(FLAGS.NumThermalNodes, gar_thermalnodestatuses.size()), gar_thermalnodestatuses, count);
+  if (status != 0) return status;
+  if (count != s.n) {
+    report_count(s, "LOADE ", 13, "node statuses", count, s.n, "Every node list holds one value per node of list 1");
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADF
+
+std::int32_t LOADF(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t m = s.m;
+  const auto kinds = conductor_kinds();
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const KindLists& c = kinds[k];
+    const std::int32_t off = d(c.word, m);
+    std::int32_t count = 0;
+    std::int32_t status = 0;
+    if (s.lists.present(c.value_list)) {
+      status = read_reals(s, "LOADF ", c.value_list, c.name, off, cap(c.flags_count, c.values->size()), *c.values,
+                          count);
+    }
+    d(c.word, m + 1) = off + count;
+    s.own[k] = count;
+    if (status != 0) return status;
+  }
+  for (const KindLists& c : kinds) {
+    const std::int32_t off = d(c.word, m);
+    std::int32_t count = 0;
+    std::int32_t status = 0;
+    if (s.lists.present(c.act_list)) {
+      status = read_texts(s, "LOADF ", c.act_list, "activity letters", off, cap(c.flags_count, c.acts->size()),
+                          *c.acts, count);
+      if (status == 1 || status == 2) return status;
+    }
+    if (off + count != d(c.word, m + 1)) {
+      report_count(s, "LOADF ", c.act_list, "activity letters", count, d(c.word, m + 1) - off,
+                   "One activity letter per conductor of list " + std::to_string(c.value_list));
+      return 1;
+    }
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADG / LOADH
+
+std::int32_t LOADG(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const auto kinds = conductor_kinds();
+  std::int32_t* counts[3] = {&s.nGL, &s.nGR, &s.nGF};
+  const std::int32_t lists[3] = {22, 23, 24};
+  for (int k = 0; k < 3; ++k) {
+    *counts[k] = 0;
+    const KindLists& c = kinds[static_cast<std::size_t>(k)];
+    if (!s.lists.present(lists[k])) continue;
+    const std::int32_t off = d(c.word, s.m + 1);
+    std::int32_t count = 0;
+    const std::int32_t status = read_reals(s, "LOADG ", lists[k], "inter-model conductor values", off,
+                                           cap(c.flags_count, c.values->size()), *c.values, count);
+    d(c.word, s.m + 1) = off + count;
+    *counts[k] = count;
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+std::int32_t LOADH(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const auto kinds = conductor_kinds();
+  const std::int32_t expected[3] = {s.nGL, s.nGR, s.nGF};
+  const std::int32_t lists[3] = {26, 27, 28};
+  for (int k = 0; k < 3; ++k) {
+    const KindLists& c = kinds[static_cast<std::size_t>(k)];
+    std::int32_t count = 0;
+    if (s.lists.present(lists[k])) {
+      const std::int32_t off = d(c.word, s.m + 1) - expected[k];
+      const std::int32_t status = read_texts(s, "LOADH ", lists[k], "inter-model activity letters", off,
+                                             cap(c.flags_count, c.acts->size()), *c.acts, count);
+      if (status != 0) return status;
+    }
+    if (count != expected[k]) {
+      report_count(s, "LOADH ", lists[k], "inter-model activity letters", count, expected[k],
+                   "One activity letter per inter-model conductor of list " + std::to_string(lists[k] - 4));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADI
+
+std::int32_t LOADI(LoadState& s) {
+  Vec<std::int32_t> core = loader_core();
+  const Mat<std::int32_t> d = dir();
+  const std::int64_t w1 = core(kCoreTable1Start), w2 = core(kCoreTable1Length), w3 = core(kCoreTable2Start),
+                     w4 = core(kCoreTable2Length), w5 = core(kCoreTable3Start), w6 = core(kCoreTable3Length),
+                     w7 = core(kCoreIdArea);
+  const std::int64_t ngl = s.nGL, ngr = s.nGR, ngf = s.nGF;
+  const std::int64_t required = w1 + w2 + w4 + w6 + 5 * (ngl + ngr + ngf);
+  if (w7 < required) {
+    const std::int64_t need = static_cast<std::int64_t>(FLAGS.LenDynamicCore) + required - w7;
+    const std::int64_t suggest = (need / 10000 + 1) * 10000;
+    std::string text = "Insufficient dynamic storage@Reading node pairs for inter-model links@Need at least " +
+                       std::to_string(need) + " storage locations.<NL>" +
+                       "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " +
+                       std::to_string(suggest) + "@" + "Initialising model before solution";
+    SETERX(text_padded(text, 350), 4, 1, "LOADI ");
+    return 7;
+  }
+  const std::int64_t ld = core.size();
+  std::int32_t status = 0;
+  // Room for tables 1 and 3 to grow around table 2.
+  std::int64_t start2 = w3;
+  if (w3 < w1 + w2 + 5 * ngl) {
+    start2 = w1 + w2 + 5 * ngl;
+  } else if (w3 > w5 - 5 * (ngr + ngf) - w4) {
+    start2 = w5 - 5 * (ngr + ngf) - w4;
+  }
+  if (start2 != 0 && start2 != w3) {
+    if (w4 > 0) {
+      DBCOPI(static_cast<std::int32_t>(ld), static_cast<std::int32_t>(w4), static_cast<std::int32_t>(w3),
+             static_cast<std::int32_t>(start2), core, status);
+      if (status != 0) return status;
+    }
+    core(kCoreTable2Start) = static_cast<std::int32_t>(start2);
+  }
+
+  const auto read_links = [&](std::int32_t list, std::int64_t n, std::int64_t position, std::int32_t negate,
+                              std::int32_t first_conductor) -> std::int32_t {
+    if (!s.lists.present(list)) {
+      if (n > 0) {
+        detail(s, "LOADI ", "List " + std::to_string(list) + " (inter-model node pairs) is missing",
+               std::to_string(n) + " inter-model conductors of this kind need their node pairs");
+        return 1;
+      }
+      return 0;
+    }
+    std::int32_t st = 0;
+    if (n == 0) {
+      // Nothing to convert: the item must be empty.
+      std::int32_t word = 0;
+      std::int32_t count = 0;
+      st = read_ints(s, "LOADI ", list, "inter-model node pairs", 0, 1, Vec<std::int32_t>(&word, 1), count);
+      if (st == 0 && count != 0) {
+        report_count(s, "LOADI ", list, "inter-model node pairs", count, 0, "Four words per inter-model conductor");
+        st = 1;
+      }
+      return st == 0 ? 0 : 1;
+    }
+    load_seams().sgtlnk(static_cast<std::int32_t>(5 * n + 1), static_cast<std::int32_t>(n), position, st, negate,
+                        first_conductor, s.m, list, s.unit, core);
+    return st == 0 ? 0 : 1;
+  };
+
+  // Linear links.
+  status = read_links(30, ngl, core(kCoreTable1Start) + core(kCoreTable1Length), 0,
+                      d(kDirLinear, s.m + 1) - s.nGL + 1);
+  if (status != 0) return status;
+  core(kCoreTable1Length) += static_cast<std::int32_t>(5 * ngl);
+  // Radiative links.
+  status = read_links(31, ngr, core(kCoreTable2Start) + core(kCoreTable2Length), 0,
+                      d(kDirRadiative, s.m + 1) - s.nGR + 1);
+  if (status != 0) return status;
+  core(kCoreTable2Length) += static_cast<std::int32_t>(5 * ngr);
+  // Fluidic links: table 3 moves down to make room; it ends where it always did.
+  if (ngf > 0 && core(kCoreTable3Length) > 0) {
+    DBCOPI(static_cast<std::int32_t>(ld), core(kCoreTable3Length), core(kCoreTable3Start),
+           core(kCoreTable3Start) - static_cast<std::int32_t>(5 * ngf), core, status);
+    if (status != 0) return status;
+  }
+  const std::int64_t start3 = core(kCoreTable3Start) - 5 * ngf;
+  status = read_links(32, ngf, start3 + core(kCoreTable3Length), 1, d(kDirFluidic, s.m + 1) - s.nGF + 1);
+  if (status != 0) return status;
+  core(kCoreTable3Start) = static_cast<std::int32_t>(start3);
+  core(kCoreTable3Length) += static_cast<std::int32_t>(5 * ngf);
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADJ
+
+std::int32_t LOADJ(LoadState& s) {
+  const Mat<std::int32_t> d = dir();
+  const std::int64_t expected = 2 * (static_cast<std::int64_t>(d(kDirVFac, s.m + 1)) - d(kDirVFac, s.m));
+  if (!s.lists.present(34)) {
+    if (expected != 0) {
+      detail(s, "LOADJ ", "List 34 (view-factor node pairs) is missing",
+             "The submodel has " + std::to_string(expected / 2) + " view-factor conductors");
+      return 1;
+    }
+    return 0;
+  }
+  const std::int64_t off = 2 * static_cast<std::int64_t>(d(kDirVFac, s.m));
+  const std::int32_t capacity = cap(2 * static_cast<std::int64_t>(FLAGS.NumVFacConds), gar_vfaccondnodepairs.size());
+  std::int32_t count = 0;
+  std::int32_t status =
+      read_ints(s, "LOADJ ", 34, "view-factor node pairs", off, capacity, gar_vfaccondnodepairs, count);
+  if (status != 0) return status;
+  if (count != expected) {
+    report_count(s, "LOADJ ", 34, "view-factor node pairs", count, expected,
+                 "Two node numbers per view-factor conductor of list 17");
+    return 1;
+  }
+  const Vec<std::int32_t> numbers = submodel_thermal_numbers(s.m);
+  const std::int32_t first = d(kDirThermalNodes, s.m);
+  for (std::int64_t i = off + 1; i <= off + count; ++i) {
+    std::int32_t search = 0, found = 0, place = 0;
+    const std::int32_t number = gar_vfaccondnodepairs(i);
+    if (numbers.size() >= 1) SOFNDI(numbers, static_cast<std::int32_t>(numbers.size()), number, search, found, place);
+    if (found != 1) {
+      detail(s, "LOADJ ", "View-factor node pair names node " + std::to_string(number) + ", which is not a node",
+             "Node numbers of list 34 must be thermal nodes of the submodel");
+      return 1;
+    }
+    gar_vfaccondnodepairs(i) = first + place;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADC1
+
+std::int32_t LOADC1(LoadState& s) {
+  std::int32_t status = LOADE(s);
+  if (status != 0) return s.fail("NODAL PROPERTIES", status);
+  status = LOADF(s);
+  if (status != 0) return s.fail("SIMPLE CONDUCTORS", status);
+  status = LOADG(s);
+  if (status != 0) return s.fail("INTER-MODEL COND VALUES", status);
+  status = skip_lists(s, 25, 25);
+  if (status != 0) return s.fail("SKIP LIST 25", status);
+  status = LOADH(s);
+  if (status != 0) return s.fail("INTER-MODEL COND FLAGS", status);
+  status = skip_lists(s, 29, 29);
+  if (status != 0) return s.fail("SKIP LIST 29", status);
+  status = LOADI(s);
+  if (status != 0) return s.fail("INTER-MODEL NODE PAIRS", status);
+  status = skip_lists(s, 33, 33);
+  if (status != 0) return s.fail("SKIP LIST 33", status);
+  status = LOADJ(s);
+  if (status != 0) return s.fail("GV NODE PAIRS", status);
+  // List 35: the raw node-copy list, main model only, read into its own region.
+  s.node_copy_words = 0;
+  if (s.m == 1) {
+    if (s.lists.present(35)) {
+      Vec<std::int32_t> core = loader_core();
+      const std::int64_t start = core(kCoreNodeCopy);
+      const std::int64_t region = 2 * static_cast<std::int64_t>(std::max(FLAGS.LenNodeCopyList, 0));
+      status = read_ints(s, "LOADC1", 35, "node-copy list", start - 1,
+                         static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
+                         s.node_copy_words);
+    }
+  } else {
+    status = skip_lists(s, 35, 35);
+  }
+  if (status != 0) return s.fail("SKIP LIST 35", status);
+  status = skip_lists(s, 36, 44);
+  if (status != 0) return s.fail("SKIP LISTS 36-44", status);
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADL
+
+std::int32_t LOADL(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t m = s.m;
+  const std::int64_t total64 = static_cast<std::int64_t>(std::max(FLAGS.NumRealUserConstants, 0)) +
+                               std::max(FLAGS.NumIntegerUserConstants, 0) + std::max(FLAGS.NumCharUserConstants, 0);
+  const std::int32_t total = cap(total64, gar_userconstnames.size());
+  const TextVec names = gar_userconstnames.vec();
+  std::int32_t status = 0;
+  std::int32_t sp = d(kDirConstNames, m);
+
+  // Integer names first, parked at the very end of the names.
+  std::int32_t ni = 0;
+  if (s.lists.present(45)) {
+    status = read_texts(s, "LOADL ", 45, "integer constant names", sp, total, names, ni);
+    if (status != 0) return status;
+    if (ni > 0) {
+      DBCOPZ(total, ni, sp + 1, total - ni + 1, names, status);
+      if (status != 0) return status;
+    }
+  }
+  // Integer values.
+  std::int32_t count = 0;
+  const std::int32_t off9 = d(kDirIntConsts, m);
+  if (s.lists.present(46)) {
+    status = read_ints(s, "LOADL ", 46, "integer constant values", off9,
+                       cap(FLAGS.NumIntegerUserConstants, gar_userconstvaluesint.size()), gar_userconstvaluesint,
+                       count);
+  }
+  d(kDirIntConsts, m + 1) = off9 + count;
+  if (status != 0) return status;
+  if (count != ni) {
+    report_count(s, "LOADL ", 46, "integer constant values", count, ni, "One value per name of list 45");
+    return 1;
+  }
+  // Real names, then the parked integer names behind them. The parked names
+  // are never overwritten: the real names may use the room before them only.
+  std::int32_t nr = 0;
+  if (s.lists.present(47)) {
+    status = read_texts(s, "LOADL ", 47, "real constant names", sp, total - ni, names, nr);
+    if (status != 0) return status;
+  }
+  sp += nr;
+  d(kDirIntConstNames, m) = sp;
+  if (ni > 0) {
+    DBCOPZ(total, ni, total - ni + 1, sp + 1, names, status);
+    if (status != 0) return status;
+  }
+  sp += ni;
+  d(kDirCharConstNames, m) = sp;
+  // Real values.
+  count = 0;
+  const std::int32_t off8 = d(kDirRealConsts, m);
+  if (s.lists.present(48)) {
+    status = read_reals(s, "LOADL ", 48, "real constant values", off8,
+                        cap(FLAGS.NumRealUserConstants, gar_userconstvaluesreal.size()), gar_userconstvaluesreal,
+                        count);
+  }
+  d(kDirRealConsts, m + 1) = off8 + count;
+  if (status != 0) return status;
+  if (count != nr) {
+    report_count(s, "LOADL ", 48, "real constant values", count, nr, "One value per name of list 47");
+    return 1;
+  }
+  // Character names.
+  std::int32_t nc = 0;
+  if (s.lists.present(49)) {
+    status = read_texts(s, "LOADL ", 49, "character constant names", sp, total, names, nc);
+    if (status != 0) return status;
+  }
+  sp += nc;
+  d(kDirConstNames, m + 1) = sp;
+  d(kDirIntConstNames, m + 1) = sp;
+  d(kDirCharConstNames, m + 1) = sp;
+  // Character value pointers.
+  count = 0;
+  const std::int32_t off10 = d(kDirCharConsts, m);
+  if (s.lists.present(50)) {
+    status = read_ints(s, "LOADL ", 50, "character constant pointers", off10,
+                       cap(FLAGS.NumCharUserConstants, gar_userconstpointerschar.size()), gar_userconstpointerschar,
+                       count);
+  }
+  d(kDirCharConsts, m + 1) = off10 + count;
+  if (status != 0) return status;
+  if (count != nc) {
+    report_count(s, "LOADL ", 50, "character constant pointers", count, nc, "One pointer per name of list 49");
+    return 1;
+  }
+  // Character values.
+  count = 0;
+  const std::int32_t off15 = d(kDirCharElements, m);
+  if (s.lists.present(51)) {
+    status = read_texts(s, "LOADL ", 51, "character constant values", off15,
+                        cap(FLAGS.NumCharUserElements, gar_userconstvalueschar.size()), gar_userconstvalueschar,
+                        count);
+  }
+  d(kDirCharElements, m + 1) = off15 + count;
+  if (status != 0) return status;
+  if ((count > 0) != (nc > 0)) {
+    detail(s, "LOADL ",
+           nc > 0 ? "Character constants without values (list 51)" : "Character values (list 51) without constants",
+           "The submodel has " + std::to_string(nc) + " character constants and " + std::to_string(count) +
+               " value elements");
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADM / SAPTUP
+
+void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t first, std::int32_t last,
+            std::int32_t& status) {
+  status = 0;
+  const std::int64_t lcv = std::max(FLAGS.LenCharValue, 0);
+  std::array<std::int64_t, kArrayOffsetWords + 1> w{};
+  for (int k = 1; k <= kArrayOffsetWords; ++k) w[static_cast<std::size_t>(k)] = offsets[static_cast<std::size_t>(k - 1)];
+  w[4] *= lcv;  // characters for the duration of the call
+  w[8] *= lcv;
+  const std::int64_t info_size = std::min<std::int64_t>(w[5], gar_arrayinfolist.size());
+  const std::int64_t pointers = std::min<std::int64_t>(last, gar_arrayinfopointers.size());
+  const auto word = [&](std::int64_t position) -> std::int32_t& { return gar_arrayinfolist(position); };
+  // Adds `add` to an entry word and checks it against `limit`.
+  const auto shift = [&](std::int64_t position, std::int64_t add, std::int64_t limit) {
+    if (position < 1 || position > info_size) return false;
+    const std::int64_t v = static_cast<std::int64_t>(word(position)) + add;
+    if (v > limit || v > std::numeric_limits<std::int32_t>::max()) return false;
+    word(position) = static_cast<std::int32_t>(v);
+    return true;
+  };
+  LoopGuard guard("SAPTUP");
+  for (std::int64_t i = std::max<std::int32_t>(first, 0) + 1; i <= pointers; ++i) {
+    guard.tick();
+    const std::int64_t e = static_cast<std::int64_t>(gar_arrayinfopointers(i)) + w[1];
+    if (e > w[5] || e <= w[1] || e > info_size) {
+      status = 3;
+      return;
+    }
+    gar_arrayinfopointers(i) = static_cast<std::int32_t>(e);
+    const std::int32_t type = word(e);
+    bool ok = true;
+    switch (type) {
+      case 1:
+      case 2:
+      case 3:
+        ok = shift(e + 2, w[static_cast<std::size_t>(type + 1)], w[static_cast<std::size_t>(type + 5)]);
+        break;
+      case 5:
+      case 6:
+        ok = shift(e + 2, w[3], w[7]);
+        break;
+      case 4: {
+        ok = shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
+        if (!ok) break;
+        if (e + 5 > info_size) {
+          ok = false;
+          break;
+        }
+        const std::int64_t nchar = word(e + 5);
+        if (nchar < 0 || e + 5 + nchar > info_size) {
+          ok = false;
+          break;
+        }
+        for (std::int64_t j = 1; j <= nchar && ok; ++j) ok = shift(e + 5 + j, w[4], w[8]);
+        break;
+      }
+      default:
+        ok = false;
+    }
+    if (!ok) {
+      status = 3;
+      return;
+    }
+  }
+}
+
+std::int32_t LOADM(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t m = s.m;
+  auto& off = s.array_offsets;  // off[k - 1] is word k
+  AcdArrayData acd;
+  load_seams().acda_getarraydata(acd);
+  const std::int32_t num_arrays = cap(FLAGS.NumAllArrays, gar_arraynames.size());
+  const std::int32_t num_pointers = cap(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
+  bool mismatch = false;
+  std::int32_t status = 0;
+  std::int32_t a[3] = {0, 0, 0};
+  std::int32_t a64 = 0;
+  std::int32_t names_read = 0;
+  std::int32_t pointers_read = 0;
+  std::int32_t values59 = 0;
+  std::int32_t values60 = 0;
+  const std::int32_t p14 = d(kDirArrayNames, m);
+
+  const auto finish = [&](std::int32_t st) {
+    d(kDirArrayNames, m + 1) = p14 + a[0] + a[1] + a[2] + a64;
+    for (int k = 0; k < 4; ++k) off[static_cast<std::size_t>(k)] = off[static_cast<std::size_t>(k + 4)];
+    return st;
+  };
+  const auto mismatch_detail = [&](const std::string& problem) {
+    detail(s, "LOADM ", problem, "Array names, information pointers and values must match");
+    mismatch = true;
+  };
+
+  // Step 2: names of integer, real and character arrays.
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t list = 52 + k;
+    if (!s.lists.present(list)) continue;
+    status = read_texts(s, "LOADM ", list, "array names", p14 + names_read, num_arrays, gar_arraynames, a[k]);
+    names_read += a[k];
+    if (status != 0) return finish(status);
+  }
+  // Step 3: information entries.
+  off[4] = off[0];
+  if (s.lists.present(55)) {
+    std::int32_t count = 0;
+    status = read_ints(s, "LOADM ", 55, "array information", off[0],
+                       cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist, count);
+    off[4] = off[0] + count;
+    if (status != 0) return finish(status);
+  } else if (names_read > 0) {
+    mismatch_detail("Array names without array information (list 55)");
+  }
+  // Step 4: information pointers.
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t list = 56 + k;
+    std::int32_t count = 0;
+    if (s.lists.present(list)) {
+      status = read_ints(s, "LOADM ", list, "array information pointers", p14 + pointers_read, num_pointers,
+                         gar_arrayinfopointers, count);
+      pointers_read += count;
+      if (status != 0) return finish(status);
+    }
+    if (count != a[k]) {
+      report_count(s, "LOADM ", list, "array information pointers", count, a[k],
+                   "One pointer per array name of list " + std::to_string(52 + k));
+      mismatch = true;
+    }
+  }
+  // Step 5: integer values, then those of the analysis-case file behind them.
+  const std::int32_t cap_int = cap(FLAGS.NumIntegerArrayElements, gar_arrayvaluesint.size());
+  off[5] = off[1];
+  if (s.lists.present(59)) {
+    status = read_ints(s, "LOADM ", 59, "integer array values", off[1], cap_int, gar_arrayvaluesint, values59);
+    off[5] = off[1] + values59;
+    if (status != 0) return finish(status);
+  }
+  if (!acd.descriptor_words.empty()) {
+    const auto n = static_cast<std::int64_t>(acd.descriptor_words.size());
+    if (off[5] + n > cap_int) {
+      detail(s, "LOADM ", "The analysis-case file's integer array values do not fit",
+             std::to_string(n) + " values behind " + std::to_string(off[5]) + "; room for " + std::to_string(cap_int));
+      return finish(2);
+    }
+    SICOPY(Vec<std::int32_t>(acd.descriptor_words.data(), n), static_cast<std::int32_t>(n), status,
+           gar_arrayvaluesint.vec().tail(off[5] + 1, n));
+    if (status != 0) return finish(status);
+    off[5] += static_cast<std::int32_t>(n);
+  }
+  // Step 6: real values.
+  const std::int32_t cap_real = cap(FLAGS.NumRealArrayElements, gar_arrayvaluesreal.size());
+  off[6] = off[2];
+  if (s.lists.present(60)) {
+    status = read_reals(s, "LOADM ", 60, "real array values", off[2], cap_real, gar_arrayvaluesreal, values60);
+    off[6] = off[2] + values60;
+    if (status != 0) return finish(status);
+  }
+  if (!acd.real_values.empty()) {
+    const auto n = static_cast<std::int64_t>(acd.real_values.size());
+    if (off[6] + n > cap_real) {
+      detail(s, "LOADM ", "The analysis-case file's real array values do not fit",
+             std::to_string(n) + " values behind " + std::to_string(off[6]) + "; room for " + std::to_string(cap_real));
+      return finish(2);
+    }
+    SCOPYD(Vec<double>(acd.real_values.data(), n), static_cast<std::int32_t>(n), status,
+           gar_arrayvaluesreal.vec().tail(off[6] + 1, n));
+    if (status != 0) return finish(status);
+    off[6] += static_cast<std::int32_t>(n);
+  }
+  // Step 7: character values.
+  off[7] = off[3];
+  if (s.lists.present(61)) {
+    std::int32_t count = 0;
+    status = read_texts(s, "LOADM ", 61, "character array values", off[3],
+                        cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()), gar_arrayvalueschar, count);
+    off[7] = off[3] + count;
+    if (status != 0) return finish(status);
+  } else if (a[2] > 0) {
+    mismatch_detail("Character arrays without character values (list 61)");
+  }
+  // Step 8.
+  if (skip_lists(s, 62, 63) != 0) return finish(1);
+  // Step 9: more names.
+  if (s.lists.present(64)) {
+    status = read_texts(s, "LOADM ", 64, "array names", p14 + names_read, num_arrays, gar_arraynames, a64);
+    if (status != 0) return finish(status);
+  }
+  // Step 10: their pointers.
+  if (s.lists.present(65)) {
+    std::int32_t count = 0;
+    status = read_ints(s, "LOADM ", 65, "array information pointers", p14 + pointers_read, num_pointers,
+                       gar_arrayinfopointers, count);
+    if (status != 0) return finish(status);
+    if (count != a64) {
+      report_count(s, "LOADM ", 65, "array information pointers", count, a64, "One pointer per array name of list 64");
+      mismatch = true;
+    }
+  } else if (mismatch) {
+    return finish(2);
+  } else if (a64 > 0) {
+    mismatch_detail("Array names of list 64 without information pointers (list 65)");
+  }
+  // Step 11: value positions, then absolute entries.
+  if (!mismatch) {
+    if (acd.num_arrays > 0) {
+      load_seams().acda_updatearraypointers(acd.num_arrays, values59, values60, off[0], p14,
+                                            p14 + a[0] + a[1] + a[2] + a64);
+    }
+    const std::int32_t all = a[0] + a[1] + a[2] + a64;
+    if (all > 0) {
+      // Also for the main model: nothing is added there, but every entry is
+      // checked against the values the submodel provides.
+      SAPTUP(off, p14, p14 + all, status);
+      if (status != 0) {
+        detail(s, "SAPTUP", "An array information entry points beyond the submodel's arrays",
+               "Information entries " + std::to_string(off[0] + 1) + " to " + std::to_string(off[4]) +
+                   " belong to this submodel");
+        return finish(status);
+      }
+    }
+  }
+  return finish(mismatch ? 2 : 0);
+}
+
+// ---------------------------------------------------------------- LOADP / LOADQ
+
+std::int32_t LOADP(LoadState& s) {
+  if (!s.lists.present(66)) {
+    detail(s, "LOADP ", "List 66 (identification record) is missing", "Every submodel block holds it");
+    return 1;
+  }
+  Vec<std::int32_t> core = loader_core();
+  const std::int64_t start = core(kCoreIdArea);
+  // Read into the identification area only, never into the queue behind it.
+  const std::int64_t end = core(kCoreQueueStart) - 1;
+  std::int32_t count = 0;
+  const std::int32_t status =
+      read_ints(s, "LOADP ", 66, "identification record", start - 1, static_cast<std::int32_t>(end), core, count);
+  if (status != 0) return status;
+  if (count != kIdRecordWords) {
+    report_count(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words");
+    return 1;
+  }
+  for (int k = 0; k < 3; ++k) s.fluid_link_counts[static_cast<std::size_t>(k)] = core(start + 69 + k);
+  for (int k = 0; k < kBlockTableRows * kBlockTableColumns; ++k) {
+    s.block_table[static_cast<std::size_t>(k)] = core(start + kIdRecordPairWords + k);
+  }
+  return 0;
+}
+
+std::int32_t LOADQ(LoadState& s) {
+  if (!s.lists.present(68)) {
+    detail(s, "LOADQ ", "List 68 (control constants) is missing", "Every submodel block holds it");
+    return 1;
+  }
+  const std::int32_t li = std::max(FLAGS.NumCCLocalInt, 0);
+  const std::int32_t lr = std::max(FLAGS.NumCCLocalReal, 0);
+  const std::int32_t gi = std::max(FLAGS.NumCCGlobalInt, 0);
+  const std::int32_t gr = std::max(FLAGS.NumCCGlobalReal, 0);
+  const std::int32_t length = li + lr + gi + gr;
+  std::vector<double> buffer(static_cast<std::size_t>(std::max(length, 1)), 0.0);
+  std::int32_t count = 0;
+  const std::int32_t status =
+      read_reals(s, "LOADQ ", 68, "control constants", 0, length, Vec<double>(buffer.data(), length), count);
+  if (status != 0) return status;
+  if ((s.m == 1 && count != length) || count < li + lr) {
+    SETERX("List 68 (control constants) of " + where(s) + " holds " + std::to_string(count) +
+               " values@Its values are ignored@The main model's list holds " + std::to_string(length) +
+               " values, every other submodel's at least " + std::to_string(li + lr),
+           2, 1, "LOADQ ");
+    return 0;
+  }
+  const auto names = cc_storage_order_names();
+  std::vector<std::string> bad;
+  const auto convert = [&](double v, std::size_t name_index) {
+    bool ok = true;
+    const std::int32_t r = real_to_int32(v, ok);
+    if (!ok) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.6G", v);
+      bad.push_back(std::string(name_index < names.size() ? names[name_index] : "?") + " = " + text);
+    }
+    return r;
+  };
+  const auto at = [&](std::int64_t j) { return buffer[static_cast<std::size_t>(j - 1)]; };
+  for (std::int32_t j = 1; j <= li; ++j) {
+    const std::int64_t k = static_cast<std::int64_t>(s.m - 1) * li + j;
+    const std::int32_t v = convert(at(j), static_cast<std::size_t>(j - 1));
+    if (k <= LOCI.size()) LOCI(k) = v;
+  }
+  for (std::int32_t j = 1; j <= lr; ++j) {
+    const std::int64_t k = static_cast<std::int64_t>(s.m - 1) * lr + j;
+    if (k <= LOCR.size()) LOCR(k) = at(li + j);
+  }
+  if (s.m == 1) {
+    const std::int32_t ni = std::min(gi, kNumGlobalInt);
+    for (std::int32_t j = 1; j <= ni; ++j) {
+      const std::int32_t v = convert(at(li + lr + j), static_cast<std::size_t>(kNumLocalInt + j - 1));
+      std::memcpy(reinterpret_cast<char*>(&GLOI) + sizeof(std::int32_t) * static_cast<std::size_t>(j - 1), &v,
+                  sizeof v);
+    }
+    const std::int32_t nr = std::min(gr, kNumGlobalReal);
+    for (std::int32_t j = 1; j <= nr; ++j) {
+      const double v = at(li + lr + gi + j);
+      std::memcpy(reinterpret_cast<char*>(&GLOR) + sizeof(double) * static_cast<std::size_t>(j - 1), &v, sizeof v);
+    }
+  }
+  for (const std::string& b : bad) {
+    SETERX("LOADQ: Integer control constant " + b + " is not a 32-bit integer@Loading the control constants of " +
+               where(s) + "@The constant is left undefined",
+           2, 2, "LOADQ ");
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADEM
+
+std::int32_t LOADEM(LoadState& s) {
+  const Mat<std::int32_t> d = dir();
+  struct PairList {
+    std::int32_t list;
+    GarInt* pairs;
+    std::int32_t flags_count;
+    const char* what;
+  };
+  const PairList lists[3] = {{69, &gar_linearcondnodepairs, FLAGS.NumLinearConds, "linear conductor node pairs"},
+                             {70, &gar_radiativecondnodepairs, FLAGS.NumRadiativeConds, "radiative conductor node pairs"},
+                             {71, &gar_fluidiccondnodepairs, FLAGS.NumFluidicConds, "fluidic conductor node pairs"}};
+  for (int k = 0; k < 3; ++k) {
+    const PairList& p = lists[k];
+    std::int32_t count = 0;
+    if (s.lists.present(p.list)) {
+      const std::int32_t status = read_ints(s, "LOADEM", p.list, p.what, 0,
+                                            cap(2 * static_cast<std::int64_t>(p.flags_count), p.pairs->size()),
+                                            *p.pairs, count);
+      if (status != 0) return status;
+    }
+    s.pair_words[static_cast<std::size_t>(k)] = count;
+  }
+  // Every own conductor has exactly one node pair: the store numbers the
+  // conductors by their pairs. View-factor pairs follow the radiative pairs
+  // and are numbered with them, so they must be among the radiative values.
+  const bool vf = s.lists.present(34);
+  const std::int64_t n = d(kDirThermalNodes, s.m + 1) - d(kDirThermalNodes, s.m);
+  const std::int64_t nvf = vf ? n * (n - 1) / 2 : 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::int64_t expected = 2 * static_cast<std::int64_t>(s.own[static_cast<std::size_t>(k)]);
+    if (s.pair_words[static_cast<std::size_t>(k)] != expected) {
+      report_count(s, "LOADEM", lists[k].list, lists[k].what, s.pair_words[static_cast<std::size_t>(k)], expected,
+                   "Two node numbers per conductor of list " + std::to_string(14 + k) +
+                       (k == 1 && vf ? std::string(", the view-factor pairs of list 34 included") : std::string()));
+      return 1;
+    }
+  }
+  if (vf && (s.own[1] < nvf || s.own[3] != nvf)) {
+    detail(s, "LOADEM", "The view-factor pairs do not fit the radiative conductors",
+           "With list 34, " + std::to_string(n) + " nodes have " + std::to_string(nvf) +
+               " view-factor pairs; they are numbered among the " + std::to_string(s.own[1]) +
+               " radiative conductors of list 15 and need as many view-factor conductors in list 17 (" +
+               std::to_string(s.own[3]) + ")");
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADEN and coordinates
+
+namespace {
+
+std::int32_t load_node_triple(LoadState& s, std::string_view routine, std::int32_t first_list,
+                              std::array<GarReal*, 3> targets, const char* what) {
+  if (!s.has_nodes) return 0;
+  const std::int32_t off = dir()(kDirThermalNodes, s.m);
+  for (int k = 0; k < 3; ++k) {
+    std::int32_t count = 0;
+    GarReal& t = *targets[static_cast<std::size_t>(k)];
+    const std::int32_t status =
+        read_reals(s, routine, first_list + k, what, off, cap(FLAGS.NumThermalNodes, t.size()), t, count);
+    if (status != 0) return status;
+    if (count != s.n) {
+      report_count(s, routine, first_list + k, what, count, s.n, "One value per node of list 1");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t LOADEN(LoadState& s) {
+  return load_node_triple(s, "LOADEN", 72,
+                          {&gar_thermalnodeincidentfluxesalbedo, &gar_thermalnodeincidentfluxesplanet,
+                           &gar_thermalnodeincidentfluxessolar},
+                          "incident fluxes");
+}
+
+std::int32_t LoadThermalNodeCoordinates(LoadState& s) {
+  return load_node_triple(s, "LoadThermalNodeCoordinates", 96,
+                          {&gar_thermalnodecoordsx, &gar_thermalnodecoordsy, &gar_thermalnodecoordsz},
+                          "node coordinates");
+}
+
+// ---------------------------------------------------------------- LOADNA
+
+std::int32_t LOADNA(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t off = d(kDirAliases, s.m);
+  if (!s.lists.present(107)) {
+    d(kDirAliases, s.m + 1) = off;
+    return 0;
+  }
+  std::int32_t a = 0;
+  std::int32_t status = read_texts(s, "LOADNA", 107, "node alias names", off,
+                                   cap(FLAGS.NumNodeAliases, gar_nodealiasnames.size()), gar_nodealiasnames, a);
+  if (status != 0) return status;
+  std::int32_t count = 0;
+  status = read_ints(s, "LOADNA", 108, "node alias numbers", off,
+                     cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()), gar_nodealiasnumbers, count);
+  if (status != 0) return status;
+  if (count != a) {
+    report_count(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107");
+    return 1;
+  }
+  for (std::int64_t i = off + 2; i <= off + a; ++i) {
+    if (text_compare(gar_nodealiasnames(i).view(), gar_nodealiasnames(i - 1).view()) <= 0) {
+      detail(s, "LOADNA", "The node aliases of list 107 are not in ascending order",
+             "Alias \"" + std::string(text_trimmed(gar_nodealiasnames(i).view())) + "\" follows \"" +
+                 std::string(text_trimmed(gar_nodealiasnames(i - 1).view())) +
+                 "\"; aliases are looked up by bisection");
+      return 1;
+    }
+  }
+  d(kDirAliases, s.m + 1) = off + a;
+  return 0;
+}
+
+// ---------------------------------------------------------------- LOADC2
+
+std::int32_t LOADC2(LoadState& s) {
+  std::int32_t status = LOADL(s);
+  if (status != 0) return s.fail("USER CONSTANTS", status);
+  status = LOADM(s);
+  if (status != 0) return s.fail("ARRAYS", status);
+  status = LOADP(s);
+  if (status != 0) return s.fail("ID CARD INFO", status);
+  status = skip_lists(s, 67, 67);
+  if (status != 0) return s.fail("SKIP LIST 67", status);
+  status = LOADQ(s);
+  if (status != 0) return s.fail("CONTROL CONSTANTS", status);
+  status = LOADEM(s);
+  if (status != 0) return s.fail("LISTS 69-71", status);
+  status = LOADEN(s);
+  if (status != 0) return s.fail("ENTITIES QAI, QEI AND QSI", status);
+  status = skip_lists(s, 75, 95);
+  if (status != 0) return s.fail("SKIP LISTS 75-106", status);
+  status = LoadThermalNodeCoordinates(s);
+  if (status != 0) return s.fail("ENTITIES FX, FY & FZ", status);
+  status = skip_lists(s, 99, 106);
+  if (status != 0) return s.fail("SKIP LISTS 99-106", status);
+  status = LOADNA(s);
+  if (status != 0) return s.fail("NODE ALIASES", status);
+  status = skip_lists(s, 109, 200);
+  if (status != 0) return s.fail("SKIP LISTS 107-200", status);
+  return 0;
+}
+
+// ---------------------------------------------------------------- fluid lists
+
+std::int32_t LOADEF(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t off = d(kDirFluidNodes, s.m);
+  if (!s.lists.present(201)) {
+    d(kDirFluidNodes, s.m + 1) = off;
+    return 0;
+  }
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  std::int32_t f = 0;
+  std::int32_t status =
+      read_ints(s, "LOADEF", 201, "fluid node numbers", off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
+  if (status != 0) return status;
+  const Vec<std::int32_t> numbers = gar_fluidnodenums.vec().tail(off + 1, f);
+  if (!ascending_unique(s, "LOADEF", 201, "fluid node numbers", numbers)) return 1;
+  const Vec<std::int32_t> thermal = submodel_thermal_numbers(s.m);
+  for (std::int64_t i = 1; i <= numbers.size(); ++i) {
+    std::int32_t search = 0, found = 0, place = 0;
+    if (thermal.size() >= 1) SOFNDI(thermal, static_cast<std::int32_t>(thermal.size()), numbers(i), search, found, place);
+    if (found == 1) {
+      detail(s, "LOADEF", "Fluid node " + std::to_string(numbers(i)) + " has the number of a thermal node",
+             "Node numbers are unique within a submodel");
+      return 1;
+    }
+  }
+  struct RealList {
+    std::int32_t list;
+    GarReal* target;
+  };
+  const RealList reals[] = {{202, &gar_fluidnodeheattransferareas},
+                            {203, &gar_fluidnodehydraulicdiameters},
+                            {204, &gar_fluidnodelengths},
+                            {205, &gar_fluidnodepressures},
+                            {206, &gar_fluidnodespecenthalpies},
+                            {207, &gar_fluidnodetemps},
+                            {208, &gar_fluidnodewallroughnesses},
+                            {209, &gar_fluidnodeheatsources},
+                            {210, &gar_fluidnodemassflowsources},
+                            {211, &gar_fluidnodemasssourcespecenthalpies},
+                            {212, &gar_fluidnodemasssourcetemps},
+                            {213, &gar_fluidnodecoordsx},
+                            {214, &gar_fluidnodecoordsy},
+                            {215, &gar_fluidnodecoordsz}};
+  std::int32_t count = 0;
+  for (const RealList& r : reals) {
+    status = read_reals(s, "LOADEF", r.list, "fluid node values", off, cap(nf, r.target->size()), *r.target, count);
+    if (status != 0) return status;
+    if (count != f) {
+      report_count(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201");
+      return 1;
+    }
+  }
+  struct TextList {
+    std::int32_t list;
+    GarText* target;
+  };
+  const TextList texts[] = {
+      {216, &gar_fluidnodefluidtypes}, {217, &gar_fluidnodelabels}, {218, &gar_fluidnodestatuses}};
+  for (const TextList& t : texts) {
+    status = read_texts(s, "LOADEF", t.list, "fluid node texts", off, cap(nf, t.target->size()), *t.target, count);
+    if (status != 0) return status;
+    if (count != f) {
+      report_count(s, "LOADEF", t.list, "fluid node texts", count, f, "One value per fluid node of list 201");
+      return 1;
+    }
+  }
+  d(kDirFluidNodes, s.m + 1) = off + f;
+  return 0;
+}
+
+std::int32_t LOADFF(LoadState& s) {
+  Mat<std::int32_t> d = dir();
+  const std::int32_t l0 = d(kDirMassFlowLinks, s.m);
+  if (!s.lists.present(219)) {
+    d(kDirMassFlowLinks, s.m + 1) = l0;
+    return 0;
+  }
+  const std::int32_t nm = FLAGS.NumMassFlowLinks;
+  std::int32_t words = 0;
+  std::int32_t status = read_ints(s, "LOADFF", 219, "mass-flow link node pairs", 2 * static_cast<std::int64_t>(l0),
+                                  cap(2 * static_cast<std::int64_t>(nm), gar_massflowlinkcondnodepairs.size()),
+                                  gar_massflowlinkcondnodepairs, words);
+  d(kDirMassFlowLinks, s.m + 1) = (2 * l0 + words) / 2;
+  if (status != 0) return 1;
+  if (words % 2 != 0) {
+    report_count(s, "LOADFF", 219, "mass-flow link node pairs", words, words + 1, "Two node numbers per link");
+    return 1;
+  }
+  std::int32_t k = 0;
+  status = read_reals(s, "LOADFF", 220, "mass-flow rates", l0, cap(nm, gar_massflowlinkflowrates.size()),
+                      gar_massflowlinkflowrates, k);
+  if (status != 0) return status;
+  if (skip_lists(s, 221, 221) != 0) return 1;
+  if (words / 2 != k) {
+    report_count(s, "LOADFF", 220, "mass-flow rates", k, words / 2, "One flow rate per link of list 219");
+    return 1;
+  }
+  std::int32_t count = 0;
+  if (s.lists.present(222)) {
+    status = read_reals(s, "LOADFF", 222, "fitting losses", l0, cap(nm, gar_massflowlinkfittinglosses.size()),
+                        gar_massflowlinkfittinglosses, count);
+    if (status != 0) return status;
+    if (count != k) {
+      report_count(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219");
+      return 1;
+    }
+  }
+  if (s.lists.present(223)) {
+    status = read_texts(s, "LOADFF", 223, "mass-flow link statuses", l0, cap(nm, gar_massflowlinkstatuses.size()),
+                        gar_massflowlinkstatuses, count);
+    if (status != 0) return status;
+    if (count != k) {
+      report_count(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::int32_t LOADGF(LoadState& s) {
+  s.mass_flow_link_words = 0;
+  if (!s.lists.present(224)) return 0;
+  Vec<std::int32_t> core = loader_core();
+  const std::int64_t at = static_cast<std::int64_t>(core(kCoreQueueStart)) + core(kCoreQueueLength);
+  const std::int64_t end = core(kCoreWorkArea) - 1;  // the queue never runs into the work area
+  std::int32_t c = 0;
+  std::int32_t status =
+      read_ints(s, "LOADGF", 224, "inter-model mass-flow links", at - 1, static_cast<std::int32_t>(end), core, c);
+  if (status != 0) return 1;
+  if (c % 4 != 0 || at + 5 * (c / 4) > core(kCoreWorkArea)) {
+    detail(s, "LOADGF", "List 224 (inter-model mass-flow links) does not fit its queue",
+           std::to_string(c) + " words: four per link, five per link in the queue");
+    return 1;
+  }
+  s.mass_flow_link_words = c;
+  const Mat<std::int32_t> d = dir();
+  const std::int32_t nm = FLAGS.NumMassFlowLinks;
+  const std::int32_t behind = d(kDirMassFlowLinks, s.m + 1);
+  const std::int32_t links = c / 4;
+  std::int32_t count = 0;
+  const auto check = [&](std::int32_t list, const char* what) {
+    if (count == links) return 0;
+    report_count(s, "LOADGF", list, what, count, links, "One value per link of list 224");
+    return 1;
+  };
+  if (s.lists.present(225)) {
+    if (read_reals(s, "LOADGF", 225, "mass-flow rates", behind, cap(nm, gar_massflowlinkflowrates.size()),
+                   gar_massflowlinkflowrates, count) != 0 ||
+        check(225, "mass-flow rates") != 0) {
+      return 1;
+    }
+  }
+  if (skip_lists(s, 226, 226) != 0) return 1;
+  if (s.lists.present(227)) {
+    if (read_reals(s, "LOADGF", 227, "fitting losses", behind, cap(nm, gar_massflowlinkfittinglosses.size()),
+                   gar_massflowlinkfittinglosses, count) != 0 ||
+        check(227, "fitting losses") != 0) {
+      return 1;
+    }
+  }
+  if (s.lists.present(228)) {
+    if (read_texts(s, "LOADGF", 228, "mass-flow link statuses", behind, cap(nm, gar_massflowlinkstatuses.size()),
+                   gar_massflowlinkstatuses, count) != 0 ||
+        check(228, "mass-flow link statuses") != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::int32_t LOADFN(LoadState& s) {
+  const Mat<std::int32_t> d = dir();
+  const std::int32_t off = d(kDirFluidNodes, s.m);
+  const std::int32_t f = d(kDirFluidNodes, s.m + 1) - off;
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  if (f != 0) {
+    struct Entry {
+      std::int32_t list;
+      GarReal* reals;
+      GarText* texts;
+    };
+    const Entry entries[] = {{231, &gar_fluidnodevapourqualities, nullptr},
+                             {232, nullptr, &gar_fluidnodeflowregimes},
+                             {233, &gar_fluidnodeflowareas, nullptr},
+                             {234, &gar_fluidnodevolumes, nullptr},
+                             {235, &gar_fluidnoderelhumidities, nullptr},
+                             {236, &gar_fluidnodemasssourcespechumidities, nullptr},
+                             {237, &gar_fluidnodecompliances, nullptr},
+                             {238, &gar_fluidnodevolumechangerates, nullptr},
+                             {239, nullptr, &gar_fluidnodestatedescriptors}};
+    for (const Entry& e : entries) {
+      std::int32_t count = 0;
+      const std::int32_t status =
+          e.reals != nullptr
+              ? read_reals(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.reals->size()), *e.reals, count)
+              : read_texts(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.texts->size()), *e.texts, count);
+      if (status != 0) return 1;
+      if (count != f) {
+        report_count(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201");
+        return 1;
+      }
+    }
+  }
+  return skip_lists(s, 240, 244) == 0 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- LOADC3
+
+std::int32_t LOADC3(LoadState& s) {
+  std::int32_t status = LOADEF(s);
+  if (status != 0) return s.fail("FLUID NODE PROPS", status);
+  status = LOADFF(s);
+  if (status != 0) return s.fail("FLUID CONDUCTORS", status);
+  status = LOADGF(s);
+  if (status != 0) return s.fail("FLUID INTER-MODEL LINKS", status);
+  status = skip_lists(s, 229, 230);
+  if (status != 0) return s.fail("SKIP LISTS 229-230 FLUID", status);
+  status = LOADFN(s);
+  if (status != 0) return s.fail("NEW FLUID NODE ENTITIES", status);
+  return 0;
+}
+
+}  // namespace tna

@@ -1,0 +1,56 @@
+// The run driver's set-up: MAINA sizes and allocates the global data, runs
+// LSETUP (job identity, print state, model load, the run's files, the
+// analysis-case solution manager, the parameter-case and state files) and
+// hands over to the run loop; LSETUP's failures print one fixed banner.
+//
+// A run that did not run never reports success: after any banner the run ends
+// through FAILUR with exit status 1.
+//
+// What belongs to later parts of the system (the HDF5 library, the
+// analysis-case data file, the state file dump, the run loop) is reached
+// through the hooks below; their defaults suit a model without an
+// analysis-case file and without parameter cases.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tna {
+
+struct RunSetupHooks {
+  // Opens the HDF5 library (MAINA step 1). Default: nothing.
+  std::function<void()> hdf5_open;
+  // The numbers of integer descriptor words and real values that the
+  // analysis-case data file adds to the user arrays (sizing pass). Default: 0, 0.
+  std::function<void(std::string_view model_name, std::int32_t& int_values, std::int32_t& real_values)>
+      acd_array_value_counts;
+  // Opens the analysis-case solution manager and loads its static heat fluxes.
+  // Default: nothing.
+  std::function<void(std::string_view model_name)> acds_open_and_load;
+  // Writes the loaded model state to the state file on the unit (status 0 on
+  // success). Default: a message that the state cannot be saved, status 1.
+  std::function<void(int unit, std::int32_t& status)> dmpcom;
+  // The run loop (base run and parameter cases). Default: nothing, status 0.
+  std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;
+};
+
+RunSetupHooks& run_setup_hooks();
+void reset_run_setup_hooks();
+
+// Set-up statuses: 1 the model data file was not loaded; 4 the state dump
+// failed; other non-zero values are I/O statuses of failed file operations.
+void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t& status);
+
+// The whole set-up and run. On success it returns after the run loop; after a
+// set-up or run-loop failure it prints the banner of the status and ends the
+// run through FAILUR (exit status 1).
+void MAINA(std::string_view model_name);
+
+// The banner lines of a status, as printed (leading and trailing empty lines
+// included).
+std::vector<std::string> setup_banner_lines(std::int32_t status);
+
+}  // namespace tna
