@@ -2,8 +2,13 @@
 // global numbering, the compact store, the iterators and the builders' refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/flags.hpp"
@@ -141,6 +146,30 @@ TEST_F(PcsThermalTest, SubmodelWithoutConductorsHasEmptySections) {
   EXPECT_EQ(words_of(gar_pcsptrsthermal.vec()), (Words{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
 }
 
+TEST_F(PcsThermalTest, ExampleSizedModelFillsItsStoresExactly) {
+  // 130 nodes, 156 linear and 1401 radiative conductors, no fluid, no copies:
+  // chained 6 x 130 + 4 x (156 + 1401) = 7008 words, compact 4 x 1557 = 6228.
+  TestModel model;
+  TestSubmodel s;
+  for (std::int32_t v = 1; v <= 130; ++v) s.nodes.push_back(test_node(100 + v));
+  for (std::int32_t k = 0; k < 156; ++k) s.linear.push_back(test_conductor(100 + 1 + k % 129, 100 + 2 + k % 129));
+  for (std::int32_t i = 1; i <= 130 && s.radiative.size() < 1401; ++i)
+    for (std::int32_t j = i + 1; j <= 130 && s.radiative.size() < 1401; j += 5)
+      s.radiative.push_back(test_conductor(100 + i, 100 + j));
+  std::stable_sort(s.linear.begin(), s.linear.end(),
+                   [](const TestConductor& a, const TestConductor& b) { return a.first < b.first; });
+  ASSERT_EQ(s.radiative.size(), 1401u);
+  model.submodels.push_back(s);
+  model.store_slack = 20;
+  const BuildResult r = build_test_model(model);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.chained_words, 7008);
+  EXPECT_EQ(FLAGS.LenPCSThermalOld, 7030);
+  EXPECT_EQ(FLAGS.LenNodeCopyList, 2);
+  EXPECT_EQ(gar_pcsthermal.size(), 6228);
+  EXPECT_EQ(gar_pcsptrsthermal(5, 130) + 2 * gar_pcsptrsthermal(6, 130) - 1, 6228);  // last word used
+}
+
 // ---- iterators ----
 
 struct Entry {
@@ -213,6 +242,191 @@ TEST_F(PcsThermalTest, BrokenChainsEndTheRunThroughError) {
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_NE(printed().find("Unrecoverable error condition in module STUNPK"), std::string::npos);
+}
+
+
+// ---- brute-force reference on random models ----
+
+// (neighbour, signed conductor) entries of every node and section.
+using Section = std::multiset<std::pair<std::int32_t, std::int32_t>>;
+using Sections = std::map<std::pair<std::int32_t, std::int32_t>, Section>;  // (node, section)
+
+std::vector<std::int32_t> random_numbers(std::mt19937& rng, std::size_t count, const std::set<std::int32_t>& taken) {
+  std::set<std::int32_t> out;
+  std::uniform_int_distribution<std::int32_t> pick(1, 80);
+  while (out.size() < count) {
+    const std::int32_t v = pick(rng);
+    if (!taken.count(v)) out.insert(v);
+  }
+  return {out.begin(), out.end()};
+}
+
+TestModel random_model(std::mt19937& rng) {
+  auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+  auto below = [&](std::int32_t n) { return std::uniform_int_distribution<std::int32_t>(0, n - 1)(rng); };
+  TestModel model;
+  const std::int32_t ns = 1 + below(4);
+  for (std::int32_t m = 1; m <= ns; ++m) {
+    TestSubmodel s;
+    s.name = "SUB" + std::to_string(m);
+    s.level = m == 1 ? 0 : 1 + below(model.submodels.back().level + 1);
+    const std::int32_t n = below(9);
+    for (std::int32_t v : random_numbers(rng, static_cast<std::size_t>(n), {})) s.nodes.push_back(test_node(v));
+    std::set<std::int32_t> taken;
+    for (const TestNode& node : s.nodes) taken.insert(node.number);
+    if (n > 0 && chance(0.3)) s.fluid_nodes = random_numbers(rng, static_cast<std::size_t>(1 + below(3)), taken);
+    const auto nf = static_cast<std::int32_t>(s.fluid_nodes.size());
+    auto number = [&](std::int32_t pos) { return pos <= n ? s.nodes[pos - 1].number : s.fluid_nodes[pos - n - 1]; };
+    auto sort_by_first = [&](std::vector<TestConductor>& list) {
+      std::stable_sort(list.begin(), list.end(), [&](const TestConductor& a, const TestConductor& b) {
+        return local_position(s, a.first) < local_position(s, b.first);
+      });
+    };
+    if (n >= 2) {
+      for (auto* list : {&s.linear, &s.radiative}) {
+        const std::int32_t count = below(2 * n + 1);
+        for (std::int32_t k = 0; k < count; ++k) {
+          std::int32_t i = 1 + below(n), j = 1 + below(n);
+          if (i == j) continue;
+          if (i > j) std::swap(i, j);
+          list->push_back(test_conductor(number(i), number(j), 0.5 + k));
+        }
+      }
+      s.view_factors = n <= 6 && chance(0.3);
+    }
+    if (n >= 1) {
+      const std::int32_t count = below(n + 2);
+      for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t i = 1 + below(n), j = 1 + below(n);
+        const std::int32_t second = chance(0.2) ? -number(j) : number(j);
+        s.fluidic.push_back(test_conductor(number(i), second));
+      }
+    }
+    for (std::int32_t q = 1; q <= nf; ++q) {  // conductors between thermal and fluid nodes
+      if (chance(0.7)) s.linear.push_back(test_conductor(number(1 + below(n)), number(n + q)));
+      if (chance(0.5)) s.radiative.push_back(test_conductor(number(1 + below(n)), number(n + q)));
+      if (chance(0.7)) s.fluidic.push_back(chance(0.5) ? test_conductor(number(n + q), number(1 + below(n)))
+                                                        : test_conductor(number(1 + below(n)), number(n + q)));
+    }
+    for (auto* list : {&s.linear, &s.radiative, &s.fluidic}) sort_by_first(*list);
+    model.submodels.push_back(s);
+  }
+  // Node copies between distinct thermal nodes anywhere in the model.
+  std::vector<TestNodeRef> pool;
+  for (std::int32_t m = 1; m <= ns; ++m)
+    for (const TestNode& node : model.submodels[m - 1].nodes) pool.push_back({m, node.number});
+  std::shuffle(pool.begin(), pool.end(), rng);
+  const std::int32_t groups = chance(0.6) ? below(3) + 1 : 0;
+  for (std::int32_t g = 0; g < groups && pool.size() >= 2; ++g) {
+    TestCopyGroup group;
+    group.source = pool.back();
+    pool.pop_back();
+    const std::int32_t count = 1 + below(2);
+    for (std::int32_t d = 0; d < count && !pool.empty(); ++d) {
+      group.destinations.push_back(pool.back());
+      pool.pop_back();
+    }
+    model.node_copies.push_back(group);
+  }
+  return model;
+}
+
+// Every conductor end at a thermal node is one entry, numbered in its kind's
+// global list; node copies move a destination's entries to its source and make
+// its neighbours name the source. Fluid nodes keep their entries (sections 1-3).
+Sections reference_sections(const TestModel& model) {
+  std::map<std::int32_t, std::int32_t> copy_of;  // destination index -> source index
+  for (const TestCopyGroup& g : model.node_copies)
+    for (const TestNodeRef& d : g.destinations)
+      copy_of[internal_index(model, d.submodel, d.number)] = internal_index(model, g.source.submodel, g.source.number);
+  auto rename = [&](std::int32_t x) { return copy_of.count(x) ? copy_of[x] : x; };
+  Sections out;
+  std::int32_t before[3] = {0, 0, 0};  // linear, radiative, fluidic numbers before the submodel
+  for (std::int32_t m = 1; m <= static_cast<std::int32_t>(model.submodels.size()); ++m) {
+    const TestSubmodel& s = model.submodels[m - 1];
+    auto add = [&](std::int32_t owner, std::int32_t section, std::int32_t neighbour, std::int32_t conductor) {
+      out[{rename(owner), section}].insert({rename(neighbour), conductor});
+    };
+    auto both = [&](std::int32_t a, std::int32_t b, std::int32_t section, std::int32_t number) {
+      const std::int32_t ia = internal_index(model, m, a), ib = internal_index(model, m, b);
+      add(ia, section, ib, number);
+      add(ib, section, ia, number);
+    };
+    std::int32_t k = 0;
+    for (const TestConductor& c : s.linear) both(c.first, c.second, 1, before[0] + ++k);
+    k = 0;
+    for (const TestConductor& c : s.radiative) both(c.first, c.second, 2, before[1] + ++k);
+    for (std::size_t i = 0; i < s.nodes.size() && s.view_factors; ++i)
+      for (std::size_t j = i + 1; j < s.nodes.size(); ++j) both(s.nodes[i].number, s.nodes[j].number, 2, before[1] + ++k);
+    k = 0;
+    for (const TestConductor& c : s.fluidic) {
+      const std::int32_t number = before[2] + ++k;
+      const std::int32_t ia = internal_index(model, m, c.first);
+      const std::int32_t ib = internal_index(model, m, c.second < 0 ? -c.second : c.second);
+      const std::int32_t at_first = c.second < 0 ? number : -number;
+      if (ia == ib) {
+        add(ia, 3, ia, at_first);
+        continue;
+      }
+      add(ia, 3, ib, at_first);
+      add(ib, 3, ia, number);
+    }
+    before[0] += static_cast<std::int32_t>(s.linear.size());
+    before[1] += static_cast<std::int32_t>(s.radiative.size() + static_cast<std::size_t>(vf_pairs(s)));
+    before[2] += static_cast<std::int32_t>(s.fluidic.size());
+  }
+  return out;
+}
+
+TEST_F(PcsThermalTest, BothStoresEqualTheBruteForceReferenceOnRandomModels) {
+  std::mt19937 rng(20261212);
+  for (int trial = 0; trial < 300; ++trial) {
+    const TestModel model = random_model(rng);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const BuildResult r = build_test_model(model);
+    ASSERT_TRUE(r.ok());
+    const Sections expected = reference_sections(model);
+    const std::int32_t nt = FLAGS.NumThermalNodes;
+    std::int64_t compact_words = 0;
+    for (std::int32_t i = 1; i <= nt; ++i) {
+      const bool copied = gar_thermalnodestatuses(i)[0] == 'C';
+      Sections chained, compact;
+      if (!copied) {
+        for (const Entry& e : walk(1, i))
+          if (e.section <= 3) chained[{i, e.section}].insert({e.neighbour, e.conductor});
+        EXPECT_EQ(walk(1, i, true).size(), walk(1, i).size());
+      }
+      for (std::int32_t sec = 1; sec <= 3; ++sec) {
+        const std::int32_t start = gar_pcsptrsthermal(2 * sec - 1, i), count = gar_pcsptrsthermal(2 * sec, i);
+        if (copied) {
+          EXPECT_EQ(start + count, 0);
+        }
+        for (std::int32_t e = 0; e < count; ++e)
+          compact[{i, sec}].insert({gar_pcsthermal(start + 2 * e), gar_pcsthermal(start + 2 * e + 1)});
+        compact_words += 2 * count;
+        const Section want = expected.count({i, sec}) ? expected.at({i, sec}) : Section{};
+        const Section got_chained = chained.count({i, sec}) ? chained.at({i, sec}) : Section{};
+        const Section got_compact = compact.count({i, sec}) ? compact.at({i, sec}) : Section{};
+        if (!copied) {
+          EXPECT_EQ(got_chained, want) << "node " << i << " section " << sec;
+        }
+        EXPECT_EQ(got_compact, copied ? Section{} : want) << "node " << i << " section " << sec;
+      }
+    }
+    EXPECT_LE(compact_words, gar_pcsthermal.size());
+    // The fluid store's conductor sections (as the test model lays them out)
+    // name sources instead of destinations.
+    for (std::int32_t f = 1; f <= FLAGS.NumFluidNodes; ++f) {
+      std::int64_t p = gar_pcsptrsfluid(f) + 2;
+      for (std::int32_t sec = 1; sec <= 3; ++sec, ++p) {
+        Section got;
+        for (; gar_pcsfluid(p) != 0; p += 2) got.insert({gar_pcsfluid(p), gar_pcsfluid(p + 1)});
+        const Section want = expected.count({nt + f, sec}) ? expected.at({nt + f, sec}) : Section{};
+        EXPECT_EQ(got, want) << "fluid node " << f << " section " << sec;
+      }
+    }
+    if (HasFailure()) break;
+  }
 }
 
 // ---- refusals ----
