@@ -478,8 +478,8 @@ std::int32_t LOADC1(LoadState& s) {
   status = LOADJ(s);
   if (status != 0) return s.fail("GV NODE PAIRS", status);
   // List 35: the raw node-copy list, main model only, read into its own region.
-  s.node_copy_words = 0;
   if (s.m == 1) {
+    s.node_copy_words = 0;
     if (s.lists.present(35)) {
       Vec<std::int32_t> core = loader_core();
       const std::int64_t start = core(kCoreNodeCopy);

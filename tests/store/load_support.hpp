@@ -1,0 +1,267 @@
+// Support for the loader's tests: a fixture that prepares a run like the
+// model's entry program does (FLAGS, model name, global arrays), writes model
+// data files with the model-data writer, loads them in-process (a fatal end
+// of the run is turned into an exception so that the test can look at what
+// was printed) or in a child process (the test executable re-run on the
+// disabled test StoreChild.DISABLED_Run), and hand-written record files for
+// the record readers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/units.hpp"
+#include "store/load_seams.hpp"
+#include "store/model_directory.hpp"
+#include "store/model_load.hpp"
+#include "store/run_setup.hpp"
+#include "tests/frame/frame_fixture.hpp"
+#include "tools/mdb_writer/description_json.hpp"
+#include "tools/mdb_writer/mdb_writer.hpp"
+
+namespace tna::testing {
+
+// Thrown by the close-down when the run would end (fatal message, ERROR).
+struct RunEnded {};
+
+// ---- hand-written record files ----
+
+// One record's payload built from 32-bit integers, reals and texts.
+class Payload {
+ public:
+  Payload& i(std::initializer_list<std::int32_t> values) {
+    for (std::int32_t v : values) put(&v, 4);
+    return *this;
+  }
+  Payload& r(std::initializer_list<double> values) {
+    for (double v : values) put(&v, 8);
+    return *this;
+  }
+  Payload& t(std::string_view text, std::size_t length) {
+    const std::string s = text_padded(text, length);
+    put(s.data(), s.size());
+    return *this;
+  }
+  const std::vector<std::byte>& bytes() const { return bytes_; }
+
+ private:
+  void put(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::byte*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+  }
+  std::vector<std::byte> bytes_;
+};
+
+// Writes the payloads as framed records to the file.
+inline void write_records(const std::string& path, const std::vector<Payload>& records) {
+  constexpr int kUnit = 77;
+  ASSERT_EQ(io::unit_open(kUnit, path, io::Form::Unformatted, "UNKNOWN"), 0);
+  for (const Payload& p : records) ASSERT_EQ(io::unit_write_record(kUnit, p.bytes()), 0);
+  ASSERT_EQ(io::unit_close(kUnit), 0);
+}
+
+// Writes encoded records (mdb::encode, possibly edited) as the file.
+inline void write_encoded(const std::string& path, const std::vector<mdb::Record>& records) {
+  constexpr int kUnit = 77;
+  ASSERT_EQ(io::unit_open(kUnit, path, io::Form::Unformatted, "UNKNOWN"), 0);
+  for (const mdb::Record& r : records) ASSERT_EQ(io::unit_write_record(kUnit, r.payload), 0);
+  ASSERT_EQ(io::unit_close(kUnit), 0);
+}
+
+// The data record of a list of a submodel among encoded records.
+inline mdb::Record* list_data(std::vector<mdb::Record>& records, int submodel, int list, int subitem = 0) {
+  for (mdb::Record& r : records) {
+    if (r.info.kind == mdb::RecordKind::ItemData && r.info.submodel == submodel && r.info.list == list &&
+        r.info.subitem == subitem) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+template <typename T>
+void poke(mdb::Record& r, std::size_t index, T value) {
+  std::memcpy(r.payload.data() + index * sizeof(T), &value, sizeof(T));
+}
+
+// ---- model descriptions ----
+
+inline mdb::ThermalNode node(std::int32_t number, char status = 'D', double t = 20.0, double c = 10.0) {
+  mdb::ThermalNode n;
+  n.number = number;
+  n.label = "NODE " + std::to_string(number);
+  n.status = status;
+  n.T = t;
+  n.C = c;
+  return n;
+}
+
+inline mdb::Conductor conductor(std::int32_t a, std::int32_t b, double value, char act = 'A') {
+  mdb::Conductor c;
+  c.n1 = a;
+  c.n2 = b;
+  c.value = value;
+  c.act = act;
+  return c;
+}
+
+// A small one-submodel model: nodes 1..n in a chain of linear conductors.
+inline mdb::ModelDescription chain_model(const std::string& name, int n) {
+  mdb::ModelDescription d;
+  d.model_name = name;
+  d.main.name = name;
+  for (int k = 1; k <= n; ++k) d.main.nodes.push_back(node(k));
+  for (int k = 1; k < n; ++k) d.main.linear.push_back(conductor(k, k + 1, 0.5 * k));
+  d.control_constants["TABS"] = {true, 273.15};
+  d.control_constants["LENGTH"] = {true, 60};
+  return d;
+}
+
+// The file stem of a model name (up to its first blank, at most 8 characters).
+inline std::string stem_of(const std::string& model_name) {
+  std::string s = model_name.substr(0, std::min<std::size_t>(8, model_name.size()));
+  return s.substr(0, s.find(' '));
+}
+
+// ---- the frame's end-of-run output ----
+
+// The printed lines of every framed message in the output whose title line is
+// `title` (e.g. "@@@@  FATAL ERROR"), each with its counter line blanked.
+inline std::vector<std::vector<std::string>> frames(const std::string& output) {
+  std::vector<std::vector<std::string>> out;
+  const std::vector<std::string> lines = split_lines(output);
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (lines[k + 1].find("| MESSAGE") == std::string::npos) continue;
+    std::vector<std::string> f;
+    std::size_t j = k;
+    for (; j < lines.size(); ++j) {
+      f.push_back(lines[j]);
+      if (j > k + 1 && lines[j].rfind("@---", 0) == 0) break;
+    }
+    if (j + 1 < lines.size()) f.push_back(lines[j + 1]);
+    f[1] = "";
+    out.push_back(f);
+    k = j;
+  }
+  return out;
+}
+
+// The frame SETERX prints for the text, counter line blanked.
+inline std::vector<std::string> expected_frame(FrameKind kind, std::string_view text, int severity, int number,
+                                               std::string_view routine) {
+  std::vector<std::string> f = message_frame_lines(kind, text, severity, number, routine, 1, false);
+  f[1] = "";
+  return f;
+}
+
+inline bool has_frame(const std::string& output, const std::vector<std::string>& expected) {
+  for (const auto& f : frames(output)) {
+    if (f == expected) return true;
+  }
+  return false;
+}
+
+// ---- fixture ----
+
+class LoadFixture : public FrameFixture {
+ protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    reset_load_seams();
+    reset_run_setup_hooks();
+    ndssmd_reset();
+    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    capture_print();
+  }
+  void TearDown() override {
+    reset_load_seams();
+    reset_run_setup_hooks();
+    ndssmd_reset();
+    FrameFixture::TearDown();
+  }
+
+  // What the entry program does before MAINA: FLAGS, SPRSIZ, the model name;
+  // then what MAINA and LSETUP do before the load: the global arrays, JOBINF.
+  void prepare(const mdb::ModelDescription& d) { prepare(mdb::compute_entry_sizes(d), d.model_name); }
+  void prepare(const mdb::EntrySizes& e, const std::string& model_name) {
+    for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = e.flags[static_cast<std::size_t>(k - 1)];
+    for (int k = 1; k <= 5; ++k) SPRSIZ(k) = e.sprsiz[static_cast<std::size_t>(k - 1)];
+    SVMNAM(model_name);
+    SLDINA(gfl_getmodelname());
+    SLDINB();
+    gar_allocate(gar_counts_from_flags());
+  }
+
+  // Writes the model's data file into the test directory under its stem.
+  std::string write(const mdb::ModelDescription& d, const mdb::WriteOptions& options = {}) {
+    const std::string path = (dir() / (stem_of(d.model_name) + ".MDB")).string();
+    mdb::write_model_file(d, path, options);
+    return path;
+  }
+
+  // SCOMLD on unit 10: its status, or kEnded when the run would have ended.
+  static constexpr std::int32_t kEnded = -999;
+  std::int32_t load() {
+    std::int32_t status = -1;
+    ended = false;
+    try {
+      SCOMLD(kUnitModelData, status);
+    } catch (const RunEnded&) {
+      ended = true;
+      status = kEnded;
+    }
+    return status;
+  }
+
+  // Prepare, write and load.
+  std::int32_t load_model(const mdb::ModelDescription& d, const mdb::WriteOptions& options = {}) {
+    prepare(d);
+    write(d, options);
+    return load();
+  }
+
+  bool ended = false;
+};
+
+// ---- child process ----
+
+// Runs the test executable on StoreChild.DISABLED_Run in `directory` with the
+// scenario; returns the exit status and puts what it printed into `output`.
+inline int run_child(const std::filesystem::path& directory, const std::string& scenario, std::string& output) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = '\0';
+  const std::string command = "cd '" + directory.string() + "' && TNA_STORE_CHILD='" + scenario + "' '" +
+                              std::string(self) +
+                              "' --gtest_filter=StoreChild.DISABLED_Run --gtest_also_run_disabled_tests"
+                              " > child_out.txt 2> child_err.txt";
+  const int rc = std::system(command.c_str());
+  output = read_file(directory / "child_out.txt");
+  if (rc == -1 || !WIFEXITED(rc)) return -1;
+  return WEXITSTATUS(rc);
+}
+
+// Writes the entry program's values of the description as the child reads them.
+inline void write_entry_table(const std::filesystem::path& directory, const mdb::ModelDescription& d) {
+  std::ofstream out(directory / "entry.txt");
+  out << mdb::flags_table(d, mdb::compute_entry_sizes(d));
+}
+
+}  // namespace tna::testing
