@@ -1,0 +1,132 @@
+// The mdb_writer command: outputs, exit statuses and the fault options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/tools/mdb_writer/mdb_test_support.hpp"
+
+namespace tna::mdb::test {
+namespace {
+
+const std::string kTool = std::string(TNA_BINARY_DIR) + "/tools/mdb_writer/mdb_writer";
+const std::string kExample = std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/vorn_sat.json";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream os;
+  os << in.rdbuf();
+  return os.str();
+}
+
+Outcome run(const TempDir& dir, const std::string& args) {
+  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+  const std::string cmd = "'" + kTool + "' " + args + " > '" + out + "' 2> '" + err + "'";
+  const int raw = std::system(cmd.c_str());
+  Outcome r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kTool)) GTEST_SKIP() << kTool << " is not built";
+  }
+  TempDir dir_;
+};
+
+TEST_F(Cli, WritesTheFileAndTheEntryValues) {
+  const std::string mdb = dir_.file("VORN_SAT.MDB"), hpp = dir_.file("sizes.hpp"), table = dir_.file("sizes.txt");
+  const Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --flags-header '" + hpp + "' --namespace vs --flags-table '" +
+                              table + "' --list-records");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  const std::vector<ReadRecord> recs = read_records(mdb);
+  // One line per record on standard output.
+  EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), recs.size());
+  EXPECT_NE(r.out.find("0 @ 0: header (73 bytes)"), std::string::npos) << r.out.substr(0, 200);
+  const std::string t = slurp(table);
+  for (const char* line : {"MODEL_NAME VORN_SAT_ACASE01        \n", "FLAGS 1 130\n", "FLAGS 4 1401\n", "FLAGS 24 7030\n",
+                           "FLAGS 28 1003377\n", "FLAGS 35 22\n", "FLAGS 39 2802\n", "SPRSIZ 1 1\n", "SPRSIZ 2 3\n"}) {
+    EXPECT_NE(t.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(t.find("SPRNOD"), std::string::npos);
+  const std::string h = slurp(hpp);
+  EXPECT_NE(h.find("namespace vs {"), std::string::npos);
+  EXPECT_NE(h.find("kFlags"), std::string::npos);
+}
+
+TEST_F(Cli, ExitStatuses) {
+  const std::string bad = dir_.file("bad.json");
+  std::ofstream(bad) << R"({"model_name": "M", "main": {"thermal_nodes": [{"number": 2}, {"number": 1}]}})";
+  const std::string mdb = dir_.file("M.MDB");
+  Outcome r = run(dir_, "'" + bad + "' -o '" + mdb + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("mdb_writer: submodel \"M\" (1), thermal node 1 (position 2): node numbers must be unique and ascending"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(mdb));
+
+  r = run(dir_, "'" + dir_.file("missing.json") + "' -o '" + mdb + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot open the file"), std::string::npos) << r.err;
+
+  r = run(dir_, "'" + kExample + "' --check");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("the description is valid"), std::string::npos);
+
+  for (const char* args : {"", "-o x.MDB", "a.json b.json -o x", "a.json -o x --split", "a.json -o x --split ten",
+                           "a.json -o x --frobnicate", "a.json -o x --drop-values 1:2"}) {
+    r = run(dir_, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("usage: mdb_writer"), std::string::npos) << args;
+  }
+}
+
+TEST_F(Cli, FaultOptions) {
+  const std::string mdb = dir_.file("F.MDB");
+  Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --version-field 21 --stored-name VORN_SATXACASE01 --unknown-list 1:245");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ReadRecord> recs = read_records(mdb);
+  EXPECT_EQ(i32_at(recs[0].bytes, 69), 21);
+  EXPECT_EQ(text(recs[0].bytes, 0, 16), "VORN_SATXACASE01");
+  EXPECT_EQ(ints(recs[7].bytes).at(2 * 245 - 1), 1);
+  EXPECT_EQ(ints(recs[recs.size() - 3].bytes), (std::vector<std::int32_t>{245, 1, 1, 0}));
+
+  r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --bad-frame 9");
+  ASSERT_EQ(r.status, 0) << r.err;
+  recs = read_records(mdb);
+  EXPECT_EQ(recs.size(), 10u);
+  EXPECT_EQ(recs.back().status, io::kBadTrailer);
+
+  r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --truncate-at 1000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(mdb), 1000u);
+
+  r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --drop-values 1:3:1 --item-id 1:4:9 --short-record 5:2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  recs = read_records(mdb);
+  EXPECT_EQ(recs[5].bytes.size(), 2u);
+  EXPECT_EQ(ints(recs[12].bytes), (std::vector<std::int32_t>{3, 2, 258, 0}));
+  EXPECT_EQ(ints(recs[14].bytes).at(0), 9);
+
+  r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --split 100");
+  ASSERT_EQ(r.status, 0) << r.err;
+  recs = read_records(mdb);
+  EXPECT_EQ(ints(recs[6].bytes), (std::vector<std::int32_t>{1, kTypeSplit, 580, 0}));
+  EXPECT_EQ(ints(recs[7].bytes), (std::vector<std::int32_t>{6}));
+}
+
+}  // namespace
+}  // namespace tna::mdb::test
