@@ -764,6 +764,10 @@ WriteResult format_write(const Format& fmt, std::span<const Item> items, bool ad
   return writer.run(advance);
 }
 
+WriteResult format_write(const Format& fmt, std::initializer_list<Item> items, bool advance) {
+  return format_write(fmt, std::span<const Item>(items.begin(), items.size()), advance);
+}
+
 WriteResult format_write(std::string_view fmt_text, std::span<const Item> items, bool advance) {
   Format fmt;
   WriteResult res;

@@ -99,6 +99,7 @@ struct WriteResult {
 // for its edit descriptor, or items left over for a format without data edit
 // descriptors) or kFormatLimit, and the records are empty.
 WriteResult format_write(const Format& fmt, std::span<const Item> items, bool advance = true);
+WriteResult format_write(const Format& fmt, std::initializer_list<Item> items, bool advance = true);
 // Convenience: parse (through the cache) and write in one call.
 WriteResult format_write(std::string_view fmt_text, std::span<const Item> items, bool advance = true);
 WriteResult format_write(std::string_view fmt_text, std::initializer_list<Item> items, bool advance = true);
