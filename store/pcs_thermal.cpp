@@ -109,51 +109,55 @@ struct PairCheck {
   std::string error;
   std::int32_t entries = 0;
   std::int32_t first_pos = 0;
+  std::int32_t second_pos = 0;
 };
 
 PairCheck check_pair(const BuildInput& in, int kind, std::int32_t k, bool view_factor) {
   PairCheck r;
   const std::int32_t a = view_factor ? in.vf_first(k) : in.first(kind, k);
   const std::int32_t b = view_factor ? in.vf_second(k) : in.second(kind, k);
-  const std::string what =
-      view_factor ? "View-factor pair " + str(k) : std::string(kKindName[kind]) + " conductor " + str(k);
   const bool thermal_only = view_factor || !in.fluid_capable;
+  // The texts are made only for a pair that is refused.
+  auto what = [&] {
+    return view_factor ? "View-factor pair " + str(k) : std::string(kKindName[kind]) + " conductor " + str(k);
+  };
   auto find = [&](std::int32_t number) { return thermal_only ? in.thermal_pos(number) : in.local_pos(number); };
   const char* where = thermal_only ? " is not a thermal node of the submodel" : " is not a node of the submodel";
   if (a <= 0) {
-    r.error = what + ": first node number " + str(a) + " is not a positive node number";
+    r.error = what() + ": first node number " + str(a) + " is not a positive node number";
     return r;
   }
   if (b == 0 || (b < 0 && (kind != kFluidic || view_factor))) {
-    r.error = what + ": second node number " + str(b) + " is not a positive node number";
+    r.error = what() + ": second node number " + str(b) + " is not a positive node number";
     return r;
   }
   const std::int32_t pa = find(a);
   if (pa == 0) {
-    r.error = what + ": first node " + str(a) + where;
+    r.error = what() + ": first node " + str(a) + where;
     return r;
   }
   const std::int32_t pb = find(b < 0 ? -b : b);
   if (pb == 0) {
-    r.error = what + ": second node " + str(b < 0 ? -b : b) + where;
+    r.error = what() + ": second node " + str(b < 0 ? -b : b) + where;
     return r;
   }
   if (kind != kFluidic || view_factor) {
     if (pa == pb) {
-      r.error = what + " joins node " + str(a) + " to itself";
+      r.error = what() + " joins node " + str(a) + " to itself";
       return r;
     }
     if (thermal_only && pa > pb) {
-      r.error = what + ": first node " + str(a) + " does not come before second node " + str(b) +
+      r.error = what() + ": first node " + str(a) + " does not come before second node " + str(b) +
                 " in the submodel's node order";
       return r;
     }
   }
   if (pa > in.n && pb > in.n) {
-    r.error = what + " joins two fluid nodes";
+    r.error = what() + " joins two fluid nodes";
     return r;
   }
   r.first_pos = pa;
+  r.second_pos = pb;
   r.entries = (pa == pb) ? 1 : (pa <= in.n ? 1 : 0) + (pb <= in.n ? 1 : 0);
   return r;
 }
@@ -185,9 +189,7 @@ std::string check_input(const BuildInput& in, std::int64_t& block_words) {
                ": pairs are not in ascending order of their first node";
       last_first = c.first_pos;
       entries += c.entries;
-      const std::int32_t b = in.second(kind, k);
-      const std::int32_t pb = in.local_pos(b < 0 ? -b : b);
-      if ((c.first_pos > in.n) != (pb > in.n)) ++thermal_to_fluid;
+      if ((c.first_pos > in.n) != (c.second_pos > in.n)) ++thermal_to_fluid;
     }
     if (in.fluid_capable && thermal_to_fluid != in.to_fluid[kind])
       return std::string(kKindName[kind]) + " conductors joining a thermal and a fluid node: " +

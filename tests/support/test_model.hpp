@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,23 @@ inline std::int32_t local_position(const TestSubmodel& s, std::int32_t number) {
   return 0;
 }
 
+// Local positions of all node numbers of a submodel (thermal 1..n, fluid n + q).
+class PositionMap {
+ public:
+  explicit PositionMap(const TestSubmodel& s) {
+    std::int32_t p = 0;
+    for (const TestNode& node : s.nodes) map_.emplace(node.number, ++p);
+    for (std::int32_t v : s.fluid_nodes) map_.emplace(v, ++p);
+  }
+  std::int32_t operator()(std::int32_t number) const {
+    const auto it = map_.find(number < 0 ? -number : number);
+    return it == map_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::unordered_map<std::int32_t, std::int32_t> map_;
+};
+
 // Words of the chained store that the model's own conductors take: a node block
 // of 6 words plus 2 per entry; an entry per thermal end (one for a pair that
 // joins a node to itself).
@@ -126,10 +144,11 @@ inline std::int64_t chained_store_words(const TestModel& model) {
   std::int64_t words = 0;
   for (const TestSubmodel& s : model.submodels) {
     const auto n = static_cast<std::int64_t>(s.nodes.size());
+    const PositionMap position(s);
     words += 6 * n;
     auto ends = [&](const TestConductor& c) {
-      const std::int32_t pa = local_position(s, c.first);
-      const std::int32_t pb = local_position(s, c.second < 0 ? -c.second : c.second);
+      const std::int32_t pa = position(c.first);
+      const std::int32_t pb = position(c.second);
       if (pa == pb) return 1;
       return (pa <= n ? 1 : 0) + (pb <= n ? 1 : 0);
     };
@@ -175,6 +194,7 @@ inline void write_fluid_blocks(const TestModel& model, std::int32_t m, std::int3
   const TestSubmodel& s = model.submodels[m - 1];
   const Mat<std::int32_t> dir = model_directory();
   const auto n = static_cast<std::int32_t>(s.nodes.size());
+  const PositionMap position(s);
   auto put = [&](std::int32_t w) { gar_pcsfluid(++fluid_length) = w; };
   for (std::size_t f = 0; f < s.fluid_nodes.size(); ++f) {
     const std::int32_t v = s.fluid_nodes[f];
@@ -196,7 +216,7 @@ inline void write_fluid_blocks(const TestModel& model, std::int32_t m, std::int3
           other = b;
           sign = (kind == 2 && c.second > 0) ? -1 : 1;
         }
-        const std::int32_t p = other == 0 ? 0 : local_position(s, other);
+        const std::int32_t p = other == 0 ? 0 : position(other);
         if (p >= 1 && p <= n) {
           put(dir(kDirThermalNodes, m) + p);
           put(sign * number);
@@ -229,11 +249,12 @@ inline BuildResult build_test_model(const TestModel& model) {
   // Fluid store: 5 words per fluid node plus 2 per conductor end at a fluid node.
   for (const TestSubmodel& s : model.submodels) {
     const auto n = static_cast<std::int32_t>(s.nodes.size());
+    const PositionMap position(s);
     fluid_words += 5 * static_cast<std::int64_t>(s.fluid_nodes.size());
     for (const auto* list : {&s.linear, &s.radiative, &s.fluidic})
       for (const TestConductor& c : *list) {
-        const std::int32_t pa = local_position(s, c.first);
-        const std::int32_t pb = local_position(s, c.second < 0 ? -c.second : c.second);
+        const std::int32_t pa = position(c.first);
+        const std::int32_t pb = position(c.second);
         fluid_words += 2 * ((pa > n ? 1 : 0) + (pb > n ? 1 : 0));
       }
   }
@@ -345,11 +366,12 @@ inline BuildResult build_test_model(const TestModel& model) {
     // Conductors that join a thermal node to a fluid node, per kind.
     std::int32_t to_fluid[3] = {0, 0, 0};
     const auto n = static_cast<std::int32_t>(s.nodes.size());
+    const PositionMap position(s);
     const std::vector<TestConductor>* lists[3] = {&s.linear, &s.radiative, &s.fluidic};
     for (int kind = 0; kind < 3; ++kind)
       for (const TestConductor& c : *lists[kind]) {
-        const std::int32_t pa = local_position(s, c.first);
-        const std::int32_t pb = local_position(s, c.second < 0 ? -c.second : c.second);
+        const std::int32_t pa = position(c.first);
+        const std::int32_t pb = position(c.second);
         if ((pa > n) != (pb > n)) ++to_fluid[kind];
       }
     std::int32_t flag = 0, flag2 = 0, block = 0;
