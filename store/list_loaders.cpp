@@ -47,17 +47,18 @@ void detail(const LoadState& s, std::string_view routine, const std::string& pro
 }
 
 // Reports a failed item read. status 1: the header is not the expected item;
-// 2: the values do not fit their array.
+// 2: the values do not fit their array. `values` is what the last item header
+// read claims.
 void report_read(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                 std::int32_t status, const std::int32_t* header, std::int32_t capacity) {
+                 std::int32_t status, const std::int32_t* header, std::int64_t values, std::int32_t capacity) {
   if (status == 1) {
     detail(s, routine, "Unexpected item where list " + std::to_string(list) + " (" + std::string(what) + ") belongs",
            "Found the item header (" + std::to_string(header[0]) + ", " + std::to_string(header[1]) + ", " +
                std::to_string(header[2]) + "); the list directory marks the lists present");
   } else if (status == 2) {
     detail(s, routine, "List " + std::to_string(list) + " (" + std::string(what) + ") does not fit its array",
-           "The item claims " + std::to_string(header[2]) + " (length word); the model's sizes leave room up to " +
-               std::to_string(capacity) + " values in all");
+           "The item holds " + std::to_string(values) + " values; the model's sizes leave room for " +
+               std::to_string(capacity) + " in all");
   } else if (status != 0) {
     detail(s, routine, "List " + std::to_string(list) + " (" + std::string(what) + ") cannot be read",
            "Status " + std::to_string(status));
@@ -82,7 +83,7 @@ std::int32_t read_ints(LoadState& s, std::string_view routine, std::int32_t list
   } else {
     SCOMII(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
   }
-  report_read(s, routine, list, what, status, header, capacity);
+  report_read(s, routine, list, what, status, header, header[2], capacity);
   return status;
 }
 
@@ -96,7 +97,7 @@ std::int32_t read_reals(LoadState& s, std::string_view routine, std::int32_t lis
   } else {
     Scomdd(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
   }
-  report_read(s, routine, list, what, status, header, capacity);
+  report_read(s, routine, list, what, status, header, header[2] / 2, capacity);
   return status;
 }
 
@@ -110,7 +111,8 @@ std::int32_t read_texts(LoadState& s, std::string_view routine, std::int32_t lis
   } else {
     SCOMZZ(static_cast<std::int32_t>(offset), capacity, list, s.unit, texts, count, status, header);
   }
-  report_read(s, routine, list, what, status, header, capacity);
+  const std::int64_t len = std::max<std::int64_t>(texts.elem_len(), 1);
+  report_read(s, routine, list, what, status, header, (header[2] + len - 1) / len, capacity);
   return status;
 }
 
@@ -935,6 +937,21 @@ std::int32_t LOADEM(LoadState& s) {
   const PairList lists[3] = {{69, &gar_linearcondnodepairs, FLAGS.NumLinearConds, "linear conductor node pairs"},
                              {70, &gar_radiativecondnodepairs, FLAGS.NumRadiativeConds, "radiative conductor node pairs"},
                              {71, &gar_fluidiccondnodepairs, FLAGS.NumFluidicConds, "fluidic conductor node pairs"}};
+  // View-factor pairs follow the radiative pairs and the store numbers their
+  // entries after the radiative conductors of list 15, in the radiative
+  // arrays: they must be among the radiative values, or they would name
+  // conductors of other submodels or beyond the arrays.
+  const bool vf = s.lists.present(34);
+  const std::int64_t n = d(kDirThermalNodes, s.m + 1) - d(kDirThermalNodes, s.m);
+  const std::int64_t nvf = vf ? n * (n - 1) / 2 : 0;
+  const auto refuse_view_factors = [&](std::int64_t pair_values) {
+    detail(s, "LOADEM", "The view-factor pairs of list 34 do not fit the radiative conductors",
+           "List 70 holds " + std::to_string(pair_values / 2) + " pairs: " + std::to_string(nvf) +
+               " view-factor pairs of " + std::to_string(n) + " nodes behind the radiative ones; their entries are "
+               "numbered among the " + std::to_string(s.own[1]) + " radiative conductors of list 15, which must "
+               "hold their values too (list 17 holds " + std::to_string(s.own[3]) + ")");
+    return 1;
+  };
   for (int k = 0; k < 3; ++k) {
     const PairList& p = lists[k];
     std::int32_t count = 0;
@@ -942,32 +959,23 @@ std::int32_t LOADEM(LoadState& s) {
       const std::int32_t status = read_ints(s, "LOADEM", p.list, p.what, 0,
                                             cap(2 * static_cast<std::int64_t>(p.flags_count), p.pairs->size()),
                                             *p.pairs, count);
+      if (status == 2 && k == 1 && vf) refuse_view_factors(2 * (s.own[1] + nvf));
       if (status != 0) return status;
     }
     s.pair_words[static_cast<std::size_t>(k)] = count;
   }
   // Every own conductor has exactly one node pair: the store numbers the
-  // conductors by their pairs. View-factor pairs follow the radiative pairs
-  // and are numbered with them, so they must be among the radiative values.
-  const bool vf = s.lists.present(34);
-  const std::int64_t n = d(kDirThermalNodes, s.m + 1) - d(kDirThermalNodes, s.m);
-  const std::int64_t nvf = vf ? n * (n - 1) / 2 : 0;
+  // conductors by their pairs.
+  if (vf && (s.pair_words[1] != 2 * s.own[1] || s.own[1] < nvf || s.own[3] != nvf)) {
+    return refuse_view_factors(s.pair_words[1]);
+  }
   for (int k = 0; k < 3; ++k) {
     const std::int64_t expected = 2 * static_cast<std::int64_t>(s.own[static_cast<std::size_t>(k)]);
     if (s.pair_words[static_cast<std::size_t>(k)] != expected) {
       report_count(s, "LOADEM", lists[k].list, lists[k].what, s.pair_words[static_cast<std::size_t>(k)], expected,
-                   "Two node numbers per conductor of list " + std::to_string(14 + k) +
-                       (k == 1 && vf ? std::string(", the view-factor pairs of list 34 included") : std::string()));
+                   "Two node numbers per conductor of list " + std::to_string(14 + k));
       return 1;
     }
-  }
-  if (vf && (s.own[1] < nvf || s.own[3] != nvf)) {
-    detail(s, "LOADEM", "The view-factor pairs do not fit the radiative conductors",
-           "With list 34, " + std::to_string(n) + " nodes have " + std::to_string(nvf) +
-               " view-factor pairs; they are numbered among the " + std::to_string(s.own[1]) +
-               " radiative conductors of list 15 and need as many view-factor conductors in list 17 (" +
-               std::to_string(s.own[3]) + ")");
-    return 1;
   }
   return 0;
 }
