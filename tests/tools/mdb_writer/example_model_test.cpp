@@ -67,8 +67,12 @@ TEST(ExampleModel, EquipmentPanelsCarryTheInitialBlockPowers) {
     if (p >= 25 && p <= 48) p25_48 += n.QI;
     if (p >= 73 && p <= 96) p73_96 += n.QI;
     // Both equipment panels are 24-node panels of their own.
-    if (p >= 25 && p <= 48) EXPECT_EQ(n.label.rfind("+Y PANEL", 0), 0u) << n.label;
-    if (p >= 73 && p <= 96) EXPECT_EQ(n.label.rfind("-Y PANEL", 0), 0u) << n.label;
+    if (p >= 25 && p <= 48) {
+      EXPECT_EQ(n.label.rfind("+Y PANEL", 0), 0u) << n.label;
+    }
+    if (p >= 73 && p <= 96) {
+      EXPECT_EQ(n.label.rfind("-Y PANEL", 0), 0u) << n.label;
+    }
   }
   EXPECT_NEAR(p25_48, 75.0, 1e-9);
   EXPECT_NEAR(p73_96, 50.0, 1e-4);
