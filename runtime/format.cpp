@@ -3,6 +3,7 @@
 // editing of single fields lives in format_edit.cpp.
 #include "runtime/format.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -53,7 +54,6 @@ struct Op {
   int w = 0;         // width; the count of X, T, TL, TR; k of P
   int d = 0;
   int e = kNone;     // exponent digits (Real) or minimum digits (Int)
-  int link = 0;      // Open: index of its Close; Close: index of its Open
   std::uint32_t lit_off = 0;
   std::uint32_t lit_len = 0;
   int column = 0;    // 1-based column in the format text, for messages
@@ -383,9 +383,7 @@ class Parser {
     const std::size_t open = out_.ops.size();
     emit(Code::Open, col).repeat = repeat;
     if (!parse_list(depth + 1)) return false;
-    const std::size_t close = out_.ops.size();
-    emit(Code::Close, col_[i_ - 1]).link = static_cast<int>(open);
-    out_.ops[open].link = static_cast<int>(close);
+    emit(Code::Close, col_[i_ - 1]);
     if (depth == 1) out_.revert = open;
     return true;
   }
@@ -605,8 +603,8 @@ class Writer {
         if (next_ == items_.size()) return true;
         if (!f_.revert_has_data) {
           return fail(kItemMismatch, nullptr,
-                      "has no data edit descriptor for item " + std::to_string(next_ + 1) + " and the " +
-                          std::to_string(items_.size() - next_ - 1) + " after it");
+                      "has no data edit descriptor left for item " + std::to_string(next_ + 1) + " of " +
+                          std::to_string(items_.size()));
         }
         // Reversion: the record ends (unless "$" was met) and the last
         // top-level group, with its repeat count, starts again.

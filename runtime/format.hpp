@@ -9,9 +9,10 @@
 // message, never a crash. No format text ever reaches printf.
 //
 // Syntax accepted: the text starts with "(" (after blanks) and ends with the
-// matching ")" (blanks may follow). Blanks outside literals are ignored and
+// matching ")" (blanks may follow). Blanks and tabs outside literals are ignored;
 // letters may be of either case. Items are separated by commas; a comma may
-// be left out where no ambiguity arises ("1PE11.4", "(/1X,A//)", "('a'I5)").
+// be left out only after kP before F, E, ES, EN or G ("1PE11.4"), around "/"
+// ("(/1X,A//)") and around ":" and "$".
 // Widths: Iw[.m] and Fw.d allow w = 0 (the minimal width); Ew.d[Ee],
 // ESw.d[Ee], ENw.d[Ee], Gw.d[Ee], Lw and Aw need w >= 1; A without a width
 // takes the text's length. "$" leaves the record open at the end of the write.
