@@ -32,13 +32,11 @@
 #include "store/model_load.hpp"
 #include "store/run_setup.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/store/mdb_load_harness.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
 namespace tna::testing {
-
-// Thrown by the close-down when the run would end (fatal message, ERROR).
-struct RunEnded {};
 
 // ---- hand-written record files ----
 
