@@ -55,7 +55,7 @@ ModelDescription full_struct() {
   d.control_constants["NLOOP"] = {true, 50};
   d.control_constants["RELXCA"] = {false, 0};
   d.node_entities.real = {"HEATFLOW"};
-  d.node_copy_groups = {{{"", 1}, {{"BODY:ARM", 9}}}};
+  d.node_copy_groups.push_back(copy_group({"", 1}, {{"BODY:ARM", 9}}));
   Submodel& m = d.main;
   m.name = "BODY";
   ThermalNode hot{1, "HOT", 'D', 30, 10.5, 1, 2, 3, 4, 5, 0.5, 0.3, 0.8, 6, 7, 8, 0.1, 0.2, 0.3};

@@ -112,6 +112,15 @@ inline ModelDescription chain_model(int n) {
   return d;
 }
 
+// A node-copy group, built step by step (nested brace lists of these trip
+// GCC 12's uninitialised-use warnings).
+inline NodeCopyGroup copy_group(const NodeRef& source, std::initializer_list<NodeRef> destinations) {
+  NodeCopyGroup g;
+  g.source = source;
+  for (const NodeRef& r : destinations) g.destinations.push_back(r);
+  return g;
+}
+
 // Reads the item that starts at record r: returns its data record and moves r past it.
 inline const ReadRecord& item_at(const std::vector<ReadRecord>& recs, std::size_t& r, std::int32_t id, std::int32_t type,
                                  std::int32_t length) {

@@ -90,15 +90,16 @@ const Case kCases[] = {
      "raw list 245: raw lists are numbered 1..244"},
     {"raw list kind", [](ModelDescription& d) { d.main.raw_lists = {{25, ItemKind::Integer, {}, {1.0}, {}, 1}}; },
      "raw list 25: values of another kind than the list's"},
-    {"copy group without destinations", [](ModelDescription& d) { d.node_copy_groups = {{{"", 10}, {}}}; },
+    {"copy group without destinations", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"", 10}, {})); },
      "node-copy group 1: a group needs at least one destination node"},
     {"copy group repeats a node", [](ModelDescription& d) {
-       d.node_copy_groups = {{{"", 10}, {{"", 20}}}, {{"", 30}, {{"", 20}}}};
+       d.node_copy_groups.push_back(copy_group({"", 10}, {{"", 20}}));
+       d.node_copy_groups.push_back(copy_group({"", 30}, {{"", 20}}));
      },
      "node-copy group 2, destination node 20: the node already belongs to a node-copy group"},
-    {"copy group submodel", [](ModelDescription& d) { d.node_copy_groups = {{{"NOPE", 10}, {{"", 20}}}}; },
+    {"copy group submodel", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"NOPE", 10}, {{"", 20}})); },
      "node-copy group 1, source node 10: no submodel \"NOPE\""},
-    {"copy group node", [](ModelDescription& d) { d.node_copy_groups = {{{"", 10}, {{"", 25}}}}; },
+    {"copy group node", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"", 10}, {{"", 25}})); },
      "node-copy group 1, destination node 25: not a thermal node of submodel \"SMALL\" (1)"},
     {"unknown control constant", [](ModelDescription& d) { d.control_constants["TIMEX"] = {true, 1.0}; },
      "control constant \"TIMEX\": no control constant of that name"},

@@ -242,7 +242,8 @@ TEST(WriterLayout, NodeCopyGroups) {
   sub.name = "SUB";
   sub.nodes = {{1, "SUB SOURCE"}, {2, "SUB DEST"}};
   d.main.children = {sub};
-  d.node_copy_groups = {{{"", 10}, {{"", 11}, {"", 12}}}, {{"SUB", 1}, {{"COPY", 13}, {"COPY:SUB", 2}}}};
+  d.node_copy_groups.push_back(copy_group({"", 10}, {{"", 11}, {"", 12}}));
+  d.node_copy_groups.push_back(copy_group({"SUB", 1}, {{"COPY", 13}, {"COPY:SUB", 2}}));
   const std::string path = dir.file("COPY.MDB");
   const WriteResult res = write_model_file(d, path);
   const ParsedFile pf = parse_file(path);
