@@ -30,6 +30,7 @@ bool has_typed_form(int list) {
 }
 
 constexpr std::size_t kMaxCharacterValue = 256;  // the longest text any reader of a value fetches
+constexpr std::int32_t kMaxRawElementLength = 1024;  // texts in the file are at most 133 characters
 
 class Checker {
  public:
@@ -74,11 +75,8 @@ class Checker {
     if (!std::isfinite(v)) error(what + ": " + field + " is not a finite number");
   }
 
-  void check_model_name() {
-    if (check_name("model name", desc_.model_name, kModelNameLength)) {
-      // The file stem is the name up to its first blank.
-    }
-  }
+  // The file stem is the name up to its first blank, so it must not begin with one.
+  void check_model_name() { check_name("model name", desc_.model_name, kModelNameLength); }
 
   void check_tree() {
     for (const FlatSubmodel& fs : flat_) {
@@ -357,7 +355,9 @@ class Checker {
                       (rl.kind == ItemKind::Text && rl.ints.empty() && rl.reals.empty());
       if (!ok) error(loc + ": values of another kind than the list's");
       if (rl.kind == ItemKind::Text) {
-        if (rl.element_length < 1) error(loc + ": the element length must be 1 or more");
+        if (rl.element_length < 1 || rl.element_length > kMaxRawElementLength) {
+          error(loc + ": the element length must be 1.." + std::to_string(kMaxRawElementLength));
+        }
         for (const std::string& t : rl.texts) {
           if (rl.element_length >= 1 && t.size() > static_cast<std::size_t>(rl.element_length)) {
             error(loc + ": a text is longer than the element length");

@@ -88,6 +88,8 @@ const Case kCases[] = {
      "raw list 2: this list is written from the description's own entries"},
     {"raw unknown list", [](ModelDescription& d) { d.main.raw_lists = {{245, ItemKind::Integer, {1}, {}, {}, 1}}; },
      "raw list 245: raw lists are numbered 1..244"},
+    {"raw text element length", [](ModelDescription& d) { d.main.raw_lists = {{25, ItemKind::Text, {}, {}, {"A"}, 0}}; },
+     "raw list 25: the element length must be 1..1024"},
     {"raw list kind", [](ModelDescription& d) { d.main.raw_lists = {{25, ItemKind::Integer, {}, {1.0}, {}, 1}}; },
      "raw list 25: values of another kind than the list's"},
     {"copy group without destinations", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"", 10}, {})); },
