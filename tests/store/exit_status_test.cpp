@@ -306,6 +306,14 @@ std::vector<ExitCase> exit_cases() {
                       "Insufficient dynamic storage@Reading node pairs for inter-model links@Need at least 271 storage "
                       "locations.<NL>Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = "
                       "10000@Initialising model before solution")}});
+  c.push_back({"parameter cases without a state file writer",
+               [](S& s) {
+                 s.write();
+                 std::ofstream(s.dir / "CHAINMOD.PAR") << "$OPTIONS\n";
+               },
+               {failure("DMPCOM", "The model state cannot be saved for parameter cases@Writing the state file@This "
+                                  "program has no state file writer")},
+               {"", "", " *** PROGRAM FAILS IN USING SCRATCH FILE ***", "", ""}});
   c.push_back({"text records without their marker",
                [](S& s) {
                  mdb::Submodel sub;
@@ -369,6 +377,21 @@ TEST_F(ExitStatusTest, ALoadableModelRunsToItsEndWithStatusZero) {
   EXPECT_TRUE(frames(output).empty()) << output;
   // The set-up went on to the run's files.
   EXPECT_TRUE(std::filesystem::exists(s.dir / "CHAINMOD.MON"));
+}
+
+TEST_F(ExitStatusTest, TheExampleModelLoadsInARealRun) {
+  const std::filesystem::path run = dir() / "example";
+  std::filesystem::create_directories(run);
+  std::filesystem::copy_file(TNA_BINARY_DIR "/model/VORN_SAT.MDB", run / "VORN_SAT.MDB");
+  {
+    const mdb::ModelDescription d = mdb::load_description(TNA_SOURCE_DIR "/model/vorn_sat/vorn_sat.json");
+    std::ofstream out(run / "entry.txt");
+    out << mdb::flags_table(d, mdb::compute_entry_sizes(d));
+  }
+  std::string output;
+  EXPECT_EQ(run_child(run, "run", output), 0) << output;
+  EXPECT_TRUE(frames(output).empty()) << output;
+  EXPECT_TRUE(std::filesystem::exists(run / "VORN_SAT.MON"));
 }
 
 }  // namespace
