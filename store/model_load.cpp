@@ -346,6 +346,16 @@ void LOADB(int unit, std::int32_t& status) {
     status = 1;
     return;
   }
+  // Character values are stored in elements of the arrays' own length.
+  const std::int64_t element = gar_userconstvalueschar.elem_len();
+  if ((FLAGS.NumCharUserElements > 0 || FLAGS.NumCharArrayElements > 0) && FLAGS.LenCharValue != element) {
+    refuse("The model program's character values have another length@Checking the sizes of the model program@"
+           "LenCharValue is " + std::to_string(FLAGS.LenCharValue) + "; character values are stored in elements of " +
+               std::to_string(element) + " characters",
+           9);
+    status = 1;
+    return;
+  }
   text_assign(TextRef(JOBINF.ModelName, sizeof JOBINF.ModelName), stored);
 
   // Submodel directory and names.

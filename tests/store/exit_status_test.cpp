@@ -137,6 +137,15 @@ std::vector<ExitCase> exit_cases() {
                {fatal("SCOMLD", 4,
                       "Different Telkar version for MDB file and solution@Repreprocess input file to produce "
                       "consistent  MDB file")}});
+  c.push_back({"character values of another length",
+               [](S& s) {
+                 s.desc.main.character_constants = {{"GREETING", "hello"}};
+                 s.sizes().flags[26] = 80;  // LenCharValue
+                 s.write();
+               },
+               {fatal("LOADB ", 9,
+                      "The model program's character values have another length@Checking the sizes of the model "
+                      "program@LenCharValue is 80; character values are stored in elements of 133 characters")}});
   c.push_back({"list 245",
                [](S& s) {
                  mdb::WriteOptions o;
