@@ -417,12 +417,20 @@ void LOADB(int unit, std::int32_t& status) {
   }
   seams.acda_close();
 
-  if (status == 0 && !totals_match(s, d, ns, unit)) return;
+  const auto report = [&] { SETERX(loading_error_text(s.name.view(), m, s.label.view(), status), 4, 5, "LOADB "); };
+  if (status != 0) {
+    report();
+    return;
+  }
+  // Nothing is indexed by the model's sizes before they are known to hold.
+  if (!totals_match(s, d, ns, unit)) {
+    status = 1;
+    return;
+  }
 
   const std::int32_t nt = std::max(FLAGS.NumThermalNodes, 0);
   const std::int32_t nf = std::max(FLAGS.NumFluidNodes, 0);
-  bool links_ok = status == 0;
-  if (status == 0 && (core(kCoreTable1Length) != 0 || core(kCoreTable2Length) != 0 || core(kCoreTable3Length) != 0)) {
+  if (core(kCoreTable1Length) != 0 || core(kCoreTable2Length) != 0 || core(kCoreTable3Length) != 0) {
     seams.slkall(core, status);
     if (status == 0) seams.slkpts(core, status);
     if (status == 0 && nt > 0) {
@@ -433,38 +441,38 @@ void LOADB(int unit, std::int32_t& status) {
       seams.sflctr(core, s.fluid_store_length, status);
       if (status == 11) s.fail("PCS STORAGE ERROR", status);
     }
-    links_ok = status == 0;
   }
-  // Node-copy groups: LenNodeCopyList is taken from the list in any case.
+  // Node-copy groups: LenNodeCopyList is taken from the list whatever the
+  // link stage did; the groups are merged only after a good link stage.
   load_node_copy_groups(core.tail(layout.w[8], node_copy_region), s.node_copy_words, s.thermal_store_length,
                         status);
-  if (links_ok && status == 0 && nt > 0) {
+  // The compact store is built from a complete chained store only: after a
+  // failure the run ends with the report below anyway.
+  if (status == 0 && nt > 0) {
     LPCSCN(nt, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(),
            gar_pcsthermal.vec(), gar_pcsptrsthermal.mat(), status);
   }
-  if (links_ok) {
-    // Defaults of the fluid network.
-    for (std::int64_t j = 1; j <= std::min<std::int64_t>(nf, gar_fluidnodewatervapoursinkrates.size()); ++j) {
-      gar_fluidnodewatervapoursinkrates(j) = 0.0;
-    }
-    for (std::int64_t j = 1; j <= std::min<std::int64_t>(nf, gar_fluidnodevolumecontrolflags.size()); ++j) {
-      text_assign(gar_fluidnodevolumecontrolflags(j), "A");
-    }
-    const std::int64_t nm = std::min<std::int64_t>(std::max(FLAGS.NumMassFlowLinks, 0), gar_massflowlinktypes.size());
-    for (std::int64_t j = 1; j <= nm; ++j) {
-      gar_massflowlinkpressuresources(j) = 0.0;
-      gar_massflowlinkpsourcederivs(j) = 0.0;
-      gar_massflowlinkevapheatfluxes(j) = 0.0;
-      gar_massflowlinktypes(j) = 1;
-      gar_massflowlinkphasesepflags(1, j) = 0;
-      gar_massflowlinkphasesepflags(2, j) = 0;
-      gar_massflowlinkphasesepvapquals(1, j) = 0.0;
-      gar_massflowlinkphasesepvapquals(2, j) = 0.0;
-    }
-    if (nf > 0) SETFNM();
+  // Defaults of the fluid network.
+  for (std::int64_t j = 1; j <= std::min<std::int64_t>(nf, gar_fluidnodewatervapoursinkrates.size()); ++j) {
+    gar_fluidnodewatervapoursinkrates(j) = 0.0;
   }
+  for (std::int64_t j = 1; j <= std::min<std::int64_t>(nf, gar_fluidnodevolumecontrolflags.size()); ++j) {
+    text_assign(gar_fluidnodevolumecontrolflags(j), "A");
+  }
+  const std::int64_t nm = std::min<std::int64_t>(std::max(FLAGS.NumMassFlowLinks, 0), gar_massflowlinktypes.size());
+  for (std::int64_t j = 1; j <= nm; ++j) {
+    gar_massflowlinkpressuresources(j) = 0.0;
+    gar_massflowlinkpsourcederivs(j) = 0.0;
+    gar_massflowlinkevapheatfluxes(j) = 0.0;
+    gar_massflowlinktypes(j) = 1;
+    gar_massflowlinkphasesepflags(1, j) = 0;
+    gar_massflowlinkphasesepflags(2, j) = 0;
+    gar_massflowlinkphasesepvapquals(1, j) = 0.0;
+    gar_massflowlinkphasesepvapquals(2, j) = 0.0;
+  }
+  if (nf > 0) SETFNM();
   if (status != 0) {
-    SETERX(loading_error_text(s.name.view(), m, s.label.view(), status), 4, 5, "LOADB ");
+    report();
     return;
   }
   register_store_services();
