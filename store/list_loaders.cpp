@@ -50,7 +50,7 @@ void detail(const LoadState& s, std::string_view routine, const std::string& pro
 // 2: the values do not fit their array. `values` is what the last item header
 // read claims.
 void report_read(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                 std::int32_t status, const std::int32_t* header, std::int64_t values, std::int32_t capacity) {
+                 std::int32_t status, const std::int32_t* header, std::int64_t values, std::int64_t capacity) {
   if (status == 1) {
     detail(s, routine, "Unexpected item where list " + std::to_string(list) + " (" + std::string(what) + ") belongs",
            "Found the item header (" + std::to_string(header[0]) + ", " + std::to_string(header[1]) + ", " +
@@ -73,8 +73,12 @@ void report_count(const LoadState& s, std::string_view routine, std::int32_t lis
          std::string(rule));
 }
 
+// `room` is what the report gives as the room for the values (the capacity
+// less the offset for reads into a region of the dynamic core; else the
+// capacity).
 std::int32_t read_ints(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                       std::int64_t offset, std::int32_t capacity, Vec<std::int32_t> values, std::int32_t& count) {
+                       std::int64_t offset, std::int32_t capacity, Vec<std::int32_t> values, std::int32_t& count,
+                       std::int64_t room = -1) {
   std::int32_t status = 0;
   std::int32_t header[4] = {0, 0, 0, 0};
   count = 0;
@@ -83,7 +87,7 @@ std::int32_t read_ints(LoadState& s, std::string_view routine, std::int32_t list
   } else {
     SCOMII(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
   }
-  report_read(s, routine, list, what, status, header, header[2], capacity);
+  report_read(s, routine, list, what, status, header, header[2], room >= 0 ? room : capacity);
   return status;
 }
 
@@ -488,7 +492,7 @@ std::int32_t LOADC1(LoadState& s) {
       const std::int64_t region = 2 * static_cast<std::int64_t>(std::max(FLAGS.LenNodeCopyList, 0));
       status = read_ints(s, "LOADC1", 35, "node-copy list", start - 1,
                          static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
-                         s.node_copy_words);
+                         s.node_copy_words, region);
     }
   } else {
     status = skip_lists(s, 35, 35);
@@ -845,8 +849,8 @@ std::int32_t LOADP(LoadState& s) {
   // Read into the identification area only, never into the queue behind it.
   const std::int64_t end = core(kCoreQueueStart) - 1;
   std::int32_t count = 0;
-  const std::int32_t status =
-      read_ints(s, "LOADP ", 66, "identification record", start - 1, static_cast<std::int32_t>(end), core, count);
+  const std::int32_t status = read_ints(s, "LOADP ", 66, "identification record", start - 1,
+                                        static_cast<std::int32_t>(end), core, count, end - start + 1);
   if (status != 0) return status;
   if (count != kIdRecordWords) {
     report_count(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words");
@@ -1208,8 +1212,8 @@ std::int32_t LOADGF(LoadState& s) {
   const std::int64_t at = static_cast<std::int64_t>(core(kCoreQueueStart)) + core(kCoreQueueLength);
   const std::int64_t end = core(kCoreWorkArea) - 1;  // the queue never runs into the work area
   std::int32_t c = 0;
-  std::int32_t status =
-      read_ints(s, "LOADGF", 224, "inter-model mass-flow links", at - 1, static_cast<std::int32_t>(end), core, c);
+  std::int32_t status = read_ints(s, "LOADGF", 224, "inter-model mass-flow links", at - 1,
+                                  static_cast<std::int32_t>(end), core, c, end - at + 1);
   if (status != 0) return 1;
   if (c % 4 != 0 || at + 5 * (c / 4) > core(kCoreWorkArea)) {
     detail(s, "LOADGF", "List 224 (inter-model mass-flow links) does not fit its queue",

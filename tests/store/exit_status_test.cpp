@@ -146,6 +146,18 @@ std::vector<ExitCase> exit_cases() {
                {fatal("LOADB ", 9,
                       "The model program's character values have another length@Checking the sizes of the model "
                       "program@LenCharValue is 80; character values are stored in elements of 133 characters")}});
+  c.push_back({"node-copy list longer than its region",
+               [](S& s) {
+                 mdb::NodeCopyGroup g;
+                 g.source = {"", 1};
+                 g.destinations = {{"", 2}};
+                 s.desc.node_copy_groups = {g};
+                 s.sizes().flags[24] = 2;  // LenNodeCopyList of an empty list: room for 4 words
+                 s.write();
+               },
+               {failure("LOADC1", "List 35 (node-copy list) does not fit its array" + kWhere +
+                                      "The item holds 10 values; the model's sizes leave room for 4 in all"),
+                stage("SKIP LIST 35", 2)}});
   c.push_back({"list 245",
                [](S& s) {
                  mdb::WriteOptions o;
