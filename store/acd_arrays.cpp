@@ -16,6 +16,7 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "store/load_seams.hpp"
+#include "store/run_setup.hpp"
 
 namespace tna {
 
@@ -759,7 +760,31 @@ std::vector<std::int32_t> acda_table_descriptor(std::int32_t n_variables, std::i
   return w;
 }
 
-void acda_register_load_seams() {
+void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_words, std::int32_t& real_values) {
+  acda_open(model_name);
+  acda_getnumberofarrayvalues(descriptor_words, real_values);
+  acda_close();
+  State& s = state();
+  const std::int64_t ints = static_cast<std::int64_t>(std::max(FLAGS.NumIntegerArrayElements, 0)) + descriptor_words;
+  const std::int64_t reals = static_cast<std::int64_t>(std::max(FLAGS.NumRealArrayElements, 0)) + real_values;
+  if (ints > kInt32Max || reals > kInt32Max) {
+    ERRNEW("ACD file arrays too large@Sizing the user arrays@ACD file name: " +
+               std::string(text_trimmed(s.file_name)) + "@" + std::to_string(descriptor_words) +
+               " descriptor words and " + std::to_string(real_values) +
+               " real values do not fit beside those of the model data file",
+           3, 5, "(acda)SizeArrays");
+    descriptor_words = 0;
+    real_values = 0;
+    s.sized_words = 0;
+    s.sized_values = 0;
+  }
+}
+
+void acda_register_seams() {
+  run_setup_hooks().acd_array_value_counts = [](std::string_view model_name, std::int32_t& int_values,
+                                                std::int32_t& real_values) {
+    acda_size_arrays(model_name, int_values, real_values);
+  };
   LoadSeams& seams = load_seams();
   seams.acda_open = [](std::string_view) { acda_open(gfl_getmodelname()); };
   seams.acda_movenextsubmodel = [](std::string_view name, std::int32_t level) { acda_movenextsubmodel(name, level); };

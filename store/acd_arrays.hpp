@@ -96,10 +96,18 @@ void acda_updatearraypointers(std::int32_t num_arrays, std::int32_t int_values_l
 std::vector<std::int32_t> acda_table_descriptor(std::int32_t n_variables, std::int32_t d1, std::int32_t d2,
                                                 std::int32_t d3);
 
-// Puts acda_open (on the program's model name, gfl_getmodelname(), so that
-// the loading pass opens the file the sizing pass counted), the walk, the
-// reads and the position update into the loader's seams (load_seams.hpp).
-void acda_register_load_seams();
+// The run driver's sizing pass: opens the model's file, takes its numbers of
+// descriptor words and real values, closes it. When adding them to the
+// counts already in FLAGS would pass 2^31 - 1 the file's arrays are refused
+// (reported; 0 and 0, and the loading pass then delivers nothing).
+void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_words, std::int32_t& real_values);
+
+// Registers the module where the driver and the loader reach it: the sizing
+// pass as the driver's hook (run_setup.hpp), and acda_open (on the program's
+// model name, gfl_getmodelname(), so that the loading pass opens the file the
+// sizing pass counted), the walk, the reads and the position update as the
+// loader's seams (load_seams.hpp).
+void acda_register_seams();
 
 // Forgets the open file, the walk and the sizing limit; for tests.
 void acda_reset_for_tests();

@@ -449,6 +449,29 @@ TEST_F(AcdArrays, LoadingNeverDeliversMoreThanWasSized) {
   acda_close();
 }
 
+TEST_F(AcdArrays, SizesThatWouldOverflowTheCountsAreRefused) {
+  write(sample_file("MODEL"));
+  std::int32_t words = -1, values = -1;
+  FLAGS.NumRealArrayElements = 2147483647 - 53;
+  acda_size_arrays("MODEL", words, values);
+  EXPECT_EQ(words, 0);
+  EXPECT_EQ(values, 0);
+  expect_file_error("ACD file arrays too large@Sizing the user arrays@ACD file name: MODEL.acd@40 descriptor words "
+                    "and 54 real values do not fit beside those of the model data file",
+                    3, 5, "(acda)SizeArrays");
+  // The loading pass then delivers nothing.
+  acda_open("MODEL");
+  acda_movenextsubmodel("MODEL", 0);
+  EXPECT_EQ(arrays().n, 0);
+  new_frames();
+  acda_close();
+  // One value less fits.
+  FLAGS.NumRealArrayElements = 2147483647 - 54;
+  acda_size_arrays("MODEL", words, values);
+  EXPECT_EQ(values, 54);
+  expect_no_message();
+}
+
 TEST_F(AcdArrays, TableOfUnsupportedVariablesStopsTheRun) {
   acd::Description d = sample_file("MODEL");
   d.options.faults = {set("ModelData/Arrays/ArrayInformation#numberOfDimensions[1]", std::int64_t{1})};
@@ -468,7 +491,7 @@ class AcdModelLoad : public LoadFixture {
   void SetUp() override {
     LoadFixture::SetUp();
     acda_reset_for_tests();
-    acda_register_load_seams();
+    acda_register_seams();
   }
   void TearDown() override {
     acda_reset_for_tests();
@@ -509,13 +532,12 @@ class AcdModelLoad : public LoadFixture {
     return d;
   }
 
-  // The run driver's sizing pass, then the entry sizes plus what it found.
+  // The run driver's sizing pass (its registered hook), then the entry sizes
+  // plus what it found.
   void prepare_with_sizing(const mdb::ModelDescription& d) {
     mdb::EntrySizes e = mdb::compute_entry_sizes(d);
     std::int32_t words = 0, values = 0;
-    acda_open(d.model_name);
-    acda_getnumberofarrayvalues(words, values);
-    acda_close();
+    run_setup_hooks().acd_array_value_counts(d.model_name, words, values);
     e.flags[kFlagsNumIntegerArrayElements - 1] += words;
     e.flags[kFlagsNumRealArrayElements - 1] += values;
     prepare(e, d.model_name);
