@@ -300,17 +300,16 @@ std::vector<ExitCase> exit_cases() {
                                       "ones; their entries are numbered among the 1 radiative conductors of list 15, "
                                       "which must hold their values too (list 17 holds 6)"),
                 stage("LISTS 69-71", 2)}});
-  c.push_back({"conductor between submodels",
+  c.push_back({"inter-model conductor without its node pair",
                [](S& s) {
                  mdb::RawList values{22, mdb::ItemKind::Real, {}, {0.75}, {}, 1};
                  mdb::RawList acts{26, mdb::ItemKind::Text, {}, {}, {"A"}, 1};
-                 mdb::RawList ends{30, mdb::ItemKind::Integer, {0, 4, 1, 7}, {}, {}, 1};
-                 s.desc.main.raw_lists = {values, acts, ends};
+                 s.desc.main.raw_lists = {values, acts};
                  s.desc.sizes.flag_words[2] = 4;  // NumLinearConds: 3 own + 1 inter-model
                  s.write();
                },
-               {failure("SGTLNK", "A conductor between submodels is not supported by this program@Loading submodel 1 "
-                                  "of the model data file@The model cannot be loaded"),
+               {failure("LOADI ", "List 30 (inter-model node pairs) is missing" + kWhere +
+                                      "1 inter-model conductors of this kind need their node pairs"),
                 stage("INTER-MODEL NODE PAIRS", 1)}});
   c.push_back({"dynamic core too small for the links",
                [](S& s) {
@@ -327,14 +326,6 @@ std::vector<ExitCase> exit_cases() {
                       "Insufficient dynamic storage@Reading node pairs for inter-model links@Need at least 271 storage "
                       "locations.<NL>Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = "
                       "10000@Initialising model before solution")}});
-  c.push_back({"parameter cases without a state file writer",
-               [](S& s) {
-                 s.write();
-                 std::ofstream(s.dir / "CHAINMOD.PAR") << "$OPTIONS\n";
-               },
-               {failure("DMPCOM", "The model state cannot be saved for parameter cases@Writing the state file@This "
-                                  "program has no state file writer")},
-               {"", "", " *** PROGRAM FAILS IN USING SCRATCH FILE ***", "", ""}});
   c.push_back({"text records without their marker",
                [](S& s) {
                  mdb::Submodel sub;

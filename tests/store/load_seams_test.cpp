@@ -2,6 +2,10 @@
 // tables and what the defaults refuse; lists the main model may leave out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,19 +116,60 @@ TEST_F(LoadSeamsTest, FluidListsLoadWhenTheFluidSeamsAreFilled) {
   EXPECT_EQ(gar_massflowlinkphasesepflags(2, 1), 0);
 }
 
-TEST_F(LoadSeamsTest, DefaultsRefuseWhatThisProgramCannotLoad) {
-  // A fluid network without its store.
-  EXPECT_EQ(load_model(fluid_model()), kEnded);
-  const std::string out = printed();
-  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx,
-                                            "A model with fluid nodes is not supported by this program@Loading "
-                                            "submodel 1 of the model data file@The model cannot be loaded",
-                                            3, 1, "SFPCSA")))
-      << out;
-  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx,
-                                            loading_error_text("FLUIDMOD", 1, "Failed to create FPCS", 1), 4, 5,
-                                            "LOADB ")))
-      << out;
+TEST_F(LoadSeamsTest, ASeamThatFailsEndsTheLoadWithItsStage) {
+  struct Case {
+    const char* label;
+    std::function<void()> install;
+  };
+  const Case cases[] = {
+      {"Failed to create FPCS",
+       [] {
+         load_seams().sfpcsa = [](Mat<std::int32_t>, std::int32_t, std::int32_t, std::int32_t, Mat<std::int32_t>,
+                                  std::int32_t, std::int32_t, std::int32_t, std::int32_t, Vec<std::int32_t>,
+                                  std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t& status) { status = 3; };
+       }},
+      {"Failed updating F nodes",
+       [] {
+         load_seams().loadup = [](Mat<std::int32_t>, std::int32_t, std::int32_t, Vec<std::int32_t>, Mat<std::int32_t>,
+                                  std::int32_t& status) { status = 3; };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    frame_reset_for_tests();
+    reset_load_seams();
+    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    capture_print();
+    c.install();
+    EXPECT_EQ(load_model(chain_model("SEAMS", 2)), kEnded);
+    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, loading_error_text("SEAMS", 1, c.label, 3), 4,
+                                                    5, "LOADB ")))
+        << printed();
+  }
+}
+
+TEST_F(LoadSeamsTest, ASetUpThatFailsPrintsItsBannerAndEndsTheRun) {
+  // A parameter-case file whose state cannot be written: banner 4, then the
+  // fatal end of the run (exit status 1 in a real run).
+  mdb::ModelDescription d = chain_model("BANNER", 2);
+  for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = mdb::compute_entry_sizes(d).flags[static_cast<std::size_t>(k - 1)];
+  SVMNAM(d.model_name);
+  write(d);
+  std::ofstream(dir() / "BANNER.PAR") << "$OPTIONS\n";
+  run_setup_hooks().dmpcom = [](int, std::int32_t& status) { status = 1; };
+  bool run_ended = false;
+  try {
+    MAINA(gfl_getmodelname());
+  } catch (const RunEnded&) {
+    run_ended = true;
+  }
+  EXPECT_TRUE(run_ended);
+  const std::vector<std::string> banner = {"", "", " *** PROGRAM FAILS IN USING SCRATCH FILE ***", "", ""};
+  const std::vector<std::string> lines = split_lines(printed());
+  EXPECT_NE(std::search(lines.begin(), lines.end(), banner.begin(), banner.end()), lines.end()) << printed();
+  // The end of the run deletes the state file and keeps the parameter file.
+  EXPECT_FALSE(std::filesystem::exists(dir() / "BANNER.COM"));
+  EXPECT_TRUE(std::filesystem::exists(dir() / "BANNER.PAR"));
 }
 
 TEST_F(LoadSeamsTest, InterModelLinkTablesGrowInTheirRegions) {
