@@ -2,18 +2,14 @@
 // of the store provide (fluid conductor store, inter-model conductor links,
 // inter-model mass-flow links, the array part of the analysis-case data file).
 //
-// Each seam is a function object in one table. The defaults do what is right
-// for a model without fluid nodes, inter-model links or analysis-case arrays:
-// they have nothing to do and succeed. When such a model feature is present
-// and no implementation has been registered, the default refuses the model
-// with a severity-3 message that says what is missing and returns a non-zero
-// status, which the loader reports with its stage label. Nothing is silently
-// dropped.
-//
-// The implementing parts assign their routines to the table before the model
-// is loaded (load_seams().sfpcsa = ...). Argument lists follow the routines'
-// documented order; leading dimensions, words that are never read and lengths
-// that the views carry are left out.
+// Each seam is a function object in one table. The defaults are the store's
+// own routines (pcs_fluid.hpp, massflow_links.hpp, intermodel_links.hpp); the
+// analysis-case seams default to a model without analysis-case arrays until
+// acda_register_seams() fills them. Tests may replace any seam
+// (load_seams().sfpcsa = ...) and put the defaults back with
+// reset_load_seams(). Argument lists follow the routines' documented order;
+// leading dimensions, words that are never read and lengths that the views
+// carry are left out.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
 #include "store/model_directory.hpp"
+#include "store/pcs_fluid.hpp"
 
 namespace tna {
 namespace {
@@ -627,11 +628,7 @@ void SIMPCS(std::int32_t fluid_block_flag, std::int32_t thermal_block_flag, std:
     fluid_relocation()(fluid_block_flag, fluid_block_length, directory, m, core, len_pcs_fluid, fluid_length, status);
     return;
   }
-  const std::int64_t nf = directory(kDirFluidNodes, m + 1) - directory(kDirFluidNodes, m);
-  if (nf > 0 || (fluid_block_flag != 0 && fluid_block_length > 0)) {
-    SETERX("SIMPCS: Model " + str(m) + " has fluid nodes but no fluid conductor store is available", 3, 2, "SIMPCS");
-    status = 1;
-  }
+  SFLPCS(fluid_block_flag, fluid_block_length, directory, m, core, len_pcs_fluid, fluid_length, status);
 }
 
 // ---- compact store ----

@@ -63,7 +63,7 @@ void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std
            std::int32_t& block_flag2, std::int32_t& block_length, std::int32_t& status);
 
 // Relocates submodel m's blocks into global numbering: the thermal block by
-// SLKPCS, then the fluid block by the registered fluid relocation (below).
+// SLKPCS, then the fluid block by SFLPCS or the registered relocation (below).
 // The status is the first failing part's (see SLKPCS; the fluid part's own).
 void SIMPCS(std::int32_t fluid_block_flag, std::int32_t thermal_block_flag, std::int32_t thermal_block_flag2,
             std::int32_t thermal_block_length, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
@@ -83,10 +83,10 @@ void SLKPCS(std::int32_t thermal_block_flag, std::int32_t thermal_block_length, 
             std::int32_t m, std::int32_t len_pcs_thermal_old, std::int32_t num_thermal_nodes,
             std::int32_t& thermal_length, std::int32_t& status);
 
-// Fluid part of SIMPCS, registered by the fluid conductor store. It receives
-// what SIMPCS received for the fluid store and moves, relocates and extends the
-// submodel's fluid block. Without a registered relocation a submodel that has
-// fluid nodes or a fluid block fails with status 1 and a severity-3 message.
+// Fluid part of SIMPCS: the fluid conductor store's SFLPCS (pcs_fluid.hpp),
+// unless a test registers a relocation of its own. It receives what SIMPCS
+// received for the fluid store and moves, relocates and extends the
+// submodel's fluid block.
 using FluidRelocation =
     std::function<void(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
                        std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid,

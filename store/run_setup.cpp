@@ -8,6 +8,7 @@
 #include "frame/run_end.hpp"
 #include "runtime/units.hpp"
 #include "store/model_load.hpp"
+#include "store/state_file.hpp"
 
 namespace tna {
 
@@ -24,12 +25,7 @@ RunSetupHooks default_hooks() {
     reals = 0;
   };
   h.acds_open_and_load = [](std::string_view) {};
-  h.dmpcom = [](int, std::int32_t& status) {
-    SETERX("The model state cannot be saved for parameter cases@Writing the state file@This program has no state "
-           "file writer",
-           3, 1, "DMPCOM");
-    status = 1;
-  };
+  h.dmpcom = DMPCOM;
   h.run_loop = [](std::int32_t, std::string_view, std::int32_t& status) { status = 0; };
   return h;
 }

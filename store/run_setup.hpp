@@ -31,7 +31,7 @@ struct RunSetupHooks {
   // Default: nothing.
   std::function<void(std::string_view model_name)> acds_open_and_load;
   // Writes the loaded model state to the state file on the unit (status 0 on
-  // success). Default: a message that the state cannot be saved, status 1.
+  // success). Default: DMPCOM (state_file.hpp).
   std::function<void(int unit, std::int32_t& status)> dmpcom;
   // The run loop (base run and parameter cases). Default: nothing, status 0.
   std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;

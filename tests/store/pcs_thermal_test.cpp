@@ -502,17 +502,17 @@ TEST_F(PcsThermalTest, RelocationThatDoesNotFitReturnsStatusOneWithoutWritingPas
   EXPECT_EQ(gar_pcsthermalold.size(), 35);
 }
 
-TEST_F(PcsThermalTest, SubmodelWithFluidNodesNeedsTheFluidStore) {
+TEST_F(PcsThermalTest, SubmodelWithoutFluidBlockGetsEmptyFluidBlocksFromTheFluidStore) {
   TestModel model = fluid_model();
-  (void)build_test_model(model);  // registers and removes its own fluid relocation
+  ASSERT_TRUE(build_test_model(model).ok());
+  // Submodel 2 relocated again without blocks: its fluid node 7 gets the
+  // five-word empty block of the fluid store's relocation.
   std::int32_t fluid_length = 0, thermal_length = 0, status = 0;
-  capture_print();
   SIMPCS(0, 0, 0, 0, 0, model_directory(), 2, gar_dynamiccoreint.vec(), FLAGS.LenPCSFluid, FLAGS.LenPCSThermalOld,
          fluid_length, thermal_length, status, FLAGS.NumThermalNodes);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(frame_text(printed()).find("Model 2 has fluid nodes but no fluid conductor store is available"),
-            std::string::npos)
-      << printed();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fluid_length, 5);
+  EXPECT_EQ(words_of(gar_pcsfluid.vec().tail(1, 5)), (Words{-2, 0, 0, 0, 0}));
 }
 
 TEST_F(PcsThermalTest, CompactStoreThatDoesNotFitIsFatal) {

@@ -4,8 +4,9 @@
 // (per submodel: pair lists at the start of their arrays, SPCSA, SIMPCS; then the
 // node-copy list and the compact store). Tests of the solvers can start from it.
 //
-// Fluid nodes get a plain fluid store (an empty mass-flow section and their
-// conductors to thermal nodes) so that node copies can rename fluid entries.
+// Fluid nodes and the mass-flow links between the fluid nodes of a submodel go
+// through the fluid store's own builder and relocation (SFPCSA, LOADUP,
+// SIMPCS), so fluid tests start from the store the loader would build.
 #pragma once
 
 #include <algorithm>
@@ -18,8 +19,10 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "runtime/array.hpp"
+#include "store/massflow_links.hpp"
 #include "store/model_directory.hpp"
 #include "store/node_copy.hpp"
+#include "store/pcs_fluid.hpp"
 #include "store/pcs_thermal.hpp"
 
 namespace tna::testing {
@@ -43,6 +46,14 @@ struct TestConductor {
   char activity = 'A';
 };
 
+// A mass-flow link between two fluid nodes of its submodel (user numbers).
+struct TestMassFlowLink {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  double flow_rate = 0.0;
+  char status = 'A';
+};
+
 inline TestNode test_node(std::int32_t number, char status = 'D') {
   TestNode n;
   n.number = number;
@@ -62,6 +73,8 @@ struct TestSubmodel {
   std::int32_t level = 0;  // 0 for the main model; depth-first order
   std::vector<TestNode> nodes;                 // ascending numbers
   std::vector<std::int32_t> fluid_nodes;       // ascending numbers
+  // Ascending by the position of their first node.
+  std::vector<TestMassFlowLink> mass_flow_links;
   std::vector<TestConductor> linear, radiative, fluidic;
   // View-factor conductors: when present, one per node pair in the order
   // (1,2), (1,3), ..., (2,3), ... of the node list, n(n-1)/2 of them.
@@ -89,13 +102,19 @@ struct TestModel {
 
 // Statuses of the build steps (0 all through on success).
 struct BuildResult {
-  std::int32_t failed_submodel = 0;  // submodel whose SPCSA or SIMPCS failed
+  std::int32_t failed_submodel = 0;  // submodel whose SPCSA, SFPCSA, LOADUP or SIMPCS failed
   std::int32_t spcsa_status = 0;
+  std::int32_t sfpcsa_status = 0;
+  std::int32_t loadup_status = 0;
   std::int32_t simpcs_status = 0;
   std::int32_t node_copy_status = 0;
   std::int32_t compact_status = 0;
   std::int32_t chained_words = 0;  // words of the chained store in use (without the node-copy list)
-  bool ok() const { return spcsa_status == 0 && simpcs_status == 0 && node_copy_status == 0 && compact_status == 0; }
+  std::int32_t fluid_words = 0;    // words of the fluid store in use
+  bool ok() const {
+    return spcsa_status == 0 && sfpcsa_status == 0 && loadup_status == 0 && simpcs_status == 0 &&
+           node_copy_status == 0 && compact_status == 0;
+  }
 };
 
 // ---- sizes ----
@@ -187,46 +206,6 @@ inline void put_pairs(Vec<std::int32_t> array, const std::vector<TestConductor>&
   }
 }
 
-// Fluid blocks of submodel m: per fluid node an empty mass-flow section (J, 0),
-// then its linear, radiative and fluidic conductors to thermal nodes, each
-// section ended by one 0 word.
-inline void write_fluid_blocks(const TestModel& model, std::int32_t m, std::int32_t& fluid_length) {
-  const TestSubmodel& s = model.submodels[m - 1];
-  const Mat<std::int32_t> dir = model_directory();
-  const auto n = static_cast<std::int32_t>(s.nodes.size());
-  const PositionMap position(s);
-  auto put = [&](std::int32_t w) { gar_pcsfluid(++fluid_length) = w; };
-  for (std::size_t f = 0; f < s.fluid_nodes.size(); ++f) {
-    const std::int32_t v = s.fluid_nodes[f];
-    gar_pcsptrsfluid(dir(kDirFluidNodes, m) + static_cast<std::int32_t>(f) + 1) = fluid_length + 1;
-    put(-(fluid_length + 2));
-    put(0);
-    const std::vector<TestConductor>* lists[3] = {&s.linear, &s.radiative, &s.fluidic};
-    const std::int32_t dir_word[3] = {kDirLinear, kDirRadiative, kDirFluidic};
-    for (int kind = 0; kind < 3; ++kind) {
-      std::int32_t k = 0;
-      for (const TestConductor& c : *lists[kind]) {
-        ++k;
-        const std::int32_t b = c.second < 0 ? -c.second : c.second;
-        const std::int32_t number = dir(dir_word[kind], m) + k;
-        std::int32_t other = 0, sign = 1;
-        if (b == v) {
-          other = c.first;
-        } else if (c.first == v) {
-          other = b;
-          sign = (kind == 2 && c.second > 0) ? -1 : 1;
-        }
-        const std::int32_t p = other == 0 ? 0 : position(other);
-        if (p >= 1 && p <= n) {
-          put(dir(kDirThermalNodes, m) + p);
-          put(sign * number);
-        }
-      }
-      put(0);
-    }
-  }
-}
-
 }  // namespace detail
 
 // Resets FLAGS and the global arrays and builds the model (other frame state,
@@ -246,8 +225,12 @@ inline BuildResult build_test_model(const TestModel& model) {
     ng += static_cast<std::int64_t>(s.fluidic.size());
     nv += vf_pairs(s);
   }
-  // Fluid store: 5 words per fluid node plus 2 per conductor end at a fluid node.
+  // Fluid store: 5 words per fluid node plus 2 per conductor end at a fluid
+  // node and 2 per mass-flow link end.
+  std::int64_t nm = 0;
   for (const TestSubmodel& s : model.submodels) {
+    nm += static_cast<std::int64_t>(s.mass_flow_links.size());
+    for (const TestMassFlowLink& l : s.mass_flow_links) fluid_words += l.first == l.second ? 2 : 4;
     const auto n = static_cast<std::int32_t>(s.nodes.size());
     const PositionMap position(s);
     fluid_words += 5 * static_cast<std::int64_t>(s.fluid_nodes.size());
@@ -266,13 +249,14 @@ inline BuildResult build_test_model(const TestModel& model) {
   FLAGS.NumVFacConds = static_cast<std::int32_t>(nv);
   FLAGS.NumSubmodels = ns;
   FLAGS.NumFluidNodes = static_cast<std::int32_t>(nfl);
+  FLAGS.NumMassFlowLinks = static_cast<std::int32_t>(nm);
   FLAGS.LenNodeCopyList = lc;
   FLAGS.LenPCSThermalOld = static_cast<std::int32_t>(chained_store_words(model) + lc + model.store_slack);
   FLAGS.LenPCSFluid = static_cast<std::int32_t>(fluid_words);
   // Loading layout: header, link tables and identification area (205 words),
   // builders' work area, node-copy list, link head lists.
   const std::int64_t work = 3 * nt + nl + nr + ng + 6;
-  const std::int64_t needed = 11 + 205 + 16 + work + 2 * static_cast<std::int64_t>(lc) + 6 * (nt + nfl);
+  const std::int64_t needed = 11 + 205 + 16 + work + 5 * nm + 2 * static_cast<std::int64_t>(lc) + 6 * (nt + nfl);
   FLAGS.LenDynamicCore = model.dynamic_core > 0 ? model.dynamic_core : static_cast<std::int32_t>(needed);
   FLAGS.NextFreeIntCore = 1;
   FLAGS.NextFreeRealCore = 1;
@@ -323,6 +307,17 @@ inline BuildResult build_test_model(const TestModel& model) {
       gar_radiativeconds(r) = value;
       text_assign(gar_radiativecondacts(r), "A");
     }
+    const std::int32_t l0 = dir(kDirMassFlowLinks, m);
+    for (std::size_t k = 0; k < s.mass_flow_links.size(); ++k) {
+      const TestMassFlowLink& l = s.mass_flow_links[k];
+      const std::int64_t link = l0 + static_cast<std::int64_t>(k) + 1;
+      gar_massflowlinkcondnodepairs(2 * link - 1) = l.first;  // user numbers until LOADUP
+      gar_massflowlinkcondnodepairs(2 * link) = l.second;
+      gar_massflowlinkflowrates(link) = l.flow_rate;
+      text_assign(gar_massflowlinkstatuses(link), std::string(1, l.status));
+      gar_massflowlinktypes(link) = 1;
+    }
+    dir(kDirMassFlowLinks, m + 1) = l0 + static_cast<std::int32_t>(s.mass_flow_links.size());
     dir(kDirThermalNodes, m + 1) = t0 + static_cast<std::int32_t>(s.nodes.size());
     dir(kDirFluidNodes, m + 1) = f0 + static_cast<std::int32_t>(s.fluid_nodes.size());
     dir(kDirLinear, m + 1) = dir(kDirLinear, m) + static_cast<std::int32_t>(s.linear.size());
@@ -337,18 +332,12 @@ inline BuildResult build_test_model(const TestModel& model) {
   const std::int64_t D = FLAGS.LenDynamicCore;
   const std::int64_t w8 = D - 6 * (nt + nfl) - 2 * static_cast<std::int64_t>(lc) + 1;
   const std::int64_t w11 = w8 - work;
-  const std::int64_t w9 = w11;  // no mass-flow links
+  const std::int64_t w9 = w11 - 5 * nm;  // the mass-flow link queue (stays empty)
   const std::int64_t x = w9 - std::max<std::int64_t>(205, FLAGS.NumAllControlConstants);
   const std::int64_t header[11] = {12, 0, (x - 12) / 3 + 12, 0, x, 0, x, w8, w9, 0, w11};
   for (int k = 0; k < 11; ++k) core(k + 1) = static_cast<std::int32_t>(header[k]);
 
   // Per submodel: pair lists at the start of their arrays, build, relocate.
-  const TestModel captured = model;
-  set_fluid_relocation([captured](std::int32_t, std::int32_t, Mat<std::int32_t>, std::int32_t m, Vec<std::int32_t>,
-                                  std::int32_t, std::int32_t& fluid_length, std::int32_t& status) {
-    status = 0;
-    detail::write_fluid_blocks(captured, m, fluid_length);
-  });
   std::int32_t thermal_length = 0, fluid_length = 0;
   for (std::int32_t m = 1; m <= ns && result.ok(); ++m) {
     const TestSubmodel& s = model.submodels[m - 1];
@@ -383,12 +372,24 @@ inline BuildResult build_test_model(const TestModel& model) {
       result.failed_submodel = m;
       break;
     }
-    SIMPCS(0, flag, flag2, block, 0, dir, m, core, FLAGS.LenPCSFluid, FLAGS.LenPCSThermalOld, fluid_length,
-           thermal_length, result.simpcs_status, FLAGS.NumThermalNodes);
+    std::int32_t fluid_flag = 0, fluid_block = 0;
+    SFPCSA(Mat<std::int32_t>(list_directory, 2, 290), 2 * static_cast<std::int32_t>(s.linear.size()),
+           static_cast<std::int32_t>(2 * (static_cast<std::int64_t>(s.radiative.size()) + vf_pairs(s))),
+           2 * static_cast<std::int32_t>(s.fluidic.size()), dir, m, to_fluid[0], to_fluid[1], to_fluid[2], core,
+           fluid_length, fluid_flag, fluid_block, result.sfpcsa_status);
+    if (result.sfpcsa_status == 0) {
+      LOADUP(Mat<std::int32_t>(list_directory, 2, 290), 0, m, core, dir, result.loadup_status);
+    }
+    if (result.sfpcsa_status != 0 || result.loadup_status != 0) {
+      result.failed_submodel = m;
+      break;
+    }
+    SIMPCS(fluid_flag, flag, flag2, block, fluid_block, dir, m, core, FLAGS.LenPCSFluid, FLAGS.LenPCSThermalOld,
+           fluid_length, thermal_length, result.simpcs_status, FLAGS.NumThermalNodes);
     if (result.simpcs_status != 0) result.failed_submodel = m;
   }
-  set_fluid_relocation({});
   result.chained_words = thermal_length;
+  result.fluid_words = fluid_length;
   if (!result.ok()) return result;
 
   // Node-copy list as read from the main model's block, at header word 8.
