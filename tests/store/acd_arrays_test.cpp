@@ -131,6 +131,15 @@ TEST_F(AcdArrays, SizingCountsEveryModelGroupOfTheFile) {
   d.root.arrays.reset();
   write(d);
   EXPECT_EQ(sizes("MODEL"), std::make_pair(25, 30));
+  // ... and the loading pass finds them under the child of that name.
+  acda_open("MODEL");
+  acda_movenextsubmodel("MODEL", 0);
+  EXPECT_EQ(arrays().n, 0);
+  acda_movenextsubmodel("SUB1", 1);
+  const Arrays a = arrays();
+  EXPECT_EQ(a.n, 2);
+  EXPECT_EQ(a.words, kTable223);
+  acda_close();
   expect_no_message();
 }
 
