@@ -58,11 +58,7 @@ class Reader {
       bool ok = false;
       for (const char* a : allowed) ok = ok || it.key() == a;
       if (ok) continue;
-      if (it.key() == "fluid_nodes" || it.key() == "mass_flow_links" || it.key() == "inter_model_conductors") {
-        err(join(path, it.key()), "not supported by this writer yet; write those lists as raw_lists");
-      } else {
-        err(path, "unknown key \"" + it.key() + "\"");
-      }
+      err(path, "unknown key \"" + it.key() + "\"");
     }
   }
 
@@ -136,9 +132,10 @@ class Reader {
       err(path, "submodels nested deeper than " + std::to_string(kMaxNestingLevel) + " levels");
       return;
     }
-    keys(j, path, {"name", "definition", "thermal_nodes", "linear_conductors", "radiative_conductors",
-                   "fluidic_conductors", "view_factor_conductors", "user_constants", "arrays", "aliases",
-                   "local_control_constants", "text_blocks", "raw_lists", "submodels", "comment"});
+    keys(j, path, {"name", "definition", "thermal_nodes", "fluid_nodes", "linear_conductors", "radiative_conductors",
+                   "fluidic_conductors", "view_factor_conductors", "mass_flow_links", "inter_model_conductors",
+                   "user_constants", "arrays", "aliases", "local_control_constants", "text_blocks", "raw_lists",
+                   "submodels", "comment"});
     if (j.contains("name")) str(j["name"], join(path, "name"), sm.name);
     if (depth > 0 && !j.contains("name")) err(path, "\"name\" is missing");
     if (j.contains("definition")) str(j["definition"], join(path, "definition"), sm.definition);
@@ -154,6 +151,18 @@ class Reader {
       if (j.contains(key)) {
         list(j[key], join(path, key), *target, [&](const json& e, const std::string& p, Conductor& c) { conductor(e, p, c); });
       }
+    }
+    if (j.contains("fluid_nodes")) {
+      list(j["fluid_nodes"], join(path, "fluid_nodes"), sm.fluid_nodes,
+           [&](const json& e, const std::string& p, FluidNode& n) { fluid_node(e, p, n); });
+    }
+    if (j.contains("mass_flow_links")) {
+      list(j["mass_flow_links"], join(path, "mass_flow_links"), sm.mass_flow_links,
+           [&](const json& e, const std::string& p, MassFlowLink& l) { mass_flow_link(e, p, l); });
+    }
+    if (j.contains("inter_model_conductors")) {
+      list(j["inter_model_conductors"], join(path, "inter_model_conductors"), sm.inter_model_conductors,
+           [&](const json& e, const std::string& p, InterModelConductor& c) { inter_model_conductor(e, p, c); });
     }
     if (j.contains("user_constants")) constants(j["user_constants"], join(path, "user_constants"), sm);
     if (j.contains("arrays")) {
@@ -219,6 +228,98 @@ class Reader {
     for (const auto& [key, target] : fields) {
       if (j.contains(key)) real(j[key], join(path, key), *target);
     }
+  }
+
+  void fluid_node(const json& j, const std::string& path, FluidNode& n) {
+    if (!object(j, path)) return;
+    keys(j, path, {"number", "label", "status", "FT", "FRG", "FST", "T", "P", "FE", "VQ", "A", "FD", "FL", "FLA",
+                   "VOL", "FF", "FQ", "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX", "FY", "FZ"});
+    if (j.contains("number")) {
+      int32(j["number"], join(path, "number"), n.number);
+    } else {
+      err(path, "\"number\" is missing");
+    }
+    if (j.contains("label")) str(j["label"], join(path, "label"), n.label);
+    if (j.contains("status")) letter(j["status"], join(path, "status"), n.status);
+    if (j.contains("FT")) {
+      str(j["FT"], join(path, "FT"), n.FT);
+    } else {
+      err(path, "\"FT\" (the fluid type) is missing");
+    }
+    if (j.contains("FRG")) str(j["FRG"], join(path, "FRG"), n.FRG);
+    if (j.contains("FST")) str(j["FST"], join(path, "FST"), n.FST);
+    const std::pair<const char*, double*> fields[] = {
+        {"T", &n.T},   {"P", &n.P},     {"FE", &n.FE},   {"VQ", &n.VQ},   {"A", &n.A},   {"FD", &n.FD},
+        {"FL", &n.FL}, {"FLA", &n.FLA}, {"VOL", &n.VOL}, {"FF", &n.FF},   {"FQ", &n.FQ}, {"FM", &n.FM},
+        {"FH", &n.FH}, {"FR", &n.FR},   {"FW", &n.FW},   {"PHI", &n.PHI}, {"CMP", &n.CMP}, {"VDT", &n.VDT},
+        {"FX", &n.FX}, {"FY", &n.FY},   {"FZ", &n.FZ}};
+    for (const auto& [key, target] : fields) {
+      if (j.contains(key)) real(j[key], join(path, key), *target);
+    }
+  }
+
+  // A node of the holding submodel (a number) or {"submodel": PATH, "node": n}.
+  void link_end(const json& j, const std::string& path, LinkEnd& e) {
+    if (j.is_number_integer()) {
+      int32(j, path, e.node);
+      return;
+    }
+    if (!object(j, path)) return;
+    keys(j, path, {"submodel", "node"});
+    std::string sub;
+    if (j.contains("submodel") && str(j["submodel"], join(path, "submodel"), sub)) e.submodel = sub;
+    if (!j.contains("submodel")) err(path, "\"submodel\" is missing (give a plain number for a node of this submodel)");
+    if (j.contains("node")) int32(j["node"], join(path, "node"), e.node);
+    else err(path, "\"node\" is missing");
+  }
+
+  void link_ends(const json& j, const std::string& path, LinkEnd& a, LinkEnd& b) {
+    if (!j.is_array() || j.size() != 2) {
+      err(path, "expected two link ends");
+      return;
+    }
+    link_end(j[0], path + "[0]", a);
+    link_end(j[1], path + "[1]", b);
+  }
+
+  void mass_flow_link(const json& j, const std::string& path, MassFlowLink& l) {
+    if (j.is_array()) {
+      if (j.size() != 3 && j.size() != 4) {
+        err(path, "expected [node, node, M] or [node, node, M, GP]");
+        return;
+      }
+      link_end(j[0], at(path, 0), l.first);
+      link_end(j[1], at(path, 1), l.second);
+      real(j[2], at(path, 2), l.M);
+      if (j.size() == 4) real(j[3], at(path, 3), l.GP);
+      return;
+    }
+    if (!object(j, path)) return;
+    keys(j, path, {"nodes", "M", "GP", "status"});
+    if (j.contains("nodes")) link_ends(j["nodes"], join(path, "nodes"), l.first, l.second);
+    else err(path, "\"nodes\" is missing");
+    if (j.contains("M")) real(j["M"], join(path, "M"), l.M);
+    if (j.contains("GP")) real(j["GP"], join(path, "GP"), l.GP);
+    if (j.contains("status")) letter(j["status"], join(path, "status"), l.status);
+  }
+
+  void inter_model_conductor(const json& j, const std::string& path, InterModelConductor& c) {
+    if (!object(j, path)) return;
+    keys(j, path, {"kind", "nodes", "value", "act"});
+    std::string kind;
+    if (j.contains("kind") && str(j["kind"], join(path, "kind"), kind)) {
+      if (kind == "linear") c.kind = ConductorKind::Linear;
+      else if (kind == "radiative") c.kind = ConductorKind::Radiative;
+      else if (kind == "fluidic") c.kind = ConductorKind::Fluidic;
+      else err(join(path, "kind"), "expected \"linear\", \"radiative\" or \"fluidic\"");
+    } else if (!j.contains("kind")) {
+      err(path, "\"kind\" is missing");
+    }
+    if (j.contains("nodes")) link_ends(j["nodes"], join(path, "nodes"), c.first, c.second);
+    else err(path, "\"nodes\" is missing");
+    if (j.contains("value")) real(j["value"], join(path, "value"), c.value);
+    else err(path, "\"value\" is missing");
+    if (j.contains("act")) letter(j["act"], join(path, "act"), c.act);
   }
 
   void conductor(const json& j, const std::string& path, Conductor& c) {

@@ -1,6 +1,7 @@
 #include "tools/mdb_writer/detail.hpp"
 
 #include <functional>
+#include <limits>
 
 #include "tools/mdb_writer/mdb_writer.hpp"
 
@@ -55,6 +56,47 @@ int node_position(const Submodel& sm, std::int32_t number) {
     if (sm.nodes[i].number == number) return static_cast<int>(i) + 1;
   }
   return 0;
+}
+
+int fluid_position(const Submodel& sm, std::int32_t number) {
+  for (std::size_t i = 0; i < sm.fluid_nodes.size(); ++i) {
+    if (sm.fluid_nodes[i].number == number) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+int end_submodel(const std::vector<FlatSubmodel>& flat, int holder, const LinkEnd& end) {
+  return end.submodel ? resolve_submodel(flat, *end.submodel) : holder;
+}
+
+ResolvedEnd resolve_end(const std::vector<FlatSubmodel>& flat, int holder, const LinkEnd& end) {
+  ResolvedEnd r;
+  r.submodel = end_submodel(flat, holder, end);
+  if (r.submodel < 1 || r.submodel > static_cast<int>(flat.size())) {
+    r.submodel = 0;
+    return r;
+  }
+  const Submodel& sm = *flat[static_cast<std::size_t>(r.submodel) - 1].sm;
+  r.thermal = node_position(sm, end.node);
+  r.fluid = fluid_position(sm, end.node);
+  return r;
+}
+
+bool is_own_link(const std::vector<FlatSubmodel>& flat, int holder, const MassFlowLink& link) {
+  return end_submodel(flat, holder, link.first) == holder && end_submodel(flat, holder, link.second) == holder;
+}
+
+std::array<std::int32_t, 3> thermal_to_fluid_counts(const Submodel& sm) {
+  std::array<std::int32_t, 3> counts{};
+  const std::vector<Conductor>* kinds[3] = {&sm.linear, &sm.radiative, &sm.fluidic};
+  for (int k = 0; k < 3; ++k) {
+    for (const Conductor& c : *kinds[k]) {
+      const std::int32_t second = c.n2 < 0 && c.n2 != std::numeric_limits<std::int32_t>::min() ? -c.n2 : c.n2;
+      const bool fa = fluid_position(sm, c.n1) > 0, fb = fluid_position(sm, second) > 0;
+      if (fa != fb) ++counts[static_cast<std::size_t>(k)];
+    }
+  }
+  return counts;
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }

@@ -1,6 +1,7 @@
 // Helpers shared by the writer's sources (not part of the public API).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,29 @@ int resolve_submodel(const std::vector<FlatSubmodel>& flat, std::string_view pat
 
 // Position (1-based) of a node number among the submodel's thermal nodes, 0 when absent.
 int node_position(const Submodel& sm, std::int32_t number);
+
+// Position (1-based) of a node number among the submodel's fluid nodes, 0 when absent.
+int fluid_position(const Submodel& sm, std::int32_t number);
+
+// Directory index of the submodel a link end names (the holding submodel when
+// it names none); 0 when its path matches no submodel.
+int end_submodel(const std::vector<FlatSubmodel>& flat, int holder, const LinkEnd& end);
+
+// A link end resolved against the description: its submodel's directory index
+// and the node's position among that submodel's thermal or fluid nodes.
+struct ResolvedEnd {
+  int submodel = 0;  // 0: no such submodel
+  int thermal = 0;   // position among the thermal nodes, 0 when not one
+  int fluid = 0;     // position among the fluid nodes, 0 when not one
+};
+ResolvedEnd resolve_end(const std::vector<FlatSubmodel>& flat, int holder, const LinkEnd& end);
+
+// A mass-flow link is the submodel's own when both ends lie in it.
+bool is_own_link(const std::vector<FlatSubmodel>& flat, int holder, const MassFlowLink& link);
+
+// Per kind (linear, radiative, fluidic): the submodel's own conductors that
+// join a thermal node to a fluid node (words 70-72 of its list 66).
+std::array<std::int32_t, 3> thermal_to_fluid_counts(const Submodel& sm);
 
 // "submodel NAME (m)"
 std::string where(const FlatSubmodel& fs);

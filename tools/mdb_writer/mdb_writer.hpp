@@ -32,6 +32,7 @@ inline constexpr std::int32_t kLenCharValue = 133;
 inline constexpr std::size_t kModelNameLength = 24;
 inline constexpr std::size_t kLabelLength = 24;
 inline constexpr std::size_t kShortNameLength = 18;  // constants, arrays, aliases, entities
+inline constexpr std::size_t kFluidCodeLength = 4;   // flow regime and state descriptor of fluid nodes
 inline constexpr int kBlockColumns = 43;
 inline constexpr int kTextLineLength = 80;
 inline constexpr int kTextLinesPerRecord = 25;
@@ -58,9 +59,10 @@ struct EntrySizes {
   std::vector<std::string> sprnod;  // character, integer, real entity names, 18 characters each
 };
 
-// Store sizes the loader will build from the description (no inter-model links).
+// Store sizes the loader will build from the description.
 struct StoreSizes {
   std::int64_t chained_words = 0;        // chained thermal store without the node-copy list
+  std::int64_t fluid_words = 0;          // fluid store
   std::int64_t compact_words = 0;        // compact thermal store
   std::int64_t node_copy_items = 0;      // LenNodeCopyList
   std::int64_t min_dynamic_core = 0;     // smallest LenDynamicCore the loader's layout fits in

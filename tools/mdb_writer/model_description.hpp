@@ -37,10 +37,60 @@ struct ThermalNode {
 
 // A conductor between two nodes of its submodel, given by user node numbers.
 // For fluidic conductors the second number may be negative (see docs).
+// One of the nodes may be a fluid node of the submodel.
 struct Conductor {
   std::int32_t n1 = 0, n2 = 0;
   double value = 0.0;
   char act = 'A';  // activity letter; "A" takes part
+};
+
+// One fluid node. Field names follow the entity mnemonics of fluid nodes:
+// T temperature, P pressure, FE specific enthalpy, VQ vapour quality, A
+// heat-transfer area, FD hydraulic diameter, FL length, FLA flow area, VOL
+// volume, FF wall roughness, FQ heat source, FM mass-flow source, FH and FR
+// specific enthalpy and temperature of the mass source, FW its specific
+// humidity, PHI relative humidity, CMP compliance, VDT volume change rate,
+// FX/FY/FZ coordinates, FT fluid type, FRG flow regime, FST state descriptor.
+struct FluidNode {
+  std::int32_t number = 0;
+  std::string label;  // up to 24 characters
+  char status = 'F';  // "F", "J", "Q", "S", "H", "K", "R"
+  std::string FT;     // fluid type, up to 24 characters, not blank
+  std::string FRG = "LIQ";  // up to 4 characters
+  std::string FST = "P&T";  // up to 4 characters
+  double T = 0.0, P = 0.0, FE = 0.0, VQ = 0.0;
+  double A = 0.0, FD = 0.0, FL = 0.0, FLA = 0.0, VOL = 0.0, FF = 0.0;
+  double FQ = 0.0, FM = 0.0, FH = 0.0, FR = 0.0, FW = 0.0, PHI = 0.0, CMP = 0.0, VDT = 0.0;
+  double FX = 0.0, FY = 0.0, FZ = 0.0;
+};
+
+// One end of a link: a node of the holding submodel (no submodel given) or of
+// the submodel a path names ("MAIN:SUB", the path below the main model, or
+// empty for the main model).
+struct LinkEnd {
+  std::optional<std::string> submodel;
+  std::int32_t node = 0;
+};
+
+// A mass-flow link between two fluid nodes. Held by the submodel whose list it
+// is in; when an end lies in another submodel it is a link between submodels.
+struct MassFlowLink {
+  LinkEnd first, second;
+  double M = 0.0;   // mass flow rate, positive from the first node to the second
+  double GP = 0.0;  // fitting loss
+  char status = 'A';
+};
+
+enum class ConductorKind { Linear, Radiative, Fluidic };
+
+// A conductor whose nodes may lie in different submodels, held by the
+// submodel whose list it is in and numbered after that submodel's own
+// conductors of its kind.
+struct InterModelConductor {
+  ConductorKind kind = ConductorKind::Linear;
+  LinkEnd first, second;
+  double value = 0.0;
+  char act = 'A';
 };
 
 struct RealConstant {
@@ -90,7 +140,7 @@ struct TextBlock {
 enum class ItemKind { Integer, Real, Text };
 
 // A list written verbatim, for lists the description has no typed form for
-// (skipped lists, and for now the inter-model and fluid lists).
+// (skipped lists) and for deliberately unusual files.
 struct RawList {
   std::int32_t list = 0;  // 1..244
   ItemKind kind = ItemKind::Integer;
@@ -104,7 +154,12 @@ struct Submodel {
   std::string name;        // up to 24 characters; the main model's defaults to the model name
   std::string definition;  // submodel definition name; defaults to the name
   std::vector<ThermalNode> nodes;
+  std::vector<FluidNode> fluid_nodes;  // ascending numbers, none shared with a thermal node
+  // Conductors between nodes of the submodel: thermal nodes, or a thermal and
+  // a fluid node (not view-factor conductors).
   std::vector<Conductor> linear, radiative, fluidic, view_factor;
+  std::vector<MassFlowLink> mass_flow_links;
+  std::vector<InterModelConductor> inter_model_conductors;
   std::vector<RealConstant> real_constants;
   std::vector<IntegerConstant> integer_constants;
   std::vector<CharacterConstant> character_constants;

@@ -112,10 +112,13 @@ class Checker {
     const Submodel& sm = *fs.sm;
     const std::string loc = where(fs);
     check_nodes(fs);
-    check_conductors(loc + ", linear conductor", sm, sm.linear, true, false);
-    check_conductors(loc + ", radiative conductor", sm, sm.radiative, true, false);
-    check_conductors(loc + ", fluidic conductor", sm, sm.fluidic, false, true);
-    check_conductors(loc + ", view-factor conductor", sm, sm.view_factor, true, false);
+    check_fluid_nodes(fs);
+    check_conductors(loc + ", linear conductor", sm, sm.linear, true, false, true);
+    check_conductors(loc + ", radiative conductor", sm, sm.radiative, true, false, true);
+    check_conductors(loc + ", fluidic conductor", sm, sm.fluidic, false, true, true);
+    check_conductors(loc + ", view-factor conductor", sm, sm.view_factor, true, false, false);
+    check_mass_flow_links(fs);
+    check_inter_model_conductors(fs);
     const std::int64_t n = static_cast<std::int64_t>(sm.nodes.size());
     const std::int64_t full = n * (n - 1) / 2;
     if (!sm.view_factor.empty() && static_cast<std::int64_t>(sm.view_factor.size()) != full) {
@@ -164,7 +167,18 @@ class Checker {
   // conductors the first node must also come before the second, so that the
   // conductor store gets an entry at both ends.
   void check_conductors(const std::string& what, const Submodel& sm, const std::vector<Conductor>& list,
-                        bool ordered_pair, bool signed_second) {
+                        bool ordered_pair, bool signed_second, bool fluid_ends) {
+    // Positions in the submodel's node order: thermal nodes, then fluid nodes.
+    const int n = static_cast<int>(sm.nodes.size());
+    const bool with_fluid = fluid_ends && !sm.fluid_nodes.empty();
+    auto position = [&](std::int32_t number) {
+      const int p = detail::node_position(sm, number);
+      if (p > 0 || !with_fluid) return p;
+      const int q = detail::fluid_position(sm, number);
+      return q > 0 ? n + q : 0;
+    };
+    const char* not_found = with_fluid ? " is not a thermal or fluid node of the submodel"
+                                       : " is not a thermal node of the submodel";
     int prev_first = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Conductor& c = list[k];
@@ -176,29 +190,158 @@ class Checker {
       } else if (!signed_second && c.value < 0.0) {
         error(loc + ": the value is negative");
       }
-      const int p1 = detail::node_position(sm, c.n1);
+      const int p1 = position(c.n1);
       if (c.n2 < 0 && !signed_second) {
         error(loc + ": a negative second node is allowed for fluidic conductors only");
         continue;
       }
       const std::int32_t second = c.n2 == std::numeric_limits<std::int32_t>::min() ? 0 : (c.n2 < 0 ? -c.n2 : c.n2);
-      const int p2 = detail::node_position(sm, second);
-      if (p1 == 0) error(loc + ": node " + std::to_string(c.n1) + " is not a thermal node of the submodel");
-      if (p2 == 0) error(loc + ": node " + std::to_string(second) + " is not a thermal node of the submodel");
+      const int p2 = position(second);
+      if (p1 == 0) error(loc + ": node " + std::to_string(c.n1) + not_found);
+      if (p2 == 0) error(loc + ": node " + std::to_string(second) + not_found);
       if (p1 == 0 || p2 == 0) continue;
       if (p1 == p2) {
         error(loc + ": both ends are the same node");
+        continue;
+      }
+      if (p1 > n && p2 > n) {
+        error(loc + ": both ends are fluid nodes; a conductor joins a thermal node to a thermal or a fluid node");
         continue;
       }
       if (ordered_pair && p1 > p2) {
         error(loc + ": the first node must come before the second in the submodel's node order");
       }
       if (p1 < prev_first) {
+        const int pf = prev_first;
+        const std::int32_t prev_number = pf <= n ? sm.nodes[static_cast<std::size_t>(pf) - 1].number
+                                                 : sm.fluid_nodes[static_cast<std::size_t>(pf - n) - 1].number;
         error(loc + ": conductors must be in ascending order of their first node (this one follows a conductor of node " +
-              std::to_string(sm.nodes[static_cast<std::size_t>(prev_first) - 1].number) + ")");
+              std::to_string(prev_number) + ")");
       }
       prev_first = std::max(prev_first, p1);
     }
+  }
+
+  void check_fluid_nodes(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    for (std::size_t i = 0; i < sm.fluid_nodes.size(); ++i) {
+      const FluidNode& nd = sm.fluid_nodes[i];
+      const std::string loc = where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " +
+                              std::to_string(i + 1) + ")";
+      if (nd.number < 1) error(loc + ": node numbers must be 1 or more");
+      if (i > 0 && nd.number <= sm.fluid_nodes[i - 1].number) {
+        error(loc + ": fluid node numbers must be unique and ascending (follows node " +
+              std::to_string(sm.fluid_nodes[i - 1].number) + ")");
+      }
+      if (detail::node_position(sm, nd.number) > 0) error(loc + ": a thermal node of the submodel has this number");
+      if (nd.label.size() > kLabelLength) error(loc + ": the label is longer than 24 characters");
+      if (!detail::is_printable(nd.label)) error(loc + ": the label holds a character that is not printable");
+      if (std::string_view("FJQSHKR").find(nd.status) == std::string_view::npos || nd.status == '\0') {
+        error(loc + ": status " + quoted(std::string(1, nd.status)) +
+              " is not one of \"F\", \"J\", \"Q\", \"S\", \"H\", \"K\", \"R\"");
+      }
+      if (text_trim_len(nd.FT) == 0) error(loc + ": the fluid type FT is blank");
+      const std::pair<const char*, const std::string*> texts[] = {{"FT", &nd.FT}, {"FRG", &nd.FRG}, {"FST", &nd.FST}};
+      for (const auto& [name, text] : texts) {
+        const std::size_t max = std::string_view(name) == "FT" ? kLabelLength : kFluidCodeLength;
+        if (text->size() > max || !detail::is_printable(*text)) {
+          error(loc + ": " + name + " " + quoted(*text) + " is longer than " + std::to_string(max) +
+                " characters or holds a character that is not printable");
+        }
+      }
+      const double values[] = {nd.T,  nd.P,  nd.FE, nd.VQ, nd.A,  nd.FD, nd.FL,  nd.FLA, nd.VOL, nd.FF, nd.FQ,
+                               nd.FM, nd.FH, nd.FR, nd.FW, nd.PHI, nd.CMP, nd.VDT, nd.FX, nd.FY, nd.FZ};
+      const char* names[] = {"T",  "P",  "FE", "VQ", "A",   "FD",  "FL",  "FLA", "VOL", "FF", "FQ",
+                             "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX",  "FY",  "FZ"};
+      for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
+    }
+  }
+
+  // A link end: its submodel exists and the node is of the wanted kind there.
+  // Returns the resolved end (submodel 0 when it cannot be used).
+  detail::ResolvedEnd check_end(const std::string& loc, const FlatSubmodel& fs, const LinkEnd& end,
+                                bool fluid_only) {
+    detail::ResolvedEnd r = detail::resolve_end(flat_, fs.index, end);
+    if (r.submodel == 0) {
+      error(loc + ": no submodel " + quoted(end.submodel.value_or("")));
+      return r;
+    }
+    const FlatSubmodel& target = flat_[static_cast<std::size_t>(r.submodel) - 1];
+    if (fluid_only && r.fluid == 0) {
+      error(loc + ": node " + std::to_string(end.node) + " is not a fluid node of " + where(target));
+      r.submodel = 0;
+    } else if (!fluid_only && r.fluid == 0 && r.thermal == 0) {
+      error(loc + ": node " + std::to_string(end.node) + " is not a node of " + where(target));
+      r.submodel = 0;
+    }
+    return r;
+  }
+
+  void check_mass_flow_links(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    int prev_first = 0;
+    for (std::size_t k = 0; k < sm.mass_flow_links.size(); ++k) {
+      const MassFlowLink& l = sm.mass_flow_links[k];
+      const std::string loc = where(fs) + ", mass-flow link " + std::to_string(k + 1) + " (nodes " +
+                              std::to_string(l.first.node) + ", " + std::to_string(l.second.node) + ")";
+      if (l.status < 'A' || l.status > 'Z') error(loc + ": status " + quoted(std::string(1, l.status)) + " is not A..Z");
+      check_finite(loc, "M", l.M);
+      check_finite(loc, "GP", l.GP);
+      const detail::ResolvedEnd a = check_end(loc, fs, l.first, true);
+      const detail::ResolvedEnd b = check_end(loc, fs, l.second, true);
+      if (a.submodel == 0 || b.submodel == 0) continue;
+      if (!detail::is_own_link(flat_, fs.index, l)) continue;
+      // The fluid store's builder meets every own link at its first node.
+      if (a.fluid < prev_first) {
+        error(loc + ": the submodel's own links must be in ascending order of their first node");
+      }
+      prev_first = std::max(prev_first, a.fluid);
+    }
+  }
+
+  void check_inter_model_conductors(const FlatSubmodel& fs) {
+    const Submodel& sm = *fs.sm;
+    for (std::size_t k = 0; k < sm.inter_model_conductors.size(); ++k) {
+      const InterModelConductor& c = sm.inter_model_conductors[k];
+      const std::string loc = where(fs) + ", inter-model conductor " + std::to_string(k + 1) + " (nodes " +
+                              std::to_string(c.first.node) + ", " + std::to_string(c.second.node) + ")";
+      if (c.act < 'A' || c.act > 'Z') error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
+      if (!std::isfinite(c.value)) {
+        error(loc + ": the value is not a finite number");
+      } else if (c.kind != ConductorKind::Fluidic && c.value < 0.0) {
+        error(loc + ": the value is negative");
+      }
+      const detail::ResolvedEnd a = check_end(loc, fs, c.first, false);
+      const detail::ResolvedEnd b = check_end(loc, fs, c.second, false);
+      if (a.submodel == 0 || b.submodel == 0) continue;
+      if (a.fluid > 0 && b.fluid > 0) {
+        error(loc + ": both ends are fluid nodes; a conductor joins a thermal node to a thermal or a fluid node");
+      } else if (a.submodel == b.submodel && c.first.node == c.second.node) {
+        error(loc + ": both ends are the same node");
+      }
+    }
+  }
+
+  // Lists the submodel's typed content writes (beyond those of has_typed_form).
+  std::set<int> typed_lists(const FlatSubmodel& fs) const {
+    const Submodel& sm = *fs.sm;
+    std::set<int> lists;
+    if (!sm.fluid_nodes.empty()) {
+      for (int l = 201; l <= 218; ++l) lists.insert(l);
+      for (int l = 231; l <= 239; ++l) lists.insert(l);
+    }
+    for (const MassFlowLink& l : sm.mass_flow_links) {
+      if (detail::is_own_link(flat_, fs.index, l)) {
+        lists.insert({219, 220, 222, 223});
+      } else {
+        lists.insert({224, 225, 227, 228});
+      }
+    }
+    for (const InterModelConductor& c : sm.inter_model_conductors) {
+      const int k = static_cast<int>(c.kind);
+      lists.insert({22 + k, 26 + k, 30 + k});
+    }
+    return lists;
   }
 
   template <typename T>
@@ -341,13 +484,16 @@ class Checker {
 
   void check_raw_lists(const FlatSubmodel& fs) {
     std::set<int> seen;
+    const std::set<int> typed = typed_lists(fs);
     for (const RawList& rl : fs.sm->raw_lists) {
       const std::string loc = where(fs) + ", raw list " + std::to_string(rl.list);
       if (rl.list < 1 || rl.list >= kFirstUnknownList) {
         error(loc + ": raw lists are numbered 1..244");
         continue;
       }
-      if (has_typed_form(rl.list)) error(loc + ": this list is written from the description's own entries");
+      if (has_typed_form(rl.list) || typed.count(rl.list) != 0) {
+        error(loc + ": this list is written from the description's own entries");
+      }
       if (fs.index != 1 && rl.list == 35) error(loc + ": the node-copy list belongs to the main model");
       if (!seen.insert(rl.list).second) error(loc + ": the list is given twice");
       const bool ok = (rl.kind == ItemKind::Integer && rl.reals.empty() && rl.texts.empty()) ||
@@ -453,9 +599,10 @@ class Checker {
     std::int64_t nodes = 0, conds = 0, ints = 0, reals = 0, chars = 0;
     for (const FlatSubmodel& fs : flat_) {
       const Submodel& sm = *fs.sm;
-      nodes += static_cast<std::int64_t>(sm.nodes.size());
+      nodes += static_cast<std::int64_t>(sm.nodes.size() + sm.fluid_nodes.size());
       conds += static_cast<std::int64_t>(sm.linear.size() + sm.radiative.size() + sm.fluidic.size() +
-                                         sm.view_factor.size());
+                                         sm.view_factor.size() + sm.mass_flow_links.size() +
+                                         sm.inter_model_conductors.size());
       const detail::ArrayLayout lay = detail::array_layout(sm);
       ints += static_cast<std::int64_t>(lay.int_values.size() + lay.info.size());
       reals += static_cast<std::int64_t>(lay.real_values.size());
@@ -468,7 +615,7 @@ class Checker {
     }
     const StoreSizes ss = compute_store_sizes_unchecked();
     const std::int64_t need_pcs = ss.chained_words + ss.node_copy_items;
-    if (need_pcs > std::numeric_limits<std::int32_t>::max() ||
+    if (need_pcs > std::numeric_limits<std::int32_t>::max() || ss.fluid_words > std::numeric_limits<std::int32_t>::max() ||
         ss.min_dynamic_core > std::numeric_limits<std::int32_t>::max()) {
       error("model: the conductor stores do not fit 32-bit sizes");
       return;
@@ -478,6 +625,10 @@ class Checker {
             " is too small; the chained store and the node-copy list need " + std::to_string(need_pcs) + " words");
     }
     if (desc_.sizes.len_pcs_fluid && *desc_.sizes.len_pcs_fluid < 0) error("sizes: LenPCSFluid is negative");
+    if (desc_.sizes.len_pcs_fluid && *desc_.sizes.len_pcs_fluid >= 0 && *desc_.sizes.len_pcs_fluid < ss.fluid_words) {
+      error("sizes: LenPCSFluid " + std::to_string(*desc_.sizes.len_pcs_fluid) +
+            " is too small; the fluid store needs " + std::to_string(ss.fluid_words) + " words");
+    }
     if (desc_.sizes.len_dynamic_core && *desc_.sizes.len_dynamic_core < ss.min_dynamic_core) {
       error("sizes: LenDynamicCore " + std::to_string(*desc_.sizes.len_dynamic_core) +
             " is too small; loading the model needs at least " + std::to_string(ss.min_dynamic_core) + " words");

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -181,6 +182,106 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
   if (!sm.view_factor.empty()) lists[34] = int_item(pair_words(sm.view_factor));
   if (fs.index == 1) lists[35] = int_item(detail::node_copy_words(desc, flat));
 
+  // Fluid nodes (201-218 and 231-239).
+  if (!sm.fluid_nodes.empty()) {
+    const std::vector<FluidNode>& fn = sm.fluid_nodes;
+    std::vector<std::int32_t> numbers;
+    std::vector<std::string> types, labels, statuses, regimes, states;
+    for (const FluidNode& n : fn) {
+      numbers.push_back(n.number);
+      types.push_back(n.FT);
+      labels.push_back(n.label);
+      statuses.emplace_back(1, n.status);
+      regimes.push_back(n.FRG);
+      states.push_back(n.FST);
+    }
+    lists[201] = int_item(numbers);
+    double FluidNode::*const reals[] = {&FluidNode::A,  &FluidNode::FD, &FluidNode::FL, &FluidNode::P,
+                                        &FluidNode::FE, &FluidNode::T,  &FluidNode::FF, &FluidNode::FQ,
+                                        &FluidNode::FM, &FluidNode::FH, &FluidNode::FR, &FluidNode::FX,
+                                        &FluidNode::FY, &FluidNode::FZ};
+    int list = 202;
+    for (double FluidNode::*field : reals) {
+      lists[list++] = real_item(node_column(fn, [field](const FluidNode& n) { return n.*field; }));
+    }
+    lists[216] = text_item(types, kLabelLength);
+    lists[217] = text_item(labels, kLabelLength);
+    lists[218] = text_item(statuses, 1);
+    lists[231] = real_item(node_column(fn, [](const FluidNode& n) { return n.VQ; }));
+    lists[232] = text_item(regimes, kFluidCodeLength);
+    double FluidNode::*const more[] = {&FluidNode::FLA, &FluidNode::VOL, &FluidNode::PHI,
+                                       &FluidNode::FW,  &FluidNode::CMP, &FluidNode::VDT};
+    list = 233;
+    for (double FluidNode::*field : more) {
+      lists[list++] = real_item(node_column(fn, [field](const FluidNode& n) { return n.*field; }));
+    }
+    lists[239] = text_item(states, kFluidCodeLength);
+  }
+
+  // Mass-flow links: the submodel's own (219-223), then those to other
+  // submodels (224-228), numbered after the own ones.
+  {
+    std::vector<const MassFlowLink*> own, other;
+    for (const MassFlowLink& l : sm.mass_flow_links) {
+      (detail::is_own_link(flat, fs.index, l) ? own : other).push_back(&l);
+    }
+    auto values = [](const std::vector<const MassFlowLink*>& links, double MassFlowLink::*field) {
+      std::vector<double> v;
+      for (const MassFlowLink* l : links) v.push_back(l->*field);
+      return v;
+    };
+    auto letters = [](const std::vector<const MassFlowLink*>& links) {
+      std::vector<std::string> v;
+      for (const MassFlowLink* l : links) v.emplace_back(1, l->status);
+      return v;
+    };
+    if (!own.empty()) {
+      std::vector<std::int32_t> pairs;
+      for (const MassFlowLink* l : own) {
+        pairs.push_back(l->first.node);
+        pairs.push_back(l->second.node);
+      }
+      lists[219] = int_item(pairs);
+      lists[220] = real_item(values(own, &MassFlowLink::M));
+      lists[222] = real_item(values(own, &MassFlowLink::GP));
+      lists[223] = text_item(letters(own), 1);
+    }
+    if (!other.empty()) {
+      std::vector<std::int32_t> ends;
+      for (const MassFlowLink* l : other) {
+        ends.push_back(detail::end_submodel(flat, fs.index, l->first) - fs.index);
+        ends.push_back(l->first.node);
+        ends.push_back(detail::end_submodel(flat, fs.index, l->second) - fs.index);
+        ends.push_back(l->second.node);
+      }
+      lists[224] = int_item(ends);
+      lists[225] = real_item(values(other, &MassFlowLink::M));
+      lists[227] = real_item(values(other, &MassFlowLink::GP));
+      lists[228] = text_item(letters(other), 1);
+    }
+  }
+
+  // Conductors between submodels: values (22-24), letters (26-28) and ends
+  // (30-32) per kind linear, radiative, fluidic.
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double> v;
+    std::vector<std::string> acts;
+    std::vector<std::int32_t> ends;
+    for (const InterModelConductor& c : sm.inter_model_conductors) {
+      if (static_cast<int>(c.kind) != k) continue;
+      v.push_back(c.value);
+      acts.emplace_back(1, c.act);
+      ends.push_back(detail::end_submodel(flat, fs.index, c.first) - fs.index);
+      ends.push_back(c.first.node);
+      ends.push_back(detail::end_submodel(flat, fs.index, c.second) - fs.index);
+      ends.push_back(c.second.node);
+    }
+    if (v.empty()) continue;
+    lists[22 + k] = real_item(v);
+    lists[26 + k] = text_item(acts, 1);
+    lists[30 + k] = int_item(ends);
+  }
+
   // User constants (45-51).
   auto names_of = [](const auto& list) {
     std::vector<std::string> v;
@@ -225,6 +326,8 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
 
   // Identification record: the block table of the text blocks that follow.
   std::vector<std::int32_t> id(static_cast<std::size_t>(kIdRecordWords), 0);
+  const std::array<std::int32_t, 3> to_fluid = detail::thermal_to_fluid_counts(sm);
+  for (std::size_t k = 0; k < 3; ++k) id[69 + k] = to_fluid[k];
   for (const TextBlock& tb : sm.text_blocks) {
     id[static_cast<std::size_t>(76 + 3 * (tb.column - 1) + 2)] = static_cast<std::int32_t>(tb.lines.size());
   }
@@ -389,28 +492,61 @@ namespace detail {
 StoreSizes store_sizes(const ModelDescription& desc) {
   const std::vector<FlatSubmodel> flat = flatten(desc);
   StoreSizes s;
-  std::int64_t nt = 0, nl = 0, nr = 0, ng = 0, entries = 0;
+  std::int64_t nt = 0, nf = 0, nm = 0, nl = 0, nr = 0, ng = 0, links = 0;
+  std::int64_t thermal_entries = 0, fluid_entries = 0;
   for (const FlatSubmodel& fs : flat) {
     const Submodel& sm = *fs.sm;
     nt += static_cast<std::int64_t>(sm.nodes.size());
+    nf += static_cast<std::int64_t>(sm.fluid_nodes.size());
+    nm += static_cast<std::int64_t>(sm.mass_flow_links.size());
     nl += static_cast<std::int64_t>(sm.linear.size());
     nr += static_cast<std::int64_t>(sm.radiative.size());
     ng += static_cast<std::int64_t>(sm.fluidic.size());
-    // Every conductor (and view-factor pair) gets one entry at each end.
-    entries += 2 * static_cast<std::int64_t>(sm.linear.size() + sm.radiative.size() + sm.fluidic.size() +
-                                             sm.view_factor.size());
+    // Own conductors: an entry at each end, in the store of the end's kind.
+    for (const std::vector<Conductor>* list : {&sm.linear, &sm.radiative, &sm.fluidic}) {
+      for (const Conductor& c : *list) {
+        const std::int32_t second = c.n2 < 0 && c.n2 != std::numeric_limits<std::int32_t>::min() ? -c.n2 : c.n2;
+        for (std::int32_t number : {c.n1, second}) {
+          if (fluid_position(sm, number) > 0) {
+            ++fluid_entries;
+          } else {
+            ++thermal_entries;
+          }
+        }
+      }
+    }
+    thermal_entries += 2 * static_cast<std::int64_t>(sm.view_factor.size());
+    // Mass-flow links: an entry at each end (one for an own link that joins a
+    // node to itself).
+    for (const MassFlowLink& l : sm.mass_flow_links) {
+      const bool own = is_own_link(flat, fs.index, l);
+      fluid_entries += (own && l.first.node == l.second.node) ? 1 : 2;
+    }
+    for (const InterModelConductor& c : sm.inter_model_conductors) {
+      ++links;
+      if (c.kind == ConductorKind::Linear) ++nl;
+      if (c.kind == ConductorKind::Radiative) ++nr;
+      if (c.kind == ConductorKind::Fluidic) ++ng;
+      for (const LinkEnd* end : {&c.first, &c.second}) {
+        if (resolve_end(flat, fs.index, *end).fluid > 0) {
+          ++fluid_entries;
+        } else {
+          ++thermal_entries;
+        }
+      }
+    }
   }
-  s.chained_words = 6 * nt + 2 * entries;  // three closers per node and two words per entry
-  s.compact_words = 2 * entries;
+  s.chained_words = 6 * nt + 2 * thermal_entries;  // three closers per node and two words per entry
+  s.compact_words = 2 * thermal_entries;
+  s.fluid_words = 5 * nf + 2 * fluid_entries;  // a closer and three 0 words per node
   s.node_copy_items = 2;
   for (const NodeCopyGroup& g : desc.node_copy_groups) s.node_copy_items += 2 + static_cast<std::int64_t>(g.destinations.size());
   // The loader's work layout of the integer dynamic core (eleven header words,
-  // link tables, identification area, builders' work space, raw node-copy list
-  // and the link head lists) must fit; without inter-model links the tables
-  // are empty.
-  const std::int64_t nf = 0, nm = 0;
+  // link tables, identification area, mass-flow link queue, builders' work
+  // space, raw node-copy list and the link head lists) must fit.
   const std::int64_t id_area = std::max<std::int64_t>(kIdRecordWords, kNumAllControlConstants);
-  s.min_dynamic_core = 6 * (nt + nf) + 2 * s.node_copy_items - 1 + (3 * nt + nl + nr + ng + 6) + 5 * nm + id_area + 12;
+  s.min_dynamic_core = 6 * (nt + nf) + 2 * s.node_copy_items - 1 + (3 * nt + nl + nr + ng + 6) + 5 * nm + id_area +
+                       12 + 5 * links;
   return s;
 }
 
@@ -426,7 +562,7 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
   const std::vector<FlatSubmodel> flat = detail::flatten(desc);
   const StoreSizes ss = detail::store_sizes(desc);
   std::int64_t nt = 0, nl = 0, nf = 0, nr = 0, nv = 0, nreal = 0, nint = 0, nchar = 0, char_elems = 0;
-  std::int64_t info = 0, narrays = 0, areal = 0, aint = 0, achar = 0, aliases = 0;
+  std::int64_t info = 0, narrays = 0, areal = 0, aint = 0, achar = 0, aliases = 0, fluid_nodes = 0, links = 0;
   for (const FlatSubmodel& fs : flat) {
     const Submodel& sm = *fs.sm;
     nt += static_cast<std::int64_t>(sm.nodes.size());
@@ -434,6 +570,13 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
     nf += static_cast<std::int64_t>(sm.fluidic.size());
     nr += static_cast<std::int64_t>(sm.radiative.size());
     nv += static_cast<std::int64_t>(sm.view_factor.size());
+    fluid_nodes += static_cast<std::int64_t>(sm.fluid_nodes.size());
+    links += static_cast<std::int64_t>(sm.mass_flow_links.size());
+    for (const InterModelConductor& c : sm.inter_model_conductors) {
+      if (c.kind == ConductorKind::Linear) ++nl;
+      if (c.kind == ConductorKind::Radiative) ++nr;
+      if (c.kind == ConductorKind::Fluidic) ++nf;
+    }
     nreal += static_cast<std::int64_t>(sm.real_constants.size());
     nint += static_cast<std::int64_t>(sm.integer_constants.size());
     nchar += static_cast<std::int64_t>(sm.character_constants.size());
@@ -478,9 +621,9 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
               std::max<std::int32_t>(kDefaultLenDynamicCore,
                                      static_cast<std::int32_t>((ss.min_dynamic_core + 9999) / 10000 * 10000))));
   set(29, 1);
-  set(32, 0);  // fluid nodes
-  set(33, 0);  // mass-flow links
-  set(35, desc.sizes.len_pcs_fluid.value_or(0));
+  set(32, fluid_nodes);
+  set(33, links);
+  set(35, desc.sizes.len_pcs_fluid.value_or(static_cast<std::int32_t>(ss.fluid_words)));
   set(36, 1);
   set(40, aliases);
   for (const auto& [word, value] : desc.sizes.flag_words) set(word, value);

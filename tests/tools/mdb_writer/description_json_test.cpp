@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kFullJson = R"({
   "comment": "every kind of entry",
   "model_name": "FULL",
-  "sizes": {"LenPCSThermalOld": 500, "LenPCSFluid": 7, "LenDynamicCore": 20000},
+  "sizes": {"LenPCSThermalOld": 500, "LenPCSFluid": 30, "LenDynamicCore": 20000},
   "flag_words": {"39": 12},
   "control_constants": {"TABS": 273.15, "NLOOP": 50, "RELXCA": null},
   "node_entities": {"real": ["HEATFLOW"]},
@@ -24,7 +24,18 @@ constexpr const char* kFullJson = R"({
        "A": 0.5, "ALP": 0.3, "EPS": 0.8, "QAI": 6, "QEI": 7, "QSI": 8, "FX": 0.1, "FY": 0.2, "FZ": 0.3},
       {"number": 2, "label": "COLD", "status": "B", "T": -20}
     ],
-    "linear_conductors": [[1, 2, 0.25]],
+    "fluid_nodes": [
+      {"number": 50, "label": "LOOP IN", "status": "J", "FT": "WATER", "FRG": "HEM", "FST": "P&VQ", "T": 12, "P": 1.5e5,
+       "FE": 4e4, "VQ": 0.2, "A": 0.3, "FD": 0.01, "FL": 2, "FLA": 1e-4, "VOL": 2e-4, "FF": 1e-5, "FQ": 3, "FM": 0.1,
+       "FH": 5e4, "FR": 15, "FW": 0.01, "PHI": 0.5, "CMP": 1e-9, "VDT": 0.001, "FX": 1, "FY": 2, "FZ": 3},
+      {"number": 51, "FT": "WATER"}
+    ],
+    "linear_conductors": [[1, 2, 0.25], [2, 50, 0.1]],
+    "mass_flow_links": [[50, 51, 0.02, 1.5],
+                        {"nodes": [51, {"submodel": "ARM", "node": 60}], "M": 0.02, "status": "I"}],
+    "inter_model_conductors": [{"kind": "linear", "nodes": [1, {"submodel": "BODY:ARM", "node": 9}], "value": 0.3},
+                               {"kind": "fluidic", "nodes": [{"submodel": "ARM", "node": 9}, 2], "value": 2,
+                                "act": "I"}],
     "radiative_conductors": [{"nodes": [1, 2], "value": 0.01, "act": "I"}],
     "fluidic_conductors": [[2, -1, 3.0, "A"]],
     "view_factor_conductors": [[1, 2, 0.4]],
@@ -40,7 +51,8 @@ constexpr const char* kFullJson = R"({
     "local_control_constants": {"NODES": 2, "NODESM": null},
     "text_blocks": [{"column": 5, "lines": ["ONE", "TWO"]}],
     "raw_lists": [{"list": 29, "kind": "real", "values": [1.25]}],
-    "submodels": [{"name": "ARM", "definition": "ARMDEF", "thermal_nodes": [{"number": 9}]}]
+    "submodels": [{"name": "ARM", "definition": "ARMDEF", "thermal_nodes": [{"number": 9}],
+                   "fluid_nodes": [{"number": 60, "FT": "WATER"}]}]
   }
 })";
 
@@ -48,7 +60,7 @@ ModelDescription full_struct() {
   ModelDescription d;
   d.model_name = "FULL";
   d.sizes.len_pcs_thermal_old = 500;
-  d.sizes.len_pcs_fluid = 7;
+  d.sizes.len_pcs_fluid = 30;
   d.sizes.len_dynamic_core = 20000;
   d.sizes.flag_words[39] = 12;
   d.control_constants["TABS"] = {true, 273.15};
@@ -61,7 +73,43 @@ ModelDescription full_struct() {
   ThermalNode hot{1, "HOT", 'D', 30, 10.5, 1, 2, 3, 4, 5, 0.5, 0.3, 0.8, 6, 7, 8, 0.1, 0.2, 0.3};
   ThermalNode cold{2, "COLD", 'B', -20};
   m.nodes = {hot, cold};
-  m.linear = {{1, 2, 0.25, 'A'}};
+  FluidNode in;
+  in.number = 50;
+  in.label = "LOOP IN";
+  in.status = 'J';
+  in.FT = "WATER";
+  in.FRG = "HEM";
+  in.FST = "P&VQ";
+  in.T = 12;
+  in.P = 1.5e5;
+  in.FE = 4e4;
+  in.VQ = 0.2;
+  in.A = 0.3;
+  in.FD = 0.01;
+  in.FL = 2;
+  in.FLA = 1e-4;
+  in.VOL = 2e-4;
+  in.FF = 1e-5;
+  in.FQ = 3;
+  in.FM = 0.1;
+  in.FH = 5e4;
+  in.FR = 15;
+  in.FW = 0.01;
+  in.PHI = 0.5;
+  in.CMP = 1e-9;
+  in.VDT = 0.001;
+  in.FX = 1;
+  in.FY = 2;
+  in.FZ = 3;
+  FluidNode out;
+  out.number = 51;
+  out.FT = "WATER";
+  m.fluid_nodes = {in, out};
+  m.linear = {{1, 2, 0.25, 'A'}, {2, 50, 0.1, 'A'}};
+  m.mass_flow_links = {{{std::nullopt, 50}, {std::nullopt, 51}, 0.02, 1.5, 'A'},
+                       {{std::nullopt, 51}, {"ARM", 60}, 0.02, 0.0, 'I'}};
+  m.inter_model_conductors = {{ConductorKind::Linear, {std::nullopt, 1}, {"BODY:ARM", 9}, 0.3, 'A'},
+                              {ConductorKind::Fluidic, {"ARM", 9}, {std::nullopt, 2}, 2.0, 'I'}};
   m.radiative = {{1, 2, 0.01, 'I'}};
   m.fluidic = {{2, -1, 3.0, 'A'}};
   m.view_factor = {{1, 2, 0.4, 'A'}};
@@ -82,6 +130,10 @@ ModelDescription full_struct() {
   arm.name = "ARM";
   arm.definition = "ARMDEF";
   arm.nodes = {{9, ""}};
+  FluidNode far;
+  far.number = 60;
+  far.FT = "WATER";
+  arm.fluid_nodes = {far};
   m.children = {arm};
   return d;
 }
@@ -98,7 +150,10 @@ TEST(DescriptionJson, EveryEntryReachesTheFile) {
   EXPECT_EQ(ea.sprsiz, (std::array<std::int32_t, 5>{1, 3, 0, 0, 1}));
   EXPECT_EQ(ea.sprnod, (std::vector<std::string>{std::string(18, ' '), std::string(18, ' '), "HEATFLOW          "}));
   EXPECT_EQ(ea.flags[23], 500);
-  EXPECT_EQ(ea.flags[34], 7);
+  EXPECT_EQ(ea.flags[34], 30);
+  EXPECT_EQ(ea.flags[31], 3);  // fluid nodes
+  EXPECT_EQ(ea.flags[32], 2);  // mass-flow links
+  EXPECT_EQ(ea.flags[1], 3);   // linear conductors: 2 own + 1 between submodels
   EXPECT_EQ(ea.flags[27], 20000);
   EXPECT_EQ(ea.flags[38], 12);
 }
@@ -129,8 +184,14 @@ TEST(DescriptionJson, MalformedInputNamesThePlace) {
       {R"({"model_name": "M", "main": {"arrays": [{"name": "A", "type": "matrix"}]}})",
        "main.arrays[0].type: unknown array type \"matrix\""},
       {R"({"model_name": "M", "main": {"submodels": [{"thermal_nodes": []}]}})", "main.submodels[0]: \"name\" is missing"},
-      {R"({"model_name": "M", "main": {"fluid_nodes": []}})",
-       "main.fluid_nodes: not supported by this writer yet; write those lists as raw_lists"},
+      {R"({"model_name": "M", "main": {"fluid_nodes": [{"number": 1}]}})",
+       "main.fluid_nodes[0]: \"FT\" (the fluid type) is missing"},
+      {R"({"model_name": "M", "main": {"mass_flow_links": [[1, {"node": 2}, 0.1]]}})",
+       "main.mass_flow_links[0][1]: \"submodel\" is missing"},
+      {R"({"model_name": "M", "main": {"mass_flow_links": [{"nodes": [1, 2, 3]}]}})",
+       "main.mass_flow_links[0].nodes: expected two link ends"},
+      {R"({"model_name": "M", "main": {"inter_model_conductors": [{"kind": "convective", "nodes": [1, 2], "value": 1}]}})",
+       "main.inter_model_conductors[0].kind: expected \"linear\", \"radiative\" or \"fluidic\""},
       {R"({"model_name": "M", "main": {}, "flag_words": {"x": 1}})", "flag_words: key \"x\" is not a FLAGS word number"},
       {R"({"model_name": "M", "main": {}, "control_constants": {"TABS": "warm"}})",
        "control_constants.TABS: expected a number"},
