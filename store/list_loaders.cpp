@@ -654,21 +654,14 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
       case 6:
         ok = shift(e + 2, w[3], w[7]);
         break;
-      case 4: {
-        ok = shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
-        if (!ok) break;
-        if (e + 5 > info_size) {
-          ok = false;
-          break;
-        }
-        const std::int64_t nchar = word(e + 5);
-        if (nchar < 0 || e + 5 + nchar > info_size) {
-          ok = false;
-          break;
-        }
-        for (std::int64_t j = 1; j <= nchar && ok; ++j) ok = shift(e + 5 + j, w[4], w[8]);
+      case 4:
+        // A table entry is six words: type, descriptor length, descriptor
+        // position, number of reals, real position, number of independent
+        // variables. Only the two positions move; word 6 is a count of
+        // variables, not of character positions, and the words after it
+        // belong to the next entry.
+        ok = e + 5 <= info_size && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
         break;
-      }
       default:
         ok = false;
     }

@@ -288,5 +288,55 @@ TEST_F(LoadFixture, ControlConstantsArriveAsRealsAndAreConvertedWithChecks) {
   EXPECT_TRUE(SDUNDF(GLOR.DTMIN));  // not in the description: undefined
 }
 
+// A table entry is six words whose last is the number of independent
+// variables. In a submodel after the first only its descriptor and real
+// positions move, and the entry after it is left as it was.
+TEST_F(LoadFixture, TableEntriesInALaterSubmodelMoveOnlyTheirValuePositions) {
+  mdb::ModelDescription d;
+  d.model_name = "TABLES";
+  d.main.name = "MAIN";
+  d.main.nodes = {node(1)};
+  mdb::UserArray first;
+  first.name = "FIRST";
+  first.type = mdb::ArrayType::Real;
+  first.real_values = {1.0, 2.0};
+  d.main.arrays = {first};
+  mdb::Submodel sub;
+  sub.name = "SUB";
+  sub.nodes = {node(2)};
+  mdb::UserArray ints;
+  ints.name = "COUNTS";
+  ints.type = mdb::ArrayType::Integer;
+  ints.int_values = {5};
+  mdb::UserArray table;
+  table.name = "CURVE";
+  table.type = mdb::ArrayType::Table;
+  table.table_variables = 2;
+  table.int_values = {2, 1, 2, 5, 1, 2, 1, 3, 1};
+  table.real_values = {10.0, 20.0, 0.0, 1.0};
+  mdb::UserArray after;
+  after.name = "AFTER";
+  after.type = mdb::ArrayType::EventSteps;
+  after.real_values = {0.5, 1.5};
+  sub.arrays = {ints, table, after};
+  d.main.children = {sub};
+  ASSERT_EQ(load_model(d), 0) << printed();
+
+  const std::int32_t e = gar_arrayinfopointers(3);
+  EXPECT_EQ(std::string(text_trimmed(gar_arraynames(3).view())), "CURVE");
+  EXPECT_EQ(gar_arrayinfolist(e), 4);
+  EXPECT_EQ(gar_arrayinfolist(e + 1), 9);  // descriptor length
+  EXPECT_EQ(gar_arrayinfolist(e + 2), 2);  // after COUNTS' one integer
+  EXPECT_EQ(gar_arrayinfolist(e + 3), 4);  // number of reals
+  EXPECT_EQ(gar_arrayinfolist(e + 4), 3);  // after FIRST's two reals
+  EXPECT_EQ(gar_arrayinfolist(e + 5), 2);  // independent variables, untouched
+  EXPECT_EQ(gar_arrayvaluesint(gar_arrayinfolist(e + 2)), 2);
+  EXPECT_EQ(gar_arrayvaluesreal(gar_arrayinfolist(e + 4)), 10.0);
+  const std::int32_t a = gar_arrayinfopointers(4);
+  EXPECT_EQ(a, e + 6);
+  EXPECT_EQ(gar_arrayinfolist(a), 5);
+  EXPECT_EQ(gar_arrayvaluesreal(gar_arrayinfolist(a + 2)), 0.5);
+}
+
 }  // namespace
 }  // namespace tna::testing
