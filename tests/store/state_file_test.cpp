@@ -38,7 +38,7 @@ std::vector<Bytes> snapshot() {
 void scribble() {
   for (int k = 1; k <= kStateRecords; ++k) {
     for (const auto& part : state_record_parts(k)) {
-      std::memset(part.data(), 0x40 + k, part.size());
+      if (!part.empty()) std::memset(part.data(), 0x40 + k, part.size());
     }
   }
 }
