@@ -329,6 +329,18 @@ void SLKPTS(Vec<std::int32_t> core, std::int32_t& status) {
       return;
     }
   }
+  // The node-copy list as read (its first word is its length in words) must
+  // end before the head lists, which would otherwise overwrite it.
+  const std::int64_t copy_start = core(kCoreNodeCopy);
+  if (copy_start >= 1 && copy_start <= core.size() && core(copy_start) > 0 &&
+      copy_start + static_cast<std::int64_t>(core(copy_start)) > h.base) {
+    SETERX("SLKPTS: The node-copy list runs into the work space of the conductors between submodels@Loading the "
+           "model data file@The list holds " + str(core(copy_start) / 2) + " items; LenNodeCopyList is " +
+               str(FLAGS.LenNodeCopyList),
+           3, 1, "SLKPTS");
+    status = 1;
+    return;
+  }
   for (std::int64_t k = h.base; k <= core.size(); ++k) core(k) = 0;
   LoopGuard guard("SLKPTS");
   for (int t = 0; t < 3; ++t) {

@@ -67,8 +67,9 @@ void SLKALL(Vec<std::int32_t> core, std::int32_t& status);
 
 // Builds the head lists (the last 6 (NumThermalNodes + NumFluidNodes) words of
 // the core) and chains each table's records per end node in ascending record
-// order. Status 1 when the head lists do not fit behind the tables or a
-// record's end is not a resolved index (with a severity-3 detail message).
+// order. Status 1 when the head lists do not fit behind the tables or the
+// node-copy list as read, or a record's end is not a resolved index (with a
+// severity-3 detail message).
 void SLKPTS(Vec<std::int32_t> core, std::int32_t& status);
 
 // Rewrites the chained thermal store (thermal_length words, node blocks in node
