@@ -168,17 +168,18 @@ TEST_F(GlobalArraysTest, EveryArrayTakesTheExtentOfItsTable) {
       return 0;
     }
   };
-#define CHECK_ARRAY(kind, name, len, a, b)                               \
-  {                                                                      \
-    const auto it = expected.find(#name);                                \
-    if (it == expected.end()) {                                          \
-      ADD_FAILURE() << #name << " is not in the table";                  \
-    } else {                                                             \
-      EXPECT_EQ(name.size(), it->second.elements) << #name;              \
-      EXPECT_EQ(text_length(name), it->second.text_length) << #name;     \
-      ++checked;                                                         \
-    }                                                                    \
-  }
+  // One call per array keeps the assertions out of the macro expansion.
+  const auto check = [&](const char* name, std::int64_t elements, std::int64_t length) {
+    const auto it = expected.find(name);
+    if (it == expected.end()) {
+      ADD_FAILURE() << name << " is not in the table";
+      return;
+    }
+    EXPECT_EQ(elements, it->second.elements) << name;
+    EXPECT_EQ(length, it->second.text_length) << name;
+    ++checked;
+  };
+#define CHECK_ARRAY(kind, name, len, a, b) check(#name, name.size(), text_length(name));
   TNA_GAR_ARRAYS(CHECK_ARRAY)
 #undef CHECK_ARRAY
   EXPECT_EQ(checked, 108);
