@@ -780,12 +780,7 @@ void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_word
   }
 }
 
-void acda_register_seams() {
-  run_setup_hooks().acd_array_value_counts = [](std::string_view model_name, std::int32_t& int_values,
-                                                std::int32_t& real_values) {
-    acda_size_arrays(model_name, int_values, real_values);
-  };
-  LoadSeams& seams = load_seams();
+void acda_fill_load_seams(LoadSeams& seams) {
   seams.acda_open = [](std::string_view) { acda_open(gfl_getmodelname()); };
   seams.acda_movenextsubmodel = [](std::string_view name, std::int32_t level) { acda_movenextsubmodel(name, level); };
   seams.acda_close = [] { acda_close(); };
@@ -799,6 +794,11 @@ void acda_register_seams() {
                                       std::int32_t info_offset, std::int32_t names_before, std::int32_t names_end) {
     acda_updatearraypointers(num_arrays, int_loaded, real_loaded, info_offset, names_before, names_end);
   };
+}
+
+void acda_register_seams() {
+  run_setup_hooks().acd_array_value_counts = acda_size_arrays;
+  acda_fill_load_seams(load_seams());
 }
 
 void acda_reset_for_tests() {

@@ -102,11 +102,16 @@ std::vector<std::int32_t> acda_table_descriptor(std::int32_t n_variables, std::i
 // (reported; 0 and 0, and the loading pass then delivers nothing).
 void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_words, std::int32_t& real_values);
 
-// Registers the module where the driver and the loader reach it: the sizing
-// pass as the driver's hook (run_setup.hpp), and acda_open (on the program's
-// model name, gfl_getmodelname(), so that the loading pass opens the file the
-// sizing pass counted), the walk, the reads and the position update as the
-// loader's seams (load_seams.hpp).
+// Fills the loader's seams (load_seams.hpp) with this module: acda_open (on the
+// program's model name, gfl_getmodelname(), so that the loading pass opens the
+// file the sizing pass counted), the walk, the reads and the position update.
+// These are the seams' defaults.
+struct LoadSeams;
+void acda_fill_load_seams(LoadSeams& seams);
+
+// Installs the module again where the driver and the loader reach it (the
+// sizing pass as the driver's hook, run_setup.hpp, and the loader's seams),
+// after a test replaced them.
 void acda_register_seams();
 
 // Forgets the open file, the walk and the sizing limit; for tests.

@@ -1,5 +1,6 @@
 #include "store/load_seams.hpp"
 
+#include "store/acd_arrays.hpp"
 #include "store/intermodel_links.hpp"
 #include "store/massflow_links.hpp"
 #include "store/pcs_fluid.hpp"
@@ -17,12 +18,7 @@ LoadSeams defaults() {
   s.slkpts = SLKPTS;
   s.slkctr = SLKCTR;
   s.sflctr = SFLCTR;
-  s.acda_open = [](std::string_view) {};
-  s.acda_movenextsubmodel = [](std::string_view, std::int32_t) {};
-  s.acda_close = [] {};
-  s.acda_getarraydata = [](AcdArrayData& data) { data = AcdArrayData{}; };
-  s.acda_updatearraypointers = [](std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                  std::int32_t) {};
+  acda_fill_load_seams(s);
   return s;
 }
 

@@ -3,9 +3,8 @@
 // inter-model mass-flow links, the array part of the analysis-case data file).
 //
 // Each seam is a function object in one table. The defaults are the store's
-// own routines (pcs_fluid.hpp, massflow_links.hpp, intermodel_links.hpp); the
-// analysis-case seams default to a model without analysis-case arrays until
-// acda_register_seams() fills them. Tests may replace any seam
+// own routines (pcs_fluid.hpp, massflow_links.hpp, intermodel_links.hpp,
+// acd_arrays.hpp). Tests may replace any seam
 // (load_seams().sfpcsa = ...) and put the defaults back with
 // reset_load_seams(). Argument lists follow the routines' documented order;
 // leading dimensions, words that are never read and lengths that the views

@@ -1,5 +1,6 @@
 #include "store/run_setup.hpp"
 
+
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
@@ -7,6 +8,7 @@
 #include "frame/monitor.hpp"
 #include "frame/run_end.hpp"
 #include "runtime/units.hpp"
+#include "store/acd_arrays.hpp"
 #include "store/model_load.hpp"
 #include "store/state_file.hpp"
 
@@ -20,10 +22,7 @@ constexpr int kFileKindsBuilt = 22;
 RunSetupHooks default_hooks() {
   RunSetupHooks h;
   h.hdf5_open = [] {};
-  h.acd_array_value_counts = [](std::string_view, std::int32_t& ints, std::int32_t& reals) {
-    ints = 0;
-    reals = 0;
-  };
+  h.acd_array_value_counts = acda_size_arrays;
   h.acds_open_and_load = [](std::string_view) {};
   h.dmpcom = DMPCOM;
   h.run_loop = [](std::int32_t, std::string_view, std::int32_t& status) { status = 0; };

@@ -380,6 +380,7 @@ TEST_F(ExitStatusTest, ALoadableModelRunsToItsEndWithStatusZero) {
   s.dir = dir() / "good";
   std::filesystem::create_directories(s.dir);
   s.write();
+  write_empty_acd(s.dir, s.desc.model_name);
   {
     std::ofstream out(s.dir / "entry.txt");
     out << mdb::flags_table(s.desc, s.sizes());
@@ -395,6 +396,7 @@ TEST_F(ExitStatusTest, TheExampleModelLoadsInARealRun) {
   const std::filesystem::path run = dir() / "example";
   std::filesystem::create_directories(run);
   std::filesystem::copy_file(TNA_BINARY_DIR "/model/VORN_SAT.MDB", run / "VORN_SAT.MDB");
+  std::filesystem::copy_file(TNA_BINARY_DIR "/model/VORN_SAT_ACASE01.acd", run / "VORN_SAT_ACASE01.acd");
   {
     const mdb::ModelDescription d = mdb::load_description(TNA_SOURCE_DIR "/model/vorn_sat/vorn_sat.json");
     std::ofstream out(run / "entry.txt");

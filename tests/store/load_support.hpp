@@ -33,10 +33,19 @@
 #include "store/run_setup.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/mdb_load_harness.hpp"
+#include "tools/acd_writer/acd_writer.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
 namespace tna::testing {
+
+// A real run needs the model's analysis-case file: one without loads or arrays
+// (case type 0) named after the model, in the run's folder.
+inline void write_empty_acd(const std::filesystem::path& folder, std::string_view model_name) {
+  acd::Description d;
+  d.modelName = std::string(text_trimmed(model_name));
+  write_acd(d, folder / acd::default_file_name(d));
+}
 
 // ---- hand-written record files ----
 

@@ -283,6 +283,7 @@ TEST_F(StateFileTest, SetUpWithParameterCasesWritesTheStateThatTheRunLoopRestore
   for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = entry.flags[static_cast<std::size_t>(k - 1)];
   SVMNAM(d.model_name);
   write(d);
+  write_empty_acd(dir(), d.model_name);
   std::ofstream(dir() / "TRIPLE.PAR") << "$OPTIONS\n";
   bool ran = false;
   run_setup_hooks().run_loop = [&](std::int32_t par_present, std::string_view, std::int32_t& status) {
