@@ -1,10 +1,10 @@
 #include "frame/files.hpp"
 
-#include <cstdio>
 
 #include "frame/flags.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
+#include "frame/strings.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
@@ -13,14 +13,6 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kFileErrorTextLength = 220;
-
-std::string right_int(long long value, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*lld", width, value);
-  std::string s(buf);
-  if (s.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
-  return s;
-}
 
 std::string_view up_to_first_blank(std::string_view s) { return s.substr(0, s.find(' ')); }
 

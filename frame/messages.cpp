@@ -1,6 +1,5 @@
 #include "frame/messages.hpp"
 
-#include <cstdio>
 #include <utility>
 
 #include "frame/control_constants.hpp"
@@ -8,6 +7,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/run_end.hpp"
+#include "frame/strings.hpp"
 #include "runtime/units.hpp"
 
 namespace tna {
@@ -46,15 +46,6 @@ struct MessageState {
 
 MessageState& state() {
   static MessageState s;
-  return s;
-}
-
-// Right-aligned integer in `width` columns, asterisks when it does not fit.
-std::string right_int(std::int64_t value, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*lld", width, static_cast<long long>(value));
-  std::string s(buf);
-  if (s.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
   return s;
 }
 

@@ -421,4 +421,11 @@ void SMOVVA(std::string_view text, std::int32_t count, std::int32_t& place, std:
   place = to_i32((next - 1) % a + 1);
 }
 
+std::string right_int(std::int64_t value, int width) {
+  const std::string digits = std::to_string(value);
+  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
+  if (digits.size() > w) return std::string(w, '*');
+  return std::string(w - digits.size(), ' ') + digits;
+}
+
 }  // namespace tna

@@ -45,6 +45,10 @@ void CCHAR(TextRef destination, std::string_view source, std::int32_t count);
 
 // Decimal text of the integer, left-justified ("-123", "0").
 std::string IToC(std::int32_t value);
+
+// The integer right-justified in `width` columns, as an "(Iw)" edit writes it:
+// all asterisks when it does not fit.
+std::string right_int(std::int64_t value, int width);
 std::string ILCHAR(std::int32_t value, std::int32_t& length);
 // Decimal text of a non-negative integer; "0", length 1 and status 1 for a
 // negative one.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <span>
 #include <type_traits>
 
+#include "frame/strings.hpp"
 #include "frame/fatal.hpp"
 #include "frame/files.hpp"
 #include "frame/messages.hpp"
@@ -21,14 +21,6 @@ namespace {
 
 constexpr std::size_t kReportLength = 200;
 constexpr std::size_t kReportLengthReals = 300;
-
-std::string right_int(long long value, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*lld", width, value);
-  std::string s(buf);
-  if (s.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
-  return s;
-}
 
 std::string_view before_first_blank(std::string_view s) { return s.substr(0, s.find(' ')); }
 

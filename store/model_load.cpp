@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/strings.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -42,12 +43,6 @@ int read_header(int unit, HeaderRecord& h) {
 }
 
 std::string read_error_text() { return std::string(kIoRunTimeName) + " read error - unable to read from MDB file"; }
-
-std::string right_int(long long value, int width) {
-  std::string t = std::to_string(value);
-  if (t.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);
