@@ -1,6 +1,6 @@
-// Group node lists: the internal node indices that a group specification
+// Group node lists: the internal node indices that a group request
 // (submodel, node group "THERMAL", "FLUID" or "BOTH", ZLABEL) selects, with a
-// cache of the first 100 distinct specifications that succeeded.
+// cache of the first 100 distinct requests that succeeded.
 //
 // The cache is kept for the whole run and never invalidated: a cached list
 // stays as it was computed, even when node statuses change later.
@@ -33,7 +33,7 @@ void Lschnd(std::int32_t spec, std::int32_t capacity, std::string_view group_nam
             std::string_view caller, std::int32_t range_submodel, std::string_view zlabel, std::int32_t& status,
             Vec<std::int32_t> list, std::int32_t& count);
 
-// Number of cached specifications.
+// Number of cached requests.
 std::int32_t lschnd_cached_lists();
 // Empties the cache; for tests only (the run never clears it).
 void lschnd_reset_for_tests();

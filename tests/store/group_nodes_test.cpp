@@ -1,6 +1,6 @@
 // Group node lists: node groups, the "X" filter, submodel ranges, overflow and
 // invalid arguments with their messages, and the cache that answers repeated
-// specifications without evaluating them again and is never invalidated.
+// requests without evaluating them again and is never invalidated.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,7 +78,7 @@ TEST_F(GroupNodes, GroupsFilterAndRanges) {
   expect_no_message();
 }
 
-TEST_F(GroupNodes, RepeatedSpecificationsComeFromTheCache) {
+TEST_F(GroupNodes, RepeatedRequestsComeFromTheCache) {
   Result r = get(1, "THERMAL", "#5");
   EXPECT_EQ(r.nodes, (std::vector<std::int32_t>{4}));
   EXPECT_EQ(lschnd_cached_lists(), 1);
@@ -92,7 +92,7 @@ TEST_F(GroupNodes, RepeatedSpecificationsComeFromTheCache) {
   EXPECT_EQ(lschnd_cached_lists(), 2);
   EXPECT_EQ(get(1, "thermal", "").status, 0);
   EXPECT_EQ(lschnd_cached_lists(), 2);
-  // Any difference in the key is a new specification: here it sees the change.
+  // Any difference in the key is a new request: here it sees the change.
   EXPECT_EQ(get(1, "THERMAL", "#5", 1).nodes, (std::vector<std::int32_t>{}));
   EXPECT_EQ(get(1, "THERMAL", "#99", 1).nodes, (std::vector<std::int32_t>{4}));
   // Trailing blanks of the ZLABEL do not make a new key.
@@ -144,7 +144,7 @@ TEST_F(GroupNodes, InvalidSubmodelsAndZlabelFailures) {
   EXPECT_EQ(lschnd_cached_lists(), 0);
 }
 
-TEST_F(GroupNodes, CacheHoldsOneHundredSpecifications) {
+TEST_F(GroupNodes, CacheHoldsOneHundredRequests) {
   for (int k = 1; k <= kGroupListCacheEntries; ++k) {
     EXPECT_EQ(get(1, "THERMAL", "#" + std::to_string(k)).status, 0);
   }
