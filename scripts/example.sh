@@ -6,7 +6,8 @@ bash scripts/setup.sh
 bash scripts/build.sh release
 exe=build/release/model/VORN_SAT
 if [ ! -x "$exe" ]; then
-  echo "example: the library is built; the example model executable does not exist yet."
+  echo "example: built the library and the example's data files (build/release/model/VORN_SAT.MDB,"
+  echo "example: VORN_SAT_ACASE01.acd); the example model's executable does not exist yet."
   exit 0
 fi
 run_dir=build/example-run
