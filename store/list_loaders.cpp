@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -124,6 +125,24 @@ std::int32_t skip_lists(LoadState& s, std::int32_t first, std::int32_t last) {
   std::int32_t status = 0;
   SCOMSK(s.lists, first, last, s.unit, status);
   return status;
+}
+
+// One step of a stage: a loader, or (without one) the skip of lists
+// first..last; `label` is what a failed step writes into the stage label.
+struct Step {
+  std::int32_t (*load)(LoadState&);
+  std::int32_t first;
+  std::int32_t last;
+  const char* label;
+};
+
+// Runs the steps in order; the first that fails ends the run with its status.
+std::int32_t run_steps(LoadState& s, std::initializer_list<Step> steps) {
+  for (const Step& step : steps) {
+    const std::int32_t status = step.load != nullptr ? step.load(s) : skip_lists(s, step.first, step.last);
+    if (status != 0) return s.fail(step.label, status);
+  }
+  return 0;
 }
 
 // The submodel's thermal node numbers are positions d+1..d+n.
@@ -465,24 +484,16 @@ std::int32_t LOADJ(LoadState& s) {
 // ---------------------------------------------------------------- LOADC1
 
 std::int32_t LOADC1(LoadState& s) {
-  std::int32_t status = LOADE(s);
-  if (status != 0) return s.fail("NODAL PROPERTIES", status);
-  status = LOADF(s);
-  if (status != 0) return s.fail("SIMPLE CONDUCTORS", status);
-  status = LOADG(s);
-  if (status != 0) return s.fail("INTER-MODEL COND VALUES", status);
-  status = skip_lists(s, 25, 25);
-  if (status != 0) return s.fail("SKIP LIST 25", status);
-  status = LOADH(s);
-  if (status != 0) return s.fail("INTER-MODEL COND FLAGS", status);
-  status = skip_lists(s, 29, 29);
-  if (status != 0) return s.fail("SKIP LIST 29", status);
-  status = LOADI(s);
-  if (status != 0) return s.fail("INTER-MODEL NODE PAIRS", status);
-  status = skip_lists(s, 33, 33);
-  if (status != 0) return s.fail("SKIP LIST 33", status);
-  status = LOADJ(s);
-  if (status != 0) return s.fail("GV NODE PAIRS", status);
+  std::int32_t status = run_steps(s, {{LOADE, 0, 0, "NODAL PROPERTIES"},
+                                      {LOADF, 0, 0, "SIMPLE CONDUCTORS"},
+                                      {LOADG, 0, 0, "INTER-MODEL COND VALUES"},
+                                      {nullptr, 25, 25, "SKIP LIST 25"},
+                                      {LOADH, 0, 0, "INTER-MODEL COND FLAGS"},
+                                      {nullptr, 29, 29, "SKIP LIST 29"},
+                                      {LOADI, 0, 0, "INTER-MODEL NODE PAIRS"},
+                                      {nullptr, 33, 33, "SKIP LIST 33"},
+                                      {LOADJ, 0, 0, "GV NODE PAIRS"}});
+  if (status != 0) return status;
   // List 35: the raw node-copy list, main model only, read into its own region.
   if (s.m == 1) {
     s.node_copy_words = 0;
@@ -498,9 +509,7 @@ std::int32_t LOADC1(LoadState& s) {
     status = skip_lists(s, 35, 35);
   }
   if (status != 0) return s.fail("SKIP LIST 35", status);
-  status = skip_lists(s, 36, 44);
-  if (status != 0) return s.fail("SKIP LISTS 36-44", status);
-  return 0;
+  return run_steps(s, {{nullptr, 36, 44, "SKIP LISTS 36-44"}});
 }
 
 // ---------------------------------------------------------------- LOADL
@@ -1051,31 +1060,18 @@ std::int32_t LOADNA(LoadState& s) {
 // ---------------------------------------------------------------- LOADC2
 
 std::int32_t LOADC2(LoadState& s) {
-  std::int32_t status = LOADL(s);
-  if (status != 0) return s.fail("USER CONSTANTS", status);
-  status = LOADM(s);
-  if (status != 0) return s.fail("ARRAYS", status);
-  status = LOADP(s);
-  if (status != 0) return s.fail("ID CARD INFO", status);
-  status = skip_lists(s, 67, 67);
-  if (status != 0) return s.fail("SKIP LIST 67", status);
-  status = LOADQ(s);
-  if (status != 0) return s.fail("CONTROL CONSTANTS", status);
-  status = LOADEM(s);
-  if (status != 0) return s.fail("LISTS 69-71", status);
-  status = LOADEN(s);
-  if (status != 0) return s.fail("ENTITIES QAI, QEI AND QSI", status);
-  status = skip_lists(s, 75, 95);
-  if (status != 0) return s.fail("SKIP LISTS 75-106", status);
-  status = LoadThermalNodeCoordinates(s);
-  if (status != 0) return s.fail("ENTITIES FX, FY & FZ", status);
-  status = skip_lists(s, 99, 106);
-  if (status != 0) return s.fail("SKIP LISTS 99-106", status);
-  status = LOADNA(s);
-  if (status != 0) return s.fail("NODE ALIASES", status);
-  status = skip_lists(s, 109, 200);
-  if (status != 0) return s.fail("SKIP LISTS 107-200", status);
-  return 0;
+  return run_steps(s, {{LOADL, 0, 0, "USER CONSTANTS"},
+                       {LOADM, 0, 0, "ARRAYS"},
+                       {LOADP, 0, 0, "ID CARD INFO"},
+                       {nullptr, 67, 67, "SKIP LIST 67"},
+                       {LOADQ, 0, 0, "CONTROL CONSTANTS"},
+                       {LOADEM, 0, 0, "LISTS 69-71"},
+                       {LOADEN, 0, 0, "ENTITIES QAI, QEI AND QSI"},
+                       {nullptr, 75, 95, "SKIP LISTS 75-106"},
+                       {LoadThermalNodeCoordinates, 0, 0, "ENTITIES FX, FY & FZ"},
+                       {nullptr, 99, 106, "SKIP LISTS 99-106"},
+                       {LOADNA, 0, 0, "NODE ALIASES"},
+                       {nullptr, 109, 200, "SKIP LISTS 107-200"}});
 }
 
 // ---------------------------------------------------------------- fluid lists
@@ -1288,17 +1284,11 @@ std::int32_t LOADFN(LoadState& s) {
 // ---------------------------------------------------------------- LOADC3
 
 std::int32_t LOADC3(LoadState& s) {
-  std::int32_t status = LOADEF(s);
-  if (status != 0) return s.fail("FLUID NODE PROPS", status);
-  status = LOADFF(s);
-  if (status != 0) return s.fail("FLUID CONDUCTORS", status);
-  status = LOADGF(s);
-  if (status != 0) return s.fail("FLUID INTER-MODEL LINKS", status);
-  status = skip_lists(s, 229, 230);
-  if (status != 0) return s.fail("SKIP LISTS 229-230 FLUID", status);
-  status = LOADFN(s);
-  if (status != 0) return s.fail("NEW FLUID NODE ENTITIES", status);
-  return 0;
+  return run_steps(s, {{LOADEF, 0, 0, "FLUID NODE PROPS"},
+                       {LOADFF, 0, 0, "FLUID CONDUCTORS"},
+                       {LOADGF, 0, 0, "FLUID INTER-MODEL LINKS"},
+                       {nullptr, 229, 230, "SKIP LISTS 229-230 FLUID"},
+                       {LOADFN, 0, 0, "NEW FLUID NODE ENTITIES"}});
 }
 
 }  // namespace tna
