@@ -12,26 +12,12 @@
 #include "frame/search_sort.hpp"
 #include "store/list_loaders.hpp"
 #include "store/model_directory.hpp"
+#include "store/pcs_shared.hpp"
 
 namespace tna {
 namespace {
 
-enum Kind : int { kLinear = 0, kRadiative = 1, kFluidic = 2 };
-constexpr const char* kKindName[3] = {"Linear", "Radiative", "Fluidic"};
-// Directory word of the conductors before a submodel, per conductor section 2..4.
-constexpr std::int32_t kSectionDirWord[3] = {kDirLinear, kDirRadiative, kDirFluidic};
-
-std::string str(std::int64_t v) { return std::to_string(v); }
-
-std::string right_aligned(std::int64_t value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
-
-bool column_ok(Mat<std::int32_t> directory, std::int32_t m) {
-  return directory.rows() >= kDirectoryWords && m >= 1 && m + 1 <= directory.cols();
-}
+using namespace pcs_shared;  // NOLINT(google-build-using-namespace)
 
 std::int32_t position_in(Vec<std::int32_t> numbers, std::int32_t number) {
   if (numbers.size() < 1) return 0;
@@ -41,35 +27,6 @@ std::int32_t position_in(Vec<std::int32_t> numbers, std::int32_t number) {
 }
 
 std::int32_t magnitude(std::int32_t v) { return v < 0 ? -v : v; }
-
-// Appends words to a block within its capacity.
-class Writer {
- public:
-  explicit Writer(Vec<std::int32_t> block) : block_(block) {}
-  std::int32_t length() const { return length_; }
-  bool overflow() const { return overflow_; }
-  void word(std::int32_t w) {
-    if (length_ >= block_.size()) {
-      overflow_ = true;
-      return;
-    }
-    block_(++length_) = w;
-  }
-  void entry(std::int32_t neighbour, std::int32_t number) {
-    word(neighbour);
-    word(number);
-  }
-  // Closer at the next word w: (-(w + 1), 0).
-  void closer() {
-    word(-(length_ + 2));
-    word(0);
-  }
-
- private:
-  Vec<std::int32_t> block_;
-  std::int32_t length_ = 0;
-  bool overflow_ = false;
-};
 
 // ---- per-submodel build ----
 
@@ -91,7 +48,7 @@ struct FluidInput {
 
 // SPCS4: mass-flow link entries of fluid node number v; the cursor is kept from
 // node to node. Returns the error count (5 per node that is not found).
-std::int32_t SPCS4(const FluidInput& in, std::int32_t v, std::int32_t& cursor, Writer& out) {
+std::int32_t SPCS4(const FluidInput& in, std::int32_t v, std::int32_t& cursor, BlockWriter& out) {
   LoopGuard guard("SPCS4");
   std::int32_t errors = 0;
   for (std::int32_t k = 1; k <= in.nmf && errors <= 10; ++k) {
@@ -124,7 +81,7 @@ std::int32_t SPCS4(const FluidInput& in, std::int32_t v, std::int32_t& cursor, W
 // number is stored negative is matched by its magnitude (as the thermal
 // builders do). Returns the error count.
 std::int32_t SPCS1(const FluidInput& in, int kind, std::int32_t v, std::int32_t sign, std::int32_t& cursor,
-                   std::int32_t& remaining, Writer& out) {
+                   std::int32_t& remaining, BlockWriter& out) {
   LoopGuard guard("SPCS1");
   std::int32_t errors = 0;
   for (std::int32_t k = 1; k <= in.count[kind] && errors <= 10 && remaining > 0; ++k) {
@@ -153,7 +110,7 @@ std::int32_t SPCS1(const FluidInput& in, int kind, std::int32_t v, std::int32_t 
   return errors;
 }
 
-std::int32_t SFPCS(const FluidInput& in, Vec<std::int32_t> local_starts, Writer& out) {
+std::int32_t SFPCS(const FluidInput& in, Vec<std::int32_t> local_starts, BlockWriter& out) {
   LoopGuard guard("SFPCS");
   std::int32_t link_cursor = 1;
   std::int32_t cursor[3] = {1, 1, 1};
@@ -219,12 +176,6 @@ std::string check_fluid_input(const FluidInput& in, std::int64_t& block_words) {
   }
   block_words = 5 * in.fluid.size() + 2 * entries;
   return {};
-}
-
-void report_fpcs_failure(std::int32_t m, const std::string& reason) {
-  std::string text = "Failed to create FPCS for model " + right_aligned(m, 3);
-  if (!reason.empty()) text += "@" + reason;
-  SETERX(text, 4, 2, "SFPCSA");
 }
 
 // ---- the mass-flow link queue in the integer dynamic core ----
@@ -407,7 +358,7 @@ void SFPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, st
   block_length = 0;
   auto fail = [&](std::int32_t code, const std::string& reason) {
     status = code;
-    report_fpcs_failure(m, reason);
+    report_store_failure("FPCS", "SFPCSA", m, reason);
   };
   if (!column_ok(directory, m)) return fail(5, "Submodel " + str(m) + " is not in the model directory");
   const std::int64_t t0 = directory(kDirThermalNodes, m);
@@ -457,7 +408,7 @@ void SFPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, st
   if (fluid_length < 0 || fluid_length + block_words > capacity)
     return fail(5, "The fluid conductor store needs " + str(static_cast<std::int64_t>(fluid_length) + block_words) +
                        " words, LenPCSFluid is " + str(capacity));
-  Writer out(gar_pcsfluid.vec().tail(fluid_length + 1, block_words));
+  BlockWriter out(gar_pcsfluid.vec().tail(fluid_length + 1, block_words));
   const std::int32_t errors = SFPCS(in, gar_pcsptrsfluid.vec().tail(f0 + 1, nf), out);
   if (errors != 0 || out.overflow() || out.length() != block_words)
     return fail(errors != 0 ? errors : 5, "Internal inconsistency while building the fluid node blocks");

@@ -13,28 +13,17 @@
 #include "frame/search_sort.hpp"
 #include "store/model_directory.hpp"
 #include "store/pcs_fluid.hpp"
+#include "store/pcs_shared.hpp"
 
 namespace tna {
 namespace {
 
-enum Kind : int { kLinear = 0, kRadiative = 1, kFluidic = 2 };
-constexpr const char* kKindName[3] = {"Linear", "Radiative", "Fluidic"};
-// Directory word of the conductors before a submodel, per section 1..3.
-constexpr std::int32_t kSectionDirWord[3] = {kDirLinear, kDirRadiative, kDirFluidic};
+using namespace pcs_shared;  // NOLINT(google-build-using-namespace)
 
 FluidRelocation& fluid_relocation() {
   static FluidRelocation relocation;
   return relocation;
 }
-
-// Integer right-aligned in `width` columns, asterisks when it does not fit.
-std::string right_aligned(std::int64_t value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
-
-std::string str(std::int64_t v) { return std::to_string(v); }
 
 // One submodel as the builders see it: its thermal and fluid node numbers and
 // its pair lists (user node numbers, pair k at words 2k-1, 2k).
@@ -71,35 +60,6 @@ struct BuildInput {
     SOFNDI(fluid_nums, nf, number, st, found, place);
     return found ? n + place : 0;
   }
-};
-
-// Appends entries and closers to a block within its capacity.
-class BlockWriter {
- public:
-  BlockWriter(Vec<std::int32_t> block) : block_(block) {}  // NOLINT
-  std::int32_t length() const { return length_; }
-  bool overflow() const { return overflow_; }
-  void word(std::int32_t w) {
-    if (length_ >= block_.size()) {
-      overflow_ = true;
-      return;
-    }
-    block_(++length_) = w;
-  }
-  void entry(std::int32_t neighbour, std::int32_t conductor) {
-    word(neighbour);
-    word(conductor);
-  }
-  // Closer at the next word w: (-(w + 1), 0).
-  void closer() {
-    word(-(length_ + 2));
-    word(0);
-  }
-
- private:
-  Vec<std::int32_t> block_;
-  std::int32_t length_ = 0;
-  bool overflow_ = false;
 };
 
 // ---- checks before building ----
@@ -376,16 +336,6 @@ std::int32_t SPCSF(const BuildInput& in, Vec<std::int32_t> local_starts, BlockWr
   return errors;
 }
 
-void report_build_failure(std::int32_t m, const std::string& reason) {
-  std::string text = "Failed to create PCS for model " + right_aligned(m, 3);
-  if (!reason.empty()) text += "@" + reason;
-  SETERX(text, 4, 2, "SPCSA");
-}
-
-bool column_ok(Mat<std::int32_t> directory, std::int32_t m) {
-  return directory.rows() >= kDirectoryWords && m >= 1 && m + 1 <= directory.cols();
-}
-
 }  // namespace
 
 void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std::int32_t radiative_pair_words,
@@ -399,7 +349,7 @@ void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std
   block_length = 0;
   auto fail = [&](const std::string& reason) {
     status = kPcsBuildFailed;
-    report_build_failure(m, reason);
+    report_store_failure("PCS", "SPCSA", m, reason);
   };
   if (!column_ok(directory, m)) return fail("Submodel " + str(m) + " is not in the model directory");
 
