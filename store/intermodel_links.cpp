@@ -115,6 +115,28 @@ struct Rewriter {
     if (r < 1 || r > store.size()) ERROR(routine);
     return store(r);
   }
+  // Copies the entries (positive first word) up to the first word that is not
+  // positive; `guard_routine` names the copy loop's guard.
+  void copy_entries(const char* guard_routine, std::int64_t limit) {
+    LoopGuard copy(guard_routine, limit);
+    while (read() > 0 && !overflow) {
+      copy.tick();
+      const std::int32_t a = read();
+      ++r;
+      const std::int32_t b = read();
+      ++r;
+      put(a, b);
+    }
+  }
+  // Copies the closer (negative, 0) at the read word as the closer at the
+  // write word; a read word that is no closer is an error of `check_routine`.
+  void copy_closer(const char* check_routine) {
+    if (read() >= 0) ERROR(check_routine);
+    r += 1;
+    if (read() != 0) ERROR(check_routine);
+    r += 1;
+    put(static_cast<std::int32_t>(-(w + 1)), 0);
+  }
 };
 
 // Moves words 1..len of the store to its top and clears what is left below.
@@ -384,21 +406,9 @@ void SLKCTR(Vec<std::int32_t> core, std::int32_t& thermal_length, std::int32_t& 
     gar_pcsptrsthermalold(i) = static_cast<std::int32_t>(out.w);
     for (int s = 0; s < 3 && !out.overflow; ++s) {
       if (tables[s].records > 0) chain_entries(h, tables[s], s, i, out, "SLKADD");
-      LoopGuard copy("SLKTRF", capacity + 2);
-      while (out.read() > 0 && !out.overflow) {
-        copy.tick();
-        const std::int32_t a = out.read();
-        ++out.r;
-        const std::int32_t b = out.read();
-        ++out.r;
-        out.put(a, b);
-      }
+      out.copy_entries("SLKTRF", capacity + 2);
       if (out.overflow) break;
-      if (out.read() >= 0) ERROR("SLKTRF");
-      out.r += 1;
-      if (out.read() != 0) ERROR("SLKTRF");
-      out.r += 1;
-      out.put(static_cast<std::int32_t>(-(out.w + 1)), 0);
+      out.copy_closer("SLKTRF");
     }
   }
   if (out.overflow) {
@@ -434,32 +444,12 @@ void SFLCTR(Vec<std::int32_t> core, std::int32_t& fluid_length, std::int32_t& st
     if (gar_pcsptrsfluid(f) + shift != out.r) ERROR("SFLTRF");
     gar_pcsptrsfluid(f) = static_cast<std::int32_t>(out.w);
     // Section 1 (SFLUPD): the mass-flow links as they are.
-    LoopGuard copy("SFLUPD", capacity + 2);
-    while (out.read() > 0 && !out.overflow) {
-      copy.tick();
-      const std::int32_t a = out.read();
-      ++out.r;
-      const std::int32_t b = out.read();
-      ++out.r;
-      out.put(a, b);
-    }
+    out.copy_entries("SFLUPD", capacity + 2);
     if (out.overflow) break;
-    if (out.read() >= 0) ERROR("SFLUPD");
-    out.r += 1;
-    if (out.read() != 0) ERROR("SFLUPD");
-    out.r += 1;
-    out.put(static_cast<std::int32_t>(-(out.w + 1)), 0);
+    out.copy_closer("SFLUPD");
     // Sections 2-4: own entries, then the links of tables 1-3.
     for (int s = 0; s < 3 && !out.overflow; ++s) {
-      LoopGuard own("SFLTRF", capacity + 2);
-      while (out.read() > 0 && !out.overflow) {
-        own.tick();
-        const std::int32_t a = out.read();
-        ++out.r;
-        const std::int32_t b = out.read();
-        ++out.r;
-        out.put(a, b);
-      }
+      out.copy_entries("SFLTRF", capacity + 2);
       if (out.overflow) break;
       if (out.read() != 0) ERROR("SFLTRF");
       out.r += 1;
