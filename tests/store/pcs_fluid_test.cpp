@@ -12,27 +12,11 @@
 #include "store/model_directory.hpp"
 #include "store/pcs_fluid.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace tna::testing {
 namespace {
-
-using Words = std::vector<std::int32_t>;
-
-Words words_of(Vec<std::int32_t> v) { return Words(v.begin(), v.end()); }
-
-// The text of the message frames in printed output, lines joined by blanks.
-std::string frame_text(const std::string& printed) {
-  std::string out;
-  for (const std::string& line : split_lines(printed)) {
-    if (line.size() <= 27 || line[0] != '@') continue;
-    std::string part = line.substr(27);
-    while (!part.empty() && part.back() == ' ') part.pop_back();
-    if (!out.empty()) out += ' ';
-    out += part;
-  }
-  return out;
-}
 
 // Thermal nodes 1, 2; fluid nodes 5, 6, 7 joined in a loop of links (5, 6),
 // (6, 7), (7, 5); linear (1, 5); fluidic (2, 6) and (7, 1).

@@ -15,41 +15,11 @@
 #include "frame/global_arrays.hpp"
 #include "store/pcs_thermal.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace tna::testing {
 namespace {
-
-using Words = std::vector<std::int32_t>;
-
-Words words_of(Vec<std::int32_t> v) { return Words(v.begin(), v.end()); }
-
-// The text of the message frames in printed output, lines joined by blanks.
-std::string frame_text(const std::string& printed) {
-  std::string out;
-  for (const std::string& line : split_lines(printed)) {
-    if (line.size() <= 27 || line[0] != '@') continue;
-    std::string part = line.substr(27);
-    while (!part.empty() && part.back() == ' ') part.pop_back();
-    if (!out.empty()) out += ' ';
-    out += part;
-  }
-  return out;
-}
-
-TestSubmodel submodel(std::string name, std::int32_t level, std::vector<std::int32_t> numbers) {
-  TestSubmodel s;
-  s.name = std::move(name);
-  s.level = level;
-  for (std::int32_t v : numbers) s.nodes.push_back(test_node(v));
-  return s;
-}
-
-std::vector<TestConductor> pairs(std::vector<std::pair<std::int32_t, std::int32_t>> list) {
-  std::vector<TestConductor> out;
-  for (auto [a, b] : list) out.push_back(test_conductor(a, b));
-  return out;
-}
 
 // Nodes 10, 20, 30, 40; linear (10,20) (10,30) (20,40); radiative (20,30);
 // fluidic (10,40) (30,20) and (40,-30) with its second number stored negative.
