@@ -33,6 +33,7 @@
 #include "store/run_setup.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/mdb_load_harness.hpp"
+#include "tests/store/message_frames.hpp"
 #include "tools/acd_writer/acd_writer.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -150,31 +151,12 @@ inline std::string stem_of(const std::string& model_name) {
 
 // The printed lines of every framed message in the output whose title line is
 // `title` (e.g. "@@@@  FATAL ERROR"), each with its counter line blanked.
-inline std::vector<std::vector<std::string>> frames(const std::string& output) {
-  std::vector<std::vector<std::string>> out;
-  const std::vector<std::string> lines = split_lines(output);
-  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-    if (lines[k + 1].find("| MESSAGE") == std::string::npos) continue;
-    std::vector<std::string> f;
-    std::size_t j = k;
-    for (; j < lines.size(); ++j) {
-      f.push_back(lines[j]);
-      if (j > k + 1 && lines[j].rfind("@---", 0) == 0) break;
-    }
-    if (j + 1 < lines.size()) f.push_back(lines[j + 1]);
-    f[1] = "";
-    out.push_back(f);
-    k = j;
-  }
-  return out;
-}
+inline std::vector<std::vector<std::string>> frames(const std::string& output) { return printed_frames(output); }
 
 // The frame SETERX prints for the text, counter line blanked.
 inline std::vector<std::string> expected_frame(FrameKind kind, std::string_view text, int severity, int number,
                                                std::string_view routine) {
-  std::vector<std::string> f = message_frame_lines(kind, text, severity, number, routine, 1, false);
-  f[1] = "";
-  return f;
+  return frame_of(kind, text, severity, number, routine);
 }
 
 inline bool has_frame(const std::string& output, const std::vector<std::string>& expected) {
