@@ -74,6 +74,15 @@ void report_count(const LoadState& s, std::string_view routine, std::int32_t lis
          std::string(rule));
 }
 
+// Whether a list read holds other than the expected count of values; if so,
+// reports it.
+bool count_wrong(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
+                 std::int64_t count, std::int64_t expected, std::string_view rule) {
+  if (count == expected) return false;
+  report_count(s, routine, list, what, count, expected, rule);
+  return true;
+}
+
 // `room` is what the report gives as the room for the values (the capacity
 // less the offset for reads into a region of the dynamic core; else the
 // capacity).
@@ -247,25 +256,19 @@ std::int32_t LOADE(LoadState& s) {
     status = read_reals(s, "LOADE ", r.list, r.what, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
                         count);
     if (status != 0) return status;
-    if (count != s.n) {
-      report_count(s, "LOADE ", r.list, r.what, count, s.n, "Every node list holds one value per node of list 1");
+    if (count_wrong(s, "LOADE ", r.list, r.what, count, s.n, "Every node list holds one value per node of list 1"))
       return 1;
-    }
   }
   status = read_texts(s, "LOADE ", 12, "node labels", off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
                       gar_thermalnodelabels, count);
   if (status != 0) return status;
-  if (count != s.n) {
-    report_count(s, "LOADE ", 12, "node labels", count, s.n, "Every node list holds one value per node of list 1");
+  if (count_wrong(s, "LOADE ", 12, "node labels", count, s.n, "Every node list holds one value per node of list 1"))
     return 1;
-  }
   status = read_texts(s, "LOADE ", 13, "node statuses", off,
                       cap(FLAGS.NumThermalNodes, gar_thermalnodestatuses.size()), gar_thermalnodestatuses, count);
   if (status != 0) return status;
-  if (count != s.n) {
-    report_count(s, "LOADE ", 13, "node statuses", count, s.n, "Every node list holds one value per node of list 1");
+  if (count_wrong(s, "LOADE ", 13, "node statuses", count, s.n, "Every node list holds one value per node of list 1"))
     return 1;
-  }
   return 0;
 }
 
@@ -343,11 +346,9 @@ std::int32_t LOADH(LoadState& s) {
                                              cap(c.flags_count, c.acts->size()), *c.acts, count);
       if (status != 0) return status;
     }
-    if (count != expected[k]) {
-      report_count(s, "LOADH ", lists[k], "inter-model activity letters", count, expected[k],
-                   "One activity letter per inter-model conductor of list " + std::to_string(lists[k] - 4));
+    if (count_wrong(s, "LOADH ", lists[k], "inter-model activity letters", count, expected[k],
+                    "One activity letter per inter-model conductor of list " + std::to_string(lists[k] - 4)))
       return 1;
-    }
   }
   return 0;
 }
@@ -460,11 +461,9 @@ std::int32_t LOADJ(LoadState& s) {
   std::int32_t status =
       read_ints(s, "LOADJ ", 34, "view-factor node pairs", off, capacity, gar_vfaccondnodepairs, count);
   if (status != 0) return status;
-  if (count != expected) {
-    report_count(s, "LOADJ ", 34, "view-factor node pairs", count, expected,
-                 "Two node numbers per view-factor conductor of list 17");
+  if (count_wrong(s, "LOADJ ", 34, "view-factor node pairs", count, expected,
+                  "Two node numbers per view-factor conductor of list 17"))
     return 1;
-  }
   const Vec<std::int32_t> numbers = submodel_thermal_numbers(s.m);
   const std::int32_t first = d(kDirThermalNodes, s.m);
   for (std::int64_t i = off + 1; i <= off + count; ++i) {
@@ -544,10 +543,7 @@ std::int32_t LOADL(LoadState& s) {
   }
   d(kDirIntConsts, m + 1) = off9 + count;
   if (status != 0) return status;
-  if (count != ni) {
-    report_count(s, "LOADL ", 46, "integer constant values", count, ni, "One value per name of list 45");
-    return 1;
-  }
+  if (count_wrong(s, "LOADL ", 46, "integer constant values", count, ni, "One value per name of list 45")) return 1;
   // Real names, then the parked integer names behind them. The parked names
   // are never overwritten: the real names may use the room before them only.
   std::int32_t nr = 0;
@@ -573,10 +569,7 @@ std::int32_t LOADL(LoadState& s) {
   }
   d(kDirRealConsts, m + 1) = off8 + count;
   if (status != 0) return status;
-  if (count != nr) {
-    report_count(s, "LOADL ", 48, "real constant values", count, nr, "One value per name of list 47");
-    return 1;
-  }
+  if (count_wrong(s, "LOADL ", 48, "real constant values", count, nr, "One value per name of list 47")) return 1;
   // Character names.
   std::int32_t nc = 0;
   if (s.lists.present(49)) {
@@ -597,10 +590,8 @@ std::int32_t LOADL(LoadState& s) {
   }
   d(kDirCharConsts, m + 1) = off10 + count;
   if (status != 0) return status;
-  if (count != nc) {
-    report_count(s, "LOADL ", 50, "character constant pointers", count, nc, "One pointer per name of list 49");
+  if (count_wrong(s, "LOADL ", 50, "character constant pointers", count, nc, "One pointer per name of list 49"))
     return 1;
-  }
   // Character values.
   count = 0;
   const std::int32_t off15 = d(kDirCharElements, m);
@@ -854,10 +845,8 @@ std::int32_t LOADP(LoadState& s) {
   const std::int32_t status = read_ints(s, "LOADP ", 66, "identification record", start - 1,
                                         static_cast<std::int32_t>(end), core, count, end - start + 1);
   if (status != 0) return status;
-  if (count != kIdRecordWords) {
-    report_count(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words");
+  if (count_wrong(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words"))
     return 1;
-  }
   for (int k = 0; k < 3; ++k) s.fluid_link_counts[static_cast<std::size_t>(k)] = core(start + 69 + k);
   for (int k = 0; k < kBlockTableRows * kBlockTableColumns; ++k) {
     s.block_table[static_cast<std::size_t>(k)] = core(start + kIdRecordPairWords + k);
@@ -1000,10 +989,7 @@ std::int32_t load_node_triple(LoadState& s, std::string_view routine, std::int32
     const std::int32_t status =
         read_reals(s, routine, first_list + k, what, off, cap(FLAGS.NumThermalNodes, t.size()), t, count);
     if (status != 0) return status;
-    if (count != s.n) {
-      report_count(s, routine, first_list + k, what, count, s.n, "One value per node of list 1");
-      return 1;
-    }
+    if (count_wrong(s, routine, first_list + k, what, count, s.n, "One value per node of list 1")) return 1;
   }
   return 0;
 }
@@ -1040,10 +1026,7 @@ std::int32_t LOADNA(LoadState& s) {
   status = read_ints(s, "LOADNA", 108, "node alias numbers", off,
                      cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()), gar_nodealiasnumbers, count);
   if (status != 0) return status;
-  if (count != a) {
-    report_count(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107");
-    return 1;
-  }
+  if (count_wrong(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107")) return 1;
   for (std::int64_t i = off + 2; i <= off + a; ++i) {
     if (text_compare(gar_nodealiasnames(i).view(), gar_nodealiasnames(i - 1).view()) <= 0) {
       detail(s, "LOADNA", "The node aliases of list 107 are not in ascending order",
@@ -1122,10 +1105,8 @@ std::int32_t LOADEF(LoadState& s) {
   for (const RealList& r : reals) {
     status = read_reals(s, "LOADEF", r.list, "fluid node values", off, cap(nf, r.target->size()), *r.target, count);
     if (status != 0) return status;
-    if (count != f) {
-      report_count(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201");
+    if (count_wrong(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201"))
       return 1;
-    }
   }
   struct TextList {
     std::int32_t list;
@@ -1136,10 +1117,8 @@ std::int32_t LOADEF(LoadState& s) {
   for (const TextList& t : texts) {
     status = read_texts(s, "LOADEF", t.list, "fluid node texts", off, cap(nf, t.target->size()), *t.target, count);
     if (status != 0) return status;
-    if (count != f) {
-      report_count(s, "LOADEF", t.list, "fluid node texts", count, f, "One value per fluid node of list 201");
+    if (count_wrong(s, "LOADEF", t.list, "fluid node texts", count, f, "One value per fluid node of list 201"))
       return 1;
-    }
   }
   d(kDirFluidNodes, s.m + 1) = off + f;
   return 0;
@@ -1177,19 +1156,13 @@ std::int32_t LOADFF(LoadState& s) {
     status = read_reals(s, "LOADFF", 222, "fitting losses", l0, cap(nm, gar_massflowlinkfittinglosses.size()),
                         gar_massflowlinkfittinglosses, count);
     if (status != 0) return status;
-    if (count != k) {
-      report_count(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219");
-      return 1;
-    }
+    if (count_wrong(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219")) return 1;
   }
   if (s.lists.present(223)) {
     status = read_texts(s, "LOADFF", 223, "mass-flow link statuses", l0, cap(nm, gar_massflowlinkstatuses.size()),
                         gar_massflowlinkstatuses, count);
     if (status != 0) return status;
-    if (count != k) {
-      report_count(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219");
-      return 1;
-    }
+    if (count_wrong(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219")) return 1;
   }
   return 0;
 }
@@ -1272,10 +1245,8 @@ std::int32_t LOADFN(LoadState& s) {
               ? read_reals(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.reals->size()), *e.reals, count)
               : read_texts(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.texts->size()), *e.texts, count);
       if (status != 0) return 1;
-      if (count != f) {
-        report_count(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201");
+      if (count_wrong(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201"))
         return 1;
-      }
     }
   }
   return skip_lists(s, 240, 244) == 0 ? 0 : 1;
