@@ -539,27 +539,31 @@ void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<
     const std::int64_t v = magnitude(c) + offset;
     return static_cast<std::int32_t>(c < 0 ? -v : v);
   };
+  // Copies one section of the built block from pos (following jump words) up
+  // to its closing 0, renumbering neighbours and conductors into the model's
+  // numbering; pos is left after the closing 0.
+  auto copy_section = [&](std::int64_t& pos, std::int64_t neighbour_offset, std::int64_t number_offset) {
+    while (true) {
+      const std::int32_t x = at(pos);
+      if (x < 0) {
+        pos = -static_cast<std::int64_t>(x);
+      } else if (x == 0) {
+        ++pos;
+        return;
+      } else {
+        put(static_cast<std::int32_t>(x + neighbour_offset));
+        put(number(at(pos + 1), number_offset));
+        pos += 2;
+      }
+    }
+  };
   for (std::int64_t i = 1; i <= nf && status == 0 && !full; ++i) {
     const std::int32_t g = f0 + static_cast<std::int32_t>(i);
     const std::int64_t old = block > 0 ? starts(g) : 0;
     starts(g) = len + 1;
     const std::int32_t ready = queue.ready();
     std::int64_t pos = old;
-    if (old != 0) {
-      while (true) {
-        const std::int32_t x = at(pos);
-        if (x < 0) {
-          pos = -static_cast<std::int64_t>(x);
-        } else if (x == 0) {
-          ++pos;
-          break;
-        } else {
-          put(x + f0);
-          put(number(at(pos + 1), l0));
-          pos += 2;
-        }
-      }
-    }
+    if (old != 0) copy_section(pos, f0, l0);
     if (g == ready && !full) {
       AppendPlacement place(store, len);
       if (!place_ready(g, queue, place)) {
@@ -575,21 +579,7 @@ void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<
     put(-(len + 2));
     put(0);
     for (int s = 0; s < 3; ++s) {
-      if (old != 0) {
-        while (true) {
-          const std::int32_t x = at(pos);
-          if (x < 0) {
-            pos = -static_cast<std::int64_t>(x);
-          } else if (x == 0) {
-            ++pos;
-            break;
-          } else {
-            put(static_cast<std::int32_t>(x + t0));
-            put(number(at(pos + 1), directory(kSectionDirWord[s], m)));
-            pos += 2;
-          }
-        }
-      }
+      if (old != 0) copy_section(pos, t0, directory(kSectionDirWord[s], m));
       put(0);
     }
   }
