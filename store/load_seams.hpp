@@ -40,6 +40,13 @@ struct LoadSeams {
                      std::int32_t& block_flag, std::int32_t& block_length, std::int32_t& status)>
       sfpcsa;
 
+  // Moves, relocates and extends submodel m's fluid block (SIMPCS's fluid part;
+  // default SFLPCS).
+  std::function<void(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
+                     std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t& fluid_length,
+                     std::int32_t& status)>
+      sflpcs;
+
   // ---- inter-model mass-flow links (per submodel) ----
   // Resolves submodel m's mass-flow link nodes and its inter-model mass-flow
   // links (list 224 gave words_read words at the queue's end).
