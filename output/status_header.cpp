@@ -176,7 +176,7 @@ void PRHEAD() {
     }
     if (kind.number == 4) stability_line(unit, "FCSGMN =", d_fcsgmn, GLOR.FCSGMN, fncsgm, fluid_node);
     if (kind.number == 6) {
-      write_records(unit, "(/)", {});
+      write_records(unit, "(1X)", {});
       ++PRTINF.LinesUsed;
     }
   }
