@@ -33,7 +33,7 @@ struct RunSetupHooks {
   // Writes the loaded model state to the state file on the unit (status 0 on
   // success). Default: DMPCOM (state_file.hpp).
   std::function<void(int unit, std::int32_t& status)> dmpcom;
-  // The run loop (base run and parameter cases). Default: nothing, status 0.
+  // The run loop (base run and parameter cases). Default: PARAMX (run_loop.hpp).
   std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;
 };
 
