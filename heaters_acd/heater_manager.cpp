@@ -165,10 +165,11 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   if (is_new || !text_equal(powerNodes, h->powerNodeSpec.view())) {
     const std::int32_t count = resolve_nodes(powerNodes, model, h->powerNodeList);
     if (count < 1) {
-      fail("Failed to find any thermal nodes matching power node number string.@Defining a Heater.@"
-           "At least one thermal node must be given for the heat load application.<NL>"
-           "Heater power cannot be applied to fluid nodes or inactive nodes.@",
-           6);
+      fail(
+          "Failed to find any thermal nodes matching power node number string.@Defining a Heater.@"
+          "At least one thermal node must be given for the heat load application.<NL>"
+          "Heater power cannot be applied to fluid nodes or inactive nodes.@",
+          6);
       return;
     }
     for (std::int32_t i = 0; i < count; ++i) {
@@ -185,9 +186,10 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   if (powerFactorArray == 0) {
     h->powerFactorStart = 0;
   } else if (powerFactorArray < 0) {
-    fail("Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@"
-         "Cannot be a negative number.@",
-         10);
+    fail(
+        "Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@"
+        "Cannot be a negative number.@",
+        10);
     return;
   } else if (powerFactorArray > FLAGS.NumAllArrays) {
     fail("Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@Array not defined.@", 8);
@@ -197,12 +199,13 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
     std::int32_t dims[1] = {0};
     APARS(powerFactorArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 1), size, product, type, error);
     // The factors the update reads must lie in the real store.
-    const bool in_store = first >= 1 && static_cast<std::int64_t>(first) + h->numPowerNodes - 1 <=
-                                            gar_arrayvaluesreal.size();
+    const bool in_store =
+        first >= 1 && static_cast<std::int64_t>(first) + h->numPowerNodes - 1 <= gar_arrayvaluesreal.size();
     if (error != 0 || type != 2 || num_dims != 1 || product < h->numPowerNodes || !in_store) {
-      fail("Incorrect definition of power factors array.@Defining a Heater.@Must be a 1D array containing "
-           "sufficient values to set the power factor at each heat load application node.@",
-           9);
+      fail(
+          "Incorrect definition of power factors array.@Defining a Heater.@Must be a 1D array containing "
+          "sufficient values to set the power factor at each heat load application node.@",
+          9);
       return;
     }
     h->powerFactorStart = first;
@@ -217,17 +220,19 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
 
   if (dependenceOption == 0) {
     if (nominalHeatLoad < 0.0) {
-      fail("A negative nominal heat load has been supplied.@Defining a Heater.@No power dependence has been "
-           "selected.@",
-           12);
+      fail(
+          "A negative nominal heat load has been supplied.@Defining a Heater.@No power dependence has been "
+          "selected.@",
+          12);
       return;
     }
     h->dependenceArray = 0;
   } else {
     if (dependenceArray < 1 || dependenceArray > FLAGS.NumAllArrays) {
-      fail("Invalid array reference for Time/Temperature dependent heat load.@Defining a Heater.@Must be an TELKAR "
-           "Thermal array reference.@",
-           13);
+      fail(
+          "Invalid array reference for Time/Temperature dependent heat load.@Defining a Heater.@Must be an TELKAR "
+          "Thermal array reference.@",
+          13);
       return;
     }
     std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
@@ -235,15 +240,17 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
     APARS(dependenceArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 2), size, product, type, error);
     if (dependenceOption == 4 || dependenceOption == 8) {
       if (error != 0 || type != 4 || num_dims != 2) {
-        fail("Incorrect array definition for Time&Temperature dependent heat load.@Defining a Heater.@Must be a "
-             "Table array with 2 independent variables.@",
-             15);
+        fail(
+            "Incorrect array definition for Time&Temperature dependent heat load.@Defining a Heater.@Must be a "
+            "Table array with 2 independent variables.@",
+            15);
         return;
       }
     } else if (error != 0 || type != 2 || num_dims != 2 || dims[0] != 2) {
-      fail("Incorrect array definition for Time/Temperature dependent heat load.@Defining a Heater.@Must be a "
-           "(2xN) array of Nominal Power vs Time or Temperature.@",
-           14);
+      fail(
+          "Incorrect array definition for Time/Temperature dependent heat load.@Defining a Heater.@Must be a "
+          "(2xN) array of Nominal Power vs Time or Temperature.@",
+          14);
       return;
     }
     h->nominalHeatLoad = 0.0;
@@ -251,9 +258,10 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   }
 
   if ((dependenceOption == 2 || dependenceOption == 6) && !(cyclicPeriod > 0.0)) {
-    fail("Incorrect definition of Cyclic period for time dependent heat load.@Defining a Heater.@Cyclic time "
-         "period must be a positive value.@",
-         16);
+    fail(
+        "Incorrect definition of Cyclic period for time dependent heat load.@Defining a Heater.@Cyclic time "
+        "period must be a positive value.@",
+        16);
     return;
   }
   h->cyclicPeriod = cyclicPeriod;
@@ -274,10 +282,11 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
     } else {
       const std::int32_t count = resolve_nodes(measuredNodes, model, h->measuredNodeList);
       if (count < 1) {
-        fail("Failed to find any nodes matching measured temperature node number string.@Defining a Heater.@"
-             "At least one thermal node must be given for the measured temperature.<NL>"
-             "Thermostat measurement temperature cannot use fluid nodes or inactive nodes.@",
-             18);
+        fail(
+            "Failed to find any nodes matching measured temperature node number string.@Defining a Heater.@"
+            "At least one thermal node must be given for the measured temperature.<NL>"
+            "Thermostat measurement temperature cannot use fluid nodes or inactive nodes.@",
+            18);
         return;
       }
       h->numMeasuredNodes = count;
@@ -295,9 +304,10 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
 
   if (transientMode == 1) {
     if (initialState != 0 && initialState != 1) {
-      fail("Invalid value for Heater initial state@Defining a Heater.@A Heater state can be ON (initialState=1) or "
-           "OFF (initialState=0)@",
-           20);
+      fail(
+          "Invalid value for Heater initial state@Defining a Heater.@A Heater state can be ON (initialState=1) or "
+          "OFF (initialState=0)@",
+          20);
       return;
     }
     h->thermostatState = initialState;
@@ -314,8 +324,7 @@ void htr_Status(std::string_view name, std::int32_t model, double& measuredTempe
                 double& appliedPower, std::int32_t& switchOnCount, double& onTime, double& dutyCycle) {
   const std::int32_t m = model < 0 ? -model : model;
   if (m == 0 || m > number_of_models()) {
-    SETERX(heater_message("Invalid model reference@Retrieving a Heater status.@@Heater: ", name), 4, 1,
-           kStatusRoutine);
+    SETERX(heater_message("Invalid model reference@Retrieving a Heater status.@@Heater: ", name), 4, 1, kStatusRoutine);
     return;
   }
   const std::string context = heater_context(name, m);

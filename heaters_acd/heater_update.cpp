@@ -46,8 +46,7 @@ double measured_temperature(const HeaterRecord& h) {
       for (std::int32_t i = 1; i < h.numMeasuredNodes; ++i) t = std::fmax(t, gar_thermalnodetemps(node(i)));
       return t;
     }
-    default:
-      stop_run("(htr) CalcMeasuredTemp");
+    default: stop_run("(htr) CalcMeasuredTemp");
   }
 }
 
@@ -70,23 +69,16 @@ double proportional(HeaterRecord& h, double t, std::string_view band_stop) {
 double heater_value(const HeaterRecord& h, std::string_view stop_text) {
   const double time = GLOR.TIMEM;
   switch (h.dependenceOption) {
-    case 0:
-      return h.nominalHeatLoad;
-    case 1:
-      return INTRP1(time, h.dependenceArray, 1);
-    case 5:
-      return INTRP1(time, h.dependenceArray, 0);
-    case 2:
-      return INTCY1(time, h.dependenceArray, 1, h.cyclicPeriod, 0.0);
-    case 6:
-      return INTCY1(time, h.dependenceArray, 0, h.cyclicPeriod, 0.0);
+    case 0: return h.nominalHeatLoad;
+    case 1: return INTRP1(time, h.dependenceArray, 1);
+    case 5: return INTRP1(time, h.dependenceArray, 0);
+    case 2: return INTCY1(time, h.dependenceArray, 1, h.cyclicPeriod, 0.0);
+    case 6: return INTCY1(time, h.dependenceArray, 0, h.cyclicPeriod, 0.0);
     case 3:
     case 4:
     case 7:
-    case 8:
-      return 0.0;  // per node
-    default:
-      stop_run(stop_text);
+    case 8: return 0.0;  // per node
+    default: stop_run(stop_text);
   }
 }
 
@@ -98,18 +90,12 @@ double node_value(const HeaterRecord& h, double w, std::int32_t n, std::string_v
     case 1:
     case 2:
     case 5:
-    case 6:
-      return w;
-    case 3:
-      return INTRP1(t, h.dependenceArray, 1);
-    case 7:
-      return INTRP1(t, h.dependenceArray, 0);
-    case 4:
-      return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 1);
-    case 8:
-      return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 0);
-    default:
-      stop_run(stop_text);
+    case 6: return w;
+    case 3: return INTRP1(t, h.dependenceArray, 1);
+    case 7: return INTRP1(t, h.dependenceArray, 0);
+    case 4: return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 1);
+    case 8: return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 0);
+    default: stop_run(stop_text);
   }
 }
 
@@ -119,7 +105,9 @@ double share(const HeaterRecord& h, std::int32_t i) {
   return 1.0 / h.numPowerNodes;
 }
 
-std::int32_t power_node(const HeaterRecord& h, std::int32_t i) { return h.powerNodeList[static_cast<std::size_t>(i - 1)]; }
+std::int32_t power_node(const HeaterRecord& h, std::int32_t i) {
+  return h.powerNodeList[static_cast<std::size_t>(i - 1)];
+}
 
 void check_node_lists(const HeaterRecord& h, std::string_view no_measured, std::string_view no_power) {
   if (h.numMeasuredNodes < 1) stop_run(no_measured);

@@ -101,9 +101,8 @@ bool run_inside(std::int64_t start, std::int64_t count, std::int64_t nreal) {
 
 // ---------------------------------------------------------------- APARS / ATYPR
 
-void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value,
-           std::int32_t& num_dims, Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product,
-           std::int32_t& type, std::int32_t& error) {
+void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error) {
   error = 0;
   const std::int64_t num_arrays = std::min<std::int64_t>(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
   const std::int64_t info = gar_arrayinfolist.size();
@@ -150,9 +149,8 @@ void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t&
   first_value = gar_arrayinfolist(e + 2);
 }
 
-void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value,
-           std::int32_t& num_dims, Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product,
-           std::int32_t& type, std::int32_t& error) {
+void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error) {
   APARS(reference, descriptor_start, first_value, num_dims, dims, size, product, type, error);
   if (error == 0 && type != 2 && type != 4) {
     report("Wrong arithmetic type", 3, 1, "ATYPR");
@@ -196,8 +194,8 @@ void LSLGN2(Vec<const double> pairs, std::int32_t count, double x, double& resul
   }
 }
 
-void LSLGN1(Vec<const double> ordinates, Vec<const double> abscissae, std::int32_t count, double x,
-            double& result, std::int32_t& flag) {
+void LSLGN1(Vec<const double> ordinates, Vec<const double> abscissae, std::int32_t count, double x, double& result,
+            std::int32_t& flag) {
   result = 0.0;
   flag = 0;
   if (count < 1) return;
@@ -293,7 +291,8 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
     }
     const std::int32_t n = cyclic ? dims_store[1] : size / 2;
     // The pairs must lie in the real store.
-    if (first < 1 || static_cast<std::int64_t>(first) + 2 * static_cast<std::int64_t>(n) - 1 > gar_arrayvaluesreal.size()) {
+    if (first < 1 ||
+        static_cast<std::int64_t>(first) + 2 * static_cast<std::int64_t>(n) - 1 > gar_arrayvaluesreal.size()) {
       report("Failed in FETCH routine", 4, 1, routine);
       return 0.0;
     }
@@ -313,8 +312,8 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
     if (flag == 1) report("Bad order for interpolation", 2, 4, routine);
     if (flag == 2) report("Value out of range of data", 2, 5, routine);
     std::int32_t lflag = 0;
-    LSLGN2(pairs.tail(2 * static_cast<std::int64_t>(start) - 1, 2 * static_cast<std::int64_t>(count)), count, x,
-           result, lflag);
+    LSLGN2(pairs.tail(2 * static_cast<std::int64_t>(start) - 1, 2 * static_cast<std::int64_t>(count)), count, x, result,
+           lflag);
     if (lflag != 0) report("Division by zero", 3, 6, routine);
     return result;
   }

@@ -65,15 +65,13 @@ inline constexpr std::int32_t kMaxLagrangePoints = 10;
 // outside 1..NumAllArrays or an entry that does not lie in the information
 // list (no output written); 401 "Invalid array size" when size < product or
 // product <= 0 (outputs written). Both are severity 4.
-void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value,
-           std::int32_t& num_dims, Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product,
-           std::int32_t& type, std::int32_t& error);
+void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error);
 
 // APARS, then "Wrong arithmetic type" (severity 3, error 303) for a sound
 // entry whose type is neither 2 (real) nor 4 (table).
-void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value,
-           std::int32_t& num_dims, Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product,
-           std::int32_t& type, std::int32_t& error);
+void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error);
 
 // The value at x of the function of one variable held in the array: ORDER 1
 // linear, otherwise a Lagrange polynomial through ORDER + 1 points (0: the
@@ -111,8 +109,8 @@ void LSPNT1(Vec<const double> abscissae, std::int32_t n, std::int32_t order, dou
             std::int32_t& count, std::int32_t& flag);
 // Lagrange evaluation over separate ordinates and abscissae; stops at the
 // first coincident pair with the flag set and the terms completed before.
-void LSLGN1(Vec<const double> ordinates, Vec<const double> abscissae, std::int32_t count, double x,
-            double& result, std::int32_t& flag);
+void LSLGN1(Vec<const double> ordinates, Vec<const double> abscissae, std::int32_t count, double x, double& result,
+            std::int32_t& flag);
 
 // Walks the descriptor d (d.size() words readable; len its declared length)
 // for the fixed indices (one per variable, up to three; 0 = the free

@@ -122,7 +122,8 @@ TEST_F(HeaterDefinition, RefusedArgumentsEndTheRunWithTheirMessages) {
       {"no power node", [](HeaterArgs& a) { a.power = "#99"; },
        "Failed to find any thermal nodes matching power node number string.@Defining a Heater.@At least one "
        "thermal node must be given for the heat load application.<NL>Heater power cannot be applied to fluid "
-       "nodes or inactive nodes.@" + ctx,
+       "nodes or inactive nodes.@" +
+           ctx,
        6},
       {"boundary power node", [](HeaterArgs& a) { a.power = "#2,3"; },
        "Heat load application nodes cannot be boundary nodes" + def + ctx, 7},
@@ -131,50 +132,60 @@ TEST_F(HeaterDefinition, RefusedArgumentsEndTheRunWithTheirMessages) {
        8},
       {"factor array too short", [this](HeaterArgs& a) { a.factors = one_factor, a.power = "#1,2"; },
        "Incorrect definition of power factors array.@Defining a Heater.@Must be a 1D array containing sufficient "
-       "values to set the power factor at each heat load application node.@" + ctx,
+       "values to set the power factor at each heat load application node.@" +
+           ctx,
        9},
       {"factor array of two dimensions", [this](HeaterArgs& a) { a.factors = square_factors; },
        "Incorrect definition of power factors array.@Defining a Heater.@Must be a 1D array containing sufficient "
-       "values to set the power factor at each heat load application node.@" + ctx,
+       "values to set the power factor at each heat load application node.@" +
+           ctx,
        9},
       {"factor array negative", [](HeaterArgs& a) { a.factors = -1; },
        "Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@Cannot be a negative "
-       "number.@" + ctx,
+       "number.@" +
+           ctx,
        10},
       {"option 9", [](HeaterArgs& a) { a.option = 9; },
        "Invalid Time/Temperature dependence integer option for nominal heat load." + def + ctx, 11},
       {"negative nominal load", [](HeaterArgs& a) { a.nominal = -1.0; },
        "A negative nominal heat load has been supplied.@Defining a Heater.@No power dependence has been "
-       "selected.@" + ctx,
+       "selected.@" +
+           ctx,
        12},
       {"dependence array 0", [](HeaterArgs& a) { a.option = 1; },
        "Invalid array reference for Time/Temperature dependent heat load.@Defining a Heater.@Must be an TELKAR "
-       "Thermal array reference.@" + ctx,
+       "Thermal array reference.@" +
+           ctx,
        13},
       {"option 3 with a table", [this](HeaterArgs& a) { a.option = 3, a.dependence = time_temp_table; },
        "Incorrect array definition for Time/Temperature dependent heat load.@Defining a Heater.@Must be a (2xN) "
-       "array of Nominal Power vs Time or Temperature.@" + ctx,
+       "array of Nominal Power vs Time or Temperature.@" +
+           ctx,
        14},
       {"option 4 with pairs", [this](HeaterArgs& a) { a.option = 4, a.dependence = time_pairs; },
        "Incorrect array definition for Time&Temperature dependent heat load.@Defining a Heater.@Must be a Table "
-       "array with 2 independent variables.@" + ctx,
+       "array with 2 independent variables.@" +
+           ctx,
        15},
       {"cyclic period 0", [this](HeaterArgs& a) { a.option = 6, a.dependence = time_pairs; },
        "Incorrect definition of Cyclic period for time dependent heat load.@Defining a Heater.@Cyclic time period "
-       "must be a positive value.@" + ctx,
+       "must be a positive value.@" +
+           ctx,
        16},
       {"measurement method 4", [](HeaterArgs& a) { a.method = 4; },
        "Invalid integer option for thermostat temperature measurement method." + def + ctx, 17},
       {"no measured node", [](HeaterArgs& a) { a.measured = "#77"; },
        "Failed to find any nodes matching measured temperature node number string.@Defining a Heater.@At least one "
        "thermal node must be given for the measured temperature.<NL>Thermostat measurement temperature cannot use "
-       "fluid nodes or inactive nodes.@" + ctx,
+       "fluid nodes or inactive nodes.@" +
+           ctx,
        18},
       {"tOn equal to tOff", [](HeaterArgs& a) { a.tOff = a.tOn; },
        "Heater thermostat On temperature is not less than thermostat Off temperature." + def + ctx, 19},
       {"initial state 7", [](HeaterArgs& a) { a.initial = 7; },
        "Invalid value for Heater initial state@Defining a Heater.@A Heater state can be ON (initialState=1) or OFF "
-       "(initialState=0)@" + ctx,
+       "(initialState=0)@" +
+           ctx,
        20},
   };
   for (const Case& c : cases) {
@@ -192,9 +203,10 @@ TEST_F(HeaterDefinition, ContextOfASubmodelNamesTheModel) {
   a.name = "SUBHTR   ";
   a.steady = 4;
   EXPECT_EQ(run_end_status([&] { define(a); }), 1);
-  expect_messages({{"Invalid integer option for steady state operating mode.@Defining a Heater.@@"
-                    "Heater: SUBHTR<NL>Model: SUB",
-                    4, 5, "htr_Define   "}});
+  expect_messages(
+      {{"Invalid integer option for steady state operating mode.@Defining a Heater.@@"
+        "Heater: SUBHTR<NL>Model: SUB",
+        4, 5, "htr_Define   "}});
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(HeaterStatus, FindsHeatersByNameAndSubmodel) {
   expect_messages({{"Requested Heater was not defined@Retrieving a Heater status.@@Heater: H2", 3, 3, "htr_Status   "},
                    {"Requested Heater was not defined@Retrieving a Heater status.@@Heater:", 3, 3, "htr_Status   "}});
   htr_Reset("NOPE", -3);
-  expect_messages({{"Requested Heater was not defined@Resetting a Heater.@@Heater: NOPE<NL>Model: DEEP", 3, 3,
-                    "htr_Reset    "}});
+  expect_messages(
+      {{"Requested Heater was not defined@Resetting a Heater.@@Heater: NOPE<NL>Model: DEEP", 3, 3, "htr_Reset    "}});
 }
 
 TEST_F(HeaterStatus, BlankNameResetsASubmodelRange) {
@@ -116,15 +116,9 @@ TEST_F(SubmodelPath, PathOfTheRunningSubmodel) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {1, "SUBMODEL", 24, "MAIN"},
-      {3, "ALL", 40, "MAIN:SUB:DEEP"},
-      {3, "", 40, "MAIN:SUB:DEEP"},
-      {3, "ROOT", 40, "MAIN:SUB"},
-      {3, "SUBMODEL", 8, "DEEP"},
-      {3, "XYZ", 40, "SUBMOD: Invalid argument ATTRIB"},
-      {3, "XYZ", 10, "SUBMOD: In"},
-      {3, "ALL", 5, "MAIN:"},
-      {3, "ALL", 0, ""},
+      {1, "SUBMODEL", 24, "MAIN"},  {3, "ALL", 40, "MAIN:SUB:DEEP"}, {3, "", 40, "MAIN:SUB:DEEP"},
+      {3, "ROOT", 40, "MAIN:SUB"},  {3, "SUBMODEL", 8, "DEEP"},      {3, "XYZ", 40, "SUBMOD: Invalid argument ATTRIB"},
+      {3, "XYZ", 10, "SUBMOD: In"}, {3, "ALL", 5, "MAIN:"},          {3, "ALL", 0, ""},
   };
   for (const Case& c : cases) {
     GLOI.MODEL = c.model;

@@ -79,15 +79,15 @@ TEST_F(HeaterUpdate, NodePowerIsShareTimesValueTimesMultiplierForEveryOption) {
     double value;  // the heater value w at both power nodes (both at 40)
   };
   const std::vector<Case> cases = {
-      {0, 0, 0, 30, 100},                      // nominal load
-      {1, time_pairs, 0, 30, 300},             // 10 t
-      {5, time_pairs, 0, 30, 200},             // lower point t = 20
-      {2, time_pairs, 100, 130, 300},          // cyclic: t = 30
-      {6, time_pairs, 100, 130, 200},          // cyclic, lower point
-      {3, temp_pairs, 0, 30, 80},              // 2 T
-      {7, temp_pairs, 0, 30, 60},              // lower point T = 30
-      {4, time_temp_table, 0, 30, 70},         // t + T
-      {8, time_temp_table, 0, 30, 50},         // lower breakpoints t = 20, T = 30
+      {0, 0, 0, 30, 100},               // nominal load
+      {1, time_pairs, 0, 30, 300},      // 10 t
+      {5, time_pairs, 0, 30, 200},      // lower point t = 20
+      {2, time_pairs, 100, 130, 300},   // cyclic: t = 30
+      {6, time_pairs, 100, 130, 200},   // cyclic, lower point
+      {3, temp_pairs, 0, 30, 80},       // 2 T
+      {7, temp_pairs, 0, 30, 60},       // lower point T = 30
+      {4, time_temp_table, 0, 30, 70},  // t + T
+      {8, time_temp_table, 0, 30, 50},  // lower breakpoints t = 20, T = 30
   };
   for (const Case& c : cases) {
     htr_reset_for_tests();
@@ -275,9 +275,10 @@ TEST_F(HeaterUpdate, SharesSummingToZeroApplyNothing) {
   EXPECT_EQ(heater(1).appliedPower, 0.0);
   EXPECT_EQ(heater(1).onFlag, 0);
   EXPECT_TRUE(std::isfinite(heater(1).dutyCycle));
-  expect_messages({{"Heater power factors sum to zero@Applying a steady state heater power.@No power is applied to "
-                    "the heater's nodes.@Heater: HTR",
-                    3, 1, "(htr)CalcPowerSteady"}});
+  expect_messages(
+      {{"Heater power factors sum to zero@Applying a steady state heater power.@No power is applied to "
+        "the heater's nodes.@Heater: HTR",
+        3, 1, "(htr)CalcPowerSteady"}});
 }
 
 TEST_F(HeaterUpdate, OtherSolutionsLeaveHeatersAlone) {

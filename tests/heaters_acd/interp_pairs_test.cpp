@@ -38,8 +38,8 @@ class PairInterpolation : public HeatersFixture {
     arrays.install();
   }
   TestArrays arrays;
-  std::int32_t tens = 0, cubes = 0, undefined_tail = 0, undefined_head = 0, ramp = 0, duplicates = 0,
-               three_dims = 0, three_rows = 0, integers = 0, too_small = 0;
+  std::int32_t tens = 0, cubes = 0, undefined_tail = 0, undefined_head = 0, ramp = 0, duplicates = 0, three_dims = 0,
+               three_rows = 0, integers = 0, too_small = 0;
 };
 
 TEST_F(PairInterpolation, ValuesAndWarningsFollowTheOrderAndTheRangeOfTheData) {
@@ -59,9 +59,13 @@ TEST_F(PairInterpolation, ValuesAndWarningsFollowTheOrderAndTheRangeOfTheData) {
       {"order 0 above", [&] { return INTRP1(5, tens, 0); }, 40.0, {intrp("Value out of range of data", 2, 5)}},
       {"order 0 below", [&] { return INTRP1(0, tens, 0); }, 10.0, {intrp("Value out of range of data", 2, 5)}},
       {"order 2 takes all three points", [&] { return INTRP1(3, tens, 2); }, 30.0, {}},
-      {"order 5 capped at three points", [&] { return INTRP1(3, tens, 5); }, 30.0,
+      {"order 5 capped at three points",
+       [&] { return INTRP1(3, tens, 5); },
+       30.0,
        {intrp("Bad order for interpolation", 2, 4)}},
-      {"order -1 takes one point", [&] { return INTRP1(3, tens, -1); }, 20.0,
+      {"order -1 takes one point",
+       [&] { return INTRP1(3, tens, -1); },
+       20.0,
        {intrp("Bad order for interpolation", 2, 4)}},
       // x^3 at 1, 2, 4, 5: at 3 both windows are equally far; ties go down to
       // (1, 2, 4), whose parabola gives 29 (the window (2, 4, 5) would give 25).
@@ -75,16 +79,24 @@ TEST_F(PairInterpolation, ValuesAndWarningsFollowTheOrderAndTheRangeOfTheData) {
       {"undefined head, linear", [&] { return INTRP1(3, undefined_head, 1); }, 10.0, {kBelowLinear}},
       {"cyclic negative argument", [&] { return INTCY1(-1, ramp, 1, 10, 0); }, 90.0, {}},
       {"cyclic with shift", [&] { return INTCY1(25, ramp, 1, 10, 2); }, 70.0, {}},
-      {"cyclic zero period", [&] { return INTCY1(5, ramp, 1, 0, 0); }, 0.0,
+      {"cyclic zero period",
+       [&] { return INTCY1(5, ramp, 1, 0, 0); },
+       0.0,
        {intrp("Zero period for cyclic interpolation", 3, 10, "INTCY1")}},
       // Coincident abscissae: the bad factors are left out: 10 * 0.5 + 20 * 0.5 + 30 * 0.25.
-      {"duplicate abscissae in the window", [&] { return INTRP1(1.5, duplicates, 2); }, 22.5,
+      {"duplicate abscissae in the window",
+       [&] { return INTRP1(1.5, duplicates, 2); },
+       22.5,
        {intrp("Division by zero", 3, 6)}},
-      {"three dimensions", [&] { return INTRP1(1.5, three_dims, 1); }, 0.0,
+      {"three dimensions",
+       [&] { return INTRP1(1.5, three_dims, 1); },
+       0.0,
        {intrp("Wrong number of dimensions", 3, 2)}},
       {"first dimension 3", [&] { return INTRP1(1.5, three_rows, 1); }, 0.0, {intrp("Wrong dimensions", 3, 3)}},
       {"integer array", [&] { return INTRP1(1.5, integers, 1); }, 0.0, {intrp("Wrong arithmetic type", 3, 8)}},
-      {"integer array, cyclic", [&] { return INTCY1(1.5, integers, 1, 10, 0); }, 0.0,
+      {"integer array, cyclic",
+       [&] { return INTCY1(1.5, integers, 1, 10, 0); },
+       0.0,
        {intrp("Wrong arithmetic type", 3, 8, "INTCY1")}},
   };
   for (const Case& c : cases) {
@@ -104,7 +116,8 @@ TEST_F(PairInterpolation, FatalLookUpsEndTheRunWithStatusOne) {
       {"reference above the arrays", [&] { INTCY1(1, 99, 1, 10, 0); }, {intrp("Invalid array", 4, 1, "APARS")}},
       {"size below the product", [&] { INTRP1(1, too_small, 1); }, {intrp("Invalid array size", 4, 2, "APARS")}},
       // Interpolating from an undefined first abscissa is refused.
-      {"undefined first abscissa, Lagrange", [&] { INTRP1(3, undefined_head, 0); },
+      {"undefined first abscissa, Lagrange",
+       [&] { INTRP1(3, undefined_head, 0); },
        {intrp("Undefined independent variables", 4, 9)}},
   };
   for (const Case& c : cases) {
@@ -147,7 +160,7 @@ TEST_F(PairInterpolation, PointSelectionWindows) {
     std::int32_t order, start, count, flag;
   };
   const std::vector<Case> cases = {
-      {4.5, 3, 3, 4, 0}, {1.2, 3, 1, 4, 0}, {7.9, 3, 5, 4, 0}, {4.5, 0, 4, 1, 0},  {4.5, 12, 1, 8, 1},
+      {4.5, 3, 3, 4, 0}, {1.2, 3, 1, 4, 0}, {7.9, 3, 5, 4, 0}, {4.5, 0, 4, 1, 0}, {4.5, 12, 1, 8, 1},
       {0.5, 2, 1, 1, 2}, {9.0, 2, 8, 1, 2}, {4.2, 2, 3, 3, 0}, {4.8, 2, 4, 3, 0}, {4.5, -3, 4, 1, 1},
   };
   for (const Case& c : cases) {

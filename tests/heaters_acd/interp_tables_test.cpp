@@ -124,9 +124,9 @@ class TableInterpolation : public HeatersFixture {
     arrays.install();
   }
   TestArrays arrays;
-  std::int32_t per_row = 0, swapped = 0, shared = 0, three = 0, one = 0, single_point = 0, real_pairs = 0,
-               integers = 0, not_permutation = 0, zero_three = 0, header_outside = 0, run_outside = 0,
-               zero_count = 0, zero_third = 0, short_descriptor = 0, beyond_int_store = 0, beyond_real_store = 0;
+  std::int32_t per_row = 0, swapped = 0, shared = 0, three = 0, one = 0, single_point = 0, real_pairs = 0, integers = 0,
+               not_permutation = 0, zero_three = 0, header_outside = 0, run_outside = 0, zero_count = 0, zero_third = 0,
+               short_descriptor = 0, beyond_int_store = 0, beyond_real_store = 0;
 
   // The descriptor of a table entry as the look-ups see it.
   static Vec<const std::int32_t> descriptor_of(std::int32_t reference) {
@@ -152,17 +152,29 @@ TEST_F(TableInterpolation, ValuesAndWarningsOfTwoVariableTables) {
       {"shared rows", [&] { return INTRP2(2.9, 47, shared, 1); }, 33.2, {}},
       {"arguments swapped by the permutation", [&] { return INTRP2(25, 1.5, swapped, 1); }, 18.0, {}},
       {"order 2 is exact on a plane", [&] { return INTRP2(1.5, 25, per_row, 2); }, 18.0, {}},
-      {"order 3 works with order 2", [&] { return INTRP2(1.5, 25, per_row, 3); }, 18.0,
+      {"order 3 works with order 2",
+       [&] { return INTRP2(1.5, 25, per_row, 3); },
+       18.0,
        {msg("Bad order for interpolation", 2, 2, "INTRP2")}},
-      {"order -1 takes the lower breakpoints", [&] { return INTRP2(1.5, 25, per_row, -1); }, f2(1, 20),
+      {"order -1 takes the lower breakpoints",
+       [&] { return INTRP2(1.5, 25, per_row, -1); },
+       f2(1, 20),
        {msg("Bad order for interpolation", 2, 1, "INTRP2")}},
-      {"below the first row", [&] { return INTRP2(-1, 25, per_row, 1); }, f2(0, 25),
+      {"below the first row",
+       [&] { return INTRP2(-1, 25, per_row, 1); },
+       f2(0, 25),
        {msg("Value out of range of data", 2, 3, "LSINT2")}},
-      {"beyond the last column", [&] { return INTRP2(1.5, 60, per_row, 1); }, f2(1.5, 50),
+      {"beyond the last column",
+       [&] { return INTRP2(1.5, 60, per_row, 1); },
+       f2(1.5, 50),
        {msg("Value out of range of data", 2, 4, "LSINT1"), msg("Value out of range of data", 2, 4, "LSINT1")}},
-      {"a real array", [&] { return INTRP2(1, 1, real_pairs, 1); }, 0.0,
+      {"a real array",
+       [&] { return INTRP2(1, 1, real_pairs, 1); },
+       0.0,
        {msg("Wrong arithmetic type", 3, 4, "INTRP2")}},
-      {"a one-variable table", [&] { return INTRP2(1, 1, one, 1); }, 0.0,
+      {"a one-variable table",
+       [&] { return INTRP2(1, 1, one, 1); },
+       0.0,
        {msg("Wrong number of dimensions", 3, 5, "INTRP2")}},
   };
   for (const Case& c : cases) {
@@ -215,9 +227,9 @@ TEST_F(TableInterpolation, DescriptorWalkCodes) {
     std::vector<Msg> messages;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 0}, kZ * kX + 1, kZ, 0, {}},                   // breakpoints of variable 1
-      {{3, 0, 0}, kZ * kX + kZ + 1, kX, 0, {}},              // breakpoints of variable 2 in row 3
-      {{3, 2, 0}, 1 + 2 * kX + 1, 0, 0, {}},                 // the value of row 3, column 2
+      {{0, 0, 0}, kZ * kX + 1, kZ, 0, {}},       // breakpoints of variable 1
+      {{3, 0, 0}, kZ * kX + kZ + 1, kX, 0, {}},  // breakpoints of variable 2 in row 3
+      {{3, 2, 0}, 1 + 2 * kX + 1, 0, 0, {}},     // the value of row 3, column 2
       {{0, 1, 0}, kZ * kX + 1, kZ, kIntpOutOfOrder, {msg("Table parameters out of order", 3, 1, "LADTAB")}},
       {{7, 0, 0}, 1, 0, kIntpImpossibleValue, {msg("Impossible value", 3, 3, "LADTAB")}},
   };
@@ -249,7 +261,8 @@ TEST_F(TableInterpolation, BadDescriptorsEndTheRunWithTheirMessageNumbers) {
       {"triples cut off", [&] { INTRP2(0.2, 20, short_descriptor, 1); }, {wrong_entry(6)}},
       {"descriptor beyond the integer store", [&] { INTRP2(0.2, 20, beyond_int_store, 1); }, {wrong_entry(6)}},
       {"reals beyond the real store", [&] { INTRP2(0.2, 20, beyond_real_store, 1); }, {wrong_entry(6)}},
-      {"an integer array", [&] { INTRP2(0.2, 20, integers, 1); },
+      {"an integer array",
+       [&] { INTRP2(0.2, 20, integers, 1); },
        {msg("Wrong arithmetic type", 3, 1, "ATYPR"), fetch2}},
   };
   for (const Case& c : cases) {

@@ -37,7 +37,8 @@ class TestArrays {
   // A real array (type 2) with the given dimensions; size defaults to the
   // number of values.
   std::int32_t real(const std::vector<std::int32_t>& dims, const std::vector<double>& values, std::int32_t size = -1) {
-    return plain(2, dims, static_cast<std::int32_t>(reals_.size()) + 1, size < 0 ? static_cast<std::int32_t>(values.size()) : size,
+    return plain(2, dims, static_cast<std::int32_t>(reals_.size()) + 1,
+                 size < 0 ? static_cast<std::int32_t>(values.size()) : size,
                  [&] { reals_.insert(reals_.end(), values.begin(), values.end()); });
   }
   // An integer array (type 1).
@@ -46,10 +47,11 @@ class TestArrays {
                  [&] { ints_.insert(ints_.end(), values.begin(), values.end()); });
   }
   // A table array (type 4) of n_vars variables.
-  std::int32_t table(std::int32_t n_vars, const std::vector<std::int32_t>& descriptor, const std::vector<double>& values) {
-    return table_entry(n_vars, static_cast<std::int32_t>(descriptor.size()), static_cast<std::int32_t>(ints_.size()) + 1,
-                       static_cast<std::int32_t>(values.size()), static_cast<std::int32_t>(reals_.size()) + 1,
-                       [&] {
+  std::int32_t table(std::int32_t n_vars, const std::vector<std::int32_t>& descriptor,
+                     const std::vector<double>& values) {
+    return table_entry(n_vars, static_cast<std::int32_t>(descriptor.size()),
+                       static_cast<std::int32_t>(ints_.size()) + 1, static_cast<std::int32_t>(values.size()),
+                       static_cast<std::int32_t>(reals_.size()) + 1, [&] {
                          ints_.insert(ints_.end(), descriptor.begin(), descriptor.end());
                          reals_.insert(reals_.end(), values.begin(), values.end());
                        });
