@@ -343,3 +343,49 @@ TEST_F(HeaterUpdate, InternalStopsEndTheRunWithStatusOne) {
 
 }  // namespace
 }  // namespace tna::testing
+
+namespace tna::testing {
+namespace {
+
+// A thermostat heater in a hand-stepped transient: MAIN node 1 (capacity 10)
+// loses heat to the boundary node 3 at 10 through G = 2 and is heated with
+// 100 between 20 and 25. Its temperature cycles between the set points, and
+// the heater's energy equals the stored plus the conducted heat.
+TEST_F(HeaterUpdate, ThermostatHeaterCyclesBetweenItsSetPointsInAHandSteppedTransient) {
+  HeaterArgs a;
+  a.measured = "#1";
+  a.power = "#1";
+  a.initial = 1;
+  define(a);
+  const double dt = 0.01, capacity = 10.0, g = 2.0;
+  GLOR.DTIMEU = dt;
+  T(1) = 18.0;
+  const double start = T(1);
+  double conducted = 0.0, low = 1e300, high = -1e300;
+  bool cycling = false;
+  for (int step = 0; step < 20000; ++step) {
+    v1();
+    const double loss = g * (T(1) - T(3));
+    T(1) += dt * (QI(1) - loss) / capacity;
+    conducted += dt * loss;
+    GLOR.TIMEM += dt;
+    v2();
+    if (heater(1).switchOnCount >= 2) cycling = true;
+    if (cycling) {
+      low = std::fmin(low, T(1));
+      high = std::fmax(high, T(1));
+    }
+  }
+  EXPECT_GE(heater(1).switchOnCount, 5);
+  // Within one step of the set points.
+  EXPECT_GT(low, 20.0 - dt * g * 10.0 / capacity - 1e-12);
+  EXPECT_LT(low, 20.0 + 1e-9);
+  EXPECT_LT(high, 25.0 + dt * 100.0 / capacity + 1e-12);
+  EXPECT_GT(high, 25.0 - 1e-9);
+  const double heater_energy = 100.0 * heater(1).onTime;
+  EXPECT_NEAR(heater_energy, capacity * (T(1) - start) + conducted, 1e-9 * heater_energy);
+  expect_messages({});
+}
+
+}  // namespace
+}  // namespace tna::testing
