@@ -281,5 +281,43 @@ TEST_F(Slcrnc, ANonFiniteTemperatureEndsTheRunLikeOneBeyondTheLimit) {
   EXPECT_EQ(warned, std::vector<std::int64_t>{1});
 }
 
+TEST_F(Slcrnc, ANegativeFourthPowerInAnArithmeticBalanceEndsTheRunNamingTheNode) {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, 20.0, 0.0, 'D', -1.0e6), node(2, 20.0, 0.0, 'B')};
+  s.radiative = {test_conductor(1, 2, 1.0)};
+  m.submodels = {s};
+  build(m);
+  fixed_steps(10.0, 1.0);
+  EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+  std::string expected = text_padded("SLCRNC: Negative fourth power in the radiative balance of@", 255);
+  MESBLD(1, expected);
+  const auto frames = printed_frames(printed());
+  ASSERT_FALSE(frames.empty()) << printed();
+  EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, expected, 4, 2, "S9Arth"));
+}
+
+TEST_F(Slcrnc, AStatusChangeRaisedByTheVariablesBlockTakesEffectAtOnce) {
+  build(cooling_model(10.0, 1.0, 50.0, 0.0));
+  fixed_steps(10.0, 1.0);
+  double at_change = 0.0;
+  bool changed = false;
+  ModelBlocks blocks;
+  blocks.V10001 = [&] {
+    if (!changed && GLOR.TIMEM >= 5.0) {
+      changed = true;
+      at_change = gar_thermalnodetemps(1);
+      text_assign(gar_thermalnodestatuses(1), "B");
+      status_changed = 1;
+    }
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  ASSERT_TRUE(changed);
+  EXPECT_LT(at_change, 50.0);
+  EXPECT_EQ(gar_thermalnodetemps(1), at_change);
+  EXPECT_EQ(status_changed, 0);
+}
+
 }  // namespace
 }  // namespace tna::testing
