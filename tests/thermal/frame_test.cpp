@@ -401,5 +401,36 @@ TEST_F(SolutionFrameTest, MethodBitTwoRunsTheFirstVariablesBlockInEveryPass) {
   }
 }
 
+TEST_F(SolutionFrameTest, LoopctSpansTheAttemptsOfOneStepAndARetryAfterNloopRunsOnePass) {
+  build_cooling();
+  fixed_steps(4.0, 4.0);
+  GLOR.DTMIN = 0.01;
+  GLOR.DTPMAX = 1.0;  // the first 4 s step changes the node by about 8 K
+  GLOR.DAMPT = 0.3;   // never converged within two passes
+  GLOI.NLOOP = 2;
+  std::vector<std::int32_t> loopct;
+  std::int32_t at_accept = -1;
+  std::size_t messages_before_accept = 0;
+  ModelBlocks blocks;
+  blocks.V10001 = [&] {
+    if (at_accept < 0) loopct.push_back(GLOI.LOOPCT);
+  };
+  blocks.V20001 = [&] {
+    if (at_accept >= 0) return;
+    at_accept = GLOI.LOOPCT;
+    messages_before_accept = printed_frames(printed()).size();
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  // The solution's start (0), the step's start (0), then one call per pass.
+  ASSERT_GE(loopct.size(), 5u);
+  EXPECT_EQ(loopct[0], 0);
+  EXPECT_EQ(loopct[1], 0);
+  for (std::size_t k = 2; k < loopct.size(); ++k) EXPECT_EQ(loopct[k], static_cast<std::int32_t>(k - 1)) << k;
+  EXPECT_EQ(at_accept, loopct.back());
+  // Attempt 1 ran two passes, every retry one: one message per attempt.
+  EXPECT_EQ(messages_before_accept, static_cast<std::size_t>(at_accept - 1));
+}
+
 }  // namespace
 }  // namespace tna::testing
