@@ -1,0 +1,43 @@
+#include "driver/run_services.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "heaters_acd/heater_manager.hpp"
+#include "heaters_acd/interp_arrays.hpp"
+#include "output/cyclic_report.hpp"
+#include "store/store_reset.hpp"
+#include "thermal/solution_seams.hpp"
+
+namespace tna {
+
+namespace {
+
+// The thermal solutions read an event array's facts through APARS.
+ArrayDescriptor array_descriptor(std::int32_t array) {
+  std::array<std::int32_t, 8> dims{};
+  ArrayDescriptor d;
+  APARS(array, d.table_word, d.first_value, d.dimensions,
+        Vec<std::int32_t>(dims.data(), static_cast<std::int64_t>(dims.size())), d.size, d.product, d.type_code,
+        d.error_code);
+  return d;
+}
+
+void register_thermal_services() {
+  SolutionSeams& s = solution_seams();
+  s.PRTWAR = [](std::int64_t node) { PRTWAR(static_cast<std::int32_t>(node)); };
+  s.LPRCYC = LPRCYC;
+  s.APARS = array_descriptor;
+}
+
+}  // namespace
+
+void register_run_services() { register_thermal_services(); }
+
+void reset_all_for_tests() {
+  store_reset_for_tests();
+  thermal_reset_for_tests();
+  htr_reset_for_tests();
+}
+
+}  // namespace tna
