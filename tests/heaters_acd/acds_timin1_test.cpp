@@ -73,7 +73,9 @@ TEST_F(AcdsTimin1, TheFractionalPowerTableMatchesTheSeries) {
                                       {1000, 0.999855}};
   for (const Entry& e : entries) {
     EXPECT_NEAR(black_body_table(e.m), e.value, 6e-7 + 1e-6 * e.value) << e.m;
-    if (e.m < kBlackBodyTableLast) EXPECT_NEAR(BlackBodyFracPower(e.m * 1e-4), black_body_table(e.m), 1e-15) << e.m;
+    if (e.m < kBlackBodyTableLast) {
+      EXPECT_NEAR(BlackBodyFracPower(e.m * 1e-4), black_body_table(e.m), 1e-15) << e.m;
+    }
   }
   // Ascending, and the interpolation stays within the neighbouring entries.
   for (int m = 1; m <= kBlackBodyTableLast; ++m) EXPECT_GT(black_body_table(m), black_body_table(m - 1)) << m;
