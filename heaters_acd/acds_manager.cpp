@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -753,6 +754,14 @@ void acds_open(std::string_view model_name) {
     SETERX(r.headline + "@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" + r.object + ": " +
                r.detail,
            4, r.number, r.routine);
+    return;
+  } catch (const std::bad_alloc&) {
+    // Counts that the file's extents allow but memory does not.
+    root.reset();
+    file.reset();
+    SETERX("Inconsistent ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name +
+               "@/: the file's data is too large to be held",
+           4, 3, "(acds)SetupModelTree");
     return;
   }
   s.file = std::move(file);

@@ -174,9 +174,14 @@ def main():
     T = net.T0.copy()
     t0 = 0.0
     first_change = None
+    # Everything but the blankets, whose small capacitance lets them follow
+    # the sun within minutes.
+    inner = [i for i, m in enumerate(net.numbers) if net.free[i] and not (101 <= m <= 124 or 301 <= m <= 324)]
+    inner_changes = []
     for orbit in range(1, MAX_ORBITS + 1):
         history, h = net.orbit(T, t0, STEP)
         change = float(np.max(np.abs(history[-1] - T)))
+        inner_changes.append(round(float(np.max(np.abs(history[-1][inner] - T[inner]))), 4))
         if first_change is None:
             first_change = change
         T = history[-1]
@@ -193,6 +198,7 @@ def main():
         "comment": "Written by model/vorn_sat/orbit_check.py; do not edit.",
         "orbits_to_periodic": orbit,
         "first_orbit_change_K": round(first_change, 4),
+        "orbit_start_change_without_blankets_K": inner_changes,
         "step_s": h,
         "half_step_difference_K": round(step_error, 4),
         "half_step_difference_panels_tank_battery_K": round(step_error_targets, 4),

@@ -210,3 +210,45 @@ TEST_F(AcdsUpdate, ARowThatCannotBeReadEndsTheRunNamingTheDataset) {
 
 }  // namespace
 }  // namespace tna::testing
+
+namespace tna::testing {
+namespace {
+
+// Strings padded with NULs, compound members in another order and with a
+// member more: every field is read by its name, every path ends at its NUL.
+TEST_F(AcdsUpdate, CompoundsOfOtherWritersAreReadByTheirFieldNames) {
+  for (const acd::StringPad pad : {acd::StringPad::NullTerm, acd::StringPad::NullPad}) {
+    acds_reset_for_tests();
+    acd::Description d = acd::testing::sample(3);
+    d.root.arrays.reset();
+    d.root.submodels[1].arrays.reset();
+    d.root.times = {0.0, 50.0, 100.0, 350.0, 400.0};
+    d.root.albedo.values = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}};
+    d.root.solar.values = {{7}, {8}, {9}, {10}, {11}};
+    d.root.remainder.values = {{0.5}, {0.25}, {0.125}, {0}, {0}};
+    d.root.radiative.values = {{0.01, 0.02}, {0.03, 0.04}, {0.05, 0.06}, {0.07, 0.08}, {0.09, 0.1}};
+    d.options.stringPad = pad;
+    d.options.reverseCompoundFields = true;
+    d.options.extraCompoundField = true;
+    write_acd(d);
+    ASSERT_EQ(open(), -1);
+    const AcdsModelNode& root = *acds_main_model();
+    ASSERT_EQ(root.orbitalArcTimes.size(), 2u);
+    EXPECT_EQ(root.orbitalArcTimes[1].start, 300.0);
+    EXPECT_EQ(root.orbitalArcTimes[1].startFirst, 300.0);
+    EXPECT_EQ(root.orbitalArcTimes[1].endFirst, 400.0);
+    EXPECT_EQ(root.orbitalArcTimes[1].endAll, 700.0);
+    ASSERT_EQ(root.radCondNodeJMap.size(), 2u);
+    if (pad == acd::StringPad::NullTerm) {
+      EXPECT_EQ(root.radCondIndexMap[1], gr_with_value(0.125));
+    }
+    EXPECT_EQ(root.radCondNodeJMap[1], node_index(2, 10));
+    at(175.0);  // first arc, folded onto 75
+    EXPECT_DOUBLE_EQ(gar_radiativeconds(root.radCondIndexMap[1]), 0.05);
+    at(625.0);  // second arc: 300 + mod(325, 100) = 325, between 100 and 350
+    EXPECT_DOUBLE_EQ(qa(1), 5.0 + 2.0 * 225.0 / 250.0);
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
