@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Generates the model description of the example model VORN_SAT_ACASE01.
+"""Generates the model description of the example model VORN_SAT_ACASE01 and
+the description of its analysis-case file.
 
 The model is a box-shaped small satellite (1.0 m x 1.0 m x 1.5 m) built around
 a central thrust cylinder: two equipment panels (+Y, -Y) that carry the
-electronics and radiate to space, MLI closeout blankets on the +X and -X sides,
-a top deck, a bottom deck, the cylinder with the propellant tank inside it, a
-battery, the separation ring and one boundary node for deep space. Geometry,
-materials and the modelling rules are described in docs/example-model.md.
+electronics and reject their heat through radiator windows in their outer
+MLI, MLI closeout blankets on the +X and -X sides, a top deck, a bottom deck,
+the cylinder with the propellant tank inside it, a battery, the separation
+ring and one boundary node for deep space. The analysis case is one orbit of
+a nadir-pointing satellite in an 805 km circular orbit with the sun in the
+orbit plane: the albedo, planet and solar loads of every outer face at the
+times of one orbit (a periodic mission), and the tank heater and battery
+dissipation as static loads. The initial temperatures are the orbit-average
+steady state of the network, found here by Newton's method. Geometry,
+materials, the orbit and the modelling rules are described in
+docs/example-model.md.
 
-Usage: make_vorn_sat.py [OUTPUT.json]   (default: vorn_sat.json next to this script)
+Usage: make_vorn_sat.py [OUTPUT.json [ACD.json]]
+  without arguments: vorn_sat.json and acase01.acd.json next to this script;
+  with one: only the model description.
 
-The output is deterministic; the committed vorn_sat.json is this script's output.
+Pure Python (no packages beyond the standard library). The output is
+deterministic; the committed vorn_sat.json and acase01.acd.json are this
+script's output. orbit_check.py integrates the orbit independently.
 """
 
 import json
