@@ -340,3 +340,38 @@ TEST_F(AcdsTree, NodeNumbersThatAreNotThermalNodesOfTheModelAreRefused) {
 
 }  // namespace
 }  // namespace tna::testing
+
+namespace tna::testing {
+namespace {
+
+TEST_F(AcdsFixture, AFluidNodeIsRefusedWhereAThermalNodeIsNeeded) {
+  mdb::ModelDescription m = acds_sample_model();
+  mdb::FluidNode f;
+  f.number = 50;
+  f.label = "LOOP 50";
+  f.FT = "WATER";
+  f.T = 20.0;
+  f.P = 1.0e5;
+  m.main.children[1].fluid_nodes.push_back(f);
+  ASSERT_EQ(load_model(m), 0);
+  (void)new_frames();
+  acd::Description d;
+  d.modelName = "SAMPLE";
+  acd::Model sub2;
+  sub2.name = "SUB2";
+  sub2.caseType = 1;
+  sub2.staticLoads.nodes = {5, 50};
+  sub2.staticLoads.albedo = {0.0, 0.0};
+  sub2.staticLoads.planet = {0.0, 0.0};
+  sub2.staticLoads.remainder = {0.0, 0.0};
+  sub2.staticLoads.solar = {1.0, 2.0};
+  d.root.submodels = {sub2};
+  write_acd(d);
+  EXPECT_EQ(open(), 1);
+  expect_message("Node number not in model@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@"
+                 "/Submodels/SUB2/ModelData/NodeList: entry 2: node 50 is a fluid node of model SUB2",
+                 4, 4, "(acds)createnodemap");
+}
+
+}  // namespace
+}  // namespace tna::testing
