@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "heaters_acd/acds_manager.hpp"
 #include "heaters_acd/heater_manager.hpp"
 #include "heaters_acd/interp_arrays.hpp"
 #include "output/cyclic_report.hpp"
@@ -32,12 +33,18 @@ void register_thermal_services() {
 
 }  // namespace
 
-void register_run_services() { register_thermal_services(); }
+void register_run_services() {
+  // The analysis-case solution manager: opened and loaded by the set-up,
+  // closed by the close-down.
+  acds_register_seams();
+  register_thermal_services();
+}
 
 void reset_all_for_tests() {
   store_reset_for_tests();
   thermal_reset_for_tests();
   htr_reset_for_tests();
+  acds_reset_for_tests();
 }
 
 }  // namespace tna
