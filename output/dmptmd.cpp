@@ -1,5 +1,6 @@
 #include "output/dmptmd.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ std::string default_submodel_text(std::string_view option) {
   std::string text(kPathLength, ' ');
   std::int32_t length = 0, status = 0;
   LSUBMD(option, 1, length, text, status);
-  if (status != 0) text_blank(text);
-  return text;
+  if (status != 0) return std::string(kPathLength, ' ');
+  // LSUBMD's text holds a separator behind its `length` significant characters.
+  return text_padded(std::string_view(text).substr(0, static_cast<std::size_t>(std::max(length, 0))), kPathLength);
 }
 
 DmptmdSeams& seams_storage() {

@@ -187,12 +187,14 @@ herr_t modelscreate(hid_t location, std::int32_t num_submodels) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto m = static_cast<std::int32_t>(i + 1);
     std::int32_t length = 0, status = 0;
+    // LSUBMD's text holds a separator behind its `length` significant characters.
+    auto significant = [&]() { return std::string_view(work).substr(0, static_cast<std::size_t>(std::max(length, 0))); };
     LSUBMD("SUBMODEL", m, length, work, status);
     if (status != 0) return status;
-    text_assign(TextRef(names.data() + i * 24, 24), work);
+    text_assign(TextRef(names.data() + i * 24, 24), significant());
     LSUBMD("ALL", m, length, work, status);
     if (status != 0) return status;
-    text_assign(TextRef(paths.data() + i * 2474, 2474), work);
+    text_assign(TextRef(paths.data() + i * 2474, 2474), significant());
     parents[i] = GetParentModelNumber(m);
   }
   h5::Handle s24 = string_type(24), s2474 = string_type(2474);

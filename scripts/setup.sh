@@ -8,6 +8,7 @@ packages=(
   libhdf5-dev hdf5-tools zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-dev
+  python3-h5py
 )
 
 missing=()
