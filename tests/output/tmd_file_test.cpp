@@ -9,6 +9,7 @@
 #include "frame/messages.hpp"
 #include "output/gff_entity_list.hpp"
 #include "tests/output/tmd_fixture.hpp"
+#include "tests/store/message_frames.hpp"
 #include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing {
@@ -233,8 +234,12 @@ TEST_F(TmdFile, TheHundredthBaseNameIsRefusedAndTheOthersGoOn) {
   EXPECT_EQ(dmptmd_table().numbasenames, 99);
   dump_at(0.0, "CONSTANTS", "B100");
   EXPECT_FALSE(std::filesystem::exists("B100.TMD"));
-  EXPECT_NE(printed().find("Too many file basenames"), std::string::npos);
-  EXPECT_NE(printed().find("Request denied: B100"), std::string::npos);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                "Too many file basenames@Preparing to write TMD file@Maximum number of TMD file "
+                                "basenames is 99.<NL>Request denied: B100@DMPTMD called in MAIN",
+                                3, 2, "DmptmdReal"));
   dump_at(1.0, "CONSTANTS", "B1  ");  // trailing blanks: the same entry
   tmd_close_all();
   EXPECT_EQ(TmdReader("B1.TMD").reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 1.0}));

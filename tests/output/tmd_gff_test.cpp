@@ -5,6 +5,7 @@
 #include "frame/messages.hpp"
 #include "output/gff_entity_list.hpp"
 #include "tests/output/tmd_fixture.hpp"
+#include "tests/store/message_frames.hpp"
 
 namespace tna::testing {
 namespace {
@@ -123,6 +124,31 @@ TEST_F(Gff, AListLongerThanAHundredCharactersIsReadToItsClosingBracket) {
   EXPECT_EQ(p.messages, 0) << printed();
   EXPECT_EQ(p.node_flags, only({2, 3}));
   EXPECT_EQ(p.constants, 1);
+}
+
+}  // namespace
+}  // namespace tna::testing
+
+namespace tna::testing {
+namespace {
+
+TEST_F(Gff, MessageTextsAreFramedExactly) {
+  parse("NODES(T) X");
+  parse("CONDUCTORS(GX)");
+  parse("Wrong");
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 3u) << printed();
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                "Comma missing after close-bracket@Parsing GFF entity string@'NODES(T) X'<NL>" +
+                                    std::string(8, ' ') + "^@DMPTMD called",
+                                3, 1, "ParseGffEntityList"));
+  EXPECT_EQ(frames[1], frame_of(FrameKind::Seterx,
+                                "Invalid conductor type@Parsing GFF entity string@'GX' found in<NL>'CONDUCTORS(GX)'"
+                                "@DMPTMD called",
+                                3, 4, "ParseGffEntityList"));
+  EXPECT_EQ(frames[2], frame_of(FrameKind::Seterx,
+                                "Invalid block name@Parsing GFF entity string@Found \"Wrong\"@DMPTMD called", 3, 5,
+                                "ParseGffEntityList"));
 }
 
 }  // namespace
