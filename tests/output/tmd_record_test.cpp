@@ -123,5 +123,22 @@ TEST_F(TmdRecord, AFailedAppendIsReportedAfterTheFlushAndEndsTheRun) {
   EXPECT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData")[0], 1u);
 }
 
+TEST_F(TmdRecord, ADamagedSelectedNodeListStopsTheRunWithStatusOne) {
+  update(1, 0, 1, 0);
+  std::int32_t status = 0;
+  tmdcreatefile("DAMAGED.TMD", 1, status);
+  ASSERT_EQ(status, 0);
+  RunEndThrows guard;
+  for (std::int32_t bad : {0, 99}) {
+    tmv_record().selectednodes[1] = bad;
+    EXPECT_EQ(run_end_status([] {
+                std::int32_t s = 0;
+                GetConductorInfo(s);
+              }),
+              1)
+        << bad;
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing
