@@ -78,14 +78,6 @@ const TmdSlot& tmd_slot(std::int32_t slot) { return slot_mut(slot); }
 
 namespace {
 
-// Status of a call that returns an identifier.
-herr_t id_status(hid_t id) { return id < 0 ? static_cast<herr_t>(id < -1000 ? -1 : id) : 0; }
-
-#define TMD_TRY(expr)               \
-  do {                              \
-    const herr_t tmd_s_ = (expr);   \
-    if (tmd_s_ < 0) return tmd_s_;  \
-  } while (0)
 
 hsize_t row_chunk(hsize_t rows) { return std::min(rows, kTmdRowChunk); }
 

@@ -15,6 +15,16 @@
 
 namespace tna::tmd_detail {
 
+// Ends the enclosing status-returning routine at the first failing HDF5 call.
+#define TMD_TRY(expr)               \
+  do {                              \
+    const herr_t tmd_s_ = (expr);   \
+    if (tmd_s_ < 0) return tmd_s_;  \
+  } while (0)
+
+// Status of a call that returns an identifier: -1 for a failure.
+inline herr_t id_status(hid_t id) { return id < 0 ? -1 : 0; }
+
 TmdSlot& slot_mut(std::int32_t slot);
 bool valid_slot(std::int32_t slot);
 

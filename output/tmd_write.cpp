@@ -19,13 +19,6 @@ using namespace tmd_detail;
 
 namespace {
 
-#define TMD_TRY(expr)               \
-  do {                              \
-    const herr_t tmd_s_ = (expr);   \
-    if (tmd_s_ < 0) return tmd_s_;  \
-  } while (0)
-
-herr_t id_status(hid_t id) { return id < 0 ? -1 : 0; }
 
 // The append step: the dataset grows by one slice along its first dimension
 // and buf (the slice, `elements` values of the memory type) is written there.
