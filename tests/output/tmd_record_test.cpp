@@ -140,5 +140,39 @@ TEST_F(TmdRecord, ADamagedSelectedNodeListStopsTheRunWithStatusOne) {
   }
 }
 
+// Chunk dimensions of a dataset.
+std::vector<hsize_t> chunk_of(const std::string& file, const std::string& path) {
+  h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  h5::Handle ds(H5Dopen2(f.get(), path.c_str(), H5P_DEFAULT), H5Dclose);
+  h5::Handle plist(H5Dget_create_plist(ds.get()), H5Pclose);
+  hsize_t dims[3] = {0, 0, 0};
+  const int rank = H5Pget_chunk(plist.get(), 3, dims);
+  return std::vector<hsize_t>(dims, dims + std::max(rank, 0));
+}
+
+TEST_F(TmdRecord, LargeSelectionsAreChunkedByAThousandRowsAndRealAttributesKeepTheirCreationValues) {
+  TestModel model;
+  TestSubmodel s;
+  for (std::int32_t k = 1; k <= 1001; ++k) s.nodes.push_back(test_node(k));
+  model.submodels = {s};
+  ASSERT_TRUE(build_test_model(model).ok());
+  SLDINC();
+  gcc_setpabs(5.0);
+  gcc_settimen(0.0);
+  DMPTMD("", "NODES(T)", 1, "BIG");
+  gcc_setpabs(6.0);
+  gcc_settimen(1.0);
+  DMPTMD("", "NODES(T)", 1, "BIG");
+  tmd_close_all();
+  EXPECT_EQ(chunk_of("BIG.TMD", "/AnalysisSet1/DataGroup1/thermalNodesRealData"),
+            (std::vector<hsize_t>{10, 1000, 1}));
+  EXPECT_EQ(chunk_of("BIG.TMD", "/AnalysisSet1/thermalNodes"), (std::vector<hsize_t>{1000, 2}));
+  EXPECT_EQ(TmdReader("BIG.TMD").dims("/AnalysisSet1/DataGroup1/thermalNodesRealData"),
+            (std::vector<hsize_t>{2, 1001, 1}));
+  int status = 0;
+  const std::string dump = command_output("h5dump -a /AnalysisSet1/PAbs BIG.TMD", status);
+  EXPECT_NE(dump.find("(0): 5"), std::string::npos) << dump;
+}
+
 }  // namespace
 }  // namespace tna::testing
