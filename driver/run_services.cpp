@@ -7,6 +7,15 @@
 #include "heaters_acd/heater_manager.hpp"
 #include "heaters_acd/interp_arrays.hpp"
 #include "output/cyclic_report.hpp"
+#include "output/dmptmd.hpp"
+#include "output/tmd_file.hpp"
+#include "output/tmd_variables.hpp"
+#include "heaters_acd/submod.hpp"
+#include "frame/seams.hpp"
+#include "store/run_setup.hpp"
+
+#include <hdf5.h>
+#include <string>
 #include "store/store_reset.hpp"
 #include "thermal/solution_seams.hpp"
 
@@ -31,12 +40,28 @@ void register_thermal_services() {
   s.APARS = array_descriptor;
 }
 
+// The results files: the HDF5 library opens with the run and closes after the
+// last results file; DMPTMD names files after the current submodel.
+void register_output_services() {
+  run_setup_hooks().hdf5_open = [] { H5open(); };
+  frame_seams().hdf5_close = [] {
+    tmd_close_all();
+    H5close();
+  };
+  dmptmd_seams().submodel_text = [](std::string_view option) {
+    std::string text(kSubmodPathLength, ' ');
+    SUBMOD(option, text);
+    return text;
+  };
+}
+
 }  // namespace
 
 void register_run_services() {
   // The analysis-case solution manager: opened and loaded by the set-up,
   // closed by the close-down.
   acds_register_seams();
+  register_output_services();
   register_thermal_services();
 }
 
@@ -45,6 +70,9 @@ void reset_all_for_tests() {
   thermal_reset_for_tests();
   htr_reset_for_tests();
   acds_reset_for_tests();
+  tmd_reset_for_tests();
+  tmv_reset_for_tests();
+  dmptmd_reset_for_tests();
 }
 
 }  // namespace tna
