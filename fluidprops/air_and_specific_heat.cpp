@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fluidprops/dispatch.hpp"
+#include "fluidprops/martin_hou.hpp"
 #include "fluidprops/fluidprops.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/control_constants.hpp"
@@ -19,37 +20,7 @@ constexpr double kViscAir[6] = {f(4.090903e-02f),   f(5.097655e-04f), f(-3.29539
 constexpr double kCpAir[6] = {f(1112.3445f),     f(-0.7902267f),  f(0.0019743026f),
                               f(-1.7738141e-06f), f(7.353156e-10f), f(-1.1509e-13f)};
 
-// Martin-Hou constants in SI units, in the order CPMAHO takes them.
-struct MartinHouSI {
-  double A2, A3, A4, A5, alpha, B2, B3, B4, B5, beta, b, C2, C3, C4, C5, gamma, delta, phi, k, R, Tc;
-};
-
-// The ideal-gas phi of R11 and R22 carry the exponent +05 (R22's ideal-gas
-// heat capacity at 298.15 K is then 55.9 J/(mol K), R11's 77.9); R502's B5 is
-// negative and R114's critical temperature 418.86111 K, as in the
-// equation-of-state constants of the vapour densities.
-constexpr MartinHouSI kR11{-84.016821, -0.042508422, 0.00017669205, -1.5421446e-07, 99.708642,
-                           0.063772295, 0.00014720045, -3.4024774e-07, 2.8810295e-10, 2.1092601,
-                           0.0001186132, -961.14885, 2.0471124, 0, -9.6648659e-07,
-                           -0.0028808944, 1.4648052e-06, -4.3522952e+05, 4.5, 60.522467, 471.15};
-constexpr MartinHouSI kR12{-91.620247, 0.10104904, -5.746387e-05, 0, 33.890053,
-                           0.077112999, -5.6753601e-05, 0, 4.08193e-11, 2.5070206,
-                           0.0004063681, -1525.2302, 2.1998148, 0, -1.66307e-07,
-                           -0.0032745059, 1.6417367e-06, 0, 5.475, 68.748167, 385.16667};
-constexpr MartinHouSI kR22{-116.98093, -0.029295098, 0.0002419186, -2.43458e-07, 117.76799,
-                           0.11643027, 0.00023031815, -6.796659e-07, 6.30201e-10, 1.6997295,
-                           0.000124856, -1184.0881, 2.4889477, 0, -1.20619e-06,
-                           -0.00088304328, 0, 3.3254175e+05, 4.2, 96.147024, 369.16667};
-constexpr MartinHouSI kR114{-64.103579, 0.05712693, -4.0395633e-05, 1.0471504e-08, 73.269,
-                            0.052241618, -1.6104535e-05, 0, 7.3703325e-12, 2.6301477,
-                            0.00036925538, -176.38617, 0.27453347, 0, -6.6455487e-08,
-                            -0.0022653937, 0, 0, 3, 48.640487, 418.86111};
-constexpr MartinHouSI kR502{-87.632897, 0.058487449, -8.981402e-05, 5.77709e-08, 85.490269,
-                            0.099520224, -2.6205955e-05, 1.3240093e-07, -9.31606e-11, 2.2584618,
-                            0.00010425476, -651.57124, 0.5581699, 0.002347028, -2.42979e-06,
-                            -0.0019113995, 5.3983513e-07, 0, 4.2, 74.47447, 355.3111};
-
-double martin_hou_cp(const MartinHouSI& c, const char* fluid, double P, double T, node_t node) {
+double martin_hou_cp(const fluidprops::MartinHouSI& c, const char* fluid, double P, double T, node_t node) {
   const std::int32_t ftype = fluidprops::dispatch().FTYPEI(fluidprops::padded(fluid, 24));
   return CPMAHO(P, T, ftype, node, c.A2, c.A3, c.A4, c.A5, c.alpha, c.B2, c.B3, c.B4, c.B5, c.beta, c.b, c.C2, c.C3,
                 c.C4, c.C5, c.gamma, c.delta, c.phi, c.k, c.R, c.Tc);
@@ -105,10 +76,10 @@ double CPMAHO(double P, double T, std::int32_t FTYPE, node_t node, double A2, do
   return ideal + departure - Tabs * (Pt * Pt) / Pv;
 }
 
-double PCP04(double P, double T, node_t node) { return martin_hou_cp(kR11, "R11", P, T, node); }
-double PCP06(double P, double T, node_t node) { return martin_hou_cp(kR12, "R12", P, T, node); }
-double PCP10(double P, double T, node_t node) { return martin_hou_cp(kR22, "R22", P, T, node); }
-double PCP12(double P, double T, node_t node) { return martin_hou_cp(kR114, "R114", P, T, node); }
-double PCP14(double P, double T, node_t node) { return martin_hou_cp(kR502, "R502", P, T, node); }
+double PCP04(double P, double T, node_t node) { return martin_hou_cp(fluidprops::kCpR11, "R11", P, T, node); }
+double PCP06(double P, double T, node_t node) { return martin_hou_cp(fluidprops::kCpR12, "R12", P, T, node); }
+double PCP10(double P, double T, node_t node) { return martin_hou_cp(fluidprops::kCpR22, "R22", P, T, node); }
+double PCP12(double P, double T, node_t node) { return martin_hou_cp(fluidprops::kCpR114, "R114", P, T, node); }
+double PCP14(double P, double T, node_t node) { return martin_hou_cp(fluidprops::kCpR502, "R502", P, T, node); }
 
 }  // namespace tna

@@ -1,10 +1,13 @@
 // Air density, vapour densities (Martin-Hou, water virial, ammonia virial)
 // and compressed-liquid densities.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
+#include "fluidprops/data/tables.hpp"
 #include "fluidprops/dispatch.hpp"
+#include "fluidprops/martin_hou.hpp"
 #include "fluidprops/fluidprops.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/fatal.hpp"
@@ -12,42 +15,9 @@
 namespace tna {
 namespace {
 
+using namespace fluidprops;
 using fluidprops::formatted;
 using fluidprops::report;
-
-// Martin-Hou constants in English units (psia, ft3/lb, degrees Rankine).
-struct MartinHouEnglish {
-  std::array<double, 4> A, B, C;  // i = 2 to 5
-  double R, b, k, Tc;
-};
-
-constexpr double f(float v) { return static_cast<double>(v); }
-
-constexpr MartinHouEnglish kMhR11{{f(-3.126759f), f(-0.025341f), f(0.001687277f), f(-2.35893e-05f)},
-                                  {f(0.001318523f), f(4.875121e-05f), f(-1.805062e-06f), f(2.448303e-08f)},
-                                  {f(-35.76999f), f(1.220367f), f(0.0f), f(-0.0001478379f)},
-                                  f(0.078117f), f(0.0019f), f(4.5f), f(848.07f)};
-constexpr MartinHouEnglish kMhR12{{f(-3.409727f), f(0.060239445f), f(-0.000548737f), f(0.0f)},
-                                  {f(0.0015943485f), f(-1.8796185e-05f), f(0.0f), f(3.468834e-09f)},
-                                  {f(-56.762768f), f(1.3113991f), f(0.0f), f(-2.5439067e-05f)},
-                                  f(0.088734f), f(0.006509389f), f(5.475f), f(693.3f)};
-// R21: the reduced set, held as double constants.
-constexpr MartinHouEnglish kMhR21{{-7.316, -0.20382376, 0.0, 0.0},
-                                  {0.0046421, 0.0003593, 0.0, 0.0},
-                                  {0.0, 0.0, 0.0, 0.0},
-                                  0.10427, 0.0, 0.0, 812.9};
-constexpr MartinHouEnglish kMhR22{{f(-4.353547f), f(-0.017464f), f(0.002310142f), f(-3.724044e-05f)},
-                                  {f(0.002407252f), f(7.62789e-05f), f(-3.605723e-06f), f(5.355465e-08f)},
-                                  {f(-44.066868f), f(1.483763f), f(0.0f), f(-0.0001845051f)},
-                                  f(0.124098f), f(0.002f), f(4.2f), f(664.5f)};
-constexpr MartinHouEnglish kMhR114{{f(-2.3856704f), f(0.034055687f), f(-0.0003857481f), f(1.6017659e-06f)},
-                                   {f(0.0010801207f), f(-5.3336494e-06f), f(0.0f), f(6.263241e-10f)},
-                                   {f(-6.564365f), f(0.16366057f), f(0.0f), f(-1.0165314e-05f)},
-                                   f(0.062780805f), f(0.005914907f), f(3.0f), f(753.95f)};
-constexpr MartinHouEnglish kMhR502{{f(-3.2613344f), f(0.034866747f), f(-0.00085765676f), f(8.836897e-06f)},
-                                   {f(0.0020576287f), f(-8.6791315e-06f), f(7.024055e-07f), f(-7.916809e-09f)},
-                                   {f(-24.24879f), f(0.3327478f), f(0.022412367f), f(-0.0003716723f)},
-                                   f(0.096125f), f(0.00167f), f(4.2f), f(639.56f)};
 
 double martin_hou_density(const MartinHouEnglish& c, double PABS, double P, double TABS, double T) {
   return PFRHOV(c.A.data(), c.B.data(), c.C.data(), c.k, P + PABS, c.R, T + TABS, c.Tc, c.b);
@@ -177,7 +147,23 @@ double PROS02(double PABS, double P, double TABS, double T) {
   return Pabs / RT;
 }
 
-double PB16(node_t node, double T, double TABS);
+double PB16(node_t node, double T, double TABS) {
+  const double Tabs = T + TABS;
+  if (Tabs < 195.0) {
+    report("Temperature too low for 2nd Virial Coefficient of ammonia@Temperature = " + formatted("(F10.2)", T), 255,
+           node, 2, 1, "PB16  ");
+    return -1.020038;
+  }
+  if (!(Tabs < 700.0)) {  // also a temperature that is not a number
+    report("Temperature too high for 2nd Virial Coefficient of ammonia@Temperature = " + formatted("(F10.2)", T), 255,
+           node, 2, 2, "PB16  ");
+    return -0.0334;
+  }
+  const auto& t = data::PB16_1;
+  // Rounding just below 700 K must not take the cell past the last pair.
+  const int i = std::min(static_cast<int>((Tabs - 195.0) / 5.0), static_cast<int>(t.size()) - 2);
+  return 0.001 * (t[i] + (t[i + 1] - t[i]) / 5.0 * (Tabs - (195.0 + 5.0 * i)));
+}
 
 double PROS16(node_t node, double PABS, double P, double TABS, double T) {
   constexpr double M = 17.03;
