@@ -85,7 +85,11 @@ double PFRHOV(const double* A, const double* B, const double* C, double k, doubl
     p0 = p1;
     p1 = p2;
   }
-  return (1.0 / v2) / static_cast<double>(0.06243f);
+  // A converged volume at or below the co-volume (a pressure that is not
+  // positive) is no vapour state.
+  const double rho = (1.0 / v2) / static_cast<double>(0.06243f);
+  if (!(rho > 0.0) || !std::isfinite(rho) || !(v2 > b)) ERROR("PFRHOV");
+  return rho;
 }
 
 double PROS04(double PABS, double P, double TABS, double T) { return martin_hou_density(kMhR11, PABS, P, TABS, T); }
