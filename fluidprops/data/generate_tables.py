@@ -46,6 +46,9 @@ warnings.filterwarnings("ignore")
 from iapws import IAPWS97  # noqa: E402
 from iapws.ammonia import NH3  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reference_eos  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 
@@ -327,6 +330,38 @@ def kind(t):
 POSITIVE = {'rho_v', 'rho_l', 'k_v', 'k_l', 'mu_v', 'mu_l', 'cp_v', 'cp_l', 'PKT15'}
 
 # ---------------------------------------------------------------- sources
+_EOS = {}
+_SAT = {}
+
+def eos_fluid(fl):
+    if fl not in _EOS:
+        _EOS[fl] = reference_eos.Fluid(fl)
+    return _EOS[fl]
+
+def eos_saturation(fl, Tk, limit=None):
+    """(p, rho_l, rho_v) of the reference equation at Tk; raises where it has
+    none, or above the limit."""
+    if limit is not None and Tk > limit:
+        raise ValueError('above the limit')
+    key = (fl, round(Tk, 9))
+    if key not in _SAT:
+        f = eos_fluid(fl)
+        if Tk >= f.Tr - 0.05:
+            _SAT[key] = None
+        else:
+            liq = [u for u in TABLES if u['fluid'] == fl and kind(u) == 'rho_l'][0]
+            guess_l = fit_through_anchors(liq)(Tk)
+            guess_v = pfrhov(fl, psat(fl, Tk), Tk)
+            try:
+                r = f.saturation(Tk, guess_l, guess_v)
+                # A solution that is not the two-phase pair (both roots alike) is refused.
+                _SAT[key] = r if r[1] > r[2] * 1.05 else None
+            except Exception:
+                _SAT[key] = None
+    if _SAT[key] is None:
+        raise ValueError('no saturation state')
+    return _SAT[key]
+
 def water_sat(T=None, P=None, x=0):
     # Just below the triple point the saturation line is continued by the
     # state at the triple point (a difference of a few parts in a thousand).
@@ -370,11 +405,28 @@ def source_curve(t):
         scale = 1000.0 if attr == 'cp' else 1.0
         return lambda Tk: getattr(nh3_sat(Tk, ph), attr) * scale
     # refrigerants
+    if fl in reference_eos.FLUIDS:
+        # Near the critical point the reference values change too fast for the
+        # anchors' smooth end: there the fit through the anchors takes over.
+        Tr = eos_fluid(fl).Tr
+        if kd == 'rho_l':
+            return lambda Tk: eos_saturation(fl, Tk, Tr - 2.0)[1]
+        # The given R21 heat capacities are about half the reference values
+        # and its enthalpies run past the critical pressure: those tables
+        # follow their own anchors (fits below).
+        if n in ('PCP03', 'PCP05', 'PCP09', 'PCP11'):
+            return lambda Tk: eos_fluid(fl).cp(Tk, eos_saturation(fl, Tk, 0.85 * Tr)[1] / eos_fluid(fl).M)
     if kd == 'rho_v' and fl in MH_ENGLISH:
         return lambda P: pfrhov(fl, P, tsat(fl, P))
     if kd in ('h_v', 'h_l') and fl in MH_SI:
         liq = [u for u in TABLES if u['fluid'] == fl and kind(u) == 'rho_l'][0]
-        rho_l = fit_through_anchors(liq)
+        liq_fit = fit_through_anchors(liq)
+        if fl in reference_eos.FLUIDS:
+            def rho_l(Tk):
+                v = safe(lambda x: eos_saturation(fl, x)[1], Tk)
+                return v if v is not None else liq_fit(Tk)
+        else:
+            rho_l = liq_fit
 
         def h(P):
             Ts = tsat(fl, P)
@@ -393,8 +445,8 @@ def fit_form(t):
     kd = kind(t)
     if kd == 'rho_l':
         # Liquid density is close to linear in (1 - T/Tc)^(1/3).
-        Tc = PSAT_REFRIGERANT[t['fluid']][0]
-        return (lambda x: (1.0 - x / Tc) ** (1.0 / 3.0), lambda y: y, lambda y: y)
+        Tc = {'water': 647.096, 'ammonia': 405.4}.get(t['fluid']) or PSAT_REFRIGERANT[t['fluid']][0]
+        return (lambda x: max(1.0 - x / Tc, 0.0) ** (1.0 / 3.0), lambda y: y, lambda y: y)
     if kd in ('mu_l',):
         return (lambda x: x, np.log, np.exp)
     if kd in ('mu_v', 'k_l', 'k_v'):
@@ -413,7 +465,12 @@ def fit_through_anchors(t):
     pchip = PchipInterpolator(X[order], Y[order])
     if len(anc) == 3:
         coef = np.polyfit(X, Y, 2)
-        direction = MONOTONE.get(kd := kind(t))
+        # A quadratic that turns between anchors that rise (or fall) steadily
+        # would invent an extremum: the monotone cubic is used then.
+        steps = np.diff([float(d) for _, d in anc])
+        direction = MONOTONE.get(kind(t))
+        if direction is None and (np.all(steps > 0) or np.all(steps < 0)):
+            direction = 1 if steps[0] > 0 else -1
         xs = np.linspace(anc[0][0], anc[-1][0], 400)
         ys = np.array([float(iy(np.polyval(coef, fx(x)))) for x in xs])
         if direction is None or np.all(np.diff(ys) * direction > 0):
@@ -421,45 +478,94 @@ def fit_through_anchors(t):
     return lambda x: float(iy(pchip(fx(x))))
 
 # ---------------------------------------------------------------- generation
+def safe(f, x):
+    try:
+        v = f(x)
+        return v if (v is not None and math.isfinite(v)) else None
+    except Exception:
+        return None
+
 def corrected_values(t):
-    """Returns ([values per sub-grid as decimals], source label, raw source values)."""
+    """Returns ([values per sub-grid], source label, raw source values).
+
+    A source may be partial (a reference equation has no saturation state
+    within a few tenths of a kelvin of its critical point): there the smooth
+    fit through the anchors continues it, scaled (or shifted) to join the
+    source at the nearest point where the source has a value."""
     src = source_curve(t)
     label = 'source'
+    fit = fit_through_anchors(t)
     if src is None:
-        src = fit_through_anchors(t)
+        src = fit
         label = 'fit'
-    pts = grid_points(t)
-    raw = [[src(x) for x in g] for g in pts]
-    anc = anchor_positions(t)
     positive = kind(t) in POSITIVE or t['name'] == 'PKT15'
+    pts = grid_points(t)
+    flat_x = [x for g in pts for x in g]
+    flat_raw = [safe(src, x) for x in flat_x]
+    valid = [i for i, v in enumerate(flat_raw) if v is not None]
+    if not valid:
+        raise RuntimeError(f"{t['name']}: no source values")
+    if len(valid) < len(flat_raw):
+        label += ' (fit near the critical point)'
+    if len(valid) < len(flat_raw):
+        # The valid points form one run; beyond it the fit, scaled (or
+        # shifted) to the source at the start of a blending window of W
+        # points inside the run, across which the source fades into it.
+        W = 12
+        lo, hi = valid[0], valid[-1]
+        fits = [fit(x) for x in flat_x]
+        def joined(i, j):
+            return fits[i] * (flat_raw[j] / fits[j]) if positive else fits[i] + (flat_raw[j] - fits[j])
+        out_raw = list(flat_raw)
+        if hi < len(flat_raw) - 1:
+            j = max(lo, hi - W)
+            for i in range(j, len(flat_raw)):
+                f_i = joined(i, j)
+                if i <= hi and hi > j:
+                    u = (i - j) / (hi - j)
+                    w = 1.0 - u * u * (3.0 - 2.0 * u)
+                    out_raw[i] = w * flat_raw[i] + (1.0 - w) * f_i
+                else:
+                    out_raw[i] = f_i
+        if lo > 0:
+            j = min(hi, lo + W)
+            for i in range(0, j + 1):
+                f_i = joined(i, j)
+                if i >= lo and j > lo:
+                    u = (j - i) / (j - lo)
+                    w = 1.0 - u * u * (3.0 - 2.0 * u)
+                    out_raw[i] = w * flat_raw[i] + (1.0 - w) * f_i
+                else:
+                    out_raw[i] = f_i
+        flat_raw = out_raw
+    raw = []
+    at = 0
+    for g in pts:
+        raw.append(flat_raw[at:at + len(g)]); at += len(g)
+    raw_at = {}
+    for x, v in zip(flat_x, flat_raw):
+        raw_at.setdefault(round(x, 9), v)
+    anc = anchor_positions(t)
     xs_var = (lambda x: math.log(x)) if t['var'] == 'P' else (lambda x: x)
     ax = []; ar = []
     for x, d in anc:
-        v = src(x)
+        v = raw_at[round(x, 9)]
         r = math.log(float(d) / v) if positive else float(d) - v
         if not ax or xs_var(x) > ax[-1]:
             ax.append(xs_var(x)); ar.append(r)
     corr = PchipInterpolator(np.array(ax), np.array(ar)) if len(ax) > 1 else (lambda x: ar[0])
-    anchor_map = {}
-    for x, d in anc:
-        anchor_map[round(x, 9)] = d
+    anchor_map = {round(x, 9): d for x, d in anc}
     out = []
     for k, g in enumerate(pts):
         vals = []
         for j, x in enumerate(g):
             key = round(x, 9)
-            # The first point of the sub-grid that starts below the previous end
-            # is an anchor of its own; only the grid-end points carry anchors.
             is_end = (j == 0 or j == len(g) - 1)
-            if is_end and key in anchor_map and not (t['name'] == 'PETH16' and k == 1 and j == 0 and False):
-                vals.append(anchor_map[key])
-                continue
-            if key in anchor_map and t['name'] in EXTRA_ANCHORS:
+            if key in anchor_map and (is_end or t['name'] in EXTRA_ANCHORS):
                 vals.append(anchor_map[key])
                 continue
             c = float(corr(xs_var(x)))
-            v = raw[k][j] * math.exp(c) if positive else raw[k][j] + c
-            vals.append(v)
+            vals.append(raw[k][j] * math.exp(c) if positive else raw[k][j] + c)
         out.append(vals)
     if t['name'] == 'PETH16':
         tune_peth16(t, out)
@@ -678,6 +784,9 @@ def reference_value(t, x):
         return None
     return None
 
+EOS_CITATION = {'R11': 'Jacobsen et al. 1992', 'R12': 'Marx et al. 1992', 'R21': 'Platzer et al. 1990',
+                'R22': 'Kamei et al. 1995', 'R114': 'Platzer et al. 1990'}
+
 def write_report(reports, data):
     lines = ["# Fluid-property tables: provenance and deviations", "",
              "Generated by `fluidprops/data/generate_tables.py` together with `fluidprops/data/tables.hpp`.",
@@ -695,6 +804,10 @@ def write_report(reports, data):
             src = 'smooth fit through the anchors (' + {
                 'mu_l': 'quadratic in 1/T of ln mu', 'cp_l': 'quadratic in T of ln cp', 'cp_v': 'quadratic in T of ln cp',
                 'h_l': 'monotone cubic in ln P', 'h_v': 'monotone cubic in ln P'}.get(kd, 'quadratic in T') + ')'
+        elif fl in reference_eos.FLUIDS and label != 'fit' and (kd == 'rho_l' or kd.startswith('cp')):
+            src = f'reference Helmholtz equation of {fl} ({EOS_CITATION[fl]}) at saturation'
+            if 'fit' in label:
+                src += '; near the critical point the fit through the anchors, joined to it'
         elif kd == 'tsat':
             src = 'inverse of the vapour-pressure correlation'
         elif fl in ('water', 'ammonia'):
