@@ -836,9 +836,15 @@ def write_report(reports, data):
     lines += ["", "## Deviation from independent references", "",
               "Table values (as held) at the grid points against the reference, away from the critical",
               "point (reduced temperature below 0.95 or pressure below 80 % of the critical pressure).", "",
-              "| Table | Reference | points | largest deviation |", "|---|---|---|---|"]
+              "The last column is the deviation of the given end and junction values themselves: where it is",
+              "large, the table follows its given values rather than the reference.", "",
+              "| Table | Reference | points | median deviation | largest deviation | given values |",
+              "|---|---|---|---|---|---|"]
     for row in deviation_rows(data):
         lines.append(row)
+    lines += ["", "R502 has no independent reference here (a blend; no reference equation in the open data used):",
+              "its tables are the Martin-Hou values (vapour density, enthalpies) and fits through the anchors.",
+              "Conductivities and viscosities of the refrigerants have no reference either: fits through the anchors."]
     lines += ["", "## Data anomalies kept as given", "",
               "- `PETH15` (ammonia liquid enthalpy) falls between its last two anchors (485827.1 J/kg at",
               "  8.4 MPa, 449505.9 J/kg at 11 MPa); the values follow the anchors.",
@@ -850,54 +856,91 @@ def write_report(reports, data):
               "", "No monotonicity is asserted for these tables beyond what the anchors allow."]
     return "\n".join(lines) + "\n"
 
+PC_REF = {'water': 22.064e6, 'ammonia': 11.333e6, 'R11': 4394000.0, 'R12': 4136100.0, 'R21': 5181200.0,
+          'R22': 4990000.0, 'R114': 3257000.0}
+TC_REF = {'water': 647.096, 'ammonia': 405.4}
+
+def reference_value(t, x):
+    """The independent reference value of table t at grid variable x (raises where there is none)."""
+    fl = t['fluid']; kd = kind(t); n = t['name']
+    if fl == 'water':
+        if kd == 'tsat':
+            return IAPWS97(P=max(x, 611.657) / 1e6, x=0).T - 273.15
+        return source_curve(t)(x)
+    if fl == 'ammonia':
+        if kd == 'tsat':
+            # the reference saturation temperature at P, by a secant on its vapour pressure
+            T0 = tsat(fl, x)
+            p0 = NH3(T=T0, x=0).P * 1e6
+            p1 = NH3(T=T0 + 0.05, x=0).P * 1e6
+            return T0 + (x - p0) * 0.05 / (p1 - p0) - 273.15
+        return source_curve(t)(x)
+    if fl not in reference_eos.FLUIDS:
+        raise ValueError('no reference')
+    f = eos_fluid(fl)
+    if kd == 'tsat':
+        # the reference saturation temperature at P, by the secant on its pressure
+        T0 = tsat(fl, x)
+        p0 = eos_saturation(fl, T0, f.Tr - 1.0)[0]
+        T1 = T0 + 0.05
+        p1 = eos_saturation(fl, T1, f.Tr - 1.0)[0]
+        return T0 + (x - p0) * (T1 - T0) / (p1 - p0) - 273.15
+    if t['var'] == 'P':
+        Ts = tsat(fl, x)
+        _, rl, rv = eos_saturation(fl, Ts, f.Tr - 1.0)
+        if kd == 'rho_v':
+            return rv
+        if kd == 'h_l':
+            return f.enthalpy(Ts, rl / f.M)
+        if kd == 'h_v':
+            return f.enthalpy(Ts, rv / f.M)
+        raise ValueError('no reference')
+    _, rl, rv = eos_saturation(fl, x, f.Tr - 1.0)
+    if kd == 'rho_l':
+        return rl
+    if n.startswith('PCP'):
+        return f.cp(x, (rl if kd == 'cp_l' else rv) / f.M)
+    raise ValueError('no reference')
+
 def deviation_rows(data):
     rows = []
-    TC = {'water': 647.096, 'ammonia': 405.4}
-    PC = {'water': 22.064e6, 'ammonia': 11.333e6}
     for t in TABLES:
         fl = t['fluid']; kd = kind(t)
-        if fl not in ('water', 'ammonia') or t['name'] in ('PB16',):
-            if kd == 'rho_v' and fl in MH_ENGLISH:
-                pass
-            else:
-                continue
-        worst = 0.0; count = 0; hs = []
+        Tc = TC_REF.get(fl) or (eos_fluid(fl).Tr if fl in reference_eos.FLUIDS else None)
+        anchors = {round(x, 9) for x, _ in anchor_positions(t)}
+        devs = []; anchor_devs = []; hs = []; hs_anchor = []
         for k, g in enumerate(grid_points(t)):
             for j, x in enumerate(g):
-                if t['var'] in ('T',) and fl in TC and x > 0.95 * TC[fl]:
+                if t['var'] == 'T' and Tc and x > 0.95 * Tc and t['name'] != 'PB16':
                     continue
-                if t['var'] == 'P' and fl in PC and x > 0.8 * PC[fl]:
+                if t['var'] == 'P' and fl in PC_REF and x > 0.8 * PC_REF[fl]:
                     continue
-                try:
-                    if fl in ('water', 'ammonia'):
-                        if kd == 'tsat':
-                            ref = (IAPWS97(P=x / 1e6, x=0).T if fl == 'water' else NH3(P=x / 1e6, x=0).T) - 273.15
-                        else:
-                            ref = source_curve(t)(x)
-                    else:
-                        continue
-                except Exception:
+                ref = safe(lambda y: reference_value(t, y), x)
+                if ref is None:
                     continue
                 v = data[t['name']][k][j]
+                is_anchor = round(x, 9) in anchors
                 if kd.startswith('h'):
-                    hs.append(v - ref)
+                    (hs_anchor if is_anchor else hs).append(v - ref)
                     continue
-                if kd == 'tsat':
-                    d = abs(v - ref)
-                elif kd.startswith('h'):
-                    d = abs(v - ref)
-                else:
-                    d = abs(v / ref - 1.0) * 100.0
-                worst = max(worst, d); count += 1
+                d = abs(v - ref) if kd == 'tsat' else abs(v / ref - 1.0) * 100.0
+                (anchor_devs if is_anchor else devs).append(d)
         if hs:
             offset = float(np.median(hs))
-            worst = max(abs(d - offset) for d in hs); count = len(hs)
-        if count == 0:
+            devs = [abs(d - offset) for d in hs]
+            anchor_devs = [abs(d - offset) for d in hs_anchor]
+        if not devs:
             continue
-        unit = 'K' if kd == 'tsat' else (f'J/kg (after the constant {offset:.6g} J/kg between the reference states)'
-                                         if kd.startswith('h') else '%')
-        ref = REFERENCE_NOTE.get(fl, '')
-        rows.append(f"| `{t['name']}` | {ref} | {count} | {worst:.3g} {unit} |")
+        unit = 'K' if kd == 'tsat' else ('J/kg' if kd.startswith('h') else '%')
+        if fl in ('water', 'ammonia'):
+            ref_name = REFERENCE_NOTE[fl]
+        else:
+            ref_name = f'Helmholtz equation of {fl} ({EOS_CITATION[fl]})'
+        if kd.startswith('h'):
+            ref_name += f', enthalpy offset {offset:.6g} J/kg removed'
+        anchor_text = f'{max(anchor_devs):.3g} {unit}' if anchor_devs else '-'
+        rows.append(f"| `{t['name']}` | {ref_name} | {len(devs)} | {float(np.median(devs)):.3g} {unit} | "
+                    f"{max(devs):.3g} {unit} | {anchor_text} |")
     return rows
 
 def main(argv):
