@@ -275,6 +275,38 @@ TEST_F(ClosedForm, MartinHouSpecificHeatTendsToTheIdealGasValue) {
   EXPECT_TRUE(quiet());
 }
 
+TEST_F(ClosedForm, MartinHouSpecificHeatAtVanishingDensityIsTheIdealGasPartPlusR) {
+  // cv0 + R from the constants directly, at 1 mPa (density ~1e-9 kg/m3).
+  const auto& c = fluidprops::kCpR22;
+  const double T = 350.0;
+  const double ideal = c.alpha + c.beta * T + c.gamma * T * T + c.delta * T * T * T + c.phi / (T * T);
+  EXPECT_NEAR(PCP10(1e-3, T, 0), ideal + c.R, 1e-6 * (ideal + c.R));
+  const auto& d = fluidprops::kCpR502;
+  const double ideal502 = d.alpha + d.beta * T + d.gamma * T * T + d.delta * T * T * T + d.phi / (T * T);
+  EXPECT_NEAR(PCP14(1e-3, T, 0), ideal502 + d.R, 1e-6 * (ideal502 + d.R));
+}
+
+TEST_F(ClosedForm, AmmoniaLiquidHeatCapacityIsLowestAtItsJunction) {
+  EXPECT_NEAR(PCP15(0, 278.25, 0.0), 4649.18, 1e-3);
+  EXPECT_LT(PCP15(0, 278.25, 0.0), PCP15(0, 195.45, 0.0));
+  EXPECT_LT(PCP15(0, 278.25, 0.0), PCP15(0, 364.0, 0.0));
+  EXPECT_TRUE(quiet());
+}
+
+TEST_F(ClosedForm, MartinHouSpecificHeatAtTheCoVolumeIsFatalAndNamesR11) {
+  fluidprops::Dispatch d = fluidprops::dispatch();
+  d.XRHO = [](double, double, double, std::int32_t, std::int32_t) { return 1.0 / 0.0001186132; };
+  fluidprops::set_dispatch(d);
+  EXPECT_EQ(PCP04(-2.5e3, 25.0, 0), 0.0);
+  Report r = only_report();
+  EXPECT_EQ(r.severity, 4);
+  EXPECT_EQ(r.number, 1);
+  EXPECT_EQ(r.routine, "PCP04 ");
+  EXPECT_EQ(r.text.size(), 500u);
+  EXPECT_EQ(r.trimmed(), "Problem in Cp calculation@Pressure( =  -2.5000E+03) and/or temperature( =   2.5000E+01) out "
+                         "of range in Cp calculation for R11");
+}
+
 TEST_F(ClosedForm, MartinHouSpecificHeatAtTheCoVolumeIsFatalAndNamesPcp04) {
   fluidprops::Dispatch d{};
   d = fluidprops::dispatch();
