@@ -688,9 +688,21 @@ def lookup(t, vals, x):
 # Directions that physics requires: +1 rising, -1 falling with the variable.
 MONOTONE = {'tsat': +1, 'rho_v': +1, 'rho_l': -1, 'mu_l': -1}
 
+# Sub-grids whose given ends and counts make a step that is not a round number.
+UNROUND_STEPS = {('PRHO01', 0), ('PRHO01', 1), ('PRHO09', 0), ('PRHO13', 0), ('PRHO15', 0)}
+
 def checks(tables_text):
     failures = []
     data = parse_header(tables_text)
+    # grid steps are round (to 1e-4 of the variable's unit) where the grids were laid out so
+    for t in TABLES:
+        for k, (s_, e_, n_) in enumerate(t['grids']):
+            h = (e_ - s_) / (n_ - 1)
+            if abs(h - round(h, 4)) > 1e-9 * abs(h) and (t['name'], k) not in UNROUND_STEPS:
+                failures.append(f"{t['name']}: step {h} of sub-grid {k + 1} is not round")
+        for k, g in enumerate(data[t['name']]):
+            if len(g) != t['grids'][k][2]:
+                failures.append(f"{t['name']}: sub-grid {k + 1} holds {len(g)} values")
     for t in TABLES:
         n = t['name']; vals = data[n]
         # anchors bit for bit
