@@ -7,6 +7,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/run_end.hpp"
+#include "frame/seams.hpp"
 #include "frame/strings.hpp"
 #include "runtime/units.hpp"
 
@@ -41,7 +42,6 @@ constexpr std::string_view kLineBreak = "<NL>";
 struct MessageState {
   std::int64_t seterx_count = 0;
   std::int64_t errnew_count = 0;
-  NodeLocationService location;
 };
 
 MessageState& state() {
@@ -191,9 +191,9 @@ void ERRNEW(std::string_view text, int kind, int number, std::string_view routin
 
 void MESBLD(std::int64_t index, TextRef text) {
   if (index == 0) return;
-  const MessageState& s = state();
-  const auto path_of = s.location.submodel_path ? s.location.submodel_path : default_submodel_path;
-  const auto number_of = s.location.node_number ? s.location.node_number : default_node_number;
+  const NodeLocationService& service = frame_seams().node_location;
+  const auto path_of = service.submodel_path ? service.submodel_path : default_submodel_path;
+  const auto number_of = service.node_number ? service.node_number : default_node_number;
 
   const std::string name = text_padded(path_of(index, "SUBMODEL"), 24);
   std::string path = text_padded(path_of(index, "ALL"), 256);
@@ -214,8 +214,6 @@ void MESBLD(std::int64_t index, TextRef text) {
   const std::size_t start = text_trim_len(text.view()) + 1;  // 0-based insertion point
   for (std::size_t i = 0; i < location.size() && start + i < text.size(); ++i) text[start + i] = location[i];
 }
-
-void set_node_location_service(NodeLocationService service) { state().location = std::move(service); }
 
 std::int64_t seterx_message_count() { return state().seterx_count; }
 std::int64_t errnew_message_count() { return state().errnew_count; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/fatal.hpp"
+#include "frame/seams.hpp"
 #include "runtime/text.hpp"
 
 namespace tna {
@@ -33,18 +34,8 @@ void ERRNEW(std::string_view text, int kind, int number, std::string_view routin
 // Index 0 leaves the text unchanged.
 void MESBLD(std::int64_t index, TextRef text);
 
-// Where MESBLD finds a node's submodel and user number. The model store
-// registers its own services (submodel naming, node numbers); until it does,
-// nodes are taken as nodes of the main model with their number from the
-// global node-number arrays.
-struct NodeLocationService {
-  // The path of the node's submodel for the attribute "SUBMODEL" (its own name)
-  // or "ALL" (all levels joined by ":").
-  std::function<std::string(std::int64_t index, std::string_view attribute)> submodel_path;
-  // The user's node number of the node.
-  std::function<std::int64_t(std::int64_t index)> node_number;
-};
-void set_node_location_service(NodeLocationService service);
+// MESBLD finds a node's submodel and user number through
+// frame_seams().node_location (seams.hpp).
 
 // ---- frame building (exposed for tests and for the trace of the close-down) ----
 enum class FrameKind { Seterx, Errnew };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
 #include "frame/files.hpp"
@@ -10,6 +11,7 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/monitor.hpp"
+#include "frame/seams.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/process.hpp"
 #include "runtime/units.hpp"
@@ -26,15 +28,10 @@ constexpr JobinfRecord blank_jobinf() {
   return r;
 }
 
-struct CloseDown {
-  bool entered = false;
-  std::function<void()> acd_close;
-  std::function<void()> hdf5_close;
-};
-
-CloseDown& close_down() {
-  static CloseDown state;
-  return state;
+// Set on the first entry into the close-down.
+bool& close_down_entered() {
+  static bool entered = false;
+  return entered;
 }
 
 std::string two_digits(int v) {
@@ -98,13 +95,6 @@ void SLDINB() {
   PRTINF.NextPage = 1;
 }
 
-void set_close_hook(CloseStep step, std::function<void()> hook) {
-  switch (step) {
-    case CloseStep::AcdClose: close_down().acd_close = std::move(hook); break;
-    case CloseStep::Hdf5Close: close_down().hdf5_close = std::move(hook); break;
-  }
-}
-
 void LFIN(int dump_unit, int state_unit, int parameter_unit) {
   int status = 0;
   SCLFIL("DELETE", dump_unit, status);
@@ -113,13 +103,13 @@ void LFIN(int dump_unit, int state_unit, int parameter_unit) {
 }
 
 void PROGCL() {
-  CloseDown& cd = close_down();
-  if (cd.entered) process_exit(1);
-  cd.entered = true;
+  if (close_down_entered()) end_run(1);
+  close_down_entered() = true;
   LFIN(kUnitDump, kUnitState, kUnitParameters);
   prm_close();
-  if (cd.acd_close) cd.acd_close();
-  if (cd.hdf5_close) cd.hdf5_close();
+  const FrameSeams& seams = frame_seams();
+  if (seams.acd_close) seams.acd_close();
+  if (seams.hdf5_close) seams.hdf5_close();
 }
 
 void SUCCES() {
@@ -132,11 +122,20 @@ void FAILUR() {
   EEXIT(1);
 }
 
-void EEXIT(int code) { process_exit(code); }
+void EEXIT(int code) { end_run(code); }
+
+void end_run(int status) {
+  // A copy: the handler may replace the seams (a test resetting the frame).
+  const std::function<void(int)> handler = frame_seams().run_end;
+  if (handler) handler(status);
+  process_exit(status);
+}
 
 void frame_reset_for_tests() {
   io::units_reset();
-  close_down() = CloseDown{};
+  close_down_entered() = false;
+  reset_frame_seams();
+  reset_model_blocks();
   JOBINF = blank_jobinf();
   PRTINF = PrtinfRecord{};
   flags_reset_for_tests();

@@ -45,12 +45,17 @@ void SLDINA(std::string_view model_name);
 void SLDINB();
 
 // ---- end of run ----
-// Close steps that belong to subsystems above the frame; PROGCL calls them, in
-// this order, after LFIN and the progress monitor's close.
-enum class CloseStep { AcdClose, Hdf5Close };
-void set_close_hook(CloseStep step, std::function<void()> hook);
+// Every end of the process passes through end_run: it calls the run-end seam
+// (frame_seams().run_end, default process_exit) and exits with the status
+// should a replacement return. A test's replacement throws RunEnded so that a
+// fatal path can be asserted in-process.
+struct RunEnded {
+  int status = 1;
+};
+[[noreturn]] void end_run(int status);
 
-// Closes the run once: LFIN(4, 2, 3), prm_close, the ACD close, the HDF5 close.
+// Closes the run once: LFIN(4, 2, 3), prm_close, the ACD close, the HDF5 close
+// (the close steps of frame_seams()).
 // A second entry (a fatal report from inside the close-down) ends the process
 // at once with exit status 1.
 void PROGCL();
@@ -62,7 +67,8 @@ void LFIN(int dump_unit, int state_unit, int parameter_unit);
 [[noreturn]] void EEXIT(int code);
 
 // Resets all state the frame owns (records, control constants, global arrays,
-// message counters, monitor, close hooks and close-down guard, units), for tests.
+// message counters, monitor, the frame's seams, the model's blocks, the
+// close-down guard, units), for tests.
 void frame_reset_for_tests();
 
 }  // namespace tna

@@ -14,6 +14,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "runtime/hdf5_handles.hpp"
 #include "runtime/text.hpp"
 #include "store/load_seams.hpp"
 #include "store/run_setup.hpp"
@@ -33,54 +34,9 @@ constexpr std::size_t kMaxShownName = 60;
 
 // ---------------------------------------------------------------- HDF5 helpers
 
-// Keeps the HDF5 library from printing its error stack while it is alive; the
-// module reports failures itself.
-class QuietErrors {
- public:
-  QuietErrors() {
-    H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-  }
-  ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
-
- private:
-  H5E_auto2_t func_ = nullptr;
-  void* data_ = nullptr;
-};
-
-// An HDF5 identifier closed by its own close routine.
-class Handle {
- public:
-  Handle() = default;
-  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-  Handle(Handle&& o) noexcept : id_(std::exchange(o.id_, -1)), close_(o.close_) {}
-  Handle& operator=(Handle&& o) noexcept {
-    if (this != &o) {
-      reset();
-      id_ = std::exchange(o.id_, -1);
-      close_ = o.close_;
-    }
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-  void reset() {
-    if (id_ >= 0 && close_ != nullptr) close_(id_);
-    id_ = -1;
-  }
-  hid_t release() { return std::exchange(id_, -1); }
-  hid_t get() const { return id_; }
-  bool ok() const { return id_ >= 0; }
-
- private:
-  hid_t id_ = -1;
-  herr_t (*close_)(hid_t) = nullptr;
-};
-
-herr_t close_object(hid_t id) { return H5Oclose(id); }
+using h5::close_object;
+using h5::Handle;
+using h5::QuietErrors;
 
 // A file refused: the object at fault and what is wrong with it.
 struct Refusal {

@@ -12,6 +12,7 @@ namespace {
 LoadSeams defaults() {
   LoadSeams s;
   s.sfpcsa = SFPCSA;
+  s.sflpcs = SFLPCS;
   s.loadup = LOADUP;
   s.sgtlnk = SGTLNK;
   s.slkall = SLKALL;

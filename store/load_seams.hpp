@@ -1,4 +1,4 @@
-// Seams of the loading sequence: the parts of the model load that later parts
+// Seams of the loading sequence: the parts of the model load that other parts
 // of the store provide (fluid conductor store, inter-model conductor links,
 // inter-model mass-flow links, the array part of the analysis-case data file).
 //
@@ -6,7 +6,7 @@
 // own routines (pcs_fluid.hpp, massflow_links.hpp, intermodel_links.hpp,
 // acd_arrays.hpp). Tests may replace any seam
 // (load_seams().sfpcsa = ...) and put the defaults back with
-// reset_load_seams(). Argument lists follow the routines' documented order;
+// reset_load_seams(). Arguments come in the order the loader passes them;
 // leading dimensions, words that are never read and lengths that the views
 // carry are left out.
 #pragma once
@@ -39,6 +39,13 @@ struct LoadSeams {
                      std::int32_t fluidic_to_fluid, Vec<std::int32_t> core, std::int32_t& fluid_length,
                      std::int32_t& block_flag, std::int32_t& block_length, std::int32_t& status)>
       sfpcsa;
+
+  // Moves, relocates and extends submodel m's fluid block (SIMPCS's fluid part;
+  // default SFLPCS).
+  std::function<void(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
+                     std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t& fluid_length,
+                     std::int32_t& status)>
+      sflpcs;
 
   // ---- inter-model mass-flow links (per submodel) ----
   // Resolves submodel m's mass-flow link nodes and its inter-model mass-flow

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/seams.hpp"
 #include "frame/fatal.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
@@ -115,7 +116,7 @@ void register_store_services() {
     user_number(index, number);
     return number;
   };
-  set_node_location_service(std::move(service));
+  frame_seams().node_location = std::move(service);
 }
 
 }  // namespace tna

@@ -12,6 +12,7 @@
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
 #include "store/model_directory.hpp"
+#include "store/load_seams.hpp"
 #include "store/pcs_fluid.hpp"
 #include "store/pcs_shared.hpp"
 
@@ -19,11 +20,6 @@ namespace tna {
 namespace {
 
 using namespace pcs_shared;  // NOLINT(google-build-using-namespace)
-
-FluidRelocation& fluid_relocation() {
-  static FluidRelocation relocation;
-  return relocation;
-}
 
 // One submodel as the builders see it: its thermal and fluid node numbers and
 // its pair lists (user node numbers, pair k at words 2k-1, 2k).
@@ -563,8 +559,6 @@ void SLKPCS(std::int32_t thermal_block_flag, std::int32_t thermal_block_length, 
   thermal_length = static_cast<std::int32_t>(len);
 }
 
-void set_fluid_relocation(FluidRelocation relocation) { fluid_relocation() = std::move(relocation); }
-
 void SIMPCS(std::int32_t fluid_block_flag, std::int32_t thermal_block_flag, std::int32_t thermal_block_flag2,
             std::int32_t thermal_block_length, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
             std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t len_pcs_thermal_old,
@@ -574,11 +568,7 @@ void SIMPCS(std::int32_t fluid_block_flag, std::int32_t thermal_block_flag, std:
   SLKPCS(thermal_block_flag, thermal_block_length, directory, m, len_pcs_thermal_old, num_thermal_nodes,
          thermal_length, status);
   if (status != 0) return;
-  if (fluid_relocation()) {
-    fluid_relocation()(fluid_block_flag, fluid_block_length, directory, m, core, len_pcs_fluid, fluid_length, status);
-    return;
-  }
-  SFLPCS(fluid_block_flag, fluid_block_length, directory, m, core, len_pcs_fluid, fluid_length, status);
+  load_seams().sflpcs(fluid_block_flag, fluid_block_length, directory, m, core, len_pcs_fluid, fluid_length, status);
 }
 
 // ---- compact store ----

@@ -17,7 +17,7 @@
 // entry held by the pair's second node carries +k and the one held by its first
 // node -k (both +k when the second node number is stored negative).
 //
-// Argument lists follow the routines' documented order; words that are never
+// Arguments come in the order the loader passes them; words that are never
 // read, leading dimensions and array lengths carried by the views are left out.
 // All statuses are 0 on success.
 #pragma once
@@ -83,15 +83,9 @@ void SLKPCS(std::int32_t thermal_block_flag, std::int32_t thermal_block_length, 
             std::int32_t m, std::int32_t len_pcs_thermal_old, std::int32_t num_thermal_nodes,
             std::int32_t& thermal_length, std::int32_t& status);
 
-// Fluid part of SIMPCS: the fluid conductor store's SFLPCS (pcs_fluid.hpp),
-// unless a test registers a relocation of its own. It receives what SIMPCS
-// received for the fluid store and moves, relocates and extends the
-// submodel's fluid block.
-using FluidRelocation =
-    std::function<void(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
-                       std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid,
-                       std::int32_t& fluid_length, std::int32_t& status)>;
-void set_fluid_relocation(FluidRelocation relocation);  // an empty function removes it
+// SIMPCS's fluid part is the load seam sflpcs (load_seams.hpp; default SFLPCS):
+// it receives what SIMPCS received for the fluid store and moves, relocates and
+// extends the submodel's fluid block.
 
 // Builds the compact store from the chained one: every node whose status is not
 // "C" gets its sections as met by the chained walk; a "C" node gets six 0 words.

@@ -16,12 +16,9 @@
 #include "frame_fixture.hpp"
 #include "runtime/units.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
-using testing::read_file;
-using testing::split_lines;
 
 const std::string kBlank = "@" + std::string(26, ' ');
 
@@ -226,7 +223,7 @@ TEST_F(MessagesTest, ErrorPrintsBannerKeepsUnitOpenAndExitsWithStatus1) {
   EXPECT_EXIT(
       {
         capture_print();
-        set_close_hook(CloseStep::AcdClose, [] { io::unit_write_line(6, "close-down still prints"); });
+        frame_seams().acd_close = ([] { io::unit_write_line(6, "close-down still prints"); });
         ERROR("SLCRNC");
       },
       ::testing::ExitedWithCode(1), "");
@@ -279,7 +276,7 @@ TEST_F(MessagesTest, MesbldAppendsTheNodeLocation) {
   };
   for (const MesbldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    set_node_location_service({[&c](std::int64_t index, std::string_view attribute) -> std::string {
+    frame_seams().node_location = NodeLocationService({[&c](std::int64_t index, std::string_view attribute) -> std::string {
                                  EXPECT_EQ(index, c.index);
                                  return attribute == "SUBMODEL" ? c.name24 : c.path;
                                },
@@ -308,4 +305,4 @@ TEST_F(MessagesTest, MesbldWithoutNamingServiceUsesTheNodeNumberArrays) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

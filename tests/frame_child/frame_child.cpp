@@ -42,11 +42,11 @@ void open_run_files(bool parameter_files) {
     SOPSQ("CHILDMOD.COM", "UNFORMATTED", "UNKNOWN", kUnitState, status);
   }
   // Who closes what, and in which order.
-  set_close_hook(CloseStep::AcdClose, [] {
+  frame_seams().acd_close = ([] {
     note(std::string("acd dmp=") + (io::file_exists("CHILDMOD.DMP") ? "1" : "0") +
          " mon=" + (prm_is_open() ? "open" : "closed"));
   });
-  set_close_hook(CloseStep::Hdf5Close, [] { note("hdf5"); });
+  frame_seams().hdf5_close = ([] { note("hdf5"); });
 }
 
 // One monitor row so that the file has more than its header.
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     note("returned from prm_Update");
   } else if (scenario == "reentry") {
     open_run_files(false);
-    set_close_hook(CloseStep::AcdClose, [] {
+    frame_seams().acd_close = ([] {
       note("acd");
       SETERX("CHILD: fatal during the close-down", 4, 1, "CHILD ");
       note("returned from the second close-down");

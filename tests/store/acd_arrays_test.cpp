@@ -73,14 +73,6 @@ Fault set(const std::string& ref, acd::Value v) {
 
 class AcdArrays : public ListFixture {
  protected:
-  void SetUp() override {
-    ListFixture::SetUp();
-    acda_reset_for_tests();
-  }
-  void TearDown() override {
-    acda_reset_for_tests();
-    ListFixture::TearDown();
-  }
   void write(const acd::Description& d) { acd::write_acd(d, dir() / acd::default_file_name(d)); }
   std::pair<std::int32_t, std::int32_t> sizes(const std::string& model_name) {
     std::int32_t words = -1, values = -1;
@@ -499,11 +491,9 @@ class AcdModelLoad : public LoadFixture {
  protected:
   void SetUp() override {
     LoadFixture::SetUp();
-    acda_reset_for_tests();
     acda_register_seams();
   }
   void TearDown() override {
-    acda_reset_for_tests();
     LoadFixture::TearDown();
   }
 

@@ -24,10 +24,8 @@ class LinkStoresTest : public LoadFixture {
  protected:
   // A fresh run for the next model of a test.
   void fresh() {
-    frame_reset_for_tests();
-    reset_load_seams();
-    ndssmd_reset();
-    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    store_reset_for_tests();
+    make_run_end_throw();
     capture_print();
   }
 

@@ -81,10 +81,10 @@ TEST_F(LoadSeamsTest, FluidListsLoadWhenTheFluidSeamsAreFilled) {
     loadup_calls.push_back(m);
     status = 0;
   };
-  set_fluid_relocation([](std::int32_t, std::int32_t, Mat<std::int32_t>, std::int32_t, Vec<std::int32_t>,
-                          std::int32_t, std::int32_t&, std::int32_t& status) { status = 0; });
+  load_seams().sflpcs = [](std::int32_t, std::int32_t, Mat<std::int32_t>, std::int32_t, Vec<std::int32_t>,
+                           std::int32_t, std::int32_t&, std::int32_t& status) { status = 0; };
   const std::int32_t status = load_model(fluid_model());
-  set_fluid_relocation({});
+  reset_load_seams();
   ASSERT_EQ(status, 0) << printed();
   EXPECT_EQ(fpcsa_calls, (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_EQ(loadup_calls, (std::vector<std::int32_t>{1, 2, 3}));
@@ -136,9 +136,8 @@ TEST_F(LoadSeamsTest, ASeamThatFailsEndsTheLoadWithItsStage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    frame_reset_for_tests();
-    reset_load_seams();
-    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    store_reset_for_tests();
+    make_run_end_throw();
     capture_print();
     c.install();
     EXPECT_EQ(load_model(chain_model("SEAMS", 2)), kEnded);

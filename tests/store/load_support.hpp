@@ -172,16 +172,12 @@ class LoadFixture : public FrameFixture {
  protected:
   void SetUp() override {
     FrameFixture::SetUp();
-    reset_load_seams();
-    reset_run_setup_hooks();
-    ndssmd_reset();
-    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    store_reset_for_tests();
+    make_run_end_throw();
     capture_print();
   }
   void TearDown() override {
-    reset_load_seams();
-    reset_run_setup_hooks();
-    ndssmd_reset();
+    store_reset_for_tests();
     FrameFixture::TearDown();
   }
 

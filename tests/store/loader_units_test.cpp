@@ -43,7 +43,7 @@ TEST_F(LoaderUnitsTest, LinkTableTwoMovesOutOfTheWayOfItsNeighbours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     frame_reset_for_tests();
-    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    make_run_end_throw();
     allocate(0, 100);
     Vec<std::int32_t> core = loader_core();
     const std::int32_t header[kCoreHeaderWords] = {12, 0, 20, 5, 60, 0, 60, 80, 80, 0, 90};
@@ -129,7 +129,7 @@ TEST_F(LoaderUnitsTest, ArrayEntriesPointingBeyondTheirSubmodelAreRefused) {
   for (int variant = 0; variant < 3; ++variant) {
     SCOPED_TRACE(variant);
     frame_reset_for_tests();
-    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    make_run_end_throw();
     capture_print();
     prepare(d);
     std::vector<mdb::Record> records = mdb::encode(d);
@@ -195,7 +195,7 @@ TEST_F(LoaderUnitsTest, NamingServicesOnDirectoriesTheLoaderWouldRefuse) {
   };
   EXPECT_TRUE(ends_run([] { CDSSMD(1, 6); }));
   frame_reset_for_tests();
-  set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+  make_run_end_throw();
   capture_print();
   EXPECT_TRUE(ends_run([&] { LNDREF(0, length, number, path, status); }));
   EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,

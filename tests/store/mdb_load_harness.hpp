@@ -1,7 +1,7 @@
 // Loading arbitrary bytes as a model data file, in-process and repeatedly:
 // used by the seeded mutation tests of the suite and by the fuzz target
 // fuzz/mdb_fuzz.cpp. A fatal end of the run (fatal message, unrecoverable
-// error) is turned into the exception RunEnded by the close-down, so that the
+// error) is turned into the exception RunEnded at the end of the run, so that the
 // next input can be loaded; anything else (a crash, an out-of-bounds access
 // under the sanitizers, an abort) is a fault of the loader.
 #pragma once
@@ -21,11 +21,10 @@
 #include "store/load_seams.hpp"
 #include "store/model_directory.hpp"
 #include "store/model_load.hpp"
+#include "store/store_reset.hpp"
+#include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing {
-
-// Thrown by the close-down when the run would end.
-struct RunEnded {};
 
 // Status of load_bytes when the run would have ended.
 inline constexpr std::int32_t kLoadEnded = -999;
@@ -45,11 +44,9 @@ inline FlagsWords example_flags() {
 // output goes to print_path. Returns SCOMLD's status or kLoadEnded.
 inline std::int32_t load_bytes(std::span<const std::byte> bytes, const FlagsWords& flags, std::string_view model_name,
                                const std::string& print_path) {
-  frame_reset_for_tests();
-  reset_load_seams();
-  ndssmd_reset();
+  store_reset_for_tests();
   io::unit_reopen_stdout(print_path);
-  set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+  make_run_end_throw();
   for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = flags[static_cast<std::size_t>(k - 1)];
   SPRSIZ(1) = 1;
   SPRSIZ(2) = 3;

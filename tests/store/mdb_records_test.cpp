@@ -242,7 +242,7 @@ TEST_F(RecordsTest, ShortRecordEndsTheRun) {
         << out;
     EXPECT_NE(out.find("Unrecoverable error condition in module " + std::string(c.routine)), std::string::npos);
     frame_reset_for_tests();
-    set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+    make_run_end_throw();
     capture_print();
   }
 }

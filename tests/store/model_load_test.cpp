@@ -137,7 +137,7 @@ TEST_F(NestedLoadTest, SplitAndUnsplitFilesLoadTheSame) {
                                             gar_modeldirectory.data() + gar_modeldirectory.size());
   const std::vector<std::int32_t> store_whole(gar_pcsthermalold.begin(), gar_pcsthermalold.end());
   frame_reset_for_tests();
-  set_close_hook(CloseStep::Hdf5Close, [] { throw RunEnded{}; });
+  make_run_end_throw();
   capture_print();
   load_nested(1);
   EXPECT_EQ(dir_whole, std::vector<std::int32_t>(gar_modeldirectory.data(),

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/store_reset.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
@@ -28,12 +29,11 @@ class ListFixture : public FrameFixture {
  protected:
   void SetUp() override {
     FrameFixture::SetUp();
-    lschnd_reset_for_tests();
+    store_reset_for_tests();
     capture_print();
   }
   void TearDown() override {
-    lschnd_reset_for_tests();
-    ndssmd_reset();
+    store_reset_for_tests();
     FrameFixture::TearDown();
   }
   // Frames printed since the last call.

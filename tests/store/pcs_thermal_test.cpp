@@ -13,6 +13,7 @@
 
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "store/load_seams.hpp"
 #include "store/pcs_thermal.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/store_test_support.hpp"
@@ -36,7 +37,7 @@ TestModel four_node_model() {
 class PcsThermalTest : public FrameFixture {
  protected:
   void TearDown() override {
-    set_fluid_relocation({});
+    reset_load_seams();
     FrameFixture::TearDown();
   }
 };

@@ -22,6 +22,7 @@
 #include "store/massflow_links.hpp"
 #include "store/model_directory.hpp"
 #include "store/node_copy.hpp"
+#include "store/node_numbers.hpp"
 #include "store/pcs_fluid.hpp"
 #include "store/pcs_thermal.hpp"
 
@@ -409,6 +410,8 @@ inline BuildResult build_test_model(const TestModel& model) {
   if (result.node_copy_status == 0)
     LPCSCN(FLAGS.NumThermalNodes, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(),
            gar_pcsptrsthermalold.vec(), gar_pcsthermal.vec(), gar_pcsptrsthermal.mat(), result.compact_status);
+  // As after a load: messages name nodes by submodel and user number.
+  register_store_services();
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "runtime/hdf5_handles.hpp"
 #include "tools/acd_writer/acd_layout.hpp"
 
 namespace tna::acd::layout {
@@ -22,38 +23,8 @@ std::size_t element_size(const Member& member) {
 
 namespace {
 
-// Closes an HDF5 identifier when it goes out of scope.
-class Handle {
- public:
-  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (id_ >= 0) close_(id_);
-  }
-  hid_t get() const { return id_; }
-  bool ok() const { return id_ >= 0; }
-
- private:
-  hid_t id_;
-  herr_t (*close_)(hid_t);
-};
-
-// Keeps HDF5 from printing its error stack; our messages say what failed.
-class QuietErrors {
- public:
-  QuietErrors() {
-    H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-  }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
-  ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
-
- private:
-  H5E_auto2_t func_ = nullptr;
-  void* data_ = nullptr;
-};
+using h5::Handle;
+using h5::QuietErrors;
 
 herr_t first_error(unsigned n, const H5E_error2_t* e, void* out) {
   if (n == 0 && e->desc != nullptr) *static_cast<std::string*>(out) = e->desc;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <hdf5.h>
+
+#include "runtime/hdf5_handles.hpp"
 #include <hdf5_hl.h>
 
 #include <unistd.h>
@@ -127,20 +129,7 @@ inline Description sample(std::int32_t case_type) {
 
 // --- read-back ----------------------------------------------------------------
 
-class Id {
- public:
-  Id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-  Id(const Id&) = delete;
-  Id& operator=(const Id&) = delete;
-  ~Id() {
-    if (id_ >= 0) close_(id_);
-  }
-  hid_t get() const { return id_; }
-
- private:
-  hid_t id_;
-  herr_t (*close_)(hid_t);
-};
+using Id = h5::Handle;
 
 struct TypeInfo {
   H5T_class_t cls = H5T_NO_CLASS;

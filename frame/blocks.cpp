@@ -1,0 +1,32 @@
+#include "frame/blocks.hpp"
+
+#include <utility>
+
+namespace tna {
+
+namespace {
+
+ModelBlocks with_empty_blocks_filled(ModelBlocks b) {
+  for (std::function<void()>* block : {&b.IN0001, &b.EXECTN, &b.V10001, &b.V20001, &b.OUTPUT}) {
+    if (!*block) *block = [] {};
+  }
+  if (!b.GM0001) b.GM0001 = [](std::int32_t&) {};
+  return b;
+}
+
+ModelBlocks& table() {
+  static ModelBlocks blocks = with_empty_blocks_filled(ModelBlocks{});
+  return blocks;
+}
+
+}  // namespace
+
+const ModelBlocks& model_blocks() { return table(); }
+
+void register_model_blocks(ModelBlocks blocks) {
+  table() = with_empty_blocks_filled(std::move(blocks));
+}
+
+void reset_model_blocks() { register_model_blocks(ModelBlocks{}); }
+
+}  // namespace tna

@@ -1,0 +1,30 @@
+// The model's block routines. The library calls the generated code back by the
+// blocks' names through this one table: the generated entry program registers
+// its routines before the set-up, tests register their own callbacks. A block
+// that is not registered does nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace tna {
+
+struct ModelBlocks {
+  std::function<void()> IN0001;  // initial block
+  std::function<void()> EXECTN;  // execution block
+  std::function<void()> V10001;  // first variables block, every iteration
+  std::function<void()> V20001;  // second variables block, after every accepted step
+  std::function<void()> OUTPUT;  // output block, at the start time and every output time
+  // Per-model hook: flag 1 from the initial block; from the first variables
+  // block 1 when SOLTYP is "THERMAL" or "HUMID", else 0.
+  std::function<void(std::int32_t& flag)> GM0001;
+};
+
+// The registered blocks; every member is callable (unregistered ones do nothing).
+const ModelBlocks& model_blocks();
+// Registers the blocks; members left empty do nothing.
+void register_model_blocks(ModelBlocks blocks);
+// Every block does nothing again.
+void reset_model_blocks();
+
+}  // namespace tna
