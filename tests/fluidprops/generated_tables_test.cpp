@@ -1,6 +1,7 @@
 // The generated table data: every given end and junction value held bit for
 // bit, junction values shared by both sub-grids, grids as given, every value
 // finite; and the generator's own checks when its Python dependencies exist.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -145,6 +146,59 @@ TEST(GeneratedTables, ShareJunctionValuesAndHoldOnlyFiniteValues) {
     }
     for (const auto& g : t.grids)
       for (double v : g) EXPECT_TRUE(std::isfinite(v)) << t.name;
+  }
+}
+
+// Direction that physics requires: saturation temperature and vapour density
+// rise with pressure (ammonia vapour density with temperature), liquid density
+// and liquid viscosity fall with temperature (water from its density maximum on).
+TEST(GeneratedTables, AreMonotoneWherePhysicsRequires) {
+  struct Case {
+    std::string name;
+    int direction;
+    double from;  // variable below which the direction is not asserted
+  };
+  const std::vector<Case> cases = {
+      {"PTS02", 1, 0}, {"PTS04", 1, 0}, {"PTS06", 1, 0}, {"PTS08", 1, 0}, {"PTS10", 1, 0}, {"PTS12", 1, 0},
+      {"PTS14", 1, 0}, {"PTS16", 1, 0}, {"PRHO02", 1, 0}, {"PRHO04", 1, 0}, {"PRHO06", 1, 0}, {"PRHO08", 1, 0},
+      {"PRHO10", 1, 0}, {"PRHO12", 1, 0}, {"PRHO14", 1, 0}, {"PRHO16", 1, 0}, {"PRHO01", -1, 277.2},
+      {"PRHO03", -1, 0}, {"PRHO05", -1, 0}, {"PRHO07", -1, 0}, {"PRHO09", -1, 0}, {"PRHO11", -1, 0},
+      {"PRHO13", -1, 0}, {"PRHO15", -1, 0}, {"PVSC01", -1, 0}, {"PVSC03", -1, 0}, {"PVSC05", -1, 0},
+      {"PVSC07", -1, 0}, {"PVSC09", -1, 0}, {"PVSC11", -1, 0}, {"PVSC13", -1, 0}, {"PVSC15", -1, 0}};
+  const auto tables = all_tables();
+  for (const Case& c : cases) {
+    const auto it = std::find_if(tables.begin(), tables.end(), [&](const TableAnchors& t) { return t.name == c.name; });
+    ASSERT_NE(it, tables.end()) << c.name;
+    for (std::size_t k = 0; k < it->grids.size(); ++k) {
+      const auto& g = it->grids[k];
+      for (std::size_t j = 1; j < g.size(); ++j) {
+        if (k == 0 && j < 20 && c.from > 0) continue;  // water below its density maximum
+        EXPECT_GT((g[j] - g[j - 1]) * c.direction, 0.0) << c.name << " sub-grid " << k + 1 << " point " << j;
+      }
+    }
+  }
+}
+
+// No spike: a second difference whose sign differs from both neighbours' and
+// which stands out from the local median.
+TEST(GeneratedTables, HaveNoSpikes) {
+  for (const TableAnchors& t : all_tables()) {
+    for (std::size_t k = 0; k < t.grids.size(); ++k) {
+      const auto& g = t.grids[k];
+      std::vector<double> d2;
+      for (std::size_t j = 2; j < g.size(); ++j) d2.push_back(g[j] - 2.0 * g[j - 1] + g[j - 2]);
+      double scale = 0.0;
+      for (double v : g) scale = std::max(scale, std::fabs(v));
+      for (std::size_t i = 1; i + 1 < d2.size(); ++i) {
+        std::vector<double> window;
+        for (std::size_t w = (i >= 5 ? i - 5 : 0); w < std::min(d2.size(), i + 6); ++w) window.push_back(std::fabs(d2[w]));
+        std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2), window.end());
+        const double median = window[window.size() / 2];
+        const bool alternating = d2[i] * d2[i - 1] < 0 && d2[i] * d2[i + 1] < 0;
+        EXPECT_FALSE(alternating && std::fabs(d2[i]) > 4.0 * median + 1e-9 * scale)
+            << t.name << " sub-grid " << k + 1 << " point " << i + 1;
+      }
+    }
   }
 }
 
