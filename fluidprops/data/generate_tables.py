@@ -2,35 +2,37 @@
 """Generates the property tables of the fluid-property library.
 
 Every table is given by its grid (sub-grid ends and point counts), its
-interpolation form and its anchor values (the first value, the value at each
-junction and the last value). The values between the anchors come from a
-source curve for the fluid and property:
+interpolation form and its given values (the first value, the value at each
+junction and the last value). The values between them come from a source
+curve for the fluid and property:
 
   * saturation temperatures: the inverse of the library's own vapour-pressure
     correlation (PSATnn), evaluated in the same operation order;
   * refrigerant vapour densities: the Martin-Hou equation of state of the
     library (English-unit constants, same secant iteration) at the saturation
     state;
-  * refrigerant saturation enthalpies: vapour from the Martin-Hou departure
-    functions plus the ideal-gas part (SI constants of the specific-heat
-    routines), liquid as vapour minus the Clapeyron latent heat;
-  * water: IAPWS-IF97 (saturation properties, transport by the IAPWS
-    formulations of python3-iapws);
+  * refrigerant saturation enthalpies (not R21): vapour from the Martin-Hou
+    departure functions plus the ideal-gas part (SI constants of the
+    specific-heat routines), liquid as vapour minus the Clapeyron latent heat;
+  * refrigerant liquid densities and liquid heat capacities (not R21's heat
+    capacities): the reference Helmholtz equations of reference_eos.py at
+    saturation;
+  * water: IAPWS-IF97 and the IAPWS transport formulations (python3-iapws);
   * ammonia: the Tillner-Roth Helmholtz equation of python3-iapws (density,
     enthalpy, heat capacity, transport, compressibility, virial coefficient);
-  * the rest (refrigerant liquid densities, conductivities, viscosities, liquid
-    heat capacities, R21 enthalpies and vapour heat capacity): smooth fits
-    through the anchors in a physically shaped form (see FIT_FORMS).
+  * the rest (refrigerant conductivities and viscosities, R502 liquid
+    properties, R21 enthalpies and heat capacities): smooth fits through the
+    given values (see fit_form).
 
-Each curve is then corrected so that it meets every anchor bit for bit: the
-residuals at the anchors (additive, or as a ratio for positive quantities)
-are spread by a monotone piecewise-cubic interpolant in the table's variable,
-and the anchor points take the anchor decimals themselves.
+Each curve is then corrected so that it meets every given value bit for bit:
+the residuals at the given points (additive, or as a ratio for positive
+quantities) are spread by a monotone piecewise-cubic interpolant in the
+table's variable, and the given points take the given decimals.
 
-Usage: generate_tables.py [--check] [--out DIR]
-  writes DIR/tables.hpp (C++ constexpr arrays) and DIR/../../docs/fluid-property-tables.md;
-  --check regenerates in memory and compares with the committed header, then
-  runs the data checks; exit status 1 on any failure.
+Usage: /usr/bin/python3 generate_tables.py [--check]
+  writes tables.hpp beside this file and docs/fluid-property-tables.md;
+  --check regenerates in memory, compares with the committed header and runs
+  the data checks; exit status 1 on any failure.
 """
 import math
 import os
