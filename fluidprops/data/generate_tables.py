@@ -544,6 +544,17 @@ def corrected_values(t):
     at = 0
     for g in pts:
         raw.append(flat_raw[at:at + len(g)]); at += len(g)
+    if t['name'] in LOCAL_START_CORRECTION:
+        # A given first value that is an outlier of the source: its residual is
+        # taken out near the start only, decaying over a few steps.
+        x0, d0 = anchor_positions(t)[0]
+        r0 = float(d0) - flat_raw[0]
+        decay = LOCAL_START_CORRECTION[t['name']]
+        flat_raw = [v + r0 * math.exp(-(x - x0) / decay) for x, v in zip(flat_x, flat_raw)]
+        raw = []
+        at = 0
+        for g in pts:
+            raw.append(flat_raw[at:at + len(g)]); at += len(g)
     raw_at = {}
     for x, v in zip(flat_x, flat_raw):
         raw_at.setdefault(round(x, 9), v)
@@ -690,6 +701,9 @@ def lookup(t, vals, x):
 # Directions that physics requires: +1 rising, -1 falling with the variable.
 MONOTONE = {'tsat': +1, 'rho_v': +1, 'rho_l': -1, 'mu_l': -1}
 
+# Tables whose first given value is corrected locally: decay length of the correction.
+LOCAL_START_CORRECTION = {'PTS02': 400.0}  # water: 0.22 K at 610 Pa, gone within about 3 kPa
+
 # Sub-grids whose given ends and counts make a step that is not a round number.
 UNROUND_STEPS = {('PRHO01', 0), ('PRHO01', 1), ('PRHO09', 0), ('PRHO13', 0), ('PRHO15', 0)}
 
@@ -766,8 +780,10 @@ def checks(tables_text):
             continue
         for k, g in enumerate(grid_points(t)):
             if t['name'] == 'PTS02' and k == 0:
-                continue  # its end value at 610 Pa lies 0.22 K off the correlation (see the report)
+                g = g[:]  # its first value lies 0.22 K off the correlation (see the report)
             for j, P in enumerate(g):
+                if t['name'] == 'PTS02' and k == 0 and j < 16:
+                    continue
                 Tk = data[t['name']][k][j] + 273.15
                 Pc = psat(t['fluid'], Tk)
                 Tinv = tsat(t['fluid'], P)
@@ -864,8 +880,8 @@ def write_report(reports, data):
               "references, the tables follow the given values and assert no physics that they violate.", "",
               "- `PTS02`: the given 0.188 C at 610 Pa lies 0.22 K above the inverse of the water vapour-pressure",
               "  correlation (and about 0.2 K above IAPWS, extrapolated below the triple point); the difference is",
-              "  spread over the first sub-grid, so there the table is not the inverse of the correlation within",
-              "  0.001 K. Everywhere else it is (checked at every grid point).",
+              "  taken out over the first points only (decaying over 400 Pa), so that from the 17th point on the",
+              "  table is the inverse of the correlation within 0.001 K (checked at every grid point).",
               "- `PETH15` (ammonia liquid enthalpy) falls between its last two given values (485827.1 J/kg at",
               "  8.4 MPa, 449505.9 J/kg at 11 MPa); the values follow them.",
               "- R21: its tables run past the critical pressure of its vapour-pressure correlation (5.13 MPa) up to",

@@ -219,10 +219,10 @@ TEST(GeneratedTables, OverlappingAmmoniaEnthalpySubGridsAgreeAt3328000Pa) {
 
 template <std::size_t K>
 void expect_inverse_of(const char* name, const fluidprops::PropertyTable<K>& t, double (*psat)(double, double, double),
-                       std::size_t first_grid) {
-  for (std::size_t k = first_grid; k < K; ++k) {
+                       std::int32_t first_point) {
+  for (std::size_t k = 0; k < K; ++k) {
     const auto& g = t.grids[k];
-    for (std::int32_t j = 0; j < g.count; ++j) {
+    for (std::int32_t j = k == 0 ? first_point : 0; j < g.count; ++j) {
       const double P = g.start + j * g.step;
       const double T = g.values[j] + 273.15;
       const double dPdT = (psat(0.0, 0.0, T + 0.01) - psat(0.0, 0.0, T - 0.01)) / 0.02;
@@ -233,8 +233,9 @@ void expect_inverse_of(const char* name, const fluidprops::PropertyTable<K>& t, 
 
 TEST(GeneratedTables, SaturationTemperaturesInvertTheVapourPressureCorrelationsWithinAMillikelvin) {
   fluidprops::set_reporter([](std::string_view, int, int, std::string_view) {});
-  // Water from its second sub-grid: its given value at 610 Pa lies 0.22 K off its correlation.
-  expect_inverse_of("PTS02", data::PTS02, PSAT02, 1);
+  // Water from its 17th point: its given value at 610 Pa lies 0.22 K off its
+  // correlation, and the difference fades over the first points.
+  expect_inverse_of("PTS02", data::PTS02, PSAT02, 16);
   expect_inverse_of("PTS16", data::PTS16, PSAT16, 0);
   // The refrigerants up to their correlations' critical temperatures (the tables go a little past).
   const auto below_critical = [](const char* name, const auto& t, auto psat, double Tc) {
