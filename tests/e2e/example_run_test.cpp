@@ -207,5 +207,28 @@ TEST_F(ExampleRun, RunsThatCannotGoOnEndWithStatusOne) {
   }
 }
 
+// The example's network with an energy account kept by its second variables
+// block over the final orbit: absorbed and dissipated heat = heat radiated to
+// deep space + change of stored energy, within 1 % of the heat taken in.
+TEST_F(ExampleRun, TheFinalOrbitsEnergyBalanceCloses) {
+  const fs::path built = fs::path(TNA_KIT_MODELS_DIR) / "kit_vorn_sat_balance";
+  fs::copy_file(built / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
+  fs::copy_file(built / "VORN_SAT_ACASE01.acd", dir_ / "VORN_SAT_ACASE01.acd");
+  const std::string command =
+      "cd '" + dir_.string() + "' && '" + (built / "kit_vorn_sat_balance").string() + "' > PRINT.TXT 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << printed();
+  std::istringstream lines(read_text(dir_ / "BALANCE.TXT"));
+  double t = 0, absorbed = 0, radiated = 0, stored = 0;
+  int rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows) std::istringstream(line) >> t >> absorbed >> radiated >> stored;
+  ASSERT_EQ(rows, 11);
+  EXPECT_NEAR(t, 6050.2470703125, 1e-6);
+  EXPECT_GT(absorbed, 0.0);
+  EXPECT_NEAR(absorbed, radiated + stored, 0.01 * absorbed)
+      << "absorbed " << absorbed << " J, radiated " << radiated << " J, stored " << stored << " J";
+  std::printf("final orbit: absorbed %.1f kJ, radiated %.1f kJ, stored %.1f kJ, imbalance %.4f %%\n", absorbed / 1e3,
+              radiated / 1e3, stored / 1e3, 100.0 * (absorbed - radiated - stored) / absorbed);
+}
+
 }  // namespace
 }  // namespace tna::testing
