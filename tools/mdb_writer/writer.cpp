@@ -172,8 +172,13 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
     lists[98] = real_item(node_column(sm.nodes, [](const ThermalNode& n) { return n.FZ; }));
   }
   // Conductor values and letters: lists 14-17 and 18-21 in the kind order
-  // linear, radiative, fluidic, view-factor.
-  const std::vector<Conductor>* kinds[4] = {&sm.linear, &sm.radiative, &sm.fluidic, &sm.view_factor};
+  // linear, radiative, fluidic, view-factor. The view-factor pairs continue
+  // the submodel's radiative numbering (the store numbers their entries
+  // nGR + 1 .. nGR + nVF among the radiative conductors), so the radiative
+  // lists carry their values and letters behind the radiative ones as well.
+  std::vector<Conductor> radiative = sm.radiative;
+  radiative.insert(radiative.end(), sm.view_factor.begin(), sm.view_factor.end());
+  const std::vector<Conductor>* kinds[4] = {&sm.linear, &radiative, &sm.fluidic, &sm.view_factor};
   for (int k = 0; k < 4; ++k) {
     if (kinds[k]->empty()) continue;
     lists[14 + k] = real_item(values_of(*kinds[k]));
@@ -500,7 +505,7 @@ StoreSizes store_sizes(const ModelDescription& desc) {
     nf += static_cast<std::int64_t>(sm.fluid_nodes.size());
     nm += static_cast<std::int64_t>(sm.mass_flow_links.size());
     nl += static_cast<std::int64_t>(sm.linear.size());
-    nr += static_cast<std::int64_t>(sm.radiative.size());
+    nr += static_cast<std::int64_t>(sm.radiative.size() + sm.view_factor.size());
     ng += static_cast<std::int64_t>(sm.fluidic.size());
     // Own conductors: an entry at each end, in the store of the end's kind.
     for (const std::vector<Conductor>* list : {&sm.linear, &sm.radiative, &sm.fluidic}) {
@@ -568,7 +573,8 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
     nt += static_cast<std::int64_t>(sm.nodes.size());
     nl += static_cast<std::int64_t>(sm.linear.size());
     nf += static_cast<std::int64_t>(sm.fluidic.size());
-    nr += static_cast<std::int64_t>(sm.radiative.size());
+    // The view-factor conductors are counted among the radiative ones too.
+    nr += static_cast<std::int64_t>(sm.radiative.size() + sm.view_factor.size());
     nv += static_cast<std::int64_t>(sm.view_factor.size());
     fluid_nodes += static_cast<std::int64_t>(sm.fluid_nodes.size());
     links += static_cast<std::int64_t>(sm.mass_flow_links.size());

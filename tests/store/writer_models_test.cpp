@@ -1,0 +1,126 @@
+// Models made by the model-data writer load, and the loader refuses the file
+// values that later look-ups would index with: view-factor conductors in the
+// stores, numbers that cannot be negated, array information entries,
+// character-constant pointers and alias numbers outside what the submodel has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/pcs_thermal.hpp"
+#include "store/pcs_view.hpp"
+#include "tests/store/load_support.hpp"
+
+namespace tna::testing {
+namespace {
+
+constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
+
+class WriterModels : public LoadFixture {
+ protected:
+  // The printed frame of a loader's refusal: the detail message, then the
+  // loading-error report of the stage.
+  void expect_refusal(const std::string& routine, const std::string& text, const std::string& submodel, int m,
+                      const std::string& label, int status) {
+    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, text, 3, 1, routine))) << printed();
+    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, loading_error_text(submodel, m, label, status),
+                                                    4, 5, "LOADB ")))
+        << printed();
+  }
+  std::string where(int m, const std::string& name, const std::string& model) {
+    return "@Loading submodel " + std::to_string(m) + " (" + name + ") of the model data file " +
+           (dir() / (stem_of(model) + ".MDB")).string() + "@";
+  }
+};
+
+// ---- view-factor conductors ----
+
+// Nodes 1..4 with one linear and one radiative conductor and every view-factor
+// pair; a child with two nodes, a radiative conductor and its view-factor pair.
+mdb::ModelDescription view_factor_model() {
+  mdb::ModelDescription d = chain_model("VFMODEL", 4);
+  d.main.linear = {conductor(1, 2, 0.5)};
+  d.main.radiative = {conductor(1, 4, 0.25)};
+  double v = 0.01;
+  for (int a = 1; a <= 4; ++a) {
+    for (int b = a + 1; b <= 4; ++b) {
+      d.main.view_factor.push_back(conductor(a, b, v));
+      v += 0.01;
+    }
+  }
+  mdb::Submodel sub;
+  sub.name = "PANEL";
+  sub.nodes = {node(7), node(9)};
+  sub.radiative = {conductor(7, 9, 0.75)};
+  sub.view_factor = {conductor(7, 9, 0.5)};
+  d.main.children = {sub};
+  return d;
+}
+
+TEST_F(WriterModels, ViewFactorModelsLoadWithTheirEntriesAmongTheRadiativeOnes) {
+  const mdb::ModelDescription d = view_factor_model();
+  write_empty_acd(dir(), d.model_name);
+  ASSERT_EQ(load_model(d), 0) << printed();
+  EXPECT_TRUE(frames(printed()).empty()) << printed();
+
+  // Expected from the description alone: each submodel numbers its radiative
+  // conductors first, then its view-factor pairs, behind the radiative
+  // conductors of the submodels before it; both ends hold an entry that names
+  // the other end.
+  std::map<std::int32_t, std::multiset<std::pair<std::int32_t, std::int32_t>>> expected;
+  std::map<std::int32_t, double> values;
+  std::int32_t before = 0;  // radiative conductors before the submodel
+  std::int32_t first_node = 0;
+  std::int32_t vf_before = 0;
+  for (const mdb::Submodel* sm : {&d.main, &d.main.children[0]}) {
+    const auto index = [&](std::int32_t number) {
+      for (std::size_t i = 0; i < sm->nodes.size(); ++i) {
+        if (sm->nodes[i].number == number) return first_node + static_cast<std::int32_t>(i) + 1;
+      }
+      return 0;
+    };
+    std::vector<mdb::Conductor> all = sm->radiative;
+    all.insert(all.end(), sm->view_factor.begin(), sm->view_factor.end());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const std::int32_t number = before + static_cast<std::int32_t>(k) + 1;
+      const std::int32_t a = index(all[k].n1), b = index(all[k].n2);
+      expected[a].insert({b, number});
+      expected[b].insert({a, number});
+      values[number] = all[k].value;
+    }
+    for (std::size_t k = 0; k < sm->view_factor.size(); ++k) {
+      EXPECT_EQ(gar_vfacconds(vf_before + static_cast<std::int64_t>(k) + 1), sm->view_factor[k].value);
+    }
+    before += static_cast<std::int32_t>(all.size());
+    vf_before += static_cast<std::int32_t>(sm->view_factor.size());
+    first_node += static_cast<std::int32_t>(sm->nodes.size());
+  }
+  EXPECT_EQ(FLAGS.NumRadiativeConds, before);
+  EXPECT_EQ(FLAGS.NumVFacConds, vf_before);
+  for (const auto& [number, value] : values) {
+    EXPECT_EQ(gar_radiativeconds(number), value) << number;
+    EXPECT_EQ(gar_radiativecondacts(number).view(), "A") << number;
+  }
+  // The compact store and the chained store both hold exactly these entries.
+  const CompactStoreView store;
+  for (std::int32_t i = 1; i <= first_node; ++i) {
+    std::multiset<std::pair<std::int32_t, std::int32_t>> got;
+    for (const PcsEntry e : store.section(i, kSectionRadiative)) got.insert({e.neighbour, e.conductor});
+    EXPECT_EQ(got, expected[i]) << "node " << i;
+    std::multiset<std::pair<std::int32_t, std::int32_t>> chained;
+    std::int32_t section = 0, cursor = 0, conductor = 0, neighbour = 0;
+    do {
+      SUNPAK(1, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section,
+             cursor, conductor, neighbour);
+      if (cursor != 0 && section == 2) chained.insert({neighbour, conductor});
+    } while (cursor != 0);
+    EXPECT_EQ(chained, expected[i]) << "node " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
