@@ -153,8 +153,12 @@ bool directory_consistent(Mat<std::int32_t> d, std::int32_t ns, int unit) {
   return false;
 }
 
-// The totals of the file must be the sizes the program was built with.
-bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int unit) {
+// The totals of the file must be the sizes the program was built with. The
+// run driver added the analysis-case file's array values to FLAGS before the
+// load; what of them the model did not take (groups of submodels it does not
+// have) is left out of the program's counts.
+bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int unit,
+                  std::int32_t acd_words_not_loaded, std::int32_t acd_values_not_loaded) {
   struct Total {
     const char* what;
     std::int64_t file;
@@ -174,8 +178,10 @@ bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int 
       {"character constant elements", d(kDirCharElements, t), FLAGS.NumCharUserElements},
       {"arrays", d(kDirArrayNames, t), FLAGS.NumAllArrays},
       {"array information words", s.array_offsets[0], FLAGS.LenArrayInfoList},
-      {"integer array values", s.array_offsets[1], FLAGS.NumIntegerArrayElements},
-      {"real array values", s.array_offsets[2], FLAGS.NumRealArrayElements},
+      {"integer array values", s.array_offsets[1],
+       static_cast<std::int64_t>(FLAGS.NumIntegerArrayElements) - acd_words_not_loaded},
+      {"real array values", s.array_offsets[2],
+       static_cast<std::int64_t>(FLAGS.NumRealArrayElements) - acd_values_not_loaded},
       {"character array elements", s.array_offsets[3], FLAGS.NumCharArrayElements},
       {"fluid nodes", d(kDirFluidNodes, t), FLAGS.NumFluidNodes},
       {"mass-flow links", d(kDirMassFlowLinks, t), FLAGS.NumMassFlowLinks},
@@ -410,6 +416,9 @@ void LOADB(int unit, std::int32_t& status) {
       }
     }
   }
+  std::int32_t acd_words_not_loaded = 0;
+  std::int32_t acd_values_not_loaded = 0;
+  if (seams.acda_undelivered) seams.acda_undelivered(acd_words_not_loaded, acd_values_not_loaded);
   seams.acda_close();
 
   const auto report = [&] { SETERX(loading_error_text(s.name.view(), m, s.label.view(), status), 4, 5, "LOADB "); };
@@ -418,7 +427,7 @@ void LOADB(int unit, std::int32_t& status) {
     return;
   }
   // Nothing is indexed by the model's sizes before they are known to hold.
-  if (!totals_match(s, d, ns, unit)) {
+  if (!totals_match(s, d, ns, unit, acd_words_not_loaded, acd_values_not_loaded)) {
     status = 1;
     return;
   }
