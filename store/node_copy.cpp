@@ -2,6 +2,7 @@
 // the chained conductor stores, and the reversal of the group order.
 #include "store/node_copy.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,11 @@ void SREDSP(Mat<std::int32_t> directory, std::int32_t len_node_copy_list, Vec<st
     guard.tick();
     if (item + 1 > lc) return fail("Group " + str(g) + " of " + str(groups) + " does not fit the list");
     if (word2(item) >= 0) return fail("Item " + str(item) + " should start group " + str(g) + " with its source");
+    // The source's words are stored negated; -2147483648 is no negated number.
+    if (word1(item) == std::numeric_limits<std::int32_t>::min() ||
+        word2(item) == std::numeric_limits<std::int32_t>::min())
+      return fail("Source item " + str(item) + " holds " + str(word1(item)) + ", " + str(word2(item)) +
+                  ", which is not a negated submodel column and node");
     std::string why = locate(item, -static_cast<std::int64_t>(word1(item)) + 1,
                              -word2(item), "Source");
     if (!why.empty()) return fail(why);

@@ -3,6 +3,7 @@
 #include "store/pcs_fluid.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,12 @@ std::int32_t position_in(Vec<std::int32_t> numbers, std::int32_t number) {
   return found ? place : 0;
 }
 
-std::int32_t magnitude(std::int32_t v) { return v < 0 ? -v : v; }
+// The magnitude of a stored number; -2147483648 has none and gives 0, which
+// names no node, link or conductor (the checks refuse it before the builders).
+std::int32_t magnitude(std::int32_t v) {
+  if (v == std::numeric_limits<std::int32_t>::min()) return 0;
+  return v < 0 ? -v : v;
+}
 
 // ---- per-submodel build ----
 
@@ -157,6 +163,9 @@ std::string check_fluid_input(const FluidInput& in, std::int64_t& block_words) {
     std::int32_t joined = 0;
     for (std::int32_t k = 1; k <= in.count[kind]; ++k) {
       const std::int32_t a = in.first(kind, k);
+      if (in.second(kind, k) == std::numeric_limits<std::int32_t>::min())
+        return std::string(kKindName[kind]) + " conductor " + str(k) + ": second node number " +
+               str(in.second(kind, k)) + " is not a node number";
       const std::int32_t b = magnitude(in.second(kind, k));
       const bool fa = a > 0 && position_in(in.fluid, a) > 0;
       const bool fb = b > 0 && position_in(in.fluid, b) > 0;

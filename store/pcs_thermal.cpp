@@ -3,6 +3,7 @@
 #include "store/pcs_thermal.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,12 @@ PairCheck check_pair(const BuildInput& in, int kind, std::int32_t k, bool view_f
   const char* where = thermal_only ? " is not a thermal node of the submodel" : " is not a node of the submodel";
   if (a <= 0) {
     r.error = what() + ": first node number " + str(a) + " is not a positive node number";
+    return r;
+  }
+  // A negative second number stands for its magnitude; the one number without
+  // a magnitude is refused before anything negates it.
+  if (b == std::numeric_limits<std::int32_t>::min()) {
+    r.error = what() + ": second node number " + str(b) + " is not a node number";
     return r;
   }
   if (b == 0 || (b < 0 && (kind != kFluidic || view_factor))) {

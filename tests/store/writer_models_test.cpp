@@ -122,5 +122,50 @@ TEST_F(WriterModels, ViewFactorModelsLoadWithTheirEntriesAmongTheRadiativeOnes) 
   }
 }
 
+// ---- numbers that cannot be negated ----
+
+// Words that the store negates to get a node number (the source node of a
+// node-copy group, the second node of a fluidic pair stored negative) are
+// refused as -2147483648 before any arithmetic: a sanitizer build reports
+// nothing.
+TEST_F(WriterModels, TheNumberWithoutAMagnitudeIsRefusedWhereANegatedNodeIsRead) {
+  struct Case {
+    const char* what;
+    int list;
+    std::size_t word;  // 0-based index in the list's data
+    std::string routine;
+    std::string text;
+    int severity;
+    int number;
+  };
+  const Case cases[] = {
+      {"second node of a fluidic pair", 71, 1, "SPCSA",
+       "Failed to create PCS for model   1@Fluidic conductor 1: second node number -2147483648 is not a node number",
+       4, 2},
+      {"source node of a node-copy group", 35, 5, "SREDSP",
+       "SREDSP: Node-copy list is not valid@Source item 3 holds 0, -2147483648, which is not a negated submodel "
+       "column and node",
+       3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_reset_for_tests();
+    make_run_end_throw();
+    capture_print();
+    mdb::ModelDescription d = chain_model("NEGATE", 4);
+    d.main.fluidic = {conductor(1, -3, 0.5)};
+    d.node_copy_groups = {{{"", 2}, {{"", 4}}}};
+    prepare(d);
+    std::vector<mdb::Record> records = mdb::encode(d);
+    mdb::Record* data = list_data(records, 1, c.list);
+    ASSERT_NE(data, nullptr);
+    poke<std::int32_t>(*data, c.word, kMinInt);
+    write_encoded((dir() / "NEGATE.MDB").string(), records);
+    EXPECT_EQ(load(), kEnded);
+    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, c.text, c.severity, c.number, c.routine)))
+        << printed();
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing
