@@ -609,13 +609,25 @@ std::int32_t LOADL(LoadState& s) {
                " value elements");
     return 1;
   }
+  // Each pointer is the first character of its constant's value among the
+  // submodel's own values (list 51); each value ends with a NUL character.
+  const std::int64_t characters = static_cast<std::int64_t>(count) * std::max(FLAGS.LenCharValue, 0);
+  for (std::int32_t k = 1; k <= nc; ++k) {
+    const std::int64_t p = gar_userconstpointerschar(static_cast<std::int64_t>(off10) + k);
+    if (p >= 1 && p <= characters) continue;
+    detail(s, "LOADL ", "Character constant " + std::string(text_trimmed(names(sp - nc + k).view())) +
+                            " points at no character value",
+           "List 50: its pointer " + std::to_string(p) + " is not within the " + std::to_string(characters) +
+               " characters of the submodel's values (list 51)");
+    return 1;
+  }
   return 0;
 }
 
 // ---------------------------------------------------------------- LOADM / SAPTUP
 
 void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t first, std::int32_t last,
-            std::int32_t& status) {
+            std::int32_t& status, SaptupFault* fault) {
   status = 0;
   const std::int64_t lcv = std::max(FLAGS.LenCharValue, 0);
   std::array<std::int64_t, kArrayOffsetWords + 1> w{};
@@ -625,50 +637,114 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
   const std::int64_t info_size = std::min<std::int64_t>(w[5], gar_arrayinfolist.size());
   const std::int64_t pointers = std::min<std::int64_t>(last, gar_arrayinfopointers.size());
   const auto word = [&](std::int64_t position) -> std::int32_t& { return gar_arrayinfolist(position); };
+  std::int64_t at = 0;  // the pointer position being checked
+  const auto refuse = [&](bool pointer_list, const std::string& text) {
+    status = 3;
+    if (fault != nullptr) *fault = SaptupFault{at, pointer_list, text};
+  };
+  // The values of one kind that an entry's (count, first position) words
+  // take: the position is relative to the submodel's values of that kind,
+  // whose number is `available`; an empty array's position is not used.
+  const auto values_fit = [&](std::int64_t e, int count_word, int position_word, std::int64_t available,
+                              const char* what) {
+    const std::int64_t count = word(e + count_word - 1);
+    const std::int64_t position = word(e + position_word - 1);
+    if (count < 0) {
+      refuse(false, std::string("its ") + what + " count " + std::to_string(count) + " (word " +
+                        std::to_string(count_word) + ") is below 0");
+      return false;
+    }
+    if (count == 0) return true;
+    if (position < 1 || position - 1 + count > available) {
+      refuse(false, std::string("its ") + what + " from position " + std::to_string(position) + " (word " +
+                        std::to_string(position_word) + "), " + std::to_string(count) + " of them, are not within the " +
+                        std::to_string(available) + " the submodel holds");
+      return false;
+    }
+    return true;
+  };
   // Adds `add` to an entry word and checks it against `limit`.
   const auto shift = [&](std::int64_t position, std::int64_t add, std::int64_t limit) {
-    if (position < 1 || position > info_size) return false;
     const std::int64_t v = static_cast<std::int64_t>(word(position)) + add;
-    if (v > limit || v > std::numeric_limits<std::int32_t>::max()) return false;
+    if (v > limit || v > std::numeric_limits<std::int32_t>::max()) {
+      refuse(false, "its value position " + std::to_string(v) + " lies beyond the model's values");
+      return false;
+    }
     word(position) = static_cast<std::int32_t>(v);
     return true;
   };
   LoopGuard guard("SAPTUP");
   for (std::int64_t i = std::max<std::int32_t>(first, 0) + 1; i <= pointers; ++i) {
     guard.tick();
-    const std::int64_t e = static_cast<std::int64_t>(gar_arrayinfopointers(i)) + w[1];
-    if (e > w[5] || e <= w[1] || e > info_size) {
-      status = 3;
+    at = i;
+    const std::int64_t pointer = gar_arrayinfopointers(i);
+    const std::int64_t e = pointer + w[1];
+    if (pointer < 1 || e > w[5] || e > info_size) {
+      refuse(true, "its information pointer " + std::to_string(pointer) + " names no entry of the submodel's " +
+                       std::to_string(w[5] - w[1]) + " information words");
       return;
     }
     gar_arrayinfopointers(i) = static_cast<std::int32_t>(e);
     const std::int32_t type = word(e);
+    // Words of the entry that lie within the submodel's information words.
+    const std::int64_t room = info_size - e + 1;
+    const auto entry_fits = [&](std::int64_t words) {
+      if (words <= room) return true;
+      refuse(false, "its entry of type " + std::to_string(type) + " needs " + std::to_string(words) +
+                        " words; the submodel's information words end after " + std::to_string(room));
+      return false;
+    };
     bool ok = true;
     switch (type) {
       case 1:
       case 2:
       case 3:
-        ok = shift(e + 2, w[static_cast<std::size_t>(type + 1)], w[static_cast<std::size_t>(type + 5)]);
-        break;
       case 5:
-      case 6:
-        ok = shift(e + 2, w[3], w[7]);
+      case 6: {
+        // Type, size, first value, number of dimensions, the dimensions.
+        ok = entry_fits(4);
+        if (!ok) break;
+        const std::int64_t dims = word(e + 3);
+        if (dims < 0 || !entry_fits(4 + dims)) {
+          if (dims < 0) refuse(false, "its number of dimensions " + std::to_string(dims) + " is below 0");
+          ok = false;
+          break;
+        }
+        for (std::int64_t k = 1; k <= dims && ok; ++k) {
+          if (word(e + 3 + k) < 0) {
+            refuse(false, "its dimension " + std::to_string(k) + " is " + std::to_string(word(e + 3 + k)));
+            ok = false;
+          }
+        }
+        if (!ok) break;
+        // Integer, real or character values (event times are reals); a
+        // character array's values are at least one character each.
+        const int kind = type == 1 ? 1 : type == 3 ? 3 : 2;
+        const char* what = kind == 1 ? "integer values" : kind == 3 ? "character values" : "real values";
+        const std::int64_t before = w[static_cast<std::size_t>(kind + 1)];
+        const std::int64_t after = w[static_cast<std::size_t>(kind + 5)];
+        ok = values_fit(e, 2, 3, after - before, what) && shift(e + 2, before, after);
         break;
+      }
       case 4:
         // A table entry is six words: type, descriptor length, descriptor
         // position, number of reals, real position, number of independent
         // variables. Only the two positions move; word 6 is a count of
         // variables, not of character positions, and the words after it
         // belong to the next entry.
-        ok = e + 5 <= info_size && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
+        ok = entry_fits(6) && values_fit(e, 2, 3, w[6] - w[2], "descriptor words") &&
+             values_fit(e, 4, 5, w[7] - w[3], "real values");
+        if (ok && word(e + 5) < 0) {
+          refuse(false, "its number of variables " + std::to_string(word(e + 5)) + " is below 0");
+          ok = false;
+        }
+        ok = ok && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
         break;
       default:
+        refuse(false, "its type " + std::to_string(type) + " is not an array type (1 to 6)");
         ok = false;
     }
-    if (!ok) {
-      status = 3;
-      return;
-    }
+    if (!ok) return;
   }
 }
 
@@ -818,11 +894,18 @@ std::int32_t LOADM(LoadState& s) {
     if (all > 0) {
       // Also for the main model: nothing is added there, but every entry is
       // checked against the values the submodel provides.
-      SAPTUP(off, p14, p14 + all, status);
+      SaptupFault fault;
+      SAPTUP(off, p14, p14 + all, status, &fault);
       if (status != 0) {
-        detail(s, "SAPTUP", "An array information entry points beyond the submodel's arrays",
-               "Information entries " + std::to_string(off[0] + 1) + " to " + std::to_string(off[4]) +
-                   " belong to this submodel");
+        // The list that holds the faulty word: the entry's (55) or the
+        // array's pointer list (56, 57, 58 by type, 65 for list 64's names).
+        const std::int64_t r = fault.pointer_position - p14;
+        const std::int32_t pointer_list = r <= a[0] ? 56 : r <= a[0] + a[1] ? 57 : r <= a[0] + a[1] + a[2] ? 58 : 65;
+        const std::string name = fault.pointer_position >= 1 && fault.pointer_position <= gar_arraynames.size()
+                                     ? std::string(text_trimmed(gar_arraynames(fault.pointer_position).view()))
+                                     : std::string("?");
+        detail(s, "SAPTUP", "Array " + name + " is not within the submodel's arrays",
+               "List " + std::to_string(fault.pointer ? pointer_list : 55) + ": " + fault.text);
         return finish(status);
       }
     }
@@ -1027,6 +1110,12 @@ std::int32_t LOADNA(LoadState& s) {
                      cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()), gar_nodealiasnumbers, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107")) return 1;
+  for (std::int64_t i = off + 1; i <= off + a; ++i) {
+    if (gar_nodealiasnumbers(i) >= 1) continue;
+    detail(s, "LOADNA", "Node alias " + std::string(text_trimmed(gar_nodealiasnames(i).view())) + " names no node",
+           "List 108: its node number " + std::to_string(gar_nodealiasnumbers(i)) + " is not a node number");
+    return 1;
+  }
   for (std::int64_t i = off + 2; i <= off + a; ++i) {
     if (text_compare(gar_nodealiasnames(i).view(), gar_nodealiasnames(i - 1).view()) <= 0) {
       detail(s, "LOADNA", "The node aliases of list 107 are not in ascending order",
@@ -1252,10 +1341,39 @@ std::int32_t LOADFN(LoadState& s) {
   return skip_lists(s, 240, 244) == 0 ? 0 : 1;
 }
 
+// ---------------------------------------------------------------- alias nodes
+
+// Every alias of the submodel stands for one of its thermal or fluid nodes:
+// the look-ups that take an alias search its number there. Checked once the
+// fluid nodes (read after the aliases) are known.
+namespace {
+std::int32_t check_alias_nodes(LoadState& s) {
+  const Mat<std::int32_t> d = dir();
+  const Vec<std::int32_t> thermal = submodel_thermal_numbers(s.m);
+  const std::int64_t f0 = d(kDirFluidNodes, s.m);
+  const std::int64_t nf = d(kDirFluidNodes, s.m + 1) - f0;
+  const Vec<std::int32_t> fluid = nf >= 1 ? gar_fluidnodenums.vec().tail(f0 + 1, nf) : Vec<std::int32_t>{};
+  const auto among = [](Vec<std::int32_t> numbers, std::int32_t number) {
+    std::int32_t search = 0, found = 0, place = 0;
+    if (numbers.size() >= 1) SOFNDI(numbers, static_cast<std::int32_t>(numbers.size()), number, search, found, place);
+    return found == 1;
+  };
+  for (std::int64_t i = d(kDirAliases, s.m) + 1; i <= d(kDirAliases, s.m + 1); ++i) {
+    const std::int32_t number = gar_nodealiasnumbers(i);
+    if (among(thermal, number) || among(fluid, number)) continue;
+    detail(s, "LOADNA", "Node alias " + std::string(text_trimmed(gar_nodealiasnames(i).view())) + " names no node",
+           "List 108: its node number " + std::to_string(number) + " is not a node of the submodel");
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
 // ---------------------------------------------------------------- LOADC3
 
 std::int32_t LOADC3(LoadState& s) {
   return run_steps(s, {{LOADEF, 0, 0, "FLUID NODE PROPS"},
+                       {check_alias_nodes, 0, 0, "NODE ALIASES"},
                        {LOADFF, 0, 0, "FLUID CONDUCTORS"},
                        {LOADGF, 0, 0, "FLUID INTER-MODEL LINKS"},
                        {nullptr, 229, 230, "SKIP LISTS 229-230 FLUID"},

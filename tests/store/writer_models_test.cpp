@@ -32,8 +32,8 @@ class WriterModels : public LoadFixture {
         << printed();
   }
   std::string where(int m, const std::string& name, const std::string& model) {
-    return "@Loading submodel " + std::to_string(m) + " (" + name + ") of the model data file " +
-           (dir() / (stem_of(model) + ".MDB")).string() + "@";
+    return "@Loading submodel " + std::to_string(m) + " (" + name + ") of the model data file " + stem_of(model) +
+           ".MDB@";
   }
 };
 
@@ -164,6 +164,81 @@ TEST_F(WriterModels, TheNumberWithoutAMagnitudeIsRefusedWhereANegatedNodeIsRead)
     EXPECT_EQ(load(), kEnded);
     EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, c.text, c.severity, c.number, c.routine)))
         << printed();
+  }
+}
+
+// ---- array entries, character-constant pointers and alias numbers ----
+
+// Words that the array look-ups, the character constants and the alias
+// look-ups index with are checked on both sides; a refusal names the list, the
+// submodel and the value.
+TEST_F(WriterModels, PositionsSizesPointersAndAliasesOutsideTheSubmodelAreRefused) {
+  struct Case {
+    const char* what;
+    int list;
+    std::size_t word;  // 0-based index in the list's data
+    std::int32_t value;
+    const char* routine;
+    std::string problem;
+    std::string info;
+    const char* label;
+    int status;
+  };
+  const std::string array = "Array GAIN is not within the submodel's arrays";
+  const Case cases[] = {
+      {"first value position below 1", 55, 2, 0, "SAPTUP", array,
+       "List 55: its real values from position 0 (word 3), 2 of them, are not within the 2 the submodel holds",
+       "ARRAYS", 3},
+      {"values past the submodel's", 55, 1, 3, "SAPTUP", array,
+       "List 55: its real values from position 1 (word 3), 3 of them, are not within the 2 the submodel holds",
+       "ARRAYS", 3},
+      {"size below 0", 55, 1, -1, "SAPTUP", array, "List 55: its real values count -1 (word 2) is below 0", "ARRAYS",
+       3},
+      {"dimension below 0", 55, 4, -1, "SAPTUP", array, "List 55: its dimension 1 is -1", "ARRAYS", 3},
+      {"more dimensions than information words", 55, 3, 9, "SAPTUP", array,
+       "List 55: its entry of type 2 needs 13 words; the submodel's information words end after 5", "ARRAYS", 3},
+      {"number of dimensions below 0", 55, 3, -2, "SAPTUP", array,
+       "List 55: its number of dimensions -2 is below 0", "ARRAYS", 3},
+      {"information pointer below 1", 57, 0, 0, "SAPTUP", array,
+       "List 57: its information pointer 0 names no entry of the submodel's 5 information words", "ARRAYS", 3},
+      {"character pointer below 1", 50, 0, 0, "LOADL ", "Character constant C1 points at no character value",
+       "List 50: its pointer 0 is not within the 133 characters of the submodel's values (list 51)",
+       "USER CONSTANTS", 1},
+      {"character pointer past the values", 50, 0, 134, "LOADL ",
+       "Character constant C1 points at no character value",
+       "List 50: its pointer 134 is not within the 133 characters of the submodel's values (list 51)",
+       "USER CONSTANTS", 1},
+      {"alias number below 1", 108, 0, -5, "LOADNA", "Node alias HOT names no node",
+       "List 108: its node number -5 is not a node number", "NODE ALIASES", 1},
+      {"alias of a node the submodel lacks", 108, 0, 99, "LOADNA", "Node alias HOT names no node",
+       "List 108: its node number 99 is not a node of the submodel", "NODE ALIASES", 1},
+  };
+  mdb::ModelDescription d = chain_model("CHECKS", 3);
+  mdb::UserArray gain;
+  gain.name = "GAIN";
+  gain.type = mdb::ArrayType::Real;
+  gain.real_values = {1.5, 2.5};
+  gain.dims = {2};
+  d.main.arrays = {gain};
+  d.main.character_constants = {{"C1", "AB"}};
+  d.main.aliases = {{"HOT", 3}};
+  write_empty_acd(dir(), d.model_name);
+  // The unchanged file loads.
+  ASSERT_EQ(load_model(d), 0) << printed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_reset_for_tests();
+    make_run_end_throw();
+    capture_print();
+    prepare(d);
+    std::vector<mdb::Record> records = mdb::encode(d);
+    mdb::Record* data = list_data(records, 1, c.list);
+    ASSERT_NE(data, nullptr);
+    poke<std::int32_t>(*data, c.word, c.value);
+    write_encoded((dir() / "CHECKS.MDB").string(), records);
+    EXPECT_EQ(load(), kEnded);
+    expect_refusal(c.routine, c.problem + where(1, "CHECKS", d.model_name) + c.info, "CHECKS", 1, c.label,
+                   c.status);
   }
 }
 
