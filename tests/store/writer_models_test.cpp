@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/entity_codes.hpp"
 #include "store/pcs_thermal.hpp"
 #include "store/pcs_view.hpp"
 #include "tests/store/load_support.hpp"
@@ -240,6 +241,43 @@ TEST_F(WriterModels, PositionsSizesPointersAndAliasesOutsideTheSubmodelAreRefuse
     expect_refusal(c.routine, c.problem + where(1, "CHECKS", d.model_name) + c.info, "CHECKS", 1, c.label,
                    c.status);
   }
+}
+
+// ---- the entry program's entity names ----
+
+// The entry program sets SPRNOD(item, kind) from the writer's rows; the
+// store's entity look-up then finds each name under its own kind.
+TEST_F(WriterModels, EntityNamesReachSprnodUnderTheirOwnKind) {
+  mdb::ModelDescription d = chain_model("ENTITY", 2);
+  d.node_entities.real = {"HEATFLOW"};
+  d.node_entities.integer = {"COUNT", "MODE"};
+  d.node_entities.character = {"TAG"};
+  const mdb::EntrySizes e = mdb::compute_entry_sizes(d);
+  for (int k = 1; k <= 5; ++k) SPRSIZ(k) = e.sprsiz[static_cast<std::size_t>(k - 1)];
+  SPRNOD.resize(SPRSIZ(1), SPRSIZ(2));
+  const std::vector<mdb::SprnodName> rows = mdb::sprnod_names(e);
+  ASSERT_EQ(rows.size(), 6u);
+  for (const mdb::SprnodName& r : rows) text_assign(SPRNOD(r.item, r.kind), r.name);
+  struct Expect {
+    std::int32_t code;
+    std::int32_t kind;
+    const char* name;
+  };
+  for (const Expect x : {Expect{101, kEntityReal, "HEATFLOW"}, Expect{201, kEntityInteger, "COUNT"},
+                         Expect{202, kEntityInteger, "MODE"}, Expect{301, kEntityCharacter, "TAG"}}) {
+    std::int32_t kind = -1, item = -1;
+    std::string name(18, '?');
+    SPRNAM(x.code, kind, item, name);
+    EXPECT_EQ(kind, x.kind) << x.code;
+    EXPECT_EQ(text_trimmed(name), x.name) << x.code;
+  }
+  // The entry program's table names the kind in every row.
+  const std::string table = mdb::flags_table(d, e);
+  EXPECT_NE(table.find("SPRNOD 1 1 HEATFLOW"), std::string::npos) << table;
+  EXPECT_NE(table.find("SPRNOD 1 3 TAG"), std::string::npos) << table;
+  const std::string header = mdb::flags_header(d, e, "sizes");
+  EXPECT_NE(header.find("{1, 1, \"HEATFLOW          \"}"), std::string::npos) << header;
+  EXPECT_NE(header.find("{2, 2, \"MODE              \"}"), std::string::npos) << header;
 }
 
 }  // namespace
