@@ -17,6 +17,7 @@
 #include "frame/search_sort.hpp"
 #include "runtime/units.hpp"
 #include "store/load_seams.hpp"
+#include "store/mdb_lists.hpp"
 #include "store/model_directory.hpp"
 
 namespace tna {
@@ -83,50 +84,58 @@ bool count_wrong(const LoadState& s, std::string_view routine, std::int32_t list
   return true;
 }
 
-// `room` is what the report gives as the room for the values (the capacity
-// less the offset for reads into a region of the dynamic core; else the
-// capacity).
-std::int32_t read_ints(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                       std::int64_t offset, std::int32_t capacity, Vec<std::int32_t> values, std::int32_t& count,
-                       std::int64_t room = -1) {
-  std::int32_t status = 0;
-  std::int32_t header[4] = {0, 0, 0, 0};
-  count = 0;
-  if (offset < 0 || offset > capacity) {
-    status = 2;
-  } else {
-    SCOMII(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
-  }
-  report_read(s, routine, list, what, status, header, header[2], room >= 0 ? room : capacity);
-  return status;
+// The item readers of the three kinds of list, and what an item header's
+// length word claims in values of that kind.
+void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, Vec<std::int32_t> values,
+               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  SCOMII(offset, capacity, list, unit, values, count, status, header);
+}
+void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, Vec<double> values,
+               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  Scomdd(offset, capacity, list, unit, values, count, status, header);
+}
+void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, TextVec values,
+               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  SCOMZZ(offset, capacity, list, unit, values, count, status, header);
+}
+std::int64_t claimed_values(Vec<std::int32_t>, std::int32_t length) { return length; }
+std::int64_t claimed_values(Vec<double>, std::int32_t length) { return length / 2; }
+std::int64_t claimed_values(TextVec values, std::int32_t length) {
+  const std::int64_t len = std::max<std::int64_t>(values.elem_len(), 1);
+  return (length + len - 1) / len;
 }
 
-std::int32_t read_reals(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                        std::int64_t offset, std::int32_t capacity, Vec<double> values, std::int32_t& count) {
-  std::int32_t status = 0;
-  std::int32_t header[4] = {0, 0, 0, 0};
-  count = 0;
-  if (offset < 0 || offset > capacity) {
-    status = 2;
-  } else {
-    Scomdd(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
-  }
-  report_read(s, routine, list, what, status, header, header[2] / 2, capacity);
-  return status;
+// The meaning of a list for the loader's messages (the catalogue's).
+std::string_view list_meaning(std::int32_t list) {
+  const ModelDataList* l = model_data_list(list);
+  return l != nullptr ? l->meaning : std::string_view("list");
 }
 
-std::int32_t read_texts(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                        std::int64_t offset, std::int32_t capacity, TextVec texts, std::int32_t& count) {
+// Reads list `list` into `target` (a global array or a view of integers,
+// reals or texts) from position offset + 1, within `capacity`, and reports a
+// failed read with the list's meaning. `room` is what the report gives as the
+// room for the values (the capacity less the offset for reads into a region
+// of the dynamic core; else the capacity).
+template <typename Target>
+std::int32_t read_list(LoadState& s, std::string_view routine, std::int32_t list, std::int64_t offset,
+                       std::int32_t capacity, const Target& target, std::int32_t& count, std::int64_t room = -1) {
+  const auto values = [&] {
+    if constexpr (requires { target.vec(); }) {
+      return target.vec();
+    } else {
+      return target;
+    }
+  }();
   std::int32_t status = 0;
   std::int32_t header[4] = {0, 0, 0, 0};
   count = 0;
   if (offset < 0 || offset > capacity) {
     status = 2;
   } else {
-    SCOMZZ(static_cast<std::int32_t>(offset), capacity, list, s.unit, texts, count, status, header);
+    read_item(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
   }
-  const std::int64_t len = std::max<std::int64_t>(texts.elem_len(), 1);
-  report_read(s, routine, list, what, status, header, (header[2] + len - 1) / len, capacity);
+  report_read(s, routine, list, list_meaning(list), status, header, claimed_values(values, header[2]),
+              room >= 0 ? room : capacity);
   return status;
 }
 
@@ -228,7 +237,7 @@ std::int32_t LOADE(LoadState& s) {
     return 0;
   }
   const std::int32_t nt = cap(FLAGS.NumThermalNodes, gar_thermalnodenums.size());
-  std::int32_t status = read_ints(s, "LOADE ", 1, "thermal node numbers", off, nt, gar_thermalnodenums, s.n);
+  std::int32_t status = read_list(s, "LOADE ", 1, off, nt, gar_thermalnodenums, s.n);
   d(kDirThermalNodes, m + 1) = off + s.n;
   if (status != 0) return status;
   if (!ascending_unique(s, "LOADE ", 1, "thermal node numbers", gar_thermalnodenums.vec().tail(off + 1, s.n))) {
@@ -237,34 +246,33 @@ std::int32_t LOADE(LoadState& s) {
   struct RealList {
     std::int32_t list;
     GarReal* target;
-    const char* what;
   };
   const RealList reals[] = {
-      {2, &gar_thermalnodetemps, "temperatures"},
-      {3, &gar_thermalnodecapacitances, "capacitances"},
-      {4, &gar_thermalnodeheatsourcesalbedo, "albedo heat sources"},
-      {5, &gar_thermalnodeheatsourcesplanet, "planet heat sources"},
-      {6, &gar_thermalnodeheatsourcesinternal, "internal heat sources"},
-      {7, &gar_thermalnodeheatsourcessolar, "solar heat sources"},
-      {8, &gar_thermalnodeheatsourcesother, "other heat sources"},
-      {9, &gar_thermalnodesurfaceareas, "surface areas"},
-      {10, &gar_thermalnodeabsorptivities, "absorptivities"},
-      {11, &gar_thermalnodeemissivities, "emissivities"},
+      {2, &gar_thermalnodetemps},
+      {3, &gar_thermalnodecapacitances},
+      {4, &gar_thermalnodeheatsourcesalbedo},
+      {5, &gar_thermalnodeheatsourcesplanet},
+      {6, &gar_thermalnodeheatsourcesinternal},
+      {7, &gar_thermalnodeheatsourcessolar},
+      {8, &gar_thermalnodeheatsourcesother},
+      {9, &gar_thermalnodesurfaceareas},
+      {10, &gar_thermalnodeabsorptivities},
+      {11, &gar_thermalnodeemissivities},
   };
   std::int32_t count = 0;
   for (const RealList& r : reals) {
-    status = read_reals(s, "LOADE ", r.list, r.what, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
+    status = read_list(s, "LOADE ", r.list, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
                         count);
     if (status != 0) return status;
-    if (count_wrong(s, "LOADE ", r.list, r.what, count, s.n, "Every node list holds one value per node of list 1"))
+    if (count_wrong(s, "LOADE ", r.list, list_meaning(r.list), count, s.n, "Every node list holds one value per node of list 1"))
       return 1;
   }
-  status = read_texts(s, "LOADE ", 12, "node labels", off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
+  status = read_list(s, "LOADE ", 12, off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
                       gar_thermalnodelabels, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADE ", 12, "node labels", count, s.n, "Every node list holds one value per node of list 1"))
     return 1;
-  status = read_texts(s, "LOADE ", 13, "node statuses", off,
+  status = read_list(s, "LOADE ", 13, off,
                       cap(FLAGS.NumThermalNodes, gar_thermalnodestatuses.size()), gar_thermalnodestatuses, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADE ", 13, "node statuses", count, s.n, "Every node list holds one value per node of list 1"))
@@ -284,7 +292,7 @@ std::int32_t LOADF(LoadState& s) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     if (s.lists.present(c.value_list)) {
-      status = read_reals(s, "LOADF ", c.value_list, c.name, off, cap(c.flags_count, c.values->size()), *c.values,
+      status = read_list(s, "LOADF ", c.value_list, off, cap(c.flags_count, c.values->size()), *c.values,
                           count);
     }
     d(c.word, m + 1) = off + count;
@@ -296,7 +304,7 @@ std::int32_t LOADF(LoadState& s) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     if (s.lists.present(c.act_list)) {
-      status = read_texts(s, "LOADF ", c.act_list, "activity letters", off, cap(c.flags_count, c.acts->size()),
+      status = read_list(s, "LOADF ", c.act_list, off, cap(c.flags_count, c.acts->size()),
                           *c.acts, count);
       if (status == 1 || status == 2) return status;
     }
@@ -323,7 +331,7 @@ std::int32_t LOADG(LoadState& s) {
     if (!s.lists.present(lists[k])) continue;
     const std::int32_t off = d(c.word, s.m + 1);
     std::int32_t count = 0;
-    const std::int32_t status = read_reals(s, "LOADG ", lists[k], "inter-model conductor values", off,
+    const std::int32_t status = read_list(s, "LOADG ", lists[k], off,
                                            cap(c.flags_count, c.values->size()), *c.values, count);
     d(c.word, s.m + 1) = off + count;
     *counts[k] = count;
@@ -342,7 +350,7 @@ std::int32_t LOADH(LoadState& s) {
     std::int32_t count = 0;
     if (s.lists.present(lists[k])) {
       const std::int32_t off = d(c.word, s.m + 1) - expected[k];
-      const std::int32_t status = read_texts(s, "LOADH ", lists[k], "inter-model activity letters", off,
+      const std::int32_t status = read_list(s, "LOADH ", lists[k], off,
                                              cap(c.flags_count, c.acts->size()), *c.acts, count);
       if (status != 0) return status;
     }
@@ -406,7 +414,7 @@ std::int32_t LOADI(LoadState& s) {
       // Nothing to convert: the item must be empty.
       std::int32_t word = 0;
       std::int32_t count = 0;
-      st = read_ints(s, "LOADI ", list, "inter-model node pairs", 0, 1, Vec<std::int32_t>(&word, 1), count);
+      st = read_list(s, "LOADI ", list, 0, 1, Vec<std::int32_t>(&word, 1), count);
       if (st == 0 && count != 0) {
         report_count(s, "LOADI ", list, "inter-model node pairs", count, 0, "Four words per inter-model conductor");
         st = 1;
@@ -459,7 +467,7 @@ std::int32_t LOADJ(LoadState& s) {
   const std::int32_t capacity = cap(2 * static_cast<std::int64_t>(FLAGS.NumVFacConds), gar_vfaccondnodepairs.size());
   std::int32_t count = 0;
   std::int32_t status =
-      read_ints(s, "LOADJ ", 34, "view-factor node pairs", off, capacity, gar_vfaccondnodepairs, count);
+      read_list(s, "LOADJ ", 34, off, capacity, gar_vfaccondnodepairs, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADJ ", 34, "view-factor node pairs", count, expected,
                   "Two node numbers per view-factor conductor of list 17"))
@@ -500,7 +508,7 @@ std::int32_t LOADC1(LoadState& s) {
       Vec<std::int32_t> core = loader_core();
       const std::int64_t start = core(kCoreNodeCopy);
       const std::int64_t region = 2 * static_cast<std::int64_t>(std::max(FLAGS.LenNodeCopyList, 0));
-      status = read_ints(s, "LOADC1", 35, "node-copy list", start - 1,
+      status = read_list(s, "LOADC1", 35, start - 1,
                          static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
                          s.node_copy_words, region);
     }
@@ -526,7 +534,7 @@ std::int32_t LOADL(LoadState& s) {
   // Integer names first, parked at the very end of the names.
   std::int32_t ni = 0;
   if (s.lists.present(45)) {
-    status = read_texts(s, "LOADL ", 45, "integer constant names", sp, total, names, ni);
+    status = read_list(s, "LOADL ", 45, sp, total, names, ni);
     if (status != 0) return status;
     if (ni > 0) {
       DBCOPZ(total, ni, sp + 1, total - ni + 1, names, status);
@@ -537,7 +545,7 @@ std::int32_t LOADL(LoadState& s) {
   std::int32_t count = 0;
   const std::int32_t off9 = d(kDirIntConsts, m);
   if (s.lists.present(46)) {
-    status = read_ints(s, "LOADL ", 46, "integer constant values", off9,
+    status = read_list(s, "LOADL ", 46, off9,
                        cap(FLAGS.NumIntegerUserConstants, gar_userconstvaluesint.size()), gar_userconstvaluesint,
                        count);
   }
@@ -548,7 +556,7 @@ std::int32_t LOADL(LoadState& s) {
   // are never overwritten: the real names may use the room before them only.
   std::int32_t nr = 0;
   if (s.lists.present(47)) {
-    status = read_texts(s, "LOADL ", 47, "real constant names", sp, total - ni, names, nr);
+    status = read_list(s, "LOADL ", 47, sp, total - ni, names, nr);
     if (status != 0) return status;
   }
   sp += nr;
@@ -563,7 +571,7 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off8 = d(kDirRealConsts, m);
   if (s.lists.present(48)) {
-    status = read_reals(s, "LOADL ", 48, "real constant values", off8,
+    status = read_list(s, "LOADL ", 48, off8,
                         cap(FLAGS.NumRealUserConstants, gar_userconstvaluesreal.size()), gar_userconstvaluesreal,
                         count);
   }
@@ -573,7 +581,7 @@ std::int32_t LOADL(LoadState& s) {
   // Character names.
   std::int32_t nc = 0;
   if (s.lists.present(49)) {
-    status = read_texts(s, "LOADL ", 49, "character constant names", sp, total, names, nc);
+    status = read_list(s, "LOADL ", 49, sp, total, names, nc);
     if (status != 0) return status;
   }
   sp += nc;
@@ -584,7 +592,7 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off10 = d(kDirCharConsts, m);
   if (s.lists.present(50)) {
-    status = read_ints(s, "LOADL ", 50, "character constant pointers", off10,
+    status = read_list(s, "LOADL ", 50, off10,
                        cap(FLAGS.NumCharUserConstants, gar_userconstpointerschar.size()), gar_userconstpointerschar,
                        count);
   }
@@ -596,7 +604,7 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off15 = d(kDirCharElements, m);
   if (s.lists.present(51)) {
-    status = read_texts(s, "LOADL ", 51, "character constant values", off15,
+    status = read_list(s, "LOADL ", 51, off15,
                         cap(FLAGS.NumCharUserElements, gar_userconstvalueschar.size()), gar_userconstvalueschar,
                         count);
   }
@@ -780,7 +788,7 @@ std::int32_t LOADM(LoadState& s) {
   for (int k = 0; k < 3; ++k) {
     const std::int32_t list = 52 + k;
     if (!s.lists.present(list)) continue;
-    status = read_texts(s, "LOADM ", list, "array names", p14 + names_read, num_arrays, gar_arraynames, a[k]);
+    status = read_list(s, "LOADM ", list, p14 + names_read, num_arrays, gar_arraynames, a[k]);
     names_read += a[k];
     if (status != 0) return finish(status);
   }
@@ -788,7 +796,7 @@ std::int32_t LOADM(LoadState& s) {
   off[4] = off[0];
   if (s.lists.present(55)) {
     std::int32_t count = 0;
-    status = read_ints(s, "LOADM ", 55, "array information", off[0],
+    status = read_list(s, "LOADM ", 55, off[0],
                        cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist, count);
     off[4] = off[0] + count;
     if (status != 0) return finish(status);
@@ -800,7 +808,7 @@ std::int32_t LOADM(LoadState& s) {
     const std::int32_t list = 56 + k;
     std::int32_t count = 0;
     if (s.lists.present(list)) {
-      status = read_ints(s, "LOADM ", list, "array information pointers", p14 + pointers_read, num_pointers,
+      status = read_list(s, "LOADM ", list, p14 + pointers_read, num_pointers,
                          gar_arrayinfopointers, count);
       pointers_read += count;
       if (status != 0) return finish(status);
@@ -815,7 +823,7 @@ std::int32_t LOADM(LoadState& s) {
   const std::int32_t cap_int = cap(FLAGS.NumIntegerArrayElements, gar_arrayvaluesint.size());
   off[5] = off[1];
   if (s.lists.present(59)) {
-    status = read_ints(s, "LOADM ", 59, "integer array values", off[1], cap_int, gar_arrayvaluesint, values59);
+    status = read_list(s, "LOADM ", 59, off[1], cap_int, gar_arrayvaluesint, values59);
     off[5] = off[1] + values59;
     if (status != 0) return finish(status);
   }
@@ -835,7 +843,7 @@ std::int32_t LOADM(LoadState& s) {
   const std::int32_t cap_real = cap(FLAGS.NumRealArrayElements, gar_arrayvaluesreal.size());
   off[6] = off[2];
   if (s.lists.present(60)) {
-    status = read_reals(s, "LOADM ", 60, "real array values", off[2], cap_real, gar_arrayvaluesreal, values60);
+    status = read_list(s, "LOADM ", 60, off[2], cap_real, gar_arrayvaluesreal, values60);
     off[6] = off[2] + values60;
     if (status != 0) return finish(status);
   }
@@ -855,7 +863,7 @@ std::int32_t LOADM(LoadState& s) {
   off[7] = off[3];
   if (s.lists.present(61)) {
     std::int32_t count = 0;
-    status = read_texts(s, "LOADM ", 61, "character array values", off[3],
+    status = read_list(s, "LOADM ", 61, off[3],
                         cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()), gar_arrayvalueschar, count);
     off[7] = off[3] + count;
     if (status != 0) return finish(status);
@@ -866,13 +874,13 @@ std::int32_t LOADM(LoadState& s) {
   if (skip_lists(s, 62, 63) != 0) return finish(1);
   // Step 9: more names.
   if (s.lists.present(64)) {
-    status = read_texts(s, "LOADM ", 64, "array names", p14 + names_read, num_arrays, gar_arraynames, a64);
+    status = read_list(s, "LOADM ", 64, p14 + names_read, num_arrays, gar_arraynames, a64);
     if (status != 0) return finish(status);
   }
   // Step 10: their pointers.
   if (s.lists.present(65)) {
     std::int32_t count = 0;
-    status = read_ints(s, "LOADM ", 65, "array information pointers", p14 + pointers_read, num_pointers,
+    status = read_list(s, "LOADM ", 65, p14 + pointers_read, num_pointers,
                        gar_arrayinfopointers, count);
     if (status != 0) return finish(status);
     if (count != a64) {
@@ -925,7 +933,7 @@ std::int32_t LOADP(LoadState& s) {
   // Read into the identification area only, never into the queue behind it.
   const std::int64_t end = core(kCoreQueueStart) - 1;
   std::int32_t count = 0;
-  const std::int32_t status = read_ints(s, "LOADP ", 66, "identification record", start - 1,
+  const std::int32_t status = read_list(s, "LOADP ", 66, start - 1,
                                         static_cast<std::int32_t>(end), core, count, end - start + 1);
   if (status != 0) return status;
   if (count_wrong(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words"))
@@ -950,7 +958,7 @@ std::int32_t LOADQ(LoadState& s) {
   std::vector<double> buffer(static_cast<std::size_t>(std::max(length, 1)), 0.0);
   std::int32_t count = 0;
   const std::int32_t status =
-      read_reals(s, "LOADQ ", 68, "control constants", 0, length, Vec<double>(buffer.data(), length), count);
+      read_list(s, "LOADQ ", 68, 0, length, Vec<double>(buffer.data(), length), count);
   if (status != 0) return status;
   if ((s.m == 1 && count != length) || count < li + lr) {
     SETERX("List 68 (control constants) of " + where(s) + " holds " + std::to_string(count) +
@@ -1034,7 +1042,7 @@ std::int32_t LOADEM(LoadState& s) {
     const PairList& p = lists[k];
     std::int32_t count = 0;
     if (s.lists.present(p.list)) {
-      const std::int32_t status = read_ints(s, "LOADEM", p.list, p.what, 0,
+      const std::int32_t status = read_list(s, "LOADEM", p.list, 0,
                                             cap(2 * static_cast<std::int64_t>(p.flags_count), p.pairs->size()),
                                             *p.pairs, count);
       if (status == 2 && k == 1 && vf) refuse_view_factors(2 * (s.own[1] + nvf));
@@ -1070,7 +1078,7 @@ std::int32_t load_node_triple(LoadState& s, std::string_view routine, std::int32
     std::int32_t count = 0;
     GarReal& t = *targets[static_cast<std::size_t>(k)];
     const std::int32_t status =
-        read_reals(s, routine, first_list + k, what, off, cap(FLAGS.NumThermalNodes, t.size()), t, count);
+        read_list(s, routine, first_list + k, off, cap(FLAGS.NumThermalNodes, t.size()), t, count);
     if (status != 0) return status;
     if (count_wrong(s, routine, first_list + k, what, count, s.n, "One value per node of list 1")) return 1;
   }
@@ -1102,11 +1110,11 @@ std::int32_t LOADNA(LoadState& s) {
     return 0;
   }
   std::int32_t a = 0;
-  std::int32_t status = read_texts(s, "LOADNA", 107, "node alias names", off,
+  std::int32_t status = read_list(s, "LOADNA", 107, off,
                                    cap(FLAGS.NumNodeAliases, gar_nodealiasnames.size()), gar_nodealiasnames, a);
   if (status != 0) return status;
   std::int32_t count = 0;
-  status = read_ints(s, "LOADNA", 108, "node alias numbers", off,
+  status = read_list(s, "LOADNA", 108, off,
                      cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()), gar_nodealiasnumbers, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107")) return 1;
@@ -1158,7 +1166,7 @@ std::int32_t LOADEF(LoadState& s) {
   const std::int32_t nf = FLAGS.NumFluidNodes;
   std::int32_t f = 0;
   std::int32_t status =
-      read_ints(s, "LOADEF", 201, "fluid node numbers", off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
+      read_list(s, "LOADEF", 201, off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
   if (status != 0) return status;
   const Vec<std::int32_t> numbers = gar_fluidnodenums.vec().tail(off + 1, f);
   if (!ascending_unique(s, "LOADEF", 201, "fluid node numbers", numbers)) return 1;
@@ -1192,7 +1200,7 @@ std::int32_t LOADEF(LoadState& s) {
                             {215, &gar_fluidnodecoordsz}};
   std::int32_t count = 0;
   for (const RealList& r : reals) {
-    status = read_reals(s, "LOADEF", r.list, "fluid node values", off, cap(nf, r.target->size()), *r.target, count);
+    status = read_list(s, "LOADEF", r.list, off, cap(nf, r.target->size()), *r.target, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201"))
       return 1;
@@ -1204,7 +1212,7 @@ std::int32_t LOADEF(LoadState& s) {
   const TextList texts[] = {
       {216, &gar_fluidnodefluidtypes}, {217, &gar_fluidnodelabels}, {218, &gar_fluidnodestatuses}};
   for (const TextList& t : texts) {
-    status = read_texts(s, "LOADEF", t.list, "fluid node texts", off, cap(nf, t.target->size()), *t.target, count);
+    status = read_list(s, "LOADEF", t.list, off, cap(nf, t.target->size()), *t.target, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADEF", t.list, "fluid node texts", count, f, "One value per fluid node of list 201"))
       return 1;
@@ -1222,7 +1230,7 @@ std::int32_t LOADFF(LoadState& s) {
   }
   const std::int32_t nm = FLAGS.NumMassFlowLinks;
   std::int32_t words = 0;
-  std::int32_t status = read_ints(s, "LOADFF", 219, "mass-flow link node pairs", 2 * static_cast<std::int64_t>(l0),
+  std::int32_t status = read_list(s, "LOADFF", 219, 2 * static_cast<std::int64_t>(l0),
                                   cap(2 * static_cast<std::int64_t>(nm), gar_massflowlinkcondnodepairs.size()),
                                   gar_massflowlinkcondnodepairs, words);
   d(kDirMassFlowLinks, s.m + 1) = (2 * l0 + words) / 2;
@@ -1232,7 +1240,7 @@ std::int32_t LOADFF(LoadState& s) {
     return 1;
   }
   std::int32_t k = 0;
-  status = read_reals(s, "LOADFF", 220, "mass-flow rates", l0, cap(nm, gar_massflowlinkflowrates.size()),
+  status = read_list(s, "LOADFF", 220, l0, cap(nm, gar_massflowlinkflowrates.size()),
                       gar_massflowlinkflowrates, k);
   if (status != 0) return status;
   if (skip_lists(s, 221, 221) != 0) return 1;
@@ -1242,13 +1250,13 @@ std::int32_t LOADFF(LoadState& s) {
   }
   std::int32_t count = 0;
   if (s.lists.present(222)) {
-    status = read_reals(s, "LOADFF", 222, "fitting losses", l0, cap(nm, gar_massflowlinkfittinglosses.size()),
+    status = read_list(s, "LOADFF", 222, l0, cap(nm, gar_massflowlinkfittinglosses.size()),
                         gar_massflowlinkfittinglosses, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219")) return 1;
   }
   if (s.lists.present(223)) {
-    status = read_texts(s, "LOADFF", 223, "mass-flow link statuses", l0, cap(nm, gar_massflowlinkstatuses.size()),
+    status = read_list(s, "LOADFF", 223, l0, cap(nm, gar_massflowlinkstatuses.size()),
                         gar_massflowlinkstatuses, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219")) return 1;
@@ -1263,7 +1271,7 @@ std::int32_t LOADGF(LoadState& s) {
   const std::int64_t at = static_cast<std::int64_t>(core(kCoreQueueStart)) + core(kCoreQueueLength);
   const std::int64_t end = core(kCoreWorkArea) - 1;  // the queue never runs into the work area
   std::int32_t c = 0;
-  std::int32_t status = read_ints(s, "LOADGF", 224, "inter-model mass-flow links", at - 1,
+  std::int32_t status = read_list(s, "LOADGF", 224, at - 1,
                                   static_cast<std::int32_t>(end), core, c, end - at + 1);
   if (status != 0) return 1;
   if (c % 4 != 0 || at + 5 * (c / 4) > core(kCoreWorkArea)) {
@@ -1283,7 +1291,7 @@ std::int32_t LOADGF(LoadState& s) {
     return 1;
   };
   if (s.lists.present(225)) {
-    if (read_reals(s, "LOADGF", 225, "mass-flow rates", behind, cap(nm, gar_massflowlinkflowrates.size()),
+    if (read_list(s, "LOADGF", 225, behind, cap(nm, gar_massflowlinkflowrates.size()),
                    gar_massflowlinkflowrates, count) != 0 ||
         check(225, "mass-flow rates") != 0) {
       return 1;
@@ -1291,14 +1299,14 @@ std::int32_t LOADGF(LoadState& s) {
   }
   if (skip_lists(s, 226, 226) != 0) return 1;
   if (s.lists.present(227)) {
-    if (read_reals(s, "LOADGF", 227, "fitting losses", behind, cap(nm, gar_massflowlinkfittinglosses.size()),
+    if (read_list(s, "LOADGF", 227, behind, cap(nm, gar_massflowlinkfittinglosses.size()),
                    gar_massflowlinkfittinglosses, count) != 0 ||
         check(227, "fitting losses") != 0) {
       return 1;
     }
   }
   if (s.lists.present(228)) {
-    if (read_texts(s, "LOADGF", 228, "mass-flow link statuses", behind, cap(nm, gar_massflowlinkstatuses.size()),
+    if (read_list(s, "LOADGF", 228, behind, cap(nm, gar_massflowlinkstatuses.size()),
                    gar_massflowlinkstatuses, count) != 0 ||
         check(228, "mass-flow link statuses") != 0) {
       return 1;
@@ -1331,8 +1339,8 @@ std::int32_t LOADFN(LoadState& s) {
       std::int32_t count = 0;
       const std::int32_t status =
           e.reals != nullptr
-              ? read_reals(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.reals->size()), *e.reals, count)
-              : read_texts(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.texts->size()), *e.texts, count);
+              ? read_list(s, "LOADFN", e.list, off, cap(nf, e.reals->size()), *e.reals, count)
+              : read_list(s, "LOADFN", e.list, off, cap(nf, e.texts->size()), *e.texts, count);
       if (status != 0) return 1;
       if (count_wrong(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201"))
         return 1;

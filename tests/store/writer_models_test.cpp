@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "store/entity_codes.hpp"
+#include "store/mdb_lists.hpp"
 #include "store/pcs_thermal.hpp"
 #include "store/pcs_view.hpp"
 #include "tests/store/load_support.hpp"
@@ -121,6 +123,46 @@ TEST_F(WriterModels, ViewFactorModelsLoadWithTheirEntriesAmongTheRadiativeOnes) 
     } while (cursor != 0);
     EXPECT_EQ(chained, expected[i]) << "node " << i;
   }
+}
+
+// ---- the catalogue of lists ----
+
+// Every list the writer writes that the loader reads has the kind and the
+// element length of the shared catalogue, and the loader reads it (a model
+// with nodes, conductors of all kinds, constants, arrays, aliases, fluid nodes
+// and mass-flow links loads).
+TEST_F(WriterModels, WrittenListsAreOfTheCataloguesKind) {
+  mdb::ModelDescription d = view_factor_model();
+  d.main.integer_constants = {{"I1", 5}};
+  d.main.real_constants = {{"R1", 1.5}};
+  d.main.character_constants = {{"C1", "AB"}};
+  d.main.aliases = {{"HOT", 3}};
+  mdb::UserArray gain;
+  gain.name = "GAIN";
+  gain.real_values = {1.5, 2.5};
+  d.main.arrays = {gain};
+  std::set<int> seen;
+  for (const mdb::Record& r : mdb::encode(d)) {
+    if (r.info.kind != mdb::RecordKind::ItemHeader || r.info.list < 1) continue;
+    const ModelDataList* l = model_data_list(r.info.list);
+    if (l == nullptr) continue;
+    std::int32_t type = 0, length = 0;
+    std::memcpy(&type, r.payload.data() + 4, 4);
+    std::memcpy(&length, r.payload.data() + 8, 4);
+    const std::int32_t expected = l->kind == ListKind::Integer ? mdb::kTypeInteger
+                                  : l->kind == ListKind::Real  ? mdb::kTypeReal
+                                                               : mdb::kTypeText;
+    EXPECT_EQ(type, expected) << "list " << r.info.list;
+    if (l->kind == ListKind::Text) {
+      EXPECT_EQ(length % l->element_length, 0) << "list " << r.info.list;
+    }
+    seen.insert(r.info.list);
+  }
+  for (int list : {1, 12, 15, 17, 21, 34, 45, 50, 51, 53, 55, 60, 66, 68, 70, 107, 108}) {
+    EXPECT_EQ(seen.count(list), 1u) << "list " << list;
+  }
+  write_empty_acd(dir(), d.model_name);
+  EXPECT_EQ(load_model(d), 0) << printed();
 }
 
 // ---- numbers that cannot be negated ----

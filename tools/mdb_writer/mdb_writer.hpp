@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "store/mdb_lists.hpp"
 #include "tools/mdb_writer/model_description.hpp"
 
 namespace tna::mdb {
@@ -28,7 +29,7 @@ namespace tna::mdb {
 inline constexpr std::int32_t kFormatVersion = 20;
 inline constexpr int kNumLists = 290;
 inline constexpr int kFirstUnknownList = 245;  // lists 245..290 are never read
-inline constexpr std::int32_t kLenCharValue = 133;
+inline constexpr std::int32_t kLenCharValue = kCharValueElementLength;
 inline constexpr std::size_t kModelNameLength = 24;
 inline constexpr std::size_t kLabelLength = 24;
 inline constexpr std::size_t kShortNameLength = 18;  // constants, arrays, aliases, entities
