@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/array_utils.hpp"
@@ -756,169 +757,221 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
   }
 }
 
-std::int32_t LOADM(LoadState& s) {
-  Mat<std::int32_t> d = dir();
-  const std::int32_t m = s.m;
-  auto& off = s.array_offsets;  // off[k - 1] is word k
-  AcdArrayData acd;
-  load_seams().acda_getarraydata(acd);
-  const std::int32_t num_arrays = cap(FLAGS.NumAllArrays, gar_arraynames.size());
-  const std::int32_t num_pointers = cap(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
-  bool mismatch = false;
-  std::int32_t status = 0;
-  std::int32_t a[3] = {0, 0, 0};
-  std::int32_t a64 = 0;
+namespace {
+
+// What the steps of LOADM share for one submodel.
+struct ArraysLoad {
+  LoadState& s;
+  Mat<std::int32_t> d = model_directory();
+  std::array<std::int32_t, kArrayOffsetWords>& off = s.array_offsets;  // off[k - 1] is word k
+  AcdArrayData acd{};
+  std::int32_t num_arrays = cap(FLAGS.NumAllArrays, gar_arraynames.size());
+  std::int32_t num_pointers = cap(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
+  std::int32_t p14 = d(kDirArrayNames, s.m);  // array names before the submodel
+  std::int32_t a[3] = {0, 0, 0};              // names of lists 52, 53, 54
+  std::int32_t a64 = 0;                       // names of list 64
   std::int32_t names_read = 0;
   std::int32_t pointers_read = 0;
-  std::int32_t values59 = 0;
-  std::int32_t values60 = 0;
-  const std::int32_t p14 = d(kDirArrayNames, m);
+  std::int32_t values59 = 0;  // the submodel's own integer values
+  std::int32_t values60 = 0;  // and real values
+  bool mismatch = false;
 
-  const auto finish = [&](std::int32_t st) {
-    d(kDirArrayNames, m + 1) = p14 + a[0] + a[1] + a[2] + a64;
-    for (int k = 0; k < 4; ++k) off[static_cast<std::size_t>(k)] = off[static_cast<std::size_t>(k + 4)];
-    return st;
-  };
-  const auto mismatch_detail = [&](const std::string& problem) {
+  explicit ArraysLoad(LoadState& state) : s(state) {}
+  std::int32_t all_names() const { return a[0] + a[1] + a[2] + a64; }
+  void mismatch_detail(const std::string& problem) {
     detail(s, "LOADM ", problem, "Array names, information pointers and values must match");
     mismatch = true;
-  };
+  }
+};
 
-  // Step 2: names of integer, real and character arrays.
+// Step 1: the analysis-case file's arrays of the current submodel.
+std::int32_t arrays_from_acd(ArraysLoad& l) {
+  load_seams().acda_getarraydata(l.acd);
+  return 0;
+}
+
+// Step 2: names of integer, real and character arrays.
+std::int32_t array_names(ArraysLoad& l) {
   for (int k = 0; k < 3; ++k) {
     const std::int32_t list = 52 + k;
-    if (!s.lists.present(list)) continue;
-    status = read_list(s, "LOADM ", list, p14 + names_read, num_arrays, gar_arraynames, a[k]);
-    names_read += a[k];
-    if (status != 0) return finish(status);
+    if (!l.s.lists.present(list)) continue;
+    const std::int32_t status =
+        read_list(l.s, "LOADM ", list, l.p14 + l.names_read, l.num_arrays, gar_arraynames, l.a[k]);
+    l.names_read += l.a[k];
+    if (status != 0) return status;
   }
-  // Step 3: information entries.
-  off[4] = off[0];
-  if (s.lists.present(55)) {
+  return 0;
+}
+
+// Step 3: information entries.
+std::int32_t array_information(ArraysLoad& l) {
+  l.off[4] = l.off[0];
+  if (l.s.lists.present(55)) {
     std::int32_t count = 0;
-    status = read_list(s, "LOADM ", 55, off[0],
-                       cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist, count);
-    off[4] = off[0] + count;
-    if (status != 0) return finish(status);
-  } else if (names_read > 0) {
-    mismatch_detail("Array names without array information (list 55)");
+    const std::int32_t status = read_list(l.s, "LOADM ", 55, l.off[0],
+                                          cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist,
+                                          count);
+    l.off[4] = l.off[0] + count;
+    return status;
   }
-  // Step 4: information pointers.
+  if (l.names_read > 0) l.mismatch_detail("Array names without array information (list 55)");
+  return 0;
+}
+
+// Step 4: information pointers, one per name of lists 52-54.
+std::int32_t array_pointers(ArraysLoad& l) {
   for (int k = 0; k < 3; ++k) {
     const std::int32_t list = 56 + k;
     std::int32_t count = 0;
-    if (s.lists.present(list)) {
-      status = read_list(s, "LOADM ", list, p14 + pointers_read, num_pointers,
-                         gar_arrayinfopointers, count);
-      pointers_read += count;
-      if (status != 0) return finish(status);
+    if (l.s.lists.present(list)) {
+      const std::int32_t status = read_list(l.s, "LOADM ", list, l.p14 + l.pointers_read, l.num_pointers,
+                                            gar_arrayinfopointers, count);
+      l.pointers_read += count;
+      if (status != 0) return status;
     }
-    if (count != a[k]) {
-      report_count(s, "LOADM ", list, "array information pointers", count, a[k],
+    if (count != l.a[k]) {
+      report_count(l.s, "LOADM ", list, "array information pointers", count, l.a[k],
                    "One pointer per array name of list " + std::to_string(52 + k));
-      mismatch = true;
+      l.mismatch = true;
     }
   }
-  // Step 5: integer values, then those of the analysis-case file behind them.
-  const std::int32_t cap_int = cap(FLAGS.NumIntegerArrayElements, gar_arrayvaluesint.size());
-  off[5] = off[1];
-  if (s.lists.present(59)) {
-    status = read_list(s, "LOADM ", 59, off[1], cap_int, gar_arrayvaluesint, values59);
-    off[5] = off[1] + values59;
-    if (status != 0) return finish(status);
+  return 0;
+}
+
+// Steps 5 and 6: the submodel's integer (real) values, then those of the
+// analysis-case file behind them. `own` receives the submodel's own count.
+template <typename T>
+std::int32_t array_values(ArraysLoad& l, std::int32_t list, Array<T>& target, std::int32_t flags_count,
+                          std::size_t before, std::vector<T>& from_acd, std::int32_t& own, const char* kind) {
+  const std::int32_t capacity = cap(flags_count, target.size());
+  l.off[before + 4] = l.off[before];
+  if (l.s.lists.present(list)) {
+    const std::int32_t status = read_list(l.s, "LOADM ", list, l.off[before], capacity, target, own);
+    l.off[before + 4] = l.off[before] + own;
+    if (status != 0) return status;
   }
-  if (!acd.descriptor_words.empty()) {
-    const auto n = static_cast<std::int64_t>(acd.descriptor_words.size());
-    if (off[5] + n > cap_int) {
-      detail(s, "LOADM ", "The analysis-case file's integer array values do not fit",
-             std::to_string(n) + " values behind " + std::to_string(off[5]) + "; room for " + std::to_string(cap_int));
-      return finish(2);
-    }
-    SICOPY(Vec<std::int32_t>(acd.descriptor_words.data(), n), static_cast<std::int32_t>(n), status,
-           gar_arrayvaluesint.vec().tail(off[5] + 1, n));
-    if (status != 0) return finish(status);
-    off[5] += static_cast<std::int32_t>(n);
+  if (from_acd.empty()) return 0;
+  const auto n = static_cast<std::int64_t>(from_acd.size());
+  if (l.off[before + 4] + n > capacity) {
+    detail(l.s, "LOADM ", std::string("The analysis-case file's ") + kind + " array values do not fit",
+           std::to_string(n) + " values behind " + std::to_string(l.off[before + 4]) + "; room for " +
+               std::to_string(capacity));
+    return 2;
   }
-  // Step 6: real values.
-  const std::int32_t cap_real = cap(FLAGS.NumRealArrayElements, gar_arrayvaluesreal.size());
-  off[6] = off[2];
-  if (s.lists.present(60)) {
-    status = read_list(s, "LOADM ", 60, off[2], cap_real, gar_arrayvaluesreal, values60);
-    off[6] = off[2] + values60;
-    if (status != 0) return finish(status);
+  std::int32_t status = 0;
+  const Vec<T> source(from_acd.data(), n);
+  const Vec<T> behind = target.vec().tail(l.off[before + 4] + 1, n);
+  if constexpr (std::is_same_v<T, double>) {
+    SCOPYD(source, static_cast<std::int32_t>(n), status, behind);
+  } else {
+    SICOPY(source, static_cast<std::int32_t>(n), status, behind);
   }
-  if (!acd.real_values.empty()) {
-    const auto n = static_cast<std::int64_t>(acd.real_values.size());
-    if (off[6] + n > cap_real) {
-      detail(s, "LOADM ", "The analysis-case file's real array values do not fit",
-             std::to_string(n) + " values behind " + std::to_string(off[6]) + "; room for " + std::to_string(cap_real));
-      return finish(2);
-    }
-    SCOPYD(Vec<double>(acd.real_values.data(), n), static_cast<std::int32_t>(n), status,
-           gar_arrayvaluesreal.vec().tail(off[6] + 1, n));
-    if (status != 0) return finish(status);
-    off[6] += static_cast<std::int32_t>(n);
-  }
-  // Step 7: character values.
-  off[7] = off[3];
-  if (s.lists.present(61)) {
+  if (status != 0) return status;
+  l.off[before + 4] += static_cast<std::int32_t>(n);
+  return 0;
+}
+
+std::int32_t integer_array_values(ArraysLoad& l) {
+  return array_values(l, 59, gar_arrayvaluesint, FLAGS.NumIntegerArrayElements, 1, l.acd.descriptor_words,
+                      l.values59, "integer");
+}
+
+std::int32_t real_array_values(ArraysLoad& l) {
+  return array_values(l, 60, gar_arrayvaluesreal, FLAGS.NumRealArrayElements, 2, l.acd.real_values, l.values60,
+                      "real");
+}
+
+// Step 7: character values.
+std::int32_t character_array_values(ArraysLoad& l) {
+  l.off[7] = l.off[3];
+  if (l.s.lists.present(61)) {
     std::int32_t count = 0;
-    status = read_list(s, "LOADM ", 61, off[3],
-                        cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()), gar_arrayvalueschar, count);
-    off[7] = off[3] + count;
-    if (status != 0) return finish(status);
-  } else if (a[2] > 0) {
-    mismatch_detail("Character arrays without character values (list 61)");
+    const std::int32_t status = read_list(l.s, "LOADM ", 61, l.off[3],
+                                          cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()),
+                                          gar_arrayvalueschar, count);
+    l.off[7] = l.off[3] + count;
+    return status;
   }
-  // Step 8.
-  if (skip_lists(s, 62, 63) != 0) return finish(1);
-  // Step 9: more names.
-  if (s.lists.present(64)) {
-    status = read_list(s, "LOADM ", 64, p14 + names_read, num_arrays, gar_arraynames, a64);
-    if (status != 0) return finish(status);
-  }
-  // Step 10: their pointers.
-  if (s.lists.present(65)) {
+  if (l.a[2] > 0) l.mismatch_detail("Character arrays without character values (list 61)");
+  return 0;
+}
+
+// Step 8.
+std::int32_t skip_lists_62_63(ArraysLoad& l) { return skip_lists(l.s, 62, 63) != 0 ? 1 : 0; }
+
+// Steps 9 and 10: more names and their pointers.
+std::int32_t more_array_names(ArraysLoad& l) {
+  if (!l.s.lists.present(64)) return 0;
+  return read_list(l.s, "LOADM ", 64, l.p14 + l.names_read, l.num_arrays, gar_arraynames, l.a64);
+}
+
+std::int32_t more_array_pointers(ArraysLoad& l) {
+  if (l.s.lists.present(65)) {
     std::int32_t count = 0;
-    status = read_list(s, "LOADM ", 65, p14 + pointers_read, num_pointers,
-                       gar_arrayinfopointers, count);
-    if (status != 0) return finish(status);
-    if (count != a64) {
-      report_count(s, "LOADM ", 65, "array information pointers", count, a64, "One pointer per array name of list 64");
-      mismatch = true;
+    const std::int32_t status = read_list(l.s, "LOADM ", 65, l.p14 + l.pointers_read, l.num_pointers,
+                                          gar_arrayinfopointers, count);
+    if (status != 0) return status;
+    if (count != l.a64) {
+      report_count(l.s, "LOADM ", 65, "array information pointers", count, l.a64,
+                   "One pointer per array name of list 64");
+      l.mismatch = true;
     }
-  } else if (mismatch) {
-    return finish(2);
-  } else if (a64 > 0) {
-    mismatch_detail("Array names of list 64 without information pointers (list 65)");
+    return 0;
   }
-  // Step 11: value positions, then absolute entries.
-  if (!mismatch) {
-    if (acd.num_arrays > 0) {
-      load_seams().acda_updatearraypointers(acd.num_arrays, values59, values60, off[0], p14,
-                                            p14 + a[0] + a[1] + a[2] + a64);
-    }
-    const std::int32_t all = a[0] + a[1] + a[2] + a64;
-    if (all > 0) {
-      // Also for the main model: nothing is added there, but every entry is
-      // checked against the values the submodel provides.
-      SaptupFault fault;
-      SAPTUP(off, p14, p14 + all, status, &fault);
-      if (status != 0) {
-        // The list that holds the faulty word: the entry's (55) or the
-        // array's pointer list (56, 57, 58 by type, 65 for list 64's names).
-        const std::int64_t r = fault.pointer_position - p14;
-        const std::int32_t pointer_list = r <= a[0] ? 56 : r <= a[0] + a[1] ? 57 : r <= a[0] + a[1] + a[2] ? 58 : 65;
-        const std::string name = fault.pointer_position >= 1 && fault.pointer_position <= gar_arraynames.size()
-                                     ? std::string(text_trimmed(gar_arraynames(fault.pointer_position).view()))
-                                     : std::string("?");
-        detail(s, "SAPTUP", "Array " + name + " is not within the submodel's arrays",
-               "List " + std::to_string(fault.pointer ? pointer_list : 55) + ": " + fault.text);
-        return finish(status);
-      }
-    }
+  if (l.mismatch) return 2;
+  if (l.a64 > 0) l.mismatch_detail("Array names of list 64 without information pointers (list 65)");
+  return 0;
+}
+
+// Step 11: value positions from the analysis-case file, then absolute entries.
+std::int32_t array_positions(ArraysLoad& l) {
+  if (l.mismatch) return 0;
+  if (l.acd.num_arrays > 0) {
+    load_seams().acda_updatearraypointers(l.acd.num_arrays, l.values59, l.values60, l.off[0], l.p14,
+                                          l.p14 + l.all_names());
   }
-  return finish(mismatch ? 2 : 0);
+  if (l.all_names() == 0) return 0;
+  // Also for the main model: nothing is added there, but every entry is
+  // checked against the values the submodel provides.
+  SaptupFault fault;
+  std::int32_t status = 0;
+  SAPTUP(l.off, l.p14, l.p14 + l.all_names(), status, &fault);
+  if (status == 0) return 0;
+  // The list that holds the faulty word: the entry's (55) or the array's
+  // pointer list (56, 57, 58 by type, 65 for list 64's names).
+  const std::int64_t r = fault.pointer_position - l.p14;
+  const std::int32_t pointer_list = r <= l.a[0]                     ? 56
+                                    : r <= l.a[0] + l.a[1]          ? 57
+                                    : r <= l.a[0] + l.a[1] + l.a[2] ? 58
+                                                                    : 65;
+  const std::string name = fault.pointer_position >= 1 && fault.pointer_position <= gar_arraynames.size()
+                               ? std::string(text_trimmed(gar_arraynames(fault.pointer_position).view()))
+                               : std::string("?");
+  detail(l.s, "SAPTUP", "Array " + name + " is not within the submodel's arrays",
+         "List " + std::to_string(fault.pointer ? pointer_list : 55) + ": " + fault.text);
+  return status;
+}
+
+}  // namespace
+
+std::int32_t LOADM(LoadState& s) {
+  ArraysLoad l(s);
+  // The steps in order; the first that fails ends the list with its status.
+  std::int32_t (*const steps[])(ArraysLoad&) = {
+      arrays_from_acd,  array_names,        array_information, array_pointers,      integer_array_values,
+      real_array_values, character_array_values, skip_lists_62_63, more_array_names, more_array_pointers,
+      array_positions};
+  std::int32_t status = 0;
+  for (const auto step : steps) {
+    status = step(l);
+    if (status != 0) break;
+  }
+  if (status == 0 && l.mismatch) status = 2;
+  // Whatever the outcome: the submodel's names, and the offsets after it
+  // become those before the next.
+  l.d(kDirArrayNames, s.m + 1) = l.p14 + l.all_names();
+  for (int k = 0; k < 4; ++k) l.off[static_cast<std::size_t>(k)] = l.off[static_cast<std::size_t>(k + 4)];
+  return status;
 }
 
 // ---------------------------------------------------------------- LOADP / LOADQ
