@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ gfortran cmake ninja-build pkg-config
-  libhdf5-dev hdf5-tools zlib1g-dev
+  libhdf5-dev hdf5-tools zlib1g-dev python3-h5py
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-dev
 )

@@ -19,7 +19,7 @@
 // entries come first (as end A, then as end B), then the node's own entries;
 // in a fluid node's conductor section they follow its own entries.
 //
-// Argument lists follow the routines' documented order; words that are never
+// Arguments come in the order the loader passes them; words that are never
 // read, leading dimensions and array lengths carried by the views are left out.
 // All statuses are 0 on success.
 #pragma once

@@ -6,7 +6,7 @@
 // model directory, and the loader sets that word of column m + 1. Capacities
 // are the FLAGS counts of the receiving arrays. A loader returns 0 or a
 // status: 1 a list's id, type or count breaks its rule; 2 a read would pass
-// the receiving array's capacity; others as documented per loader. A failing
+// the receiving array's capacity; others as each loader's comment says. A failing
 // stage writes its literal label at the start of the stage label. Before a
 // failure is returned a severity-3 message names the file, the submodel, the
 // list and the values at fault; the loading sequence then reports the stage.

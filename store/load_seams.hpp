@@ -1,4 +1,4 @@
-// Seams of the loading sequence: the parts of the model load that later parts
+// Seams of the loading sequence: the parts of the model load that other parts
 // of the store provide (fluid conductor store, inter-model conductor links,
 // inter-model mass-flow links, the array part of the analysis-case data file).
 //
@@ -6,7 +6,7 @@
 // own routines (pcs_fluid.hpp, massflow_links.hpp, intermodel_links.hpp,
 // acd_arrays.hpp). Tests may replace any seam
 // (load_seams().sfpcsa = ...) and put the defaults back with
-// reset_load_seams(). Argument lists follow the routines' documented order;
+// reset_load_seams(). Arguments come in the order the loader passes them;
 // leading dimensions, words that are never read and lengths that the views
 // carry are left out.
 #pragma once

@@ -18,7 +18,7 @@
 // first node and -1 when the ends were swapped; at the end of loading every
 // pair holds the fluid indices of the file's first and second node.
 //
-// Argument lists follow the routines' documented order; words that are never
+// Arguments come in the order the loader passes them; words that are never
 // read, leading dimensions and array lengths carried by the views are left out.
 // All statuses are 0 on success.
 #pragma once

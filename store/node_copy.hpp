@@ -14,7 +14,7 @@
 // the groups (source, n, n destinations; internal node indices) in the reverse
 // of the file's order. LenNodeCopyList = 2 is the empty list.
 //
-// Argument lists follow the routines' documented order; words that are never
+// Arguments come in the order the loader passes them; words that are never
 // read and lengths carried by the views are left out. Statuses are 0 on success.
 #pragma once
 

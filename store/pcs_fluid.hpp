@@ -21,7 +21,7 @@
 // inter-model mass-flow links that are due at each node (SADFLN). The
 // inter-model conductor transfer (intermodel_links.hpp) completes the store.
 //
-// Argument lists follow the routines' documented order; words that are never
+// Arguments come in the order the loader passes them; words that are never
 // read, leading dimensions and array lengths carried by the views are left out.
 // All statuses are 0 on success.
 #pragma once

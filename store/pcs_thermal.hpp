@@ -17,7 +17,7 @@
 // entry held by the pair's second node carries +k and the one held by its first
 // node -k (both +k when the second node number is stored negative).
 //
-// Argument lists follow the routines' documented order; words that are never
+// Arguments come in the order the loader passes them; words that are never
 // read, leading dimensions and array lengths carried by the views are left out.
 // All statuses are 0 on success.
 #pragma once

@@ -10,6 +10,7 @@
 #include "runtime/units.hpp"
 #include "store/acd_arrays.hpp"
 #include "store/model_load.hpp"
+#include "store/run_loop.hpp"
 #include "store/state_file.hpp"
 
 namespace tna {
@@ -25,7 +26,7 @@ RunSetupHooks default_hooks() {
   h.acd_array_value_counts = acda_size_arrays;
   h.acds_open_and_load = [](std::string_view) {};
   h.dmpcom = DMPCOM;
-  h.run_loop = [](std::int32_t, std::string_view, std::int32_t& status) { status = 0; };
+  h.run_loop = PARAMX;
   return h;
 }
 

@@ -6,9 +6,9 @@
 // A run that did not run never reports success: after any banner the run ends
 // through FAILUR with exit status 1.
 //
-// What belongs to later parts of the system (the HDF5 library, the
-// analysis-case data file, the state file dump, the run loop) is reached
-// through the hooks below; their defaults suit a model without an
+// What belongs to the subsystems above the store (the HDF5 library, the
+// analysis-case solution manager, the run loop) and the state file dump are
+// reached through the hooks below; their defaults suit a model without an
 // analysis-case file and without parameter cases.
 #pragma once
 
@@ -33,7 +33,7 @@ struct RunSetupHooks {
   // Writes the loaded model state to the state file on the unit (status 0 on
   // success). Default: DMPCOM (state_file.hpp).
   std::function<void(int unit, std::int32_t& status)> dmpcom;
-  // The run loop (base run and parameter cases). Default: nothing, status 0.
+  // The run loop (base run and parameter cases). Default: PARAMX (run_loop.hpp).
   std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
 Vec<std::int32_t> vec(std::vector<std::int32_t>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
@@ -227,9 +227,9 @@ TEST(ArrayArithmeticDeathTest, NonPositiveStrideIsUnrecoverable) {
       std::int32_t status = 0;
       ACONI(stride, 7, 5, vec(values), status);
     };
-    EXPECT_EXIT(fill(), testing::ExitedWithCode(1), "") << stride;
+    EXPECT_EXIT(fill(), ::testing::ExitedWithCode(1), "") << stride;
   }
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -10,10 +10,9 @@
 
 #include "frame_fixture.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
 
 class ControlConstantsTest : public FrameFixture {};
 
@@ -178,4 +177,4 @@ TEST_F(ControlConstantsTest, BulkGetterIntoTooSmallDestinationIsAnError) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

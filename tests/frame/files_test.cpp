@@ -11,12 +11,9 @@
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
-using testing::read_file;
-using testing::split_lines;
 
 class FilesTest : public FrameFixture {};
 
@@ -173,4 +170,4 @@ TEST_F(FilesTest, ExistenceCloseAndPartialWrites) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -8,10 +8,9 @@
 #include "frame/control_constants.hpp"
 #include "frame_fixture.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
 
 class FlagsTest : public FrameFixture {};
 
@@ -89,4 +88,4 @@ TEST_F(FlagsTest, WordOutsideTheRecordIsAnUnrecoverableError) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -12,11 +12,9 @@
 #include "frame/flags.hpp"
 #include "frame_fixture.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
-using testing::read_file;
 
 // The example model's FLAGS as its entry program writes them.
 void set_example_flags() {
@@ -355,4 +353,4 @@ TEST_F(GlobalArraysTest, SprzerResetsTheUserEntityValues) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

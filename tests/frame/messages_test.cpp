@@ -16,12 +16,9 @@
 #include "frame_fixture.hpp"
 #include "runtime/units.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
-using testing::read_file;
-using testing::split_lines;
 
 const std::string kBlank = "@" + std::string(26, ' ');
 
@@ -308,4 +305,4 @@ TEST_F(MessagesTest, MesbldWithoutNamingServiceUsesTheNodeNumberArrays) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -12,12 +12,9 @@
 #include "frame_fixture.hpp"
 #include "runtime/clock.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
-using testing::read_file;
-using testing::split_lines;
 
 std::vector<std::string> fields_of(const std::string& row) {
   std::vector<std::string> out;
@@ -181,4 +178,4 @@ TEST(MonitorRowTest, RealAndIntegerFields) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

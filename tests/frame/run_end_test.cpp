@@ -13,12 +13,9 @@
 #include "runtime/clock.hpp"
 #include "runtime/units.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
-using testing::FrameFixture;
-using testing::read_file;
-using testing::split_lines;
 
 class RunEndTest : public FrameFixture {
  protected:
@@ -184,4 +181,4 @@ TEST_F(ChildTest, FatalMessageDuringTheCloseDownExitsAtOnceWith1) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
 Vec<std::int32_t> vec(std::vector<std::int32_t>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
@@ -501,4 +501,4 @@ TEST(MagnitudeSort, RefusesRecordsLongerThanTheWorkRecord) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
 using namespace std::string_literals;
@@ -106,14 +106,14 @@ TEST(BlankRemovalDeathTest, ShortDestinationStopsTheRun) {
     std::int32_t length = 0;
     Sdblkx("A B C D", quote, dest, length);
   };
-  EXPECT_EXIT(too_many_characters(), testing::ExitedWithCode(1), "STOP Sdblkx 1");
+  EXPECT_EXIT(too_many_characters(), ::testing::ExitedWithCode(1), "STOP Sdblkx 1");
   auto open_quote_blanks = [] {
     std::string dest(4, ' ');
     std::int32_t quote = 0;
     std::int32_t length = 0;
     Sdblkx("'AB      ", quote, dest, length);  // 3 copied + 6 trailing blanks
   };
-  EXPECT_EXIT(open_quote_blanks(), testing::ExitedWithCode(1), "STOP Sdblkx 2");
+  EXPECT_EXIT(open_quote_blanks(), ::testing::ExitedWithCode(1), "STOP Sdblkx 2");
 }
 
 // --- Compression with a comment sign -----------------------------------------
@@ -531,8 +531,8 @@ TEST(TextPoolDeathTest, WritePastThePoolEndsTheRun) {
     std::int32_t element = 2;
     SMOVVA("AB", 2, place, element, pool.storage);
   };
-  EXPECT_EXIT(overflow(), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(overflow(), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

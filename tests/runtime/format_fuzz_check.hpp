@@ -14,7 +14,7 @@
 
 #include "runtime/format.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 
 // Blanks between tokens and flipped case outside literals: a text that must
 // mean exactly what `text` means. `salt` picks where the blanks go.
@@ -107,4 +107,4 @@ inline std::string check_format_write(std::string_view text, std::span<const io:
   return {};
 }
 
-}  // namespace tna::test
+}  // namespace tna::testing

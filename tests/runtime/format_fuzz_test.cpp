@@ -13,7 +13,9 @@
 #include "runtime/format.hpp"
 #include "tests/runtime/format_fuzz_check.hpp"
 
-namespace tna::io {
+namespace tna::testing {
+
+using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
 
 const char* const kSeeds[] = {
@@ -145,7 +147,7 @@ TEST(FormatFuzz, MutatedTextsNeverCrashAndFailOnlyWithStatuses) {
     const std::string text = mutate(r, kSeeds[r.below(std::size(kSeeds))]);
     const std::vector<Item> items = r.below(3) == 0 ? lists[r.below(lists.size())] : fitting_items(text, r);
     const bool advance = r.below(4) != 0;
-    const std::string fault = tna::test::check_format_write(text, items, advance, static_cast<std::uint32_t>(i));
+    const std::string fault = tna::testing::check_format_write(text, items, advance, static_cast<std::uint32_t>(i));
     ASSERT_EQ(fault, "") << "format text \"" << text << "\"";
     (format_write(text, items, advance).status == kOk ? ok : failed)++;
   }
@@ -163,4 +165,4 @@ TEST(FormatFuzz, UnmutatedSeedsAreValid) {
 }
 
 }  // namespace
-}  // namespace tna::io
+}  // namespace tna::testing

@@ -28,7 +28,9 @@
 
 #include "runtime/format.hpp"
 
-namespace tna::io {
+namespace tna::testing {
+
+using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
 
 namespace fs = std::filesystem;
@@ -665,4 +667,4 @@ TEST(FormatGfortran, OutputMatchesLineForLine) {
 }
 
 }  // namespace
-}  // namespace tna::io
+}  // namespace tna::testing

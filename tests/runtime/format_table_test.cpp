@@ -13,7 +13,9 @@
 
 #include "runtime/format.hpp"
 
-namespace tna::io {
+namespace tna::testing {
+
+using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
 
 struct TableItem {
@@ -121,4 +123,4 @@ TEST(FormatTable, MatchesTheReferenceOutput) {
 }
 
 }  // namespace
-}  // namespace tna::io
+}  // namespace tna::testing

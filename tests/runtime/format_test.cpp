@@ -18,7 +18,9 @@
 #include "runtime/format.hpp"
 #include "runtime/units.hpp"
 
-namespace tna::io {
+namespace tna::testing {
+
+using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
 
 struct BadText {
@@ -290,4 +292,4 @@ TEST(FormatRead, RealFieldsOfAnF0Edit) {
 }
 
 }  // namespace
-}  // namespace tna::io
+}  // namespace tna::testing

@@ -15,7 +15,7 @@
 #include "tests/runtime/records_reference.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -196,4 +196,4 @@ TEST_F(RecordsMutation, RandomDamageToRandomFiles) {
 }
 
 }  // namespace
-}  // namespace tna::test
+}  // namespace tna::testing

@@ -17,7 +17,7 @@
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 namespace {
 
 using io::Form;
@@ -257,4 +257,4 @@ TEST_F(RecordsGfortran, BothRefuseARecordShorterThanTheReadList) {
 }
 
 }  // namespace
-}  // namespace tna::test
+}  // namespace tna::testing

@@ -18,7 +18,7 @@
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 
 struct ExpectedRecord {
   int status = io::kOk;       // kOk, kEnd or the frame fault
@@ -208,4 +208,4 @@ inline std::string check_reads(int unit, const std::string& path, std::span<cons
   return fault;
 }
 
-}  // namespace tna::test
+}  // namespace tna::testing

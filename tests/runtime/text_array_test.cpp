@@ -3,7 +3,7 @@
 #include "runtime/array.hpp"
 #include "runtime/text.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
 TEST(Text, AssignCutsAndPads) {
@@ -54,4 +54,4 @@ TEST(ArrayDeathTest, IndexOutsideExtentAborts) {
 #endif
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

@@ -15,7 +15,7 @@
 
 #include "runtime/units.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end.
@@ -71,4 +71,4 @@ class UnitsTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-}  // namespace tna::test
+}  // namespace tna::testing

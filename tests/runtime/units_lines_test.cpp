@@ -11,7 +11,7 @@
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 namespace {
 
 using io::Form;
@@ -240,4 +240,4 @@ TEST_F(UnitsLines, UnitSixCanBeOpenedLikeAnyUnit) {
 }
 
 }  // namespace
-}  // namespace tna::test
+}  // namespace tna::testing

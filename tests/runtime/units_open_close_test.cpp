@@ -10,7 +10,7 @@
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::test {
+namespace tna::testing {
 namespace {
 
 using io::Form;
@@ -164,4 +164,4 @@ TEST_F(UnitsOpen, FlushMakesWrittenLinesVisible) {
 }
 
 }  // namespace
-}  // namespace tna::test
+}  // namespace tna::testing

@@ -13,7 +13,7 @@
 #include "frame/run_end.hpp"
 #include "store/run_setup.hpp"
 
-namespace tna {
+namespace tna::testing {
 namespace {
 
 TEST(StoreChild, DISABLED_Run) {
@@ -42,4 +42,4 @@ TEST(StoreChild, DISABLED_Run) {
 }
 
 }  // namespace
-}  // namespace tna
+}  // namespace tna::testing

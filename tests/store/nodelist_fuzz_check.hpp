@@ -1,7 +1,7 @@
 // Properties of the node-list evaluators on arbitrary texts, shared by the
 // libFuzzer target fuzz/nodelist_fuzz.cpp and the seeded mutation test of the
 // suite. Whatever the text:
-//  - every routine returns one of its documented statuses and writes nothing
+//  - every routine returns one of the statuses its header lists and writes nothing
 //    beyond the lists it is given;
 //  - a successful expansion (NDSOZL) is ascending, free of duplicates and
 //    within the nodes, and the one-node evaluator (NDOFZL) agrees with it node

@@ -1,0 +1,436 @@
+// The solution frame: control-constant checks and their messages, work space
+// and the free pointers, the first step and the shared step rule, event and
+// output times, option bits and the end-of-solution warnings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/messages.hpp"
+#include "frame/strings.hpp"
+#include "tests/thermal/thermal_fixture.hpp"
+#include "thermal/slcrnc.hpp"
+#include "thermal/solution_frame.hpp"
+
+namespace tna::testing {
+namespace {
+
+class SolutionFrameTest : public ThermalFixture {
+ protected:
+  // One node cooling through a conductor to a boundary.
+  void build_cooling() {
+    TestModel m;
+    TestSubmodel s;
+    TestNode a = test_node(1);
+    a.temperature = 50.0;
+    a.capacitance = 20.0;
+    TestNode b = test_node(2, 'B');
+    b.temperature = 0.0;
+    s.nodes = {a, b};
+    s.linear = {test_conductor(1, 2, 1.0)};
+    m.submodels = {s};
+    build(m);
+  }
+
+  // User arrays of the given types and values (one dimension each), with a
+  // descriptor look-up that reads their information entries.
+  void make_arrays(const std::vector<std::pair<int, std::vector<double>>>& arrays) {
+    std::int64_t values = 0;
+    for (const auto& a : arrays) values += static_cast<std::int64_t>(a.second.size());
+    const auto n = static_cast<std::int64_t>(arrays.size());
+    gar_arrayinfolist.allocate(5 * n);
+    gar_arrayinfopointers.allocate(n);
+    gar_arrayvaluesreal.allocate(values);
+    FLAGS.NumAllArrays = static_cast<std::int32_t>(n);
+    std::int32_t next = 1;
+    for (std::int64_t k = 1; k <= n; ++k) {
+      const auto& a = arrays[static_cast<std::size_t>(k - 1)];
+      const auto size = static_cast<std::int32_t>(a.second.size());
+      const std::int64_t p = 5 * (k - 1) + 1;
+      gar_arrayinfopointers(k) = static_cast<std::int32_t>(p);
+      gar_arrayinfolist(p) = a.first;
+      gar_arrayinfolist(p + 1) = size;
+      gar_arrayinfolist(p + 2) = next;
+      gar_arrayinfolist(p + 3) = 1;
+      gar_arrayinfolist(p + 4) = size;
+      for (std::int32_t v = 0; v < size; ++v) gar_arrayvaluesreal(next + v) = a.second[static_cast<std::size_t>(v)];
+      next += size;
+    }
+    solution_seams().APARS = [](std::int32_t array) {
+      ArrayDescriptor d;
+      if (array < 1 || array > FLAGS.NumAllArrays) {
+        d.error_code = 402;
+        return d;
+      }
+      const std::int32_t p = gar_arrayinfopointers(array);
+      d.type_code = gar_arrayinfolist(p);
+      d.size = gar_arrayinfolist(p + 1);
+      d.first_value = gar_arrayinfolist(p + 2);
+      d.dimensions = gar_arrayinfolist(p + 3);
+      d.product = gar_arrayinfolist(p + 4);
+      return d;
+    };
+  }
+
+  std::vector<std::int32_t> event_list() {
+    std::vector<std::int32_t> list(static_cast<std::size_t>(FLAGS.NumAllArrays) + 1, 0);
+    std::int32_t count = 0, status = 0;
+    SGTEVT(static_cast<std::int64_t>(list.size()), "SLTEST", count, Vec<std::int32_t>(list.data(), 
+           static_cast<std::int64_t>(list.size())), status);
+    EXPECT_EQ(status, 0);
+    list.resize(static_cast<std::size_t>(count));
+    return list;
+  }
+
+  double levtim(std::vector<std::int32_t> list, std::string_view mode, double lower, double limit) {
+    LEVTIM(Vec<std::int32_t>(list.data(), static_cast<std::int64_t>(list.size())), mode,
+           static_cast<std::int32_t>(list.size()), lower, limit);
+    return limit;
+  }
+
+  // The sizes of the accepted steps, as V20001 sees them.
+  std::vector<double> record_steps() {
+    std::vector<double> steps;
+    ModelBlocks blocks;
+    blocks.V20001 = [&steps] { steps.push_back(GLOR.DTIMEU); };
+    register_model_blocks(blocks);
+    EXPECT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+    return steps;
+  }
+
+  static std::string padded(std::string_view text, std::size_t n = 170) { return text_padded(text, n); }
+};
+
+TEST_F(SolutionFrameTest, TheFirstStepSplitsTheDistanceToTheNextOutputIntoEqualSteps) {
+  build_cooling();
+  fixed_steps(10.0, 4.0);
+  GLOR.DTMIN = 0.1;
+  GLOR.DTMAX = 100.0;
+  const std::vector<double> steps = record_steps();
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_DOUBLE_EQ(steps[0], 4.0);
+  EXPECT_DOUBLE_EQ(steps[1], 3.0);
+  EXPECT_DOUBLE_EQ(steps[2], 3.0);
+}
+
+TEST_F(SolutionFrameTest, WithDtminAboveDtmaxTheFirstStepIsDtminAndEveryLaterOneDtmax) {
+  build_cooling();
+  fixed_steps(10.0, 1.5);
+  GLOR.DTMIN = 2.0;
+  GLOR.DTMAX = 1.0;
+  const std::vector<double> steps = record_steps();
+  ASSERT_EQ(steps.size(), 9u);
+  EXPECT_DOUBLE_EQ(steps[0], 2.0);
+  for (std::size_t k = 1; k < steps.size(); ++k) EXPECT_NEAR(steps[k], 1.0, 1e-12) << k;
+}
+
+TEST_F(SolutionFrameTest, ADtpmaxLimitShortensTheStepsUntilTheChangeFits) {
+  build_cooling();
+  fixed_steps(20.0, 5.0);
+  GLOR.DTMIN = 0.01;
+  GLOR.DTMAX = 10.0;
+  GLOR.DTPMAX = 0.5;
+  std::vector<std::pair<double, double>> accepted;  // step, change
+  double before = gar_thermalnodetemps(1);
+  ModelBlocks blocks;
+  blocks.V20001 = [&] {
+    accepted.emplace_back(GLOR.DTIMEU, std::fabs(gar_thermalnodetemps(1) - before));
+    before = gar_thermalnodetemps(1);
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  ASSERT_GT(accepted.size(), 10u);
+  for (const auto& [step, change] : accepted) EXPECT_LE(change, 0.5) << step;
+  EXPECT_LT(accepted.front().first, 0.5);
+  EXPECT_DOUBLE_EQ(GLOR.TIMEO, 20.0);
+}
+
+TEST_F(SolutionFrameTest, LimitsExceededAtTheSmallestStepAreCountedAndWarnedAtTheEnd) {
+  build_cooling();
+  fixed_steps(10.0, 1.0);
+  GLOR.DTPMAX = 1.0e-6;  // every step at DTMIN exceeds it
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx, padded("SLCRNC: DTPMAX exceeded in more than 10% of time steps", 55), 2, 6,
+                     "S9Slve"));
+}
+
+TEST_F(SolutionFrameTest, TheWarningsSayUpToOrMoreThanTenPercent) {
+  struct Case {
+    StepCounters counters;
+    std::vector<std::pair<std::string, int>> expected;
+  };
+  const Case cases[] = {
+      {{10, 0, 1, 0}, {{"SLCRNC: DTPMAX exceeded in more than 10% of time steps", 6}}},
+      {{11, 0, 1, 0}, {{"SLCRNC: DTPMAX exceeded in up to 10% of time steps", 5}}},
+      {{20, 1, 0, 5},
+       {{"SLCRNC: RELXCA exceeded in up to 10% of time steps", 3},
+        {"SLCRNC: DTROCA exceeded in more than 10% of time steps", 8}}},
+  };
+  for (const Case& c : cases) {
+    capture_print();
+    report_limit_warnings("SLCRNC", "S9Slve", c.counters, 3);
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), c.expected.size());
+    for (std::size_t k = 0; k < frames.size(); ++k)
+      EXPECT_EQ(frames[k], frame_of(FrameKind::Seterx, padded(c.expected[k].first, 55), 2, c.expected[k].second,
+                                    "S9Slve"));
+  }
+}
+
+TEST_F(SolutionFrameTest, NloopOfOneReportsEveryUnconvergedStep) {
+  build_cooling();
+  fixed_steps(3.0, 1.0);
+  GLOI.NLOOP = 1;
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 4u) << printed();
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(frames[static_cast<std::size_t>(k)],
+              frame_of(FrameKind::Seterx, padded("SLCRNC: Solution failed to converge@NLOOP exceeded", 255), 3, 2,
+                       "S9NewT"));
+  EXPECT_EQ(frames[3], frame_of(FrameKind::Seterx,
+                                padded("SLCRNC: RELXCA exceeded in more than 10% of time steps", 55), 2, 4, "S9Slve"));
+}
+
+TEST_F(SolutionFrameTest, ASolutionFromTimendToItselfSaysSoAndChangesNothing) {
+  build_cooling();
+  fixed_steps(10.0, 1.0);
+  GLOR.TIMEO = 10.0;
+  GLOR.TIMEN = 3.0;
+  GLOR.TIMEM = 4.0;
+  int calls = 0;
+  ModelBlocks blocks;
+  blocks.V10001 = [&] { ++calls; };
+  blocks.OUTPUT = [&] { ++calls; };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(GLOR.TIMEN, 3.0);
+  EXPECT_EQ(GLOR.TIMEM, 4.0);
+  EXPECT_EQ(gar_thermalnodetemps(1), 50.0);
+  EXPECT_EQ(gcc_getmodule().view(), "SLCRNC");
+  EXPECT_EQ(gcc_getsolver().view(), "      ");
+  EXPECT_EQ(FLAGS.NextFreeIntCore, 1);
+  EXPECT_EQ(FLAGS.NextFreeRealCore, 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx,
+                     padded("SLCRNC: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
+                            "definitions"),
+                     3, 1, "SLCRNC"));
+}
+
+TEST_F(SolutionFrameTest, AnUndefinedOutintBecomesTheWholeIntervalWithAWarning) {
+  build_cooling();
+  fixed_steps(10.0, 1.0);
+  set_undefined(GLOR.OUTINT);
+  std::vector<double> outputs;
+  ModelBlocks blocks;
+  blocks.OUTPUT = [&] { outputs.push_back(GLOR.TIMEN); };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1);
+  EXPECT_EQ(GLOR.OUTINT, 10.0);
+  EXPECT_EQ(outputs, (std::vector<double>{0.0, 10.0}));
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                padded("SLCRNC: Control constant OUTINT not specified@Default is TIMEND - TIMEO. See "
+                                       "User Manual description of SLCRNC for a list of control constants"),
+                                2, 2, "SLCRNC"));
+}
+
+TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> unset;
+    int number;
+  };
+  const Case cases[] = {
+      {"NLOOP", [] { GLOI.NLOOP = kUndefined; set_undefined(GLOR.DTIMEI); }, 3},
+      {"DTIMEI", [] { set_undefined(GLOR.DTIMEI); set_undefined(GLOR.RELXCA); }, 4},
+      {"RELXCA", [] { set_undefined(GLOR.RELXCA); set_undefined(GLOR.ARITH); }, 5},
+      {"ARITH", [] { set_undefined(GLOR.ARITH); }, 9},
+      {"TABS", [] { set_undefined(GLOR.TABS); }, 16},
+      {"METHOD", [] { GLOI.METHOD = kUndefined; }, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_cooling();
+    capture_print();
+    fixed_steps(10.0, 1.0);
+    c.unset();
+    EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                  padded("SLCRNC: Control constant " + std::string(c.name) +
+                                         " not specified@See User Manual description of SLCRNC for a list of "
+                                         "required control constants"),
+                                  4, c.number, "SLCRNC"));
+    EXPECT_EQ(gar_thermalnodetemps(1), 50.0);
+  }
+}
+
+TEST_F(SolutionFrameTest, ShortWorkSpaceNamesTheExtraWords) {
+  build_cooling();
+  fixed_steps(10.0, 1.0);
+  FLAGS.LenDynamicCore = 15;  // reals: 1 + 9 x 2 + 1 - 15 = 5 short
+  EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                padded("SLCRNC: Insufficient work space@An extra         5 words needed; increase "
+                                       "DYSTOR on $EXECUTION line. See User Manual description of $EXECUTION block"),
+                                4, 6, "SLCRNC"));
+}
+
+TEST_F(SolutionFrameTest, TheWorkSpaceLiesAboveTheEntryPointersAndTheyComeBack) {
+  build_cooling();
+  make_arrays({{6, {2.5}}, {1, {0.0}}, {5, {0.0, 4.0}}});
+  fixed_steps(10.0, 1.0);
+  FLAGS.NextFreeIntCore = 7;
+  FLAGS.NextFreeRealCore = 11;
+  std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+  ModelBlocks blocks;
+  blocks.V10001 = [&] { seen.emplace_back(FLAGS.NextFreeIntCore, FLAGS.NextFreeRealCore); };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  EXPECT_EQ(FLAGS.NextFreeIntCore, 7);
+  EXPECT_EQ(FLAGS.NextFreeRealCore, 11);
+  ASSERT_FALSE(seen.empty());
+  // Two event arrays, then masks: 0 fluidic, 1 linear, 0 radiative, 2 nodes.
+  for (const auto& p : seen) EXPECT_EQ(p, std::make_pair(7 + 2 + 1 + 2, 11 + 9 * 2));
+  EXPECT_EQ(gar_dynamiccoreint(7), 1);
+  EXPECT_EQ(gar_dynamiccoreint(8), 3);
+}
+
+TEST_F(SolutionFrameTest, TheEventListHoldsTheArraysOfTypeFiveAndSixInOrder) {
+  build_cooling();
+  make_arrays({{5, {1.0}}, {2, {1.0}}, {6, {1.0}}, {6, {}}, {4, {1.0}}});
+  EXPECT_EQ(event_list(), (std::vector<std::int32_t>{1, 3, 4}));
+  std::vector<std::int32_t> room(2, 0);
+  std::int32_t count = -1, status = -1;
+  EXPECT_EQ(run_end_status([&] { SGTEVT(2, "SLCRNC", count, Vec<std::int32_t>(room.data(), 2), status); }), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                padded("SLCRNC: Insufficient dynamic core@Increase DYSTOR setting on $EXECUTION "
+                                       "statement",
+                                       255),
+                                4, 1, "SGTEVT"));
+}
+
+TEST_F(SolutionFrameTest, EventTimesPullALimitBackOnlyWhenStrictlyBetween) {
+  build_cooling();
+  make_arrays({{6, {12.0}}, {5, {0.0, 7.0}}, {6, {}}});
+  const std::vector<std::int32_t> list = event_list();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(levtim({1}, "OUTPUT", 10.0, 30.0), 12.0);
+  EXPECT_EQ(levtim({1}, "OUTPUT", 12.0, 30.0), 30.0);
+  EXPECT_EQ(levtim({1}, "OUTPUT", 0.0, 12.0), 12.0);
+  EXPECT_EQ(levtim({2}, "TIMESTEP", 10.0, 30.0), 14.0);
+  EXPECT_EQ(levtim({2}, "TIMESTEP", 14.0, 30.0), 21.0);
+  EXPECT_EQ(levtim({2}, "OUTPUT", 10.0, 30.0), 30.0);  // type 5 bounds steps only
+  EXPECT_EQ(levtim({2}, "TIMESTEP", 1.0e6, 1.0e6 + 10.0), 1.0e6 + 6.0);  // 7 x 142858
+  EXPECT_EQ(levtim(list, "TIMESTEP", 10.0, 30.0), 12.0);
+  EXPECT_EQ(levtim(list, "TIMESTEP", 10.0, 30.0), levtim({2, 1}, "TIMESTEP", 10.0, 30.0));
+  EXPECT_EQ(levtim({3}, "TIMESTEP", 0.0, 30.0), 30.0);  // no values
+  EXPECT_EQ(levtim({}, "TIMESTEP", 0.0, 30.0), 30.0);
+}
+
+TEST_F(SolutionFrameTest, AnEventIntervalOfZeroOrLessIsUnrecoverable) {
+  build_cooling();
+  make_arrays({{5, {0.0, 0.0}}, {5, {0.0, -1.0}}, {5, {0.0, std::nan("")}}});
+  for (std::int32_t a = 1; a <= 3; ++a) {
+    capture_print();
+    EXPECT_EQ(run_end_status([&] { levtim({a}, "TIMESTEP", 10.0, 30.0); }), 1) << a;
+    const std::string out = printed();
+    for (const std::string& line : error_banner_lines("LEVTIM")) EXPECT_NE(out.find(line), std::string::npos) << a;
+  }
+}
+
+TEST_F(SolutionFrameTest, OutputHappensAtTheStartEveryIntervalAndTypeSixEvents) {
+  build_cooling();
+  make_arrays({{6, {3.7}}, {5, {5.5}}});
+  fixed_steps(10.0, 1.0);
+  GLOR.OUTINT = 4.0;
+  GLOR.DTMAX = 2.0;
+  std::vector<double> outputs, step_ends;
+  ModelBlocks blocks;
+  blocks.OUTPUT = [&] { outputs.push_back(GLOR.TIMEN); };
+  blocks.V20001 = [&] { step_ends.push_back(GLOR.TIMEN); };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  EXPECT_EQ(outputs, (std::vector<double>{0.0, 3.7, 4.0, 8.0, 10.0}));
+  EXPECT_NE(std::find(step_ends.begin(), step_ends.end(), 5.5), step_ends.end());
+}
+
+TEST_F(SolutionFrameTest, OptionBitsAreTestedByValue) {
+  const struct {
+    std::int32_t method, bit;
+    bool set;
+  } cases[] = {{3, 2, true}, {4, 2, false}, {1026, 1024, true}, {1024, 2, false}, {0, 2, false}, {2, 2, true}};
+  for (const auto& c : cases) {
+    GLOI.METHOD = c.method;
+    EXPECT_EQ(MTDTST(c.bit), c.set) << c.method << " " << c.bit;
+  }
+}
+
+TEST_F(SolutionFrameTest, MethodBitTwoRunsTheFirstVariablesBlockInEveryPass) {
+  for (const std::int32_t method : {0, 2}) {
+    build_cooling();
+    fixed_steps(1.0, 1.0);
+    GLOI.METHOD = method;
+    GLOR.RELXCA = 1e-300;  // damped corrections never reach it: NLOOP passes
+    GLOR.DAMPT = 0.5;
+    GLOI.NLOOP = 6;
+    int calls = 0;
+    ModelBlocks blocks;
+    blocks.V10001 = [&] { ++calls; };
+    register_model_blocks(blocks);
+    ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+    // The start, the step's start, then 2 or 6 passes.
+    EXPECT_EQ(GLOI.LOOPCT, 6);
+    EXPECT_EQ(calls, method == 2 ? 8 : 4) << method;
+  }
+}
+
+TEST_F(SolutionFrameTest, LoopctSpansTheAttemptsOfOneStepAndARetryAfterNloopRunsOnePass) {
+  build_cooling();
+  fixed_steps(4.0, 4.0);
+  GLOR.DTMIN = 0.01;
+  GLOR.DTPMAX = 1.0;  // the first 4 s step changes the node by about 8 K
+  GLOR.DAMPT = 0.3;   // never converged within two passes
+  GLOI.NLOOP = 2;
+  std::vector<std::int32_t> loopct;
+  std::int32_t at_accept = -1;
+  std::size_t messages_before_accept = 0;
+  ModelBlocks blocks;
+  blocks.V10001 = [&] {
+    if (at_accept < 0) loopct.push_back(GLOI.LOOPCT);
+  };
+  blocks.V20001 = [&] {
+    if (at_accept >= 0) return;
+    at_accept = GLOI.LOOPCT;
+    messages_before_accept = printed_frames(printed()).size();
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  // The solution's start (0), the step's start (0), then one call per pass.
+  ASSERT_GE(loopct.size(), 5u);
+  EXPECT_EQ(loopct[0], 0);
+  EXPECT_EQ(loopct[1], 0);
+  for (std::size_t k = 2; k < loopct.size(); ++k) EXPECT_EQ(loopct[k], static_cast<std::int32_t>(k - 1)) << k;
+  EXPECT_EQ(at_accept, loopct.back());
+  // Attempt 1 ran two passes, every retry one: one message per attempt.
+  EXPECT_EQ(messages_before_accept, static_cast<std::size_t>(at_accept - 1));
+}
+
+}  // namespace
+}  // namespace tna::testing

@@ -1,0 +1,323 @@
+// The Crank-Nicolson solution against closed forms, a dense steady-state
+// Newton solve and an accurate stiff integration of the same network.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/thermal/thermal_fixture.hpp"
+#include "thermal/node_services.hpp"
+#include "thermal/slcrnc.hpp"
+
+namespace tna::testing {
+namespace {
+
+class Slcrnc : public ThermalFixture {};
+
+TestNode node(std::int32_t number, double t, double c, char status = 'D', double q = 0.0) {
+  TestNode n = test_node(number, status);
+  n.temperature = t;
+  n.capacitance = c;
+  n.internal_source = q;
+  return n;
+}
+
+// One node of capacitance C cooling through G to a boundary at Tb.
+TestModel cooling_model(double c, double g, double t0, double tb) {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, t0, c), node(2, tb, 0.0, 'B')};
+  s.linear = {test_conductor(1, 2, g)};
+  m.submodels = {s};
+  return m;
+}
+
+TEST_F(Slcrnc, FixedStepsFollowTheCrankNicolsonRecurrenceAndConvergeAtSecondOrder) {
+  const double c = 100.0, g = 2.0, tau = c / g, t0 = 80.0, tb = 10.0, t_end = 100.0;
+  std::vector<double> errors;
+  for (const double h : {4.0, 2.0, 1.0}) {
+    build(cooling_model(c, g, t0, tb));
+    fixed_steps(t_end, h);
+    std::vector<double> after_steps;
+    ModelBlocks blocks;
+    blocks.V20001 = [&] { after_steps.push_back(gar_thermalnodetemps(1)); };
+    register_model_blocks(blocks);
+    ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+    const double ratio = (1.0 - h / (2.0 * tau)) / (1.0 + h / (2.0 * tau));
+    ASSERT_EQ(after_steps.size(), static_cast<std::size_t>(t_end / h + 0.5));
+    double previous = t0;
+    for (const double t : after_steps) {
+      EXPECT_NEAR((t - tb) / (previous - tb), ratio, 1e-12 * ratio);
+      previous = t;
+    }
+    EXPECT_DOUBLE_EQ(GLOR.TIMEO, t_end);
+    EXPECT_DOUBLE_EQ(GLOR.TIMEN, t_end);
+    EXPECT_DOUBLE_EQ(GLOR.TIMEM, t_end);
+    errors.push_back(std::fabs(gar_thermalnodetemps(1) - (tb + (t0 - tb) * std::exp(-t_end / tau))));
+  }
+  EXPECT_NEAR(errors[0] / errors[1], 4.0, 0.1);
+  EXPECT_NEAR(errors[1] / errors[2], 4.0, 0.1);
+}
+
+TEST_F(Slcrnc, RadiativeCoolingToZeroKelvinFollowsItsClosedForm) {
+  const double c = 50.0, gr = 2.0, t0 = 100.0, t_end = 400.0;
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, t0, c), node(2, -273.15, 0.0, 'B')};
+  s.radiative = {test_conductor(1, 2, gr)};
+  m.submodels = {s};
+  build(m);
+  fixed_steps(t_end, 0.5);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  // C dT'/dt = -STEFAN GR T'^4  =>  T'^-3 = T0'^-3 + 3 STEFAN GR t / C.
+  const double a0 = t0 + 273.15;
+  const double exact = std::pow(std::pow(a0, -3.0) + 3.0 * 5.6704e-8 * gr * t_end / c, -1.0 / 3.0) - 273.15;
+  EXPECT_NEAR(gar_thermalnodetemps(1), exact, 1e-5 * (a0));
+  EXPECT_LT(gar_thermalnodetemps(1), t0 - 10.0);  // it did cool
+}
+
+// An arithmetic node (no capacitance) between a boundary and its own source.
+struct ArithCase {
+  const char* name;
+  double g, gr, q;
+};
+
+TEST_F(Slcrnc, ArithmeticBalancesMeetTheirClosedForms) {
+  const double tb = 20.0, tabs = 273.15, sigma = 5.6704e-8;
+  const ArithCase cases[] = {{"linear", 4.0, 0.0, 30.0}, {"radiative", 0.0, 3.0, 250.0}, {"both", 4.0, 3.0, 250.0}};
+  for (const ArithCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestModel m;
+    TestSubmodel s;
+    s.nodes = {node(1, 0.0, 0.0, 'D', k.q), node(2, tb, 0.0, 'B')};
+    if (k.g > 0) s.linear = {test_conductor(1, 2, k.g)};
+    if (k.gr > 0) s.radiative = {test_conductor(1, 2, k.gr)};
+    m.submodels = {s};
+    build(m);
+    fixed_steps(10.0, 10.0);
+    GLOR.RELXCA = 1e-10;
+    ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+    // The balance q + g (tb - t) + sigma gr (tb'^4 - t'^4) = 0, by bisection.
+    auto balance = [&](double t) {
+      return k.q + k.g * (tb - t) + sigma * k.gr * (std::pow(tb + tabs, 4) - std::pow(t + tabs, 4));
+    };
+    double lo = tb, hi = tb + 1000.0;
+    for (int it = 0; it < 200; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (balance(mid) > 0 ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(gar_thermalnodetemps(1), 0.5 * (lo + hi), 1e-8);
+    if (k.gr == 0.0) {
+      EXPECT_NEAR(gar_thermalnodetemps(1), tb + k.q / k.g, 1e-9);
+    }
+    if (k.g == 0.0) {
+      EXPECT_NEAR(gar_thermalnodetemps(1) + tabs, std::pow(std::pow(tb + tabs, 4) + k.q / (sigma * k.gr), 0.25), 1e-9);
+    }
+  }
+}
+
+// Three nodes joined among themselves only.
+TestModel closed_model(double q) {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, 100.0, 10.0, 'D', q), node(2, 0.0, 20.0), node(3, -50.0, 5.0)};
+  s.linear = {test_conductor(1, 2, 0.5), test_conductor(2, 3, 0.2)};
+  s.radiative = {test_conductor(1, 3, 0.3)};
+  m.submodels = {s};
+  return m;
+}
+
+TEST_F(Slcrnc, AClosedSystemConservesItsHeatAndGainsWhatItsSourceGives) {
+  for (const double q : {0.0, 7.5}) {
+    SCOPED_TRACE(q);
+    build(closed_model(q));
+    fixed_steps(60.0, 0.5);
+    const double c[3] = {10.0, 20.0, 5.0};
+    auto heat = [&] {
+      double h = 0.0;
+      for (int i = 0; i < 3; ++i) h += c[i] * gar_thermalnodetemps(i + 1);
+      return h;
+    };
+    const double before = heat();
+    ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+    EXPECT_NEAR(heat(), before + q * 60.0, 1e-9 * std::fabs(before) + 1e-8);
+    EXPECT_GT(std::fabs(gar_thermalnodetemps(1) - 100.0), 1.0);  // heat did move
+  }
+}
+
+// Seven nodes: two boundaries, an arithmetic node, linear, radiative and one
+// fluidic conductor.
+TestModel network_model() {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, 20.0, 40.0, 'D', 15.0), node(2, 0.0, 30.0), node(3, 10.0, 0.0, 'D', 4.0),
+             node(4, 50.0, 25.0),            node(5, 5.0, 60.0, 'D', -3.0),
+             node(6, -40.0, 0.0, 'B'),       node(7, 35.0, 0.0, 'B')};
+  s.linear = {test_conductor(1, 2, 1.5), test_conductor(1, 5, 0.7), test_conductor(2, 3, 0.8),
+              test_conductor(3, 4, 0.6), test_conductor(4, 7, 0.4), test_conductor(5, 6, 0.3)};
+  s.radiative = {test_conductor(1, 6, 0.5), test_conductor(2, 4, 0.4), test_conductor(3, 6, 0.2)};
+  s.fluidic = {test_conductor(2, 5, 0.9)};
+  m.submodels = {s};
+  return m;
+}
+
+TEST_F(Slcrnc, ANetworkReachesTheSteadyStateOfADenseNewtonSolve) {
+  const TestModel m = network_model();
+  build(m);
+  fixed_steps(20000.0, 20.0);
+  GLOR.DTMAX = 200.0;
+  GLOR.DTPMAX = 5.0;
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  const RefNetwork ref = RefNetwork::of(m.submodels[0]);
+  std::vector<double> start;
+  for (const TestNode& n : m.submodels[0].nodes) start.push_back(n.temperature);
+  const std::vector<double> steady = ref.steady(start);
+  for (std::size_t i = 0; i < steady.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), steady[i], 1e-6) << i;
+}
+
+TEST_F(Slcrnc, ATransientOfTheNetworkMatchesAnAccurateStiffIntegration) {
+  const TestModel m = network_model();
+  build(m);
+  fixed_steps(200.0, 0.25);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  const RefNetwork ref = RefNetwork::of(m.submodels[0]);
+  std::vector<double> start;
+  for (const TestNode& n : m.submodels[0].nodes) start.push_back(n.temperature);
+  // The reference balances the capacitance-free node at every step from the
+  // start; so does the solution's first step.
+  const std::vector<double> exact = ref.accurate(start, 200.0, 4000);
+  for (std::size_t i = 0; i < exact.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), exact[i], 2e-3) << i;
+}
+
+TEST_F(Slcrnc, ANodeCopyGroupBehavesLikeItsSourceAloneAndItsSelfConductorCarriesNoHeat) {
+  // Node 2 copies node 1; the conductor (1, 2) joins the group to itself.
+  TestModel copied;
+  TestSubmodel s;
+  s.nodes = {node(1, 90.0, 30.0), node(2, 90.0, 30.0), node(3, 0.0, 0.0, 'B')};
+  s.linear = {test_conductor(1, 2, 5.0), test_conductor(1, 3, 0.6)};
+  s.radiative = {test_conductor(1, 2, 1.0)};
+  copied.submodels = {s};
+  copied.node_copies = {{{1, 1}, {{1, 2}}}};
+  TestModel single;
+  TestSubmodel t;
+  t.nodes = {node(1, 90.0, 30.0), node(3, 0.0, 0.0, 'B')};
+  t.linear = {test_conductor(1, 3, 0.6)};
+  single.submodels = {t};
+
+  ModelBlocks blocks;
+  blocks.V20001 = [] {
+    SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, FLAGS.NumThermalNodes, gar_pcsthermalold.vec(),
+           gar_thermalnodetemps.vec());
+  };
+  build(single);
+  register_model_blocks(blocks);
+  fixed_steps(100.0, 1.0);
+  GLOR.ARITH = 1.0;
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  const double alone = gar_thermalnodetemps(1);
+  const double csgmin_alone = GLOR.CSGMIN;
+
+  build(copied);
+  register_model_blocks(blocks);
+  fixed_steps(100.0, 1.0);
+  GLOR.ARITH = 1.0;
+  ASSERT_EQ(gar_thermalnodestatuses(2)[0], 'C');
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  EXPECT_DOUBLE_EQ(gar_thermalnodetemps(1), alone);
+  EXPECT_DOUBLE_EQ(gar_thermalnodetemps(2), alone);
+  EXPECT_DOUBLE_EQ(GLOR.CSGMIN, csgmin_alone);
+  EXPECT_NEAR(alone, 90.0 * std::exp(-100.0 * 0.6 / 30.0), 0.05);
+}
+
+TEST_F(Slcrnc, AFluidNeighbourActsAsAFixedNodeAtItsFluidTemperature) {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, 0.0, 10.0), node(2, 0.0, 0.0, 'D')};
+  s.fluid_nodes = {100};
+  s.linear = {test_conductor(1, 100, 2.0), test_conductor(2, 100, 1.0)};
+  s.radiative = {test_conductor(1, 100, 0.5)};
+  m.submodels = {s};
+  build(m);
+  gar_fluidnodetemps(1) = 40.0;
+  fixed_steps(2000.0, 5.0);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  EXPECT_NEAR(gar_thermalnodetemps(1), 40.0, 1e-6);
+  EXPECT_NEAR(gar_thermalnodetemps(2), 40.0, 1e-9);
+  EXPECT_EQ(gar_fluidnodetemps(1), 40.0);
+}
+
+TEST_F(Slcrnc, AnIsolatedNodeWithASourceEndsTheRunWithTheFramedMessage) {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, 0.0, 0.0, 'D', 5.0), node(2, 0.0, 1.0), node(3, 0.0, 0.0, 'B')};
+  s.linear = {test_conductor(2, 3, 1.0)};
+  m.submodels = {s};
+  build(m);
+  fixed_steps(10.0, 1.0);
+  EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+  std::string expected = text_padded("SLCRNC: Temperature > 1.0D10 detected@", 255);
+  MESBLD(1, expected);
+  const auto frames = printed_frames(printed());
+  ASSERT_FALSE(frames.empty()) << printed();
+  EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, expected, 4, 1, "S9Arth"));
+}
+
+TEST_F(Slcrnc, ANonFiniteTemperatureEndsTheRunLikeOneBeyondTheLimit) {
+  build(cooling_model(10.0, 1.0, 20.0, 0.0));
+  fixed_steps(10.0, 1.0);
+  std::vector<std::int64_t> warned;
+  solution_seams().PRTWAR = [&](std::int64_t n) { warned.push_back(n); };
+  ModelBlocks blocks;
+  blocks.V10001 = [] {
+    if (GLOR.TIMEM > 0.0) gar_thermalnodetemps(2) = std::nan("");
+  };
+  register_model_blocks(blocks);
+  EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+  std::string expected = text_padded("SLCRNC: Temperature > 1.0D10 detected@", 255);
+  MESBLD(1, expected);
+  const auto frames = printed_frames(printed());
+  ASSERT_FALSE(frames.empty()) << printed();
+  EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, expected, 4, 1, "S9NewT"));
+  EXPECT_EQ(warned, std::vector<std::int64_t>{1});
+}
+
+TEST_F(Slcrnc, ANegativeFourthPowerInAnArithmeticBalanceEndsTheRunNamingTheNode) {
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {node(1, 20.0, 0.0, 'D', -1.0e6), node(2, 20.0, 0.0, 'B')};
+  s.radiative = {test_conductor(1, 2, 1.0)};
+  m.submodels = {s};
+  build(m);
+  fixed_steps(10.0, 1.0);
+  EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+  std::string expected = text_padded("SLCRNC: Negative fourth power in the radiative balance of@", 255);
+  MESBLD(1, expected);
+  const auto frames = printed_frames(printed());
+  ASSERT_FALSE(frames.empty()) << printed();
+  EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, expected, 4, 2, "S9Arth"));
+}
+
+TEST_F(Slcrnc, AStatusChangeRaisedByTheVariablesBlockTakesEffectAtOnce) {
+  build(cooling_model(10.0, 1.0, 50.0, 0.0));
+  fixed_steps(10.0, 1.0);
+  double at_change = 0.0;
+  bool changed = false;
+  ModelBlocks blocks;
+  blocks.V10001 = [&] {
+    if (!changed && GLOR.TIMEM >= 5.0) {
+      changed = true;
+      at_change = gar_thermalnodetemps(1);
+      text_assign(gar_thermalnodestatuses(1), "B");
+      status_changed = 1;
+    }
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  ASSERT_TRUE(changed);
+  EXPECT_LT(at_change, 50.0);
+  EXPECT_EQ(gar_thermalnodetemps(1), at_change);
+  EXPECT_EQ(status_changed, 0);
+}
+
+}  // namespace
+}  // namespace tna::testing

@@ -1,0 +1,527 @@
+#include "thermal/slcrnc.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "runtime/text.hpp"
+#include "store/pcs_view.hpp"
+#include "thermal/node_services.hpp"
+#include "thermal/solution_frame.hpp"
+#include "thermal/solution_seams.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kCoreTextLength = 255;
+
+[[noreturn]] void node_fatal(std::string_view head, std::int64_t node, std::string_view reporter, int number) {
+  std::string text = text_padded(head, kCoreTextLength);
+  MESBLD(node, text);
+  SETERX(text, 4, number, reporter);
+  // SETERX at severity 4 does not return.
+  stop_run("SLCRNC");
+}
+
+[[noreturn]] void temperature_fatal(std::int64_t node, std::string_view reporter) {
+  node_fatal("SLCRNC: Temperature > 1.0D10 detected@", node, reporter, 1);
+}
+
+// Keeps the largest value and its node; a NaN value wins and then stays.
+inline void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i) {
+  if (largest != largest) return;
+  if (!(value <= largest)) {
+    largest = value;
+    node = i;
+  }
+}
+
+// One section of the core's private store copy: per node a contiguous run of
+// entries in store order, each with its neighbour (0-based internal index),
+// conductor, value and whether it takes part (its conductor active and its
+// neighbour of status "D" or "B", or a fluid node).
+struct EntryRuns {
+  std::vector<std::int64_t> start;  // nt + 1 offsets
+  std::vector<std::int32_t> neighbour;
+  std::vector<std::int32_t> conductor;
+  std::vector<double> value;
+  std::vector<unsigned char> on;
+};
+
+// Sums of one node in absolute temperature.
+struct AbsSums {
+  double a, b, r, r4;
+};
+
+class CrankNicolsonCore {
+ public:
+  CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> linear_mask,
+                    Vec<std::int32_t> radiative_mask, Vec<std::int32_t> db_mask, Vec<double> real_blocks);
+  void run();
+
+ private:
+  // ---- set-up and refreshes ----
+  void build_entries();
+  void rebuild_masks();   // SLOGST2, the per-entry masks and the node lists
+  void refresh_entry_masks();
+  void refresh_values();  // linear and radiative per-entry values from their conductors
+  void rebuild_lists();
+  void source_sums();     // Q for every node
+  void boundary_powers(); // cubes and fourth powers of the "B" nodes
+
+  // ---- the step ----
+  void step_setup();
+  void iterate();
+  void arithmetic_sweeps();
+  double largest_change() const;
+
+  // ---- per node ----
+  AbsSums abs_sums(std::int32_t i) const;
+  void update_node(std::int32_t i, const AbsSums& s, double& relxcc, std::int32_t& nrlxcc, double& dtrocc,
+                   std::int32_t& ndtroc, std::int32_t& flagged);
+  void store_powers(std::int32_t i) {
+    const Powers p = absolute_powers(temps_[i - 1] + tabs_);
+    cube_[i - 1] = p.cube;
+    fourth_[i - 1] = p.fourth;
+  }
+  double neighbour_temp(std::int32_t j0, const double* thermal) const {
+    return j0 < nt_ ? thermal[j0] : fluid_temps_[j0 - nt_];
+  }
+  double neighbour_fourth(std::int32_t j0) const {
+    return j0 < nt_ ? fourth_[j0] : absolute_powers(fluid_temps_[j0 - nt_] + tabs_).fourth;
+  }
+
+  StepTimes& times_;
+  std::int32_t nt_;
+  double stefan_, tabs_;
+  double* temps_;            // gar_thermalnodetemps
+  const double* fluid_temps_;
+  const double* cap_;
+  // Dynamic-core work space.
+  Vec<std::int32_t> fluidic_mask_, linear_mask_, radiative_mask_, db_mask_;
+  Vec<double> t0_, rate0_, save1_, save2_, entry_copy_, last_corr_, tau_, sweep_save1_, sweep_save2_;
+  // Private arrays.
+  std::vector<std::int32_t> d_mask_;
+  std::vector<unsigned char> arith_;
+  std::vector<double> q_, cube_, fourth_;
+  std::vector<std::int32_t> integrated_, arithmetic_;  // nodes of status "D", not / arithmetic
+  EntryRuns lin_, rad_, flu_;
+  StepCounters counters_;
+  bool handled_change_ = false;
+};
+
+CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask,
+                                     Vec<std::int32_t> linear_mask, Vec<std::int32_t> radiative_mask,
+                                     Vec<std::int32_t> db_mask, Vec<double> real_blocks)
+    : times_(times),
+      nt_(FLAGS.NumThermalNodes),
+      stefan_(GLOR.STEFAN),
+      tabs_(GLOR.TABS),
+      temps_(gar_thermalnodetemps.data()),
+      fluid_temps_(gar_fluidnodetemps.data()),
+      cap_(gar_thermalnodecapacitances.data()),
+      fluidic_mask_(fluidic_mask),
+      linear_mask_(linear_mask),
+      radiative_mask_(radiative_mask),
+      db_mask_(db_mask) {
+  Vec<double>* blocks[9] = {&t0_, &rate0_, &save1_, &save2_, &entry_copy_, &last_corr_, &tau_, &sweep_save1_,
+                            &sweep_save2_};
+  for (int k = 0; k < 9; ++k) *blocks[k] = real_blocks.tail(static_cast<std::int64_t>(k) * nt_ + 1, nt_);
+  const auto n = static_cast<std::size_t>(nt_);
+  d_mask_.assign(n, 0);
+  arith_.assign(n, 0);
+  q_.assign(n, 0.0);
+  cube_.assign(n, 0.0);
+  fourth_.assign(n, 0.0);
+  integrated_.reserve(n);
+  arithmetic_.reserve(n);
+  build_entries();
+}
+
+void CrankNicolsonCore::build_entries() {
+  const CompactStoreView store;
+  struct Kind {
+    EntryRuns* runs;
+    PcsSection section;
+    const double* values;  // nullptr: fluidic, read directly
+  };
+  const Kind kinds[3] = {{&lin_, kSectionLinear, gar_linearconds.data()},
+                         {&rad_, kSectionRadiative, gar_radiativeconds.data()},
+                         {&flu_, kSectionFluidic, nullptr}};
+  for (const Kind& kind : kinds) {
+    EntryRuns& runs = *kind.runs;
+    runs.start.assign(static_cast<std::size_t>(nt_) + 1, 0);
+    for (std::int32_t i = 1; i <= nt_; ++i) {
+      runs.start[static_cast<std::size_t>(i - 1)] = static_cast<std::int64_t>(runs.neighbour.size());
+      for (const PcsEntry e : store.section(i, kind.section)) {
+        if (e.neighbour == i) continue;  // a conductor from a node to itself carries no heat
+        if (kind.section == kSectionFluidic && e.conductor <= 0) continue;  // carries no heat into this node
+        runs.neighbour.push_back(e.neighbour - 1);
+        runs.conductor.push_back(e.conductor);
+        runs.value.push_back(kind.values != nullptr ? kind.values[e.conductor - 1] : 0.0);
+      }
+    }
+    runs.start[static_cast<std::size_t>(nt_)] = static_cast<std::int64_t>(runs.neighbour.size());
+    runs.on.assign(runs.neighbour.size(), 0);
+  }
+}
+
+void CrankNicolsonCore::refresh_entry_masks() {
+  auto fold = [&](EntryRuns& runs, Vec<std::int32_t> conductor_mask) {
+    for (std::size_t e = 0; e < runs.neighbour.size(); ++e) {
+      const std::int32_t j0 = runs.neighbour[e];
+      const bool neighbour_on = j0 >= nt_ || db_mask_(j0 + 1) != 0;
+      runs.on[e] = static_cast<unsigned char>(neighbour_on && conductor_mask(runs.conductor[e]) != 0);
+    }
+  };
+  fold(lin_, linear_mask_);
+  fold(rad_, radiative_mask_);
+  fold(flu_, fluidic_mask_);
+}
+
+void CrankNicolsonCore::rebuild_masks() {
+  Vec<std::int32_t> d_mask(d_mask_.data(), nt_);
+  SLOGST2(d_mask, fluidic_mask_, linear_mask_, radiative_mask_, db_mask_);
+  refresh_entry_masks();
+  rebuild_lists();
+}
+
+void CrankNicolsonCore::refresh_values() {
+  const double* gl = gar_linearconds.data();
+  for (std::size_t e = 0; e < lin_.value.size(); ++e) lin_.value[e] = gl[lin_.conductor[e] - 1];
+  const double* gr = gar_radiativeconds.data();
+  for (std::size_t e = 0; e < rad_.value.size(); ++e) rad_.value[e] = gr[rad_.conductor[e] - 1];
+}
+
+void CrankNicolsonCore::rebuild_lists() {
+  integrated_.clear();
+  arithmetic_.clear();
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    if (d_mask_[static_cast<std::size_t>(i - 1)] == 0) continue;
+    (arith_[static_cast<std::size_t>(i - 1)] ? arithmetic_ : integrated_).push_back(i);
+  }
+}
+
+void CrankNicolsonCore::source_sums() {
+  const double* qa = gar_thermalnodeheatsourcesalbedo.data();
+  const double* qe = gar_thermalnodeheatsourcesplanet.data();
+  const double* qi = gar_thermalnodeheatsourcesinternal.data();
+  const double* qr = gar_thermalnodeheatsourcesother.data();
+  const double* qs = gar_thermalnodeheatsourcessolar.data();
+  for (std::int32_t k = 0; k < nt_; ++k) q_[static_cast<std::size_t>(k)] = qa[k] + qe[k] + qi[k] + qr[k] + qs[k];
+}
+
+void CrankNicolsonCore::boundary_powers() {
+  for (std::int32_t i = 1; i <= nt_; ++i)
+    if (db_mask_(i) != 0 && d_mask_[static_cast<std::size_t>(i - 1)] == 0) store_powers(i);
+}
+
+AbsSums CrankNicolsonCore::abs_sums(std::int32_t i) const {
+  AbsSums s{0.0, 0.0, 0.0, 0.0};
+  const auto k = static_cast<std::size_t>(i - 1);
+  for (std::int64_t e = lin_.start[k]; e < lin_.start[k + 1]; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    if (!lin_.on[u]) continue;
+    const double g = lin_.value[u];
+    s.a += g;
+    s.b += g * (neighbour_temp(lin_.neighbour[u], temps_) + tabs_);
+  }
+  for (std::int64_t e = rad_.start[k]; e < rad_.start[k + 1]; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    if (!rad_.on[u]) continue;
+    const double g = rad_.value[u];
+    s.r += g;
+    s.r4 += g * neighbour_fourth(rad_.neighbour[u]);
+  }
+  s.r = stefan_ * s.r;
+  s.r4 = stefan_ * s.r4;
+  const double* gf = gar_fluidicconds.data();
+  for (std::int64_t e = flu_.start[k]; e < flu_.start[k + 1]; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    if (!flu_.on[u]) continue;
+    const double g = gf[flu_.conductor[u] - 1];
+    s.a += g;
+    s.b += g * (neighbour_temp(flu_.neighbour[u], temps_) + tabs_);
+  }
+  return s;
+}
+
+// S9TCLC: the damped Newton correction of one node's trapezoidal balance.
+void CrankNicolsonCore::update_node(std::int32_t i, const AbsSums& s, double& relxcc, std::int32_t& nrlxcc,
+                                    double& dtrocc, std::int32_t& ndtroc, std::int32_t& flagged) {
+  const auto k = static_cast<std::size_t>(i - 1);
+  const double dt = GLOR.DTIMEU;
+  const double c = cap_[k];
+  const double ti = temps_[k];
+  const double ti_abs = ti + tabs_;
+  const double x3 = cube_[k];
+  const double r1 = (q_[k] + s.b + s.r4 - ti_abs * (s.a + s.r * x3)) / c;
+  const double rate0 = rate0_(i);
+  const double residual = t0_(i) + dt * (rate0 + r1) / 2.0 - ti;
+  const double correction = residual / (1.0 + dt * (s.a / 2.0 + 2.0 * s.r * x3) / c);
+  temps_[k] = ti + GLOR.DAMPT * correction;
+  store_powers(i);
+  raise_to(dtrocc, ndtroc, dt * std::fabs(r1 - rate0), i);
+  raise_to(relxcc, nrlxcc, std::fabs(correction), i);
+  if (!(std::fabs(temps_[k]) <= kTemperatureLimit)) {
+    solution_seams().PRTWAR(i);
+    if (flagged == 0) flagged = i;
+  }
+}
+
+// S9LOP1: the step's set-up after its first V10001.
+void CrankNicolsonCore::step_setup() {
+  GLOR.CSGMIN = SRLMAX();
+  if (status_changed != 0) {
+    refresh_entry_masks();
+    status_changed = 0;
+  }
+  refresh_values();
+  std::memcpy(t0_.data(), temps_, sizeof(double) * static_cast<std::size_t>(nt_));
+  source_sums();
+  const double dt = GLOR.DTIMEU;
+  const double arith_limit = GLOR.ARITH * dt;
+  const double* t0 = t0_.data();
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    // S4GSUM at T0: radiative, linear, then fluidic; relative temperatures.
+    double g_sum = 0.0, gt_sum = 0.0;
+    const double ti_abs = t0[k] + tabs_;
+    for (std::int64_t e = rad_.start[k]; e < rad_.start[k + 1]; ++e) {
+      const auto u = static_cast<std::size_t>(e);
+      if (!rad_.on[u]) continue;
+      const double tj = neighbour_temp(rad_.neighbour[u], t0);
+      const double tj_abs = tj + tabs_;
+      const double h = stefan_ * rad_.value[u] * (ti_abs * ti_abs + tj_abs * tj_abs) * (ti_abs + tj_abs);
+      g_sum += h;
+      gt_sum += h * tj;
+    }
+    for (std::int64_t e = lin_.start[k]; e < lin_.start[k + 1]; ++e) {
+      const auto u = static_cast<std::size_t>(e);
+      if (!lin_.on[u]) continue;
+      g_sum += lin_.value[u];
+      gt_sum += lin_.value[u] * neighbour_temp(lin_.neighbour[u], t0);
+    }
+    const double* gf = gar_fluidicconds.data();
+    for (std::int64_t e = flu_.start[k]; e < flu_.start[k + 1]; ++e) {
+      const auto u = static_cast<std::size_t>(e);
+      if (!flu_.on[u]) continue;
+      const double g = gf[flu_.conductor[u] - 1];
+      g_sum += g;
+      gt_sum += g * neighbour_temp(flu_.neighbour[u], t0);
+    }
+    const double c = cap_[k];
+    double tau;
+    if (SMINRL(c))
+      tau = 0.0;
+    else if (SMINRL(g_sum))
+      tau = SRLMAX();
+    else
+      tau = c / g_sum;
+    tau_(i) = tau;
+    if (tau < GLOR.CSGMIN) {
+      GLOR.CSGMIN = tau;
+      GLOI.NCSGMN = i;
+    }
+    const bool arithmetic = tau <= arith_limit;
+    arith_[k] = static_cast<unsigned char>(arithmetic);
+    rate0_(i) = 0.0;
+    if (d_mask_[k] != 0 && !arithmetic) {
+      const double c_dt = c / dt;
+      temps_[k] = (c_dt * t0[k] + q_[k] + gt_sum) / (c_dt + g_sum);
+      rate0_(i) = (q_[k] + gt_sum - g_sum * t0[k]) / c;
+      if (!(temps_[k] <= kTemperatureLimit)) temperature_fatal(i, "S9Lop1");  // signed test
+    }
+    store_powers(i);
+  }
+  rebuild_lists();
+  arithmetic_sweeps();
+}
+
+// S9ARTH: Gauss-Seidel sweeps over the arithmetic nodes of status "D".
+void CrankNicolsonCore::arithmetic_sweeps() {
+  const double relxca = GLOR.RELXCA;
+  const double dampt = GLOR.DAMPT;
+  const double dt = GLOR.DTIMEU;
+  const std::int32_t nloop = GLOI.NLOOP;
+  for (const std::int32_t i : arithmetic_) {
+    last_corr_(i) = 1.0 + relxca;
+    entry_copy_(i) = temps_[i - 1];
+  }
+  for (std::int64_t sweep = 1;; ++sweep) {
+    double largest = 0.0;
+    for (const std::int32_t i : arithmetic_) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      if (!(last_corr_(i) > relxca)) {
+        last_corr_(i) = 0.0;
+        continue;
+      }
+      const AbsSums s = abs_sums(i);
+      const double q = q_[k];
+      const double ti = temps_[k];
+      double c;
+      if (SMINRL(s.a) && SMINRL(s.r)) {
+        c = std::fabs(q) > kRealZero ? kInfiniteRate : 0.0;
+      } else if (SMINRL(s.a)) {
+        const double arg = (q + s.r4) / s.r;
+        if (arg < 0.0) node_fatal("SLCRNC: Negative fourth power in the radiative balance of@", i, "S9Arth", 2);
+        c = std::sqrt(std::sqrt(arg)) - tabs_ - ti;
+      } else if (SMINRL(s.r)) {
+        c = (q + s.b) / s.a - tabs_ - ti;
+      } else {
+        const double ti_abs = ti + tabs_;
+        const double x3 = cube_[k];
+        c = (q + s.b + s.r4 - ti_abs * (s.a + s.r * x3)) / (s.a + 4.0 * s.r * x3);
+      }
+      const double a = std::fabs(c);
+      last_corr_(i) = a;
+      temps_[k] = ti + dampt * c;
+      store_powers(i);
+      rate0_(i) = (temps_[k] - t0_(i)) / dt;
+      if (largest == largest && !(a <= largest)) largest = a;
+      if (!(temps_[k] <= kTemperatureLimit)) temperature_fatal(i, "S9Arth");  // signed test
+    }
+    if (largest > relxca) {
+      // S9EXTR(4, 1, sweep) over the swept nodes: the others do not move here.
+      const std::int64_t r = sweep % 4;
+      if (r == 2) {
+        for (const std::int32_t i : arithmetic_) sweep_save1_(i) = temps_[i - 1];
+      } else if (r == 3) {
+        for (const std::int32_t i : arithmetic_) sweep_save2_(i) = temps_[i - 1];
+      } else if (r == 0) {
+        for (const std::int32_t i : arithmetic_) {
+          extrapolate_value(temps_[i - 1], sweep_save1_(i), sweep_save2_(i), relxca);
+        }
+      }
+    }
+    if (largest <= relxca || sweep >= nloop) break;
+  }
+  for (const std::int32_t i : arithmetic_)
+    raise_to(GLOR.RELXCC, GLOI.NRLXCC, std::fabs(temps_[i - 1] - entry_copy_(i)), i);
+}
+
+// S9NEWT: the iteration passes of one attempt.
+void CrankNicolsonCore::iterate() {
+  handled_change_ = false;
+  const bool every_pass = MTDTST(2);
+  for (std::int64_t pass = 1;; ++pass) {
+    ++GLOI.LOOPCT;
+    if (pass <= 2 || every_pass) {
+      model_blocks().V10001();
+      if (status_changed != 0) {
+        rebuild_masks();
+        refresh_values();
+        status_changed = 0;
+        handled_change_ = true;
+      } else {
+        refresh_values();
+      }
+      source_sums();
+      boundary_powers();
+    }
+    double relxcc = 0.0, dtrocc = 0.0;
+    std::int32_t nrlxcc = GLOI.NRLXCC, ndtroc = GLOI.NDTROC, flagged = 0;
+    for (const std::int32_t i : integrated_) update_node(i, abs_sums(i), relxcc, nrlxcc, dtrocc, ndtroc, flagged);
+    GLOR.RELXCC = relxcc;
+    GLOR.DTROCC = dtrocc;
+    GLOI.NRLXCC = nrlxcc;
+    GLOI.NDTROC = ndtroc;
+    arithmetic_sweeps();
+    bool done = false;
+    if (GLOR.RELXCC <= GLOR.RELXCA) {
+      done = true;
+    } else if (GLOI.LOOPCT >= GLOI.NLOOP) {
+      SETERX(text_padded("SLCRNC: Solution failed to converge@NLOOP exceeded", kCoreTextLength), 3, 2, "S9NewT");
+      done = true;
+    } else if (GLOR.RELXCC < 10.0 * GLOR.RELXCA && !(GLOR.DTROCC <= GLOR.DTROCA)) {
+      done = true;
+    }
+    if (flagged != 0) temperature_fatal(flagged, "S9NewT");
+    if (done) break;
+    // The extrapolated values keep their powers until the nodes are next updated.
+    S9EXTR(4, 1, pass, nt_, GLOR.RELXCA, save1_, save2_, gar_thermalnodetemps.vec());
+  }
+  status_changed = handled_change_ ? 1 : 0;
+}
+
+double CrankNicolsonCore::largest_change() const {
+  const double limit = GLOR.ARITH * GLOR.DTIMEU;
+  double largest = 0.0;
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (d_mask_[k] == 0 || !(tau_(i) > limit)) continue;
+    const double d = std::fabs(temps_[k] - t0_(i));
+    if (largest == largest && !(d <= largest)) largest = d;
+  }
+  return largest;
+}
+
+// S9SLVE: the step loop.
+void CrankNicolsonCore::run() {
+  counters_ = StepCounters{};
+  if (status_changed == 0) rebuild_masks();
+  const Vec<double> temps = gar_thermalnodetemps.vec();
+  while (GLOR.TIMEO < GLOR.TIMEND) {
+    ++counters_.steps;
+    GLOI.LOOPCT = 0;
+    GLOR.TIMEM = GLOR.TIMEO;
+    model_blocks().V10001();
+    if (status_changed != 0) rebuild_masks();
+    step_setup();
+    for (;;) {
+      GLOR.TIMEM = GLOR.TIMEN;
+      iterate();
+      // A rejected attempt rescales the temperatures; their powers keep their
+      // last values until the nodes are next updated.
+      if (S9TIME(largest_change(), times_, counters_, temps, t0_)) break;
+    }
+  }
+  report_limit_warnings("SLCRNC", "S9Slve", counters_, 3);
+}
+
+}  // namespace
+
+void SLCRNC() {
+  SolutionFrame frame("SLCRNC");
+  frame.check_times(1);
+  frame.check_outint(2);
+  frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
+  frame.check_required({{"ARITH", undefined_ARITH, 9},
+                        {"DAMPT", undefined_DAMPT, 10},
+                        {"DTMIN", undefined_DTMIN, 11},
+                        {"DTMAX", undefined_DTMAX, 12},
+                        {"DTPMAX", undefined_DTPMAX, 13},
+                        {"DTROCA", undefined_DTROCA, 14},
+                        {"STEFAN", undefined_STEFAN, 15},
+                        {"TABS", undefined_TABS, 16},
+                        {"METHOD", undefined_METHOD, 17}});
+  frame.collect_events();
+  const std::int64_t nt = FLAGS.NumThermalNodes;
+  const std::int64_t ng = FLAGS.NumFluidicConds, nl = FLAGS.NumLinearConds, nr = FLAGS.NumRadiativeConds;
+  frame.test_work_space(nt + ng + nl + nr, 9 * nt + 1, 6);
+  const Vec<std::int32_t> fluidic_mask = frame.take_int(ng);
+  const Vec<std::int32_t> linear_mask = frame.take_int(nl);
+  const Vec<std::int32_t> radiative_mask = frame.take_int(nr);
+  const Vec<std::int32_t> db_mask = frame.take_int(nt);
+  const Vec<double> real_blocks = frame.take_real(9 * nt);
+  if (frame.skipped()) return;
+  frame.interval_first_start(false);
+  SolutionFrame::start_services();
+  SolutionFrame::output_at_start();
+  {
+    CrankNicolsonCore core(frame.times(), fluidic_mask, linear_mask, radiative_mask, db_mask, real_blocks);
+    core.run();
+  }
+  SolutionFrame::finish_times();
+}
+
+}  // namespace tna
