@@ -34,6 +34,21 @@ class WriterModels : public LoadFixture {
                                                     4, 5, "LOADB ")))
         << printed();
   }
+  // A fresh run that loads the description's file with one word of a list's
+  // data replaced: SCOMLD's status or kEnded.
+  std::int32_t load_with_word(const mdb::ModelDescription& d, int list, std::size_t word, std::int32_t value) {
+    store_reset_for_tests();
+    make_run_end_throw();
+    capture_print();
+    prepare(d);
+    std::vector<mdb::Record> records = mdb::encode(d);
+    mdb::Record* data = list_data(records, 1, list);
+    EXPECT_NE(data, nullptr) << "list " << list;
+    if (data == nullptr) return -1;
+    poke<std::int32_t>(*data, word, value);
+    write_encoded((dir() / (stem_of(d.model_name) + ".MDB")).string(), records);
+    return load();
+  }
   std::string where(int m, const std::string& name, const std::string& model) {
     return "@Loading submodel " + std::to_string(m) + " (" + name + ") of the model data file " + stem_of(model) +
            ".MDB@";
@@ -192,19 +207,10 @@ TEST_F(WriterModels, TheNumberWithoutAMagnitudeIsRefusedWhereANegatedNodeIsRead)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    store_reset_for_tests();
-    make_run_end_throw();
-    capture_print();
     mdb::ModelDescription d = chain_model("NEGATE", 4);
     d.main.fluidic = {conductor(1, -3, 0.5)};
     d.node_copy_groups = {{{"", 2}, {{"", 4}}}};
-    prepare(d);
-    std::vector<mdb::Record> records = mdb::encode(d);
-    mdb::Record* data = list_data(records, 1, c.list);
-    ASSERT_NE(data, nullptr);
-    poke<std::int32_t>(*data, c.word, kMinInt);
-    write_encoded((dir() / "NEGATE.MDB").string(), records);
-    EXPECT_EQ(load(), kEnded);
+    EXPECT_EQ(load_with_word(d, c.list, c.word, kMinInt), kEnded);
     EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, c.text, c.severity, c.number, c.routine)))
         << printed();
   }
@@ -270,16 +276,7 @@ TEST_F(WriterModels, PositionsSizesPointersAndAliasesOutsideTheSubmodelAreRefuse
   ASSERT_EQ(load_model(d), 0) << printed();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    store_reset_for_tests();
-    make_run_end_throw();
-    capture_print();
-    prepare(d);
-    std::vector<mdb::Record> records = mdb::encode(d);
-    mdb::Record* data = list_data(records, 1, c.list);
-    ASSERT_NE(data, nullptr);
-    poke<std::int32_t>(*data, c.word, c.value);
-    write_encoded((dir() / "CHECKS.MDB").string(), records);
-    EXPECT_EQ(load(), kEnded);
+    EXPECT_EQ(load_with_word(d, c.list, c.word, c.value), kEnded);
     expect_refusal(c.routine, c.problem + where(1, "CHECKS", d.model_name) + c.info, "CHECKS", 1, c.label,
                    c.status);
   }
