@@ -5,6 +5,7 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "thermal/slcrnc.hpp"
+#include "thermal/slfrwd.hpp"
 
 namespace tna {
 
@@ -26,7 +27,7 @@ SolutionSeams defaults() {
     d.error_code = 402;
     return d;
   };
-  s.SLFRWD = not_available("SLFRWD");
+  s.SLFRWD = [] { SLFRWD(); };
   s.SLFWBK = not_available("SLFWBK");
   s.SLCRNC = [] { SLCRNC(); };
   s.SLGEAR = not_available("SLGEAR");
