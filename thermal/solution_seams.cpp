@@ -6,6 +6,7 @@
 #include "runtime/text.hpp"
 #include "thermal/slcrnc.hpp"
 #include "thermal/slfrwd.hpp"
+#include "thermal/slfwbk.hpp"
 
 namespace tna {
 
@@ -28,7 +29,7 @@ SolutionSeams defaults() {
     return d;
   };
   s.SLFRWD = [] { SLFRWD(); };
-  s.SLFWBK = not_available("SLFWBK");
+  s.SLFWBK = [] { SLFWBK(); };
   s.SLCRNC = [] { SLCRNC(); };
   s.SLGEAR = not_available("SLGEAR");
   s.SLGRDJ = not_available("SLGRDJ");
