@@ -102,7 +102,7 @@ TEST_F(Slfwbk, TheCyclicAnalysisFindsItByName) {
   build(one_node_cooling(10.0, 2.0, 50.0, 5.0));
   fixed_steps(10.0, 1.0);
   ASSERT_EQ(run_end_status([] { solution_seams().SLFWBK(); }), -1) << printed();
-  EXPECT_NEAR(gar_thermalnodetemps(1), 5.0 + 45.0 * std::exp(-2.0), 0.01);
+  EXPECT_NEAR(gar_thermalnodetemps(1), 5.0 + 45.0 * std::pow(0.9 / 1.1, 10), 1e-10);  // trapezoidal recurrence
 }
 
 }  // namespace
