@@ -7,6 +7,7 @@
 #include "thermal/slcrnc.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
+#include "thermal/slmode.hpp"
 
 namespace tna {
 
@@ -33,7 +34,7 @@ SolutionSeams defaults() {
   s.SLCRNC = [] { SLCRNC(); };
   s.SLGEAR = not_available("SLGEAR");
   s.SLGRDJ = not_available("SLGRDJ");
-  s.SLMODE = not_available("SLMODE");
+  s.SLMODE = [] { SLMODE(); };
   s.FLTNTS = not_available("FLTNTS");
   s.FLTMTS = not_available("FLTMTS");
   s.FLTNTF = not_available("FLTNTF");
