@@ -7,6 +7,7 @@
 #include "thermal/slcrnc.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
+#include "thermal/slgear.hpp"
 #include "thermal/slmode.hpp"
 
 namespace tna {
@@ -32,8 +33,8 @@ SolutionSeams defaults() {
   s.SLFRWD = [] { SLFRWD(); };
   s.SLFWBK = [] { SLFWBK(); };
   s.SLCRNC = [] { SLCRNC(); };
-  s.SLGEAR = not_available("SLGEAR");
-  s.SLGRDJ = not_available("SLGRDJ");
+  s.SLGEAR = [] { SLGEAR(); };
+  s.SLGRDJ = [] { SLGRDJ(); };
   s.SLMODE = [] { SLMODE(); };
   s.FLTNTS = not_available("FLTNTS");
   s.FLTMTS = not_available("FLTMTS");
