@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Generates the model description of the example model VORN_SAT_ACASE01.
+"""Generates the model description of the example model VORN_SAT_ACASE01 and
+the description of its analysis-case file.
 
 The model is a box-shaped small satellite (1.0 m x 1.0 m x 1.5 m) built around
 a central thrust cylinder: two equipment panels (+Y, -Y) that carry the
-electronics and radiate to space, MLI closeout blankets on the +X and -X sides,
-a top deck, a bottom deck, the cylinder with the propellant tank inside it, a
-battery, the separation ring and one boundary node for deep space. Geometry,
-materials and the modelling rules are described in docs/example-model.md.
+electronics and reject their heat through radiator windows in their outer
+MLI, MLI closeout blankets on the +X and -X sides, a top deck, a bottom deck,
+the cylinder with the propellant tank inside it, a battery, the separation
+ring and one boundary node for deep space. The analysis case is one orbit of
+a nadir-pointing satellite in an 805 km circular orbit with the sun in the
+orbit plane: the albedo, planet and solar loads of every outer face at the
+times of one orbit (a periodic mission), and the tank heater and battery
+dissipation as static loads. The initial temperatures are the orbit-average
+steady state of the network, found here by Newton's method. Geometry,
+materials, the orbit and the modelling rules are described in
+docs/example-model.md.
 
-Usage: make_vorn_sat.py [OUTPUT.json]   (default: vorn_sat.json next to this script)
+Usage: make_vorn_sat.py [OUTPUT.json [ACD.json]]
+  without arguments: vorn_sat.json and acase01.acd.json next to this script;
+  with one: only the model description.
 
-The output is deterministic; the committed vorn_sat.json is this script's output.
+Pure Python (no packages beyond the standard library). The output is
+deterministic; the committed vorn_sat.json and acase01.acd.json are this
+script's output. orbit_check.py integrates the orbit independently.
 """
 
 import json
@@ -70,12 +82,26 @@ ROWS_PY = [0.28, 0.22, 0.25, 0.22, 0.25, 0.28]
 ROWS_MY = [0.23, 0.25, 0.26, 0.26, 0.25, 0.25]
 Z_CYL_SPLIT = 0.70    # the cylinder's two nodes meet at the tank's mounting ring
 
+# Radiator windows: the white-painted windows in each equipment panel's outer
+# MLI, as a share of the panel (1.5 m2), and the dissipation they serve (W).
+# Each unit gets the part of its panel's window area that its dissipation
+# is of the panel's, directly behind it: 0.1875 m2 for 75 W on +Y, 0.15 m2
+# for 50 W on -Y.
+RADIATOR_WINDOWS = {"PY": (0.125, 75.0), "MY": (0.10, 50.0)}
+
 # Radiative network size: the internal exchange is reduced to its strongest
 # couplings so that the model has the size of the reference model.
 NUM_RADIATIVE = 1401
 
 # Battery on the bottom deck, in the +X+Y quadrant (centre x, y; size x, y, z).
 BATTERY = (0.75, 0.75, 0.20, 0.20, 0.15)
+
+
+def radiator_fraction(node, power):
+    """Share of the node's cell that is radiator window: the panel's window
+    area shared out in proportion to the dissipation the node carries."""
+    window, panel_power = RADIATOR_WINDOWS[node.surface]
+    return min(1.0, window * LX * LZ * power / panel_power / node.cell)
 
 
 def vsub(a, b):
@@ -235,9 +261,16 @@ def build():
             name, power, mass = units[n.row - 1]
             n.C = AREAL_EQ * n.cell * CP_AL + mass / COLS * CP_ELEC
             n.QI = qi[n.row - 1]
-            n.A, n.ALP, n.EPS = n.cell, ALP_RAD, EPS_RAD
+            # Each unit rejects its heat through a radiator window (white
+            # paint) in the panel's outer MLI, directly behind it, sized to its
+            # dissipation; the node's outer face is the window plus blanket.
+            f = radiator_fraction(n, qi[n.row - 1])
+            n.window = f * n.cell
+            n.A = n.cell
+            n.ALP = fmt(f * ALP_RAD + (1.0 - f) * ALP_EFF_DECK)
+            n.EPS = fmt(f * EPS_RAD + (1.0 - f) * EPS_EFF_DECK)
             n.eps_in = EPS_BLACK
-            n.ext = (EPS_RAD, n.cell)
+            n.ext = (n.EPS, n.cell)
     for n in top:
         n.C = AREAL_TOP * n.cell * CP_AL
         n.A, n.ALP, n.EPS = n.cell, ALP_EFF_DECK, EPS_EFF_DECK
@@ -381,14 +414,234 @@ def build():
     return nodes, ordered(linear), ordered(radiative), info
 
 
+# ---------------------------------------------------------------- orbit and loads
+#
+# Circular orbit of period PERIOD (semi-major axis from Kepler's law, about
+# 806 km high) with the sun in the orbit plane (beta angle 0, the longest
+# eclipse). Attitude: nadir pointing, +Z (the top deck with the payload) to
+# nadir, +X along the velocity, the equipment panels +Y and -Y facing along
+# the orbit normal, so their radiators never see the sun. t = 0 is orbit noon
+# (the satellite between Earth and sun). Earth's shadow is a cylinder; the
+# sun goes out and comes back over PENUMBRA seconds around the geometric
+# shadow edges. Albedo: ALBEDO * SOLAR on the sunlit Earth seen by the face,
+# taken as the face's Earth view factor times the cosine of the sun's zenith
+# angle at the sub-satellite point (0 on the night side). Planet: EARTH_IR
+# over the face's Earth view factor, the same all round the orbit in this
+# attitude.
+PERIOD = 6050.2473          # s, the user constant ORBIT_PERIOD
+MU_EARTH = 3.986004418e14   # m3/s2
+R_EARTH = 6371.0e3          # m, mean radius
+SOLAR = 1361.0              # W/m2
+ALBEDO = 0.30
+EARTH_IR = 237.0            # W/m2, outgoing long-wave radiation
+PENUMBRA = 10.0             # s
+UNIFORM_STEPS = 40          # table rows at equal steps over the orbit
+STEFAN_BOLTZMANN = 5.6704e-8
+
+# Heat that is not orbital: the propellant tank's thermostat-controlled
+# heater, set to its orbit-average duty (W), and the battery's own
+# dissipation over charge and discharge (W). They are the "other" (remainder)
+# heat sources of the analysis-case file's static loads.
+TANK_HEATER = 3.0
+BATTERY_DISSIPATION = 2.0
+
+
+def orbit_radius():
+    return (MU_EARTH * (PERIOD / (2.0 * math.pi)) ** 2) ** (1.0 / 3.0)
+
+
+def earth_view_factor(kind):
+    """View factor from a small flat face to the Earth: facing nadir, facing
+    sideways (normal horizontal) or facing zenith."""
+    h = orbit_radius() / R_EARTH
+    if kind == "nadir":
+        return 1.0 / (h * h)
+    if kind == "side":
+        root = math.sqrt(h * h - 1.0)
+        return (math.atan(1.0 / root) - root / (h * h)) / math.pi
+    return 0.0
+
+
+def shadow_times():
+    """Entry and exit of the geometric shadow (s after orbit noon)."""
+    half = math.asin(R_EARTH / orbit_radius())
+    return (math.pi - half) * PERIOD / (2.0 * math.pi), (math.pi + half) * PERIOD / (2.0 * math.pi)
+
+
+def table_times():
+    t_in, t_out = shadow_times()
+    edges = [t_in - PENUMBRA / 2, t_in + PENUMBRA / 2, t_out - PENUMBRA / 2, t_out + PENUMBRA / 2]
+    times = [PERIOD * k / UNIFORM_STEPS for k in range(UNIFORM_STEPS)] + [PERIOD]
+    times = [t for t in times if min(abs(t - e) for e in edges) > 30.0]
+    return sorted(times + edges)
+
+
+def sunlit(t):
+    t_in, t_out = shadow_times()
+    half = PENUMBRA / 2
+    if t <= t_in - half or t >= t_out + half:
+        return 1.0
+    if t < t_in + half:
+        return (t_in + half - t) / PENUMBRA
+    if t > t_out - half:
+        return (t - (t_out - half)) / PENUMBRA
+    return 0.0
+
+
+FACES = {"PX": ((1, 0, 0), "side"), "MX": ((-1, 0, 0), "side"), "PY": ((0, 1, 0), "side"),
+         "MY": ((0, -1, 0), "side"), "TOP": ((0, 0, 1), "nadir"), "BOT": ((0, 0, -1), "zenith")}
+
+
+def external_loads(n, t):
+    """(albedo, planet, solar) absorbed by the outer face of node n at time t (W)."""
+    u = 2.0 * math.pi * t / PERIOD
+    sun = (-math.sin(u), 0.0, -math.cos(u))   # body axes
+    phi = sunlit(t)
+    day = max(0.0, math.cos(u))               # cosine of the sun's zenith angle below the satellite
+    if n.number == 901:                       # the ring: a band around the Z axis
+        f = earth_view_factor("side")
+        projected = n.A * math.hypot(sun[0], sun[1]) / math.pi
+        return (ALBEDO * SOLAR * day * f * n.ALP * n.A, EARTH_IR * f * n.EPS * n.A, phi * SOLAR * n.ALP * projected)
+    normal, kind = FACES[n.surface]
+    f = earth_view_factor(kind)
+    cos_sun = max(0.0, dot(normal, sun))
+    return (ALBEDO * SOLAR * day * f * n.ALP * n.A, EARTH_IR * f * n.EPS * n.A, phi * SOLAR * n.ALP * n.A * cos_sun)
+
+
+def analysis_case(nodes):
+    """Time rows of the orbital loads of every outer face, the static loads,
+    and the orbit-average heat load of every node."""
+    times = table_times()
+    outer = [n for n in nodes if n.ext is not None]
+    rows = {n.number: [external_loads(n, t) for t in times] for n in outer}
+    for n in outer:                           # the last time is the first again
+        rows[n.number][-1] = rows[n.number][0]
+    quantities = {}
+    for q, key in enumerate(("albedo", "planet", "solar")):
+        listed = [n.number for n in outer if any(fmt(r[q]) != 0.0 for r in rows[n.number])]
+        quantities[key] = {"nodes": listed,
+                           "values": [[fmt(rows[m][k][q]) for m in listed] for k in range(len(times))]}
+    static = {"nodes": [801, 802], "remainder": [TANK_HEATER, BATTERY_DISSIPATION]}
+    average = {n.number: n.QI for n in nodes}
+    average[801] += TANK_HEATER
+    average[802] += BATTERY_DISSIPATION
+    for key in ("albedo", "planet", "solar"):
+        d = quantities[key]
+        for j, m in enumerate(d["nodes"]):
+            area = 0.0
+            for k in range(len(times) - 1):
+                area += 0.5 * (times[k + 1] - times[k]) * (d["values"][k][j] + d["values"][k + 1][j])
+            average[m] += area / PERIOD
+    return {"times": times, "quantities": quantities, "static": static, "average": average}
+
+
+def solve_linear(a, b):
+    """Gaussian elimination with partial pivoting on dense lists (a is overwritten)."""
+    n = len(b)
+    for k in range(n):
+        p = max(range(k, n), key=lambda i: abs(a[i][k]))
+        if p != k:
+            a[k], a[p] = a[p], a[k]
+            b[k], b[p] = b[p], b[k]
+        pivot = a[k][k]
+        row_k = a[k]
+        for i in range(k + 1, n):
+            factor = a[i][k] / pivot
+            if factor != 0.0:
+                row_i = a[i]
+                for j in range(k, n):
+                    row_i[j] -= factor * row_k[j]
+                b[i] -= factor * b[k]
+    x = [0.0] * n
+    for k in range(n - 1, -1, -1):
+        s = b[k]
+        row_k = a[k]
+        for j in range(k + 1, n):
+            s -= row_k[j] * x[j]
+        x[k] = s / row_k[k]
+    return x
+
+
+def steady_state(nodes, linear, radiative, heat):
+    """Temperatures (K) at which every diffusion node balances its heat load:
+    Newton's method on the conductance network with a dense Jacobian."""
+    free = [n.number for n in nodes if n.status != "B"]
+    index = {m: i for i, m in enumerate(free)}
+    temps = {n.number: n.T + 273.15 for n in nodes}
+    for m in free:
+        temps[m] = 290.0
+    for _ in range(50):
+        size = len(free)
+        jac = [[0.0] * size for _ in range(size)]
+        res = [heat[m] for m in free]
+        for a, b, g in linear:
+            flow = g * (temps[b] - temps[a])
+            for m, sign in ((a, 1.0), (b, -1.0)):
+                if m in index:
+                    res[index[m]] += sign * flow
+            for m, o in ((a, b), (b, a)):
+                if m in index:
+                    jac[index[m]][index[m]] -= g
+                    if o in index:
+                        jac[index[m]][index[o]] += g
+        for a, b, g in radiative:
+            gs = g * STEFAN_BOLTZMANN
+            flow = gs * (temps[b] ** 4 - temps[a] ** 4)
+            for m, sign in ((a, 1.0), (b, -1.0)):
+                if m in index:
+                    res[index[m]] += sign * flow
+            for m, o in ((a, b), (b, a)):
+                if m in index:
+                    jac[index[m]][index[m]] -= 4.0 * gs * temps[m] ** 3
+                    if o in index:
+                        jac[index[m]][index[o]] += 4.0 * gs * temps[o] ** 3
+        step = solve_linear(jac, [-r for r in res])
+        biggest = max(abs(x) for x in step)
+        scale = min(1.0, 50.0 / biggest) if biggest > 0.0 else 1.0
+        for m in free:
+            temps[m] += scale * step[index[m]]
+        if biggest < 1e-9:
+            break
+    else:
+        raise SystemExit("the steady state did not converge")
+    return temps
+
+
+
 def fmt(x):
     return float("%.6g" % x)
 
 
-def description():
+def descriptions():
     nodes, linear, radiative, info = build()
     assert len(nodes) == 130 and len(linear) == 156 and len(radiative) == NUM_RADIATIVE, \
         (len(nodes), len(linear), len(radiative))
+    case = analysis_case(nodes)
+    # Initial temperatures: the orbit-average steady state of the network as
+    # the data file gives it (conductor values as written).
+    temps = steady_state(nodes, [(a, b, fmt(g)) for a, b, g in linear],
+                         [(a, b, fmt(g)) for a, b, g in radiative], case["average"])
+    for n in nodes:
+        if n.status != "B":
+            n.T = round(temps[n.number] - 273.15, 2)
+    return model_description(nodes, linear, radiative, info), acd_description(nodes, case)
+
+
+def acd_description(nodes, case):
+    td = {key: case["quantities"][key] for key in ("albedo", "planet", "solar")}
+    return {
+        "modelName": "VORN_SAT_ACASE01",
+        "model": {
+            "caseType": 2,
+            "thermalNodes": [n.number for n in nodes],
+            "mission": {"times": [round(t, 4) for t in case["times"][:-1]] + [PERIOD], "period": PERIOD},
+            "static": case["static"],
+            "timeDependent": td,
+        },
+    }
+
+
+def model_description(nodes, linear, radiative, info):
     node_objs = []
     for n in nodes:
         o = {"number": n.number, "label": n.label, "status": n.status, "T": n.T, "C": fmt(n.C)}
@@ -447,11 +700,48 @@ def dump(d):
     return "\n".join(lines) + "\n"
 
 
+def dump_acd(d):
+    """The analysis-case description with one time row per line."""
+    m = d["model"]
+    lines = ["{", '  "modelName": %s,' % json.dumps(d["modelName"]), '  "model": {']
+    lines.append('    "caseType": %d,' % m["caseType"])
+    lines.append('    "thermalNodes": %s,' % json.dumps(m["thermalNodes"]))
+    lines.append('    "mission": {')
+    lines.append('      "period": %s,' % json.dumps(m["mission"]["period"]))
+    lines.append('      "times": [')
+    times = m["mission"]["times"]
+    for i, t in enumerate(times):
+        lines.append("        %s%s" % (json.dumps(t), "," if i + 1 < len(times) else ""))
+    lines.append("      ]")
+    lines.append("    },")
+    lines.append('    "static": %s,' % json.dumps(m["static"]))
+    lines.append('    "timeDependent": {')
+    keys = list(m["timeDependent"].keys())
+    for k, key in enumerate(keys):
+        q = m["timeDependent"][key]
+        lines.append('      %s: {' % json.dumps(key))
+        lines.append('        "nodes": %s,' % json.dumps(q["nodes"]))
+        lines.append('        "values": [')
+        for i, row in enumerate(q["values"]):
+            lines.append("          %s%s" % (json.dumps(row), "," if i + 1 < len(q["values"]) else ""))
+        lines.append("        ]")
+        lines.append("      }%s" % ("," if k + 1 < len(keys) else ""))
+    lines.append("    }")
+    lines.append("  }")
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "vorn_sat.json")
-    text = dump(description())
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "vorn_sat.json")
+    acd_out = sys.argv[2] if len(sys.argv) > 2 else (None if len(sys.argv) > 1 else os.path.join(here, "acase01.acd.json"))
+    model, case = descriptions()
     with open(out, "w", newline="\n") as f:
-        f.write(text)
+        f.write(dump(model))
+    if acd_out is not None:
+        with open(acd_out, "w", newline="\n") as f:
+            f.write(dump_acd(case))
 
 
 if __name__ == "__main__":

@@ -77,8 +77,16 @@ TEST(AcdExample, FirstAnalysisCaseFileMatchesCommittedDump) {
   const auto file = testing::write(d, dir, default_file_name(d));
   {
     const testing::File f(file);
-    EXPECT_EQ(f.attr_int("/Mission", "analysisCaseType"), 0);
-    EXPECT_FALSE(f.exists("/ModelData"));  // no loads, no user arrays
+    // The orbit of the example: a periodic mission over one orbit period,
+    // time rows from orbit noon round to orbit noon.
+    EXPECT_EQ(f.attr_int("/Mission", "analysisCaseType"), 2);
+    EXPECT_EQ(f.attr_real("/Mission", "period"), 6050.2473);
+    const std::int64_t rows = f.attr_int("/Mission", "numberOfTimes");
+    EXPECT_GE(rows, 24);
+    EXPECT_LE(rows, 60);
+    EXPECT_EQ(f.dataset_dims("/Mission/Times"), std::vector<hsize_t>{static_cast<hsize_t>(rows)});
+    EXPECT_TRUE(f.exists("/ModelData/TimeDependent/SolarFluxes/Values"));
+    EXPECT_FALSE(f.exists("/ModelData/Arrays"));  // no user arrays
     EXPECT_TRUE(f.is_group("/Submodels"));
   }
   compare_with_golden(file, "vorn_sat_acase01.h5dump.txt");

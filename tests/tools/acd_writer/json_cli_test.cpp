@@ -314,7 +314,7 @@ TEST(AcdCliProgram, ExampleDescriptionThroughTheExecutable) {
   const std::string out = run("cd '" + dir.path().string() + "' && '" + exe.string() + "' '" + json + "' 2>&1");
   EXPECT_EQ(out, "wrote VORN_SAT_ACASE01.acd\n[status 0]");
   const File f(dir / "VORN_SAT_ACASE01.acd");
-  EXPECT_EQ(f.attr_int("/Mission", "analysisCaseType"), 0);
+  EXPECT_EQ(f.attr_int("/Mission", "analysisCaseType"), 2);
   EXPECT_NE(run("'" + exe.string() + "' 2>&1").find("[status 512]"), std::string::npos);  // exit status 2
 }
 

@@ -181,14 +181,19 @@ TEST(ExampleModel, TheBuiltFile) {
   EXPECT_NE(header.find("\"VORN_SAT_ACASE01        \""), std::string::npos);
 }
 
-// The committed description is the generator's output.
+// The committed description and analysis-case description are the
+// generator's output.
 TEST(ExampleModel, DescriptionMatchesItsGenerator) {
   if (std::system("python3 -c pass > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not available";
   TempDir dir;
   const std::string out = dir.file("vorn_sat.json");
-  const std::string cmd = "python3 '" + std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/make_vorn_sat.py' '" + out + "'";
+  const std::string acd_out = dir.file("acase01.acd.json");
+  const std::string cmd = "python3 '" + std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/make_vorn_sat.py' '" + out +
+                          "' '" + acd_out + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_EQ(slurp(out), slurp(kDescription)) << "regenerate model/vorn_sat/vorn_sat.json with make_vorn_sat.py";
+  EXPECT_EQ(slurp(acd_out), slurp(std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/acase01.acd.json"))
+      << "regenerate model/vorn_sat/acase01.acd.json with make_vorn_sat.py";
 }
 
 }  // namespace

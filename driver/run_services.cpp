@@ -1,0 +1,78 @@
+#include "driver/run_services.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "heaters_acd/acds_manager.hpp"
+#include "heaters_acd/heater_manager.hpp"
+#include "heaters_acd/interp_arrays.hpp"
+#include "output/cyclic_report.hpp"
+#include "output/dmptmd.hpp"
+#include "output/tmd_file.hpp"
+#include "output/tmd_variables.hpp"
+#include "heaters_acd/submod.hpp"
+#include "frame/seams.hpp"
+#include "store/run_setup.hpp"
+
+#include <hdf5.h>
+#include <string>
+#include "store/store_reset.hpp"
+#include "thermal/solution_seams.hpp"
+
+namespace tna {
+
+namespace {
+
+// The thermal solutions read an event array's facts through APARS.
+ArrayDescriptor array_descriptor(std::int32_t array) {
+  std::array<std::int32_t, 8> dims{};
+  ArrayDescriptor d;
+  APARS(array, d.table_word, d.first_value, d.dimensions,
+        Vec<std::int32_t>(dims.data(), static_cast<std::int64_t>(dims.size())), d.size, d.product, d.type_code,
+        d.error_code);
+  return d;
+}
+
+void register_thermal_services() {
+  SolutionSeams& s = solution_seams();
+  s.PRTWAR = [](std::int64_t node) { PRTWAR(static_cast<std::int32_t>(node)); };
+  s.LPRCYC = LPRCYC;
+  s.APARS = array_descriptor;
+}
+
+// The results files: the HDF5 library opens with the run and closes after the
+// last results file; DMPTMD names files after the current submodel.
+void register_output_services() {
+  run_setup_hooks().hdf5_open = [] { H5open(); };
+  frame_seams().hdf5_close = [] {
+    tmd_close_all();
+    H5close();
+  };
+  dmptmd_seams().submodel_text = [](std::string_view option) {
+    std::string text(kSubmodPathLength, ' ');
+    SUBMOD(option, text);
+    return text;
+  };
+}
+
+}  // namespace
+
+void register_run_services() {
+  // The analysis-case solution manager: opened and loaded by the set-up,
+  // closed by the close-down.
+  acds_register_seams();
+  register_output_services();
+  register_thermal_services();
+}
+
+void reset_all_for_tests() {
+  store_reset_for_tests();
+  thermal_reset_for_tests();
+  htr_reset_for_tests();
+  acds_reset_for_tests();
+  tmd_reset_for_tests();
+  tmv_reset_for_tests();
+  dmptmd_reset_for_tests();
+}
+
+}  // namespace tna

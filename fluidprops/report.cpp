@@ -1,0 +1,46 @@
+#include "fluidprops/report.hpp"
+
+#include "frame/messages.hpp"
+#include "runtime/format.hpp"
+
+namespace tna::fluidprops {
+namespace {
+
+void seterx_reporter(std::string_view text, int severity, int number, std::string_view routine) {
+  SETERX(text, severity, number, routine);
+}
+
+Reporter& current() {
+  static Reporter r = seterx_reporter;
+  return r;
+}
+
+}  // namespace
+
+void set_reporter(Reporter reporter) { current() = reporter != nullptr ? reporter : seterx_reporter; }
+void reset_reporter() { current() = seterx_reporter; }
+
+std::string padded(std::string_view text, std::size_t length) {
+  std::string s(text.substr(0, std::min(text.size(), length)));
+  s.resize(length, ' ');
+  return s;
+}
+
+void report(std::string_view text, std::size_t length, std::int32_t node, int severity, int number,
+            std::string_view routine) {
+  std::string message = padded(text, length);
+  if (node != 0) MESBLD(node, TextRef(message));
+  current()(message, severity, number, routine);
+}
+
+void range_warning(std::int32_t node, std::string_view words, std::string_view routine, int number) {
+  report(words, 500, node, 2, number, routine);
+}
+
+std::string formatted(std::string_view format, double value) {
+  const io::WriteResult r = io::format_write(format, {value});
+  if (r.status != 0 || r.records.empty()) return std::string();
+  return r.records.front();
+}
+
+}  // namespace tna::fluidprops

@@ -1,0 +1,33 @@
+// Reports of the property library: the range warnings of the tables and the
+// diagnostics and warnings of the closed-form routines all leave through one
+// replaceable reporter (SETERX by default), so that tests can record them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tna::fluidprops {
+
+// Receives a finished message text (node location already appended),
+// severity, message number and the six-character routine name.
+using Reporter = void (*)(std::string_view text, int severity, int number, std::string_view routine);
+void set_reporter(Reporter reporter);
+void reset_reporter();  // back to SETERX
+
+// The text blank-padded (or cut) to `length` characters.
+std::string padded(std::string_view text, std::size_t length);
+
+// Pads the words to 500 characters, appends the node's location (MESBLD)
+// and reports them with severity 2 and the given number.
+void range_warning(std::int32_t node, std::string_view words, std::string_view routine, int number = 1);
+
+// Pads the text to `length`, appends the node's location when node != 0 and
+// reports it.
+void report(std::string_view text, std::size_t length, std::int32_t node, int severity, int number,
+            std::string_view routine);
+
+// One number written with a format text such as "(F10.2)".
+std::string formatted(std::string_view format, double value);
+
+}  // namespace tna::fluidprops

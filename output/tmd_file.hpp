@@ -1,0 +1,113 @@
+// The TMD results-file writer: 100 file slots (1 to 99 for the user-callable
+// output routine, one per base name; 100 for the parameter-case output), the
+// creation of a file and of its datasets, the conductor rows, the time-slice
+// append and the close.
+//
+// The writer takes its inputs from the writer input record (tmd_variables.hpp)
+// and returns HDF5 statuses: 0 success, negative the status of the first
+// failing HDF5 call.
+//
+// The selection a file is made for (selected nodes, node entities, conductor
+// kinds, wanted blocks, constant range) is captured when its datasets are
+// created; every slice is written for that selection, so that a later call
+// with another selection can never place a value outside a buffer or a
+// dataset's extent (it is warned about once per file).
+//
+// Every handle a slot holds is closed by tmdclosefile; at the end of the run
+// tmd_close_all() closes every file still open, before the HDF5 library is
+// closed.
+#pragma once
+
+#include <hdf5.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "runtime/hdf5_handles.hpp"
+
+namespace tna {
+
+inline constexpr std::int32_t kTmdSlots = 100;
+inline constexpr hsize_t kTmdChunkCacheBytes = 134217728;  // 128 MiB
+inline constexpr hsize_t kTmdSliceChunk = 10;
+inline constexpr hsize_t kTmdRowChunk = 1000;
+
+// Conductor kinds in the order of the type flags.
+enum TmdConductorKind : int { kTmdGL = 0, kTmdGR = 1, kTmdGF = 2, kTmdGV = 3, kTmdM = 4, kTmdGP = 5 };
+
+// The selection a file's datasets were made for.
+struct TmdSelection {
+  std::vector<std::int32_t> selectednodes;  // the numselectednodes entries in use
+  std::int32_t numberofthermalnodes = 0;
+  std::int32_t numberoffluidnodes = 0;
+  std::vector<std::int32_t> nodeattributeflags;
+  std::vector<std::int32_t> conductortypeflags = std::vector<std::int32_t>(6, 0);
+  std::int32_t wantnodes = 0;
+  std::int32_t wantconductors = 0;
+  std::int32_t wantconstants = 0;
+  std::int32_t numuserreal = 0;
+  std::int32_t numuserint = 0;
+  std::int32_t numuserchar = 0;
+  std::int32_t firstsubmodel = 0;
+  std::int32_t lastsubmodel = 0;
+  std::int32_t numuserconstreal = 0;
+  std::int32_t numuserconstint = 0;
+  std::int32_t numuserconstchar = 0;
+  bool operator==(const TmdSelection&) const = default;
+};
+
+// Conductor row: (reference of the listing node, reference of the other node,
+// parallel number, submodel of the conductor).
+using TmdConductorRow = std::array<std::int32_t, 4>;
+
+struct TmdSlot {
+  h5::Handle fileid;
+  h5::Handle analysisset1id;
+  h5::Handle datagroup1id;
+  h5::Handle timesdatasetid;
+  h5::Handle thermalnodesrealdatasetid, thermalnodesstringdatasetid, thermalnodesintegerdatasetid;
+  h5::Handle fluidnodesrealdatasetid, fluidnodesstringdatasetid, fluidnodesintegerdatasetid;
+  std::array<h5::Handle, 6> conductordatasetids;  // GL GR GF GV M GP
+  h5::Handle userconstantsrealdatasetid, userconstantsintdatasetid, userconstantschardatasetid;
+  h5::Handle mcontrolconstantsrealdatasetid, mcontrolconstantsintdatasetid, mcontrolconstantschardatasetid;
+  std::int32_t numselectedthermalnodes = 0;
+  std::int32_t numselectedfluidnodes = 0;
+  std::int32_t numrealthermalattributes = 0, numstringthermalattributes = 0, numintegerthermalattributes = 0;
+  std::int32_t numrealfluidattributes = 0, numstringfluidattributes = 0, numintegerfluidattributes = 0;
+  std::int32_t countgl = 0, countgr = 0, countgf = 0, countgv = 0, countm_gp = 0;
+  TmdSelection selection;         // captured by tmdcreatedatasets
+  bool selection_captured = false;
+  bool selection_warned = false;  // the warning on a differing selection was given
+};
+
+// The slot (1..100); a free empty slot for any other number.
+const TmdSlot& tmd_slot(std::int32_t slot);
+
+// Creates the file (replacing an existing one) with its groups and the real
+// attributes of "AnalysisSet1"; the name's trailing blanks are not part of it.
+void tmdcreatefile(std::string_view file_name, std::int32_t slot, std::int32_t& status);
+// Writes the string attributes and the once-only datasets and creates the
+// time-extendible datasets of the slot in the writer input record.
+void tmdcreatedatasets(std::int32_t& status);
+// Closes every handle of the slot and frees it; status := H5Fclose's status.
+// A free slot is left alone (status untouched).
+void tmdclosefile(std::int32_t slot, std::int32_t& status);
+// Appends one time slice to the slot's file in the writer input record, then
+// flushes the file.
+void tmdwritedata(std::int32_t& status);
+
+// Conductor rows of the record's selection into the module row buffers and
+// the slot's counts (called by tmdcreatedatasets).
+void GetConductorInfo(std::int32_t& status);
+// The module's conductor row buffers (GL GR GF GV M_GP), for tests.
+const std::vector<TmdConductorRow>& tmd_conductor_rows(int kind_index);
+
+// Closes the files of every slot still open; for the end of the run, before
+// the HDF5 library is closed.
+void tmd_close_all();
+// Closes every slot and clears the module state, for tests.
+void tmd_reset_for_tests();
+
+}  // namespace tna

@@ -1,0 +1,16 @@
+// COOL1: one node cooling through a linear conductor to a boundary.
+#include "tests/e2e/models/model_blocks_support.hpp"
+
+tna::ModelBlocks tna_model_blocks() {
+  tna::ModelBlocks b = tna::kit_model::standard_blocks();
+  b.EXECTN = [] {
+    tna::gcc_settimend(1000.0);
+    tna::gcc_setoutint(100.0);
+    tna::gcc_setdtimei(1.0);
+    tna::gcc_setdtmax(1.0);
+    tna::gcc_setnloop(100);
+    tna::gcc_setrelxca(1e-9);
+    tna::SLCRNC();
+  };
+  return b;
+}

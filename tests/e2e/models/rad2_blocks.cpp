@@ -1,0 +1,16 @@
+// RAD2: a plate radiating to a boundary at absolute zero.
+#include "tests/e2e/models/model_blocks_support.hpp"
+
+tna::ModelBlocks tna_model_blocks() {
+  tna::ModelBlocks b = tna::kit_model::standard_blocks();
+  b.EXECTN = [] {
+    tna::gcc_settimend(2000.0);
+    tna::gcc_setoutint(200.0);
+    tna::gcc_setdtimei(0.5);
+    tna::gcc_setdtmax(0.5);
+    tna::gcc_setnloop(100);
+    tna::gcc_setrelxca(1e-9);
+    tna::SLCRNC();
+  };
+  return b;
+}

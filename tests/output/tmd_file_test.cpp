@@ -1,0 +1,288 @@
+// TMD results files written through DMPTMD on the example-like model: layout,
+// values, conductor rows, solutions, close, refusals and failures.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/messages.hpp"
+#include "output/gff_entity_list.hpp"
+#include "tests/output/tmd_fixture.hpp"
+#include "tests/store/message_frames.hpp"
+#include "tests/support/run_end_guard.hpp"
+
+namespace tna::testing {
+namespace {
+
+const std::string kChecker = std::string(TNA_SOURCE_DIR) + "/tests/output/tmd_layout_check.py";
+
+bool have_h5py() {
+  int status = 0;
+  command_output("/usr/bin/python3 -c 'import h5py'", status);
+  return status == 0;
+}
+
+void dump_at(double time, std::string_view entities = kEverything, std::string_view base = "",
+             std::int32_t submodel = 1, std::string_view group = "") {
+  gcc_settimen(time);
+  DMPTMD(group, entities, submodel, base);
+}
+
+std::string pad(std::string_view s, std::size_t n) { return text_padded(s, n); }
+
+class TmdFile : public TmdFixture {
+ protected:
+  void SetUp() override {
+    TmdFixture::SetUp();
+    ASSERT_TRUE(build_tmd_example());
+  }
+};
+
+TEST_F(TmdFile, ExampleFileHasTheLayoutAndPassesTheChecker) {
+  for (double t : {0.0, 10.0, 20.0}) dump_at(t);
+  tmd_close_all();
+  ASSERT_TRUE(std::filesystem::exists("MAIN.TMD"));
+  int status = 0;
+  const std::string dump = command_output("h5dump -p -A MAIN.TMD", status);
+  ASSERT_EQ(status, 0) << dump;
+  for (const char* expected :
+       {"GROUP \"AnalysisSet1\"", "GROUP \"DataGroup1\"", "\"2020                \"", "\"01.00\"",
+        "DEFLATE { LEVEL 1 }", "H5D_FILL_TIME_ALLOC", "H5T_STR_SPACEPAD", "STRSIZE 2474;", "STRSIZE 132;",
+        "CHUNKED ( 10, 5, 17 )", "CHUNKED ( 10, 49 )", "H5T_STD_I32LE \"parentId\";", "SIZE 134217728"}) {
+    if (std::string(expected) == "SIZE 134217728") continue;  // the chunk cache is not a file property
+    EXPECT_NE(dump.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(dump.find("H5T_STR_NULLTERM"), std::string::npos);
+  if (!have_h5py()) {
+    std::printf("NOTICE: python3-h5py is not installed; the layout checker was skipped\n");
+    GTEST_SKIP() << "python3-h5py not installed";
+  }
+  const std::string out = command_output("/usr/bin/python3 " + kChecker + " MAIN.TMD 3", status);
+  EXPECT_EQ(status, 0) << out;
+}
+
+TEST_F(TmdFile, NodeValuesNamesAndConstantsAreWrittenPerSlice) {
+  dump_at(0.0);
+  gar_thermalnodetemps(1) = 30.0;
+  dump_at(5.0);
+  tmd_close_all();
+  TmdReader f("MAIN.TMD");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 5.0}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/thermalNodes"), (std::vector<std::int32_t>{1, 1, 2, 1, 3, 1, 1, 2, 2, 2}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/fluidNodes"), (std::vector<std::int32_t>{10, 1, 11, 1}));
+  const auto real_names = f.strings("/AnalysisSet1/thermalNodesRealAttributes");
+  ASSERT_EQ(real_names.size(), 17u);
+  EXPECT_EQ(real_names[0], pad("Temperature", 32));
+  EXPECT_EQ(real_names[13], pad("X_Coordinate", 32));
+  EXPECT_EQ(real_names[16], pad("HEATFLUX", 32));
+  const auto fluid_names = f.strings("/AnalysisSet1/fluidNodesRealAttributes");
+  ASSERT_EQ(fluid_names.size(), 22u);
+  EXPECT_EQ(fluid_names[20], pad("Partial_Derivative_@V/@t", 32));
+  EXPECT_EQ(f.strings("/AnalysisSet1/fluidNodesStringAttributes"),
+            (std::vector<std::string>{pad("Type", 32), pad("Label", 32), pad("Fluid_Type", 32), pad("Flow_Regime", 32),
+                                      pad("Fluid_State_Descriptor", 32), pad("COLOUR", 32)}));
+  EXPECT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData"), (std::vector<hsize_t>{2, 5, 17}));
+  const auto real = f.reals("/AnalysisSet1/DataGroup1/thermalNodesRealData");
+  EXPECT_EQ(real[0 * 17 + 0], 21.5);        // slice 0, node 1, Temperature
+  EXPECT_EQ(real[85 + 0 * 17 + 0], 30.0);   // slice 1, node 1
+  EXPECT_EQ(real[1 * 17 + 16], 102.0);      // node 2, HEATFLUX
+  EXPECT_EQ(real[2 * 17 + 0], -270.0);
+  const auto strings = f.strings("/AnalysisSet1/DataGroup1/thermalNodesStringData");
+  ASSERT_EQ(strings.size(), 2u * 5u * 3u);
+  EXPECT_EQ(strings[0], pad("D", 24));
+  EXPECT_EQ(strings[1], pad("Panel", 24));
+  EXPECT_EQ(strings[2], pad("red1", 24));
+  EXPECT_EQ(strings[2 * 3], pad("B", 24));
+  EXPECT_EQ(f.ints("/AnalysisSet1/DataGroup1/thermalNodesIntegerData"),
+            (std::vector<std::int32_t>{10, 20, 30, 40, 50, 10, 20, 30, 40, 50}));
+  const auto fluid_strings = f.strings("/AnalysisSet1/DataGroup1/fluidNodesStringData");
+  EXPECT_EQ(std::vector<std::string>(fluid_strings.begin(), fluid_strings.begin() + 6),
+            (std::vector<std::string>{pad("J", 24), pad("", 24), pad("WATER", 24), pad("LIQ", 24), pad("", 24),
+                                      pad("green1", 24)}));
+  const auto fluid_real = f.reals("/AnalysisSet1/DataGroup1/fluidNodesRealData");
+  EXPECT_EQ(fluid_real[0], 301.0);
+  EXPECT_EQ(fluid_real[22 + 0], 302.0);
+  EXPECT_EQ(fluid_real[4], 1.0e5);  // Static_Pressure of fluid node 1
+  // User constants: MAIN's and SUB's, names with their submodels.
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/userConstantsRealData"),
+            (std::vector<double>{1.5, 2.5, 3.5, 1.5, 2.5, 3.5}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/DataGroup1/userConstantsIntegerData"), (std::vector<std::int32_t>{7, 7}));
+  EXPECT_EQ(f.strings("/AnalysisSet1/DataGroup1/userConstantsStringData")[0], pad("blue", 132));
+  EXPECT_EQ(f.dims("/AnalysisSet1/userConstantsReal"), (std::vector<hsize_t>{3}));
+  // Control constants in alphabetical order; texts cut to 8 characters.
+  EXPECT_EQ(f.strings("/AnalysisSet1/controlConstantsReal")[0], "ARITH ");
+  const auto cc_real = f.reals("/AnalysisSet1/DataGroup1/controlConstantsRealData");
+  ASSERT_EQ(cc_real.size(), 98u);
+  EXPECT_EQ(cc_real[33], 101325.0);  // PABS, the 34th name
+  EXPECT_EQ(cc_real[49 + 44], 5.0);  // TIMEN (the 45th name) of the second slice
+  const auto cc_names = f.strings("/AnalysisSet1/controlConstantsString");
+  const auto cc_text = f.strings("/AnalysisSet1/DataGroup1/controlConstantsStringData");
+  for (std::size_t k = 0; k < cc_names.size(); ++k) {
+    EXPECT_EQ(cc_text[k].substr(8), std::string(124, ' ')) << cc_names[k];
+  }
+}
+
+// Hand-worked conductor rows of the example model: MAIN's two parallel
+// linear conductors 1-2, the inactive 2-3, the radiative 1-3, the fluidic
+// 1-10 listed from the fluid node, the link 10-11 from its first node; SUB's
+// conductor is not listed because its lower-index node has status "C".
+TEST_F(TmdFile, ConductorRowsAndValuesFollowTheStoreWalk) {
+  dump_at(0.0);
+  tmd_close_all();
+  TmdReader f("MAIN.TMD");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGL"), (std::vector<std::int32_t>{1, 2, 1, 1, 1, 2, 2, 1, 2, 3, 1, 1}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGL"),
+            (std::vector<double>{0.5, 1.0, 0.7, 1.0, 0.9, -2.0}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGR"), (std::vector<std::int32_t>{1, 3, 1, 1}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGR"), (std::vector<double>{0.04, 1.0}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGF"), (std::vector<std::int32_t>{-1, 1, 1, 1}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGF"), (std::vector<double>{3.0, 1.0}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/conductorsM_GP"), (std::vector<std::int32_t>{-1, -2, 1, 1}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataM"), (std::vector<double>{0.3, 1.0}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGP"), (std::vector<double>{0.125, 1.0}));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/conductorsGV"));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/DataGroup1/conductorDataGV"));
+}
+
+TEST_F(TmdFile, WithoutNodesConductorRowsReferenceListPositions) {
+  dump_at(0.0, "CONDUCTORS(GF, M)", "ROWS");
+  tmd_close_all();
+  TmdReader f("ROWS.TMD");
+  ASSERT_TRUE(f.ok());
+  EXPECT_FALSE(f.exists("/AnalysisSet1/thermalNodes"));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/conductorsGL"));
+  EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGF"), (std::vector<std::int32_t>{-6, 1, 1, 1}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/conductorsM_GP"), (std::vector<std::int32_t>{-6, -7, 1, 1}));
+  EXPECT_TRUE(f.exists("/AnalysisSet1/DataGroup1/conductorDataM"));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/DataGroup1/conductorDataGP"));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/controlConstantsReal"));
+}
+
+TEST_F(TmdFile, ATimeNotAfterTheLastStartsTheNextSolutionAndLeavesTheFirstFile) {
+  dump_at(0.0);
+  dump_at(10.0);
+  dump_at(10.0);  // equal time: solution 2
+  ASSERT_TRUE(std::filesystem::exists("MAIN.TMD2"));
+  const std::string first = read_file("MAIN.TMD");
+  dump_at(20.0);
+  dump_at(5.0);  // earlier time: solution 3
+  dump_at(6.0);
+  tmd_close_all();
+  EXPECT_EQ(read_file("MAIN.TMD"), first);
+  EXPECT_EQ(dmptmd_table().suffixes[0], 3);
+  EXPECT_EQ(dmptmd_table().numbasenames, 1);
+  EXPECT_EQ(TmdReader("MAIN.TMD").reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 10.0}));
+  EXPECT_EQ(TmdReader("MAIN.TMD2").reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{10.0, 20.0}));
+  EXPECT_EQ(TmdReader("MAIN.TMD3").reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{5.0, 6.0}));
+  int status = 0;
+  const std::string dump = command_output("h5dump -a /AnalysisSet1/DataGroup1/Description MAIN.TMD2", status);
+  EXPECT_NE(dump.find("\"Solution number 2"), std::string::npos) << dump;
+}
+
+TEST_F(TmdFile, CloseLeavesNoOpenObjectOfTheFile) {
+  dump_at(0.0);
+  ASSERT_TRUE(tmd_slot(1).fileid.ok());
+  EXPECT_GT(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL), 1);
+  std::int32_t status = 99;
+  tmdclosefile(1, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL), 0);
+  EXPECT_FALSE(tmd_slot(1).fileid.ok());
+  EXPECT_FALSE(tmd_slot(1).timesdatasetid.ok());
+  EXPECT_EQ(tmd_slot(1).countgl, 0);
+  // A free slot is left alone, its status untouched.
+  status = 99;
+  tmdclosefile(1, status);
+  EXPECT_EQ(status, 99);
+  // The closed file is complete: another process reads it.
+  int rc = 0;
+  command_output("h5dump -H MAIN.TMD", rc);
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(TmdFile, AnUnwritableDirectoryIsFatalWithExitStatusOne) {
+  RunEndThrows guard;
+  const int status = run_end_status([] { dump_at(0.0, kEverything, "no_such_dir/X"); });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(printed().find("Failed to open file no_such_dir/X.TMD"), std::string::npos) << printed();
+  EXPECT_FALSE(std::filesystem::exists("no_such_dir"));
+}
+
+TEST_F(TmdFile, ABaseNameTooLongForItsSuffixIsRefused) {
+  const std::string too_long(252, 'a');
+  dump_at(0.0, kEverything, too_long);
+  EXPECT_EQ(dmptmd_table().numbasenames, 0);
+  EXPECT_NE(printed().find("File name too long"), std::string::npos);
+  // 251 characters keep ".TMD", but not ".TMD2": the second solution is refused
+  // and the first file stays as it was.
+  const std::string longest(251, 'b');
+  dump_at(0.0, "CONSTANTS", longest);
+  dump_at(1.0, "CONSTANTS", longest);
+  ASSERT_TRUE(std::filesystem::exists(longest + ".TMD"));
+  dump_at(0.5, "CONSTANTS", longest);
+  EXPECT_EQ(dmptmd_table().suffixes[0], 1);
+  tmd_close_all();
+  EXPECT_EQ(TmdReader(longest + ".TMD").reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(seterx_message_count(), 2);
+}
+
+TEST_F(TmdFile, TheHundredthBaseNameIsRefusedAndTheOthersGoOn) {
+  for (int k = 1; k <= 99; ++k) dump_at(0.0, "CONSTANTS", "B" + std::to_string(k));
+  EXPECT_EQ(dmptmd_table().numbasenames, 99);
+  dump_at(0.0, "CONSTANTS", "B100");
+  EXPECT_FALSE(std::filesystem::exists("B100.TMD"));
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                "Too many file basenames@Preparing to write TMD file@Maximum number of TMD file "
+                                "basenames is 99.<NL>Request denied: B100@DMPTMD called in MAIN",
+                                3, 2, "DmptmdReal"));
+  dump_at(1.0, "CONSTANTS", "B1  ");  // trailing blanks: the same entry
+  tmd_close_all();
+  EXPECT_EQ(TmdReader("B1.TMD").reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 1.0}));
+}
+
+TEST_F(TmdFile, ALaterSelectionIsWrittenWithinTheCapturedShapesAndWarnedOnce) {
+  dump_at(0.0, "NODES(T)", "SEL");
+  dump_at(1.0, "NODES(T, C), CONDUCTORS", "SEL", -2);
+  dump_at(2.0, "NODES", "SEL");
+  tmd_close_all();
+  const std::string out = printed();
+  const auto first = out.find("Selection differs");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(out.find("Selection differs", first + 1), std::string::npos);
+  TmdReader f("SEL.TMD");
+  EXPECT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData"), (std::vector<hsize_t>{3, 5, 1}));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/DataGroup1/conductorDataGL"));
+  const auto t = f.reals("/AnalysisSet1/DataGroup1/thermalNodesRealData");
+  EXPECT_EQ(t[5], 21.5);  // slice 1, node 1: still the temperature of the first node
+}
+
+TEST_F(TmdFile, ASubmodelReferenceSelectsNodesAndConstants) {
+  dump_at(0.0, kEverything, "ONLYSUB", -2);
+  tmd_close_all();
+  TmdReader f("ONLYSUB.TMD");
+  EXPECT_EQ(f.ints("/AnalysisSet1/thermalNodes"), (std::vector<std::int32_t>{1, 2, 2, 2}));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/fluidNodes"));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/userConstantsRealData"), (std::vector<double>{3.5}));
+  EXPECT_FALSE(f.exists("/AnalysisSet1/userConstantsInteger"));
+  // Node 4 has status "C": the conductor it lists gives no row.
+  EXPECT_FALSE(f.exists("/AnalysisSet1/conductorsGL"));
+}
+
+TEST_F(TmdFile, TheWriterReportsAFreeSlotAsAFailure) {
+  tmvvariablesupdate(1, std::vector<std::int32_t>(6, 1), "d", 7, "TEST", "date", "job", "time", 0, 0, 0, 0, 0, 2, 0, 0,
+                     std::vector<std::int32_t>(41, 1), TextVec(), 0, 0, 0.0, 0, 0, 0, 0, 0, 0, "");
+  std::int32_t status = 0;
+  tmdwritedata(status);
+  EXPECT_LT(status, 0);
+  status = 0;
+  tmdcreatedatasets(status);
+  EXPECT_LT(status, 0);
+}
+
+}  // namespace
+}  // namespace tna::testing

@@ -1,0 +1,36 @@
+// The entry program of a model built with the model kit: the sizes, name and
+// node-entity names the model-data writer derived from the model description
+// (the header named by TNA_MODEL_SIZES_HEADER), the model's block routines
+// (tna_model_blocks(), defined by the model's own source), then the run.
+#include <cstdint>
+#include <utility>
+
+#include "driver/run_services.hpp"
+#include "frame/blocks.hpp"
+#include "frame/flags.hpp"
+#include "frame/run_end.hpp"
+#include "store/run_setup.hpp"
+#include TNA_MODEL_SIZES_HEADER
+
+// Defined by the model's block source.
+tna::ModelBlocks tna_model_blocks();
+
+void MAIN__() {
+  namespace sizes = tna_model_sizes;
+  for (int k = 1; k <= tna::kFlagsWords; ++k) tna::FLAGS(k) = sizes::kFlags[static_cast<std::size_t>(k - 1)];
+  tna::SVMNAM(sizes::kModelName);
+  for (int k = 1; k <= 5; ++k) tna::SPRSIZ(k) = sizes::kSprsiz[static_cast<std::size_t>(k - 1)];
+  const std::int64_t slots = sizes::kSprsiz[0];
+  tna::SPRNOD.resize(slots, sizes::kSprsiz[1]);
+  for (std::size_t k = 0; k < sizes::kSprnod.size() && slots > 0; ++k) {
+    const auto item = static_cast<std::int64_t>(k) % slots + 1;
+    const auto kind = static_cast<std::int64_t>(k) / slots + 1;
+    tna::text_assign(tna::SPRNOD(item, kind), sizes::kSprnod[k]);
+  }
+  tna::register_model_blocks(tna_model_blocks());
+  tna::register_run_services();
+  tna::MAINA(sizes::kModelName);
+  tna::SUCCES();
+}
+
+int main() { MAIN__(); }
