@@ -170,6 +170,37 @@ TEST_F(Slgear, ReachingNloopEndsTheRun) {
   }
 }
 
+TEST_F(Slgear, ARejectedFirstStepIsRetriedFromTheStartTemperatures) {
+  // Radiation from a hot node dominates the diagonal of the cold one: the
+  // point-Jacobi corrections grow on the long first step, the step is
+  // rejected at the start time 0 and retried shorter.
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {method_node(1, 10.0 - 273.15, 1.0), method_node(2, 1000.0 - 273.15, 1.0)};
+  s.radiative = {test_conductor(1, 2, 100.0)};
+  m.submodels = {s};
+  build(m);
+  gear_controls(5.0, 1.0, 1.0e-10);  // a first step far beyond what point Jacobi can take
+  GLOR.DTMIN = 1.0e-9;
+  std::vector<double> first_ends;  // TIMEN of every attempt from the start time
+  ModelBlocks blocks;
+  blocks.V10001 = [&] {
+    if (GLOR.TIMEO == 0.0 && GLOI.LOOPCT == 1) first_ends.push_back(GLOR.TIMEN);
+  };
+  blocks.V20001 = [] { GLOR.TIMEND = GLOR.TIMEN; };  // the first accepted step ends the run
+  register_model_blocks(blocks);
+  const double before = stored_heat();
+  ASSERT_EQ(run_end_status([] { SLGRDJ(); }), -1) << printed();
+  ASSERT_GE(first_ends.size(), 2u);  // the first attempt and a retry
+  EXPECT_DOUBLE_EQ(first_ends[0], 1.0);
+  EXPECT_LT(first_ends.back(), 1.0e-3);
+  for (std::int64_t i = 1; i <= 2; ++i) EXPECT_TRUE(std::isfinite(gar_thermalnodetemps(i)));
+  EXPECT_NEAR(stored_heat(), before, 1e-6 * std::fabs(before));  // the exchange moves heat, makes none
+  // Heated by the hot node over the retried (accepted) step.
+  const double gain = 5.6704e-8 * 100.0 * (1.0e12 - 1.0e4) * first_ends.back();
+  EXPECT_NEAR(gar_thermalnodetemps(1) - (10.0 - 273.15), gain, 0.01 * gain);
+}
+
 TEST_F(Slgear, TheCyclicAnalysisFindsBothByName) {
   for (const bool full : {true, false}) {
     build(one_node_cooling(100.0, 2.0, 80.0, 10.0));
