@@ -5,6 +5,10 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "thermal/slcrnc.hpp"
+#include "thermal/slfrwd.hpp"
+#include "thermal/slfwbk.hpp"
+#include "thermal/slgear.hpp"
+#include "thermal/slmode.hpp"
 
 namespace tna {
 
@@ -26,12 +30,12 @@ SolutionSeams defaults() {
     d.error_code = 402;
     return d;
   };
-  s.SLFRWD = not_available("SLFRWD");
-  s.SLFWBK = not_available("SLFWBK");
+  s.SLFRWD = [] { SLFRWD(); };
+  s.SLFWBK = [] { SLFWBK(); };
   s.SLCRNC = [] { SLCRNC(); };
-  s.SLGEAR = not_available("SLGEAR");
-  s.SLGRDJ = not_available("SLGRDJ");
-  s.SLMODE = not_available("SLMODE");
+  s.SLGEAR = [] { SLGEAR(); };
+  s.SLGRDJ = [] { SLGRDJ(); };
+  s.SLMODE = [] { SLMODE(); };
   s.FLTNTS = not_available("FLTNTS");
   s.FLTMTS = not_available("FLTMTS");
   s.FLTNTF = not_available("FLTNTF");

@@ -1,0 +1,61 @@
+// Services shared by the forward-backward, explicit forward and modal
+// solutions: the absolute-temperature conductance sums of one node over the
+// compact store (S1GSUM), the heat-source total of a node, the quasi-steady
+// balance of an arithmetic node (the four cases of the explicit sweep) and
+// the fatal temperature message naming a node.
+//
+// Fluid neighbours act as fixed nodes at their fluid temperature, as in the
+// sums of the node services; a conductor from a node to itself carries no heat.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// A = sum GL + GF, B = sum G (Tj + TABS), R = STEFAN sum GR,
+// R4 = STEFAN sum GR (Tj + TABS)^4; all over the active conductors whose
+// neighbour has status "D" or "B" (fluidic ones only with a positive number).
+struct AbsSums4 {
+  double a = 0.0, b = 0.0, r = 0.0, r4 = 0.0;
+};
+
+// The integer masks the sums read (1 true): conductor activity per kind and
+// the "D" or "B" status per thermal node.
+struct SumMasks {
+  Vec<std::int32_t> fluidic, linear, radiative, db;
+};
+
+// Radiative section first (STEFAN applied at its end), then linear, then fluidic.
+AbsSums4 S1GSUM(const SumMasks& masks, std::int32_t node, double stefan, Vec<double> temps, double tabs);
+
+// Sum of the five heat sources of thermal node i.
+double node_heat_source(std::int64_t i);
+
+// The result of one balance of an arithmetic node.
+enum class ArithCase { kLinear, kNewton, kRadiative, kIsolated };
+struct ArithUpdate {
+  double value;   // the new temperature
+  ArithCase kind;
+  bool negative_root;  // radiative case whose fourth power would be negative
+};
+
+// The quasi-steady balance of one arithmetic node at temperature ti with the
+// sums s and heat source q: the direct linear balance, one Newton step on
+// both kinds, the fourth root of the radiative balance, or ti + 1.0E20 for an
+// isolated node with a heat source above 1.0E-37 (ti without one). A negative
+// fourth power is flagged rather than rooted.
+ArithUpdate arithmetic_balance(const AbsSums4& s, double q, double ti, double tabs);
+
+// Severity-4 message `head` followed by the node's location (255 characters),
+// reported by `reporter` under `number`; the run ends.
+[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, std::string_view reporter,
+                                     int number, std::string_view stop_name);
+
+// A temperature that is above the limit or not a number (the signed test the
+// solutions apply to stored temperatures).
+inline bool temperature_out_of_range(double t) { return !(t <= 1.0e10); }
+
+}  // namespace tna

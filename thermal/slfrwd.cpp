@@ -1,0 +1,180 @@
+#include "thermal/slfrwd.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "thermal/method_sums.hpp"
+#include "thermal/node_services.hpp"
+#include "thermal/solution_frame.hpp"
+
+namespace tna {
+
+namespace {
+
+class ForwardCore {
+ public:
+  ForwardCore(StepTimes& times, const SumMasks& masks, Vec<double> t0)
+      : times_(times), masks_(masks), t0_(t0), nt_(FLAGS.NumThermalNodes) {
+    const auto n = static_cast<std::size_t>(std::max<std::int32_t>(nt_, 1));
+    d_mask_.assign(n, 0);
+    arith_.assign(n, 0);
+    q_.assign(n, 0.0);
+  }
+
+  void run() {
+    if (status_changed == 0) rebuild_masks();
+    StepCounters counters;
+    for (;;) {
+      model_blocks().V10001();
+      ++counters.steps;
+      if (status_changed != 0) {
+        rebuild_masks();
+        status_changed = 0;
+      }
+      step();
+      GLOR.DTIMEI = 0.95 * GLOR.CSGMIN;
+      advance(counters);
+      if (GLOR.TIMEO >= GLOR.TIMEND) {
+        report_limit_warnings("SLFRWD", "S7SLVE", counters, 2);
+        break;
+      }
+    }
+  }
+
+ private:
+  void rebuild_masks() {
+    SLOGST2(Vec<std::int32_t>(d_mask_.data(), nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
+  }
+
+  // S7NEWT: the explicit update, then the arithmetic sweeps.
+  void step() {
+    const Vec<double> temps = gar_thermalnodetemps.vec();
+    if (nt_ > 0) std::memcpy(t0_.data(), temps.data(), sizeof(double) * static_cast<std::size_t>(nt_));
+    explicit_update(temps);
+    for (GLOI.LOOPCT = 1;; ++GLOI.LOOPCT) {
+      sweep(temps);
+      if (GLOI.LOOPCT >= GLOI.NLOOP || GLOR.RELXCC <= GLOR.RELXCA) break;
+    }
+  }
+
+  // S7DIFF: every neighbour at its step-start temperature.
+  void explicit_update(Vec<double> temps) {
+    GLOR.CSGMIN = SRLMAX();
+    const double dt = GLOR.DTIMEU;
+    const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
+    const double* cap = gar_thermalnodecapacitances.data();
+    for (std::int32_t i = 1; i <= nt_; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      q_[k] = node_heat_source(i);
+      arith_[k] = static_cast<unsigned char>(SMINRL(cap[k]));
+      if (d_mask_[k] == 0 || arith_[k]) continue;
+      double g = 0.0, s = 0.0;
+      S4GSUM(masks_.fluidic, masks_.linear, masks_.radiative, masks_.db, i, stefan, t0_, tabs, g, s);
+      const double h = cap[k] / dt;
+      temps(i) = ((h - g) * t0_(i) + q_[k] + s) / h;
+      if (temperature_out_of_range(temps(i)))
+        node_fatal_message("SLFRWD: Temperature > 1.0E10 detected@", i, "S7DIFF", 1, "SLFRWD");
+      if (!SMINRL(g) && cap[k] / g < GLOR.CSGMIN) {
+        GLOR.CSGMIN = cap[k] / g;
+        GLOI.NCSGMN = i;
+      }
+    }
+  }
+
+  // S7ARTH: one Gauss-Seidel sweep over the arithmetic nodes.
+  void sweep(Vec<double> temps) {
+    double relxcc = 0.0;
+    std::int32_t nrlxcc = GLOI.NRLXCC;
+    const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
+    for (std::int32_t i = 1; i <= nt_; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      if (d_mask_[k] == 0 || !arith_[k]) continue;
+      const AbsSums4 s = S1GSUM(masks_, i, stefan, temps, tabs);
+      const double old = temps(i);
+      const ArithUpdate u = arithmetic_balance(s, q_[k], old, tabs);
+      if (u.negative_root)
+        node_fatal_message("SLFRWD: Negative fourth power in the radiative balance of@", i, "S7ARTH", 2, "SLFRWD");
+      temps(i) = u.value;
+      if (temperature_out_of_range(u.value))
+        node_fatal_message("SLFRWD: Temperature > 1.0D10 detected@", i, "S7ARTH", 1, "SLFRWD");
+      const double change = std::fabs(u.value - old);
+      if (change > relxcc) {
+        relxcc = change;
+        nrlxcc = i;
+      }
+    }
+    GLOR.RELXCC = relxcc;
+    GLOI.NRLXCC = nrlxcc;
+  }
+
+  // S7TIME: the step is always accepted; the next one is DTIMEI bounded.
+  void advance(StepCounters& counters) {
+    if (GLOR.RELXCC > GLOR.RELXCA) ++counters.relxca;
+    model_blocks().V20001();
+    if (GLOR.TIMEN >= times_.next_output) {
+      model_blocks().OUTPUT();
+      if (GLOR.TIMEN >= times_.nominal_output) times_.nominal_output += GLOR.OUTINT;
+      times_.next_output = std::min(times_.nominal_output, GLOR.TIMEND);
+      LEVTIM(times_.events, "OUTPUT", times_.event_count, GLOR.TIMEN, times_.next_output);
+    }
+    GLOR.DTIMEU = std::min(std::max(GLOR.DTIMEI, GLOR.DTMIN), GLOR.DTMAX);
+    GLOR.TIMEO = GLOR.TIMEN;
+    propose_step_end(times_);
+    GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  }
+
+  StepTimes& times_;
+  SumMasks masks_;
+  Vec<double> t0_;
+  std::int32_t nt_;
+  std::vector<std::int32_t> d_mask_;
+  std::vector<unsigned char> arith_;
+  std::vector<double> q_;
+};
+
+}  // namespace
+
+void SLFRWD() {
+  SolutionFrame frame("SLFRWD");
+  frame.check_times(1);
+  frame.check_outint(2);
+  if (undefined_NLOOP()) {
+    GLOI.NLOOP = 1;
+    GLOR.RELXCA = 1.0e10;
+  }
+  frame.collect_events();
+  const std::int64_t nt = FLAGS.NumThermalNodes;
+  const std::int64_t ngf = std::max<std::int32_t>(FLAGS.NumFluidicConds, 1);
+  const std::int64_t ngl = std::max<std::int32_t>(FLAGS.NumLinearConds, 1);
+  const std::int64_t ngr = std::max<std::int32_t>(FLAGS.NumRadiativeConds, 1);
+  frame.test_work_space(nt + ngf + ngl + ngr, nt + 3, 3);
+  SumMasks masks;
+  masks.fluidic = frame.take_int(ngf);
+  masks.linear = frame.take_int(ngl);
+  masks.radiative = frame.take_int(ngr);
+  masks.db = frame.take_int(nt);
+  const Vec<double> t0 = frame.take_real(nt);
+  if (frame.skipped()) return;
+  GLOR.TIMEN = GLOR.TIMEO;
+  GLOR.TIMEM = GLOR.TIMEO;
+  SolutionFrame::start_services();
+  GLOR.DTIMEI = 0.95 * GLOR.CSGMIN;
+  GLOR.DTIMEU = GLOR.DTIMEI;
+  SolutionFrame::output_at_start();
+  frame.interval_first_start(true);
+  {
+    ForwardCore core(frame.times(), masks, t0);
+    core.run();
+  }
+  SolutionFrame::finish_times();
+}
+
+}  // namespace tna

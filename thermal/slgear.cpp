@@ -1,0 +1,452 @@
+#include "thermal/slgear.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "runtime/text.hpp"
+#include "store/pcs_thermal.hpp"
+#include "store/pcs_view.hpp"
+#include "thermal/dense_crout.hpp"
+#include "thermal/method_sums.hpp"
+#include "thermal/node_services.hpp"
+#include "thermal/solution_frame.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr int kHistory = 8;
+constexpr double kGrowthCap[7] = {0.0, 10.0, 2.6, 1.9, 1.5, 1.2, 1.05};
+constexpr std::int64_t kAttemptLimit = 2000000001LL;
+
+[[noreturn]] void gear_fatal(std::string_view text, std::size_t length, std::string_view reporter,
+                             std::string_view stop) {
+  SETERX(text_padded(text, length), 4, 1, reporter);
+  stop_run(stop);
+}
+
+class GearCore {
+ public:
+  GearCore(bool full, StepTimes& times, std::int64_t base, Vec<double> blocks)
+      : full_(full), name_(full ? "SLGEAR" : "SLGRDJ"), times_(times), nt_(FLAGS.NumThermalNodes), base_(base) {
+    for (int c = 1; c <= kHistory; ++c) h_[c] = blocks.tail(static_cast<std::int64_t>(c) * nt_ + 1, nt_);
+    y_ = blocks.tail(9 * static_cast<std::int64_t>(nt_) + 1, nt_);
+    vec_ = blocks.tail(10 * static_cast<std::int64_t>(nt_) + 1, nt_);
+    scale_ = blocks.tail(11 * static_cast<std::int64_t>(nt_) + 1, nt_);
+    const auto n = static_cast<std::size_t>(nt_) + 1;
+    row_of_.assign(n, 0);
+    solved_.reserve(n);
+    column_.assign(n, 0.0);
+  }
+
+  void run();
+
+ private:
+  // History slot s - j (cyclic, 1 .. 8).
+  int slot(int j) const { return ((s_ - j - 1) % kHistory + kHistory) % kHistory + 1; }
+  double t_at(int j) const { return t_[slot(j)]; }
+  Vec<double> h_at(int j) const { return h_[slot(j)]; }
+  double near_end() const { return GLOR.TIMEND - 1.0e-4 * interval_; }
+
+  void collect_solved();
+  void predict();
+  bool correct();  // converged
+  void leading_terms();
+  void assemble_row(std::int32_t i, double* row, double& residual, double& diagonal);
+  bool apply_corrections();  // converged; the NLOOP test ends the run
+  void check(bool converged);
+  void reject(double proposed);
+  void accept();
+  void select_order();
+  void output_by_interpolation();
+  void restore_accepted();
+
+  bool full_;
+  std::string name_;
+  StepTimes& times_;
+  std::int32_t nt_;
+  std::int64_t base_;
+  Vec<double> h_[kHistory + 1];
+  Vec<double> y_, vec_, scale_;
+  double t_[kHistory + 1] = {};
+  double beta_[kHistory] = {};
+  double g_ = 0.0;
+  int s_ = 1, k_ = 1, c_ = 0;
+  bool started_ = false, stop_ = false, accepted_any_ = false, outputs_done_ = false;
+  double t_start_ = 0.0, interval_ = 0.0;
+  std::vector<std::int32_t> row_of_;   // node -> solved index (0: not solved)
+  std::vector<std::int32_t> solved_;   // solved index -> node
+  std::vector<double> column_;         // scratch of the factorisation
+};
+
+void GearCore::collect_solved() {
+  solved_.clear();
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    if (gar_thermalnodestatuses(i)[0] == 'D') {
+      solved_.push_back(i);
+      row_of_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(solved_.size());
+    } else {
+      row_of_[static_cast<std::size_t>(i)] = 0;
+    }
+  }
+}
+
+// S5PRED: the Newton-form extrapolation of the history polynomial to TIMEN.
+// The coefficients are formed up to order k + 1: the history update of a
+// selection step needs the one beyond the order in use.
+void GearCore::predict() {
+  beta_[0] = 1.0;
+  if (!started_) {
+    started_ = true;
+    return;
+  }
+  if (!accepted_any_) return;  // a retried first step starts from the start temperatures again
+  const int top = std::min(k_ + 1, kHistory - 1);
+  for (int i = 1; i <= top; ++i) {
+    const double den = GLOR.TIMEO - t_at(i);
+    const double b = beta_[i - 1] * (GLOR.TIMEN - t_at(i - 1)) / den;
+    beta_[i] = std::isfinite(b) ? b : 0.0;
+  }
+  collect_solved();
+  const Vec<double> temps = gar_thermalnodetemps.vec();
+  for (int i = 1; i <= k_; ++i) {
+    const Vec<double> h = h_at(i);
+    const double b = beta_[i];
+    for (const std::int32_t n : solved_) temps(n) += b * h(n);
+  }
+}
+
+// G and the history term Y of the backward-differentiation derivative.
+void GearCore::leading_terms() {
+  double f = 0.0;
+  for (const std::int32_t n : solved_) y_(n) = 0.0;
+  for (int j = k_; j >= 1; --j) {
+    f += 1.0 / (GLOR.TIMEN - t_at(j - 1));
+    const Vec<double> h = h_at(j - 1);
+    const double w = beta_[j - 1] * f;
+    for (const std::int32_t n : solved_) y_(n) += w * h(n);
+  }
+  g_ = f;
+  for (const std::int32_t n : solved_) y_(n) /= g_;
+}
+
+// One node's row of J = -dr/dT (by solved index; row may be null for the
+// diagonal corrector), its residual and its diagonal.
+void GearCore::assemble_row(std::int32_t i, double* row, double& residual, double& diagonal) {
+  const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
+  const double ci = gar_thermalnodecapacitances(i);
+  const double ti = gar_thermalnodetemps(i) + tabs;
+  const double ti3 = ti * ti * ti;
+  double diag = g_ * ci;
+  double r = node_heat_source(i) + g_ * ci * (y_(i) - ti);
+  double sg = 0.0, sgt = 0.0, sr = 0.0, sr4 = 0.0;
+  std::int32_t section = 0, cursor = 0, conductor = 0, j = 0;
+  LoopGuard guard("S5JROW");
+  for (;;) {
+    guard.tick();
+    SUNPAK(0, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section, cursor,
+           conductor, j);
+    if (cursor == 0 || section > 3) break;
+    if (j == i) continue;  // a conductor from a node to itself carries no heat
+    const double tj = (j > nt_ ? gar_fluidnodetemps(j - nt_) : gar_thermalnodetemps(j)) + tabs;
+    const std::int32_t col = j > nt_ ? 0 : row_of_[static_cast<std::size_t>(j)];
+    if (section == kSectionRadiative) {
+      if (gar_radiativecondacts(conductor)[0] != 'A') continue;
+      const double sgr = stefan * gar_radiativeconds(conductor);
+      const double tj2 = tj * tj;
+      if (row != nullptr && col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
+      diag += 4.0 * sgr * ti3;
+      sr += sgr;
+      sr4 += sgr * (tj2 * tj2);
+    } else {
+      double g = 0.0;
+      if (section == kSectionLinear) {
+        if (gar_linearcondacts(conductor)[0] != 'A') continue;
+        g = gar_linearconds(conductor);
+      } else {
+        if (conductor <= 0 || gar_fluidiccondacts(conductor)[0] != 'A') continue;
+        g = gar_fluidicconds(conductor);
+      }
+      if (row != nullptr && col != 0) row[col - 1] -= g;
+      diag += g;
+      sg += g;
+      sgt += g * tj;
+    }
+  }
+  residual = r + sgt - sg * ti + sr4 - sr * (ti * ti3);
+  diagonal = diag;
+}
+
+// S5CONV / S6CONV: apply the corrections and test them.
+bool GearCore::apply_corrections() {
+  GLOR.RELXCC = 0.0;
+  for (std::size_t r = 0; r < solved_.size(); ++r) {
+    const std::int32_t i = solved_[r];
+    const double x = full_ ? vec_(static_cast<std::int64_t>(r) + 1) : vec_(i);
+    gar_thermalnodetemps(i) += x;
+    if (std::fabs(x) > GLOR.RELXCC || x != x) {
+      GLOR.RELXCC = std::fabs(x);
+      GLOI.NRLXCC = i;
+    }
+  }
+  if (GLOR.RELXCC <= GLOR.RELXCA) return true;
+  if (GLOI.LOOPCT >= GLOI.NLOOP)
+    gear_fatal(name_ + ": Failed to converge within NLOOP iterations", 50, full_ ? "S5CONV" : "S6CONV", name_);
+  return false;
+}
+
+bool GearCore::correct() {
+  double previous = 1.0e11;
+  for (std::int32_t pass = 1;; ++pass) {
+    GLOI.LOOPCT = pass;
+    model_blocks().V10001();
+    collect_solved();
+    const auto nd = static_cast<std::int64_t>(solved_.size());
+    leading_terms();
+    if (full_) {
+      const std::int64_t available = static_cast<std::int64_t>(FLAGS.LenDynamicCore) - base_ + 1;
+      if (available < 13 * static_cast<std::int64_t>(nt_) + nd * (nd - 1))
+        gear_fatal("SLGEAR: Insufficient double precision work space@Increase DYSTOR on $EXECUTION record, see User "
+                   "Manual description of $EXECUTION block",
+                   135, "S5JINT", "SLGEAR");
+      const Vec<double> area = nd > 0 ? core_real(base_ + 12 * static_cast<std::int64_t>(nt_), nd * nd) : Vec<double>();
+      for (std::int64_t r = 1; r <= nd; ++r) {
+        double* row = area.data() + (r - 1) * nd;
+        std::fill(row, row + nd, 0.0);
+        double residual = 0.0, diagonal = 0.0;
+        const std::int32_t i = solved_[static_cast<std::size_t>(r - 1)];
+        assemble_row(i, row, residual, diagonal);
+        row[r - 1] += diagonal;
+        vec_(r) = residual;
+      }
+      std::int32_t zero_pivot = 0;
+      S5FACT(static_cast<std::int32_t>(nd), area, Vec<double>(column_.data(), std::max<std::int64_t>(nd, 1)),
+             zero_pivot);
+      if (zero_pivot != 0)
+        node_fatal_message("SLGEAR: Zero pivot in the corrector matrix at@", solved_[static_cast<std::size_t>(zero_pivot - 1)],
+                           "S5FACT", 2, "SLGEAR");
+      S5MATS(static_cast<std::int32_t>(nd), area, vec_);
+      if (apply_corrections()) return true;
+    } else {
+      for (std::int32_t i = 1; i <= nt_; ++i) vec_(i) = 0.0;
+      for (const std::int32_t i : solved_) {
+        double residual = 0.0, diagonal = 0.0;
+        assemble_row(i, nullptr, residual, diagonal);
+        if (!(std::fabs(diagonal) >= 1.0e-300))
+          node_fatal_message("SLGRDJ: Zero diagonal in the corrector at@", i, "S6JCLC", 2, "SLGRDJ");
+        vec_(i) = residual / diagonal;
+      }
+      if (apply_corrections()) return true;
+      if (GLOR.RELXCC > previous) return false;
+      previous = GLOR.RELXCC;
+    }
+  }
+}
+
+void GearCore::restore_accepted() {
+  const Vec<double> temps = gar_thermalnodetemps.vec();
+  const Vec<double> h = h_at(0);
+  const double tabs = GLOR.TABS;
+  for (std::int32_t i = 1; i <= nt_; ++i) temps(i) = h(i) - tabs;
+}
+
+// S5TSET.
+void GearCore::reject(double proposed) {
+  if (!(GLOR.DTIMEU > 1.0001 * GLOR.DTMIN)) {
+    stop_ = true;
+    gear_fatal("SLGEAR: Required timestep is less than DTMIN", 45, "S5TSET", name_);
+  }
+  stop_ = false;
+  const double dt = proposed == proposed ? std::max(proposed, GLOR.DTMIN) : GLOR.DTMIN;
+  GLOR.TIMEN = std::min(GLOR.TIMEO + dt, GLOR.TIMEND);
+  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  restore_accepted();
+}
+
+// S5CHCK.
+void GearCore::check(bool converged) {
+  if (converged) {
+    double err = 0.0;
+    for (std::size_t r = 0; r < solved_.size(); ++r) {
+      const std::int32_t i = solved_[r];
+      const double x = full_ ? vec_(static_cast<std::int64_t>(r) + 1) : vec_(i);
+      const double e = std::fabs(x) / scale_(i);
+      if (!(e <= err)) err = e;
+    }
+    err = err / ((GLOR.TIMEN - t_at(k_)) * g_);
+    if (err <= 10.0 * GLOR.RELXCA) {
+      model_blocks().V20001();
+      accept();
+      stop_ = false;
+      return;
+    }
+    reject(GLOR.DTIMEU * (GLOR.RELXCA / err) / (k_ + 1));
+    return;
+  }
+  reject(0.9 * GLOR.DTIMEU * GLOR.RELXCA / GLOR.RELXCC);
+}
+
+// S5OUTP: one output at the next output time, interpolated in the history.
+void GearCore::output_by_interpolation() {
+  const double no = times_.next_output;
+  const Vec<double> temps = gar_thermalnodetemps.vec();
+  double l = 1.0;
+  for (int i = 1; i <= k_; ++i) {
+    l *= (no - t_at(i - 1)) / (t_at(0) - t_at(i));
+    const Vec<double> h = h_at(i);
+    for (const std::int32_t n : solved_) temps(n) += l * h(n);
+  }
+  const double timen = GLOR.TIMEN;
+  GLOR.TIMEN = no;
+  model_blocks().V10001();
+  S5CSGM();
+  model_blocks().OUTPUT();
+  if (no < near_end()) {
+    if (no >= times_.nominal_output) times_.nominal_output += GLOR.OUTINT;
+    times_.next_output = std::min(times_.nominal_output, GLOR.TIMEND);
+    LEVTIM(times_.events, "OUTPUT", times_.event_count, no, times_.next_output);
+  } else {
+    outputs_done_ = true;
+  }
+  GLOR.TIMEN = timen;
+  restore_accepted();
+}
+
+// S5ORDR.
+void GearCore::select_order() {
+  const double tn = GLOR.TIMEN;
+  int best = k_;
+  double best_r = 0.0;
+  const int top = std::min(k_ + 1, 6);
+  for (int q = 1; q <= top; ++q) {
+    double eq = 0.0;
+    const Vec<double> h = h_at(q + 1);
+    for (const std::int32_t n : solved_) {
+      const double v = std::fabs(h(n)) / scale_(n);
+      if (!(v <= eq)) eq = v;
+    }
+    double sq = 0.0;
+    for (int m = 1; m <= q; ++m) sq += 1.0 / (tn - t_at(m));
+    const double err = eq / ((tn - t_at(q + 1)) * sq);
+    double r = kGrowthCap[q];
+    if (!SMINRL(err)) {
+      const double p = std::pow(GLOR.RELXCA / err, 1.0 / (q + 1));
+      r = p == p ? std::min(p, kGrowthCap[q]) : kGrowthCap[q];
+    }
+    if (r > best_r) {
+      best_r = r;
+      best = q;
+    }
+  }
+  k_ = best;
+  if (std::fabs(best_r - 1.0) <= 0.1 && std::fabs(best_r - kGrowthCap[k_]) >= 1.0e-37) return;
+  GLOR.DTIMEU = best_r * GLOR.DTIMEU;
+  if (GLOR.DTIMEU > GLOR.DTMAX)
+    GLOR.DTIMEU = GLOR.DTMAX;
+  else if (GLOR.DTIMEU < GLOR.DTMIN)
+    GLOR.DTIMEU = GLOR.DTMIN;
+}
+
+// S5STUP with S5STAK.
+void GearCore::accept() {
+  accepted_any_ = true;
+  collect_solved();
+  s_ = s_ % kHistory + 1;
+  t_[s_] = GLOR.TIMEN;
+  const double tabs = GLOR.TABS;
+  {
+    const Vec<double> h = h_at(0);
+    for (std::int32_t i = 1; i <= nt_; ++i) h(i) = gar_thermalnodetemps(i) + tabs;
+  }
+  const int top = c_ > k_ ? std::min(k_ + 2, kHistory - 1) : k_ + 1;
+  for (int j = 1; j <= top; ++j) {
+    const Vec<double> newer = h_at(j - 1);
+    const Vec<double> col = h_at(j);
+    const double b = beta_[j - 1];
+    for (const std::int32_t n : solved_) col(n) = newer(n) - b * col(n);
+  }
+  const double tol = 1.0e-4 * interval_;
+  while (!outputs_done_ && times_.next_output <= GLOR.TIMEN + tol) output_by_interpolation();
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    const double x = gar_thermalnodetemps(i) + tabs;
+    if (x > scale_(i) || scale_(i) != scale_(i)) scale_(i) = x;
+  }
+  if (c_ > k_) {
+    select_order();
+    c_ = 0;
+  } else {
+    ++c_;
+  }
+  GLOR.TIMEO = GLOR.TIMEN;
+  const double end = GLOR.TIMEO + 2.0 * GLOR.DTIMEU;
+  GLOR.TIMEN = end == end ? std::min(end, GLOR.TIMEND) : GLOR.TIMEND;
+  LEVTIM(times_.events, "TIMESTEP", times_.event_count, GLOR.TIMEO, GLOR.TIMEN);
+  if (GLOR.TIMEN > GLOR.TIMEO + GLOR.DTIMEU) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+}
+
+void GearCore::run() {
+  t_start_ = GLOR.TIMEO;
+  interval_ = GLOR.TIMEND - GLOR.TIMEO;
+  const double tabs = GLOR.TABS;
+  for (int c = 1; c <= kHistory; ++c)
+    for (std::int32_t i = 1; i <= nt_; ++i) h_[c](i) = c == 1 ? gar_thermalnodetemps(i) + tabs : 0.0;
+  for (std::int32_t i = 1; i <= nt_; ++i) scale_(i) = 1.0;
+  for (int c = 1; c <= kHistory; ++c) t_[c] = 0.0;
+  t_[1] = GLOR.TIMEO;
+  s_ = 1;
+  k_ = 1;
+  c_ = 0;
+  for (std::int64_t attempt = 1;; ++attempt) {
+    if (attempt > kAttemptLimit)
+      gear_fatal(name_ + ": Maximum number of timesteps exceeded", 50, full_ ? "S5SLVE" : "S6SLVE", name_);
+    predict();
+    const bool converged = correct();
+    check(converged);
+    if (stop_ || GLOR.TIMEO >= near_end()) break;
+  }
+}
+
+void gear_solution(bool full) {
+  const char* name = full ? "SLGEAR" : "SLGRDJ";
+  SolutionFrame frame(name);
+  frame.check_times(1);
+  frame.check_outint(2);
+  frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"RELXCA", undefined_RELXCA, 4}});
+  frame.collect_events();
+  const std::int64_t nt = FLAGS.NumThermalNodes;
+  frame.test_work_space(0, 13 * nt, 5);
+  const std::int64_t base = FLAGS.NextFreeRealCore;
+  const Vec<double> blocks = frame.take_real(12 * nt + 1);
+  if (frame.skipped()) return;
+  GLOR.TIMEN = GLOR.TIMEO;
+  GLOR.TIMEM = GLOR.TIMEO;
+  SolutionFrame::start_services();
+  GLOR.DTIMEU = GLOR.CSGMIN;
+  SolutionFrame::output_at_start();
+  frame.interval_first_start(true);
+  {
+    GearCore core(full, frame.times(), base, blocks);
+    core.run();
+  }
+  SolutionFrame::finish_times();
+}
+
+}  // namespace
+
+void SLGEAR() { gear_solution(true); }
+void SLGRDJ() { gear_solution(false); }
+
+}  // namespace tna
