@@ -16,12 +16,15 @@
 //    store once (section starts and counts from the store, conductor values
 //    from the global arrays), best of three timings of several sweeps;
 //  - per method, a fixed-pass run (unreachable tolerance, NLOOP passes per
-//    step): time per pass from the steps after the first, and its ratio to the
+//    step; methods that end the run on NLOOP, and the explicit one, converge to
+//    RELXCA 1e-3 instead, steps of 1 s): time per pass from the steps after the first, and its ratio to the
 //    floor per store entry; the heap allocations made inside steps (between
 //    the ends of the first and the last accepted step) and the extra heap the
 //    solution holds at its peak;
 //  - per method, a converging run (RELXCA 1e-3): accepted steps, passes per
 //    accepted step and time per accepted step.
+// With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
+// too, on models of at most 3,000 nodes, whose work space then holds them.
 // With --dump FILE the final temperatures of every converging run are written
 // (raw doubles), to check that two builds give bit-identical results.
 #include <sys/resource.h>
@@ -59,9 +62,9 @@
 #include "thermal/slgear.hpp"
 #define TNA_HAVE_SLGEAR 1
 #endif
-#if __has_include("thermal/slgrdj.hpp")
-#include "thermal/slgrdj.hpp"
-#define TNA_HAVE_SLGRDJ 1
+#if __has_include("thermal/slmode.hpp")
+#include "thermal/slmode.hpp"
+#define TNA_HAVE_SLMODE 1
 #endif
 
 namespace {
@@ -73,23 +76,26 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 struct Method {
   const char* name;
   void (*run)();
-  bool fixed_passes;  // iterates to RELXCA within NLOOP passes per step
+  bool fixed_passes;      // iterates to RELXCA within NLOOP passes per step
+  std::int32_t max_nodes;  // larger models are skipped (dense matrices)
 };
 
 const std::vector<Method>& methods() {
   static const std::vector<Method> list = {
-      {"SLCRNC", &tna::SLCRNC, true},
+      {"SLCRNC", &tna::SLCRNC, true, 1000000},
 #ifdef TNA_HAVE_SLFWBK
-      {"SLFWBK", &tna::SLFWBK, true},
+      {"SLFWBK", &tna::SLFWBK, true, 1000000},
 #endif
 #ifdef TNA_HAVE_SLFRWD
-      {"SLFRWD", &tna::SLFRWD, false},
+      {"SLFRWD", &tna::SLFRWD, false, 1000000},
 #endif
 #ifdef TNA_HAVE_SLGEAR
-      {"SLGEAR", &tna::SLGEAR, true},
+      // Gear methods end the run when NLOOP passes do not converge: timed converging.
+      {"SLGRDJ", &tna::SLGRDJ, false, 1000000},
+      {"SLGEAR", &tna::SLGEAR, false, 3000},  // with --dense
 #endif
-#ifdef TNA_HAVE_SLGRDJ
-      {"SLGRDJ", &tna::SLGRDJ, true},
+#ifdef TNA_HAVE_SLMODE
+      {"SLMODE", &tna::SLMODE, true, 3000},  // with --dense
 #endif
   };
   return list;
@@ -100,7 +106,7 @@ struct Size {
   std::int64_t entries;
 };
 
-tna::testing::TestModel to_test_model(const tna::gen::Model& g) {
+tna::testing::TestModel to_test_model(const tna::gen::Model& g, bool dense) {
   tna::testing::TestModel model;
   model.name = g.name;
   tna::testing::TestSubmodel s;
@@ -119,7 +125,11 @@ tna::testing::TestModel to_test_model(const tna::gen::Model& g) {
   for (const auto& c : g.radiative) s.radiative.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
   model.submodels.push_back(std::move(s));
   const auto nt = static_cast<std::int64_t>(g.nodes.size());
-  model.dynamic_core = static_cast<std::int32_t>(12 * nt + static_cast<std::int64_t>(g.linear.size() + g.radiative.size()) + 10000);
+  // Work space of the sparse methods; the dense ones (small models only) take
+  // several node-by-node matrices.
+  std::int64_t core = 12 * nt + static_cast<std::int64_t>(g.linear.size() + g.radiative.size()) + 10000;
+  if (dense && nt <= 3000) core += 8 * nt * nt;
+  model.dynamic_core = static_cast<std::int32_t>(core);
   return model;
 }
 
@@ -240,7 +250,7 @@ double max_rss_mb() {
   std::fprintf(stderr,
                "tna_scaling: %s\n"
                "usage: tna_scaling [--sizes N:E,N:E,...] [--seed S] [--passes P] [--steps K] [--method NAME]\n"
-               "                   [--dump FILE]\n",
+               "                   [--dump FILE] [--dense]\n",
                msg);
   std::exit(2);
 }
@@ -253,8 +263,13 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   std::int32_t passes = 10, steps = 6;
   std::string only, dump;
+  bool dense = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--dense") {
+      dense = true;
+      continue;
+    }
     if (i + 1 >= argc) usage(("missing value after " + a).c_str());
     const std::string v = argv[++i];
     try {
@@ -303,7 +318,7 @@ int main(int argc, char** argv) {
     const auto heap0 = tna::bench::heap_counters().bytes;
     std::vector<double> start;
     {
-      const tna::testing::TestModel model = to_test_model(tna::gen::generate(opt));
+      const tna::testing::TestModel model = to_test_model(tna::gen::generate(opt), dense);
       const tna::testing::BuildResult built = tna::testing::build_test_model(model);
       if (!built.ok()) {
         std::fprintf(stderr, "tna_scaling: the store of %d nodes could not be built\n", size.nodes);
@@ -316,9 +331,10 @@ int main(int argc, char** argv) {
     const double floor = floor_seconds_per_sweep(start);
     for (const Method& m : methods()) {
       if (!only.empty() && only != m.name) continue;
+      if (tna::FLAGS.NumThermalNodes > m.max_nodes || (m.max_nodes < 1000000 && !dense)) continue;
       // Fixed passes per step: time per pass and allocations inside steps.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
-      set_constants(1.0, steps, m.fixed_passes ? passes : 1, m.fixed_passes ? 0.0 : 1.0e-3);
+      set_constants(1.0, steps, m.fixed_passes ? passes : 500, m.fixed_passes ? 0.0 : 1.0e-3);
       std::int64_t peak_extra = 0;
       const StepLog fixed = run_logged(m, peak_extra);
       std::vector<double> per_pass;
