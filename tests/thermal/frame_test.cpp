@@ -12,6 +12,9 @@
 #include "frame/strings.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/slcrnc.hpp"
+#include "thermal/slgear.hpp"
+#include "thermal/slfrwd.hpp"
+#include "thermal/slfwbk.hpp"
 #include "thermal/solution_frame.hpp"
 
 namespace tna::testing {
@@ -243,6 +246,29 @@ TEST_F(SolutionFrameTest, AnUndefinedOutintBecomesTheWholeIntervalWithAWarning) 
                                 padded("SLCRNC: Control constant OUTINT not specified@Default is TIMEND - TIMEO. See "
                                        "User Manual description of SLCRNC for a list of control constants"),
                                 2, 2, "SLCRNC"));
+}
+
+TEST_F(SolutionFrameTest, TheOtherMethodsWordTheirOutintWarningWithACommaAndSee) {
+  struct Case {
+    const char* name;
+    void (*solve)();
+  };
+  const Case cases[] = {{"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD}, {"SLGEAR", SLGEAR}, {"SLGRDJ", SLGRDJ}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_cooling();
+    capture_print();
+    fixed_steps(10.0, 1.0);
+    set_undefined(GLOR.OUTINT);
+    ASSERT_EQ(run_end_status(c.solve), -1) << printed();
+    const auto frames = printed_frames(printed());
+    ASSERT_GE(frames.size(), 1u);
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                  padded(std::string(c.name) +
+                                         ": Control constant OUTINT not specified@Default is TIMEND - TIMEO, see User "
+                                         "Manual description of " + c.name + " for a list of control constants"),
+                                  2, 2, c.name));
+  }
 }
 
 TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) {
