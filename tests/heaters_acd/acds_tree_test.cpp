@@ -125,7 +125,7 @@ TEST_F(AcdsTree, AMissingFileEndsTheRunWithItsMessageAfterTheCloseDown) {
 
 TEST_F(AcdsTree, StaticLoadsSetTheListedNodesOnlyAndLaterEntriesWin) {
   load_sample();
-  acd::Description d = acd::testing::sample(1);
+  acd::Description d = sample(1);
   d.modelName = "SAMPLE";
   d.root.arrays.reset();
   d.root.submodels[1].arrays.reset();
@@ -205,7 +205,7 @@ TEST_F(AcdsTree, ConductorPairsMustNameAGrOfTheHoldingModel) {
   load_sample();
   // Main node 2 and SUB1 node 11 have no GR between them.
   {
-    acd::Description d = acd::testing::sample(2);
+    acd::Description d = sample(2);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.options.faults = {fault_set("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberJ[1]", std::int64_t{11})};
@@ -285,7 +285,7 @@ TEST_F(AcdsTree, BrokenFilesAreRefusedWithTheirMessage) {
       {2, {fault_omit("SUB1|Mission")}, "/Submodels/SUB1/Mission: is missing"},
   };
   for (const Case& c : cases) {
-    acd::Description d = acd::testing::sample(c.case_type);
+    acd::Description d = sample(c.case_type);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.options.faults = c.faults;
@@ -326,7 +326,7 @@ TEST_F(AcdsTree, NodeNumbersThatAreNotThermalNodesOfTheModelAreRefused) {
        td + "RadiativeConductors/NodePairs (nodeNumberJ): entry 2: node 3 is not a thermal node of model SUB1"},
   };
   for (const Case& c : cases) {
-    acd::Description d = acd::testing::sample(2);
+    acd::Description d = sample(2);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.options.faults = {fault_set(c.ref, c.value)};

@@ -22,7 +22,7 @@ class AcdsUpdate : public AcdsFixture {
     text_assign(cc_text(GLOC.SOLVER), "FWDBCK");
   }
   void open_sample(std::int32_t case_type) {
-    acd::Description d = acd::testing::sample(case_type);
+    acd::Description d = sample(case_type);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     write_acd(d);
@@ -219,7 +219,7 @@ namespace {
 TEST_F(AcdsUpdate, CompoundsOfOtherWritersAreReadByTheirFieldNames) {
   for (const acd::StringPad pad : {acd::StringPad::NullTerm, acd::StringPad::NullPad}) {
     acds_reset_for_tests();
-    acd::Description d = acd::testing::sample(3);
+    acd::Description d = sample(3);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.root.times = {0.0, 50.0, 100.0, 350.0, 400.0};

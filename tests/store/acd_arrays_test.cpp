@@ -42,10 +42,10 @@ acd::UserArray real_array(const std::string& name, std::vector<double> values) {
 acd::Description sample_file(const std::string& model_name) {
   acd::Description d;
   d.modelName = model_name;
-  d.root.arrays = acd::testing::real_and_table_arrays();
+  d.root.arrays = real_and_table_arrays();
   acd::Model sub1;
   sub1.name = "SUB1";
-  sub1.arrays = acd::testing::three_variable_arrays();
+  sub1.arrays = three_variable_arrays();
   acd::Model inner;
   inner.name = "INNER";
   inner.arrays = std::vector<acd::UserArray>{real_array("IN", {7, 8})};
@@ -568,10 +568,10 @@ class AcdModelLoad : public LoadFixture {
 acd::Description model_file(const std::string& model_name) {
   acd::Description d;
   d.modelName = model_name;
-  d.root.arrays = acd::testing::real_and_table_arrays();
+  d.root.arrays = real_and_table_arrays();
   acd::Model sub1;
   sub1.name = "SUB1";
-  sub1.arrays = acd::testing::three_variable_arrays();
+  sub1.arrays = three_variable_arrays();
   d.root.submodels = {sub1};
   return d;
 }

@@ -19,7 +19,23 @@
 
 #include "tools/acd_writer/acd_writer.hpp"
 
-namespace tna::acd::testing {
+namespace tna::testing {
+
+// The writer's description types, by their own names.
+using acd::ArcTimes;
+using acd::ArrayKind;
+using acd::Description;
+using acd::ElementType;
+using acd::Fault;
+using acd::Model;
+using acd::NodePair;
+using acd::ObjectRef;
+using acd::Options;
+using acd::RadiativeConductors;
+using acd::StaticLoads;
+using acd::StringPad;
+using acd::TimeDependentLoad;
+using acd::UserArray;
 
 // A fresh directory per test, removed afterwards.
 class ScratchDir {
@@ -302,4 +318,4 @@ inline std::string blank_padded(const std::string& s, std::size_t n) {
   return out;
 }
 
-}  // namespace tna::acd::testing
+}  // namespace tna::testing

@@ -6,7 +6,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::File;
@@ -270,4 +272,4 @@ TEST(AcdFaults, ObjectReferencesInTextForm) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

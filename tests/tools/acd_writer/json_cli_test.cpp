@@ -10,7 +10,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::File;
@@ -319,4 +321,4 @@ TEST(AcdCliProgram, ExampleDescriptionThroughTheExecutable) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

@@ -5,7 +5,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::File;
@@ -326,4 +328,4 @@ TEST(AcdLayout, LayoutVariantsForReaderTests) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

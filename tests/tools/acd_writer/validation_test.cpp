@@ -8,7 +8,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::ScratchDir;
@@ -200,4 +202,4 @@ TEST(AcdValidation, OptionsLetOverLongNamesAndUnknownNodesThrough) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

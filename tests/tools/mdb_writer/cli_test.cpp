@@ -9,7 +9,9 @@
 
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 const std::string kTool = std::string(TNA_BINARY_DIR) + "/tools/mdb_writer/mdb_writer";
@@ -129,4 +131,4 @@ TEST_F(Cli, FaultOptions) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -6,7 +6,9 @@
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 constexpr const char* kFullJson = R"({
@@ -233,4 +235,4 @@ TEST(DescriptionJson, DeepNestingIsRefused) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

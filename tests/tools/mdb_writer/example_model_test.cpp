@@ -13,7 +13,9 @@
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 const std::string kDescription = std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/vorn_sat.json";
@@ -197,4 +199,4 @@ TEST(ExampleModel, DescriptionMatchesItsGenerator) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

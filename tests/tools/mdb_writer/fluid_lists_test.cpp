@@ -8,7 +8,9 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 FluidNode fluid(std::int32_t number, double t = 15.0) {
@@ -185,4 +187,4 @@ TEST(FluidLists, RefusedDescriptionsSayWhatAndWhere) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -17,7 +17,9 @@
 #include "runtime/units.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 
 inline constexpr int kReadUnit = 77;
 
@@ -230,4 +232,4 @@ inline std::vector<std::int32_t> list_ints(const ParsedBlock& b, int list) { ret
 inline std::vector<double> list_reals(const ParsedBlock& b, int list) { return reals(b.lists.at(list).data); }
 inline std::string list_text(const ParsedBlock& b, int list) { return text(b.lists.at(list).data); }
 
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

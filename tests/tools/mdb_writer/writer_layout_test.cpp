@@ -8,7 +8,9 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 bool undefined(double v) { return (std::bit_cast<std::uint64_t>(v) & 0xffffffffu) == 0x7fffffffu; }
@@ -359,4 +361,4 @@ TEST(WriterLayout, UserArrays) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing
