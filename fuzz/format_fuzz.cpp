@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool advance = size == 0 || (data[size - 1] & 1u) == 0;
   const std::string fault =
-      tna::test::check_format_write(text, items, advance, size > 0 ? data[0] * 2654435761u : 0u);
+      tna::testing::check_format_write(text, items, advance, size > 0 ? data[0] * 2654435761u : 0u);
   if (!fault.empty()) {
     std::fprintf(stderr, "format_fuzz: %s\nformat text: \"%.*s\"\n", fault.c_str(), static_cast<int>(text.size()),
                  text.data());

@@ -60,11 +60,18 @@ std::vector<ReadPlan> plans() {
 class RecordsMutation : public UnitsTest {
  protected:
   // Runs every plan over the file; reports which file and plan disagreed.
-  void check_all_plans(const Bytes& file, const std::string& what) {
+  // The file is written once, and again only after a plan that wrote to it.
+  void check_all_plans(const Bytes& file, const std::string& what, bool written = false) {
     const auto all = plans();
+    if (!written) {
+      ASSERT_EQ(write_bytes(path_, file), "");
+    }
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const std::string fault = check_reads(10, path_, file, all[i]);
+      const std::string fault = check_reads_written(10, path_, file, all[i]);
       ASSERT_EQ(fault, "") << what << ", plan " << i;
+      if (all[i].write_after >= 0) {
+        ASSERT_EQ(write_bytes(path_, file), "");
+      }
     }
   }
   std::string path_ = dir_.file("mutated.bin");
@@ -98,13 +105,13 @@ TEST_F(RecordsMutation, CutAtEveryOffset) {
       else expected = io::kTruncatedTrailer;
       break;
     }
-    spit(path_, std::string(file.begin(), file.end()));
+    ASSERT_EQ(write_bytes(path_, file), "");
     ASSERT_EQ(io::unit_open(10, path_, io::Form::Unformatted, "OLD"), io::kOk);
     for (int i = 0; i < good; ++i) ASSERT_EQ(io::unit_skip_record(10), io::kOk) << "cut " << cut;
     EXPECT_EQ(io::unit_skip_record(10), expected) << "cut " << cut;
     ASSERT_EQ(io::unit_close(10), io::kOk);
 
-    check_all_plans(file, "cut at " + std::to_string(cut));
+    check_all_plans(file, "cut at " + std::to_string(cut), true);
   }
 }
 

@@ -163,13 +163,27 @@ inline std::string one_read(int unit, const ReadOp& op, std::span<const unsigned
 
 // Writes `file` to `path`, reads it through `unit` as the plan says and checks
 // every answer. Returns "" when all agree, else what went wrong.
+// Writes the bytes as the file at path; "" or what went wrong.
+inline std::string write_bytes(const std::string& path, std::span<const unsigned char> file) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return out ? "" : "cannot write " + path;
+}
+
+// check_reads on a file that already holds the bytes (a plan that writes
+// leaves the file changed: write it again before the next plan).
+inline std::string check_reads_written(int unit, const std::string& path, std::span<const unsigned char> file,
+                                       const ReadPlan& plan);
+
 inline std::string check_reads(int unit, const std::string& path, std::span<const unsigned char> file,
                                const ReadPlan& plan) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out) return "cannot write " + path;
-  }
+  const std::string written = write_bytes(path, file);
+  if (!written.empty()) return written;
+  return check_reads_written(unit, path, file, plan);
+}
+
+inline std::string check_reads_written(int unit, const std::string& path, std::span<const unsigned char> file,
+                                       const ReadPlan& plan) {
   int status = io::unit_open(unit, path, io::Form::Unformatted, "OLD");
   if (status != io::kOk) return "open failed: " + std::to_string(status);
   std::string fault;
