@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "fluidprops/conversion_steps.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/report.hpp"
-#include "frame/fatal.hpp"
 
 namespace tna {
 namespace {
@@ -44,41 +44,11 @@ class SpecificHeat {
   double kept_value_ = 0.0;
 };
 
-// Simpson's rule by successive halving of the trapezoid sum; the upper end
-// is evaluated last of the two ends.
-double integrate(SpecificHeat& cp, double T1, double T2) {
-  if (std::fabs(T1 - T2) < 1.0E-37) return 0.0;
-  const double w = T2 - T1;
-  const double c1 = cp.end(T1);
-  const double c2 = cp.end(T2);
-  double S = (w * 0.5) * (c2 + c1);
-  double R_prev = 0.0;
-  std::int64_t n = 1;
-  double f = 1.0;
-  for (int level = 1;; ++level) {
-    const double d = w * f;
-    double sigma = 0.0;
-    double t = T1 + d * 0.5;
-    for (std::int64_t k = 0; k < n; ++k) {
-      sigma += cp.at(t);
-      t = t + d;
-    }
-    const double S_new = (sigma * w * f + S) * 0.5;
-    const double R = (4.0 * S_new - S) * 0.3333333333333333;
-    if (std::fabs(R_prev) * 1.0E-5 >= std::fabs(R - R_prev)) return R;
-    n *= 2;
-    f = 1.0 / static_cast<double>(n);
-    if (level == 10) return R;
-    S = S_new;
-    R_prev = R;
-  }
-}
-
 }  // namespace
 
 double INTCP(double P, double T1, double T2, double X, std::int32_t ftype, std::int32_t node) {
   SpecificHeat cp(P, X, ftype, node);
-  return integrate(cp, T1, T2);
+  return fluidprops::simpson_integral(cp, T1, T2);
 }
 
 double XGHPT1(double P, double T, double X, std::int32_t ftype, std::int32_t node) {
@@ -91,55 +61,9 @@ double XGTPH1(double P, double H, double X, std::int32_t ftype, std::int32_t nod
   const double Tsat = XTEMPS(P, ftype, node);
   const double hs = XENTHS(P, Tsat, X, ftype, node);
   const double dh = H - hs;
-  double dT = dh / XCPS(P, Tsat, X, ftype, node);
-  double T = Tsat + dT;
-  if (std::fabs(dT) < 0.001) return T;
-  if (!std::isfinite(T)) ERROR("XGTPH1");
-
+  const double dT = dh / XCPS(P, Tsat, X, ftype, node);
   SpecificHeat cp(P, X, ftype, node);
-  double F = integrate(cp, Tsat, T);
-  double g = dh - F;
-  int sign_changes = dh * g < 0.0 ? 1 : 0;
-  double T_prev = T;
-  double r = g;
-  // Newton steps until the step is below 1 mK or the remainder has changed
-  // sign three times.
-  for (int steps = 0;; ++steps) {
-    if (!std::isfinite(g) || steps >= fluidprops::kXgtph1NewtonCap) ERROR("XGTPH1");
-    T_prev = T;
-    dT = g / cp.end(T_prev);
-    T = T_prev + dT;
-    if (std::fabs(dT) < 0.001) return T;
-    // A step that is not finite or no longer moves the temperature cannot converge.
-    if (!std::isfinite(T) || T == T_prev) ERROR("XGTPH1");
-    F = F + integrate(cp, T_prev, T);
-    r = dh - F;
-    if (g * r < 0.0) ++sign_changes;
-    if (sign_changes >= 3) break;
-    g = r;
-  }
-  if (!std::isfinite(r)) ERROR("XGTPH1");
-
-  // Bisection between the last two temperatures, whose remainders have
-  // opposite signs; A keeps the positive remainder.
-  double A = r > 0.0 ? T : T_prev;
-  double B = r > 0.0 ? T_prev : T;
-  double last = T;
-  for (int halvings = 0;; ++halvings) {
-    if (halvings >= fluidprops::kXgtph1BisectionCap) ERROR("XGTPH1");
-    const double M = (B + A) * 0.5;
-    if (M == A || M == B) ERROR("XGTPH1");
-    F = F + integrate(cp, last, M);
-    last = M;
-    const double remainder = dh - F;
-    if (!std::isfinite(remainder)) ERROR("XGTPH1");
-    if (remainder > 0.0) {
-      A = M;
-    } else {
-      B = M;
-    }
-    if (std::fabs(A - B) < 0.002) return (A + B) * 0.5;
-  }
+  return fluidprops::newton_temperature(cp, Tsat, dh, dT);
 }
 
 }  // namespace tna

@@ -89,13 +89,7 @@ double XGHPT1(double P, double T, double X, std::int32_t ftype, std::int32_t nod
 // enthalpy balance, bisection after the third sign change). Bounded: a step
 // or remainder that is not finite, a step that no longer moves the
 // temperature, or more than the allowed steps or halvings ends the run in
-// ERROR("XGTPH1").
+// ERROR("XGTPH1") (fluidprops/conversion_steps.hpp).
 double XGTPH1(double P, double H, double X, std::int32_t ftype, std::int32_t node);
-
-namespace fluidprops {
-// Caps of XGTPH1 (Newton steps after the first, halvings).
-inline constexpr int kXgtph1NewtonCap = 100;
-inline constexpr int kXgtph1BisectionCap = 200;
-}  // namespace fluidprops
 
 }  // namespace tna

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fluidprops/conversion_steps.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops_fixture.hpp"
 #include "tests/support/run_end_guard.hpp"
@@ -247,6 +248,82 @@ TEST_F(Conversions, TemperatureOfAnEnthalpyThatIsNotANumberEndsTheRunAtOnce) {
     EXPECT_EQ(run_end_status([&] { XGTPH1(Pabs(2.0e5), H, 1.0, 9, 0); }), 1) << H;
   }
   reports().clear();
+}
+
+// ---- the numerical steps over a closed-form specific heat ----
+
+struct ClosedFormCp {
+  double (*cp)(double);
+  int evaluations = 0;
+  double at(double T) {
+    ++evaluations;
+    return cp(T);
+  }
+  double end(double T) { return at(T); }
+};
+
+TEST(ConversionSteps, ConstantSpecificHeatIntegratesInTwoLevels) {
+  ClosedFormCp c{[](double) { return 1234.5; }};
+  EXPECT_NEAR(fluidprops::simpson_integral(c, 10.0, 30.0), 1234.5 * 20.0, 1e-9);
+  EXPECT_EQ(c.evaluations, 2 + 1 + 2);
+  c.evaluations = 0;
+  EXPECT_NEAR(fluidprops::simpson_integral(c, 30.0, 10.0), -1234.5 * 20.0, 1e-9);
+  // One Newton step: the remainder after the first step is zero.
+  c.evaluations = 0;
+  EXPECT_NEAR(fluidprops::newton_temperature(c, 5.0, 1234.5 * 7.0, 7.0), 12.0, 1e-9);
+  EXPECT_EQ(c.evaluations, 5 + 1);
+  // A first step below 1 mK returns at once.
+  c.evaluations = 0;
+  EXPECT_EQ(fluidprops::newton_temperature(c, 5.0, 1.0, 0.0009), 5.0009);
+  EXPECT_EQ(c.evaluations, 0);
+}
+
+TEST(ConversionSteps, QuarticIntegrandWithinTheRelativeTolerance) {
+  ClosedFormCp c{[](double T) { return 5.0 * T * T * T * T; }};
+  EXPECT_NEAR(fluidprops::simpson_integral(c, 1.0, 3.0), 243.0 - 1.0, 242.0 * 1e-5);
+  EXPECT_LE(c.evaluations, 1025);
+}
+
+// A specific heat like that of a cube root about 300 K (smoothed over 1 K):
+// Newton steps overshoot back and forth, so the remainder changes sign and
+// the solution bisects.
+double cube_root_like(double T) {
+  const double x = T - 300.0;
+  return (1.0 / 3.0) * std::pow(x * x + 1.0, -1.0 / 3.0);
+}
+
+TEST(ConversionSteps, OvershootingNewtonStepsEndInBisection) {
+  // The enthalpy of 300 K above 250 K, integrated finely.
+  const int n = 200000;
+  const double h = 50.0 / n;
+  double dh = cube_root_like(250.0) + cube_root_like(300.0);
+  for (int i = 1; i < n; ++i) dh += (i % 2 == 1 ? 4.0 : 2.0) * cube_root_like(250.0 + i * h);
+  dh *= h / 3.0;
+  ClosedFormCp c{cube_root_like};
+  const double dT0 = dh / cube_root_like(250.0);
+  // Plain Newton on a cube root diverges: a first step lands far beyond.
+  EXPECT_GT(250.0 + dT0, 350.0);
+  const double T = fluidprops::newton_temperature(c, 250.0, dh, dT0);
+  EXPECT_NEAR(T, 300.0, 0.005);
+}
+
+TEST(ConversionSteps, RunawaysEndInTheUnrecoverableErrorAtOnce) {
+  RunEndThrows guard;
+  // A first step that is not finite.
+  ClosedFormCp zero{[](double) { return 0.0; }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(zero, 300.0, 100.0, 100.0 / 0.0); }), 1);
+  // A step that no longer moves the temperature (1E20 K plus 100 K).
+  ClosedFormCp one{[](double) { return 1.0; }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(one, 1.0e20, 100.0, 100.0); }), 1);
+  EXPECT_LT(one.evaluations, 10);
+  // Newton creeping towards a root where the specific heat vanishes (x^5
+  // from 1E20 K): linear convergence by 4/5 a step, stopped by the cap.
+  ClosedFormCp quartic{[](double T) { return 5.0 * T * T * T * T; }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(quartic, -1.0, 1.0, 1.0e20); }), 1);
+  EXPECT_LT(quartic.evaluations, (fluidprops::kNewtonCap + 2) * 1025);
+  // A specific heat that is not a number.
+  ClosedFormCp nan{[](double) { return std::numeric_limits<double>::quiet_NaN(); }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(nan, 300.0, 100.0, 10.0); }), 1);
 }
 
 }  // namespace
