@@ -319,14 +319,14 @@ constexpr std::array<std::array<QpRoutine, kCodes>, 11> build_table(std::integer
 // [fluid type number][property code]
 constexpr std::array<std::array<QpRoutine, kCodes>, 11> kQpTable = build_table(std::make_integer_sequence<int, 11>{});
 
-constexpr int count_routines() {
+constexpr int count_codes() {
   int n = 0;
-  for (const auto& row : kQpTable) {
-    for (QpRoutine r : row) n += r != nullptr ? 1 : 0;
+  for (const FluidDescriptor& d : kFluids) {
+    for (int code = 1; code < kCodes; ++code) n += has_code(d.kind, code) ? 1 : 0;
   }
   return n;
 }
-static_assert(count_routines() == 304, "35 routines for each two-phase fluid and 12 for each gas");
+static_assert(count_codes() == 304, "35 routines for each two-phase fluid and 12 for each gas");
 
 }  // namespace
 
@@ -335,6 +335,12 @@ QpRoutine qp_routine(std::int32_t nn, std::int32_t mm) {
   return kQpTable[static_cast<std::size_t>(nn)][static_cast<std::size_t>(mm)];
 }
 
-int qp_routine_count() { return count_routines(); }
+int qp_routine_count() {
+  int n = 0;
+  for (const auto& row : kQpTable) {
+    for (QpRoutine r : row) n += r != nullptr ? 1 : 0;
+  }
+  return n;
+}
 
 }  // namespace tna
