@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the example model.
+# Installs what is missing, builds the release preset, writes the example's
+# model data and orbital analysis-case files and runs VORN_SAT_ACASE01 in a
+# run folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release
-exe=build/release/model/VORN_SAT
-if [ ! -x "$exe" ]; then
-  echo "example: built the library and the example's data files (build/release/model/VORN_SAT.MDB,"
-  echo "example: VORN_SAT_ACASE01.acd); the example model's executable does not exist yet."
-  exit 0
-fi
 run_dir=build/example-run
 rm -rf "$run_dir" && mkdir -p "$run_dir"
-cp build/release/model/VORN_SAT.MDB build/release/model/*.acd "$run_dir"/ 2>/dev/null || true
-(cd "$run_dir" && "../release/model/VORN_SAT")
-echo "example: outputs in $run_dir"
+cp build/release/model/VORN_SAT.MDB build/release/model/VORN_SAT_ACASE01.acd "$run_dir"/
+set +e
+(cd "$run_dir" && ../release/model/VORN_SAT > VORN_SAT.out)
+status=$?
+set -e
+echo "example: exit status $status; outputs in $run_dir:"
+echo "example:   VORN_SAT.out (printed output), VORN_SAT_ACASE01.TMD (results, HDF5),"
+echo "example:   VORN_SAT.MON (progress monitor), VORN_SAT.TRA (trace)"
+exit "$status"

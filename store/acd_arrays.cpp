@@ -541,6 +541,15 @@ void acda_getnumberofarrayvalues(std::int32_t& descriptor_words, std::int32_t& r
   s.sized_values = real_values;
 }
 
+void acda_undelivered(std::int32_t& descriptor_words, std::int32_t& real_values) {
+  const State& s = state();
+  descriptor_words = 0;
+  real_values = 0;
+  if (!s.sized) return;
+  descriptor_words = static_cast<std::int32_t>(std::max<std::int64_t>(s.sized_words - s.delivered_words, 0));
+  real_values = static_cast<std::int32_t>(std::max<std::int64_t>(s.sized_values - s.delivered_values, 0));
+}
+
 void acda_close() {
   State& s = state();
   const QuietErrors quiet;
@@ -740,6 +749,7 @@ void acda_fill_load_seams(LoadSeams& seams) {
   seams.acda_open = [](std::string_view) { acda_open(gfl_getmodelname()); };
   seams.acda_movenextsubmodel = [](std::string_view name, std::int32_t level) { acda_movenextsubmodel(name, level); };
   seams.acda_close = [] { acda_close(); };
+  seams.acda_undelivered = [](std::int32_t& words, std::int32_t& values) { acda_undelivered(words, values); };
   seams.acda_getarraydata = [](AcdArrayData& data) {
     std::int32_t n_real = 0;
     std::int32_t n_words = 0;

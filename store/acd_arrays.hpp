@@ -61,6 +61,12 @@ void acda_open(std::string_view model_name);
 // limit of what the loading pass delivers.
 void acda_getnumberofarrayvalues(std::int32_t& descriptor_words, std::int32_t& real_values);
 
+// What the sizing pass counted but the loading pass has not delivered: the
+// arrays of model groups that the model has no submodel for (a child group
+// the model lacks or names otherwise), or of a file that changed or could not
+// be read again. 0 and 0 when the arrays were not sized.
+void acda_undelivered(std::int32_t& descriptor_words, std::int32_t& real_values);
+
 // Closes the groups of the walk and the file.
 void acda_close();
 

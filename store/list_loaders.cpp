@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/array_utils.hpp"
@@ -17,6 +18,7 @@
 #include "frame/search_sort.hpp"
 #include "runtime/units.hpp"
 #include "store/load_seams.hpp"
+#include "store/mdb_lists.hpp"
 #include "store/model_directory.hpp"
 
 namespace tna {
@@ -83,50 +85,58 @@ bool count_wrong(const LoadState& s, std::string_view routine, std::int32_t list
   return true;
 }
 
-// `room` is what the report gives as the room for the values (the capacity
-// less the offset for reads into a region of the dynamic core; else the
-// capacity).
-std::int32_t read_ints(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                       std::int64_t offset, std::int32_t capacity, Vec<std::int32_t> values, std::int32_t& count,
-                       std::int64_t room = -1) {
-  std::int32_t status = 0;
-  std::int32_t header[4] = {0, 0, 0, 0};
-  count = 0;
-  if (offset < 0 || offset > capacity) {
-    status = 2;
-  } else {
-    SCOMII(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
-  }
-  report_read(s, routine, list, what, status, header, header[2], room >= 0 ? room : capacity);
-  return status;
+// The item readers of the three kinds of list, and what an item header's
+// length word claims in values of that kind.
+void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, Vec<std::int32_t> values,
+               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  SCOMII(offset, capacity, list, unit, values, count, status, header);
+}
+void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, Vec<double> values,
+               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  Scomdd(offset, capacity, list, unit, values, count, status, header);
+}
+void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, TextVec values,
+               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
+  SCOMZZ(offset, capacity, list, unit, values, count, status, header);
+}
+std::int64_t claimed_values(Vec<std::int32_t>, std::int32_t length) { return length; }
+std::int64_t claimed_values(Vec<double>, std::int32_t length) { return length / 2; }
+std::int64_t claimed_values(TextVec values, std::int32_t length) {
+  const std::int64_t len = std::max<std::int64_t>(values.elem_len(), 1);
+  return (length + len - 1) / len;
 }
 
-std::int32_t read_reals(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                        std::int64_t offset, std::int32_t capacity, Vec<double> values, std::int32_t& count) {
-  std::int32_t status = 0;
-  std::int32_t header[4] = {0, 0, 0, 0};
-  count = 0;
-  if (offset < 0 || offset > capacity) {
-    status = 2;
-  } else {
-    Scomdd(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
-  }
-  report_read(s, routine, list, what, status, header, header[2] / 2, capacity);
-  return status;
+// The meaning of a list for the loader's messages (the catalogue's).
+std::string_view list_meaning(std::int32_t list) {
+  const ModelDataList* l = model_data_list(list);
+  return l != nullptr ? l->meaning : std::string_view("list");
 }
 
-std::int32_t read_texts(LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                        std::int64_t offset, std::int32_t capacity, TextVec texts, std::int32_t& count) {
+// Reads list `list` into `target` (a global array or a view of integers,
+// reals or texts) from position offset + 1, within `capacity`, and reports a
+// failed read with the list's meaning. `room` is what the report gives as the
+// room for the values (the capacity less the offset for reads into a region
+// of the dynamic core; else the capacity).
+template <typename Target>
+std::int32_t read_list(LoadState& s, std::string_view routine, std::int32_t list, std::int64_t offset,
+                       std::int32_t capacity, const Target& target, std::int32_t& count, std::int64_t room = -1) {
+  const auto values = [&] {
+    if constexpr (requires { target.vec(); }) {
+      return target.vec();
+    } else {
+      return target;
+    }
+  }();
   std::int32_t status = 0;
   std::int32_t header[4] = {0, 0, 0, 0};
   count = 0;
   if (offset < 0 || offset > capacity) {
     status = 2;
   } else {
-    SCOMZZ(static_cast<std::int32_t>(offset), capacity, list, s.unit, texts, count, status, header);
+    read_item(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
   }
-  const std::int64_t len = std::max<std::int64_t>(texts.elem_len(), 1);
-  report_read(s, routine, list, what, status, header, (header[2] + len - 1) / len, capacity);
+  report_read(s, routine, list, list_meaning(list), status, header, claimed_values(values, header[2]),
+              room >= 0 ? room : capacity);
   return status;
 }
 
@@ -228,7 +238,7 @@ std::int32_t LOADE(LoadState& s) {
     return 0;
   }
   const std::int32_t nt = cap(FLAGS.NumThermalNodes, gar_thermalnodenums.size());
-  std::int32_t status = read_ints(s, "LOADE ", 1, "thermal node numbers", off, nt, gar_thermalnodenums, s.n);
+  std::int32_t status = read_list(s, "LOADE ", 1, off, nt, gar_thermalnodenums, s.n);
   d(kDirThermalNodes, m + 1) = off + s.n;
   if (status != 0) return status;
   if (!ascending_unique(s, "LOADE ", 1, "thermal node numbers", gar_thermalnodenums.vec().tail(off + 1, s.n))) {
@@ -237,34 +247,33 @@ std::int32_t LOADE(LoadState& s) {
   struct RealList {
     std::int32_t list;
     GarReal* target;
-    const char* what;
   };
   const RealList reals[] = {
-      {2, &gar_thermalnodetemps, "temperatures"},
-      {3, &gar_thermalnodecapacitances, "capacitances"},
-      {4, &gar_thermalnodeheatsourcesalbedo, "albedo heat sources"},
-      {5, &gar_thermalnodeheatsourcesplanet, "planet heat sources"},
-      {6, &gar_thermalnodeheatsourcesinternal, "internal heat sources"},
-      {7, &gar_thermalnodeheatsourcessolar, "solar heat sources"},
-      {8, &gar_thermalnodeheatsourcesother, "other heat sources"},
-      {9, &gar_thermalnodesurfaceareas, "surface areas"},
-      {10, &gar_thermalnodeabsorptivities, "absorptivities"},
-      {11, &gar_thermalnodeemissivities, "emissivities"},
+      {2, &gar_thermalnodetemps},
+      {3, &gar_thermalnodecapacitances},
+      {4, &gar_thermalnodeheatsourcesalbedo},
+      {5, &gar_thermalnodeheatsourcesplanet},
+      {6, &gar_thermalnodeheatsourcesinternal},
+      {7, &gar_thermalnodeheatsourcessolar},
+      {8, &gar_thermalnodeheatsourcesother},
+      {9, &gar_thermalnodesurfaceareas},
+      {10, &gar_thermalnodeabsorptivities},
+      {11, &gar_thermalnodeemissivities},
   };
   std::int32_t count = 0;
   for (const RealList& r : reals) {
-    status = read_reals(s, "LOADE ", r.list, r.what, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
+    status = read_list(s, "LOADE ", r.list, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
                         count);
     if (status != 0) return status;
-    if (count_wrong(s, "LOADE ", r.list, r.what, count, s.n, "Every node list holds one value per node of list 1"))
+    if (count_wrong(s, "LOADE ", r.list, list_meaning(r.list), count, s.n, "Every node list holds one value per node of list 1"))
       return 1;
   }
-  status = read_texts(s, "LOADE ", 12, "node labels", off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
+  status = read_list(s, "LOADE ", 12, off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
                       gar_thermalnodelabels, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADE ", 12, "node labels", count, s.n, "Every node list holds one value per node of list 1"))
     return 1;
-  status = read_texts(s, "LOADE ", 13, "node statuses", off,
+  status = read_list(s, "LOADE ", 13, off,
                       cap(FLAGS.NumThermalNodes, gar_thermalnodestatuses.size()), gar_thermalnodestatuses, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADE ", 13, "node statuses", count, s.n, "Every node list holds one value per node of list 1"))
@@ -284,7 +293,7 @@ std::int32_t LOADF(LoadState& s) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     if (s.lists.present(c.value_list)) {
-      status = read_reals(s, "LOADF ", c.value_list, c.name, off, cap(c.flags_count, c.values->size()), *c.values,
+      status = read_list(s, "LOADF ", c.value_list, off, cap(c.flags_count, c.values->size()), *c.values,
                           count);
     }
     d(c.word, m + 1) = off + count;
@@ -296,7 +305,7 @@ std::int32_t LOADF(LoadState& s) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     if (s.lists.present(c.act_list)) {
-      status = read_texts(s, "LOADF ", c.act_list, "activity letters", off, cap(c.flags_count, c.acts->size()),
+      status = read_list(s, "LOADF ", c.act_list, off, cap(c.flags_count, c.acts->size()),
                           *c.acts, count);
       if (status == 1 || status == 2) return status;
     }
@@ -323,7 +332,7 @@ std::int32_t LOADG(LoadState& s) {
     if (!s.lists.present(lists[k])) continue;
     const std::int32_t off = d(c.word, s.m + 1);
     std::int32_t count = 0;
-    const std::int32_t status = read_reals(s, "LOADG ", lists[k], "inter-model conductor values", off,
+    const std::int32_t status = read_list(s, "LOADG ", lists[k], off,
                                            cap(c.flags_count, c.values->size()), *c.values, count);
     d(c.word, s.m + 1) = off + count;
     *counts[k] = count;
@@ -342,7 +351,7 @@ std::int32_t LOADH(LoadState& s) {
     std::int32_t count = 0;
     if (s.lists.present(lists[k])) {
       const std::int32_t off = d(c.word, s.m + 1) - expected[k];
-      const std::int32_t status = read_texts(s, "LOADH ", lists[k], "inter-model activity letters", off,
+      const std::int32_t status = read_list(s, "LOADH ", lists[k], off,
                                              cap(c.flags_count, c.acts->size()), *c.acts, count);
       if (status != 0) return status;
     }
@@ -406,7 +415,7 @@ std::int32_t LOADI(LoadState& s) {
       // Nothing to convert: the item must be empty.
       std::int32_t word = 0;
       std::int32_t count = 0;
-      st = read_ints(s, "LOADI ", list, "inter-model node pairs", 0, 1, Vec<std::int32_t>(&word, 1), count);
+      st = read_list(s, "LOADI ", list, 0, 1, Vec<std::int32_t>(&word, 1), count);
       if (st == 0 && count != 0) {
         report_count(s, "LOADI ", list, "inter-model node pairs", count, 0, "Four words per inter-model conductor");
         st = 1;
@@ -459,7 +468,7 @@ std::int32_t LOADJ(LoadState& s) {
   const std::int32_t capacity = cap(2 * static_cast<std::int64_t>(FLAGS.NumVFacConds), gar_vfaccondnodepairs.size());
   std::int32_t count = 0;
   std::int32_t status =
-      read_ints(s, "LOADJ ", 34, "view-factor node pairs", off, capacity, gar_vfaccondnodepairs, count);
+      read_list(s, "LOADJ ", 34, off, capacity, gar_vfaccondnodepairs, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADJ ", 34, "view-factor node pairs", count, expected,
                   "Two node numbers per view-factor conductor of list 17"))
@@ -500,7 +509,7 @@ std::int32_t LOADC1(LoadState& s) {
       Vec<std::int32_t> core = loader_core();
       const std::int64_t start = core(kCoreNodeCopy);
       const std::int64_t region = 2 * static_cast<std::int64_t>(std::max(FLAGS.LenNodeCopyList, 0));
-      status = read_ints(s, "LOADC1", 35, "node-copy list", start - 1,
+      status = read_list(s, "LOADC1", 35, start - 1,
                          static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
                          s.node_copy_words, region);
     }
@@ -526,7 +535,7 @@ std::int32_t LOADL(LoadState& s) {
   // Integer names first, parked at the very end of the names.
   std::int32_t ni = 0;
   if (s.lists.present(45)) {
-    status = read_texts(s, "LOADL ", 45, "integer constant names", sp, total, names, ni);
+    status = read_list(s, "LOADL ", 45, sp, total, names, ni);
     if (status != 0) return status;
     if (ni > 0) {
       DBCOPZ(total, ni, sp + 1, total - ni + 1, names, status);
@@ -537,7 +546,7 @@ std::int32_t LOADL(LoadState& s) {
   std::int32_t count = 0;
   const std::int32_t off9 = d(kDirIntConsts, m);
   if (s.lists.present(46)) {
-    status = read_ints(s, "LOADL ", 46, "integer constant values", off9,
+    status = read_list(s, "LOADL ", 46, off9,
                        cap(FLAGS.NumIntegerUserConstants, gar_userconstvaluesint.size()), gar_userconstvaluesint,
                        count);
   }
@@ -548,7 +557,7 @@ std::int32_t LOADL(LoadState& s) {
   // are never overwritten: the real names may use the room before them only.
   std::int32_t nr = 0;
   if (s.lists.present(47)) {
-    status = read_texts(s, "LOADL ", 47, "real constant names", sp, total - ni, names, nr);
+    status = read_list(s, "LOADL ", 47, sp, total - ni, names, nr);
     if (status != 0) return status;
   }
   sp += nr;
@@ -563,7 +572,7 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off8 = d(kDirRealConsts, m);
   if (s.lists.present(48)) {
-    status = read_reals(s, "LOADL ", 48, "real constant values", off8,
+    status = read_list(s, "LOADL ", 48, off8,
                         cap(FLAGS.NumRealUserConstants, gar_userconstvaluesreal.size()), gar_userconstvaluesreal,
                         count);
   }
@@ -573,7 +582,7 @@ std::int32_t LOADL(LoadState& s) {
   // Character names.
   std::int32_t nc = 0;
   if (s.lists.present(49)) {
-    status = read_texts(s, "LOADL ", 49, "character constant names", sp, total, names, nc);
+    status = read_list(s, "LOADL ", 49, sp, total, names, nc);
     if (status != 0) return status;
   }
   sp += nc;
@@ -584,7 +593,7 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off10 = d(kDirCharConsts, m);
   if (s.lists.present(50)) {
-    status = read_ints(s, "LOADL ", 50, "character constant pointers", off10,
+    status = read_list(s, "LOADL ", 50, off10,
                        cap(FLAGS.NumCharUserConstants, gar_userconstpointerschar.size()), gar_userconstpointerschar,
                        count);
   }
@@ -596,7 +605,7 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off15 = d(kDirCharElements, m);
   if (s.lists.present(51)) {
-    status = read_texts(s, "LOADL ", 51, "character constant values", off15,
+    status = read_list(s, "LOADL ", 51, off15,
                         cap(FLAGS.NumCharUserElements, gar_userconstvalueschar.size()), gar_userconstvalueschar,
                         count);
   }
@@ -609,13 +618,25 @@ std::int32_t LOADL(LoadState& s) {
                " value elements");
     return 1;
   }
+  // Each pointer is the first character of its constant's value among the
+  // submodel's own values (list 51); each value ends with a NUL character.
+  const std::int64_t characters = static_cast<std::int64_t>(count) * std::max(FLAGS.LenCharValue, 0);
+  for (std::int32_t k = 1; k <= nc; ++k) {
+    const std::int64_t p = gar_userconstpointerschar(static_cast<std::int64_t>(off10) + k);
+    if (p >= 1 && p <= characters) continue;
+    detail(s, "LOADL ", "Character constant " + std::string(text_trimmed(names(sp - nc + k).view())) +
+                            " points at no character value",
+           "List 50: its pointer " + std::to_string(p) + " is not within the " + std::to_string(characters) +
+               " characters of the submodel's values (list 51)");
+    return 1;
+  }
   return 0;
 }
 
 // ---------------------------------------------------------------- LOADM / SAPTUP
 
 void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t first, std::int32_t last,
-            std::int32_t& status) {
+            std::int32_t& status, SaptupFault* fault) {
   status = 0;
   const std::int64_t lcv = std::max(FLAGS.LenCharValue, 0);
   std::array<std::int64_t, kArrayOffsetWords + 1> w{};
@@ -625,209 +646,332 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
   const std::int64_t info_size = std::min<std::int64_t>(w[5], gar_arrayinfolist.size());
   const std::int64_t pointers = std::min<std::int64_t>(last, gar_arrayinfopointers.size());
   const auto word = [&](std::int64_t position) -> std::int32_t& { return gar_arrayinfolist(position); };
+  std::int64_t at = 0;  // the pointer position being checked
+  const auto refuse = [&](bool pointer_list, const std::string& text) {
+    status = 3;
+    if (fault != nullptr) *fault = SaptupFault{at, pointer_list, text};
+  };
+  // The values of one kind that an entry's (count, first position) words
+  // take: the position is relative to the submodel's values of that kind,
+  // whose number is `available`; an empty array's position is not used.
+  const auto values_fit = [&](std::int64_t e, int count_word, int position_word, std::int64_t available,
+                              const char* what) {
+    const std::int64_t count = word(e + count_word - 1);
+    const std::int64_t position = word(e + position_word - 1);
+    if (count < 0) {
+      refuse(false, std::string("its ") + what + " count " + std::to_string(count) + " (word " +
+                        std::to_string(count_word) + ") is below 0");
+      return false;
+    }
+    if (count == 0) return true;
+    if (position < 1 || position - 1 + count > available) {
+      refuse(false, std::string("its ") + what + " from position " + std::to_string(position) + " (word " +
+                        std::to_string(position_word) + "), " + std::to_string(count) + " of them, are not within the " +
+                        std::to_string(available) + " the submodel holds");
+      return false;
+    }
+    return true;
+  };
   // Adds `add` to an entry word and checks it against `limit`.
   const auto shift = [&](std::int64_t position, std::int64_t add, std::int64_t limit) {
-    if (position < 1 || position > info_size) return false;
     const std::int64_t v = static_cast<std::int64_t>(word(position)) + add;
-    if (v > limit || v > std::numeric_limits<std::int32_t>::max()) return false;
+    if (v > limit || v > std::numeric_limits<std::int32_t>::max()) {
+      refuse(false, "its value position " + std::to_string(v) + " lies beyond the model's values");
+      return false;
+    }
     word(position) = static_cast<std::int32_t>(v);
     return true;
   };
   LoopGuard guard("SAPTUP");
   for (std::int64_t i = std::max<std::int32_t>(first, 0) + 1; i <= pointers; ++i) {
     guard.tick();
-    const std::int64_t e = static_cast<std::int64_t>(gar_arrayinfopointers(i)) + w[1];
-    if (e > w[5] || e <= w[1] || e > info_size) {
-      status = 3;
+    at = i;
+    const std::int64_t pointer = gar_arrayinfopointers(i);
+    const std::int64_t e = pointer + w[1];
+    if (pointer < 1 || e > w[5] || e > info_size) {
+      refuse(true, "its information pointer " + std::to_string(pointer) + " names no entry of the submodel's " +
+                       std::to_string(w[5] - w[1]) + " information words");
       return;
     }
     gar_arrayinfopointers(i) = static_cast<std::int32_t>(e);
     const std::int32_t type = word(e);
+    // Words of the entry that lie within the submodel's information words.
+    const std::int64_t room = info_size - e + 1;
+    const auto entry_fits = [&](std::int64_t words) {
+      if (words <= room) return true;
+      refuse(false, "its entry of type " + std::to_string(type) + " needs " + std::to_string(words) +
+                        " words; the submodel's information words end after " + std::to_string(room));
+      return false;
+    };
     bool ok = true;
     switch (type) {
       case 1:
       case 2:
       case 3:
-        ok = shift(e + 2, w[static_cast<std::size_t>(type + 1)], w[static_cast<std::size_t>(type + 5)]);
-        break;
       case 5:
-      case 6:
-        ok = shift(e + 2, w[3], w[7]);
+      case 6: {
+        // Type, size, first value, number of dimensions, the dimensions.
+        ok = entry_fits(4);
+        if (!ok) break;
+        const std::int64_t dims = word(e + 3);
+        if (dims < 0 || !entry_fits(4 + dims)) {
+          if (dims < 0) refuse(false, "its number of dimensions " + std::to_string(dims) + " is below 0");
+          ok = false;
+          break;
+        }
+        for (std::int64_t k = 1; k <= dims && ok; ++k) {
+          if (word(e + 3 + k) < 0) {
+            refuse(false, "its dimension " + std::to_string(k) + " is " + std::to_string(word(e + 3 + k)));
+            ok = false;
+          }
+        }
+        if (!ok) break;
+        // Integer, real or character values (event times are reals); a
+        // character array's values are at least one character each.
+        const int kind = type == 1 ? 1 : type == 3 ? 3 : 2;
+        const char* what = kind == 1 ? "integer values" : kind == 3 ? "character values" : "real values";
+        const std::int64_t before = w[static_cast<std::size_t>(kind + 1)];
+        const std::int64_t after = w[static_cast<std::size_t>(kind + 5)];
+        ok = values_fit(e, 2, 3, after - before, what) && shift(e + 2, before, after);
         break;
+      }
       case 4:
         // A table entry is six words: type, descriptor length, descriptor
         // position, number of reals, real position, number of independent
         // variables. Only the two positions move; word 6 is a count of
         // variables, not of character positions, and the words after it
         // belong to the next entry.
-        ok = e + 5 <= info_size && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
+        ok = entry_fits(6) && values_fit(e, 2, 3, w[6] - w[2], "descriptor words") &&
+             values_fit(e, 4, 5, w[7] - w[3], "real values");
+        if (ok && word(e + 5) < 0) {
+          refuse(false, "its number of variables " + std::to_string(word(e + 5)) + " is below 0");
+          ok = false;
+        }
+        ok = ok && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
         break;
       default:
+        refuse(false, "its type " + std::to_string(type) + " is not an array type (1 to 6)");
         ok = false;
     }
-    if (!ok) {
-      status = 3;
-      return;
-    }
+    if (!ok) return;
   }
 }
 
-std::int32_t LOADM(LoadState& s) {
-  Mat<std::int32_t> d = dir();
-  const std::int32_t m = s.m;
-  auto& off = s.array_offsets;  // off[k - 1] is word k
-  AcdArrayData acd;
-  load_seams().acda_getarraydata(acd);
-  const std::int32_t num_arrays = cap(FLAGS.NumAllArrays, gar_arraynames.size());
-  const std::int32_t num_pointers = cap(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
-  bool mismatch = false;
-  std::int32_t status = 0;
-  std::int32_t a[3] = {0, 0, 0};
-  std::int32_t a64 = 0;
+namespace {
+
+// What the steps of LOADM share for one submodel.
+struct ArraysLoad {
+  LoadState& s;
+  Mat<std::int32_t> d = model_directory();
+  std::array<std::int32_t, kArrayOffsetWords>& off = s.array_offsets;  // off[k - 1] is word k
+  AcdArrayData acd{};
+  std::int32_t num_arrays = cap(FLAGS.NumAllArrays, gar_arraynames.size());
+  std::int32_t num_pointers = cap(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
+  std::int32_t p14 = d(kDirArrayNames, s.m);  // array names before the submodel
+  std::int32_t a[3] = {0, 0, 0};              // names of lists 52, 53, 54
+  std::int32_t a64 = 0;                       // names of list 64
   std::int32_t names_read = 0;
   std::int32_t pointers_read = 0;
-  std::int32_t values59 = 0;
-  std::int32_t values60 = 0;
-  const std::int32_t p14 = d(kDirArrayNames, m);
+  std::int32_t values59 = 0;  // the submodel's own integer values
+  std::int32_t values60 = 0;  // and real values
+  bool mismatch = false;
 
-  const auto finish = [&](std::int32_t st) {
-    d(kDirArrayNames, m + 1) = p14 + a[0] + a[1] + a[2] + a64;
-    for (int k = 0; k < 4; ++k) off[static_cast<std::size_t>(k)] = off[static_cast<std::size_t>(k + 4)];
-    return st;
-  };
-  const auto mismatch_detail = [&](const std::string& problem) {
+  explicit ArraysLoad(LoadState& state) : s(state) {}
+  std::int32_t all_names() const { return a[0] + a[1] + a[2] + a64; }
+  void mismatch_detail(const std::string& problem) {
     detail(s, "LOADM ", problem, "Array names, information pointers and values must match");
     mismatch = true;
-  };
+  }
+};
 
-  // Step 2: names of integer, real and character arrays.
+// Step 1: the analysis-case file's arrays of the current submodel.
+std::int32_t arrays_from_acd(ArraysLoad& l) {
+  load_seams().acda_getarraydata(l.acd);
+  return 0;
+}
+
+// Step 2: names of integer, real and character arrays.
+std::int32_t array_names(ArraysLoad& l) {
   for (int k = 0; k < 3; ++k) {
     const std::int32_t list = 52 + k;
-    if (!s.lists.present(list)) continue;
-    status = read_texts(s, "LOADM ", list, "array names", p14 + names_read, num_arrays, gar_arraynames, a[k]);
-    names_read += a[k];
-    if (status != 0) return finish(status);
+    if (!l.s.lists.present(list)) continue;
+    const std::int32_t status =
+        read_list(l.s, "LOADM ", list, l.p14 + l.names_read, l.num_arrays, gar_arraynames, l.a[k]);
+    l.names_read += l.a[k];
+    if (status != 0) return status;
   }
-  // Step 3: information entries.
-  off[4] = off[0];
-  if (s.lists.present(55)) {
+  return 0;
+}
+
+// Step 3: information entries.
+std::int32_t array_information(ArraysLoad& l) {
+  l.off[4] = l.off[0];
+  if (l.s.lists.present(55)) {
     std::int32_t count = 0;
-    status = read_ints(s, "LOADM ", 55, "array information", off[0],
-                       cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist, count);
-    off[4] = off[0] + count;
-    if (status != 0) return finish(status);
-  } else if (names_read > 0) {
-    mismatch_detail("Array names without array information (list 55)");
+    const std::int32_t status = read_list(l.s, "LOADM ", 55, l.off[0],
+                                          cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist,
+                                          count);
+    l.off[4] = l.off[0] + count;
+    return status;
   }
-  // Step 4: information pointers.
+  if (l.names_read > 0) l.mismatch_detail("Array names without array information (list 55)");
+  return 0;
+}
+
+// Step 4: information pointers, one per name of lists 52-54.
+std::int32_t array_pointers(ArraysLoad& l) {
   for (int k = 0; k < 3; ++k) {
     const std::int32_t list = 56 + k;
     std::int32_t count = 0;
-    if (s.lists.present(list)) {
-      status = read_ints(s, "LOADM ", list, "array information pointers", p14 + pointers_read, num_pointers,
-                         gar_arrayinfopointers, count);
-      pointers_read += count;
-      if (status != 0) return finish(status);
+    if (l.s.lists.present(list)) {
+      const std::int32_t status = read_list(l.s, "LOADM ", list, l.p14 + l.pointers_read, l.num_pointers,
+                                            gar_arrayinfopointers, count);
+      l.pointers_read += count;
+      if (status != 0) return status;
     }
-    if (count != a[k]) {
-      report_count(s, "LOADM ", list, "array information pointers", count, a[k],
+    if (count != l.a[k]) {
+      report_count(l.s, "LOADM ", list, "array information pointers", count, l.a[k],
                    "One pointer per array name of list " + std::to_string(52 + k));
-      mismatch = true;
+      l.mismatch = true;
     }
   }
-  // Step 5: integer values, then those of the analysis-case file behind them.
-  const std::int32_t cap_int = cap(FLAGS.NumIntegerArrayElements, gar_arrayvaluesint.size());
-  off[5] = off[1];
-  if (s.lists.present(59)) {
-    status = read_ints(s, "LOADM ", 59, "integer array values", off[1], cap_int, gar_arrayvaluesint, values59);
-    off[5] = off[1] + values59;
-    if (status != 0) return finish(status);
+  return 0;
+}
+
+// Steps 5 and 6: the submodel's integer (real) values, then those of the
+// analysis-case file behind them. `own` receives the submodel's own count.
+template <typename T>
+std::int32_t array_values(ArraysLoad& l, std::int32_t list, Array<T>& target, std::int32_t flags_count,
+                          std::size_t before, std::vector<T>& from_acd, std::int32_t& own, const char* kind) {
+  const std::int32_t capacity = cap(flags_count, target.size());
+  l.off[before + 4] = l.off[before];
+  if (l.s.lists.present(list)) {
+    const std::int32_t status = read_list(l.s, "LOADM ", list, l.off[before], capacity, target, own);
+    l.off[before + 4] = l.off[before] + own;
+    if (status != 0) return status;
   }
-  if (!acd.descriptor_words.empty()) {
-    const auto n = static_cast<std::int64_t>(acd.descriptor_words.size());
-    if (off[5] + n > cap_int) {
-      detail(s, "LOADM ", "The analysis-case file's integer array values do not fit",
-             std::to_string(n) + " values behind " + std::to_string(off[5]) + "; room for " + std::to_string(cap_int));
-      return finish(2);
-    }
-    SICOPY(Vec<std::int32_t>(acd.descriptor_words.data(), n), static_cast<std::int32_t>(n), status,
-           gar_arrayvaluesint.vec().tail(off[5] + 1, n));
-    if (status != 0) return finish(status);
-    off[5] += static_cast<std::int32_t>(n);
+  if (from_acd.empty()) return 0;
+  const auto n = static_cast<std::int64_t>(from_acd.size());
+  if (l.off[before + 4] + n > capacity) {
+    detail(l.s, "LOADM ", std::string("The analysis-case file's ") + kind + " array values do not fit",
+           std::to_string(n) + " values behind " + std::to_string(l.off[before + 4]) + "; room for " +
+               std::to_string(capacity));
+    return 2;
   }
-  // Step 6: real values.
-  const std::int32_t cap_real = cap(FLAGS.NumRealArrayElements, gar_arrayvaluesreal.size());
-  off[6] = off[2];
-  if (s.lists.present(60)) {
-    status = read_reals(s, "LOADM ", 60, "real array values", off[2], cap_real, gar_arrayvaluesreal, values60);
-    off[6] = off[2] + values60;
-    if (status != 0) return finish(status);
+  std::int32_t status = 0;
+  const Vec<T> source(from_acd.data(), n);
+  const Vec<T> behind = target.vec().tail(l.off[before + 4] + 1, n);
+  if constexpr (std::is_same_v<T, double>) {
+    SCOPYD(source, static_cast<std::int32_t>(n), status, behind);
+  } else {
+    SICOPY(source, static_cast<std::int32_t>(n), status, behind);
   }
-  if (!acd.real_values.empty()) {
-    const auto n = static_cast<std::int64_t>(acd.real_values.size());
-    if (off[6] + n > cap_real) {
-      detail(s, "LOADM ", "The analysis-case file's real array values do not fit",
-             std::to_string(n) + " values behind " + std::to_string(off[6]) + "; room for " + std::to_string(cap_real));
-      return finish(2);
-    }
-    SCOPYD(Vec<double>(acd.real_values.data(), n), static_cast<std::int32_t>(n), status,
-           gar_arrayvaluesreal.vec().tail(off[6] + 1, n));
-    if (status != 0) return finish(status);
-    off[6] += static_cast<std::int32_t>(n);
-  }
-  // Step 7: character values.
-  off[7] = off[3];
-  if (s.lists.present(61)) {
+  if (status != 0) return status;
+  l.off[before + 4] += static_cast<std::int32_t>(n);
+  return 0;
+}
+
+std::int32_t integer_array_values(ArraysLoad& l) {
+  return array_values(l, 59, gar_arrayvaluesint, FLAGS.NumIntegerArrayElements, 1, l.acd.descriptor_words,
+                      l.values59, "integer");
+}
+
+std::int32_t real_array_values(ArraysLoad& l) {
+  return array_values(l, 60, gar_arrayvaluesreal, FLAGS.NumRealArrayElements, 2, l.acd.real_values, l.values60,
+                      "real");
+}
+
+// Step 7: character values.
+std::int32_t character_array_values(ArraysLoad& l) {
+  l.off[7] = l.off[3];
+  if (l.s.lists.present(61)) {
     std::int32_t count = 0;
-    status = read_texts(s, "LOADM ", 61, "character array values", off[3],
-                        cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()), gar_arrayvalueschar, count);
-    off[7] = off[3] + count;
-    if (status != 0) return finish(status);
-  } else if (a[2] > 0) {
-    mismatch_detail("Character arrays without character values (list 61)");
+    const std::int32_t status = read_list(l.s, "LOADM ", 61, l.off[3],
+                                          cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()),
+                                          gar_arrayvalueschar, count);
+    l.off[7] = l.off[3] + count;
+    return status;
   }
-  // Step 8.
-  if (skip_lists(s, 62, 63) != 0) return finish(1);
-  // Step 9: more names.
-  if (s.lists.present(64)) {
-    status = read_texts(s, "LOADM ", 64, "array names", p14 + names_read, num_arrays, gar_arraynames, a64);
-    if (status != 0) return finish(status);
-  }
-  // Step 10: their pointers.
-  if (s.lists.present(65)) {
+  if (l.a[2] > 0) l.mismatch_detail("Character arrays without character values (list 61)");
+  return 0;
+}
+
+// Step 8.
+std::int32_t skip_lists_62_63(ArraysLoad& l) { return skip_lists(l.s, 62, 63) != 0 ? 1 : 0; }
+
+// Steps 9 and 10: more names and their pointers.
+std::int32_t more_array_names(ArraysLoad& l) {
+  if (!l.s.lists.present(64)) return 0;
+  return read_list(l.s, "LOADM ", 64, l.p14 + l.names_read, l.num_arrays, gar_arraynames, l.a64);
+}
+
+std::int32_t more_array_pointers(ArraysLoad& l) {
+  if (l.s.lists.present(65)) {
     std::int32_t count = 0;
-    status = read_ints(s, "LOADM ", 65, "array information pointers", p14 + pointers_read, num_pointers,
-                       gar_arrayinfopointers, count);
-    if (status != 0) return finish(status);
-    if (count != a64) {
-      report_count(s, "LOADM ", 65, "array information pointers", count, a64, "One pointer per array name of list 64");
-      mismatch = true;
+    const std::int32_t status = read_list(l.s, "LOADM ", 65, l.p14 + l.pointers_read, l.num_pointers,
+                                          gar_arrayinfopointers, count);
+    if (status != 0) return status;
+    if (count != l.a64) {
+      report_count(l.s, "LOADM ", 65, "array information pointers", count, l.a64,
+                   "One pointer per array name of list 64");
+      l.mismatch = true;
     }
-  } else if (mismatch) {
-    return finish(2);
-  } else if (a64 > 0) {
-    mismatch_detail("Array names of list 64 without information pointers (list 65)");
+    return 0;
   }
-  // Step 11: value positions, then absolute entries.
-  if (!mismatch) {
-    if (acd.num_arrays > 0) {
-      load_seams().acda_updatearraypointers(acd.num_arrays, values59, values60, off[0], p14,
-                                            p14 + a[0] + a[1] + a[2] + a64);
-    }
-    const std::int32_t all = a[0] + a[1] + a[2] + a64;
-    if (all > 0) {
-      // Also for the main model: nothing is added there, but every entry is
-      // checked against the values the submodel provides.
-      SAPTUP(off, p14, p14 + all, status);
-      if (status != 0) {
-        detail(s, "SAPTUP", "An array information entry points beyond the submodel's arrays",
-               "Information entries " + std::to_string(off[0] + 1) + " to " + std::to_string(off[4]) +
-                   " belong to this submodel");
-        return finish(status);
-      }
-    }
+  if (l.mismatch) return 2;
+  if (l.a64 > 0) l.mismatch_detail("Array names of list 64 without information pointers (list 65)");
+  return 0;
+}
+
+// Step 11: value positions from the analysis-case file, then absolute entries.
+std::int32_t array_positions(ArraysLoad& l) {
+  if (l.mismatch) return 0;
+  if (l.acd.num_arrays > 0) {
+    load_seams().acda_updatearraypointers(l.acd.num_arrays, l.values59, l.values60, l.off[0], l.p14,
+                                          l.p14 + l.all_names());
   }
-  return finish(mismatch ? 2 : 0);
+  if (l.all_names() == 0) return 0;
+  // Also for the main model: nothing is added there, but every entry is
+  // checked against the values the submodel provides.
+  SaptupFault fault;
+  std::int32_t status = 0;
+  SAPTUP(l.off, l.p14, l.p14 + l.all_names(), status, &fault);
+  if (status == 0) return 0;
+  // The list that holds the faulty word: the entry's (55) or the array's
+  // pointer list (56, 57, 58 by type, 65 for list 64's names).
+  const std::int64_t r = fault.pointer_position - l.p14;
+  const std::int32_t pointer_list = r <= l.a[0]                     ? 56
+                                    : r <= l.a[0] + l.a[1]          ? 57
+                                    : r <= l.a[0] + l.a[1] + l.a[2] ? 58
+                                                                    : 65;
+  const std::string name = fault.pointer_position >= 1 && fault.pointer_position <= gar_arraynames.size()
+                               ? std::string(text_trimmed(gar_arraynames(fault.pointer_position).view()))
+                               : std::string("?");
+  detail(l.s, "SAPTUP", "Array " + name + " is not within the submodel's arrays",
+         "List " + std::to_string(fault.pointer ? pointer_list : 55) + ": " + fault.text);
+  return status;
+}
+
+}  // namespace
+
+std::int32_t LOADM(LoadState& s) {
+  ArraysLoad l(s);
+  // The steps in order; the first that fails ends the list with its status.
+  std::int32_t (*const steps[])(ArraysLoad&) = {
+      arrays_from_acd,  array_names,        array_information, array_pointers,      integer_array_values,
+      real_array_values, character_array_values, skip_lists_62_63, more_array_names, more_array_pointers,
+      array_positions};
+  std::int32_t status = 0;
+  for (const auto step : steps) {
+    status = step(l);
+    if (status != 0) break;
+  }
+  if (status == 0 && l.mismatch) status = 2;
+  // Whatever the outcome: the submodel's names, and the offsets after it
+  // become those before the next.
+  l.d(kDirArrayNames, s.m + 1) = l.p14 + l.all_names();
+  for (int k = 0; k < 4; ++k) l.off[static_cast<std::size_t>(k)] = l.off[static_cast<std::size_t>(k + 4)];
+  return status;
 }
 
 // ---------------------------------------------------------------- LOADP / LOADQ
@@ -842,7 +986,7 @@ std::int32_t LOADP(LoadState& s) {
   // Read into the identification area only, never into the queue behind it.
   const std::int64_t end = core(kCoreQueueStart) - 1;
   std::int32_t count = 0;
-  const std::int32_t status = read_ints(s, "LOADP ", 66, "identification record", start - 1,
+  const std::int32_t status = read_list(s, "LOADP ", 66, start - 1,
                                         static_cast<std::int32_t>(end), core, count, end - start + 1);
   if (status != 0) return status;
   if (count_wrong(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words"))
@@ -867,7 +1011,7 @@ std::int32_t LOADQ(LoadState& s) {
   std::vector<double> buffer(static_cast<std::size_t>(std::max(length, 1)), 0.0);
   std::int32_t count = 0;
   const std::int32_t status =
-      read_reals(s, "LOADQ ", 68, "control constants", 0, length, Vec<double>(buffer.data(), length), count);
+      read_list(s, "LOADQ ", 68, 0, length, Vec<double>(buffer.data(), length), count);
   if (status != 0) return status;
   if ((s.m == 1 && count != length) || count < li + lr) {
     SETERX("List 68 (control constants) of " + where(s) + " holds " + std::to_string(count) +
@@ -951,7 +1095,7 @@ std::int32_t LOADEM(LoadState& s) {
     const PairList& p = lists[k];
     std::int32_t count = 0;
     if (s.lists.present(p.list)) {
-      const std::int32_t status = read_ints(s, "LOADEM", p.list, p.what, 0,
+      const std::int32_t status = read_list(s, "LOADEM", p.list, 0,
                                             cap(2 * static_cast<std::int64_t>(p.flags_count), p.pairs->size()),
                                             *p.pairs, count);
       if (status == 2 && k == 1 && vf) refuse_view_factors(2 * (s.own[1] + nvf));
@@ -987,7 +1131,7 @@ std::int32_t load_node_triple(LoadState& s, std::string_view routine, std::int32
     std::int32_t count = 0;
     GarReal& t = *targets[static_cast<std::size_t>(k)];
     const std::int32_t status =
-        read_reals(s, routine, first_list + k, what, off, cap(FLAGS.NumThermalNodes, t.size()), t, count);
+        read_list(s, routine, first_list + k, off, cap(FLAGS.NumThermalNodes, t.size()), t, count);
     if (status != 0) return status;
     if (count_wrong(s, routine, first_list + k, what, count, s.n, "One value per node of list 1")) return 1;
   }
@@ -1019,14 +1163,20 @@ std::int32_t LOADNA(LoadState& s) {
     return 0;
   }
   std::int32_t a = 0;
-  std::int32_t status = read_texts(s, "LOADNA", 107, "node alias names", off,
+  std::int32_t status = read_list(s, "LOADNA", 107, off,
                                    cap(FLAGS.NumNodeAliases, gar_nodealiasnames.size()), gar_nodealiasnames, a);
   if (status != 0) return status;
   std::int32_t count = 0;
-  status = read_ints(s, "LOADNA", 108, "node alias numbers", off,
+  status = read_list(s, "LOADNA", 108, off,
                      cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()), gar_nodealiasnumbers, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107")) return 1;
+  for (std::int64_t i = off + 1; i <= off + a; ++i) {
+    if (gar_nodealiasnumbers(i) >= 1) continue;
+    detail(s, "LOADNA", "Node alias " + std::string(text_trimmed(gar_nodealiasnames(i).view())) + " names no node",
+           "List 108: its node number " + std::to_string(gar_nodealiasnumbers(i)) + " is not a node number");
+    return 1;
+  }
   for (std::int64_t i = off + 2; i <= off + a; ++i) {
     if (text_compare(gar_nodealiasnames(i).view(), gar_nodealiasnames(i - 1).view()) <= 0) {
       detail(s, "LOADNA", "The node aliases of list 107 are not in ascending order",
@@ -1069,7 +1219,7 @@ std::int32_t LOADEF(LoadState& s) {
   const std::int32_t nf = FLAGS.NumFluidNodes;
   std::int32_t f = 0;
   std::int32_t status =
-      read_ints(s, "LOADEF", 201, "fluid node numbers", off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
+      read_list(s, "LOADEF", 201, off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
   if (status != 0) return status;
   const Vec<std::int32_t> numbers = gar_fluidnodenums.vec().tail(off + 1, f);
   if (!ascending_unique(s, "LOADEF", 201, "fluid node numbers", numbers)) return 1;
@@ -1103,7 +1253,7 @@ std::int32_t LOADEF(LoadState& s) {
                             {215, &gar_fluidnodecoordsz}};
   std::int32_t count = 0;
   for (const RealList& r : reals) {
-    status = read_reals(s, "LOADEF", r.list, "fluid node values", off, cap(nf, r.target->size()), *r.target, count);
+    status = read_list(s, "LOADEF", r.list, off, cap(nf, r.target->size()), *r.target, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201"))
       return 1;
@@ -1115,7 +1265,7 @@ std::int32_t LOADEF(LoadState& s) {
   const TextList texts[] = {
       {216, &gar_fluidnodefluidtypes}, {217, &gar_fluidnodelabels}, {218, &gar_fluidnodestatuses}};
   for (const TextList& t : texts) {
-    status = read_texts(s, "LOADEF", t.list, "fluid node texts", off, cap(nf, t.target->size()), *t.target, count);
+    status = read_list(s, "LOADEF", t.list, off, cap(nf, t.target->size()), *t.target, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADEF", t.list, "fluid node texts", count, f, "One value per fluid node of list 201"))
       return 1;
@@ -1133,7 +1283,7 @@ std::int32_t LOADFF(LoadState& s) {
   }
   const std::int32_t nm = FLAGS.NumMassFlowLinks;
   std::int32_t words = 0;
-  std::int32_t status = read_ints(s, "LOADFF", 219, "mass-flow link node pairs", 2 * static_cast<std::int64_t>(l0),
+  std::int32_t status = read_list(s, "LOADFF", 219, 2 * static_cast<std::int64_t>(l0),
                                   cap(2 * static_cast<std::int64_t>(nm), gar_massflowlinkcondnodepairs.size()),
                                   gar_massflowlinkcondnodepairs, words);
   d(kDirMassFlowLinks, s.m + 1) = (2 * l0 + words) / 2;
@@ -1143,7 +1293,7 @@ std::int32_t LOADFF(LoadState& s) {
     return 1;
   }
   std::int32_t k = 0;
-  status = read_reals(s, "LOADFF", 220, "mass-flow rates", l0, cap(nm, gar_massflowlinkflowrates.size()),
+  status = read_list(s, "LOADFF", 220, l0, cap(nm, gar_massflowlinkflowrates.size()),
                       gar_massflowlinkflowrates, k);
   if (status != 0) return status;
   if (skip_lists(s, 221, 221) != 0) return 1;
@@ -1153,13 +1303,13 @@ std::int32_t LOADFF(LoadState& s) {
   }
   std::int32_t count = 0;
   if (s.lists.present(222)) {
-    status = read_reals(s, "LOADFF", 222, "fitting losses", l0, cap(nm, gar_massflowlinkfittinglosses.size()),
+    status = read_list(s, "LOADFF", 222, l0, cap(nm, gar_massflowlinkfittinglosses.size()),
                         gar_massflowlinkfittinglosses, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219")) return 1;
   }
   if (s.lists.present(223)) {
-    status = read_texts(s, "LOADFF", 223, "mass-flow link statuses", l0, cap(nm, gar_massflowlinkstatuses.size()),
+    status = read_list(s, "LOADFF", 223, l0, cap(nm, gar_massflowlinkstatuses.size()),
                         gar_massflowlinkstatuses, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219")) return 1;
@@ -1174,7 +1324,7 @@ std::int32_t LOADGF(LoadState& s) {
   const std::int64_t at = static_cast<std::int64_t>(core(kCoreQueueStart)) + core(kCoreQueueLength);
   const std::int64_t end = core(kCoreWorkArea) - 1;  // the queue never runs into the work area
   std::int32_t c = 0;
-  std::int32_t status = read_ints(s, "LOADGF", 224, "inter-model mass-flow links", at - 1,
+  std::int32_t status = read_list(s, "LOADGF", 224, at - 1,
                                   static_cast<std::int32_t>(end), core, c, end - at + 1);
   if (status != 0) return 1;
   if (c % 4 != 0 || at + 5 * (c / 4) > core(kCoreWorkArea)) {
@@ -1194,7 +1344,7 @@ std::int32_t LOADGF(LoadState& s) {
     return 1;
   };
   if (s.lists.present(225)) {
-    if (read_reals(s, "LOADGF", 225, "mass-flow rates", behind, cap(nm, gar_massflowlinkflowrates.size()),
+    if (read_list(s, "LOADGF", 225, behind, cap(nm, gar_massflowlinkflowrates.size()),
                    gar_massflowlinkflowrates, count) != 0 ||
         check(225, "mass-flow rates") != 0) {
       return 1;
@@ -1202,14 +1352,14 @@ std::int32_t LOADGF(LoadState& s) {
   }
   if (skip_lists(s, 226, 226) != 0) return 1;
   if (s.lists.present(227)) {
-    if (read_reals(s, "LOADGF", 227, "fitting losses", behind, cap(nm, gar_massflowlinkfittinglosses.size()),
+    if (read_list(s, "LOADGF", 227, behind, cap(nm, gar_massflowlinkfittinglosses.size()),
                    gar_massflowlinkfittinglosses, count) != 0 ||
         check(227, "fitting losses") != 0) {
       return 1;
     }
   }
   if (s.lists.present(228)) {
-    if (read_texts(s, "LOADGF", 228, "mass-flow link statuses", behind, cap(nm, gar_massflowlinkstatuses.size()),
+    if (read_list(s, "LOADGF", 228, behind, cap(nm, gar_massflowlinkstatuses.size()),
                    gar_massflowlinkstatuses, count) != 0 ||
         check(228, "mass-flow link statuses") != 0) {
       return 1;
@@ -1242,8 +1392,8 @@ std::int32_t LOADFN(LoadState& s) {
       std::int32_t count = 0;
       const std::int32_t status =
           e.reals != nullptr
-              ? read_reals(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.reals->size()), *e.reals, count)
-              : read_texts(s, "LOADFN", e.list, "fluid node entities", off, cap(nf, e.texts->size()), *e.texts, count);
+              ? read_list(s, "LOADFN", e.list, off, cap(nf, e.reals->size()), *e.reals, count)
+              : read_list(s, "LOADFN", e.list, off, cap(nf, e.texts->size()), *e.texts, count);
       if (status != 0) return 1;
       if (count_wrong(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201"))
         return 1;
@@ -1252,10 +1402,39 @@ std::int32_t LOADFN(LoadState& s) {
   return skip_lists(s, 240, 244) == 0 ? 0 : 1;
 }
 
+// ---------------------------------------------------------------- alias nodes
+
+// Every alias of the submodel stands for one of its thermal or fluid nodes:
+// the look-ups that take an alias search its number there. Checked once the
+// fluid nodes (read after the aliases) are known.
+namespace {
+std::int32_t check_alias_nodes(LoadState& s) {
+  const Mat<std::int32_t> d = dir();
+  const Vec<std::int32_t> thermal = submodel_thermal_numbers(s.m);
+  const std::int64_t f0 = d(kDirFluidNodes, s.m);
+  const std::int64_t nf = d(kDirFluidNodes, s.m + 1) - f0;
+  const Vec<std::int32_t> fluid = nf >= 1 ? gar_fluidnodenums.vec().tail(f0 + 1, nf) : Vec<std::int32_t>{};
+  const auto among = [](Vec<std::int32_t> numbers, std::int32_t number) {
+    std::int32_t search = 0, found = 0, place = 0;
+    if (numbers.size() >= 1) SOFNDI(numbers, static_cast<std::int32_t>(numbers.size()), number, search, found, place);
+    return found == 1;
+  };
+  for (std::int64_t i = d(kDirAliases, s.m) + 1; i <= d(kDirAliases, s.m + 1); ++i) {
+    const std::int32_t number = gar_nodealiasnumbers(i);
+    if (among(thermal, number) || among(fluid, number)) continue;
+    detail(s, "LOADNA", "Node alias " + std::string(text_trimmed(gar_nodealiasnames(i).view())) + " names no node",
+           "List 108: its node number " + std::to_string(number) + " is not a node of the submodel");
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
 // ---------------------------------------------------------------- LOADC3
 
 std::int32_t LOADC3(LoadState& s) {
   return run_steps(s, {{LOADEF, 0, 0, "FLUID NODE PROPS"},
+                       {check_alias_nodes, 0, 0, "NODE ALIASES"},
                        {LOADFF, 0, 0, "FLUID CONDUCTORS"},
                        {LOADGF, 0, 0, "FLUID INTER-MODEL LINKS"},
                        {nullptr, 229, 230, "SKIP LISTS 229-230 FLUID"},

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "frame/files.hpp"
 #include "runtime/array.hpp"
@@ -103,11 +104,24 @@ std::int32_t LOADFF(LoadState& s);  // 219-223 mass-flow links
 std::int32_t LOADGF(LoadState& s);  // 224-228 inter-model mass-flow links
 std::int32_t LOADFN(LoadState& s);  // 231-239 fluid node entities, skip 240-244
 
+// Why SAPTUP refused an entry: the pointer position of the array, whether the
+// pointer itself (else the entry it names) is at fault, and a text naming the
+// word and its value.
+struct SaptupFault {
+  std::int64_t pointer_position = 0;
+  bool pointer = false;
+  std::string text;
+};
+
 // Makes the information entries of the submodel's arrays (pointer positions
-// first + 1 .. last) absolute with the array offsets record. Status 3 when a
-// pointer or a value position lies beyond what the submodel's lists provide.
+// first + 1 .. last) absolute with the array offsets record. Every entry is
+// checked first on both sides: a pointer that names no entry of the
+// submodel, an entry whose words run past the submodel's information words,
+// an unknown type, a size, count, dimension or number of dimensions below 0,
+// or a non-empty array whose first value position is below 1 or whose values
+// run past what the submodel's lists provide give status 3 (and the fault).
 void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t first, std::int32_t last,
-            std::int32_t& status);
+            std::int32_t& status, SaptupFault* fault = nullptr);
 
 // A real from the model data file as a 32-bit integer: the undefined value when
 // its low-order word holds it, else truncated toward zero. ok is false (and the

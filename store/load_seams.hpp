@@ -77,6 +77,9 @@ struct LoadSeams {
   std::function<void(std::string_view model_name)> acda_open;
   std::function<void(std::string_view submodel_name, std::int32_t level)> acda_movenextsubmodel;
   std::function<void()> acda_close;
+  // What the sizing pass added to the array value counts of FLAGS that the
+  // walk did not deliver (asked after the last submodel, before the close).
+  std::function<void(std::int32_t& descriptor_words, std::int32_t& real_values)> acda_undelivered;
   // The current submodel's arrays.
   std::function<void(AcdArrayData& data)> acda_getarraydata;
   // Enters the value positions of the current submodel's arrays into their

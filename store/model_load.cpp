@@ -153,8 +153,12 @@ bool directory_consistent(Mat<std::int32_t> d, std::int32_t ns, int unit) {
   return false;
 }
 
-// The totals of the file must be the sizes the program was built with.
-bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int unit) {
+// The totals of the file must be the sizes the program was built with. The
+// run driver added the analysis-case file's array values to FLAGS before the
+// load; what of them the model did not take (groups of submodels it does not
+// have) is left out of the program's counts.
+bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int unit,
+                  std::int32_t acd_words_not_loaded, std::int32_t acd_values_not_loaded) {
   struct Total {
     const char* what;
     std::int64_t file;
@@ -174,8 +178,10 @@ bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int 
       {"character constant elements", d(kDirCharElements, t), FLAGS.NumCharUserElements},
       {"arrays", d(kDirArrayNames, t), FLAGS.NumAllArrays},
       {"array information words", s.array_offsets[0], FLAGS.LenArrayInfoList},
-      {"integer array values", s.array_offsets[1], FLAGS.NumIntegerArrayElements},
-      {"real array values", s.array_offsets[2], FLAGS.NumRealArrayElements},
+      {"integer array values", s.array_offsets[1],
+       static_cast<std::int64_t>(FLAGS.NumIntegerArrayElements) - acd_words_not_loaded},
+      {"real array values", s.array_offsets[2],
+       static_cast<std::int64_t>(FLAGS.NumRealArrayElements) - acd_values_not_loaded},
       {"character array elements", s.array_offsets[3], FLAGS.NumCharArrayElements},
       {"fluid nodes", d(kDirFluidNodes, t), FLAGS.NumFluidNodes},
       {"mass-flow links", d(kDirMassFlowLinks, t), FLAGS.NumMassFlowLinks},
@@ -292,33 +298,53 @@ void SCOMLD(int unit, std::int32_t& status) {
 
 // ---------------------------------------------------------------- LOADB
 
-void LOADB(int unit, std::int32_t& status) {
-  status = 0;
-  ndssmd_reset();
+namespace {
+
+// What the steps of LOADB share.
+struct ModelLoad {
+  explicit ModelLoad(int unit_number) : unit(unit_number) { s.unit = unit_number; }
+  int unit;
   LoadState s;
-  s.unit = unit;
-  const CoreLayout layout = core_layout();
-  if (!core_fits(layout)) {
-    status = 6;
-    return;
+  CoreLayout layout{};
+  Vec<std::int32_t> core;
+  Mat<std::int32_t> d;
+  std::int32_t ns = 0;
+  std::int32_t m = 1;  // the submodel being loaded, for the loading-error report
+  std::int32_t status = 0;
+  std::int32_t acd_words_not_loaded = 0;
+  std::int32_t acd_values_not_loaded = 0;
+
+  void report() const { SETERX(loading_error_text(s.name.view(), m, s.label.view(), status), 4, 5, "LOADB "); }
+};
+
+// The loader's work layout of the integer dynamic core: its header words.
+bool lay_out_core(ModelLoad& l) {
+  l.layout = core_layout();
+  if (!core_fits(l.layout)) {
+    l.status = 6;
+    return false;
   }
-  Vec<std::int32_t> core = loader_core();
+  l.core = loader_core();
+  Vec<std::int32_t> core = l.core;
   std::fill(core.begin(), core.end(), 0);
   core(kCoreTable1Start) = 12;
-  core(kCoreTable2Start) = static_cast<std::int32_t>(layout.w[3]);
-  core(kCoreTable3Start) = static_cast<std::int32_t>(layout.x);
-  core(kCoreIdArea) = static_cast<std::int32_t>(layout.x);
-  core(kCoreNodeCopy) = static_cast<std::int32_t>(layout.w[8]);
-  core(kCoreQueueStart) = static_cast<std::int32_t>(layout.w[9]);
-  core(kCoreWorkArea) = static_cast<std::int32_t>(layout.w[11]);
-  const std::int64_t node_copy_region = core.size() - layout.w[8] + 1;
+  core(kCoreTable2Start) = static_cast<std::int32_t>(l.layout.w[3]);
+  core(kCoreTable3Start) = static_cast<std::int32_t>(l.layout.x);
+  core(kCoreIdArea) = static_cast<std::int32_t>(l.layout.x);
+  core(kCoreNodeCopy) = static_cast<std::int32_t>(l.layout.w[8]);
+  core(kCoreQueueStart) = static_cast<std::int32_t>(l.layout.w[9]);
+  core(kCoreWorkArea) = static_cast<std::int32_t>(l.layout.w[11]);
+  return true;
+}
 
-  // Header, again.
+// The header, again: the model name, the number of submodels, the version and
+// the length of character values must be the program's.
+bool check_header(ModelLoad& l) {
   HeaderRecord h{};
-  if (read_header(unit, h) != io::kOk) {
+  l.status = 1;
+  if (read_header(l.unit, h) != io::kOk) {
     refuse(read_error_text(), 1);
-    status = 1;
-    return;
+    return false;
   }
   const std::string_view stored(h.name, 24);
   if (!text_equal(stored.substr(0, 8), job_model_name().substr(0, 8))) {
@@ -327,19 +353,16 @@ void LOADB(int unit, std::int32_t& status) {
                     std::string(stored);
     if (t.size() > kReportLength) t.resize(kReportLength);
     refuse(t, 2);
-    status = 1;
-    return;
+    return false;
   }
   if (h.ints[1] != FLAGS.NumSubmodels || FLAGS.NumSubmodels < 1) {
     refuse("Different number of submodels in MDB file and " + std::string(kGeneratedCodeWord), 3);
-    status = 1;
-    return;
+    return false;
   }
   if (h.version != kModelDataVersion) {
     refuse("Different Telkar version for MDB file and solution@Repreprocess input file to produce consistent MDB file",
            4);
-    status = 1;
-    return;
+    return false;
   }
   // Character values are stored in elements of the arrays' own length.
   const std::int64_t element = gar_userconstvalueschar.elem_len();
@@ -348,106 +371,135 @@ void LOADB(int unit, std::int32_t& status) {
            "LenCharValue is " + std::to_string(FLAGS.LenCharValue) + "; character values are stored in elements of " +
                std::to_string(element) + " characters",
            9);
-    status = 1;
-    return;
+    return false;
   }
   text_assign(TextRef(JOBINF.ModelName, sizeof JOBINF.ModelName), stored);
+  l.status = 0;
+  return true;
+}
 
-  // Submodel directory and names.
-  const std::int32_t ns = FLAGS.NumSubmodels;
+// The submodel directory and the names of the submodels and their definitions.
+bool read_submodel_directory(ModelLoad& l) {
+  l.ns = FLAGS.NumSubmodels;
+  const std::int32_t ns = l.ns;
   if (gar_modeldirectory.cols() < ns + 1 || gar_modelnames.size() < ns || gar_submodelnames.size() < ns) ERROR("LOADB ");
-  Mat<std::int32_t> d = model_directory();
+  l.d = model_directory();
+  Mat<std::int32_t> d = l.d;
   std::fill(d.data(), d.data() + d.size(), 0);
-  {
-    std::vector<std::int32_t> words(3 * static_cast<std::size_t>(ns));
-    if (!read_exact_record(unit, io::writable_bytes_of(words.data(), 3 * static_cast<std::int64_t>(ns)),
-                           "submodel directory", status)) {
-      return;
-    }
-    for (std::int32_t m = 1; m <= ns; ++m) {
-      d(kDirLevel, m) = words[3 * static_cast<std::size_t>(m - 1)];
-      d(kDirSubtree, m) = words[3 * static_cast<std::size_t>(m - 1) + 1];
-    }
-    if (!directory_consistent(d, ns, unit)) {
-      status = 1;
-      return;
-    }
+  std::vector<std::int32_t> words(3 * static_cast<std::size_t>(ns));
+  if (!read_exact_record(l.unit, io::writable_bytes_of(words.data(), 3 * static_cast<std::int64_t>(ns)),
+                         "submodel directory", l.status)) {
+    return false;
   }
-  if (!read_exact_record(unit, io::writable_bytes_of(gar_modelnames.data(), 24 * static_cast<std::int64_t>(ns)),
-                         "submodel names", status) ||
-      !read_exact_record(unit, io::writable_bytes_of(gar_submodelnames.data(), 24 * static_cast<std::int64_t>(ns)),
-                         "submodel definition names", status)) {
-    return;
+  for (std::int32_t m = 1; m <= ns; ++m) {
+    d(kDirLevel, m) = words[3 * static_cast<std::size_t>(m - 1)];
+    d(kDirSubtree, m) = words[3 * static_cast<std::size_t>(m - 1) + 1];
+  }
+  if (!directory_consistent(d, ns, l.unit)) {
+    l.status = 1;
+    return false;
+  }
+  if (!read_exact_record(l.unit, io::writable_bytes_of(gar_modelnames.data(), 24 * static_cast<std::int64_t>(ns)),
+                         "submodel names", l.status) ||
+      !read_exact_record(l.unit, io::writable_bytes_of(gar_submodelnames.data(), 24 * static_cast<std::int64_t>(ns)),
+                         "submodel definition names", l.status)) {
+    return false;
   }
   std::int32_t st = 0;
-  DBQRSK(2, unit, st);
+  DBQRSK(2, l.unit, st);
+  return true;
+}
 
-  // The submodel blocks.
+// The submodel blocks, in step with the analysis-case file's model groups,
+// and the text records between them.
+bool load_submodel_blocks(ModelLoad& l) {
   LoadSeams& seams = load_seams();
+  LoadState& s = l.s;
   seams.acda_open(gar_modelnames(1).view());
-  std::int32_t m = 1;
-  for (; m <= ns; ++m) {
+  for (l.m = 1; l.m <= l.ns; ++l.m) {
+    const std::int32_t m = l.m;
     s.m = m;
     s.name = gar_modelnames(m).view();
-    seams.acda_movenextsubmodel(gar_submodelnames(m).view(), d(kDirLevel, m));
-    status = LOADC(s);
-    if (status != 0) break;
-    if (m == ns) {
-      if (core(kCoreQueueLength) != 0) {
-        SETERX("Inter-model mass-flow links are left unresolved@Loading the model data file " + file_name_of(unit) +
-                   "@" + std::to_string(core(kCoreQueueLength) / 5) + " links name a node that no submodel has",
+    seams.acda_movenextsubmodel(gar_submodelnames(m).view(), l.d(kDirLevel, m));
+    l.status = LOADC(s);
+    if (l.status != 0) break;
+    if (m == l.ns) {
+      if (l.core(kCoreQueueLength) != 0) {
+        SETERX("Inter-model mass-flow links are left unresolved@Loading the model data file " +
+                   file_name_of(l.unit) + "@" + std::to_string(l.core(kCoreQueueLength) / 5) +
+                   " links name a node that no submodel has",
                3, 1, "LOADB ");
-        status = 5;
+        l.status = 5;
         break;
       }
     } else {
-      LOADD(s.block_table_mat(), unit, status);
-      if (status != 0) {
+      LOADD(s.block_table_mat(), l.unit, l.status);
+      if (l.status != 0) {
         SETERX("The text records after submodel " + std::to_string(m) + " do not end with a marker@Loading the model "
-               "data file " + file_name_of(unit) + "@The block table of list 66 gives their numbers",
+               "data file " + file_name_of(l.unit) + "@The block table of list 66 gives their numbers",
                3, 1, "LOADB ");
         break;
       }
     }
   }
+  if (seams.acda_undelivered) seams.acda_undelivered(l.acd_words_not_loaded, l.acd_values_not_loaded);
   seams.acda_close();
-
-  const auto report = [&] { SETERX(loading_error_text(s.name.view(), m, s.label.view(), status), 4, 5, "LOADB "); };
-  if (status != 0) {
-    report();
-    return;
+  if (l.status != 0) {
+    l.report();
+    return false;
   }
-  // Nothing is indexed by the model's sizes before they are known to hold.
-  if (!totals_match(s, d, ns, unit)) {
-    status = 1;
-    return;
-  }
+  return true;
+}
 
+// Nothing is indexed by the model's sizes before they are known to hold.
+bool check_totals(ModelLoad& l) {
+  if (totals_match(l.s, l.d, l.ns, l.unit, l.acd_words_not_loaded, l.acd_values_not_loaded)) return true;
+  l.status = 1;
+  return false;
+}
+
+// The conductors between submodels: resolved, chained per node and added to
+// both stores. From here on every step runs; a failure is reported at the end.
+bool add_links(ModelLoad& l) {
+  LoadSeams& seams = load_seams();
+  Vec<std::int32_t> core = l.core;
+  if (core(kCoreTable1Length) == 0 && core(kCoreTable2Length) == 0 && core(kCoreTable3Length) == 0) return true;
+  seams.slkall(core, l.status);
+  if (l.status == 0) seams.slkpts(core, l.status);
+  if (l.status == 0 && FLAGS.NumThermalNodes > 0) {
+    seams.slkctr(core, l.s.thermal_store_length, l.status);
+    if (l.status == 11) l.s.fail("PCS STORAGE ERROR", l.status);
+  }
+  if (l.status == 0 && FLAGS.NumFluidNodes > 0) {
+    seams.sflctr(core, l.s.fluid_store_length, l.status);
+    if (l.status == 11) l.s.fail("PCS STORAGE ERROR", l.status);
+  }
+  return true;
+}
+
+// Node-copy groups: LenNodeCopyList is taken from the list whatever the link
+// stage did; the groups are merged only after a good link stage.
+bool add_node_copies(ModelLoad& l) {
+  const std::int64_t node_copy_region = l.core.size() - l.layout.w[8] + 1;
+  load_node_copy_groups(l.core.tail(l.layout.w[8], node_copy_region), l.s.node_copy_words,
+                        l.s.thermal_store_length, l.status);
+  return true;
+}
+
+// The compact store is built from a complete chained store only: after a
+// failure the run ends with the report anyway.
+bool build_compact_store(ModelLoad& l) {
   const std::int32_t nt = std::max(FLAGS.NumThermalNodes, 0);
-  const std::int32_t nf = std::max(FLAGS.NumFluidNodes, 0);
-  if (core(kCoreTable1Length) != 0 || core(kCoreTable2Length) != 0 || core(kCoreTable3Length) != 0) {
-    seams.slkall(core, status);
-    if (status == 0) seams.slkpts(core, status);
-    if (status == 0 && nt > 0) {
-      seams.slkctr(core, s.thermal_store_length, status);
-      if (status == 11) s.fail("PCS STORAGE ERROR", status);
-    }
-    if (status == 0 && nf > 0) {
-      seams.sflctr(core, s.fluid_store_length, status);
-      if (status == 11) s.fail("PCS STORAGE ERROR", status);
-    }
-  }
-  // Node-copy groups: LenNodeCopyList is taken from the list whatever the
-  // link stage did; the groups are merged only after a good link stage.
-  load_node_copy_groups(core.tail(layout.w[8], node_copy_region), s.node_copy_words, s.thermal_store_length,
-                        status);
-  // The compact store is built from a complete chained store only: after a
-  // failure the run ends with the report below anyway.
-  if (status == 0 && nt > 0) {
+  if (l.status == 0 && nt > 0) {
     LPCSCN(nt, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(),
-           gar_pcsthermal.vec(), gar_pcsptrsthermal.mat(), status);
+           gar_pcsthermal.vec(), gar_pcsptrsthermal.mat(), l.status);
   }
-  // Defaults of the fluid network.
+  return true;
+}
+
+// Defaults of the fluid network.
+bool set_fluid_defaults(ModelLoad&) {
+  const std::int32_t nf = std::max(FLAGS.NumFluidNodes, 0);
   for (std::int64_t j = 1; j <= std::min<std::int64_t>(nf, gar_fluidnodewatervapoursinkrates.size()); ++j) {
     gar_fluidnodewatervapoursinkrates(j) = 0.0;
   }
@@ -466,11 +518,49 @@ void LOADB(int unit, std::int32_t& status) {
     gar_massflowlinkphasesepvapquals(2, j) = 0.0;
   }
   if (nf > 0) SETFNM();
-  if (status != 0) {
-    report();
-    return;
+  return true;
+}
+
+// The end: a failure of the steps since the totals is reported; a good load
+// registers the store's services.
+bool finish_load(ModelLoad& l) {
+  if (l.status != 0) {
+    l.report();
+    return false;
   }
   register_store_services();
+  return true;
+}
+
+struct ModelLoadStep {
+  const char* name;
+  bool (*run)(ModelLoad&);
+};
+
+// The steps in order; a step that returns false ends the load with the status
+// it left.
+constexpr ModelLoadStep kModelLoadSteps[] = {
+    {"dynamic core layout", lay_out_core},
+    {"header", check_header},
+    {"submodel directory", read_submodel_directory},
+    {"submodel blocks", load_submodel_blocks},
+    {"totals", check_totals},
+    {"inter-model links", add_links},
+    {"node copies", add_node_copies},
+    {"compact store", build_compact_store},
+    {"fluid defaults", set_fluid_defaults},
+    {"services", finish_load},
+};
+
+}  // namespace
+
+void LOADB(int unit, std::int32_t& status) {
+  ndssmd_reset();
+  ModelLoad l(unit);
+  for (const ModelLoadStep& step : kModelLoadSteps) {
+    if (!step.run(l)) break;
+  }
+  status = l.status;
 }
 
 // ---------------------------------------------------------------- LOADC / LOADD / SETFNM

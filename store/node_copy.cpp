@@ -2,6 +2,7 @@
 // the chained conductor stores, and the reversal of the group order.
 #include "store/node_copy.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
 #include "store/model_directory.hpp"
+#include "store/pcs_shared.hpp"
 
 namespace tna {
 namespace {
@@ -56,21 +58,23 @@ void rename_in_section(const char* routine, std::int64_t start, std::int32_t cou
                        std::int32_t new_node, std::int32_t section, Vec<std::int32_t> store) {
   LoopGuard guard(routine, store.size() + 3);
   std::int64_t p = start;
-  while (counter <= section) {
-    guard.tick();
-    if (p < 1 || p > store.size()) ERROR(routine);
-    const std::int32_t w = store(p);
-    if (w < 0) {
-      p = -static_cast<std::int64_t>(w);
-    } else if (w == 0) {
-      ++counter;
-      ++p;
-    } else {
-      if (counter == section && w == old_node) {
+  for (; counter <= section; ++counter) {
+    const pcs_shared::SectionEnd end = pcs_shared::walk_section(store, store.size(), p, guard, [&](std::int64_t q) {
+      return !(counter == section && store(q) == old_node);
+    });
+    if (end == pcs_shared::SectionEnd::kStopped) {
+      store(p) = new_node;
+      return;
+    }
+    // An entry cut by the end of the store is never renamed; only a walk
+    // that leaves the store is a fault.
+    if (end == pcs_shared::SectionEnd::kOutOfStore) ERROR(routine);
+    if (end == pcs_shared::SectionEnd::kEntryCut) {
+      if (counter == section && store(p) == old_node) {
         store(p) = new_node;
         return;
       }
-      p += 2;
+      ERROR(routine);
     }
   }
 }
@@ -136,6 +140,11 @@ void SREDSP(Mat<std::int32_t> directory, std::int32_t len_node_copy_list, Vec<st
     guard.tick();
     if (item + 1 > lc) return fail("Group " + str(g) + " of " + str(groups) + " does not fit the list");
     if (word2(item) >= 0) return fail("Item " + str(item) + " should start group " + str(g) + " with its source");
+    // The source's words are stored negated; -2147483648 is no negated number.
+    if (word1(item) == std::numeric_limits<std::int32_t>::min() ||
+        word2(item) == std::numeric_limits<std::int32_t>::min())
+      return fail("Source item " + str(item) + " holds " + str(word1(item)) + ", " + str(word2(item)) +
+                  ", which is not a negated submodel column and node");
     std::string why = locate(item, -static_cast<std::int64_t>(word1(item)) + 1,
                              -word2(item), "Source");
     if (!why.empty()) return fail(why);

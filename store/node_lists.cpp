@@ -301,7 +301,9 @@ void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, 
   };
 
   if (!zlabel.empty() && zlabel[0] == '#') {
-    if (text_trim_len(zlabel) > static_cast<std::size_t>(kMaxZlabelLength)) {
+    // The length limit applies to the text without its blanks, as LNDSZL reads it.
+    std::string squeezed;
+    if (!squeeze_zlabel(zlabel, squeezed)) {
       status = 2;
       message(too_long_text("NDSOZL"), status);
       return;

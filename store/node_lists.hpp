@@ -61,7 +61,7 @@ void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int
 // Every node of the ZLABEL, as ascending internal indices in list(1 .. count).
 // Status 1 when the capacity (at most the list's size) is below
 // NumThermalNodes + NumFluidNodes; 2 an invalid spec, or a numbered ZLABEL of
-// more than 512 significant characters; otherwise the status of LNDSZL. The
+// more than 512 characters without its blanks; otherwise the status of LNDSZL. The
 // numbered form is recognised by a "#" as the very first character and uses
 // the magnitude of the spec as its default submodel.
 void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, std::int32_t capacity,

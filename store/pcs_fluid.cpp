@@ -3,6 +3,7 @@
 #include "store/pcs_fluid.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,12 @@ std::int32_t position_in(Vec<std::int32_t> numbers, std::int32_t number) {
   return found ? place : 0;
 }
 
-std::int32_t magnitude(std::int32_t v) { return v < 0 ? -v : v; }
+// The magnitude of a stored number; -2147483648 has none and gives 0, which
+// names no node, link or conductor (the checks refuse it before the builders).
+std::int32_t magnitude(std::int32_t v) {
+  if (v == std::numeric_limits<std::int32_t>::min()) return 0;
+  return v < 0 ? -v : v;
+}
 
 // ---- per-submodel build ----
 
@@ -157,6 +163,9 @@ std::string check_fluid_input(const FluidInput& in, std::int64_t& block_words) {
     std::int32_t joined = 0;
     for (std::int32_t k = 1; k <= in.count[kind]; ++k) {
       const std::int32_t a = in.first(kind, k);
+      if (in.second(kind, k) == std::numeric_limits<std::int32_t>::min())
+        return std::string(kKindName[kind]) + " conductor " + str(k) + ": second node number " +
+               str(in.second(kind, k)) + " is not a node number";
       const std::int32_t b = magnitude(in.second(kind, k));
       const bool fa = a > 0 && position_in(in.fluid, a) > 0;
       const bool fb = b > 0 && position_in(in.fluid, b) > 0;
@@ -473,35 +482,13 @@ void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<
   for (std::int64_t k = 0; k < block; ++k) buffer[static_cast<std::size_t>(k)] = store(base + 1 + k);
   auto at = [&](std::int64_t pos) { return buffer[static_cast<std::size_t>(pos - 1)]; };
 
-  // Check the block's form before anything is written.
-  std::string fault;
-  for (std::int64_t i = 1; i <= nf && block > 0 && fault.empty(); ++i) {
-    std::int64_t pos = starts(f0 + i);
-    LoopGuard guard("SFLPCS", block + 5);
-    for (int s = 1; s <= 4 && fault.empty(); ++s) {
-      while (true) {
-        guard.tick();
-        if (pos < 1 || pos > block) {
-          fault = "fluid node " + str(f0 + i) + " leaves its block at word " + str(pos);
-          break;
-        }
-        const std::int32_t x = at(pos);
-        if (x < 0) {
-          pos = -static_cast<std::int64_t>(x);
-        } else if (x == 0) {
-          ++pos;
-          break;
-        } else {
-          const std::int64_t limit = s == 1 ? nf : n;
-          if (pos + 1 > block || at(pos + 1) == 0 || x > limit) {
-            fault = "fluid node " + str(f0 + i) + " has an entry out of range at word " + str(pos);
-            break;
-          }
-          pos += 2;
-        }
-      }
-    }
-  }
+  // Check the block's form before anything is written: section 1 holds fluid
+  // neighbours, sections 2-4 thermal ones.
+  std::int64_t entries = 0;
+  std::string fault = check_block_form(
+      at, block, nf, [&](std::int64_t i) { return starts(f0 + i); }, 4,
+      [&](int section) { return section == 1 ? nf : n; }, [&](std::int64_t i) { return "fluid node " + str(f0 + i); },
+      "SFLPCS", 5, entries);
   if (block > 0 && nf == 0) fault = "a block without fluid nodes";
   if (!fault.empty()) {
     detail("Fluid block of model " + str(m) + " is not in its built form@" + fault);
@@ -543,19 +530,13 @@ void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<
   // to its closing 0, renumbering neighbours and conductors into the model's
   // numbering; pos is left after the closing 0.
   auto copy_section = [&](std::int64_t& pos, std::int64_t neighbour_offset, std::int64_t number_offset) {
-    while (true) {
-      const std::int32_t x = at(pos);
-      if (x < 0) {
-        pos = -static_cast<std::int64_t>(x);
-      } else if (x == 0) {
-        ++pos;
-        return;
-      } else {
-        put(static_cast<std::int32_t>(x + neighbour_offset));
-        put(number(at(pos + 1), number_offset));
-        pos += 2;
-      }
-    }
+    // The block passed its check: every section closes within it.
+    LoopGuard guard("SFLPCS", block + 5);
+    walk_section(at, block, pos, guard, [&](std::int64_t p) {
+      put(static_cast<std::int32_t>(at(p) + neighbour_offset));
+      put(number(at(p + 1), number_offset));
+      return true;
+    });
   };
   for (std::int64_t i = 1; i <= nf && status == 0 && !full; ++i) {
     const std::int32_t g = f0 + static_cast<std::int32_t>(i);
@@ -615,31 +596,24 @@ void SFUNPK(std::int32_t include, std::int32_t f, TextVec statuses, Vec<std::int
   }
   LoopGuard guard("SFUNPK", store.size() + 5);
   while (true) {
-    guard.tick();
-    if (pos < 1 || pos > store.size()) ERROR("SFUNPK");
-    const std::int32_t x = store(pos);
-    if (x > 0) {
-      if (pos + 1 > store.size()) ERROR("SFUNPK");
-      if (section >= 2 && include == 0 && x <= statuses.size() && statuses(x)[0] == 'X') {
-        pos += 2;
-        continue;
-      }
+    const SectionEnd end = walk_section(store, store.size(), pos, guard, [&](std::int64_t p) {
+      const std::int32_t x = store(p);
+      // Thermal neighbours of status "X" are passed over.
+      return section >= 2 && include == 0 && x <= statuses.size() && statuses(x)[0] == 'X';
+    });
+    if (end == SectionEnd::kStopped) {
       cursor = static_cast<std::int32_t>(pos);
-      neighbour = x;
+      neighbour = store(pos);
       number = store(pos + 1);
       return;
     }
-    if (x < 0) {
-      pos = -static_cast<std::int64_t>(x);
-      continue;
-    }
+    if (end != SectionEnd::kClosed) ERROR("SFUNPK");
     ++section;
     if (section > 4) {
       neighbour = 0;
       cursor = 0;
       return;
     }
-    ++pos;
   }
 }
 

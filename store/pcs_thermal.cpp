@@ -3,6 +3,7 @@
 #include "store/pcs_thermal.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,12 @@ PairCheck check_pair(const BuildInput& in, int kind, std::int32_t k, bool view_f
   const char* where = thermal_only ? " is not a thermal node of the submodel" : " is not a node of the submodel";
   if (a <= 0) {
     r.error = what() + ": first node number " + str(a) + " is not a positive node number";
+    return r;
+  }
+  // A negative second number stands for its magnitude; the one number without
+  // a magnitude is refused before anything negates it.
+  if (b == std::numeric_limits<std::int32_t>::min()) {
+    r.error = what() + ": second node number " + str(b) + " is not a node number";
     return r;
   }
   if (b == 0 || (b < 0 && (kind != kFluidic || view_factor))) {
@@ -479,34 +486,9 @@ void SLKPCS(std::int32_t thermal_block_flag, std::int32_t thermal_block_length, 
 
   // First pass: follow every node's sections, check them and count the entries.
   std::int64_t entries = 0;
-  std::string fault;
-  for (std::int64_t i = 1; i <= n && block > 0 && fault.empty(); ++i) {
-    std::int64_t pos = gar_pcsptrsthermalold(t0 + i);
-    LoopGuard guard("SLKPCS", block + 3);
-    for (int s = 1; s <= 3 && fault.empty(); ++s) {
-      while (true) {
-        guard.tick();
-        if (pos < 1 || pos > block) {
-          fault = "node " + str(t0 + i) + " leaves its block at word " + str(pos);
-          break;
-        }
-        const std::int32_t x = at(pos);
-        if (x < 0) {
-          pos = -static_cast<std::int64_t>(x);
-        } else if (x == 0) {
-          ++pos;
-          break;
-        } else {
-          if (pos + 1 > block || at(pos + 1) == 0 || x > n + nf) {
-            fault = "node " + str(t0 + i) + " has an entry out of range at word " + str(pos);
-            break;
-          }
-          ++entries;
-          pos += 2;
-        }
-      }
-    }
-  }
+  const std::string fault = check_block_form(
+      at, block, n, [&](std::int64_t i) { return gar_pcsptrsthermalold(t0 + i); }, 3,
+      [&](int) { return n + nf; }, [&](std::int64_t i) { return "node " + str(t0 + i); }, "SLKPCS", 3, entries);
   if (!fault.empty()) {
     detail("Chained block of model " + str(m) + " is not in its built form@" + fault);
     status = 3;
@@ -532,28 +514,21 @@ void SLKPCS(std::int32_t thermal_block_flag, std::int32_t thermal_block_length, 
     const std::int64_t old = block > 0 ? gar_pcsptrsthermalold(t0 + i) : 0;
     gar_pcsptrsthermalold(t0 + i) = static_cast<std::int32_t>(len + 1);
     std::int64_t pos = old;
+    LoopGuard guard("SLKPCS", block + 3);
     for (int s = 1; s <= 3; ++s) {
-      if (old == 0) {
-        closer();
-        continue;
-      }
-      while (true) {
-        const std::int32_t x = at(pos);
-        if (x < 0) {
-          pos = -static_cast<std::int64_t>(x);
-        } else if (x == 0) {
-          closer();
-          ++pos;
-          break;
-        } else {
-          const std::int32_t c = at(pos + 1);
+      if (old != 0) {
+        // The block passed its check: every section closes within it.
+        walk_section(at, block, pos, guard, [&](std::int64_t p) {
+          const std::int32_t x = at(p);
+          const std::int32_t c = at(p + 1);
           const std::int64_t v = x <= n ? t0 + x : num_thermal_nodes + f0 + (x - n);
           const std::int64_t mag = (c < 0 ? -static_cast<std::int64_t>(c) : c) + directory(kSectionDirWord[s - 1], m);
           put(static_cast<std::int32_t>(v));
           put(static_cast<std::int32_t>(c < 0 ? -mag : mag));
-          pos += 2;
-        }
+          return true;
+        });
       }
+      closer();
     }
   }
   thermal_length = static_cast<std::int32_t>(len);
@@ -595,33 +570,24 @@ void LPCSCN(std::int32_t num_thermal_nodes, TextVec statuses, Vec<std::int32_t> 
     for (std::int64_t s = 1; s <= 3; ++s) {
       const std::int64_t start = w;
       std::int64_t count = 0;
-      while (true) {
-        guard.tick();
-        if (k < 1 || k > chained.size()) ERROR("LPCSCN");
-        const std::int32_t x = chained(k);
-        if (x > 0) {
-          if (k + 1 > chained.size()) ERROR("LPCSCN");
-          if (w + 1 > compact.size()) {
-            status = 1;
-            SETERX("LPCSCN: Compact conductor store is too small@Node " + str(i) + " needs more than its " +
-                       str(compact.size()) + " words",
-                   4, 2, "LPCSCN");
-            return;
-          }
-          compact(w) = x;
-          compact(w + 1) = chained(k + 1);
-          w += 2;
-          k += 2;
-          ++count;
-        } else if (x < 0) {
-          k = -static_cast<std::int64_t>(x);
-        } else {
-          break;
-        }
+      const SectionEnd end = walk_section(chained, chained.size(), k, guard, [&](std::int64_t p) {
+        if (w + 1 > compact.size()) return false;
+        compact(w) = chained(p);
+        compact(w + 1) = chained(p + 1);
+        w += 2;
+        ++count;
+        return true;
+      });
+      if (end == SectionEnd::kStopped) {
+        status = 1;
+        SETERX("LPCSCN: Compact conductor store is too small@Node " + str(i) + " needs more than its " +
+                   str(compact.size()) + " words",
+               4, 2, "LPCSCN");
+        return;
       }
+      if (end != SectionEnd::kClosed) ERROR("LPCSCN");
       compact_starts(2 * s - 1, i) = static_cast<std::int32_t>(start);
       compact_starts(2 * s, i) = static_cast<std::int32_t>(count);
-      ++k;
     }
   }
 }
@@ -643,27 +609,21 @@ void unpack(const char* routine, bool zero_conductor_at_end, std::int32_t includ
   }
   LoopGuard guard(routine, chained.size() + 3);
   while (true) {
-    guard.tick();
-    if (pos < 1 || pos > chained.size()) ERROR(routine);
-    const std::int32_t x = chained(pos);
-    if (x > 0) {
-      if (pos + 1 > chained.size()) ERROR(routine);
+    const SectionEnd end = walk_section(chained, chained.size(), pos, guard, [&](std::int64_t p) {
+      const std::int32_t x = chained(p);
       if (include == 0 && x <= num_thermal && x <= statuses.size()) {
         const char letter = statuses(x)[0];
-        if (letter == 'X' || letter == 'C') {
-          pos += 2;
-          continue;
-        }
+        if (letter == 'X' || letter == 'C') return true;  // passed over
       }
+      return false;
+    });
+    if (end == SectionEnd::kStopped) {
       cursor = static_cast<std::int32_t>(pos);
-      neighbour = x;
+      neighbour = chained(pos);
       conductor = chained(pos + 1);
       return;
     }
-    if (x < 0) {
-      pos = -static_cast<std::int64_t>(x);
-      continue;
-    }
+    if (end != SectionEnd::kClosed) ERROR(routine);
     if (zero_conductor_at_end) conductor = 0;
     ++section;
     if (section > 3) {
@@ -671,7 +631,6 @@ void unpack(const char* routine, bool zero_conductor_at_end, std::int32_t includ
       neighbour = 0;
       return;
     }
-    ++pos;
   }
 }
 

@@ -207,6 +207,21 @@ def main():
     }
     ok = all(results["groups"][k]["min"] >= lo and results["groups"][k]["max"] <= hi for k, (lo, hi) in TARGETS.items())
     results["targets_met"] = ok
+    # The temperatures at the output times of the example's final transient
+    # (OUTINT and TIMEND are single-precision literals of its execution block),
+    # interpolated linearly in the half-step history, for the end-to-end check
+    # of the executable.
+    outint = float(np.float32(605.0247))
+    timend = float(np.float32(6050.247))
+    times = [min(k * outint, timend) for k in range(10)] + [timend]
+    grid = np.arange(fine.shape[0]) * (h / 2)
+    results["final_orbit_outputs"] = {
+        "times": [round(t, 6) for t in times],
+        "temperatures": {
+            str(m): [round(float(np.interp(t, grid, fine[:, i])) - net.tabs, 4) for t in times]
+            for i, m in enumerate(net.numbers)
+        },
+    }
     with open(out_path, "w", newline="\n") as f:
         f.write(json.dumps(results, indent=2) + "\n")
     print("| part | min (°C) | mean (°C) | max (°C) |")

@@ -634,5 +634,50 @@ TEST_F(AcdModelLoad, BrokenFileIsRefusedOnceAndTheLoadGoesOn) {
   EXPECT_EQ(entry("PAIRS", 3), (std::vector<std::int32_t>{2, 0, 3}));  // nothing from the file
 }
 
+// The sizing pass counts every model group of the file; a group the model has
+// no submodel for (an extra child, or its own child under another name) is
+// never walked, and the load goes on with what the model's groups hold.
+TEST_F(AcdModelLoad, ChildGroupsTheModelLacksAreCountedButNotLoaded) {
+  struct Variant {
+    const char* what;
+    bool rename;  // SUB1's group under another name, else an extra child group
+  };
+  for (const Variant v : {Variant{"an extra child group", false}, Variant{"a renamed child group", true}}) {
+    SCOPED_TRACE(v.what);
+    store_reset_for_tests();
+    make_run_end_throw();
+    capture_print();
+    const mdb::ModelDescription d = model();
+    acd::Description file = model_file(d.model_name);
+    acd::Model ghost;
+    ghost.name = "GHOST";
+    ghost.arrays = std::vector<acd::UserArray>{real_array("X", {-1, -2, -3})};
+    if (v.rename) {
+      file.root.submodels[0].name = "SUB1_OLD";
+    } else {
+      file.root.submodels.push_back(ghost);
+    }
+    acd::write_acd(file, dir() / "ACD_MODEL.acd");
+    prepare_with_sizing(d);
+    // The sizes include the group that is not loaded.
+    EXPECT_EQ(FLAGS.NumRealArrayElements, 3 + 24 + 1 + (v.rename ? 25 : 28));
+    write(d);
+    ASSERT_EQ(load(), 0) << printed();
+    EXPECT_EQ(frames(printed()).size(), 0u) << printed();
+    // The main model's arrays are where they always are.
+    EXPECT_EQ(entry("REAL5", 5), (std::vector<std::int32_t>{2, 5, 4, 1, 5}));
+    EXPECT_EQ(reals(4, 5), (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ints(3, 15), kTable34);
+    EXPECT_EQ(entry("LOCAL2", 5), (std::vector<std::int32_t>{2, 1, 28, 1, 1}));
+    if (v.rename) {
+      // SUB1 takes nothing from the file: PAIRS keeps no values.
+      EXPECT_EQ(entry("PAIRS", 2), (std::vector<std::int32_t>{2, 0}));
+    } else {
+      EXPECT_EQ(entry("PAIRS", 6), (std::vector<std::int32_t>{2, 6, 48, 2, 2, 3}));
+      EXPECT_EQ(reals(48, 6), (std::vector<double>{1, 10, 2, 20, 4, 40}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing

@@ -293,7 +293,11 @@ std::vector<ExitCase> exit_cases() {
                  for (int a = 1; a <= 4; ++a) {
                    for (int b = a + 1; b <= 4; ++b) s.desc.main.view_factor.push_back(conductor(a, b, 0.01));
                  }
-                 s.write();
+                 // A file whose radiative lists leave the view-factor conductors out.
+                 mdb::WriteOptions o;
+                 o.faults.item_edits = {{1, 15, 6, {}, {}}, {1, 19, 6, {}, {}}};
+                 s.desc.sizes.flag_words[4] = 1;  // NumRadiativeConds: the radiative conductor alone
+                 s.write(o);
                },
                {failure("LOADEM", "The view-factor pairs of list 34 do not fit the radiative conductors" + kWhere +
                                       "List 70 holds 7 pairs: 6 view-factor pairs of 4 nodes behind the radiative "

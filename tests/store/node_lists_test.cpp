@@ -245,9 +245,13 @@ TEST_F(NodeLists, OverLongTextsReturnStatuses) {
   EXPECT_EQ(belongs(long_numbered, 1, 1, status, 1), 0);
   EXPECT_EQ(status, 2);
   expect_message("PRNDTB: ZLABEL too long@ ZLABEL must be less than 512 chars.", 3, 2, "NDOFZL");
-  expand(long_numbered, 1, status, 1);
+  // NDSOZL applies the limit after the blanks are squeezed out, as LNDSZL
+  // reads the text: only a text too long without its blanks is refused.
+  expand("#" + std::string(600, '1'), 1, status, 1);
   EXPECT_EQ(status, 2);
   expect_message("NDSOZL: ZLABEL too long@ ZLABEL must be less than 512 chars.", 3, 2, "NDSOZL");
+  EXPECT_EQ(expand("#5" + std::string(600, ' ') + ",7", 1, status, 1), (std::vector<std::int32_t>{4, 5}));
+  EXPECT_EQ(status, 0);
   // 512 significant characters are read (the item is then too long).
   const std::string numbered_512 = "#" + std::string(511, '1');
   EXPECT_EQ(belongs(numbered_512, 1, 1, status, 0), 0);

@@ -1,5 +1,6 @@
 // The entry program's values as a generated C++ header or a plain table.
 #include <sstream>
+#include <utility>
 
 #include "runtime/text.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -18,6 +19,21 @@ std::string cpp_string(std::string_view s) {
 }
 
 }  // namespace
+
+std::vector<SprnodName> sprnod_names(const EntrySizes& entry) {
+  // entry.sprnod holds the slots of the character, integer and real kinds in turn.
+  const std::size_t slots = entry.sprnod.size() / 3;
+  std::vector<SprnodName> rows;
+  if (slots == 0) return rows;
+  const std::pair<int, std::size_t> kinds[3] = {
+      {kSprnodReal, 2 * slots}, {kSprnodInteger, slots}, {kSprnodCharacter, 0}};
+  for (const auto& [kind, first] : kinds) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      rows.push_back({static_cast<int>(i) + 1, kind, entry.sprnod[first + i]});
+    }
+  }
+  return rows;
+}
 
 std::string flags_header(const ModelDescription& desc, const EntrySizes& entry, const std::string& ns) {
   std::ostringstream os;
@@ -38,10 +54,15 @@ std::string flags_header(const ModelDescription& desc, const EntrySizes& entry, 
      << "inline constexpr std::array<std::int32_t, 5> kSprsiz = {";
   for (std::size_t k = 0; k < entry.sprsiz.size(); ++k) os << entry.sprsiz[k] << (k + 1 < entry.sprsiz.size() ? ", " : "");
   os << "};\n\n"
-     << "// SPRNOD: 18-character entity names, slots of the character, integer and real kinds in turn.\n"
-     << "inline constexpr std::array<const char*, " << entry.sprnod.size() << "> kSprnod = {";
-  for (std::size_t k = 0; k < entry.sprnod.size(); ++k) os << cpp_string(entry.sprnod[k]) << (k + 1 < entry.sprnod.size() ? ", " : "");
-  os << "};\n\n}  // namespace " << ns << "\n";
+     << "// SPRNOD(item, kind): 18-character entity names; kind 1 real, 2 integer, 3 character.\n"
+     << "struct SprnodName {\n  int item;\n  int kind;\n  const char* name;\n};\n";
+  const std::vector<SprnodName> rows = sprnod_names(entry);
+  os << "inline constexpr std::array<SprnodName, " << rows.size() << "> kSprnod = {{";
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    os << "\n    {" << rows[k].item << ", " << rows[k].kind << ", " << cpp_string(rows[k].name) << "}"
+       << (k + 1 < rows.size() ? "," : "");
+  }
+  os << "}};\n\n}  // namespace " << ns << "\n";
   return os.str();
 }
 
@@ -50,7 +71,7 @@ std::string flags_table(const ModelDescription& desc, const EntrySizes& entry) {
   os << "MODEL_NAME " << text_padded(desc.model_name, kModelNameLength) << '\n';
   for (std::size_t k = 0; k < entry.flags.size(); ++k) os << "FLAGS " << k + 1 << ' ' << entry.flags[k] << '\n';
   for (std::size_t k = 0; k < entry.sprsiz.size(); ++k) os << "SPRSIZ " << k + 1 << ' ' << entry.sprsiz[k] << '\n';
-  for (std::size_t k = 0; k < entry.sprnod.size(); ++k) os << "SPRNOD " << k + 1 << ' ' << entry.sprnod[k] << '\n';
+  for (const SprnodName& r : sprnod_names(entry)) os << "SPRNOD " << r.item << ' ' << r.kind << ' ' << r.name << '\n';
   return os.str();
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "store/mdb_lists.hpp"
 #include "tools/mdb_writer/model_description.hpp"
 
 namespace tna::mdb {
@@ -28,7 +29,7 @@ namespace tna::mdb {
 inline constexpr std::int32_t kFormatVersion = 20;
 inline constexpr int kNumLists = 290;
 inline constexpr int kFirstUnknownList = 245;  // lists 245..290 are never read
-inline constexpr std::int32_t kLenCharValue = 133;
+inline constexpr std::int32_t kLenCharValue = kCharValueElementLength;
 inline constexpr std::size_t kModelNameLength = 24;
 inline constexpr std::size_t kLabelLength = 24;
 inline constexpr std::size_t kShortNameLength = 18;  // constants, arrays, aliases, entities
@@ -58,6 +59,21 @@ struct EntrySizes {
   std::array<std::int32_t, 5> sprsiz{};
   std::vector<std::string> sprnod;  // character, integer, real entity names, 18 characters each
 };
+
+// One name of SPRNOD(item, kind) as the entry program sets it. SPRNOD numbers
+// its kinds 1 real, 2 integer, 3 character (SPRSIZ counts them the other way
+// round: words 3, 4, 5 are the character, integer and real counts).
+inline constexpr int kSprnodReal = 1;
+inline constexpr int kSprnodInteger = 2;
+inline constexpr int kSprnodCharacter = 3;
+struct SprnodName {
+  int item = 0;
+  int kind = 0;
+  std::string name;  // 18 characters
+};
+// The names of `entry` in SPRNOD's kind order: real, integer, character, each
+// over the SPRSIZ(1) slots.
+std::vector<SprnodName> sprnod_names(const EntrySizes& entry);
 
 // Store sizes the loader will build from the description.
 struct StoreSizes {
@@ -163,7 +179,7 @@ WriteResult write_model_file(const ModelDescription& desc, const std::string& pa
 // A C++ header with the entry program's values (namespace given).
 std::string flags_header(const ModelDescription& desc, const EntrySizes& entry, const std::string& ns);
 // The same values as a plain table: "FLAGS <word> <value>", "SPRSIZ <i> <value>",
-// "SPRNOD <i> <name>", "MODEL_NAME <24 characters>".
+// "SPRNOD <item> <kind> <name>" (kinds as SPRNOD numbers them), "MODEL_NAME <24 characters>".
 std::string flags_table(const ModelDescription& desc, const EntrySizes& entry);
 
 // One line describing a record, e.g. "12 @ 1040: submodel 1 list 3 data (1040 bytes)".

@@ -76,7 +76,18 @@ class Checker {
   }
 
   // The file stem is the name up to its first blank, so it must not begin with one.
-  void check_model_name() { check_name("model name", desc_.model_name, kModelNameLength); }
+  // The run names its files by the first 8 characters up to the first blank,
+  // and refuses a name whose blank is followed by more of them.
+  void check_model_name() {
+    if (!check_name("model name", desc_.model_name, kModelNameLength)) return;
+    const std::string first8 = desc_.model_name.substr(0, std::min<std::size_t>(8, desc_.model_name.size()));
+    const std::size_t blank = first8.find(' ');
+    if (blank != std::string::npos && first8.find_first_not_of(' ', blank) != std::string::npos) {
+      error("model name: the name " + quoted(desc_.model_name) +
+            " has a blank followed by other characters within its first 8; the run names its files by the first 8 "
+            "characters up to the first blank and refuses such a name");
+    }
+  }
 
   void check_tree() {
     for (const FlatSubmodel& fs : flat_) {

@@ -12,6 +12,7 @@
 #include "runtime/iostat.hpp"
 #include "runtime/text.hpp"
 #include "runtime/units.hpp"
+#include "store/mdb_lists.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
 #include "tools/mdb_writer/detail.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -96,6 +97,12 @@ ItemValues text_item(const std::vector<std::string>& v, std::size_t len) {
   for (const std::string& s : v) it.text += text_padded(s, len);
   return it;
 }
+// A text list the loader reads: its element length is the catalogue's.
+ItemValues list_text(int list, const std::vector<std::string>& v) {
+  const ModelDataList* l = model_data_list(list);
+  return text_item(v, static_cast<std::size_t>(l != nullptr ? l->element_length : 1));
+}
+
 ItemValues pool_item(std::string pool) {
   ItemValues it;
   it.kind = ItemKind::Text;
@@ -162,8 +169,8 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
       labels.push_back(n.label);
       statuses.emplace_back(1, n.status);
     }
-    lists[12] = text_item(labels, kLabelLength);
-    lists[13] = text_item(statuses, 1);
+    lists[12] = list_text(12, labels);
+    lists[13] = list_text(13, statuses);
     lists[72] = real_item(node_column(sm.nodes, [](const ThermalNode& n) { return n.QAI; }));
     lists[73] = real_item(node_column(sm.nodes, [](const ThermalNode& n) { return n.QEI; }));
     lists[74] = real_item(node_column(sm.nodes, [](const ThermalNode& n) { return n.QSI; }));
@@ -172,12 +179,17 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
     lists[98] = real_item(node_column(sm.nodes, [](const ThermalNode& n) { return n.FZ; }));
   }
   // Conductor values and letters: lists 14-17 and 18-21 in the kind order
-  // linear, radiative, fluidic, view-factor.
-  const std::vector<Conductor>* kinds[4] = {&sm.linear, &sm.radiative, &sm.fluidic, &sm.view_factor};
+  // linear, radiative, fluidic, view-factor. The view-factor pairs continue
+  // the submodel's radiative numbering (the store numbers their entries
+  // nGR + 1 .. nGR + nVF among the radiative conductors), so the radiative
+  // lists carry their values and letters behind the radiative ones as well.
+  std::vector<Conductor> radiative = sm.radiative;
+  radiative.insert(radiative.end(), sm.view_factor.begin(), sm.view_factor.end());
+  const std::vector<Conductor>* kinds[4] = {&sm.linear, &radiative, &sm.fluidic, &sm.view_factor};
   for (int k = 0; k < 4; ++k) {
     if (kinds[k]->empty()) continue;
     lists[14 + k] = real_item(values_of(*kinds[k]));
-    lists[18 + k] = text_item(acts_of(*kinds[k]), 1);
+    lists[18 + k] = list_text(18 + k, acts_of(*kinds[k]));
   }
   if (!sm.view_factor.empty()) lists[34] = int_item(pair_words(sm.view_factor));
   if (fs.index == 1) lists[35] = int_item(detail::node_copy_words(desc, flat));
@@ -204,18 +216,18 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
     for (double FluidNode::*field : reals) {
       lists[list++] = real_item(node_column(fn, [field](const FluidNode& n) { return n.*field; }));
     }
-    lists[216] = text_item(types, kLabelLength);
-    lists[217] = text_item(labels, kLabelLength);
-    lists[218] = text_item(statuses, 1);
+    lists[216] = list_text(216, types);
+    lists[217] = list_text(217, labels);
+    lists[218] = list_text(218, statuses);
     lists[231] = real_item(node_column(fn, [](const FluidNode& n) { return n.VQ; }));
-    lists[232] = text_item(regimes, kFluidCodeLength);
+    lists[232] = list_text(232, regimes);
     double FluidNode::*const more[] = {&FluidNode::FLA, &FluidNode::VOL, &FluidNode::PHI,
                                        &FluidNode::FW,  &FluidNode::CMP, &FluidNode::VDT};
     list = 233;
     for (double FluidNode::*field : more) {
       lists[list++] = real_item(node_column(fn, [field](const FluidNode& n) { return n.*field; }));
     }
-    lists[239] = text_item(states, kFluidCodeLength);
+    lists[239] = list_text(239, states);
   }
 
   // Mass-flow links: the submodel's own (219-223), then those to other
@@ -244,7 +256,7 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
       lists[219] = int_item(pairs);
       lists[220] = real_item(values(own, &MassFlowLink::M));
       lists[222] = real_item(values(own, &MassFlowLink::GP));
-      lists[223] = text_item(letters(own), 1);
+      lists[223] = list_text(223, letters(own));
     }
     if (!other.empty()) {
       std::vector<std::int32_t> ends;
@@ -257,7 +269,7 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
       lists[224] = int_item(ends);
       lists[225] = real_item(values(other, &MassFlowLink::M));
       lists[227] = real_item(values(other, &MassFlowLink::GP));
-      lists[228] = text_item(letters(other), 1);
+      lists[228] = list_text(228, letters(other));
     }
   }
 
@@ -278,7 +290,7 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
     }
     if (v.empty()) continue;
     lists[22 + k] = real_item(v);
-    lists[26 + k] = text_item(acts, 1);
+    lists[26 + k] = list_text(26 + k, acts);
     lists[30 + k] = int_item(ends);
   }
 
@@ -289,19 +301,19 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
     return v;
   };
   if (!sm.integer_constants.empty()) {
-    lists[45] = text_item(names_of(sm.integer_constants), kShortNameLength);
+    lists[45] = list_text(45, names_of(sm.integer_constants));
     std::vector<std::int32_t> v;
     for (const IntegerConstant& c : sm.integer_constants) v.push_back(c.value);
     lists[46] = int_item(v);
   }
   if (!sm.real_constants.empty()) {
-    lists[47] = text_item(names_of(sm.real_constants), kShortNameLength);
+    lists[47] = list_text(47, names_of(sm.real_constants));
     std::vector<double> v;
     for (const RealConstant& c : sm.real_constants) v.push_back(c.value);
     lists[48] = real_item(v);
   }
   if (!sm.character_constants.empty()) {
-    lists[49] = text_item(names_of(sm.character_constants), kShortNameLength);
+    lists[49] = list_text(49, names_of(sm.character_constants));
     std::vector<std::int32_t> pointers;
     std::string pool = detail::character_pool(sm.character_constants, &pointers);
     lists[50] = int_item(pointers);
@@ -315,7 +327,7 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
     const int pointer_lists[4] = {56, 57, 58, 65};
     for (int g = 0; g < 4; ++g) {
       if (lay.names[g].empty()) continue;
-      lists[name_lists[g]] = text_item(lay.names[g], kShortNameLength);
+      lists[name_lists[g]] = list_text(name_lists[g], lay.names[g]);
       lists[pointer_lists[g]] = int_item(lay.pointers[g]);
     }
     lists[55] = int_item(lay.info);
@@ -365,8 +377,19 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
       names.push_back(a.name);
       nodes.push_back(a.node);
     }
-    lists[107] = text_item(names, kShortNameLength);
+    lists[107] = list_text(107, names);
     lists[108] = int_item(nodes);
+  }
+
+  // Every list written from the description is of the kind (and element
+  // length) that the loader reads it as.
+  for (const auto& [list, item] : lists) {
+    const ModelDataList* l = model_data_list(list);
+    const ListKind kind = item.kind == ItemKind::Integer ? ListKind::Integer
+                          : item.kind == ItemKind::Real  ? ListKind::Real
+                                                         : ListKind::Text;
+    if (l == nullptr || (l->kind == kind && (kind != ListKind::Text || l->element_length == item.elem_len))) continue;
+    throw std::logic_error("list " + std::to_string(list) + " is not written as the loader reads it");
   }
 
   for (const RawList& rl : sm.raw_lists) {
@@ -500,7 +523,7 @@ StoreSizes store_sizes(const ModelDescription& desc) {
     nf += static_cast<std::int64_t>(sm.fluid_nodes.size());
     nm += static_cast<std::int64_t>(sm.mass_flow_links.size());
     nl += static_cast<std::int64_t>(sm.linear.size());
-    nr += static_cast<std::int64_t>(sm.radiative.size());
+    nr += static_cast<std::int64_t>(sm.radiative.size() + sm.view_factor.size());
     ng += static_cast<std::int64_t>(sm.fluidic.size());
     // Own conductors: an entry at each end, in the store of the end's kind.
     for (const std::vector<Conductor>* list : {&sm.linear, &sm.radiative, &sm.fluidic}) {
@@ -568,7 +591,8 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
     nt += static_cast<std::int64_t>(sm.nodes.size());
     nl += static_cast<std::int64_t>(sm.linear.size());
     nf += static_cast<std::int64_t>(sm.fluidic.size());
-    nr += static_cast<std::int64_t>(sm.radiative.size());
+    // The view-factor conductors are counted among the radiative ones too.
+    nr += static_cast<std::int64_t>(sm.radiative.size() + sm.view_factor.size());
     nv += static_cast<std::int64_t>(sm.view_factor.size());
     fluid_nodes += static_cast<std::int64_t>(sm.fluid_nodes.size());
     links += static_cast<std::int64_t>(sm.mass_flow_links.size());

@@ -20,13 +20,8 @@ void MAIN__() {
   for (int k = 1; k <= tna::kFlagsWords; ++k) tna::FLAGS(k) = sizes::kFlags[static_cast<std::size_t>(k - 1)];
   tna::SVMNAM(sizes::kModelName);
   for (int k = 1; k <= 5; ++k) tna::SPRSIZ(k) = sizes::kSprsiz[static_cast<std::size_t>(k - 1)];
-  const std::int64_t slots = sizes::kSprsiz[0];
-  tna::SPRNOD.resize(slots, sizes::kSprsiz[1]);
-  for (std::size_t k = 0; k < sizes::kSprnod.size() && slots > 0; ++k) {
-    const auto item = static_cast<std::int64_t>(k) % slots + 1;
-    const auto kind = static_cast<std::int64_t>(k) / slots + 1;
-    tna::text_assign(tna::SPRNOD(item, kind), sizes::kSprnod[k]);
-  }
+  tna::SPRNOD.resize(sizes::kSprsiz[0], sizes::kSprsiz[1]);
+  for (const auto& entity : sizes::kSprnod) tna::text_assign(tna::SPRNOD(entity.item, entity.kind), entity.name);
   tna::register_model_blocks(tna_model_blocks());
   tna::register_run_services();
   tna::MAINA(sizes::kModelName);

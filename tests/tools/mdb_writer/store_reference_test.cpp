@@ -130,7 +130,7 @@ Built build_all(const ModelDescription& d) {
     dir3 += static_cast<int>(sm.nodes.size());
     dir4 += static_cast<int>(sm.linear.size());
     dir5 += static_cast<int>(sm.fluidic.size());
-    dir6 += static_cast<int>(sm.radiative.size());
+    dir6 += static_cast<int>(sm.radiative.size() + sm.view_factor.size());
     for (const Submodel& c : sm.children) visit(c);
   };
   visit(d.main);
@@ -172,7 +172,7 @@ Sections reference(const ModelDescription& d) {
     dir3 += static_cast<int>(nums.size());
     dir4 += static_cast<int>(sm.linear.size());
     dir5 += static_cast<int>(sm.fluidic.size());
-    dir6 += static_cast<int>(sm.radiative.size());
+    dir6 += static_cast<int>(sm.radiative.size() + sm.view_factor.size());
     for (const Submodel& c : sm.children) visit(c);
   };
   visit(d.main);

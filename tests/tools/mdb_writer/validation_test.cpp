@@ -21,6 +21,9 @@ const Case kCases[] = {
     {"blank model name", [](ModelDescription& d) { d.model_name = ""; }, "model name: the name is blank"},
     {"long model name", [](ModelDescription& d) { d.model_name = std::string(25, 'M'); },
      "model name: the name \"MMMMMMMMMMMMMMMMMMMMMMMMM\" is longer than 24 characters"},
+    {"blank within the file stem", [](ModelDescription& d) { d.model_name = "SAT ONE"; },
+     "model name: the name \"SAT ONE\" has a blank followed by other characters within its first 8; the run names "
+     "its files by the first 8 characters up to the first blank and refuses such a name"},
     {"node order", [](ModelDescription& d) { std::swap(d.main.nodes[1].number, d.main.nodes[2].number); },
      "submodel \"SMALL\" (1), thermal node 20 (position 3): node numbers must be unique and ascending (follows node 30)"},
     {"duplicate node", [](ModelDescription& d) { d.main.nodes[1].number = 10; },
@@ -156,6 +159,11 @@ TEST(Validation, AcceptsWhatTheStoreBuildersHandle) {
   d.main.radiative = {{10, 40, 0.1, 'A'}, {10, 20, 0.1, 'A'}, {30, 40, 0.1, 'A'}};
   d.main.nodes[3].status = 'B';
   d.main.nodes[2].status = 'X';
+  EXPECT_TRUE(validate(d).empty());
+  // A blank that only other blanks follow within the first 8 characters ends
+  // the file stem ("SATELLI").
+  d.model_name = "SATELLI TWO";
+  d.main.name = "SATELLI";
   EXPECT_TRUE(validate(d).empty());
 }
 

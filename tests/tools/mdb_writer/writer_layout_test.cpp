@@ -290,7 +290,10 @@ TEST(WriterLayout, ConstantsAliasesViewFactorsAndRawLists) {
   EXPECT_EQ(list_text(b, 107), padded("HOT", 18) + padded("WARM", 18));
   EXPECT_EQ(list_ints(b, 108), (std::vector<std::int32_t>{30, 20}));
 
-  EXPECT_EQ(list_reals(b, 15), (std::vector<double>{0.01}));
+  // The view-factor conductors continue the radiative numbering: their values
+  // and letters stand behind the radiative ones as well.
+  EXPECT_EQ(list_reals(b, 15), (std::vector<double>{0.01, 0.1, 0.2, 0.3}));
+  EXPECT_EQ(list_text(b, 19), "AAIA");
   EXPECT_EQ(list_reals(b, 17), (std::vector<double>{0.1, 0.2, 0.3}));
   EXPECT_EQ(list_text(b, 21), "AIA");
   EXPECT_EQ(list_ints(b, 34), (std::vector<std::int32_t>{10, 20, 10, 30, 20, 30}));
@@ -300,7 +303,7 @@ TEST(WriterLayout, ConstantsAliasesViewFactorsAndRawLists) {
   EXPECT_EQ(list_text(b, 25), "AB  CDEF");
   EXPECT_EQ(b.lists.at(25).type, kTypeText);
 
-  EXPECT_EQ(res.entry.flags[3], 1);   // radiative
+  EXPECT_EQ(res.entry.flags[3], 4);   // radiative, view-factor included
   EXPECT_EQ(res.entry.flags[4], 3);   // view-factor
   EXPECT_EQ(res.entry.flags[6], 2);
   EXPECT_EQ(res.entry.flags[7], 2);   // character elements

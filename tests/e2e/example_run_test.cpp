@@ -1,0 +1,234 @@
+// The example model VORN_SAT_ACASE01 run end to end as a user runs it: its
+// executable in a fresh folder with its model data and orbital analysis-case
+// files. The temperatures of the final orbit are compared with the example
+// generator's own independent integration (model/vorn_sat/orbit_check.py, a
+// BDF2 integration of the same network, committed as orbit_temperatures.json).
+#include <gtest/gtest.h>
+#include <hdf5.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/hdf5_handles.hpp"
+
+namespace tna::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuilt = TNA_EXAMPLE_DIR;
+const fs::path kSource = TNA_SOURCE_DIR;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ExampleRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("tna_example_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void copy_data(bool mdb = true, bool acd = true) {
+    if (mdb) fs::copy_file(kBuilt / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
+    if (acd) fs::copy_file(kBuilt / "VORN_SAT_ACASE01.acd", dir_ / "VORN_SAT_ACASE01.acd");
+  }
+  // Runs the executable; its exit status.
+  int run() {
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" + (kBuilt / "VORN_SAT").string() + "' > PRINT.TXT 2> ERRORS.TXT";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string printed() const { return read_text(dir_ / "PRINT.TXT"); }
+
+  fs::path dir_;
+};
+
+struct Results {
+  std::vector<double> times;
+  std::vector<std::int32_t> nodes;
+  std::vector<std::vector<double>> temperatures;  // [time][node]
+};
+
+Results read_results(const fs::path& file) {
+  Results r;
+  h5::QuietErrors quiet;
+  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  if (!f.ok()) return r;
+  auto dims = [](hid_t d) {
+    const h5::Handle space(H5Dget_space(d), H5Sclose);
+    hsize_t e[3] = {0, 0, 0};
+    H5Sget_simple_extent_dims(space.get(), e, nullptr);
+    return std::vector<hsize_t>(e, e + 3);
+  };
+  const h5::Handle times(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/times", H5P_DEFAULT), H5Dclose);
+  r.times.resize(dims(times.get())[0]);
+  H5Dread(times.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.times.data());
+  const h5::Handle nodes(H5Dopen2(f.get(), "/AnalysisSet1/thermalNodes", H5P_DEFAULT), H5Dclose);
+  const std::vector<hsize_t> nd = dims(nodes.get());
+  std::vector<std::int32_t> pairs(nd[0] * nd[1]);
+  H5Dread(nodes.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, pairs.data());
+  for (hsize_t k = 0; k < nd[0]; ++k) r.nodes.push_back(pairs[k * nd[1]]);
+  const h5::Handle real(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT), H5Dclose);
+  const std::vector<hsize_t> rd = dims(real.get());
+  std::vector<double> all(rd[0] * rd[1] * rd[2]);
+  H5Dread(real.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
+  for (hsize_t t = 0; t < rd[0]; ++t) {
+    std::vector<double> row;
+    for (hsize_t n = 0; n < rd[1]; ++n) row.push_back(all[(t * rd[1] + n) * rd[2]]);  // column 0: temperature
+    r.temperatures.push_back(row);
+  }
+  return r;
+}
+
+TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
+  copy_data();
+  ASSERT_EQ(run(), 0) << printed() << read_text(dir_ / "ERRORS.TXT");
+  const std::string out = printed();
+
+  // Cyclic analysis: at most 10 cycles, converged; then the final transient's
+  // eleven nodal tables (one page each) of all 130 nodes.
+  const int cycles = count(out, "SOLCYC cycle number:");
+  EXPECT_GE(cycles, 1);
+  EXPECT_LE(cycles, 10);
+  EXPECT_EQ(count(out, "Failed to converge"), 0);
+  EXPECT_EQ(count(out, "TABLE OUTPUT WITH ZENTS = 'L,T,QS,QE,QA,QI,C'"), 11);
+  EXPECT_GE(count(out, "\n1"), 11);  // a new page per table
+  EXPECT_EQ(count(out, "+X MLI R1C1"), 11);
+  EXPECT_EQ(count(out, "FATAL"), 0);
+
+  // Files: monitor closed with its EXIT line, trace file, no scratch or state file.
+  const std::string monitor = read_text(dir_ / "VORN_SAT.MON");
+  ASSERT_FALSE(monitor.empty());
+  EXPECT_NE(monitor.rfind("EXIT"), std::string::npos);
+  EXPECT_EQ(monitor.substr(monitor.size() - 5), "EXIT\n");
+  EXPECT_TRUE(fs::exists(dir_ / "VORN_SAT.TRA"));
+  EXPECT_FALSE(fs::exists(dir_ / "VORN_SAT.DMP"));
+  EXPECT_FALSE(fs::exists(dir_ / "VORN_SAT.COM"));
+
+  // Results: one slice per output time, against the independent integration.
+  const Results r = read_results(dir_ / "VORN_SAT_ACASE01.TMD");
+  ASSERT_EQ(r.times.size(), 11u);
+  ASSERT_EQ(r.nodes.size(), 130u);
+  const nlohmann::json ref =
+      nlohmann::json::parse(read_text(kSource / "model/vorn_sat/orbit_temperatures.json"))["final_orbit_outputs"];
+  for (std::size_t t = 0; t < r.times.size(); ++t) EXPECT_NEAR(r.times[t], ref["times"][t].get<double>(), 1e-5);
+  double worst = 0.0;
+  for (std::size_t n = 0; n < r.nodes.size(); ++n) {
+    const auto& want = ref["temperatures"][std::to_string(r.nodes[n])];
+    for (std::size_t t = 0; t < r.times.size(); ++t) {
+      const double d = std::abs(r.temperatures[t][n] - want[t].get<double>());
+      worst = std::max(worst, d);
+      EXPECT_LT(d, 0.5) << "node " << r.nodes[n] << " at t = " << r.times[t];
+    }
+  }
+  std::printf("largest difference to the independent integration: %.4f K\n", worst);
+
+  // The design ranges over the final orbit.
+  struct Range {
+    std::int32_t first, last;
+    double low, high;
+  };
+  for (const Range& g : {Range{201, 224, -20, 50}, Range{401, 424, -20, 50}, Range{801, 801, 5, 40},
+                         Range{802, 802, 0, 30}}) {
+    for (std::size_t n = 0; n < r.nodes.size(); ++n) {
+      if (r.nodes[n] < g.first || r.nodes[n] > g.last) continue;
+      for (std::size_t t = 0; t < r.times.size(); ++t) {
+        EXPECT_GE(r.temperatures[t][n], g.low) << "node " << r.nodes[n];
+        EXPECT_LE(r.temperatures[t][n], g.high) << "node " << r.nodes[n];
+      }
+    }
+  }
+
+  // The results file's layout, through the independent checker (h5py).
+  if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") == 0) {
+    const std::string command = "/usr/bin/python3 '" + (kSource / "tests/output/tmd_layout_check.py").string() + "' '" +
+                                (dir_ / "VORN_SAT_ACASE01.TMD").string() + "' 11 > '" +
+                                (dir_ / "CHECK.TXT").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_text(dir_ / "CHECK.TXT");
+  } else {
+    std::printf("NOTICE: python3-h5py is not installed; the layout checker was skipped\n");
+  }
+}
+
+TEST_F(ExampleRun, RunsThatCannotGoOnEndWithStatusOne) {
+  struct Case {
+    const char* what;
+    bool mdb, acd, kill, foreign;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no model data file", false, true, false, false, "*** PROGRAM FAILS TO FIND OR LOAD FROM DATABASE ***"},
+      {"no analysis-case file", true, false, false, false, "Cannot open ACD file"},
+      {"a termination request", true, true, true, false, ""},
+      {"another model's data file", false, true, false, true, "FATAL ERROR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    copy_data(c.mdb, c.acd);
+    if (c.kill) std::ofstream(dir_ / "VORN_SAT.kill") << "\n";
+    if (c.foreign) {
+      // A model data file written for another model under this model's stem.
+      fs::copy_file(fs::path(TNA_KIT_MODELS_DIR) / "kit_cool1" / "COOL1.MDB", dir_ / "VORN_SAT.MDB");
+    }
+    EXPECT_EQ(run(), 1);
+    const std::string out = printed();
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "VORN_SAT.DMP"));
+    if (c.kill) {
+      const std::string monitor = read_text(dir_ / "VORN_SAT.MON");
+      EXPECT_NE(monitor.find("EXIT"), std::string::npos) << monitor;
+    }
+  }
+}
+
+// The example's network with an energy account kept by its second variables
+// block over the final orbit: absorbed and dissipated heat = heat radiated to
+// deep space + change of stored energy, within 1 % of the heat taken in.
+TEST_F(ExampleRun, TheFinalOrbitsEnergyBalanceCloses) {
+  const fs::path built = fs::path(TNA_KIT_MODELS_DIR) / "kit_vorn_sat_balance";
+  fs::copy_file(built / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
+  fs::copy_file(built / "VORN_SAT_ACASE01.acd", dir_ / "VORN_SAT_ACASE01.acd");
+  const std::string command =
+      "cd '" + dir_.string() + "' && '" + (built / "kit_vorn_sat_balance").string() + "' > PRINT.TXT 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << printed();
+  std::istringstream lines(read_text(dir_ / "BALANCE.TXT"));
+  double t = 0, absorbed = 0, radiated = 0, stored = 0;
+  int rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows) std::istringstream(line) >> t >> absorbed >> radiated >> stored;
+  ASSERT_EQ(rows, 11);
+  EXPECT_NEAR(t, 6050.2470703125, 1e-6);
+  EXPECT_GT(absorbed, 0.0);
+  EXPECT_NEAR(absorbed, radiated + stored, 0.01 * absorbed)
+      << "absorbed " << absorbed << " J, radiated " << radiated << " J, stored " << stored << " J";
+  std::printf("final orbit: absorbed %.1f kJ, radiated %.1f kJ, stored %.1f kJ, imbalance %.4f %%\n", absorbed / 1e3,
+              radiated / 1e3, stored / 1e3, 100.0 * (absorbed - radiated - stored) / absorbed);
+}
+
+}  // namespace
+}  // namespace tna::testing
