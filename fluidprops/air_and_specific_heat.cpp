@@ -21,7 +21,9 @@ constexpr double kCpAir[6] = {f(1112.3445f),     f(-0.7902267f),  f(0.0019743026
                               f(-1.7738141e-06f), f(7.353156e-10f), f(-1.1509e-13f)};
 
 double martin_hou_cp(const fluidprops::MartinHouSI& c, const char* fluid, double P, double T, node_t node) {
-  const std::int32_t ftype = fluidprops::dispatch().FTYPEI(fluidprops::padded(fluid, 24));
+  // The comparison pads the shorter side with blanks: the bare name is the
+  // blank-padded one, without building it on every call.
+  const std::int32_t ftype = fluidprops::dispatch().FTYPEI(fluid);
   return CPMAHO(P, T, ftype, node, c.A2, c.A3, c.A4, c.A5, c.alpha, c.B2, c.B3, c.B4, c.B5, c.beta, c.b, c.C2, c.C3,
                 c.C4, c.C5, c.gamma, c.delta, c.phi, c.k, c.R, c.Tc);
 }

@@ -173,7 +173,7 @@ double PROS16(node_t node, double PABS, double P, double TABS, double T) {
   constexpr double M = 17.03;
   constexpr double Ru = 8314.4;
   const fluidprops::Dispatch& x = fluidprops::dispatch();
-  const std::int32_t ammonia = x.FTYPEI(fluidprops::padded("AMMONIA", 24));
+  const std::int32_t ammonia = x.FTYPEI("AMMONIA");  // blank-padded comparison
   const double Ts = x.XTEMPS(P, ammonia, node);
   const double band = 5.0 + 0.6 * (P + PABS) / 100000.0;
   double factor = 1.0;

@@ -2,10 +2,8 @@
 // specific heat asks the density dispatcher for the vapour density, the
 // ammonia vapour density asks the saturation dispatchers for the saturation
 // temperature and the saturated-vapour density, and both name their fluid by
-// its type number. The dispatch layer of the model code registers its own
-// routines here; until it does, the defaults answer these requests with the
-// routines of this library, passing the same offsets the generated property
-// routines pass.
+// its type number. The defaults are the dispatchers and the fluid
+// identification of fluidprops/dispatchers.hpp; tests may replace them.
 #pragma once
 
 #include <cstdint>
