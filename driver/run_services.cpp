@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "fluidprops/dispatchers.hpp"
 #include "heaters_acd/acds_manager.hpp"
 #include "heaters_acd/heater_manager.hpp"
 #include "heaters_acd/interp_arrays.hpp"
@@ -38,6 +39,7 @@ void register_thermal_services() {
   s.PRTWAR = [](std::int64_t node) { PRTWAR(static_cast<std::int32_t>(node)); };
   s.LPRCYC = LPRCYC;
   s.APARS = array_descriptor;
+  s.FTYPEI = [](std::string_view fluid_name) { return FTYPEI(fluid_name); };
 }
 
 // The results files: the HDF5 library opens with the run and closes after the
