@@ -49,12 +49,12 @@ std::array<Request, 40> make_mix() {
       mix[k++] = Request{kind, P, T, X, f};
     }
   };
-  add_state(2.0e5, 40.0, 1.0, kR22);       // Martin-Hou vapour
-  add_state(1.0e6, 0.0, 0.0, kR22);        // subcooled liquid
-  add_state(1.0e5, 60.0, 1.0, kR11);       // Martin-Hou vapour
-  add_state(5.0e4, 120.0, 1.0, kWater);    // water vapour
-  add_state(5.0e5, 20.0, 0.0, kWater);     // water liquid
-  add_state(1.0e5, 20.0, 1.0, kAir);       // air
+  add_state(2.0e5, 40.0, 1.0, kR22);     // Martin-Hou vapour
+  add_state(1.0e6, 0.0, 0.0, kR22);      // subcooled liquid
+  add_state(1.0e5, 60.0, 1.0, kR11);     // Martin-Hou vapour
+  add_state(5.0e4, 120.0, 1.0, kWater);  // water vapour
+  add_state(5.0e5, 20.0, 0.0, kWater);   // water liquid
+  add_state(1.0e5, 20.0, 1.0, kAir);     // air
   mix[k++] = Request{Request::Drho, 3.0e5, 10.0, 1.0, kAmmonia};
   mix[k++] = Request{Request::Drho, 5.0e5, 0.0, 0.0, kR22};
   mix[k++] = Request{Request::Rho, 5.0e5, 0.0, 0.3, kR22};

@@ -1,22 +1,22 @@
 #include "driver/run_services.hpp"
 
+#include <hdf5.h>
+
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "fluidprops/dispatchers.hpp"
+#include "frame/seams.hpp"
 #include "heaters_acd/acds_manager.hpp"
 #include "heaters_acd/heater_manager.hpp"
 #include "heaters_acd/interp_arrays.hpp"
+#include "heaters_acd/submod.hpp"
 #include "output/cyclic_report.hpp"
 #include "output/dmptmd.hpp"
 #include "output/tmd_file.hpp"
 #include "output/tmd_variables.hpp"
-#include "heaters_acd/submod.hpp"
-#include "frame/seams.hpp"
 #include "store/run_setup.hpp"
-
-#include <hdf5.h>
-#include <string>
 #include "store/store_reset.hpp"
 #include "thermal/solution_seams.hpp"
 

@@ -27,7 +27,6 @@ const Dispatch& dispatch();
 
 // Fluid type numbers (1 AMMONIA, 2 WATER, 3 AIR, 4 AIRW, 5 R11, 6 R114,
 // 7 R12, 8 R21, 9 R22, 10 R502).
-inline constexpr std::int32_t kAmmonia = 1, kWater = 2, kR11 = 5, kR114 = 6, kR12 = 7, kR21 = 8, kR22 = 9,
-                              kR502 = 10;
+inline constexpr std::int32_t kAmmonia = 1, kWater = 2, kR11 = 5, kR114 = 6, kR12 = 7, kR21 = 8, kR22 = 9, kR502 = 10;
 
 }  // namespace tna::fluidprops

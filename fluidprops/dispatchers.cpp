@@ -12,15 +12,15 @@ namespace tna {
 namespace {
 
 constexpr std::array<std::string_view, 10> kFluidNames = {"AMMONIA", "WATER", "AIR", "AIRW", "R11",
-                                                           "R114",    "R12",   "R21", "R22",  "R502"};
+                                                          "R114",    "R12",   "R21", "R22",  "R502"};
 constexpr std::int32_t kHumidAir = 4;
 
 // How a dispatcher chooses the state.
 enum class Selection : std::uint8_t {
-  Phase,               // quality: liquid / two-phase / vapour; AIRW vapour
-  PhaseLiquid,         // no quality: always the liquid (AIRW vapour)
-  Saturation,          // quality: saturated liquid / vapour, else invalid
-  SaturationLiquid,    // no quality: the saturated liquid, state word "liquid"
+  Phase,                  // quality: liquid / two-phase / vapour; AIRW vapour
+  PhaseLiquid,            // no quality: always the liquid (AIRW vapour)
+  Saturation,             // quality: saturated liquid / vapour, else invalid
+  SaturationLiquid,       // no quality: the saturated liquid, state word "liquid"
   SaturationLiquidBlank,  // no quality: the saturated liquid, blank state word
 };
 
@@ -30,10 +30,16 @@ struct Dispatcher {
   Selection selection;
 };
 
-constexpr std::array<std::string_view, 10> kPropertyWords = {
-    "density of ",         "specific heat of ", "conductivity of ", "viscosity of ",
-    "surface tension of ", "enthalpy of ",      "temperature of ",  "pressure of ",
-    "Joule-Thompson coefficient of ", "isothermal compressibility of "};
+constexpr std::array<std::string_view, 10> kPropertyWords = {"density of ",
+                                                             "specific heat of ",
+                                                             "conductivity of ",
+                                                             "viscosity of ",
+                                                             "surface tension of ",
+                                                             "enthalpy of ",
+                                                             "temperature of ",
+                                                             "pressure of ",
+                                                             "Joule-Thompson coefficient of ",
+                                                             "isothermal compressibility of "};
 
 // The twenty dispatchers.
 constexpr Dispatcher kXRHO{"XRHO  ", 1, Selection::Phase};
@@ -155,7 +161,9 @@ FixedText<24> FTYPEC(std::int32_t ftype) {
   return FixedText<24>(kFluidNames[static_cast<std::size_t>(ftype - 1)]);
 }
 
-double XRHO(double P, double T, double X, std::int32_t f, std::int32_t n) { return dispatch(kXRHO, P, T, 0.0, X, f, n); }
+double XRHO(double P, double T, double X, std::int32_t f, std::int32_t n) {
+  return dispatch(kXRHO, P, T, 0.0, X, f, n);
+}
 double XCP(double P, double T, double X, std::int32_t f, std::int32_t n) { return dispatch(kXCP, P, T, 0.0, X, f, n); }
 double XCOND(double P, double T, double X, std::int32_t f, std::int32_t n) {
   return dispatch(kXCOND, P, T, 0.0, X, f, n);

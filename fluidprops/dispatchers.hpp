@@ -41,7 +41,7 @@ double XTEMP(double P, double H, double X, std::int32_t ftype, std::int32_t node
 double XJT(double P, double T, double X, std::int32_t ftype, std::int32_t node);
 double XKT(double P, double T, double X, std::int32_t ftype, std::int32_t node);
 double XPRES(double P, double T, double X, std::int32_t ftype, std::int32_t node);  // always fatal
-double XSIG(double P, double T, std::int32_t ftype, std::int32_t node);               // always fatal
+double XSIG(double P, double T, std::int32_t ftype, std::int32_t node);             // always fatal
 
 // ---- saturation dispatchers: X <= 0 the saturated liquid, X >= 1 the
 // saturated vapour, anything else the invalid-quality report ----
@@ -52,9 +52,9 @@ double XVISCS(double P, double T, double X, std::int32_t ftype, std::int32_t nod
 double XENTHS(double P, double T, double X, std::int32_t ftype, std::int32_t node);
 double XJTS(double P, double T, double X, std::int32_t ftype, std::int32_t node);
 double XKTS(double P, double T, double X, std::int32_t ftype, std::int32_t node);  // always fatal
-double XTEMPS(double P, std::int32_t ftype, std::int32_t node);   // saturation temperature
-double XPRESS(double T, std::int32_t ftype, std::int32_t node);   // saturation pressure
-double XSIGS(double P, double T, std::int32_t ftype, std::int32_t node);  // saturation surface tension
+double XTEMPS(double P, std::int32_t ftype, std::int32_t node);                    // saturation temperature
+double XPRESS(double T, std::int32_t ftype, std::int32_t node);                    // saturation pressure
+double XSIGS(double P, double T, std::int32_t ftype, std::int32_t node);           // saturation surface tension
 
 // ---- generated property routines ----
 // Every routine takes (P, T, H, X, fluid type number, node) and returns one

@@ -21,11 +21,11 @@ using Library = double (*)(double Pm, double Tm, double PABS, double TABS, node_
 
 #define TNA_QP_TEMPERATURE(fn) [](double, double Tm, double, double TABS, node_t n) { return fn(n, Tm, TABS); }
 #define TNA_QP_PRESSURE(fn) [](double Pm, double, double PABS, double, node_t n) { return fn(n, PABS, Pm); }
-#define TNA_QP_SATURATION_T(fn) \
+#define TNA_QP_SATURATION_T(fn)                                                                                        \
   [](double Pm, double, double PABS, double TABS, node_t n) { return fn(n, PABS, Pm, TABS); }
 #define TNA_QP_SATURATION_P(fn) [](double, double Tm, double PABS, double TABS, node_t) { return fn(PABS, TABS, Tm); }
 #define TNA_QP_VAPOUR(fn) [](double Pm, double Tm, double PABS, double TABS, node_t) { return fn(PABS, Pm, TABS, Tm); }
-#define TNA_QP_NODE_VAPOUR(fn) \
+#define TNA_QP_NODE_VAPOUR(fn)                                                                                         \
   [](double Pm, double Tm, double PABS, double TABS, node_t n) { return fn(n, PABS, Pm, TABS, Tm); }
 #define TNA_QP_MARTIN_HOU_CP(fn) [](double Pm, double Tm, double, double, node_t n) { return fn(Pm, Tm, n); }
 #define TNA_QP_SIGMA(fn) [](double, double Tm, double, double TABS, node_t) { return fn(Tm, TABS); }
@@ -53,18 +53,18 @@ struct FluidDescriptor {
   Library t_sat = nullptr;           // 32 (temperature result)
   Library p_sat = nullptr;           // 37 (pressure result)
   LiquidCompressibility kt_rule = LiquidCompressibility::Difference;
-  Library kt_liquid = nullptr;       // 46 when kt_rule is Table
+  Library kt_liquid = nullptr;  // 46 when kt_rule is Table
 };
 
 // A two-phase fluid with the library routines of its liquid number L and
 // vapour number V whose argument lists follow the common forms.
-#define TNA_QP_REFRIGERANT(L, V, cpv, kt)                                                                      \
-  FluidDescriptor {                                                                                            \
-    Kind::TwoPhase, TNA_QP_NODE_VAPOUR(PROL##L), TNA_QP_TEMPERATURE(PRHO##L), TNA_QP_PRESSURE(PRHO##V),        \
-        TNA_QP_VAPOUR(PROS##V), TNA_QP_TEMPERATURE(PCP##L), cpv, TNA_QP_TEMPERATURE(PCND##L),                  \
-        TNA_QP_TEMPERATURE(PCND##V), TNA_QP_TEMPERATURE(PVSC##L), TNA_QP_TEMPERATURE(PVSC##V),                 \
-        TNA_QP_SIGMA(PSIG##L), TNA_QP_PRESSURE(PETH##L), TNA_QP_PRESSURE(PETH##V), TNA_QP_SATURATION_T(PTS##V), \
-        TNA_QP_SATURATION_P(PSAT##V), kt, nullptr                                                              \
+#define TNA_QP_REFRIGERANT(L, V, cpv, kt)                                                                              \
+  FluidDescriptor {                                                                                                    \
+    Kind::TwoPhase, TNA_QP_NODE_VAPOUR(PROL##L), TNA_QP_TEMPERATURE(PRHO##L), TNA_QP_PRESSURE(PRHO##V),                \
+        TNA_QP_VAPOUR(PROS##V), TNA_QP_TEMPERATURE(PCP##L), cpv, TNA_QP_TEMPERATURE(PCND##L),                          \
+        TNA_QP_TEMPERATURE(PCND##V), TNA_QP_TEMPERATURE(PVSC##L), TNA_QP_TEMPERATURE(PVSC##V), TNA_QP_SIGMA(PSIG##L),  \
+        TNA_QP_PRESSURE(PETH##L), TNA_QP_PRESSURE(PETH##V), TNA_QP_SATURATION_T(PTS##V), TNA_QP_SATURATION_P(PSAT##V), \
+        kt, nullptr                                                                                                    \
   }
 
 constexpr FluidDescriptor kAmmoniaFluid{Kind::TwoPhase,
@@ -154,8 +154,8 @@ double mix(double P, double T, double H, double X, std::int32_t ftype, std::int3
 }
 
 template <int F, int Code>
-double two_phase([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]] double H, [[maybe_unused]] double X,
-                 [[maybe_unused]] std::int32_t ftype, [[maybe_unused]] std::int32_t node) {
+double two_phase([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]] double H,
+                 [[maybe_unused]] double X, [[maybe_unused]] std::int32_t ftype, [[maybe_unused]] std::int32_t node) {
   constexpr const FluidDescriptor& d = kFluids[F];
   [[maybe_unused]] const double PABS = GLOR.PABS, TABS = GLOR.TABS;
   [[maybe_unused]] const double Pm = (P + PABS) - PABS;
@@ -240,8 +240,10 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
     }
   }
   if constexpr (Code == 9) {
-    if constexpr (!humid) return 1111.5554;
-    else return (1868.07 * w + 1011.57) / (w + 1.0);
+    if constexpr (!humid)
+      return 1111.5554;
+    else
+      return (1868.07 * w + 1011.57) / (w + 1.0);
   }
   if constexpr (Code == 10) {
     if constexpr (!humid) {
@@ -272,13 +274,17 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
   }
   if constexpr (Code == 27) return 0.0;
   if constexpr (Code == 29) {
-    if constexpr (!humid) return 1111.5554;
-    else return ((1868.07 * w + 1011.57) / (w + 1.0)) * 273.16;
+    if constexpr (!humid)
+      return 1111.5554;
+    else
+      return ((1868.07 * w + 1011.57) / (w + 1.0)) * 273.16;
   }
   if constexpr (Code == 30) return XGHPT1(Pm, Tm, X, ftype, node);
   if constexpr (Code == 32) {
-    if constexpr (!humid) return 1.0 - TABS;
-    else return 273.16 - TABS;
+    if constexpr (!humid)
+      return 1.0 - TABS;
+    else
+      return 273.16 - TABS;
   }
   if constexpr (Code == 35) return temperature_result(XGTPH1(Pm, H, X, ftype, node), TABS);
   if constexpr (Code == 45) return 0.0;

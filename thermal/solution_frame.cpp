@@ -128,8 +128,9 @@ std::string SolutionFrame::padded(std::string_view text) { return text_padded(te
 
 void SolutionFrame::check_times(std::int32_t number) {
   if (GLOR.TIMEO < GLOR.TIMEND) return;
-  SETERX(padded(routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions"),
-         3, number, routine_);
+  SETERX(
+      padded(routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions"),
+      3, number, routine_);
   skipped_ = true;
 }
 

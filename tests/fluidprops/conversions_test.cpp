@@ -60,8 +60,8 @@ TEST_F(Conversions, TemperatureEnthalpyTemperatureRoundTripOfTheTwoPhaseFluids) 
         reports().clear();
         const double h = XENTH(P, T, X, f, 0);
         const double back = XTEMP(P, h, X, f, 0);
-        const std::string where = FTYPEC(f).str() + " P " + std::to_string(P + GLOR.PABS) + " T " +
-                                  std::to_string(T + GLOR.TABS);
+        const std::string where =
+            FTYPEC(f).str() + " P " + std::to_string(P + GLOR.PABS) + " T " + std::to_string(T + GLOR.TABS);
         EXPECT_NEAR(back, T, 0.002) << where;
         for (const Report& r : reports()) EXPECT_LT(r.severity, 4) << where << r.trimmed();
         // Enthalpy rises with temperature on both sides.
@@ -97,7 +97,7 @@ TEST_F(Conversions, TemperatureEnthalpyTemperatureRoundTripOfTheGases) {
 }
 
 TEST_F(Conversions, AirSpecificHeatIntegralIsThatOfItsPolynomial) {
-  const double c[6] = {held(1112.3445f),     held(-0.7902267f),  held(0.0019743026f),
+  const double c[6] = {held(1112.3445f),      held(-0.7902267f),   held(0.0019743026f),
                        held(-1.7738141e-06f), held(7.353156e-10f), held(-1.1509e-13f)};
   auto primitive = [&](double T) {
     double sum = 0.0, power = T;
@@ -173,12 +173,12 @@ void expect_single_phase_derivatives(double P, double T, double X, std::int32_t 
 }
 
 TEST_F(Conversions, SinglePhaseDensityDerivativesAgreeWithDifferences) {
-  expect_single_phase_derivatives(Pabs(2.0e5), Tabs(330.0), 1.0, 9, 0.01);   // R22 vapour
-  expect_single_phase_derivatives(Pabs(1.0e5), Tabs(320.0), 1.0, 5, 0.01);   // R11 vapour
-  expect_single_phase_derivatives(Pabs(5.0e4), Tabs(400.0), 1.0, 2, 0.01);   // water vapour
-  expect_single_phase_derivatives(Pabs(2.0e5), Tabs(300.0), 1.0, 1, 0.01);   // ammonia vapour
-  expect_single_phase_derivatives(Pabs(1.0e6), Tabs(300.0), 0.0, 2, 0.01);   // liquid water
-  expect_single_phase_derivatives(Pabs(1.0e6), Tabs(280.0), 0.0, 9, 0.01);   // liquid R22
+  expect_single_phase_derivatives(Pabs(2.0e5), Tabs(330.0), 1.0, 9, 0.01);  // R22 vapour
+  expect_single_phase_derivatives(Pabs(1.0e5), Tabs(320.0), 1.0, 5, 0.01);  // R11 vapour
+  expect_single_phase_derivatives(Pabs(5.0e4), Tabs(400.0), 1.0, 2, 0.01);  // water vapour
+  expect_single_phase_derivatives(Pabs(2.0e5), Tabs(300.0), 1.0, 1, 0.01);  // ammonia vapour
+  expect_single_phase_derivatives(Pabs(1.0e6), Tabs(300.0), 0.0, 2, 0.01);  // liquid water
+  expect_single_phase_derivatives(Pabs(1.0e6), Tabs(280.0), 0.0, 9, 0.01);  // liquid R22
   reports().clear();
 }
 

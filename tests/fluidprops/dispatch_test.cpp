@@ -210,8 +210,8 @@ TEST_F(DispatchMatrix, EveryFluidAndQualityGivesItsCodeOrItsReport) {
           code = f == 4 ? row.humid : (f == 3 ? row.air[state] : row.two_phase[state]);
           if (f == 4) word.clear();
           if (code == 0) {
-            text = "Fluid property undefined.@Property required: " + std::string(row.words) + padded(word, 9) + " " +
-                   name;
+            text =
+                "Fluid property undefined.@Property required: " + std::string(row.words) + padded(word, 9) + " " + name;
             number = 2;
           }
         } else {
@@ -227,9 +227,10 @@ TEST_F(DispatchMatrix, EveryFluidAndQualityGivesItsCodeOrItsReport) {
             state = -1;
           }
           if (state < 0) {
-            text = "Invalid input for fluid property.@Vapour quality between 0.0D0 and 1.0D0 specified for "
-                   "saturation " +
-                   std::string(row.words) + name;
+            text =
+                "Invalid input for fluid property.@Vapour quality between 0.0D0 and 1.0D0 specified for "
+                "saturation " +
+                std::string(row.words) + name;
             number = f;
           } else {
             code = gas ? row.air[state] : row.two_phase[state];
@@ -301,8 +302,9 @@ TEST_F(DispatchMatrix, HumidAirQualityReachesTheVapourRoutineUnchanged) {
   const Report r = only_report();
   EXPECT_EQ(r.number, 4);
   EXPECT_EQ(r.routine, "XENTHS");
-  EXPECT_EQ(r.trimmed(), "Invalid input for fluid property.@Vapour quality between 0.0D0 and 1.0D0 specified for "
-                         "saturation enthalpy of AIRW");
+  EXPECT_EQ(r.trimmed(),
+            "Invalid input for fluid property.@Vapour quality between 0.0D0 and 1.0D0 specified for "
+            "saturation enthalpy of AIRW");
 }
 
 TEST_F(DispatchMatrix, HumidAirEnthalpyAndTemperatureOfARealisticHumidityEndTheRun) {
@@ -408,8 +410,8 @@ TEST_F(GeneratedRoutines, TwoPhaseStatesMixTheSaturatedValues) {
   const double P = 5.0e5, T = 10.0, X = 0.25;
   for (std::int32_t f : {1, 2, 5, 6, 7, 8, 9, 10}) {
     auto qp = [&](int c, double x) { return qp_routine(f, c)(P, T, 0.0, x, f, 0); };
-    for (const auto& [mix, l, v] : {std::tuple{8, 7, 9}, std::tuple{13, 12, 14}, std::tuple{18, 17, 19},
-                                    std::tuple{28, 27, 29}}) {
+    for (const auto& [mix, l, v] :
+         {std::tuple{8, 7, 9}, std::tuple{13, 12, 14}, std::tuple{18, 17, 19}, std::tuple{28, 27, 29}}) {
       const double a = qp(l, X), b = qp(v, X);
       EXPECT_NEAR(qp(mix, X), 0.75 * a + 0.25 * b, 1e-12 * std::fabs(a + b)) << f << " " << mix;
       EXPECT_EQ(qp(mix, 0.0), a);

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <hdf5.h>
-
-#include "runtime/hdf5_handles.hpp"
 #include <hdf5_hl.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/hdf5_handles.hpp"
 #include "tools/acd_writer/acd_writer.hpp"
 
 namespace tna::testing {
@@ -42,9 +40,8 @@ class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("acd_writer_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-             std::to_string(::getpid()));
+    path_ = std::filesystem::temp_directory_path() / ("acd_writer_" + std::string(info->test_suite_name()) + "_" +
+                                                      info->name() + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

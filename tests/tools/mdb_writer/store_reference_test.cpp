@@ -21,7 +21,7 @@ namespace tna::testing {
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
-using Entry = std::pair<std::int32_t, std::int32_t>;  // (neighbour, signed conductor)
+using Entry = std::pair<std::int32_t, std::int32_t>;                 // (neighbour, signed conductor)
 using Sections = std::map<std::pair<int, int>, std::vector<Entry>>;  // (global node, section) -> entries
 
 struct Built {
