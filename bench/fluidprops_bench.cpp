@@ -23,19 +23,45 @@ void run(benchmark::State& state, const std::array<double, 8>& xs, F f) {
 constexpr std::array<double, 8> kTemperatures = {280.0, 300.0, 320.0, 340.0, 290.0, 310.0, 330.0, 350.0};
 constexpr std::array<double, 8> kPressures = {2e4, 1e5, 3e5, 6e5, 9e5, 1.5e6, 2e6, 2.5e6};
 
-void BM_TableThreePoint_PRHO01(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PRHO01(0, T, 0.0); }); }
-void BM_TableThreePoint_PETH16(benchmark::State& s) { run(s, kPressures, [](double P) { return PETH16(0, 0.0, P); }); }
-void BM_TableSaturation_PTS10(benchmark::State& s) { run(s, kPressures, [](double P) { return PTS10(0, 0.0, P, 0.0); }); }
-void BM_TableLinear_PCND15(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PCND15(0, T, 0.0); }); }
-void BM_TableLinear_PVSC02(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PVSC02(0, T, 0.0); }); }
-void BM_TableLinear_PCP15(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PCP15(0, T, 0.0); }); }
-void BM_Compressibility_PKT15(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PKT15(0, T, 0.0); }); }
-void BM_VapourPressure_PSAT02(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PSAT02(0.0, 0.0, T); }); }
-void BM_VapourPressure_PSAT10(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PSAT10(0.0, 0.0, T); }); }
-void BM_SurfaceTension_PSIG09(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PSIG09(T, 0.0); }); }
-void BM_SoundSpeed_PSND01(benchmark::State& s) { run(s, kPressures, [](double P) { return PSND01(P, 20.0); }); }
-void BM_AirPolynomial_PCP00(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PCP00(T, 0.0); }); }
-void BM_AirDensity_PRHO00(benchmark::State& s) { run(s, kTemperatures, [](double T) { return PRHO00(1e5, 0.0, T, 0.0); }); }
+void BM_TableThreePoint_PRHO01(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PRHO01(0, T, 0.0); });
+}
+void BM_TableThreePoint_PETH16(benchmark::State& s) {
+  run(s, kPressures, [](double P) { return PETH16(0, 0.0, P); });
+}
+void BM_TableSaturation_PTS10(benchmark::State& s) {
+  run(s, kPressures, [](double P) { return PTS10(0, 0.0, P, 0.0); });
+}
+void BM_TableLinear_PCND15(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PCND15(0, T, 0.0); });
+}
+void BM_TableLinear_PVSC02(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PVSC02(0, T, 0.0); });
+}
+void BM_TableLinear_PCP15(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PCP15(0, T, 0.0); });
+}
+void BM_Compressibility_PKT15(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PKT15(0, T, 0.0); });
+}
+void BM_VapourPressure_PSAT02(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PSAT02(0.0, 0.0, T); });
+}
+void BM_VapourPressure_PSAT10(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PSAT10(0.0, 0.0, T); });
+}
+void BM_SurfaceTension_PSIG09(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PSIG09(T, 0.0); });
+}
+void BM_SoundSpeed_PSND01(benchmark::State& s) {
+  run(s, kPressures, [](double P) { return PSND01(P, 20.0); });
+}
+void BM_AirPolynomial_PCP00(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PCP00(T, 0.0); });
+}
+void BM_AirDensity_PRHO00(benchmark::State& s) {
+  run(s, kTemperatures, [](double T) { return PRHO00(1e5, 0.0, T, 0.0); });
+}
 void BM_MartinHouDensity_PROS10(benchmark::State& s) {
   run(s, kTemperatures, [](double T) { return PROS10(0.0, 2e5, 0.0, T); });
 }

@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr const char* kRow =
-    "(1X,A,1X,I10,4X,A,4X,F10.2,4X,F10.2,4X,F10.2,4X,F10.2,4X,F10.2,4X,F10.2, A1)";
+constexpr const char* kRow = "(1X,A,1X,I10,4X,A,4X,F10.2,4X,F10.2,4X,F10.2,4X,F10.2,4X,F10.2,4X,F10.2, A1)";
 
 void row_items(int node, tna::io::Item (&items)[10]) {
   const double v = 293.15 + node * 0.01;

@@ -113,8 +113,8 @@ void run_method(benchmark::State& state, void (*method)(), std::int32_t steps) {
   }
   state.counters["nodes"] = static_cast<double>(tna::FLAGS.NumThermalNodes);
   state.counters["entries"] = static_cast<double>(entries);
-  state.counters["step"] = benchmark::Counter(static_cast<double>(steps),
-                                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["step"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ForwardBackwardStep(benchmark::State& state) { run_method(state, tna::SLFWBK, kSteps); }

@@ -77,8 +77,8 @@ void BM_SweepChained(benchmark::State& state) {
         tna::SUNPAK(0, i, tna::gar_thermalnodestatuses.vec(), tna::gar_pcsthermalold.vec(),
                     tna::gar_pcsptrsthermalold.vec(), section, cursor, conductor, neighbour);
         if (cursor != 0)
-          sum += conductance(section, conductor) *
-                 (tna::gar_thermalnodetemps(neighbour) - tna::gar_thermalnodetemps(i));
+          sum +=
+              conductance(section, conductor) * (tna::gar_thermalnodetemps(neighbour) - tna::gar_thermalnodetemps(i));
       } while (cursor != 0);
     }
     benchmark::DoNotOptimize(sum);

@@ -27,23 +27,18 @@ void run_sort(benchmark::State& state, const std::vector<std::int32_t>& input) {
     state.ResumeTiming();
     std::int32_t status = 0;
     std::int32_t duplicate = 1;
-    tna::SSMSRT(3, n, tna::Vec<std::int32_t>(work.data(), static_cast<std::int64_t>(work.size())), status,
-                duplicate);
+    tna::SSMSRT(3, n, tna::Vec<std::int32_t>(work.data(), static_cast<std::int64_t>(work.size())), status, duplicate);
     benchmark::DoNotOptimize(work.data());
     benchmark::DoNotOptimize(duplicate);
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_SSMSRT_Random(benchmark::State& state) {
-  run_sort(state, random_records(state.range(0), 1000000, 17));
-}
+void BM_SSMSRT_Random(benchmark::State& state) { run_sort(state, random_records(state.range(0), 1000000, 17)); }
 BENCHMARK(BM_SSMSRT_Random)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Many records of equal magnitude, as node pairs with few distinct nodes give.
-void BM_SSMSRT_FewDistinct(benchmark::State& state) {
-  run_sort(state, random_records(state.range(0), 20, 23));
-}
+void BM_SSMSRT_FewDistinct(benchmark::State& state) { run_sort(state, random_records(state.range(0), 20, 23)); }
 BENCHMARK(BM_SSMSRT_FewDistinct)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Already ordered input, as a store rebuilt from sorted lists.

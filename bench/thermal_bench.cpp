@@ -81,8 +81,8 @@ void set_constants() {
 
 void per_pass_counters(benchmark::State& state, std::int64_t entries) {
   state.counters["entries"] = static_cast<double>(entries);
-  state.counters["pass"] = benchmark::Counter(static_cast<double>(kPasses),
-                                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["pass"] = benchmark::Counter(
+      static_cast<double>(kPasses), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * kPasses * entries);
 }
 

@@ -1,21 +1,22 @@
 #include "driver/run_services.hpp"
 
+#include <hdf5.h>
+
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "fluidprops/dispatchers.hpp"
+#include "frame/seams.hpp"
 #include "heaters_acd/acds_manager.hpp"
 #include "heaters_acd/heater_manager.hpp"
 #include "heaters_acd/interp_arrays.hpp"
+#include "heaters_acd/submod.hpp"
 #include "output/cyclic_report.hpp"
 #include "output/dmptmd.hpp"
 #include "output/tmd_file.hpp"
 #include "output/tmd_variables.hpp"
-#include "heaters_acd/submod.hpp"
-#include "frame/seams.hpp"
 #include "store/run_setup.hpp"
-
-#include <hdf5.h>
-#include <string>
 #include "store/store_reset.hpp"
 #include "thermal/solution_seams.hpp"
 
@@ -38,6 +39,7 @@ void register_thermal_services() {
   s.PRTWAR = [](std::int64_t node) { PRTWAR(static_cast<std::int32_t>(node)); };
   s.LPRCYC = LPRCYC;
   s.APARS = array_descriptor;
+  s.FTYPEI = [](std::string_view fluid_name) { return FTYPEI(fluid_name); };
 }
 
 // The results files: the HDF5 library opens with the run and closes after the

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fluidprops/dispatch.hpp"
-#include "fluidprops/martin_hou.hpp"
 #include "fluidprops/fluidprops.hpp"
+#include "fluidprops/martin_hou.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/control_constants.hpp"
 
@@ -15,13 +15,15 @@ constexpr double f(float v) { return static_cast<double>(v); }
 
 constexpr double kCondAir[6] = {f(4.8053724e-04f), f(1.0084074e-04f), f(-5.0224692e-08f),
                                 f(1.5519417e-11f), f(3.777351e-15f),  f(-2.0017721e-18f)};
-constexpr double kViscAir[6] = {f(4.090903e-02f),   f(5.097655e-04f), f(-3.2953963e-08f),
+constexpr double kViscAir[6] = {f(4.090903e-02f),  f(5.097655e-04f),  f(-3.2953963e-08f),
                                 f(-2.734116e-10f), f(2.1595806e-13f), f(-4.9172827e-17f)};
-constexpr double kCpAir[6] = {f(1112.3445f),     f(-0.7902267f),  f(0.0019743026f),
+constexpr double kCpAir[6] = {f(1112.3445f),      f(-0.7902267f),   f(0.0019743026f),
                               f(-1.7738141e-06f), f(7.353156e-10f), f(-1.1509e-13f)};
 
 double martin_hou_cp(const fluidprops::MartinHouSI& c, const char* fluid, double P, double T, node_t node) {
-  const std::int32_t ftype = fluidprops::dispatch().FTYPEI(fluidprops::padded(fluid, 24));
+  // The comparison pads the shorter side with blanks: the bare name is the
+  // blank-padded one, without building it on every call.
+  const std::int32_t ftype = fluidprops::dispatch().FTYPEI(fluid);
   return CPMAHO(P, T, ftype, node, c.A2, c.A3, c.A4, c.A5, c.alpha, c.B2, c.B3, c.B4, c.B5, c.beta, c.b, c.C2, c.C3,
                 c.C4, c.C5, c.gamma, c.delta, c.phi, c.k, c.R, c.Tc);
 }
@@ -69,8 +71,8 @@ double CPMAHO(double P, double T, std::int32_t FTYPE, node_t node, double A2, do
   const double E6 = E5 * E;
   const double ideal = alpha + beta * Tabs + gamma * (Tabs * Tabs) + delta * (Tabs * Tabs * Tabs) + phi / (Tabs * Tabs);
   const double departure = -Tabs * (kt * kt) * x * (C2 * E + C3 * E2 / 2.0 + C4 * E3 / 3.0 + C5 * E4 / 4.0);
-  const double Pt = R * E + (B2 - kt * C2 * x) * E2 + (B3 - kt * C3 * x) * E3 + (B4 - kt * C4 * x) * E4 +
-                    (B5 - kt * C5 * x) * E5;
+  const double Pt =
+      R * E + (B2 - kt * C2 * x) * E2 + (B3 - kt * C3 * x) * E3 + (B4 - kt * C4 * x) * E4 + (B5 - kt * C5 * x) * E5;
   const double Pv = -R * Tabs * E2 - (2.0 * (A2 + B2 * Tabs + C2 * x) * E3 + 3.0 * (A3 + B3 * Tabs + C3 * x) * E4 +
                                       4.0 * (A4 + B4 * Tabs + C4 * x) * E5 + 5.0 * (A5 + B5 * Tabs + C5 * x) * E6);
   return ideal + departure - Tabs * (Pt * Pt) / Pv;

@@ -7,8 +7,8 @@
 
 #include "fluidprops/data/tables.hpp"
 #include "fluidprops/dispatch.hpp"
-#include "fluidprops/martin_hou.hpp"
 #include "fluidprops/fluidprops.hpp"
+#include "fluidprops/martin_hou.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/fatal.hpp"
 
@@ -122,8 +122,8 @@ double PROS02(double PABS, double P, double TABS, double T) {
 
   const double theta = 1500.0 / Tabs;
   const double tau = Tabs / 647.286;
-  const double Bv = -4.882E-4 * theta - 9.42E-4 * std::exp(theta) * std::pow(1.0 - std::exp(-theta), 2.5) /
-                                            std::sqrt(theta) +
+  const double Bv = -4.882E-4 * theta -
+                    9.42E-4 * std::exp(theta) * std::pow(1.0 - std::exp(-theta), 2.5) / std::sqrt(theta) +
                     0.0015 / (1.0 + Tabs / 10000.0);
   const double Cv = 1.5E-6 + 1.772 * (tau - 0.8978) * std::exp(-11.16 * tau);
   const double RT = R * Tabs;
@@ -134,8 +134,8 @@ double PROS02(double PABS, double P, double TABS, double T) {
   LoopGuard guard("PROS02");
   for (int pass = 0; pass < kNewtonCap; ++pass) {
     guard.tick();
-    const double delta = (RT * rho * (1.0 + Bv * rho + Cv * rho * rho) - Pabs) /
-                         (RT + 2.0 * RT * Bv * rho + 3.0 * RT * Cv * rho * rho);
+    const double delta =
+        (RT * rho * (1.0 + Bv * rho + Cv * rho * rho) - Pabs) / (RT + 2.0 * RT * Bv * rho + 3.0 * RT * Cv * rho * rho);
     rho = rho - delta;
     if (!std::isfinite(rho)) break;
     if (std::fabs(delta) <= 0.001) {
@@ -173,7 +173,7 @@ double PROS16(node_t node, double PABS, double P, double TABS, double T) {
   constexpr double M = 17.03;
   constexpr double Ru = 8314.4;
   const fluidprops::Dispatch& x = fluidprops::dispatch();
-  const std::int32_t ammonia = x.FTYPEI(fluidprops::padded("AMMONIA", 24));
+  const std::int32_t ammonia = x.FTYPEI("AMMONIA");  // blank-padded comparison
   const double Ts = x.XTEMPS(P, ammonia, node);
   const double band = 5.0 + 0.6 * (P + PABS) / 100000.0;
   double factor = 1.0;

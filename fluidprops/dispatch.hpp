@@ -2,10 +2,8 @@
 // specific heat asks the density dispatcher for the vapour density, the
 // ammonia vapour density asks the saturation dispatchers for the saturation
 // temperature and the saturated-vapour density, and both name their fluid by
-// its type number. The dispatch layer of the model code registers its own
-// routines here; until it does, the defaults answer these requests with the
-// routines of this library, passing the same offsets the generated property
-// routines pass.
+// its type number. The defaults are the dispatchers and the fluid
+// identification of fluidprops/dispatchers.hpp; tests may replace them.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +27,6 @@ const Dispatch& dispatch();
 
 // Fluid type numbers (1 AMMONIA, 2 WATER, 3 AIR, 4 AIRW, 5 R11, 6 R114,
 // 7 R12, 8 R21, 9 R22, 10 R502).
-inline constexpr std::int32_t kAmmonia = 1, kWater = 2, kR11 = 5, kR114 = 6, kR12 = 7, kR21 = 8, kR22 = 9,
-                              kR502 = 10;
+inline constexpr std::int32_t kAmmonia = 1, kWater = 2, kR11 = 5, kR114 = 6, kR12 = 7, kR21 = 8, kR22 = 9, kR502 = 10;
 
 }  // namespace tna::fluidprops

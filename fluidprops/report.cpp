@@ -10,6 +10,8 @@ void seterx_reporter(std::string_view text, int severity, int number, std::strin
   SETERX(text, severity, number, routine);
 }
 
+std::uint64_t g_report_count = 0;
+
 Reporter& current() {
   static Reporter r = seterx_reporter;
   return r;
@@ -30,12 +32,15 @@ void report(std::string_view text, std::size_t length, std::int32_t node, int se
             std::string_view routine) {
   std::string message = padded(text, length);
   if (node != 0) MESBLD(node, TextRef(message));
+  ++g_report_count;
   current()(message, severity, number, routine);
 }
 
 void range_warning(std::int32_t node, std::string_view words, std::string_view routine, int number) {
   report(words, 500, node, 2, number, routine);
 }
+
+std::uint64_t report_count() { return g_report_count; }
 
 std::string formatted(std::string_view format, double value) {
   const io::WriteResult r = io::format_write(format, {value});

@@ -27,6 +27,11 @@ void range_warning(std::int32_t node, std::string_view words, std::string_view r
 void report(std::string_view text, std::size_t length, std::int32_t node, int severity, int number,
             std::string_view routine);
 
+// How many reports have been made through report() since the start of the
+// process (never reset): lets a caller that reuses a value it computed before
+// tell whether that computation reported anything.
+std::uint64_t report_count();
+
 // One number written with a format text such as "(F10.2)".
 std::string formatted(std::string_view format, double value);
 

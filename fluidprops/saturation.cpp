@@ -22,17 +22,17 @@ struct RefrigerantPsat {
   double Tc, A, B, C, D, E, F, Pc;
 };
 
-constexpr RefrigerantPsat kR11{"PSAT04", "R11", 471.15, 42.14703, -4344.344, -12.84595, 0.004008372, 0.03136, 862.07,
-                               4410866.0267};
-constexpr RefrigerantPsat kR12{"PSAT06", "R12", 385.15, 39.88382, -3436.632, -12.47152, 0.004730442, 0, 0,
-                               4115482.3937};
+constexpr RefrigerantPsat kR11{"PSAT04",  "R11",       471.15,  42.14703, -4344.344,
+                               -12.84595, 0.004008372, 0.03136, 862.07,   4410866.0267};
+constexpr RefrigerantPsat kR12{"PSAT06",  "R12",       385.15, 39.88382, -3436.632,
+                               -12.47152, 0.004730442, 0,      0,        4115482.3937};
 constexpr RefrigerantPsat kR21{"PSAT08", "R21", 451.6, 42.7908, -4261.34, -13.0295, 0.0039851, 0, 0, 5133058.6293};
-constexpr RefrigerantPsat kR22{"PSAT10", "R22", 369.17, 29.35754, -3845.193, -7.861031, 0.002190939, 0.445747, 686.1,
-                               4978482.8612};
-constexpr RefrigerantPsat kR114{"PSAT12", "R114", 418.86, 27.07131, -5113.702, -6.308676, 0.0006913003, 0.781421,
-                                768.35, 3263303.8528};
-constexpr RefrigerantPsat kR502{"PSAT14", "R502", 355.31, 10.64495, -3671.154, -0.369835, -0.001746352, 0.816114,
-                                654, 4075718.5560};
+constexpr RefrigerantPsat kR22{"PSAT10",  "R22",       369.17,   29.35754, -3845.193,
+                               -7.861031, 0.002190939, 0.445747, 686.1,    4978482.8612};
+constexpr RefrigerantPsat kR114{"PSAT12",  "R114",       418.86,   27.07131, -5113.702,
+                                -6.308676, 0.0006913003, 0.781421, 768.35,   3263303.8528};
+constexpr RefrigerantPsat kR502{"PSAT14",  "R502",       355.31,   10.64495, -3671.154,
+                                -0.369835, -0.001746352, 0.816114, 654,      4075718.5560};
 
 void psat_diagnostic(const char* routine, int number, const std::string& head, double T, const char* tail) {
   report(head + formatted("(F10.2)", T) + tail, 255, 0, 1, number, routine);
@@ -89,9 +89,8 @@ double PSAT02(double PABS, double TABS, double T) {
   }
   const double x = 1.0 - tau;
   const double x5 = x * x * x * x * x;
-  return 22093000.0 *
-             std::exp((x / tau) * (std::sqrt(x) * (1.898527 - 2.364891 * x + x5 * (9.982952 * x - 9.911414)) -
-                                   7.863889)) -
+  return 22093000.0 * std::exp((x / tau) *
+                               (std::sqrt(x) * (1.898527 - 2.364891 * x + x5 * (9.982952 * x - 9.911414)) - 7.863889)) -
          PABS;
 }
 

@@ -23,12 +23,12 @@ enum class Interpolation { Linear, ThreePoint };
 struct SubGrid {
   double start = 0.0;
   double end = 0.0;
-  std::int32_t count = 0;       // points, at least 3
+  std::int32_t count = 0;  // points, at least 3
   const double* values = nullptr;
-  double step = 0.0;             // (end - start) / (count - 1)
-  double inv_step = 0.0;         // 1 / step
-  double last_cell = 0.0;        // end - step
-  double weight = 0.0;           // 1 / (2 step^2)
+  double step = 0.0;       // (end - start) / (count - 1)
+  double inv_step = 0.0;   // 1 / step
+  double last_cell = 0.0;  // end - step
+  double weight = 0.0;     // 1 / (2 step^2)
 
   constexpr SubGrid() = default;
   template <std::size_t N>

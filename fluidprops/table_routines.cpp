@@ -20,13 +20,17 @@ double table_value(const fluidprops::PropertyTable<K>& table, node_t node, doubl
 
 }  // namespace
 
-#define TNA_FP_DEFINE_TEMPERATURE(name, words) \
-  double name(node_t node, double T, double TABS) { return table_value(fluidprops::data::name, node, T + TABS, words, #name); }
-#define TNA_FP_DEFINE_PRESSURE(name, words) \
-  double name(node_t node, double PABS, double P) { return table_value(fluidprops::data::name, node, P + PABS, words, #name); }
-#define TNA_FP_DEFINE_SATURATION(name, words)                                     \
-  double name(node_t node, double PABS, double P, double TABS) {                  \
-    return table_value(fluidprops::data::name, node, P + PABS, words, #name) + 273.15 - TABS; \
+#define TNA_FP_DEFINE_TEMPERATURE(name, words)                                                                         \
+  double name(node_t node, double T, double TABS) {                                                                    \
+    return table_value(fluidprops::data::name, node, T + TABS, words, #name);                                          \
+  }
+#define TNA_FP_DEFINE_PRESSURE(name, words)                                                                            \
+  double name(node_t node, double PABS, double P) {                                                                    \
+    return table_value(fluidprops::data::name, node, P + PABS, words, #name);                                          \
+  }
+#define TNA_FP_DEFINE_SATURATION(name, words)                                                                          \
+  double name(node_t node, double PABS, double P, double TABS) {                                                       \
+    return table_value(fluidprops::data::name, node, P + PABS, words, #name) + 273.15 - TABS;                          \
   }
 #define TNA_FP_TABLE(form, name, words) TNA_FP_DEFINE_##form(name, words)
 #include "fluidprops/table_routines.def"

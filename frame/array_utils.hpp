@@ -58,7 +58,6 @@ void ASUBR2(Vec<double> a, Vec<double> b, std::int32_t n, Vec<double> c, std::in
 // values(k) := value for k = 1, 1 + stride, 1 + 2*stride, ... while k <= count;
 // the status is always 0. A stride below 1 is an unrecoverable error
 // (ERROR("ACONI")).
-void ACONI(std::int32_t stride, std::int32_t count, std::int32_t value, Vec<std::int32_t> values,
-           std::int32_t& status);
+void ACONI(std::int32_t stride, std::int32_t count, std::int32_t value, Vec<std::int32_t> values, std::int32_t& status);
 
 }  // namespace tna

@@ -23,9 +23,7 @@ ModelBlocks& table() {
 
 const ModelBlocks& model_blocks() { return table(); }
 
-void register_model_blocks(ModelBlocks blocks) {
-  table() = with_empty_blocks_filled(std::move(blocks));
-}
+void register_model_blocks(ModelBlocks blocks) { table() = with_empty_blocks_filled(std::move(blocks)); }
 
 void reset_model_blocks() { register_model_blocks(ModelBlocks{}); }
 

@@ -11,7 +11,7 @@ namespace {
 
 constexpr GlocRecord blank_gloc() {
   GlocRecord r{};
-#define CC_TEXT(NAME, name, length, default_value) \
+#define CC_TEXT(NAME, name, length, default_value)                                                                     \
   for (char& c : r.NAME) c = ' ';
 #include "frame/control_constants.def"
   return r;

@@ -45,7 +45,8 @@ static_assert(kGlocLength == 702);
 inline constexpr int kNumLocalInt = 2;
 inline constexpr int kNumLocalReal = 0;
 inline constexpr int kNumLocalText = 0;
-inline constexpr int kNumAllControlConstants = kNumLocalInt + kNumLocalReal + kNumGlobalInt + kNumGlobalReal + kNumGlobalText;
+inline constexpr int kNumAllControlConstants =
+    kNumLocalInt + kNumLocalReal + kNumGlobalInt + kNumGlobalReal + kNumGlobalText;
 static_assert(kNumAllControlConstants == 92);
 
 // ---- records ----
@@ -97,14 +98,14 @@ void cc_allocate_local_records(std::int64_t num_submodels);
 // Text getters return a copy of the field; text setters copy the caller's text,
 // which should be exactly the field's length (a different length is cut or
 // blank-padded so that nothing outside the field is touched).
-#define CC_REAL(NAME, name)                         \
-  inline double gcc_get##name() { return GLOR.NAME; } \
+#define CC_REAL(NAME, name)                                                                                            \
+  inline double gcc_get##name() { return GLOR.NAME; }                                                                  \
   inline void gcc_set##name(double v) { GLOR.NAME = v; }
-#define CC_INT(NAME, name)                                \
-  inline std::int32_t gcc_get##name() { return GLOI.NAME; } \
+#define CC_INT(NAME, name)                                                                                             \
+  inline std::int32_t gcc_get##name() { return GLOI.NAME; }                                                            \
   inline void gcc_set##name(std::int32_t v) { GLOI.NAME = v; }
-#define CC_TEXT(NAME, name, length, default_value)                                    \
-  inline FixedText<length> gcc_get##name() { return FixedText<length>(cc_text(GLOC.NAME)); } \
+#define CC_TEXT(NAME, name, length, default_value)                                                                     \
+  inline FixedText<length> gcc_get##name() { return FixedText<length>(cc_text(GLOC.NAME)); }                           \
   inline void gcc_set##name(std::string_view v) { text_assign(cc_text(GLOC.NAME), v); }
 #include "frame/control_constants.def"
 
@@ -141,7 +142,8 @@ constexpr std::array<int, N> alphabetical_order(const std::array<std::string_vie
 }
 
 template <std::size_t N>
-constexpr std::array<CcName, N> in_order(const std::array<std::string_view, N>& names, const std::array<int, N>& order) {
+constexpr std::array<CcName, N> in_order(const std::array<std::string_view, N>& names,
+                                         const std::array<int, N>& order) {
   const auto p = padded(names);
   std::array<CcName, N> out{};
   for (std::size_t k = 0; k < N; ++k) out[k] = p[static_cast<std::size_t>(order[k])];

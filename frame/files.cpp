@@ -1,6 +1,5 @@
 #include "frame/files.hpp"
 
-
 #include "frame/flags.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"

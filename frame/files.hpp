@@ -13,15 +13,15 @@
 namespace tna {
 
 // ---- units ----
-inline constexpr int kUnitState = 2;        // <stem>.COM, unformatted
-inline constexpr int kUnitParameters = 3;   // <stem>.PAR, formatted
-inline constexpr int kUnitDump = 4;         // <stem>.DMP, unformatted
-inline constexpr int kUnitPrint = 6;        // printed output (standard output)
-inline constexpr int kUnitMonitor = 9;      // <stem>.MON, formatted
-inline constexpr int kUnitModelData = 10;   // <stem>.MDB, unformatted
-inline constexpr int kUnitCsv = 11;         // parameter-case CSV file
-inline constexpr int kUnitTrace = 13;       // <stem>.TRA, formatted
-inline constexpr int kUnitGff = 14;         // GFF file
+inline constexpr int kUnitState = 2;       // <stem>.COM, unformatted
+inline constexpr int kUnitParameters = 3;  // <stem>.PAR, formatted
+inline constexpr int kUnitDump = 4;        // <stem>.DMP, unformatted
+inline constexpr int kUnitPrint = 6;       // printed output (standard output)
+inline constexpr int kUnitMonitor = 9;     // <stem>.MON, formatted
+inline constexpr int kUnitModelData = 10;  // <stem>.MDB, unformatted
+inline constexpr int kUnitCsv = 11;        // parameter-case CSV file
+inline constexpr int kUnitTrace = 13;      // <stem>.TRA, formatted
+inline constexpr int kUnitGff = 14;        // GFF file
 
 // ---- file kinds 1..23 and their extensions (4-character fields) ----
 inline constexpr int kNumFileKinds = 23;
@@ -32,8 +32,8 @@ inline constexpr int kFileKindState = 13;
 inline constexpr int kFileKindMonitor = 20;
 inline constexpr int kFileKindTrace = 22;
 inline constexpr std::array<std::string_view, kNumFileKinds> kFileExtensions = {
-    ".MDB", ".log", ".f",   ".lgf", ".SCA", ".SCB", ".SCC", ".SCD", ".SCE", ".DMP", ".RST", ".PAR",
-    ".COM", ".SCF", ".D0",  ".INP", ".ELM", ".DAT", ".SCR", ".MON", ".UNF", ".TRA", ".h"};
+    ".MDB", ".log", ".f",  ".lgf", ".SCA", ".SCB", ".SCC", ".SCD", ".SCE", ".DMP", ".RST", ".PAR",
+    ".COM", ".SCF", ".D0", ".INP", ".ELM", ".DAT", ".SCR", ".MON", ".UNF", ".TRA", ".h"};
 
 // Status of SOPSQ for a blank file name (kept outside 1..6, like every I/O status).
 inline constexpr int kBlankFileName = 7101;

@@ -17,47 +17,47 @@
 namespace tna {
 
 // X(word, name): the 41 words in storage order; reserved words are named ReservedNN.
-#define TNA_FLAGS_WORDS(X)                                                                     \
-  X(1, NumThermalNodes)                                                                        \
-  X(2, NumLinearConds)                                                                         \
-  X(3, NumFluidicConds)                                                                        \
-  X(4, NumRadiativeConds)                                                                      \
-  X(5, NumVFacConds)                                                                           \
-  X(6, NumRealUserConstants)                                                                   \
-  X(7, NumIntegerUserConstants)                                                                \
-  X(8, NumCharUserElements)                                                                    \
-  X(9, NumCharUserConstants)                                                                   \
-  X(10, NumCCLocalReal)                                                                        \
-  X(11, NumCCLocalInt)                                                                         \
-  X(12, NumCCLocalChar)                                                                        \
-  X(13, NumCCGlobalReal)                                                                       \
-  X(14, NumCCGlobalInt)                                                                        \
-  X(15, NumCCGlobalChar)                                                                       \
-  X(16, NumAllUserConstants)                                                                   \
-  X(17, NumAllControlConstants)                                                                \
-  X(18, LenArrayInfoList)                                                                      \
-  X(19, NumAllArrays)                                                                          \
-  X(20, NumRealArrayElements)                                                                  \
-  X(21, NumIntegerArrayElements)                                                               \
-  X(22, NumCharArrayElements)                                                                  \
-  X(23, Reserved23)                                                                            \
-  X(24, LenPCSThermalOld)                                                                      \
-  X(25, LenNodeCopyList)                                                                       \
-  X(26, NumSubmodels)                                                                          \
-  X(27, LenCharValue)                                                                          \
-  X(28, LenDynamicCore)                                                                        \
-  X(29, NextFreeRealCore)                                                                      \
-  X(30, Reserved30)                                                                            \
-  X(31, Reserved31)                                                                            \
-  X(32, NumFluidNodes)                                                                         \
-  X(33, NumMassFlowLinks)                                                                      \
-  X(34, Reserved34)                                                                            \
-  X(35, LenPCSFluid)                                                                           \
-  X(36, NextFreeIntCore)                                                                       \
-  X(37, Reserved37)                                                                            \
-  X(38, Reserved38)                                                                            \
-  X(39, Reserved39)                                                                            \
-  X(40, NumNodeAliases)                                                                        \
+#define TNA_FLAGS_WORDS(X)                                                                                             \
+  X(1, NumThermalNodes)                                                                                                \
+  X(2, NumLinearConds)                                                                                                 \
+  X(3, NumFluidicConds)                                                                                                \
+  X(4, NumRadiativeConds)                                                                                              \
+  X(5, NumVFacConds)                                                                                                   \
+  X(6, NumRealUserConstants)                                                                                           \
+  X(7, NumIntegerUserConstants)                                                                                        \
+  X(8, NumCharUserElements)                                                                                            \
+  X(9, NumCharUserConstants)                                                                                           \
+  X(10, NumCCLocalReal)                                                                                                \
+  X(11, NumCCLocalInt)                                                                                                 \
+  X(12, NumCCLocalChar)                                                                                                \
+  X(13, NumCCGlobalReal)                                                                                               \
+  X(14, NumCCGlobalInt)                                                                                                \
+  X(15, NumCCGlobalChar)                                                                                               \
+  X(16, NumAllUserConstants)                                                                                           \
+  X(17, NumAllControlConstants)                                                                                        \
+  X(18, LenArrayInfoList)                                                                                              \
+  X(19, NumAllArrays)                                                                                                  \
+  X(20, NumRealArrayElements)                                                                                          \
+  X(21, NumIntegerArrayElements)                                                                                       \
+  X(22, NumCharArrayElements)                                                                                          \
+  X(23, Reserved23)                                                                                                    \
+  X(24, LenPCSThermalOld)                                                                                              \
+  X(25, LenNodeCopyList)                                                                                               \
+  X(26, NumSubmodels)                                                                                                  \
+  X(27, LenCharValue)                                                                                                  \
+  X(28, LenDynamicCore)                                                                                                \
+  X(29, NextFreeRealCore)                                                                                              \
+  X(30, Reserved30)                                                                                                    \
+  X(31, Reserved31)                                                                                                    \
+  X(32, NumFluidNodes)                                                                                                 \
+  X(33, NumMassFlowLinks)                                                                                              \
+  X(34, Reserved34)                                                                                                    \
+  X(35, LenPCSFluid)                                                                                                   \
+  X(36, NextFreeIntCore)                                                                                               \
+  X(37, Reserved37)                                                                                                    \
+  X(38, Reserved38)                                                                                                    \
+  X(39, Reserved39)                                                                                                    \
+  X(40, NumNodeAliases)                                                                                                \
   X(41, Reserved41)
 
 inline constexpr int kFlagsWords = 41;
@@ -74,8 +74,7 @@ struct FlagsRecord {
 
 static_assert(std::is_standard_layout_v<FlagsRecord>);
 static_assert(sizeof(FlagsRecord) == kFlagsWords * sizeof(std::int32_t));
-#define TNA_FLAGS_OFFSET(word, name) \
-  static_assert(offsetof(FlagsRecord, name) == ((word) - 1) * sizeof(std::int32_t));
+#define TNA_FLAGS_OFFSET(word, name) static_assert(offsetof(FlagsRecord, name) == ((word)-1) * sizeof(std::int32_t));
 TNA_FLAGS_WORDS(TNA_FLAGS_OFFSET)
 #undef TNA_FLAGS_OFFSET
 

@@ -34,12 +34,16 @@ struct Extent {
   std::int64_t b = 0;
 };
 
-[[noreturn]] void fatal(const std::string& text) { SETERX(text, 4, 1, "gar_allocate"); std::abort(); }
+[[noreturn]] void fatal(const std::string& text) {
+  SETERX(text, 4, 1, "gar_allocate");
+  std::abort();
+}
 
 // Checks one array's state and size; ends the run when it cannot be allocated.
 Extent checked_extent(const char* name, bool already, std::int64_t a, std::int64_t b) {
-  if (already) fatal(std::string("Global array already allocated@Allocating the global arrays@Array ") + name +
-                     " is allocated a second time");
+  if (already)
+    fatal(std::string("Global array already allocated@Allocating the global arrays@Array ") + name +
+          " is allocated a second time");
   Extent e{a > 0 ? a : 0, b > 0 ? b : 0};
   std::int64_t n = 0;
   if (__builtin_mul_overflow(e.a, e.b, &n) || n > kMaxGlobalArrayElements) {
@@ -112,7 +116,7 @@ void gar_allocate(const GarCounts& c) {
   auto& flags = allocated_flags();
   // Every check first, so that a bad count ends the run before anything is taken.
   std::array<Extent, kNumGlobalArrays> extents{};
-#define TNA_GAR_CHECK(kind, name, len, extent_a, extent_b) \
+#define TNA_GAR_CHECK(kind, name, len, extent_a, extent_b)                                                             \
   extents[kIndex_##name] = checked_extent(#name, flags[kIndex_##name], (extent_a), (extent_b));
   TNA_GAR_ARRAYS(TNA_GAR_CHECK)
 #undef TNA_GAR_CHECK
@@ -121,14 +125,14 @@ void gar_allocate(const GarCounts& c) {
           std::to_string(c.NumSubmodels) + " x " + std::to_string(kNumLocalInt) + " elements");
   }
 
-#define TNA_GAR_ALLOCATE(kind, name, len, extent_a, extent_b)                                                         \
-  try {                                                                                                 \
-    allocate_one(name, extents[kIndex_##name], (len));                                                  \
-  } catch (const std::bad_alloc&) {                                                                     \
-    fatal(std::string("Global array allocation failed@Allocating the global arrays@Array ") + #name +   \
-          " of " + std::to_string(extents[kIndex_##name].a * extents[kIndex_##name].b) +                \
-          " elements would exceed the memory limit");                                                   \
-  }                                                                                                     \
+#define TNA_GAR_ALLOCATE(kind, name, len, extent_a, extent_b)                                                          \
+  try {                                                                                                                \
+    allocate_one(name, extents[kIndex_##name], (len));                                                                 \
+  } catch (const std::bad_alloc&) {                                                                                    \
+    fatal(std::string("Global array allocation failed@Allocating the global arrays@Array ") + #name + " of " +         \
+          std::to_string(extents[kIndex_##name].a * extents[kIndex_##name].b) +                                        \
+          " elements would exceed the memory limit");                                                                  \
+  }                                                                                                                    \
   flags[kIndex_##name] = true;
   TNA_GAR_ARRAYS(TNA_GAR_ALLOCATE)
 #undef TNA_GAR_ALLOCATE
@@ -136,8 +140,9 @@ void gar_allocate(const GarCounts& c) {
   try {
     cc_allocate_local_records(c.NumSubmodels);
   } catch (const std::bad_alloc&) {
-    fatal("Global array allocation failed@Allocating the global arrays@Local control constants LOCI would exceed "
-          "the memory limit");
+    fatal(
+        "Global array allocation failed@Allocating the global arrays@Local control constants LOCI would exceed "
+        "the memory limit");
   }
 }
 

@@ -25,8 +25,8 @@ bool prm_is_open();
 // Row builders: each appends ",", then the field, to the row so far without its
 // trailing blanks (the first field of a row is taken as it is).
 void addstrtolist(std::string& row, std::string_view field);
-void addinttolist(std::string& row, std::int64_t value);   // right-aligned in 10
-void addrealdptolist(std::string& row, double value);      // 1PE22.15 style, 22 wide
+void addinttolist(std::string& row, std::int64_t value);  // right-aligned in 10
+void addrealdptolist(std::string& row, double value);     // 1PE22.15 style, 22 wide
 
 // The header line of a thermal (fluid = false) or fluid model.
 std::string prm_header(bool fluid);

@@ -60,8 +60,9 @@ std::int32_t& PrtinfRecord::operator()(int k) {
 std::int32_t PrtinfRecord::operator()(int k) const { return const_cast<PrtinfRecord&>(*this)(k); }
 
 FixedText<17> ZDAYDT() {
-  static constexpr std::string_view kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                                   "July",    "August",   "September", "October", "November", "December"};
+  static constexpr std::string_view kMonths[12] = {"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
   const LocalDateTime now = local_now();
   const int month = now.month >= 1 && now.month <= 12 ? now.month : 1;
   const int y = now.year < 0 ? 0 : now.year % 10000;

@@ -103,8 +103,8 @@ void ordered_search(std::string_view routine, std::int32_t n, Compare compare, s
 }
 
 template <typename Key>
-void insertion_sort(std::string_view routine, std::string_view order, std::int32_t n,
-                    Vec<std::int32_t> companions, Vec<Key> keys, std::int32_t& status) {
+void insertion_sort(std::string_view routine, std::string_view order, std::int32_t n, Vec<std::int32_t> companions,
+                    Vec<Key> keys, std::int32_t& status) {
   status = 0;
   const bool increasing = text_equal(order, "INC");
   if (!increasing && !text_equal(order, "DEC")) {
@@ -151,8 +151,8 @@ void SOFNDI(Vec<std::int32_t> list, std::int32_t n, std::int32_t key, std::int32
     return;
   }
   need_extent("SOFNDI", n, list.size());
-  ordered_search("SOFNDI", n, [&](std::int32_t i) { return list(i) < key ? -1 : (list(i) > key ? 1 : 0); },
-                 found, place);
+  ordered_search(
+      "SOFNDI", n, [&](std::int32_t i) { return list(i) < key ? -1 : (list(i) > key ? 1 : 0); }, found, place);
 }
 
 void SOFNDZ(TextVec list, std::int32_t n, std::string_view key, std::int32_t& status, std::int32_t& found,
@@ -165,11 +165,12 @@ void SOFNDZ(TextVec list, std::int32_t n, std::string_view key, std::int32_t& st
   need_extent("SOFNDZ", n, list.size());
   // Elements are compared in full: a prefix comparison could name an element
   // that differs from the key.
-  ordered_search("SOFNDZ", n, [&](std::int32_t i) { return text_compare(list(i), key); }, found, place);
+  ordered_search(
+      "SOFNDZ", n, [&](std::int32_t i) { return text_compare(list(i), key); }, found, place);
 }
 
-void SOFNDM(Vec<std::int32_t> records, std::int32_t nw, std::int32_t n, Vec<std::int32_t> key,
-            std::int32_t& status, std::int32_t& found, std::int32_t& place) {
+void SOFNDM(Vec<std::int32_t> records, std::int32_t nw, std::int32_t n, Vec<std::int32_t> key, std::int32_t& status,
+            std::int32_t& found, std::int32_t& place) {
   status = found = place = 0;
   if (nw < 1 || n < 1) {
     status = 1;
@@ -178,8 +179,8 @@ void SOFNDM(Vec<std::int32_t> records, std::int32_t nw, std::int32_t n, Vec<std:
   need_extent("SOFNDM", static_cast<std::int64_t>(n) * nw, records.size());
   need_extent("SOFNDM", nw, key.size());
   const Records recs(records, nw);
-  ordered_search("SOFNDM", n, [&](std::int32_t i) { return signed_compare(recs(i), key.data(), nw); }, found,
-                 place);
+  ordered_search(
+      "SOFNDM", n, [&](std::int32_t i) { return signed_compare(recs(i), key.data(), nw); }, found, place);
 }
 
 void SRFNDI(Vec<std::int32_t> list, std::int32_t n, std::int32_t key, std::int32_t& status, std::int32_t& found,
@@ -216,8 +217,7 @@ void SRFNDZ(TextVec list, std::int32_t n, std::string_view key, std::int32_t& st
   }
 }
 
-void SCOMPI(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result,
-            std::int32_t& status) {
+void SCOMPI(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result, std::int32_t& status) {
   result = 0;
   status = 0;
   if (nw < 1) {
@@ -228,8 +228,7 @@ void SCOMPI(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int3
   result = signed_compare(a.data(), b.data(), nw);
 }
 
-void SCOMPX(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result,
-            std::int32_t& status) {
+void SCOMPX(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result, std::int32_t& status) {
   result = 0;
   status = 0;
   if (nw < 1) {
@@ -284,8 +283,8 @@ void SERCHD(std::int32_t nw, std::int32_t n, std::int32_t lower_limit, Vec<std::
   while (high > lower_limit && recs.compare(recs(high), pivot.data()) > 0) --high;
 }
 
-void SERCHU(std::int32_t nw, std::int32_t n, std::int32_t upper_limit, Vec<std::int32_t> pivot,
-            std::int32_t& low, Vec<std::int32_t> records, std::int32_t& status) {
+void SERCHU(std::int32_t nw, std::int32_t n, std::int32_t upper_limit, Vec<std::int32_t> pivot, std::int32_t& low,
+            Vec<std::int32_t> records, std::int32_t& status) {
   status = 0;
   if (nw < 1) {
     status = -1;
@@ -435,8 +434,7 @@ void SSBSRT(std::int32_t nw, std::int32_t n, Vec<std::int32_t> records, std::int
   }
 }
 
-void SSMSRT(std::int32_t nw, std::int32_t n, Vec<std::int32_t> records, std::int32_t& status,
-            std::int32_t& duplicate) {
+void SSMSRT(std::int32_t nw, std::int32_t n, Vec<std::int32_t> records, std::int32_t& status, std::int32_t& duplicate) {
   status = 0;
   if (!sort_words_ok(nw, status)) return;
   if (n < 2) {
@@ -485,8 +483,8 @@ void SSMSRT(std::int32_t nw, std::int32_t n, Vec<std::int32_t> records, std::int
     }
     partition = false;
     if (d >= 3) {
-      SSBSRT(nw, d - 1, records.tail(static_cast<std::int64_t>(stack[j + 1]) * nw + 1,
-                                     static_cast<std::int64_t>(d - 1) * nw),
+      SSBSRT(nw, d - 1,
+             records.tail(static_cast<std::int64_t>(stack[j + 1]) * nw + 1, static_cast<std::int64_t>(d - 1) * nw),
              status);
       if (status != 0) return;
     }

@@ -28,25 +28,23 @@ inline constexpr std::int32_t kSortRecordTooLong = 2;
 
 // Ordered searches: found := 1 and place := the first of a run of equal
 // elements, or found := 0 and place := where the key would be inserted.
-void SOFNDI(Vec<std::int32_t> list, std::int32_t n, std::int32_t key, std::int32_t& status,
-            std::int32_t& found, std::int32_t& place);
+void SOFNDI(Vec<std::int32_t> list, std::int32_t n, std::int32_t key, std::int32_t& status, std::int32_t& found,
+            std::int32_t& place);
 void SOFNDZ(TextVec list, std::int32_t n, std::string_view key, std::int32_t& status, std::int32_t& found,
             std::int32_t& place);
-void SOFNDM(Vec<std::int32_t> records, std::int32_t nw, std::int32_t n, Vec<std::int32_t> key,
-            std::int32_t& status, std::int32_t& found, std::int32_t& place);
+void SOFNDM(Vec<std::int32_t> records, std::int32_t nw, std::int32_t n, Vec<std::int32_t> key, std::int32_t& status,
+            std::int32_t& found, std::int32_t& place);
 
 // Linear searches: place := the first element equal to the key, 0 when none.
-void SRFNDI(Vec<std::int32_t> list, std::int32_t n, std::int32_t key, std::int32_t& status,
-            std::int32_t& found, std::int32_t& place);
+void SRFNDI(Vec<std::int32_t> list, std::int32_t n, std::int32_t key, std::int32_t& status, std::int32_t& found,
+            std::int32_t& place);
 void SRFNDZ(TextVec list, std::int32_t n, std::string_view key, std::int32_t& status, std::int32_t& found,
             std::int32_t& place);
 
 // Record comparisons: result 1 when a > b, -1 when a < b, 0 when equal.
 // Status 1 (SCOMPI) or -1 (SCOMPX) when nw < 1.
-void SCOMPI(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result,
-            std::int32_t& status);
-void SCOMPX(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result,
-            std::int32_t& status);
+void SCOMPI(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result, std::int32_t& status);
+void SCOMPX(Vec<std::int32_t> a, Vec<std::int32_t> b, std::int32_t nw, std::int32_t& result, std::int32_t& status);
 
 // Stable insertion sorts of n keys, the companions moved alongside. The order
 // word ("INC" or "DEC", blank-padded) picks ascending or descending order.
@@ -65,8 +63,7 @@ void SOMSRT(std::int32_t start, std::int32_t unused, std::int32_t n, Vec<std::in
 // two records compare equal and to 0 otherwise; a zero flag skips the test.
 // Status: 0 done, -1 nw < 1, kSortRecordTooLong nw > kSortWorkWords (nothing
 // moves and the flag is untouched then).
-void SSMSRT(std::int32_t nw, std::int32_t n, Vec<std::int32_t> records, std::int32_t& status,
-            std::int32_t& duplicate);
+void SSMSRT(std::int32_t nw, std::int32_t n, Vec<std::int32_t> records, std::int32_t& status, std::int32_t& duplicate);
 
 // One partition step of SSMSRT on records low to high. in_order := 1 when the
 // range is (now) ordered; otherwise pivot_place := the pivot's final place,
@@ -78,8 +75,8 @@ void SPIVOT(std::int32_t& low, std::int32_t nw, std::int32_t n, std::int32_t& hi
 void SERCHD(std::int32_t nw, std::int32_t n, std::int32_t lower_limit, Vec<std::int32_t> pivot,
             Vec<std::int32_t> records, std::int32_t& high, std::int32_t& status);
 // Raises low while low < upper_limit and record low < pivot.
-void SERCHU(std::int32_t nw, std::int32_t n, std::int32_t upper_limit, Vec<std::int32_t> pivot,
-            std::int32_t& low, Vec<std::int32_t> records, std::int32_t& status);
+void SERCHU(std::int32_t nw, std::int32_t n, std::int32_t upper_limit, Vec<std::int32_t> pivot, std::int32_t& low,
+            Vec<std::int32_t> records, std::int32_t& status);
 
 // Shaker sort of n records (the view starts at the range's first record);
 // equal records keep their order.

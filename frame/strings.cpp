@@ -290,8 +290,8 @@ std::string SLTOU(std::string_view text) {
 
 void SFLDEP(std::string_view source, TextRef destination) { text_assign(destination, source); }
 
-void DBFZPK(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t& length,
-            TextRef value, std::int32_t& status) {
+void DBFZPK(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t& length, TextRef value,
+            std::int32_t& status) {
   text_blank(value);
   length = 0;
   status = 0;
@@ -369,8 +369,8 @@ void SCVNDX(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t first, 
   }
 }
 
-void SCVUCA(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t stop,
-            TextRef value, std::int32_t& status) {
+void SCVUCA(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t stop, TextRef value,
+            std::int32_t& status) {
   status = 0;
   const std::int64_t a = pool.elem_len();
   if (n < 1 || n > pool.size() || a < 1 || value.size() < 1 || end < 1 || start < 1 || stop < start) {

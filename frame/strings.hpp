@@ -92,8 +92,8 @@ void SFLDEP(std::string_view source, TextRef destination);
 // length := their number. Status 0 done, 1 the value was cut to the field
 // (length still counts the whole value), -1 bad positions or no NUL. A NUL at
 // start is an empty value: length 0, status 0.
-void DBFZPK(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t& length,
-            TextRef value, std::int32_t& status);
+void DBFZPK(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t& length, TextRef value,
+            std::int32_t& status);
 
 // Absolute position of the first occurrence of the pattern that begins at or
 // after start and lies entirely at or before end; 0 if none (also for an empty
@@ -112,8 +112,8 @@ void SCVNDX(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t first, 
 // Status -2: n < 1 (or beyond the pool), element length < 1, value length < 1,
 // end < 1, start < 1 or stop < start; -1: stop > end or end > n*a (value
 // untouched for both); 1: the value was cut to its field; 0: it fitted.
-void SCVUCA(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t stop,
-            TextRef value, std::int32_t& status);
+void SCVUCA(TextVec pool, std::int32_t n, std::int32_t end, std::int32_t start, std::int32_t stop, TextRef value,
+            std::int32_t& status);
 
 // value := blanks, then up to count characters read from the cursor (element,
 // place), at most the value's length and never beyond element n of the pool.

@@ -36,9 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (i < size && items.size() < 64) {
     const std::uint8_t kind = data[i++];
     switch (kind & 3u) {
-      case 0:
-        items.emplace_back(static_cast<long long>(take(8)));
-        break;
+      case 0: items.emplace_back(static_cast<long long>(take(8))); break;
       case 1: {
         const std::uint64_t bits = take(8);
         double v = 0;
@@ -54,14 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         items.emplace_back(std::string_view(texts.back()));
         break;
       }
-      default:
-        items.emplace_back((kind & 4u) != 0);
-        break;
+      default: items.emplace_back((kind & 4u) != 0); break;
     }
   }
   const bool advance = size == 0 || (data[size - 1] & 1u) == 0;
   const std::string fault =
-      tna::test::check_format_write(text, items, advance, size > 0 ? data[0] * 2654435761u : 0u);
+      tna::testing::check_format_write(text, items, advance, size > 0 ? data[0] * 2654435761u : 0u);
   if (!fault.empty()) {
     std::fprintf(stderr, "format_fuzz: %s\nformat text: \"%.*s\"\n", fault.c_str(), static_cast<int>(text.size()),
                  text.data());

@@ -15,8 +15,8 @@
 
 namespace {
 
-using tna::test::ReadOp;
-using tna::test::ReadPlan;
+using tna::testing::ReadOp;
+using tna::testing::ReadPlan;
 
 // One scratch file per fuzzing process, removed when it ends.
 const std::string& scratch_path() {
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plans.push_back({{{ReadOp::kRecord, {t % 37}}, {ReadOp::kItems, {t % 5, t % 11, 3}}, {ReadOp::kSkip, {}}}});
   plans.push_back({{{ReadOp::kRecord, {t % 23}}}, static_cast<int>(t % 3), t % 17});
   for (const ReadPlan& plan : plans) {
-    const std::string fault = tna::test::check_reads(10, scratch_path(), file, plan);
+    const std::string fault = tna::testing::check_reads(10, scratch_path(), file, plan);
     if (!fault.empty()) {
       std::fprintf(stderr, "records_fuzz: %s\n", fault.c_str());
       std::abort();

@@ -226,7 +226,9 @@ hid_t member_type(hid_t file_type, const char* field, H5T_class_t cls, const std
   keep = Handle(H5Tget_member_type(file_type, static_cast<unsigned>(index)), H5Tclose);
   if (!keep.ok() || H5Tget_class(keep.get()) != cls) {
     refuse(path, std::string("member ") + field +
-                     (cls == H5T_FLOAT ? " is not a real" : cls == H5T_INTEGER ? " is not an integer" : " is not a string"));
+                     (cls == H5T_FLOAT     ? " is not a real"
+                      : cls == H5T_INTEGER ? " is not an integer"
+                                           : " is not a string"));
   }
   return keep.get();
 }
@@ -250,9 +252,11 @@ std::vector<std::string> read_string_member(hid_t dset, hid_t file_type, const c
                                             std::int64_t n, const std::string& path) {
   Handle mtype;
   member_type(file_type, field, H5T_STRING, path, mtype);
-  if (H5Tis_variable_str(mtype.get()) != 0) refuse(path, std::string("member ") + field + " is not a fixed-length string");
+  if (H5Tis_variable_str(mtype.get()) != 0)
+    refuse(path, std::string("member ") + field + " is not a fixed-length string");
   const std::size_t file_size = H5Tget_size(mtype.get());
-  if (file_size > kMaxPathType) refuse(path, std::string("member ") + field + " holds " + std::to_string(file_size) + " characters");
+  if (file_size > kMaxPathType)
+    refuse(path, std::string("member ") + field + " holds " + std::to_string(file_size) + " characters");
   const std::size_t size = std::max(length, file_size);
   const Handle str(H5Tcopy(H5T_C_S1), H5Tclose);
   const Handle mem(H5Tcreate(H5T_COMPOUND, size), H5Tclose);
@@ -421,12 +425,14 @@ void build_radiative_maps(hid_t location, const std::string& where, std::int32_t
   need_extent(dataset_shape(d.get(), H5T_COMPOUND, 1, path)[0], node.radCondCount, path, "records");
   const Handle type(H5Dget_type(d.get()), H5Tclose);
   if (!type.ok()) refuse(path, "cannot be inspected");
-  const auto paths_i = read_string_member(d.get(), type.get(), "relativeSubmodelPathI", kAcdsPathLength, node.radCondCount, path);
-  const auto paths_j = read_string_member(d.get(), type.get(), "relativeSubmodelPathJ", kAcdsPathLength, node.radCondCount, path);
-  const auto numbers_i =
-      read_member<std::int32_t>(d.get(), type.get(), "nodeNumberI", H5T_INTEGER, H5T_NATIVE_INT32, node.radCondCount, path);
-  const auto numbers_j =
-      read_member<std::int32_t>(d.get(), type.get(), "nodeNumberJ", H5T_INTEGER, H5T_NATIVE_INT32, node.radCondCount, path);
+  const auto paths_i =
+      read_string_member(d.get(), type.get(), "relativeSubmodelPathI", kAcdsPathLength, node.radCondCount, path);
+  const auto paths_j =
+      read_string_member(d.get(), type.get(), "relativeSubmodelPathJ", kAcdsPathLength, node.radCondCount, path);
+  const auto numbers_i = read_member<std::int32_t>(d.get(), type.get(), "nodeNumberI", H5T_INTEGER, H5T_NATIVE_INT32,
+                                                   node.radCondCount, path);
+  const auto numbers_j = read_member<std::int32_t>(d.get(), type.get(), "nodeNumberJ", H5T_INTEGER, H5T_NATIVE_INT32,
+                                                   node.radCondCount, path);
 
   const Mat<std::int32_t> dir = model_directory();
   const std::int64_t first_gr = dir(kDirRadiative, model);
@@ -469,9 +475,9 @@ void build_node(hid_t location, const std::string& where, std::int32_t model, Ac
       node.times = read_reals(mission.get(), "Times", node.numberOfTimes, mission_path);
       for (std::size_t k = 1; k < node.times.size(); ++k) {
         if (node.times[k] < node.times[k - 1]) {
-          refuse(child_path(mission_path, "Times"), "entry " + std::to_string(k + 1) + " (" + number_text(node.times[k]) +
-                                                        ") is before the entry before it (" +
-                                                        number_text(node.times[k - 1]) + ")");
+          refuse(child_path(mission_path, "Times"),
+                 "entry " + std::to_string(k + 1) + " (" + number_text(node.times[k]) +
+                     ") is before the entry before it (" + number_text(node.times[k - 1]) + ")");
         }
       }
     }
@@ -486,7 +492,8 @@ void build_node(hid_t location, const std::string& where, std::int32_t model, Ac
       const char* fields[4] = {"start", "startFirst", "endFirst", "endAll"};
       std::vector<double> rows[4];
       for (int f = 0; f < 4; ++f) {
-        rows[f] = read_member<double>(d.get(), ftype.get(), fields[f], H5T_FLOAT, H5T_NATIVE_DOUBLE, node.numberOfArcs, path);
+        rows[f] =
+            read_member<double>(d.get(), ftype.get(), fields[f], H5T_FLOAT, H5T_NATIVE_DOUBLE, node.numberOfArcs, path);
       }
       node.orbitalArcTimes.resize(static_cast<std::size_t>(node.numberOfArcs));
       for (std::size_t k = 0; k < node.orbitalArcTimes.size(); ++k) {
@@ -646,14 +653,10 @@ void load_time_slices(std::int32_t i, AcdsModelNode& node) {
 
 Vec<double> heat_sources(std::size_t q) {
   switch (q) {
-    case kAcdsAlbedo:
-      return gar_thermalnodeheatsourcesalbedo.vec();
-    case kAcdsPlanet:
-      return gar_thermalnodeheatsourcesplanet.vec();
-    case kAcdsRemainder:
-      return gar_thermalnodeheatsourcesother.vec();
-    default:
-      return gar_thermalnodeheatsourcessolar.vec();
+    case kAcdsAlbedo: return gar_thermalnodeheatsourcesalbedo.vec();
+    case kAcdsPlanet: return gar_thermalnodeheatsourcesplanet.vec();
+    case kAcdsRemainder: return gar_thermalnodeheatsourcesother.vec();
+    default: return gar_thermalnodeheatsourcessolar.vec();
   }
 }
 

@@ -79,8 +79,8 @@ struct AcdsModelNode {
   std::vector<std::int32_t> radCondIndexMap;  // GR conductor numbers
   std::vector<std::int32_t> radCondNodeIMap, radCondNodeJMap;
 
-  std::array<std::vector<double>, 4> lower, upper;  // load rows at the bracket's two times
-  std::vector<double> radCondLower, radCondUpper;   // case types 2 and 3
+  std::array<std::vector<double>, 4> lower, upper;         // load rows at the bracket's two times
+  std::vector<double> radCondLower, radCondUpper;          // case types 2 and 3
   std::vector<double> radCondBandLower, radCondBandUpper;  // case type 4, band index fastest
   std::vector<double> bandWork;                            // case type 4, one conductor's bands
 

@@ -14,7 +14,8 @@ using Table = std::array<double, kBlackBodyTableLast + 1>;
 
 Table build_table() {
   Table t{};
-  for (int m = 0; m <= kBlackBodyTableLast; ++m) t[static_cast<std::size_t>(m)] = black_body_fraction_series(m * kBlackBodyTableStep);
+  for (int m = 0; m <= kBlackBodyTableLast; ++m)
+    t[static_cast<std::size_t>(m)] = black_body_fraction_series(m * kBlackBodyTableStep);
   return t;
 }
 
@@ -33,7 +34,8 @@ double black_body_fraction_series(double x) {
   // hundred terms reach the rounding of the sum.
   for (int j = 1; j <= 100000; ++j) {
     const double dj = j;
-    const double term = std::exp(-dj * z) / dj * (z * z * z + 3.0 * z * z / dj + 6.0 * z / (dj * dj) + 6.0 / (dj * dj * dj));
+    const double term =
+        std::exp(-dj * z) / dj * (z * z * z + 3.0 * z * z / dj + 6.0 * z / (dj * dj) + 6.0 / (dj * dj * dj));
     sum += term;
     if (term < 1.0e-18 * sum) break;
   }

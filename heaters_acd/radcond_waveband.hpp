@@ -13,7 +13,7 @@
 namespace tna {
 
 inline constexpr int kBlackBodyTableLast = 1000;
-inline constexpr double kBlackBodyTableStep = 1.0e-4;  // m K
+inline constexpr double kBlackBodyTableStep = 1.0e-4;            // m K
 inline constexpr double kSecondRadiationConstant = 1.438775e-2;  // m K
 
 // F(x), the fraction of black-body power below the wavelength-temperature

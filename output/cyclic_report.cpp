@@ -40,10 +40,10 @@ void change_lines(int unit, std::string_view what, double change, std::int32_t n
   std::int32_t digits = 0;
   const std::string text = ILCHAR(number, digits);
   const auto significant = static_cast<std::size_t>(std::clamp(length, 0, kNodeRefPathLength));
-  write_records(unit,
-                "(1X, '  Max delta " + std::string(what) +
-                    " = ', 1PE11.4 / 1X, '    at node ', A / 1X, '    in submodel ', A)",
-                {change, std::string_view(text), std::string_view(path).substr(0, significant)});
+  write_records(
+      unit,
+      "(1X, '  Max delta " + std::string(what) + " = ', 1PE11.4 / 1X, '    at node ', A / 1X, '    in submodel ', A)",
+      {change, std::string_view(text), std::string_view(path).substr(0, significant)});
 }
 
 // The submodel that owns the thermal node: submodel 1 up to the count of
@@ -95,8 +95,7 @@ void PRTWAR(std::int32_t node) {
     PRHEAD();
   }
   const int unit = print_unit();
-  const std::int32_t number =
-      owner > 0 && node <= gar_thermalnodenums.size() ? gar_thermalnodenums(node) : 0;
+  const std::int32_t number = owner > 0 && node <= gar_thermalnodenums.size() ? gar_thermalnodenums(node) : 0;
   write_records(unit, "(1X, 'TEMPERATURE GREATER THAN 1.0E10 DETECTED', / )", {});
   write_records(unit, "(1X, 'AT NODE NUMBER', 1X, I10, 1X, 'IN SUBMODEL', / )", {number});
   PRTINF.LinesUsed += 4;

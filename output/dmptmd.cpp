@@ -121,8 +121,8 @@ void DmptmdReal(std::string_view node_group, std::string_view entity_string, std
   if (file.size() > kDmptmdNameLength) {
     message(7, 3,
             "File name too long@Preparing to write TMD file@A TMD file name holds at most " +
-                IToC(static_cast<std::int32_t>(kDmptmdNameLength)) + " characters.<NL>Request denied: " +
-                std::string(base.trimmed()) + context());
+                IToC(static_cast<std::int32_t>(kDmptmdNameLength)) +
+                " characters.<NL>Request denied: " + std::string(base.trimmed()) + context());
     return;
   }
   if (!existed) {

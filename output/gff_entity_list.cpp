@@ -11,8 +11,8 @@
 namespace tna {
 
 const std::array<std::string_view, kGffBuiltinEntities> kGffEntityCodes = {
-    "L",  "T",   "C",  "QA", "QE", "QI", "QR",  "QS",  "A",   "ALP", "EPS", "QAI", "QEI", "QSI",
-    "FD", "FL",  "P",  "FE", "FF", "FQ", "FM",  "FH",  "FR",  "FT",  "FX",  "FY",  "FZ",  "VQ",
+    "L",   "T",   "C",   "QA",  "QE", "QI",  "QR",  "QS",  "A",   "ALP", "EPS", "QAI", "QEI", "QSI",
+    "FD",  "FL",  "P",   "FE",  "FF", "FQ",  "FM",  "FH",  "FR",  "FT",  "FX",  "FY",  "FZ",  "VQ",
     "FRG", "FLA", "VOL", "PHI", "FW", "CMP", "VDT", "FST", "ZZB", "ZZC", "ZW",  "ZX",  "ZY"};
 
 const std::array<std::string_view, kGffConductorKinds> kGffConductorCodes = {"GL", "GR", "GF", "GV", "M", "GP"};
@@ -33,7 +33,8 @@ std::string significant(std::string_view text, std::size_t length) {
 bool all_blank(std::string_view text) { return text_trim_len(text) == 0; }
 
 void set_flag(std::span<std::int32_t> flags, std::int64_t index, std::int32_t value) {
-  if (index >= 1 && index <= static_cast<std::int64_t>(flags.size())) flags[static_cast<std::size_t>(index - 1)] = value;
+  if (index >= 1 && index <= static_cast<std::int64_t>(flags.size()))
+    flags[static_cast<std::size_t>(index - 1)] = value;
 }
 
 class Parser {
@@ -41,8 +42,18 @@ class Parser {
   Parser(std::string_view text, std::string_view caller, TextVec names, std::int64_t per_kind, std::int32_t ns,
          std::int32_t ni, std::int32_t nr, std::int32_t& nodes, std::int32_t& conductors, std::int32_t& constants,
          std::span<std::int32_t> node_flags, std::span<std::int32_t> conductor_flags)
-      : text_(text), caller_(caller), names_(names), per_kind_(per_kind), ns_(ns), ni_(ni), nr_(nr), nodes_(nodes),
-        conductors_(conductors), constants_(constants), node_flags_(node_flags), conductor_flags_(conductor_flags) {}
+      : text_(text),
+        caller_(caller),
+        names_(names),
+        per_kind_(per_kind),
+        ns_(ns),
+        ni_(ni),
+        nr_(nr),
+        nodes_(nodes),
+        conductors_(conductors),
+        constants_(constants),
+        node_flags_(node_flags),
+        conductor_flags_(conductor_flags) {}
 
   void run() {
     nodes_ = 0;
@@ -58,8 +69,8 @@ class Parser {
     std::size_t pos = 0;
     while (pos < n) {
       const std::size_t d = text_.find_first_of(",(", pos);
-      const std::string name = significant(text_.substr(pos, (d == std::string_view::npos ? n : d) - pos),
-                                           kBlockNameLength);
+      const std::string name =
+          significant(text_.substr(pos, (d == std::string_view::npos ? n : d) - pos), kBlockNameLength);
       if (d != std::string_view::npos && text_[d] == '(') {
         const std::size_t close = text_.find(')', d + 1);
         if (close == std::string_view::npos) {
@@ -170,8 +181,8 @@ class Parser {
     } else if (text_equal(name, "CONSTANTS")) {
       constants_ = 1;
     } else {
-      report(5, "Invalid block name@Parsing GFF entity string@Found \"" + std::string(text_trimmed(name)) + "\"@" + std::string(caller_) +
-                    " called");
+      report(5, "Invalid block name@Parsing GFF entity string@Found \"" + std::string(text_trimmed(name)) + "\"@" +
+                    std::string(caller_) + " called");
     }
   }
 

@@ -45,7 +45,8 @@ std::int32_t user_entity_count() { return SPRSIZ(3) + SPRSIZ(4) + SPRSIZ(5); }
 
 void SPRENT(std::string_view name, std::int32_t& code, std::int32_t length) {
   code = 0;
-  const std::string_view key = name.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, name.size())));
+  const std::string_view key =
+      name.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, name.size())));
   const std::int64_t slots = SPRNOD.slots();
   const TextVec all = SPRNOD.names();
   const std::int32_t counts[3] = {SPRSIZ(5), SPRSIZ(4), SPRSIZ(3)};
@@ -75,7 +76,8 @@ void LSDNTT(std::int32_t capacity, std::int32_t flag_capacity, std::int32_t high
   const Vec<std::int32_t> list(codes.data(), std::clamp<std::int64_t>(capacity, 0, codes.size()));
   const Vec<std::int32_t> flags(taken.data(), std::clamp<std::int64_t>(flag_capacity, 0, taken.size()));
   const std::string who(caller);
-  const std::string_view all = text.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, text.size())));
+  const std::string_view all =
+      text.substr(0, static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, text.size())));
   std::size_t position = 0;
   LoopGuard guard("LSDNTT");
   while (position < all.size()) {
@@ -119,9 +121,9 @@ void LSDNTT(std::int32_t capacity, std::int32_t flag_capacity, std::int32_t high
       continue;
     }
     if (code >= 37 && code <= 41) {
-      decode_message("Mistake in ZENTS, invalid entity reference@" + who + ": Decoding ZENTS@Entity = " +
-                         std::string(item),
-                     2, status);
+      decode_message(
+          "Mistake in ZENTS, invalid entity reference@" + who + ": Decoding ZENTS@Entity = " + std::string(item), 2,
+          status);
       continue;
     }
     if (order == 0) {

@@ -35,8 +35,7 @@ std::string right_adjusted(std::string_view name, std::size_t length) {
 void PRPAGE() {
   const std::int32_t width = GLOI.WIDTH;
   if (width < kMinWidth || width > kMaxWidth) {
-    SETERX("Page width outside allowable limits@Control constant WIDTH should be between 80 and 132", 4, 1,
-           "PRPAGE");
+    SETERX("Page width outside allowable limits@Control constant WIDTH should be between 80 and 132", 4, 1, "PRPAGE");
     return;  // reached only when the run end returns
   }
   const std::string model = right_adjusted(std::string_view(JOBINF.ModelName, sizeof JOBINF.ModelName), 24);

@@ -63,8 +63,8 @@ Kind solution_kind(std::string_view solver, std::string_view module) {
 }
 
 // "CSGMIN =" or "FCSGMN =" line with the locator of the node reference.
-void stability_line(int unit, std::string_view label, std::string_view descriptor, double value,
-                    std::int32_t index, std::int32_t number) {
+void stability_line(int unit, std::string_view label, std::string_view descriptor, double value, std::int32_t index,
+                    std::int32_t number) {
   write_records(unit, "(1X, '" + std::string(label) + "', " + std::string(descriptor) + ")", {value}, false);
   ++PRTINF.LinesUsed;
   if (number < 1) {
@@ -99,8 +99,7 @@ void PRHEAD() {
   const std::int32_t ncsgmn = GLOI.NCSGMN;
   const std::int32_t fncsgm = GLOI.FNCSGM;
   const std::int32_t node = referenced_node(ncsgmn, false);
-  const std::int32_t fluid_node =
-      (!SDUNDF(fncsgm) && fncsgm > nt) ? referenced_node(fncsgm, true) : 0;
+  const std::int32_t fluid_node = (!SDUNDF(fncsgm) && fncsgm > nt) ? referenced_node(fncsgm, true) : 0;
 
   const std::string d_timen(LFMTR(10, 2, 2, GLOR.TIMEN).view());
   const std::string d_csgmin(LFMTR(10, 4, 4, GLOR.CSGMIN).view());

@@ -146,11 +146,10 @@ bool user_row_format(std::string_view user, std::string& row, std::string& reaso
   return true;
 }
 
-void report_user_format(std::string_view name, std::string_view text, std::string_view reason,
-                        std::string_view kind) {
-  SETERX("Invalid table row format in control constant " + std::string(name) +
-             "@Printing table output with PRNDTB.@" + std::string(name) + " = " + std::string(significant(text)) +
-             "<NL>" + std::string(reason) + "@Automatic layout used for " + std::string(kind) + " rows",
+void report_user_format(std::string_view name, std::string_view text, std::string_view reason, std::string_view kind) {
+  SETERX("Invalid table row format in control constant " + std::string(name) + "@Printing table output with PRNDTB.@" +
+             std::string(name) + " = " + std::string(significant(text)) + "<NL>" + std::string(reason) +
+             "@Automatic layout used for " + std::string(kind) + " rows",
          3, 2, "LSTBFM");
 }
 
@@ -201,10 +200,11 @@ void LSTBFM(Vec<std::int32_t> codes, std::int32_t count, std::int32_t width, std
       next += formats.continuation_count;
     }
     if (next <= count) {
-      std::string text = "Line length exceeded on continuation table.@Printing table output with PRNDTB.@"
-                         "Entities printed up to (but not including) " +
-                         entity_name(codes(next)) + ".<NL>Remaining " + std::to_string(count - next + 1) +
-                         " entities are ignored.<NL>";
+      std::string text =
+          "Line length exceeded on continuation table.@Printing table output with PRNDTB.@"
+          "Entities printed up to (but not including) " +
+          entity_name(codes(next)) + ".<NL>Remaining " + std::to_string(count - next + 1) +
+          " entities are ignored.<NL>";
       if (width <= 131) {
         text += "Increase line length, integer global control constant WIDTH (maximum 132 characters).@";
       } else {
@@ -249,8 +249,8 @@ void LSNTVR(std::int32_t code, std::int64_t node, std::int32_t fluid_stride, std
     if (i >= 1 && i <= a.size()) value = a(i);
   };
   if (code >= 42 && code <= 47) {
-    const Array<double>* conds[6] = {&gar_linearconds,  &gar_radiativeconds,        &gar_fluidicconds,
-                                     &gar_vfacconds,    &gar_massflowlinkflowrates, &gar_massflowlinkfittinglosses};
+    const Array<double>* conds[6] = {&gar_linearconds, &gar_radiativeconds,        &gar_fluidicconds,
+                                     &gar_vfacconds,   &gar_massflowlinkflowrates, &gar_massflowlinkfittinglosses};
     from(*conds[code - 42], node);
     return;
   }
@@ -378,8 +378,7 @@ void LS1TAB(Vec<std::int32_t> codes, std::int32_t entities, const TableLayout& l
       write_records(unit, "(1X)", {});
       ++PRTINF.LinesUsed;
     }
-    const std::int32_t carried =
-        std::min(entities, thermal ? layout.thermal_entities : layout.fluid_entities);
+    const std::int32_t carried = std::min(entities, thermal ? layout.thermal_entities : layout.fluid_entities);
     for (std::int32_t n = 1; n <= node_count && status == 0; ++n) {
       guard.tick();
       const std::int64_t node = nodes(n);
@@ -388,8 +387,8 @@ void LS1TAB(Vec<std::int32_t> codes, std::int32_t entities, const TableLayout& l
       if (node < 1 || (thermal ? node > gar_thermalnodenums.size() : f > gar_fluidnodenums.size())) continue;
 
       items.clear();
-      const char flag =
-          thermal ? gar_thermalnodestatuses(node)[0] : (f <= gar_fluidnodestatuses.size() ? gar_fluidnodestatuses(f)[0] : ' ');
+      const char flag = thermal ? gar_thermalnodestatuses(node)[0]
+                                : (f <= gar_fluidnodestatuses.size() ? gar_fluidnodestatuses(f)[0] : ' ');
       items.emplace_back(std::string_view(flag == 'X' ? "X" : " "));
       items.emplace_back(thermal ? gar_thermalnodenums(node) : gar_fluidnodenums(f));
       for (std::int32_t k = 1; k <= carried && status == 0; ++k) {

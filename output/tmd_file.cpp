@@ -45,8 +45,8 @@ h5::Handle string_type(std::size_t n) {
 
 TmdSelection selection_of(const TmvThermalModelVariables& r) {
   TmdSelection s;
-  const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(r.numselectednodes, 0,
-                                                                   static_cast<std::int64_t>(r.selectednodes.size())));
+  const auto n = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(r.numselectednodes, 0, static_cast<std::int64_t>(r.selectednodes.size())));
   if (r.wantnodesflag != 0 || r.wantconductorsflag != 0)
     s.selectednodes.assign(r.selectednodes.begin(), r.selectednodes.begin() + static_cast<std::ptrdiff_t>(n));
   s.numberofthermalnodes = r.numberofthermalnodes;
@@ -78,7 +78,6 @@ const TmdSlot& tmd_slot(std::int32_t slot) { return slot_mut(slot); }
 
 namespace {
 
-
 hsize_t row_chunk(hsize_t rows) { return std::min(rows, kTmdRowChunk); }
 
 // Dataset-creation properties of every TMD dataset: chunked, deflate level 1,
@@ -104,16 +103,16 @@ herr_t hsrdatasetcreate(hid_t location, const hsize_t* chunk, int rank, const hs
 }
 
 // A once-only dataset written at once from buf.
-herr_t once_dataset(hid_t location, const char* name, hid_t file_type, hid_t memory_type, int rank,
-                    const hsize_t* dims, const hsize_t* chunk, const void* buf) {
+herr_t once_dataset(hid_t location, const char* name, hid_t file_type, hid_t memory_type, int rank, const hsize_t* dims,
+                    const hsize_t* chunk, const void* buf) {
   h5::Handle dataset;
   TMD_TRY(hsrdatasetcreate(location, chunk, rank, dims, dims, name, file_type, dataset));
   return H5Dwrite(dataset.get(), memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf);
 }
 
 // datacreate: a time-extendible data dataset; nothing when a count is below 1.
-herr_t datacreate(const char* name, hid_t type, hid_t location, std::int32_t attributes, std::int32_t items,
-                  bool rank3, h5::Handle& dataset) {
+herr_t datacreate(const char* name, hid_t type, hid_t location, std::int32_t attributes, std::int32_t items, bool rank3,
+                  h5::Handle& dataset) {
   if (attributes < 1 || items < 1) return 0;
   const auto a = static_cast<hsize_t>(attributes);
   const auto n = static_cast<hsize_t>(items);
@@ -180,7 +179,9 @@ herr_t modelscreate(hid_t location, std::int32_t num_submodels) {
     const auto m = static_cast<std::int32_t>(i + 1);
     std::int32_t length = 0, status = 0;
     // LSUBMD's text holds a separator behind its `length` significant characters.
-    auto significant = [&]() { return std::string_view(work).substr(0, static_cast<std::size_t>(std::max(length, 0))); };
+    auto significant = [&]() {
+      return std::string_view(work).substr(0, static_cast<std::size_t>(std::max(length, 0)));
+    };
     LSUBMD("SUBMODEL", m, length, work, status);
     if (status != 0) return status;
     text_assign(TextRef(names.data() + i * 24, 24), significant());
@@ -193,9 +194,9 @@ herr_t modelscreate(hid_t location, std::int32_t num_submodels) {
   TMD_TRY(id_status(s24.get()));
   TMD_TRY(id_status(s2474.get()));
   h5::Handle file_type, name_type, parent_type, path_type;
-  TMD_TRY(compound_type(2502, {{"modelName", 0, s24.get()}, {"parentId", 24, H5T_NATIVE_INT32},
-                               {"modelPath", 28, s2474.get()}},
-                        file_type));
+  TMD_TRY(compound_type(
+      2502, {{"modelName", 0, s24.get()}, {"parentId", 24, H5T_NATIVE_INT32}, {"modelPath", 28, s2474.get()}},
+      file_type));
   TMD_TRY(compound_type(24, {{"modelName", 0, s24.get()}}, name_type));
   TMD_TRY(compound_type(4, {{"parentId", 0, H5T_NATIVE_INT32}}, parent_type));
   TMD_TRY(compound_type(2474, {{"modelPath", 0, s2474.get()}}, path_type));
@@ -236,45 +237,43 @@ bool selected(const TmdSelection& sel, std::int64_t code) {
 // ---- attribute name lists (shared with the slice writer) ----
 namespace tmd_detail {
 
-const std::vector<NamedCode> kThermalRealCodes = {
-    {2, "Temperature"},
-    {3, "Capacitance"},
-    {4, "Total_Albedo_Heat_Source"},
-    {5, "Total_Earth_Heat_Source"},
-    {6, "Total_Internal_Heat_Source"},
-    {7, "Total_Rest_Heat_Source"},
-    {8, "Total_Solar_Heat_Source"},
-    {9, "Area"},
-    {10, "Solar_Absorptivity"},
-    {11, "Infra-Red_Emissivity"},
-    {12, "Incident_Albedo_Heat_Source"},
-    {13, "Incident_Earth_Heat_Source"},
-    {14, "Incident_Solar_Heat_Source"},
-    {25, "X_Coordinate"},
-    {26, "Y_Coordinate"},
-    {27, "Z_Coordinate"}};
-const std::vector<NamedCode> kFluidRealCodes = {
-    {2, "Temperature"},
-    {9, "Heat_Transfer_Area"},
-    {15, "Equivalent_Diameter"},
-    {16, "Length"},
-    {17, "Static_Pressure"},
-    {18, "Specific_Enthalpy"},
-    {19, "Wall_Surface_Roughness"},
-    {20, "Internal_Heat_Source"},
-    {21, "Mass_Source"},
-    {22, "Specific_Enthalpy_Of_Mass_Source"},
-    {23, "Temperature_Of_Mass_Source"},
-    {25, "X_Coordinate"},
-    {26, "Y_Coordinate"},
-    {27, "Z_Coordinate"},
-    {28, "Vapour_Quality"},
-    {30, "Cross-sectional_Flow_Area"},
-    {31, "Nodal_Volume"},
-    {32, "Relative_Humidity"},
-    {33, "Mass_Source_Specific_Humidity"},
-    {34, "Node_Compliance"},
-    {35, "Partial_Derivative_@V/@t"}};
+const std::vector<NamedCode> kThermalRealCodes = {{2, "Temperature"},
+                                                  {3, "Capacitance"},
+                                                  {4, "Total_Albedo_Heat_Source"},
+                                                  {5, "Total_Earth_Heat_Source"},
+                                                  {6, "Total_Internal_Heat_Source"},
+                                                  {7, "Total_Rest_Heat_Source"},
+                                                  {8, "Total_Solar_Heat_Source"},
+                                                  {9, "Area"},
+                                                  {10, "Solar_Absorptivity"},
+                                                  {11, "Infra-Red_Emissivity"},
+                                                  {12, "Incident_Albedo_Heat_Source"},
+                                                  {13, "Incident_Earth_Heat_Source"},
+                                                  {14, "Incident_Solar_Heat_Source"},
+                                                  {25, "X_Coordinate"},
+                                                  {26, "Y_Coordinate"},
+                                                  {27, "Z_Coordinate"}};
+const std::vector<NamedCode> kFluidRealCodes = {{2, "Temperature"},
+                                                {9, "Heat_Transfer_Area"},
+                                                {15, "Equivalent_Diameter"},
+                                                {16, "Length"},
+                                                {17, "Static_Pressure"},
+                                                {18, "Specific_Enthalpy"},
+                                                {19, "Wall_Surface_Roughness"},
+                                                {20, "Internal_Heat_Source"},
+                                                {21, "Mass_Source"},
+                                                {22, "Specific_Enthalpy_Of_Mass_Source"},
+                                                {23, "Temperature_Of_Mass_Source"},
+                                                {25, "X_Coordinate"},
+                                                {26, "Y_Coordinate"},
+                                                {27, "Z_Coordinate"},
+                                                {28, "Vapour_Quality"},
+                                                {30, "Cross-sectional_Flow_Area"},
+                                                {31, "Nodal_Volume"},
+                                                {32, "Relative_Humidity"},
+                                                {33, "Mass_Source_Specific_Humidity"},
+                                                {34, "Node_Compliance"},
+                                                {35, "Partial_Derivative_@V/@t"}};
 
 // Attribute names of a node kind: 1 real, 2 string, 3 integer.
 std::vector<std::string> attribute_names(const TmdSelection& sel, const TmvThermalModelVariables& r, bool fluid,
@@ -332,14 +331,14 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     const std::pair<const char*, double> reals[3] = {
         {"PAbs", gcc_getpabs()}, {"StefanBoltzmann", gcc_getstefan()}, {"TAbs", gcc_gettabs()}};
     for (const auto& [attr_name, value] : reals) {
-      h5::Handle attr(H5Acreate2(slot.analysisset1id.get(), attr_name, H5T_IEEE_F64LE, scalar.get(), H5P_DEFAULT,
-                                 H5P_DEFAULT),
-                      H5Aclose);
+      h5::Handle attr(
+          H5Acreate2(slot.analysisset1id.get(), attr_name, H5T_IEEE_F64LE, scalar.get(), H5P_DEFAULT, H5P_DEFAULT),
+          H5Aclose);
       TMD_TRY(id_status(attr.get()));
       TMD_TRY(H5Awrite(attr.get(), H5T_NATIVE_DOUBLE, &value));
     }
-    slot.datagroup1id =
-        h5::Handle(H5Gcreate2(slot.analysisset1id.get(), "DataGroup1", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    slot.datagroup1id = h5::Handle(
+        H5Gcreate2(slot.analysisset1id.get(), "DataGroup1", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
     return id_status(slot.datagroup1id.get());
   };
   status = run();
@@ -433,8 +432,8 @@ void tmdcreatedatasets(std::int32_t& status) {
         if (wanted && !rows.empty()) {
           const hsize_t n = rows.size();
           const hsize_t dims[2] = {n, 4}, chunk[2] = {row_chunk(n), 4};
-          const herr_t st = once_dataset(set1, kRowNames[k], H5T_STD_I32LE, H5T_NATIVE_INT32, 2, dims, chunk,
-                                         rows.data());
+          const herr_t st =
+              once_dataset(set1, kRowNames[k], H5T_STD_I32LE, H5T_NATIVE_INT32, 2, dims, chunk, rows.data());
           std::vector<TmdConductorRow>().swap(rows);
           TMD_TRY(st);
           const auto count = static_cast<std::int32_t>(n);
@@ -507,12 +506,12 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   h5::QuietErrors quiet;
   // Datasets and groups first, so that closing the file releases it at once.
   slot.timesdatasetid.reset();
-  for (h5::Handle* h : {&slot.thermalnodesrealdatasetid, &slot.thermalnodesstringdatasetid,
-                        &slot.thermalnodesintegerdatasetid, &slot.fluidnodesrealdatasetid,
-                        &slot.fluidnodesstringdatasetid, &slot.fluidnodesintegerdatasetid,
-                        &slot.userconstantsrealdatasetid, &slot.userconstantsintdatasetid,
-                        &slot.userconstantschardatasetid, &slot.mcontrolconstantsrealdatasetid,
-                        &slot.mcontrolconstantsintdatasetid, &slot.mcontrolconstantschardatasetid})
+  for (h5::Handle* h :
+       {&slot.thermalnodesrealdatasetid, &slot.thermalnodesstringdatasetid, &slot.thermalnodesintegerdatasetid,
+        &slot.fluidnodesrealdatasetid, &slot.fluidnodesstringdatasetid, &slot.fluidnodesintegerdatasetid,
+        &slot.userconstantsrealdatasetid, &slot.userconstantsintdatasetid, &slot.userconstantschardatasetid,
+        &slot.mcontrolconstantsrealdatasetid, &slot.mcontrolconstantsintdatasetid,
+        &slot.mcontrolconstantschardatasetid})
     h->reset();
   for (h5::Handle& h : slot.conductordatasetids) h.reset();
   slot.datagroup1id.reset();

@@ -77,7 +77,7 @@ struct TmdSlot {
   std::int32_t numrealthermalattributes = 0, numstringthermalattributes = 0, numintegerthermalattributes = 0;
   std::int32_t numrealfluidattributes = 0, numstringfluidattributes = 0, numintegerfluidattributes = 0;
   std::int32_t countgl = 0, countgr = 0, countgf = 0, countgv = 0, countm_gp = 0;
-  TmdSelection selection;         // captured by tmdcreatedatasets
+  TmdSelection selection;  // captured by tmdcreatedatasets
   bool selection_captured = false;
   bool selection_warned = false;  // the warning on a differing selection was given
 };

@@ -16,10 +16,10 @@
 namespace tna::tmd_detail {
 
 // Ends the enclosing status-returning routine at the first failing HDF5 call.
-#define TMD_TRY(expr)               \
-  do {                              \
-    const herr_t tmd_s_ = (expr);   \
-    if (tmd_s_ < 0) return tmd_s_;  \
+#define TMD_TRY(expr)                                                                                                  \
+  do {                                                                                                                 \
+    const herr_t tmd_s_ = (expr);                                                                                      \
+    if (tmd_s_ < 0) return tmd_s_;                                                                                     \
   } while (0)
 
 // Status of a call that returns an identifier: -1 for a failure.

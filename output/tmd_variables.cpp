@@ -81,15 +81,14 @@ void tmvvariablesupdate(std::int32_t submodel_reference, std::span<const std::in
     text_assign(r.userattributenames(i), user_names(i).view());
 
   // 4. selected nodes
-  const std::int64_t capacity =
-      std::max<std::int64_t>(0, static_cast<std::int64_t>(std::max(num_thermal_nodes, 0)) + std::max(num_fluid_nodes, 0));
+  const std::int64_t capacity = std::max<std::int64_t>(
+      0, static_cast<std::int64_t>(std::max(num_thermal_nodes, 0)) + std::max(num_fluid_nodes, 0));
   r.selectednodes.assign(static_cast<std::size_t>(capacity), 0);
   if (want_nodes != 0 || want_conductors != 0) {
     std::int32_t status = 0;
     std::int32_t count = 0;
-    Lschnd(submodel_reference, static_cast<std::int32_t>(capacity), "BOTH", 1, r.mainroutine.view(),
-           submodel_reference, r.nodegroupspec.view(), status,
-           Vec<std::int32_t>(r.selectednodes.data(), capacity), count);
+    Lschnd(submodel_reference, static_cast<std::int32_t>(capacity), "BOTH", 1, r.mainroutine.view(), submodel_reference,
+           r.nodegroupspec.view(), status, Vec<std::int32_t>(r.selectednodes.data(), capacity), count);
     r.numselectednodes = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(capacity));
   }
 

@@ -28,9 +28,9 @@ struct TmvThermalModelVariables {
   std::int32_t wantnodesflag = 0;
   std::int32_t wantconductorsflag = 0;
   std::int32_t wantconstantsflag = 0;
-  std::vector<std::int32_t> nodeattributeflags;  // 41 + NR + NI + NS
+  std::vector<std::int32_t> nodeattributeflags;                                    // 41 + NR + NI + NS
   std::vector<std::int32_t> conductortypeflags = std::vector<std::int32_t>(6, 0);  // GL GR GF GV M GP
-  TextArray userattributenames;                  // names_per_kind x kinds texts of 32, column by column
+  TextArray userattributenames;  // names_per_kind x kinds texts of 32, column by column
   std::int64_t userattributenamesperkind = 0;
   std::int64_t userattributekinds = 0;
   std::int32_t numuserreal = 0;  // NR

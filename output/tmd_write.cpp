@@ -19,7 +19,6 @@ using namespace tmd_detail;
 
 namespace {
 
-
 // The append step: the dataset grows by one slice along its first dimension
 // and buf (the slice, `elements` values of the memory type) is written there.
 // A buffer that does not match the slice's shape is refused.
@@ -240,8 +239,8 @@ std::array<std::vector<double>, 6>& value_buffers() {
 // GetConductorData: the values of the conductor rows, in row order.
 void GetConductorData(const TmdSlot& slot, const TmdSelection& sel) {
   auto& data = value_buffers();
-  const std::int32_t counts[6] = {slot.countgl, slot.countgr, slot.countgf, slot.countgv, slot.countm_gp,
-                                  slot.countm_gp};
+  const std::int32_t counts[6] = {slot.countgl, slot.countgr,   slot.countgf,
+                                  slot.countgv, slot.countm_gp, slot.countm_gp};
   for (std::size_t k = 0; k < 6; ++k) data[k].assign(2 * static_cast<std::size_t>(std::max(counts[k], 0)), 0.0);
   std::size_t next[6] = {0, 0, 0, 0, 0, 0};
   auto put = [&](int kind, double value, char activity) {
@@ -368,10 +367,11 @@ void tmdwritedata(std::int32_t& status) {
   const TmdSelection& sel = slot.selection;
   if (!slot.selection_warned && !(selection_of(r) == sel)) {
     slot.selection_warned = true;
-    SETERX("Selection differs from the file's selection@Writing TMD output@Values are written for the nodes, "
-           "entities, conductors and constants the file was created with (file slot " +
-               IToC(r.fileindex) + ")@" + std::string(text_trimmed(r.mainroutine.view())) + " called",
-           2, 1, "tmdwritedata");
+    SETERX(
+        "Selection differs from the file's selection@Writing TMD output@Values are written for the nodes, "
+        "entities, conductors and constants the file was created with (file slot " +
+            IToC(r.fileindex) + ")@" + std::string(text_trimmed(r.mainroutine.view())) + " called",
+        2, 1, "tmdwritedata");
   }
   h5::Handle s24, s132;
   auto run = [&]() -> herr_t {

@@ -17,16 +17,16 @@
 namespace tna {
 
 [[noreturn]] inline void array_index_fault(const char* what, std::int64_t index, std::int64_t extent) {
-  std::fprintf(stderr, "array index out of range: %s index %lld, extent %lld\n", what,
-               static_cast<long long>(index), static_cast<long long>(extent));
+  std::fprintf(stderr, "array index out of range: %s index %lld, extent %lld\n", what, static_cast<long long>(index),
+               static_cast<long long>(extent));
   std::abort();
 }
 
 #ifdef TNA_BOUNDS_CHECK
-#define TNA_CHECK_INDEX(what, i, n)                                                                    \
-  do {                                                                                                 \
-    if ((i) < 1 || static_cast<std::int64_t>(i) > static_cast<std::int64_t>(n))                        \
-      ::tna::array_index_fault(what, static_cast<std::int64_t>(i), static_cast<std::int64_t>(n));      \
+#define TNA_CHECK_INDEX(what, i, n)                                                                                    \
+  do {                                                                                                                 \
+    if ((i) < 1 || static_cast<std::int64_t>(i) > static_cast<std::int64_t>(n))                                        \
+      ::tna::array_index_fault(what, static_cast<std::int64_t>(i), static_cast<std::int64_t>(n));                      \
   } while (0)
 #else
 #define TNA_CHECK_INDEX(what, i, n) ((void)0)

@@ -49,14 +49,14 @@ enum class Code : std::uint8_t {
 
 struct Op {
   Code code = Code::Blank;
-  char kind = 0;     // Real: 'F', 'E', 'S' (ES), 'N' (EN), 'G'
-  int repeat = 1;    // data descriptors, "/" and groups
-  int w = 0;         // width; the count of X, T, TL, TR; k of P
+  char kind = 0;   // Real: 'F', 'E', 'S' (ES), 'N' (EN), 'G'
+  int repeat = 1;  // data descriptors, "/" and groups
+  int w = 0;       // width; the count of X, T, TL, TR; k of P
   int d = 0;
-  int e = kNone;     // exponent digits (Real) or minimum digits (Int)
+  int e = kNone;  // exponent digits (Real) or minimum digits (Int)
   std::uint32_t lit_off = 0;
   std::uint32_t lit_len = 0;
-  int column = 0;    // 1-based column in the format text, for messages
+  int column = 0;  // 1-based column in the format text, for messages
 };
 
 bool is_data(Code c) { return c == Code::Int || c == Code::Real || c == Code::Alpha || c == Code::Logical; }
@@ -76,14 +76,10 @@ std::string printable(std::string_view s, std::size_t max_len = 80) {
 
 const char* item_kind_name(Item::Kind k) {
   switch (k) {
-    case Item::Kind::Integer:
-      return "an integer";
-    case Item::Kind::Real:
-      return "a real number";
-    case Item::Kind::Text:
-      return "a text";
-    case Item::Kind::Logical:
-      return "a logical";
+    case Item::Kind::Integer: return "an integer";
+    case Item::Kind::Real: return "a real number";
+    case Item::Kind::Text: return "a text";
+    case Item::Kind::Logical: return "a logical";
   }
   return "an item";
 }
@@ -106,8 +102,8 @@ class Parser {
 
   int run(std::string& error) {
     if (!compact() || !parse_format()) {
-      error = "format error: " + message_ + " at column " + std::to_string(column_) + " of \"" +
-              printable(text_) + "\"";
+      error =
+          "format error: " + message_ + " at column " + std::to_string(column_) + " of \"" + printable(text_) + "\"";
       return status_;
     }
     return kOk;
@@ -296,8 +292,7 @@ class Parser {
     }
     const int repeat = has_num ? num : 1;
     switch (c) {
-      case '(':
-        return parse_group(depth, repeat, col);
+      case '(': return parse_group(depth, repeat, col);
       case '/':
         ++i_;
         emit(Code::Slash, col).repeat = repeat;
@@ -313,10 +308,8 @@ class Parser {
       case 'E':
       case 'G':
       case 'A':
-      case 'L':
-        return parse_data(repeat, col);
-      default:
-        break;
+      case 'L': return parse_data(repeat, col);
+      default: break;
     }
     if (has_num) {
       if (c == '\'' || c == '"') return fail_here(kBadFormat, "a literal takes no repeat count");
@@ -325,15 +318,10 @@ class Parser {
     }
     ++i_;
     switch (c) {
-      case ':':
-        emit(Code::Colon, col);
-        return true;
-      case '$':
-        emit(Code::Dollar, col);
-        return true;
+      case ':': emit(Code::Colon, col); return true;
+      case '$': emit(Code::Dollar, col); return true;
       case '\'':
-      case '"':
-        return parse_literal(c, col);
+      case '"': return parse_literal(c, col);
       case 'T': {
         Code code = Code::Tab;
         if (peek() == 'L') {
@@ -365,9 +353,7 @@ class Parser {
         }
         column_ = col;
         return fail(kBadFormat, "the B edit descriptor is not supported");
-      case 'P':
-        column_ = col;
-        return fail(kBadFormat, "P needs a scale factor (kP)");
+      case 'P': column_ = col; return fail(kBadFormat, "P needs a scale factor (kP)");
       default:
         column_ = col;
         return fail(kBadFormat, std::string("unexpected '") + printable(std::string_view(&c, 1)) + "'");
@@ -646,23 +632,12 @@ class Writer {
         case Code::Colon:
           if (next_ == items_.size()) return true;
           break;
-        case Code::Scale:
-          scale_ = op.w;
-          break;
-        case Code::SignPlus:
-          plus_ = true;
-          break;
-        case Code::SignOff:
-          plus_ = false;
-          break;
-        case Code::Blank:
-          break;
-        case Code::Dollar:
-          dollar_ = true;
-          break;
-        case Code::Open:
-          frames.push_back({pc, op.repeat});
-          break;
+        case Code::Scale: scale_ = op.w; break;
+        case Code::SignPlus: plus_ = true; break;
+        case Code::SignOff: plus_ = false; break;
+        case Code::Blank: break;
+        case Code::Dollar: dollar_ = true; break;
+        case Code::Open: frames.push_back({pc, op.repeat}); break;
         case Code::Close: {
           Frame& fr = frames.back();
           if (--fr.left > 0) {

@@ -40,23 +40,23 @@ struct Item {
   std::string_view t;
   bool l = false;
 
-  Item(int v) : kind(Kind::Integer), i(v) {}                // NOLINT
-  Item(long v) : kind(Kind::Integer), i(v) {}               // NOLINT
-  Item(long long v) : kind(Kind::Integer), i(v) {}          // NOLINT
-  Item(double v) : kind(Kind::Real), r(v) {}                // NOLINT
-  Item(float v) : kind(Kind::Real), r(v) {}                 // NOLINT
-  Item(bool v) : kind(Kind::Logical), l(v) {}               // NOLINT
-  Item(std::string_view v) : kind(Kind::Text), t(v) {}      // NOLINT
-  Item(const char* v) : kind(Kind::Text), t(v) {}           // NOLINT
-  Item(const std::string& v) : kind(Kind::Text), t(v) {}    // NOLINT
+  Item(int v) : kind(Kind::Integer), i(v) {}              // NOLINT
+  Item(long v) : kind(Kind::Integer), i(v) {}             // NOLINT
+  Item(long long v) : kind(Kind::Integer), i(v) {}        // NOLINT
+  Item(double v) : kind(Kind::Real), r(v) {}              // NOLINT
+  Item(float v) : kind(Kind::Real), r(v) {}               // NOLINT
+  Item(bool v) : kind(Kind::Logical), l(v) {}             // NOLINT
+  Item(std::string_view v) : kind(Kind::Text), t(v) {}    // NOLINT
+  Item(const char* v) : kind(Kind::Text), t(v) {}         // NOLINT
+  Item(const std::string& v) : kind(Kind::Text), t(v) {}  // NOLINT
   static Item logical(bool v) { return Item(v); }
 };
 
 // Upper bounds on what a format may ask for; beyond them a write fails with
 // kFormatLimit.
-inline constexpr std::int64_t kMaxRepeat = 100000;        // any repeat count, width, digit count or |scale factor|
-inline constexpr std::int64_t kMaxRecordLength = 65536;   // characters in one record (also the furthest position)
-inline constexpr std::int64_t kMaxGroupDepth = 64;        // nesting of parenthesised groups
+inline constexpr std::int64_t kMaxRepeat = 100000;       // any repeat count, width, digit count or |scale factor|
+inline constexpr std::int64_t kMaxRecordLength = 65536;  // characters in one record (also the furthest position)
+inline constexpr std::int64_t kMaxGroupDepth = 64;       // nesting of parenthesised groups
 inline constexpr std::int64_t kMaxRecordsPerWrite = 1 << 20;
 inline constexpr std::int64_t kMaxCharsPerWrite = 1 << 26;
 
@@ -108,8 +108,7 @@ WriteResult format_write(std::string_view fmt_text, std::initializer_list<Item> 
 // Writes the records of a formatted write to a unit (runtime/units.hpp).
 // Returns the first failing status (format or I/O); nothing is written when
 // the format fails.
-int unit_write_formatted(int unit, std::string_view fmt_text, std::initializer_list<Item> items,
-                         bool advance = true);
+int unit_write_formatted(int unit, std::string_view fmt_text, std::initializer_list<Item> items, bool advance = true);
 int unit_write_formatted(int unit, const Format& fmt, std::span<const Item> items, bool advance = true);
 
 // Formatted read of one real number from a field with an Fw.0 edit: optional

@@ -361,8 +361,7 @@ bool general(std::string& out, bool neg, double a, int w, int d, int e, int k, b
 }  // namespace
 
 void integer(std::string& out, std::int64_t v, int w, int m, bool plus) {
-  const unsigned long long u =
-      v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, u);
   std::string_view digits(buf, static_cast<std::size_t>(r.ptr - buf));
@@ -403,13 +402,9 @@ bool real(std::string& out, char kind, double v, int w, int d, int e, int k, boo
   const bool neg = std::signbit(v);
   const double a = std::fabs(v);
   switch (kind) {
-    case 'F':
-      fixed(out, neg, a, w, d, k, plus);
-      return true;
-    case 'G':
-      return general(out, neg, a, w, d, e, k, plus);
-    default:
-      return exponential(out, kind, neg, a, w, d, e, k, plus);
+    case 'F': fixed(out, neg, a, w, d, k, plus); return true;
+    case 'G': return general(out, neg, a, w, d, e, k, plus);
+    default: return exponential(out, kind, neg, a, w, d, e, k, plus);
   }
 }
 

@@ -13,14 +13,14 @@ inline constexpr int kEnd = -1;
 inline constexpr int kErrnoBase = 5000;
 
 // Failures of the layer itself.
-inline constexpr int kNotOpen = 7001;           // unit is not connected
-inline constexpr int kBadUnit = 7002;           // unit number out of range
-inline constexpr int kBadStatus = 7003;         // unknown STATUS / disposition word
-inline constexpr int kWrongForm = 7004;         // formatted operation on an unformatted unit or back
-inline constexpr int kShortRecord = 7007;       // record holds fewer bytes than the items to read
-inline constexpr int kRecordTooLong = 7008;     // record longer than the layer accepts
-inline constexpr int kFileNotFound = 7009;      // STATUS="OLD" and the file does not exist; blank name
-inline constexpr int kAlreadyOpen = 7010;       // the file is connected to another unit
+inline constexpr int kNotOpen = 7001;        // unit is not connected
+inline constexpr int kBadUnit = 7002;        // unit number out of range
+inline constexpr int kBadStatus = 7003;      // unknown STATUS / disposition word
+inline constexpr int kWrongForm = 7004;      // formatted operation on an unformatted unit or back
+inline constexpr int kShortRecord = 7007;    // record holds fewer bytes than the items to read
+inline constexpr int kRecordTooLong = 7008;  // record longer than the layer accepts
+inline constexpr int kFileNotFound = 7009;   // STATUS="OLD" and the file does not exist; blank name
+inline constexpr int kAlreadyOpen = 7010;    // the file is connected to another unit
 
 // Faults of the frames of unformatted records, one status each. A file cut
 // inside a record's data shows up as kFrameBeyondEnd when the size of the file
@@ -35,10 +35,10 @@ inline constexpr int kTruncatedHeader = 7013;   // file ends inside a leading fr
 inline constexpr int kTruncatedTrailer = 7014;  // file ends inside a trailing frame
 
 // Formatted input and output (runtime/format.hpp).
-inline constexpr int kBadFormat = 7020;         // format text malformed
-inline constexpr int kItemMismatch = 7021;      // data item does not fit its edit descriptor
-inline constexpr int kFormatLimit = 7022;       // repeat count or record length beyond our bounds
-inline constexpr int kBadInput = 7023;          // formatted read: text is not a value of the item's type
+inline constexpr int kBadFormat = 7020;     // format text malformed
+inline constexpr int kItemMismatch = 7021;  // data item does not fit its edit descriptor
+inline constexpr int kFormatLimit = 7022;   // repeat count or record length beyond our bounds
+inline constexpr int kBadInput = 7023;      // formatted read: text is not a value of the item's type
 
 inline constexpr bool failed(int status) { return status != kOk; }
 

@@ -19,7 +19,7 @@ namespace {
 
 struct Unit {
   std::FILE* file = nullptr;
-  std::string path;          // empty for standard output
+  std::string path;  // empty for standard output
   Form form = Form::Formatted;
   bool owned = false;        // false for standard output
   bool regular = false;      // a regular file: its size is known and it can be cut

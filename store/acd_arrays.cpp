@@ -266,7 +266,8 @@ GroupArrays read_group_arrays(hid_t group, const std::string& where, bool read_v
     const std::int64_t type = columns[k][0];
     const std::int64_t size = columns[k][1];
     const std::int64_t dims = columns[k][2];
-    if (type != kAcdRealArray && type != kAcdTableArray) refuse(info_path, tag + ": arrayType is " + std::to_string(type));
+    if (type != kAcdRealArray && type != kAcdTableArray)
+      refuse(info_path, tag + ": arrayType is " + std::to_string(type));
     if (size < 0 || size > kInt32Max) refuse(info_path, tag + ": size is " + std::to_string(size));
     r.type = static_cast<std::int32_t>(type);
     r.size = static_cast<std::int32_t>(size);
@@ -306,8 +307,8 @@ GroupArrays read_group_arrays(hid_t group, const std::string& where, bool read_v
                             std::to_string(ga.values));
   }
   if (!ga.unsupported_table && word_sum != ga.words) {
-    refuse(arrays_path, "the tables need " + std::to_string(word_sum) + " descriptor words, numberOfArrayIndexValues is " +
-                            std::to_string(ga.words));
+    refuse(arrays_path, "the tables need " + std::to_string(word_sum) +
+                            " descriptor words, numberOfArrayIndexValues is " + std::to_string(ga.words));
   }
 
   // The values.
@@ -319,7 +320,8 @@ GroupArrays read_group_arrays(hid_t group, const std::string& where, bool read_v
     if (!data_type.ok() || H5Tget_class(data_type.get()) != H5T_FLOAT) refuse(data_path, "does not hold reals");
     const std::int64_t extent = extent_1d(data.get(), data_path);
     if (extent < ga.values) {
-      refuse(data_path, "holds " + std::to_string(extent) + " values, numberOfArrayValues is " + std::to_string(ga.values));
+      refuse(data_path,
+             "holds " + std::to_string(extent) + " values, numberOfArrayValues is " + std::to_string(ga.values));
     }
     if (read_values) {
       ga.data.resize(static_cast<std::size_t>(ga.values));
@@ -378,8 +380,9 @@ std::string shown_path(const std::string& path) {
 }
 
 std::string refusal_text(const Refusal& r, std::string_view action) {
-  return "Inconsistent array data in ACD file@" + std::string(action) + "@ACD file name: " +
-         std::string(text_trimmed(state().file_name)) + "@" + shown_path(r.object) + ": " + r.detail;
+  return "Inconsistent array data in ACD file@" + std::string(action) +
+         "@ACD file name: " + std::string(text_trimmed(state().file_name)) + "@" + shown_path(r.object) + ": " +
+         r.detail;
 }
 
 void close_node(WalkNode& node, bool root) {
@@ -458,8 +461,7 @@ hid_t open_child(WalkNode& parent, const std::string& name) {
         H5Lget_name_by_idx(parent.submodels, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
     if (len < 0 || static_cast<std::size_t>(len) != name.size()) continue;
     std::string buffer(static_cast<std::size_t>(len) + 1, '\0');
-    H5Lget_name_by_idx(parent.submodels, ".", H5_INDEX_NAME, H5_ITER_INC, i, buffer.data(), buffer.size(),
-                       H5P_DEFAULT);
+    H5Lget_name_by_idx(parent.submodels, ".", H5_INDEX_NAME, H5_ITER_INC, i, buffer.data(), buffer.size(), H5P_DEFAULT);
     buffer.resize(static_cast<std::size_t>(len));
     if (buffer != name) continue;
     H5L_info_t link;
@@ -512,8 +514,8 @@ void acda_open(std::string_view model_name) {
     return;
   } catch (const std::bad_alloc&) {
     H5Fclose(file);
-    report_once(refusal_text({"/", "the array information is too large to be read"}, "Initialising ACD Arrays Load"),
-                3, 3, "(acda)CheckArrays");
+    report_once(refusal_text({"/", "the array information is too large to be read"}, "Initialising ACD Arrays Load"), 3,
+                3, "(acda)CheckArrays");
     return;
   }
   s.last_report.clear();
@@ -594,9 +596,10 @@ void acda_getarraydata(std::int32_t& num_arrays, std::int32_t& num_real_values, 
   try {
     ga = read_group_arrays(s.walk.back().group, s.walk.back().where, true);
     if (s.sized && (s.delivered_values + ga.values > s.sized_values || s.delivered_words + ga.words > s.sized_words)) {
-      refuse(s.walk.back().where, "the file now holds more array values than were counted when the arrays were "
-                                  "sized (" + std::to_string(s.sized_values) + " values, " +
-                                      std::to_string(s.sized_words) + " descriptor words)");
+      refuse(s.walk.back().where,
+             "the file now holds more array values than were counted when the arrays were "
+             "sized (" +
+                 std::to_string(s.sized_values) + " values, " + std::to_string(s.sized_words) + " descriptor words)");
     }
   } catch (const Refusal& r) {
     ERRNEW(refusal_text(r, action), 3, 3, "(acda)getarraydata");
@@ -629,9 +632,8 @@ void acda_getarraydata(std::int32_t& num_arrays, std::int32_t& num_real_values, 
   s.records = std::move(ga.records);
 }
 
-void acda_updatearraypointers(std::int32_t num_arrays, std::int32_t int_values_loaded,
-                              std::int32_t real_values_loaded, std::int32_t info_offset, std::int32_t names_before,
-                              std::int32_t names_end) {
+void acda_updatearraypointers(std::int32_t num_arrays, std::int32_t int_values_loaded, std::int32_t real_values_loaded,
+                              std::int32_t info_offset, std::int32_t names_before, std::int32_t names_end) {
   State& s = state();
   const std::int64_t n = std::min<std::int64_t>(std::max(num_arrays, 0), static_cast<std::int64_t>(s.records.size()));
   const std::int64_t first_name = std::max<std::int64_t>(names_before, 0) + 1;
@@ -733,9 +735,8 @@ void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_word
   const std::int64_t ints = static_cast<std::int64_t>(std::max(FLAGS.NumIntegerArrayElements, 0)) + descriptor_words;
   const std::int64_t reals = static_cast<std::int64_t>(std::max(FLAGS.NumRealArrayElements, 0)) + real_values;
   if (ints > kInt32Max || reals > kInt32Max) {
-    ERRNEW("ACD file arrays too large@Sizing the user arrays@ACD file name: " +
-               std::string(text_trimmed(s.file_name)) + "@" + std::to_string(descriptor_words) +
-               " descriptor words and " + std::to_string(real_values) +
+    ERRNEW("ACD file arrays too large@Sizing the user arrays@ACD file name: " + std::string(text_trimmed(s.file_name)) +
+               "@" + std::to_string(descriptor_words) + " descriptor words and " + std::to_string(real_values) +
                " real values do not fit beside those of the model data file",
            3, 5, "(acda)SizeArrays");
     descriptor_words = 0;

@@ -93,9 +93,8 @@ void acda_getarraydata(std::int32_t& num_arrays, std::int32_t& num_real_values, 
 // without a model array of its name still takes its positions. An entry that
 // lies outside gar_arrayinfolist or whose type does not take the array is
 // reported and left alone.
-void acda_updatearraypointers(std::int32_t num_arrays, std::int32_t int_values_loaded,
-                              std::int32_t real_values_loaded, std::int32_t info_offset, std::int32_t names_before,
-                              std::int32_t names_end);
+void acda_updatearraypointers(std::int32_t num_arrays, std::int32_t int_values_loaded, std::int32_t real_values_loaded,
+                              std::int32_t info_offset, std::int32_t names_before, std::int32_t names_end);
 
 // The descriptor of a table array of n_variables (2 or 3) variables with
 // d1, d2 (and d3) points; empty for any other number of variables.

@@ -12,10 +12,10 @@ namespace tna {
 namespace {
 
 constexpr std::array<std::string_view, kNumEntityCodes> kMnemonics = {
-    "L",   "T",   "C",   "QA",  "QE",  "QI",  "QR",  "QS",  "A",   "ALP", "EPS", "QAI", "QEI", "QSI", "FD",
-    "FL",  "P",   "FE",  "FF",  "FQ",  "FM",  "FH",  "FR",  "FT",  "FX",  "FY",  "FZ",  "VQ",  "FRG", "FLA",
-    "VOL", "PHI", "FW",  "CMP", "VDT", "FST", "ZZB", "ZZC", "ZW",  "ZX",  "ZY",  "GL",  "GR",  "GF",  "GV",
-    "M",   "GP",  "G",   "D",   "B",   "X",   "F",   "H",   "J",   "K",   "Q",   "R",   "S"};
+    "L",   "T",   "C",  "QA",  "QE",  "QI",  "QR",  "QS",  "A",  "ALP", "EPS", "QAI", "QEI", "QSI", "FD",
+    "FL",  "P",   "FE", "FF",  "FQ",  "FM",  "FH",  "FR",  "FT", "FX",  "FY",  "FZ",  "VQ",  "FRG", "FLA",
+    "VOL", "PHI", "FW", "CMP", "VDT", "FST", "ZZB", "ZZC", "ZW", "ZX",  "ZY",  "GL",  "GR",  "GF",  "GV",
+    "M",   "GP",  "G",  "D",   "B",   "X",   "F",   "H",   "J",  "K",   "Q",   "R",   "S"};
 
 // Number of names of one kind that SPRNOD really holds.
 std::int64_t declared_names(std::int32_t kind, std::int32_t declared) {
@@ -24,8 +24,8 @@ std::int64_t declared_names(std::int32_t kind, std::int32_t declared) {
 }
 
 // Takes the candidate when it is a strictly longer prefix match.
-void consider(std::string_view text, std::string_view candidate, std::int32_t code, TextRef name,
-              std::int32_t& result, std::int32_t& matched_length) {
+void consider(std::string_view text, std::string_view candidate, std::int32_t code, TextRef name, std::int32_t& result,
+              std::int32_t& matched_length) {
   const std::size_t b = text_trim_len(candidate);
   if (b == 0 || b > text.size() || static_cast<std::int64_t>(b) <= matched_length) return;
   if (text.compare(0, b, candidate.substr(0, b)) != 0) return;

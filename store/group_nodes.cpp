@@ -43,8 +43,8 @@ std::string message_tail(std::string_view caller, std::int32_t spec, std::string
   const std::int64_t m = spec < 0 ? -static_cast<std::int64_t>(spec) : spec;
   std::string name(kSubmodelNameLength, ' ');
   if (m >= 1 && m <= submodel_count()) name = std::string(gar_modelnames(m).view());
-  std::string t = std::string(caller) + " called with:<NL>   ZLABEL = " + std::string(text_trimmed(zlabel)) +
-                  "<NL>   CNAME = ";
+  std::string t =
+      std::string(caller) + " called with:<NL>   ZLABEL = " + std::string(text_trimmed(zlabel)) + "<NL>   CNAME = ";
   if (spec < 0) {
     t += std::string(text_trimmed(name)) + ":ONLY";
   } else {
@@ -100,7 +100,8 @@ void Lschnd(std::int32_t spec, std::int32_t capacity, std::string_view group_nam
   const Mat<std::int32_t> dir = model_directory();
   const std::int32_t r = range_submodel < 0 ? -range_submodel : range_submodel;
   const std::int64_t end =
-      range_submodel < 0 ? r + 1 : std::clamp<std::int64_t>(static_cast<std::int64_t>(r) + dir(kDirSubtree, r), r + 1, ns + 1);
+      range_submodel < 0 ? r + 1
+                         : std::clamp<std::int64_t>(static_cast<std::int64_t>(r) + dir(kDirSubtree, r), r + 1, ns + 1);
   const std::int32_t nt = std::max(FLAGS.NumThermalNodes, 0);
   const std::int32_t nf = std::max(FLAGS.NumFluidNodes, 0);
 

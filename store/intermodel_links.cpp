@@ -178,7 +178,8 @@ void chain_entries(const Heads& h, const Table& table, int t, std::int64_t x, Re
 }
 
 bool heads_of(Vec<std::int32_t> core, Heads& h) {
-  const std::int64_t n = static_cast<std::int64_t>(std::max(FLAGS.NumThermalNodes, 0)) + std::max(FLAGS.NumFluidNodes, 0);
+  const std::int64_t n =
+      static_cast<std::int64_t>(std::max(FLAGS.NumThermalNodes, 0)) + std::max(FLAGS.NumFluidNodes, 0);
   h.core = core;
   h.n = n;
   h.base = core.size() - 6 * n + 1;
@@ -216,9 +217,8 @@ void SLKMOD(std::int32_t negate, std::int64_t first_record, std::int32_t first_c
   }
 }
 
-void SGTLNK(std::int32_t capacity, std::int32_t n, std::int64_t position, std::int32_t& status,
-            std::int32_t negate, std::int32_t first_conductor, std::int32_t m, std::int32_t list_number, int unit,
-            Vec<std::int32_t> core) {
+void SGTLNK(std::int32_t capacity, std::int32_t n, std::int64_t position, std::int32_t& status, std::int32_t negate,
+            std::int32_t first_conductor, std::int32_t m, std::int32_t list_number, int unit, Vec<std::int32_t> core) {
   status = 0;
   if (n <= 0) return;
   auto detail = [&](const std::string& problem, const std::string& info) {
@@ -305,10 +305,11 @@ void SLKALL(Vec<std::int32_t> core, std::int32_t& status) {
           } else if (const std::int32_t p = position_in(fluid, number); p > 0) {
             index = nt + f0 + p;
           } else {
-            refuse_link(m, link_text(t, core(rec + 4)) + " names node " + str(number) + " of submodel " + str(m) +
-                               ", which it does not have",
-                        "Submodel " + str(m) + " (" + std::string(text_trimmed(submodel_name(m))) + ") has " +
-                            str(n) + " thermal and " + str(nf) + " fluid nodes",
+            refuse_link(m,
+                        link_text(t, core(rec + 4)) + " names node " + str(number) + " of submodel " + str(m) +
+                            ", which it does not have",
+                        "Submodel " + str(m) + " (" + std::string(text_trimmed(submodel_name(m))) + ") has " + str(n) +
+                            " thermal and " + str(nf) + " fluid nodes",
                         status);
             return;
           }
@@ -356,10 +357,11 @@ void SLKPTS(Vec<std::int32_t> core, std::int32_t& status) {
   const std::int64_t copy_start = core(kCoreNodeCopy);
   if (copy_start >= 1 && copy_start <= core.size() && core(copy_start) > 0 &&
       copy_start + static_cast<std::int64_t>(core(copy_start)) > h.base) {
-    SETERX("SLKPTS: The node-copy list runs into the work space of the conductors between submodels@Loading the "
-           "model data file@The list holds " + str(core(copy_start) / 2) + " items; LenNodeCopyList is " +
-               str(FLAGS.LenNodeCopyList),
-           3, 1, "SLKPTS");
+    SETERX(
+        "SLKPTS: The node-copy list runs into the work space of the conductors between submodels@Loading the "
+        "model data file@The list holds " +
+            str(core(copy_start) / 2) + " items; LenNodeCopyList is " + str(FLAGS.LenNodeCopyList),
+        3, 1, "SLKPTS");
     status = 1;
     return;
   }
@@ -412,9 +414,11 @@ void SLKCTR(Vec<std::int32_t> core, std::int32_t& thermal_length, std::int32_t& 
     }
   }
   if (out.overflow) {
-    SETERX("SLKCTR: The chained conductor store is too small for the conductors between submodels@LenPCSThermalOld "
-           "is " + str(capacity) + " words",
-           3, 1, "SLKCTR");
+    SETERX(
+        "SLKCTR: The chained conductor store is too small for the conductors between submodels@LenPCSThermalOld "
+        "is " +
+            str(capacity) + " words",
+        3, 1, "SLKCTR");
     status = kLinkStoreOverflow;
     return;
   }

@@ -49,9 +49,8 @@ void SLKMOD(std::int32_t negate, std::int64_t first_record, std::int32_t first_c
 // into the core at position + n (capacity: capacity words from position), then
 // SLKMOD into five-word records at position. Status 1 (with a severity-3
 // detail message) when the item cannot be read, is not 4n words or does not fit.
-void SGTLNK(std::int32_t capacity, std::int32_t n, std::int64_t position, std::int32_t& status,
-            std::int32_t negate, std::int32_t first_conductor, std::int32_t m, std::int32_t list_number, int unit,
-            Vec<std::int32_t> core);
+void SGTLNK(std::int32_t capacity, std::int32_t n, std::int64_t position, std::int32_t& status, std::int32_t negate,
+            std::int32_t first_conductor, std::int32_t m, std::int32_t list_number, int unit, Vec<std::int32_t> core);
 
 // Resolves the ends of every record of the three tables: for each submodel m
 // the ends naming m become the internal index of the node (thermal nodes

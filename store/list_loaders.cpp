@@ -203,16 +203,15 @@ std::array<KindLists, 4> conductor_kinds() {
   return {{{14, 18, kDirLinear, &gar_linearconds, &gar_linearcondacts, FLAGS.NumLinearConds, "linear conductors"},
            {15, 19, kDirRadiative, &gar_radiativeconds, &gar_radiativecondacts, FLAGS.NumRadiativeConds,
             "radiative conductors"},
-           {16, 20, kDirFluidic, &gar_fluidicconds, &gar_fluidiccondacts, FLAGS.NumFluidicConds,
-            "fluidic conductors"},
+           {16, 20, kDirFluidic, &gar_fluidicconds, &gar_fluidiccondacts, FLAGS.NumFluidicConds, "fluidic conductors"},
            {17, 21, kDirVFac, &gar_vfacconds, &gar_vfaccondacts, FLAGS.NumVFacConds, "view-factor conductors"}}};
 }
 
 }  // namespace
 
 Vec<std::int32_t> loader_core() {
-  return gar_dynamiccoreint.vec().tail(1, std::min<std::int64_t>(std::max(FLAGS.LenDynamicCore, 0),
-                                                                  gar_dynamiccoreint.size()));
+  return gar_dynamiccoreint.vec().tail(
+      1, std::min<std::int64_t>(std::max(FLAGS.LenDynamicCore, 0), gar_dynamiccoreint.size()));
 }
 
 std::int32_t real_to_int32(double value, bool& ok) {
@@ -262,19 +261,19 @@ std::int32_t LOADE(LoadState& s) {
   };
   std::int32_t count = 0;
   for (const RealList& r : reals) {
-    status = read_list(s, "LOADE ", r.list, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target,
-                        count);
+    status = read_list(s, "LOADE ", r.list, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target, count);
     if (status != 0) return status;
-    if (count_wrong(s, "LOADE ", r.list, list_meaning(r.list), count, s.n, "Every node list holds one value per node of list 1"))
+    if (count_wrong(s, "LOADE ", r.list, list_meaning(r.list), count, s.n,
+                    "Every node list holds one value per node of list 1"))
       return 1;
   }
   status = read_list(s, "LOADE ", 12, off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),
-                      gar_thermalnodelabels, count);
+                     gar_thermalnodelabels, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADE ", 12, "node labels", count, s.n, "Every node list holds one value per node of list 1"))
     return 1;
-  status = read_list(s, "LOADE ", 13, off,
-                      cap(FLAGS.NumThermalNodes, gar_thermalnodestatuses.size()), gar_thermalnodestatuses, count);
+  status = read_list(s, "LOADE ", 13, off, cap(FLAGS.NumThermalNodes, gar_thermalnodestatuses.size()),
+                     gar_thermalnodestatuses, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADE ", 13, "node statuses", count, s.n, "Every node list holds one value per node of list 1"))
     return 1;
@@ -293,8 +292,7 @@ std::int32_t LOADF(LoadState& s) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     if (s.lists.present(c.value_list)) {
-      status = read_list(s, "LOADF ", c.value_list, off, cap(c.flags_count, c.values->size()), *c.values,
-                          count);
+      status = read_list(s, "LOADF ", c.value_list, off, cap(c.flags_count, c.values->size()), *c.values, count);
     }
     d(c.word, m + 1) = off + count;
     s.own[k] = count;
@@ -305,8 +303,7 @@ std::int32_t LOADF(LoadState& s) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     if (s.lists.present(c.act_list)) {
-      status = read_list(s, "LOADF ", c.act_list, off, cap(c.flags_count, c.acts->size()),
-                          *c.acts, count);
+      status = read_list(s, "LOADF ", c.act_list, off, cap(c.flags_count, c.acts->size()), *c.acts, count);
       if (status == 1 || status == 2) return status;
     }
     if (off + count != d(c.word, m + 1)) {
@@ -332,8 +329,8 @@ std::int32_t LOADG(LoadState& s) {
     if (!s.lists.present(lists[k])) continue;
     const std::int32_t off = d(c.word, s.m + 1);
     std::int32_t count = 0;
-    const std::int32_t status = read_list(s, "LOADG ", lists[k], off,
-                                           cap(c.flags_count, c.values->size()), *c.values, count);
+    const std::int32_t status =
+        read_list(s, "LOADG ", lists[k], off, cap(c.flags_count, c.values->size()), *c.values, count);
     d(c.word, s.m + 1) = off + count;
     *counts[k] = count;
     if (status != 0) return status;
@@ -351,8 +348,8 @@ std::int32_t LOADH(LoadState& s) {
     std::int32_t count = 0;
     if (s.lists.present(lists[k])) {
       const std::int32_t off = d(c.word, s.m + 1) - expected[k];
-      const std::int32_t status = read_list(s, "LOADH ", lists[k], off,
-                                             cap(c.flags_count, c.acts->size()), *c.acts, count);
+      const std::int32_t status =
+          read_list(s, "LOADH ", lists[k], off, cap(c.flags_count, c.acts->size()), *c.acts, count);
       if (status != 0) return status;
     }
     if (count_wrong(s, "LOADH ", lists[k], "inter-model activity letters", count, expected[k],
@@ -375,10 +372,11 @@ std::int32_t LOADI(LoadState& s) {
   if (w7 < required) {
     const std::int64_t need = static_cast<std::int64_t>(FLAGS.LenDynamicCore) + required - w7;
     const std::int64_t suggest = (need / 10000 + 1) * 10000;
-    std::string text = "Insufficient dynamic storage@Reading node pairs for inter-model links@Need at least " +
-                       std::to_string(need) + " storage locations.<NL>" +
-                       "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " +
-                       std::to_string(suggest) + "@" + "Initialising model before solution";
+    std::string text =
+        "Insufficient dynamic storage@Reading node pairs for inter-model links@Need at least " + std::to_string(need) +
+        " storage locations.<NL>" +
+        "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " + std::to_string(suggest) +
+        "@" + "Initialising model before solution";
     SETERX(text_padded(text, 350), 4, 1, "LOADI ");
     return 7;
   }
@@ -428,13 +426,12 @@ std::int32_t LOADI(LoadState& s) {
   };
 
   // Linear links.
-  status = read_links(30, ngl, core(kCoreTable1Start) + core(kCoreTable1Length), 0,
-                      d(kDirLinear, s.m + 1) - s.nGL + 1);
+  status = read_links(30, ngl, core(kCoreTable1Start) + core(kCoreTable1Length), 0, d(kDirLinear, s.m + 1) - s.nGL + 1);
   if (status != 0) return status;
   core(kCoreTable1Length) += static_cast<std::int32_t>(5 * ngl);
   // Radiative links.
-  status = read_links(31, ngr, core(kCoreTable2Start) + core(kCoreTable2Length), 0,
-                      d(kDirRadiative, s.m + 1) - s.nGR + 1);
+  status =
+      read_links(31, ngr, core(kCoreTable2Start) + core(kCoreTable2Length), 0, d(kDirRadiative, s.m + 1) - s.nGR + 1);
   if (status != 0) return status;
   core(kCoreTable2Length) += static_cast<std::int32_t>(5 * ngr);
   // Fluidic links: table 3 moves down to make room; it ends where it always did.
@@ -467,8 +464,7 @@ std::int32_t LOADJ(LoadState& s) {
   const std::int64_t off = 2 * static_cast<std::int64_t>(d(kDirVFac, s.m));
   const std::int32_t capacity = cap(2 * static_cast<std::int64_t>(FLAGS.NumVFacConds), gar_vfaccondnodepairs.size());
   std::int32_t count = 0;
-  std::int32_t status =
-      read_list(s, "LOADJ ", 34, off, capacity, gar_vfaccondnodepairs, count);
+  std::int32_t status = read_list(s, "LOADJ ", 34, off, capacity, gar_vfaccondnodepairs, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADJ ", 34, "view-factor node pairs", count, expected,
                   "Two node numbers per view-factor conductor of list 17"))
@@ -546,9 +542,8 @@ std::int32_t LOADL(LoadState& s) {
   std::int32_t count = 0;
   const std::int32_t off9 = d(kDirIntConsts, m);
   if (s.lists.present(46)) {
-    status = read_list(s, "LOADL ", 46, off9,
-                       cap(FLAGS.NumIntegerUserConstants, gar_userconstvaluesint.size()), gar_userconstvaluesint,
-                       count);
+    status = read_list(s, "LOADL ", 46, off9, cap(FLAGS.NumIntegerUserConstants, gar_userconstvaluesint.size()),
+                       gar_userconstvaluesint, count);
   }
   d(kDirIntConsts, m + 1) = off9 + count;
   if (status != 0) return status;
@@ -572,9 +567,8 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off8 = d(kDirRealConsts, m);
   if (s.lists.present(48)) {
-    status = read_list(s, "LOADL ", 48, off8,
-                        cap(FLAGS.NumRealUserConstants, gar_userconstvaluesreal.size()), gar_userconstvaluesreal,
-                        count);
+    status = read_list(s, "LOADL ", 48, off8, cap(FLAGS.NumRealUserConstants, gar_userconstvaluesreal.size()),
+                       gar_userconstvaluesreal, count);
   }
   d(kDirRealConsts, m + 1) = off8 + count;
   if (status != 0) return status;
@@ -593,9 +587,8 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off10 = d(kDirCharConsts, m);
   if (s.lists.present(50)) {
-    status = read_list(s, "LOADL ", 50, off10,
-                       cap(FLAGS.NumCharUserConstants, gar_userconstpointerschar.size()), gar_userconstpointerschar,
-                       count);
+    status = read_list(s, "LOADL ", 50, off10, cap(FLAGS.NumCharUserConstants, gar_userconstpointerschar.size()),
+                       gar_userconstpointerschar, count);
   }
   d(kDirCharConsts, m + 1) = off10 + count;
   if (status != 0) return status;
@@ -605,9 +598,8 @@ std::int32_t LOADL(LoadState& s) {
   count = 0;
   const std::int32_t off15 = d(kDirCharElements, m);
   if (s.lists.present(51)) {
-    status = read_list(s, "LOADL ", 51, off15,
-                        cap(FLAGS.NumCharUserElements, gar_userconstvalueschar.size()), gar_userconstvalueschar,
-                        count);
+    status = read_list(s, "LOADL ", 51, off15, cap(FLAGS.NumCharUserElements, gar_userconstvalueschar.size()),
+                       gar_userconstvalueschar, count);
   }
   d(kDirCharElements, m + 1) = off15 + count;
   if (status != 0) return status;
@@ -624,10 +616,11 @@ std::int32_t LOADL(LoadState& s) {
   for (std::int32_t k = 1; k <= nc; ++k) {
     const std::int64_t p = gar_userconstpointerschar(static_cast<std::int64_t>(off10) + k);
     if (p >= 1 && p <= characters) continue;
-    detail(s, "LOADL ", "Character constant " + std::string(text_trimmed(names(sp - nc + k).view())) +
-                            " points at no character value",
-           "List 50: its pointer " + std::to_string(p) + " is not within the " + std::to_string(characters) +
-               " characters of the submodel's values (list 51)");
+    detail(
+        s, "LOADL ",
+        "Character constant " + std::string(text_trimmed(names(sp - nc + k).view())) + " points at no character value",
+        "List 50: its pointer " + std::to_string(p) + " is not within the " + std::to_string(characters) +
+            " characters of the submodel's values (list 51)");
     return 1;
   }
   return 0;
@@ -640,7 +633,8 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
   status = 0;
   const std::int64_t lcv = std::max(FLAGS.LenCharValue, 0);
   std::array<std::int64_t, kArrayOffsetWords + 1> w{};
-  for (int k = 1; k <= kArrayOffsetWords; ++k) w[static_cast<std::size_t>(k)] = offsets[static_cast<std::size_t>(k - 1)];
+  for (int k = 1; k <= kArrayOffsetWords; ++k)
+    w[static_cast<std::size_t>(k)] = offsets[static_cast<std::size_t>(k - 1)];
   w[4] *= lcv;  // characters for the duration of the call
   w[8] *= lcv;
   const std::int64_t info_size = std::min<std::int64_t>(w[5], gar_arrayinfolist.size());
@@ -666,8 +660,8 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
     if (count == 0) return true;
     if (position < 1 || position - 1 + count > available) {
       refuse(false, std::string("its ") + what + " from position " + std::to_string(position) + " (word " +
-                        std::to_string(position_word) + "), " + std::to_string(count) + " of them, are not within the " +
-                        std::to_string(available) + " the submodel holds");
+                        std::to_string(position_word) + "), " + std::to_string(count) +
+                        " of them, are not within the " + std::to_string(available) + " the submodel holds");
       return false;
     }
     return true;
@@ -749,9 +743,7 @@ void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t f
         }
         ok = ok && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
         break;
-      default:
-        refuse(false, "its type " + std::to_string(type) + " is not an array type (1 to 6)");
-        ok = false;
+      default: refuse(false, "its type " + std::to_string(type) + " is not an array type (1 to 6)"); ok = false;
     }
     if (!ok) return;
   }
@@ -808,9 +800,8 @@ std::int32_t array_information(ArraysLoad& l) {
   l.off[4] = l.off[0];
   if (l.s.lists.present(55)) {
     std::int32_t count = 0;
-    const std::int32_t status = read_list(l.s, "LOADM ", 55, l.off[0],
-                                          cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist,
-                                          count);
+    const std::int32_t status = read_list(
+        l.s, "LOADM ", 55, l.off[0], cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist, count);
     l.off[4] = l.off[0] + count;
     return status;
   }
@@ -824,8 +815,8 @@ std::int32_t array_pointers(ArraysLoad& l) {
     const std::int32_t list = 56 + k;
     std::int32_t count = 0;
     if (l.s.lists.present(list)) {
-      const std::int32_t status = read_list(l.s, "LOADM ", list, l.p14 + l.pointers_read, l.num_pointers,
-                                            gar_arrayinfopointers, count);
+      const std::int32_t status =
+          read_list(l.s, "LOADM ", list, l.p14 + l.pointers_read, l.num_pointers, gar_arrayinfopointers, count);
       l.pointers_read += count;
       if (status != 0) return status;
     }
@@ -872,13 +863,12 @@ std::int32_t array_values(ArraysLoad& l, std::int32_t list, Array<T>& target, st
 }
 
 std::int32_t integer_array_values(ArraysLoad& l) {
-  return array_values(l, 59, gar_arrayvaluesint, FLAGS.NumIntegerArrayElements, 1, l.acd.descriptor_words,
-                      l.values59, "integer");
+  return array_values(l, 59, gar_arrayvaluesint, FLAGS.NumIntegerArrayElements, 1, l.acd.descriptor_words, l.values59,
+                      "integer");
 }
 
 std::int32_t real_array_values(ArraysLoad& l) {
-  return array_values(l, 60, gar_arrayvaluesreal, FLAGS.NumRealArrayElements, 2, l.acd.real_values, l.values60,
-                      "real");
+  return array_values(l, 60, gar_arrayvaluesreal, FLAGS.NumRealArrayElements, 2, l.acd.real_values, l.values60, "real");
 }
 
 // Step 7: character values.
@@ -886,9 +876,9 @@ std::int32_t character_array_values(ArraysLoad& l) {
   l.off[7] = l.off[3];
   if (l.s.lists.present(61)) {
     std::int32_t count = 0;
-    const std::int32_t status = read_list(l.s, "LOADM ", 61, l.off[3],
-                                          cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()),
-                                          gar_arrayvalueschar, count);
+    const std::int32_t status =
+        read_list(l.s, "LOADM ", 61, l.off[3], cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()),
+                  gar_arrayvalueschar, count);
     l.off[7] = l.off[3] + count;
     return status;
   }
@@ -908,8 +898,8 @@ std::int32_t more_array_names(ArraysLoad& l) {
 std::int32_t more_array_pointers(ArraysLoad& l) {
   if (l.s.lists.present(65)) {
     std::int32_t count = 0;
-    const std::int32_t status = read_list(l.s, "LOADM ", 65, l.p14 + l.pointers_read, l.num_pointers,
-                                          gar_arrayinfopointers, count);
+    const std::int32_t status =
+        read_list(l.s, "LOADM ", 65, l.p14 + l.pointers_read, l.num_pointers, gar_arrayinfopointers, count);
     if (status != 0) return status;
     if (count != l.a64) {
       report_count(l.s, "LOADM ", 65, "array information pointers", count, l.a64,
@@ -957,10 +947,10 @@ std::int32_t array_positions(ArraysLoad& l) {
 std::int32_t LOADM(LoadState& s) {
   ArraysLoad l(s);
   // The steps in order; the first that fails ends the list with its status.
-  std::int32_t (*const steps[])(ArraysLoad&) = {
-      arrays_from_acd,  array_names,        array_information, array_pointers,      integer_array_values,
-      real_array_values, character_array_values, skip_lists_62_63, more_array_names, more_array_pointers,
-      array_positions};
+  std::int32_t (*const steps[])(ArraysLoad&) = {arrays_from_acd,        array_names,          array_information,
+                                                array_pointers,         integer_array_values, real_array_values,
+                                                character_array_values, skip_lists_62_63,     more_array_names,
+                                                more_array_pointers,    array_positions};
   std::int32_t status = 0;
   for (const auto step : steps) {
     status = step(l);
@@ -986,8 +976,8 @@ std::int32_t LOADP(LoadState& s) {
   // Read into the identification area only, never into the queue behind it.
   const std::int64_t end = core(kCoreQueueStart) - 1;
   std::int32_t count = 0;
-  const std::int32_t status = read_list(s, "LOADP ", 66, start - 1,
-                                        static_cast<std::int32_t>(end), core, count, end - start + 1);
+  const std::int32_t status =
+      read_list(s, "LOADP ", 66, start - 1, static_cast<std::int32_t>(end), core, count, end - start + 1);
   if (status != 0) return status;
   if (count_wrong(s, "LOADP ", 66, "identification record", count, kIdRecordWords, "The record has 205 words"))
     return 1;
@@ -1010,8 +1000,7 @@ std::int32_t LOADQ(LoadState& s) {
   const std::int32_t length = li + lr + gi + gr;
   std::vector<double> buffer(static_cast<std::size_t>(std::max(length, 1)), 0.0);
   std::int32_t count = 0;
-  const std::int32_t status =
-      read_list(s, "LOADQ ", 68, 0, length, Vec<double>(buffer.data(), length), count);
+  const std::int32_t status = read_list(s, "LOADQ ", 68, 0, length, Vec<double>(buffer.data(), length), count);
   if (status != 0) return status;
   if ((s.m == 1 && count != length) || count < li + lr) {
     SETERX("List 68 (control constants) of " + where(s) + " holds " + std::to_string(count) +
@@ -1073,9 +1062,10 @@ std::int32_t LOADEM(LoadState& s) {
     std::int32_t flags_count;
     const char* what;
   };
-  const PairList lists[3] = {{69, &gar_linearcondnodepairs, FLAGS.NumLinearConds, "linear conductor node pairs"},
-                             {70, &gar_radiativecondnodepairs, FLAGS.NumRadiativeConds, "radiative conductor node pairs"},
-                             {71, &gar_fluidiccondnodepairs, FLAGS.NumFluidicConds, "fluidic conductor node pairs"}};
+  const PairList lists[3] = {
+      {69, &gar_linearcondnodepairs, FLAGS.NumLinearConds, "linear conductor node pairs"},
+      {70, &gar_radiativecondnodepairs, FLAGS.NumRadiativeConds, "radiative conductor node pairs"},
+      {71, &gar_fluidiccondnodepairs, FLAGS.NumFluidicConds, "fluidic conductor node pairs"}};
   // View-factor pairs follow the radiative pairs and the store numbers their
   // entries after the radiative conductors of list 15, in the radiative
   // arrays: they must be among the radiative values, or they would name
@@ -1086,18 +1076,21 @@ std::int32_t LOADEM(LoadState& s) {
   const auto refuse_view_factors = [&](std::int64_t pair_values) {
     detail(s, "LOADEM", "The view-factor pairs of list 34 do not fit the radiative conductors",
            "List 70 holds " + std::to_string(pair_values / 2) + " pairs: " + std::to_string(nvf) +
-               " view-factor pairs of " + std::to_string(n) + " nodes behind the radiative ones; their entries are "
-               "numbered among the " + std::to_string(s.own[1]) + " radiative conductors of list 15, which must "
-               "hold their values too (list 17 holds " + std::to_string(s.own[3]) + ")");
+               " view-factor pairs of " + std::to_string(n) +
+               " nodes behind the radiative ones; their entries are "
+               "numbered among the " +
+               std::to_string(s.own[1]) +
+               " radiative conductors of list 15, which must "
+               "hold their values too (list 17 holds " +
+               std::to_string(s.own[3]) + ")");
     return 1;
   };
   for (int k = 0; k < 3; ++k) {
     const PairList& p = lists[k];
     std::int32_t count = 0;
     if (s.lists.present(p.list)) {
-      const std::int32_t status = read_list(s, "LOADEM", p.list, 0,
-                                            cap(2 * static_cast<std::int64_t>(p.flags_count), p.pairs->size()),
-                                            *p.pairs, count);
+      const std::int32_t status = read_list(
+          s, "LOADEM", p.list, 0, cap(2 * static_cast<std::int64_t>(p.flags_count), p.pairs->size()), *p.pairs, count);
       if (status == 2 && k == 1 && vf) refuse_view_factors(2 * (s.own[1] + nvf));
       if (status != 0) return status;
     }
@@ -1141,10 +1134,10 @@ std::int32_t load_node_triple(LoadState& s, std::string_view routine, std::int32
 }  // namespace
 
 std::int32_t LOADEN(LoadState& s) {
-  return load_node_triple(s, "LOADEN", 72,
-                          {&gar_thermalnodeincidentfluxesalbedo, &gar_thermalnodeincidentfluxesplanet,
-                           &gar_thermalnodeincidentfluxessolar},
-                          "incident fluxes");
+  return load_node_triple(
+      s, "LOADEN", 72,
+      {&gar_thermalnodeincidentfluxesalbedo, &gar_thermalnodeincidentfluxesplanet, &gar_thermalnodeincidentfluxessolar},
+      "incident fluxes");
 }
 
 std::int32_t LoadThermalNodeCoordinates(LoadState& s) {
@@ -1163,12 +1156,12 @@ std::int32_t LOADNA(LoadState& s) {
     return 0;
   }
   std::int32_t a = 0;
-  std::int32_t status = read_list(s, "LOADNA", 107, off,
-                                   cap(FLAGS.NumNodeAliases, gar_nodealiasnames.size()), gar_nodealiasnames, a);
+  std::int32_t status =
+      read_list(s, "LOADNA", 107, off, cap(FLAGS.NumNodeAliases, gar_nodealiasnames.size()), gar_nodealiasnames, a);
   if (status != 0) return status;
   std::int32_t count = 0;
-  status = read_list(s, "LOADNA", 108, off,
-                     cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()), gar_nodealiasnumbers, count);
+  status = read_list(s, "LOADNA", 108, off, cap(FLAGS.NumNodeAliases, gar_nodealiasnumbers.size()),
+                     gar_nodealiasnumbers, count);
   if (status != 0) return status;
   if (count_wrong(s, "LOADNA", 108, "node alias numbers", count, a, "One node number per alias of list 107")) return 1;
   for (std::int64_t i = off + 1; i <= off + a; ++i) {
@@ -1218,15 +1211,15 @@ std::int32_t LOADEF(LoadState& s) {
   }
   const std::int32_t nf = FLAGS.NumFluidNodes;
   std::int32_t f = 0;
-  std::int32_t status =
-      read_list(s, "LOADEF", 201, off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
+  std::int32_t status = read_list(s, "LOADEF", 201, off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
   if (status != 0) return status;
   const Vec<std::int32_t> numbers = gar_fluidnodenums.vec().tail(off + 1, f);
   if (!ascending_unique(s, "LOADEF", 201, "fluid node numbers", numbers)) return 1;
   const Vec<std::int32_t> thermal = submodel_thermal_numbers(s.m);
   for (std::int64_t i = 1; i <= numbers.size(); ++i) {
     std::int32_t search = 0, found = 0, place = 0;
-    if (thermal.size() >= 1) SOFNDI(thermal, static_cast<std::int32_t>(thermal.size()), numbers(i), search, found, place);
+    if (thermal.size() >= 1)
+      SOFNDI(thermal, static_cast<std::int32_t>(thermal.size()), numbers(i), search, found, place);
     if (found == 1) {
       detail(s, "LOADEF", "Fluid node " + std::to_string(numbers(i)) + " has the number of a thermal node",
              "Node numbers are unique within a submodel");
@@ -1237,20 +1230,13 @@ std::int32_t LOADEF(LoadState& s) {
     std::int32_t list;
     GarReal* target;
   };
-  const RealList reals[] = {{202, &gar_fluidnodeheattransferareas},
-                            {203, &gar_fluidnodehydraulicdiameters},
-                            {204, &gar_fluidnodelengths},
-                            {205, &gar_fluidnodepressures},
-                            {206, &gar_fluidnodespecenthalpies},
-                            {207, &gar_fluidnodetemps},
-                            {208, &gar_fluidnodewallroughnesses},
-                            {209, &gar_fluidnodeheatsources},
-                            {210, &gar_fluidnodemassflowsources},
-                            {211, &gar_fluidnodemasssourcespecenthalpies},
-                            {212, &gar_fluidnodemasssourcetemps},
-                            {213, &gar_fluidnodecoordsx},
-                            {214, &gar_fluidnodecoordsy},
-                            {215, &gar_fluidnodecoordsz}};
+  const RealList reals[] = {{202, &gar_fluidnodeheattransferareas}, {203, &gar_fluidnodehydraulicdiameters},
+                            {204, &gar_fluidnodelengths},           {205, &gar_fluidnodepressures},
+                            {206, &gar_fluidnodespecenthalpies},    {207, &gar_fluidnodetemps},
+                            {208, &gar_fluidnodewallroughnesses},   {209, &gar_fluidnodeheatsources},
+                            {210, &gar_fluidnodemassflowsources},   {211, &gar_fluidnodemasssourcespecenthalpies},
+                            {212, &gar_fluidnodemasssourcetemps},   {213, &gar_fluidnodecoordsx},
+                            {214, &gar_fluidnodecoordsy},           {215, &gar_fluidnodecoordsz}};
   std::int32_t count = 0;
   for (const RealList& r : reals) {
     status = read_list(s, "LOADEF", r.list, off, cap(nf, r.target->size()), *r.target, count);
@@ -1293,8 +1279,7 @@ std::int32_t LOADFF(LoadState& s) {
     return 1;
   }
   std::int32_t k = 0;
-  status = read_list(s, "LOADFF", 220, l0, cap(nm, gar_massflowlinkflowrates.size()),
-                      gar_massflowlinkflowrates, k);
+  status = read_list(s, "LOADFF", 220, l0, cap(nm, gar_massflowlinkflowrates.size()), gar_massflowlinkflowrates, k);
   if (status != 0) return status;
   if (skip_lists(s, 221, 221) != 0) return 1;
   if (words / 2 != k) {
@@ -1304,13 +1289,12 @@ std::int32_t LOADFF(LoadState& s) {
   std::int32_t count = 0;
   if (s.lists.present(222)) {
     status = read_list(s, "LOADFF", 222, l0, cap(nm, gar_massflowlinkfittinglosses.size()),
-                        gar_massflowlinkfittinglosses, count);
+                       gar_massflowlinkfittinglosses, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219")) return 1;
   }
   if (s.lists.present(223)) {
-    status = read_list(s, "LOADFF", 223, l0, cap(nm, gar_massflowlinkstatuses.size()),
-                        gar_massflowlinkstatuses, count);
+    status = read_list(s, "LOADFF", 223, l0, cap(nm, gar_massflowlinkstatuses.size()), gar_massflowlinkstatuses, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219")) return 1;
   }
@@ -1324,8 +1308,7 @@ std::int32_t LOADGF(LoadState& s) {
   const std::int64_t at = static_cast<std::int64_t>(core(kCoreQueueStart)) + core(kCoreQueueLength);
   const std::int64_t end = core(kCoreWorkArea) - 1;  // the queue never runs into the work area
   std::int32_t c = 0;
-  std::int32_t status = read_list(s, "LOADGF", 224, at - 1,
-                                  static_cast<std::int32_t>(end), core, c, end - at + 1);
+  std::int32_t status = read_list(s, "LOADGF", 224, at - 1, static_cast<std::int32_t>(end), core, c, end - at + 1);
   if (status != 0) return 1;
   if (c % 4 != 0 || at + 5 * (c / 4) > core(kCoreWorkArea)) {
     detail(s, "LOADGF", "List 224 (inter-model mass-flow links) does not fit its queue",
@@ -1344,8 +1327,8 @@ std::int32_t LOADGF(LoadState& s) {
     return 1;
   };
   if (s.lists.present(225)) {
-    if (read_list(s, "LOADGF", 225, behind, cap(nm, gar_massflowlinkflowrates.size()),
-                   gar_massflowlinkflowrates, count) != 0 ||
+    if (read_list(s, "LOADGF", 225, behind, cap(nm, gar_massflowlinkflowrates.size()), gar_massflowlinkflowrates,
+                  count) != 0 ||
         check(225, "mass-flow rates") != 0) {
       return 1;
     }
@@ -1353,14 +1336,14 @@ std::int32_t LOADGF(LoadState& s) {
   if (skip_lists(s, 226, 226) != 0) return 1;
   if (s.lists.present(227)) {
     if (read_list(s, "LOADGF", 227, behind, cap(nm, gar_massflowlinkfittinglosses.size()),
-                   gar_massflowlinkfittinglosses, count) != 0 ||
+                  gar_massflowlinkfittinglosses, count) != 0 ||
         check(227, "fitting losses") != 0) {
       return 1;
     }
   }
   if (s.lists.present(228)) {
-    if (read_list(s, "LOADGF", 228, behind, cap(nm, gar_massflowlinkstatuses.size()),
-                   gar_massflowlinkstatuses, count) != 0 ||
+    if (read_list(s, "LOADGF", 228, behind, cap(nm, gar_massflowlinkstatuses.size()), gar_massflowlinkstatuses,
+                  count) != 0 ||
         check(228, "mass-flow link statuses") != 0) {
       return 1;
     }
@@ -1379,21 +1362,17 @@ std::int32_t LOADFN(LoadState& s) {
       GarReal* reals;
       GarText* texts;
     };
-    const Entry entries[] = {{231, &gar_fluidnodevapourqualities, nullptr},
-                             {232, nullptr, &gar_fluidnodeflowregimes},
-                             {233, &gar_fluidnodeflowareas, nullptr},
-                             {234, &gar_fluidnodevolumes, nullptr},
-                             {235, &gar_fluidnoderelhumidities, nullptr},
-                             {236, &gar_fluidnodemasssourcespechumidities, nullptr},
-                             {237, &gar_fluidnodecompliances, nullptr},
-                             {238, &gar_fluidnodevolumechangerates, nullptr},
-                             {239, nullptr, &gar_fluidnodestatedescriptors}};
+    const Entry entries[] = {
+        {231, &gar_fluidnodevapourqualities, nullptr}, {232, nullptr, &gar_fluidnodeflowregimes},
+        {233, &gar_fluidnodeflowareas, nullptr},       {234, &gar_fluidnodevolumes, nullptr},
+        {235, &gar_fluidnoderelhumidities, nullptr},   {236, &gar_fluidnodemasssourcespechumidities, nullptr},
+        {237, &gar_fluidnodecompliances, nullptr},     {238, &gar_fluidnodevolumechangerates, nullptr},
+        {239, nullptr, &gar_fluidnodestatedescriptors}};
     for (const Entry& e : entries) {
       std::int32_t count = 0;
-      const std::int32_t status =
-          e.reals != nullptr
-              ? read_list(s, "LOADFN", e.list, off, cap(nf, e.reals->size()), *e.reals, count)
-              : read_list(s, "LOADFN", e.list, off, cap(nf, e.texts->size()), *e.texts, count);
+      const std::int32_t status = e.reals != nullptr
+                                      ? read_list(s, "LOADFN", e.list, off, cap(nf, e.reals->size()), *e.reals, count)
+                                      : read_list(s, "LOADFN", e.list, off, cap(nf, e.texts->size()), *e.texts, count);
       if (status != 0) return 1;
       if (count_wrong(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201"))
         return 1;

@@ -49,24 +49,24 @@ inline constexpr std::int32_t kCoreHeaderWords = 11;
 // What loading keeps while it runs.
 struct LoadState {
   int unit = kUnitModelData;
-  std::int32_t m = 0;                                  // current submodel
-  FixedText<24> name;                                  // its name, for the reports
-  FixedText<kStageLabelLength> label;                  // stage label
+  std::int32_t m = 0;                                                            // current submodel
+  FixedText<24> name;                                                            // its name, for the reports
+  FixedText<kStageLabelLength> label;                                            // stage label
   std::array<std::int32_t, kBlockTableRows * kBlockTableColumns> block_table{};  // 3 x 43, from list 66
-  std::array<std::int32_t, 3> fluid_link_counts{};     // words 70-72 of list 66
-  std::array<std::int32_t, kArrayOffsetWords> array_offsets{};  // words 1-8 at [0..7]
-  std::int32_t thermal_store_length = 0;               // chained thermal store words in use
-  std::int32_t fluid_store_length = 0;                 // fluid store words in use
-  std::array<std::int32_t, 3> pair_words{};            // linear, radiative, fluidic node-pair words
-  ListDirectory lists;                                 // of the current submodel
+  std::array<std::int32_t, 3> fluid_link_counts{};                               // words 70-72 of list 66
+  std::array<std::int32_t, kArrayOffsetWords> array_offsets{};                   // words 1-8 at [0..7]
+  std::int32_t thermal_store_length = 0;                                         // chained thermal store words in use
+  std::int32_t fluid_store_length = 0;                                           // fluid store words in use
+  std::array<std::int32_t, 3> pair_words{};  // linear, radiative, fluidic node-pair words
+  ListDirectory lists;                       // of the current submodel
 
   // Counts of the current submodel kept between its loaders.
-  bool has_nodes = false;                              // list 1 present
-  std::int32_t n = 0;                                  // thermal nodes (list 1)
-  std::array<std::int32_t, 4> own{};                   // own GL, GR, GF, GV (lists 14-17)
-  std::int32_t nGL = 0, nGR = 0, nGF = 0;              // inter-model conductors (lists 22-24)
-  std::int32_t node_copy_words = 0;                    // words read from list 35
-  std::int32_t mass_flow_link_words = 0;               // words read from list 224
+  bool has_nodes = false;                  // list 1 present
+  std::int32_t n = 0;                      // thermal nodes (list 1)
+  std::array<std::int32_t, 4> own{};       // own GL, GR, GF, GV (lists 14-17)
+  std::int32_t nGL = 0, nGR = 0, nGF = 0;  // inter-model conductors (lists 22-24)
+  std::int32_t node_copy_words = 0;        // words read from list 35
+  std::int32_t mass_flow_link_words = 0;   // words read from list 224
 
   Mat<std::int32_t> block_table_mat() { return {block_table.data(), kBlockTableRows, kBlockTableColumns}; }
   // Writes the label at the start of the stage label and returns the status.
@@ -98,11 +98,11 @@ std::int32_t LOADQ(LoadState& s);   // 68 control constants
 std::int32_t LOADEM(LoadState& s);  // 69-71 conductor node pairs
 std::int32_t LOADEN(LoadState& s);  // 72-74 incident fluxes
 std::int32_t LoadThermalNodeCoordinates(LoadState& s);  // 96-98
-std::int32_t LOADNA(LoadState& s);  // 107-108 node aliases
-std::int32_t LOADEF(LoadState& s);  // 201-218 fluid nodes
-std::int32_t LOADFF(LoadState& s);  // 219-223 mass-flow links
-std::int32_t LOADGF(LoadState& s);  // 224-228 inter-model mass-flow links
-std::int32_t LOADFN(LoadState& s);  // 231-239 fluid node entities, skip 240-244
+std::int32_t LOADNA(LoadState& s);                      // 107-108 node aliases
+std::int32_t LOADEF(LoadState& s);                      // 201-218 fluid nodes
+std::int32_t LOADFF(LoadState& s);                      // 219-223 mass-flow links
+std::int32_t LOADGF(LoadState& s);                      // 224-228 inter-model mass-flow links
+std::int32_t LOADFN(LoadState& s);                      // 231-239 fluid node entities, skip 240-244
 
 // Why SAPTUP refused an entry: the pointer position of the array, whether the
 // pointer itself (else the entry it names) is at fault, and a text naming the

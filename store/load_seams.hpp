@@ -50,8 +50,8 @@ struct LoadSeams {
   // ---- inter-model mass-flow links (per submodel) ----
   // Resolves submodel m's mass-flow link nodes and its inter-model mass-flow
   // links (list 224 gave words_read words at the queue's end).
-  std::function<void(Mat<std::int32_t> list_directory, std::int32_t words_read, std::int32_t m,
-                     Vec<std::int32_t> core, Mat<std::int32_t> directory, std::int32_t& status)>
+  std::function<void(Mat<std::int32_t> list_directory, std::int32_t words_read, std::int32_t m, Vec<std::int32_t> core,
+                     Mat<std::int32_t> directory, std::int32_t& status)>
       loadup;
 
   // ---- inter-model conductor links ----

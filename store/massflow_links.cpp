@@ -93,15 +93,15 @@ void SGVNOD(std::int32_t words, std::int32_t n, Vec<std::int32_t> numbers, std::
   }
 }
 
-void SGTFLN(std::int32_t words_read, std::int64_t capacity, std::int32_t e, std::int64_t position,
-            std::int32_t& status, std::int32_t first_link, std::int32_t m, Vec<std::int32_t> core) {
+void SGTFLN(std::int32_t words_read, std::int64_t capacity, std::int32_t e, std::int64_t position, std::int32_t& status,
+            std::int32_t first_link, std::int32_t m, Vec<std::int32_t> core) {
   status = 0;
   if (e <= 0) return;
   Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
   const std::int64_t links = std::min<std::int64_t>(std::max(FLAGS.NumMassFlowLinks, 0), pairs.size() / 2);
   const std::int64_t words = 5 * static_cast<std::int64_t>(e);
-  if (words_read != 4 * e || words > capacity || position < 1 || position - 1 + words > core.size() ||
-      first_link < 1 || static_cast<std::int64_t>(first_link) - 1 + e > links) {
+  if (words_read != 4 * e || words > capacity || position < 1 || position - 1 + words > core.size() || first_link < 1 ||
+      static_cast<std::int64_t>(first_link) - 1 + e > links) {
     status = 1;
     return;
   }
@@ -171,7 +171,8 @@ void LOADUP(Mat<std::int32_t> list_directory, std::int32_t words_read, std::int3
     if (l0 < 0 || 2 * static_cast<std::int64_t>(l1) > pairs.size())
       return fail("Mass-flow links " + str(l0 + 1) + " to " + str(l1) + " are outside the link arrays",
                   "The model has " + str(pairs.size() / 2) + " mass-flow links");
-    Vec<std::int32_t> values = pairs.tail(2 * static_cast<std::int64_t>(l0) + 1, 2 * static_cast<std::int64_t>(l1 - l0));
+    Vec<std::int32_t> values =
+        pairs.tail(2 * static_cast<std::int64_t>(l0) + 1, 2 * static_cast<std::int64_t>(l1 - l0));
     for (std::int64_t i = 1; i <= values.size(); ++i) {
       if (position_in(own.numbers, values(i)) == 0)
         return fail("Mass-flow link " + str(l0 + (i + 1) / 2) + " names node " + str(values(i)) +

@@ -54,8 +54,8 @@ void SGVNOD(std::int32_t words, std::int32_t n, Vec<std::int32_t> numbers, std::
 // five-word records there (numbered from first_link) and sets the direction
 // flags of their node pairs. Status 1 when they do not fit the capacity or
 // the links go beyond the link arrays.
-void SGTFLN(std::int32_t words_read, std::int64_t capacity, std::int32_t e, std::int64_t position,
-            std::int32_t& status, std::int32_t first_link, std::int32_t m, Vec<std::int32_t> core);
+void SGTFLN(std::int32_t words_read, std::int64_t capacity, std::int32_t e, std::int64_t position, std::int32_t& status,
+            std::int32_t first_link, std::int32_t m, Vec<std::int32_t> core);
 
 // Resolves the record ends that name submodel m against m's fluid node
 // numbers (fluid indices offset + position), then sorts the records when any

@@ -5,10 +5,10 @@
 #include <span>
 #include <type_traits>
 
-#include "frame/strings.hpp"
 #include "frame/fatal.hpp"
 #include "frame/files.hpp"
 #include "frame/messages.hpp"
+#include "frame/strings.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
@@ -132,9 +132,8 @@ void read_values(std::int32_t n, int unit, Vec<T> values, std::int32_t& status) 
 
 // Integer and real items; a real value takes two 4-byte words of the length.
 template <typename T>
-void read_numeric_item(std::string_view routine, std::int32_t offset, std::int32_t capacity, std::int32_t id,
-                       int unit, Vec<T> values, std::int32_t& count, std::int32_t& status,
-                       std::int32_t* header_out) {
+void read_numeric_item(std::string_view routine, std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit,
+                       Vec<T> values, std::int32_t& count, std::int32_t& status, std::int32_t* header_out) {
   count = 0;
   status = 0;
   if (capacity > values.size()) ERROR(routine);
@@ -193,8 +192,8 @@ void Scomdd(std::int32_t offset, std::int32_t capacity, std::int32_t id, int uni
   read_numeric_item<double>("Scomdd", offset, capacity, id, unit, values, count, status, header);
 }
 
-void SCOMZZ(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, TextVec texts,
-            std::int32_t& count, std::int32_t& status, std::int32_t* header_out) {
+void SCOMZZ(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, TextVec texts, std::int32_t& count,
+            std::int32_t& status, std::int32_t* header_out) {
   count = 0;
   status = 0;
   if (capacity > texts.size() || texts.elem_len() < 1) ERROR("SCOMZZ");
@@ -233,8 +232,8 @@ void SCOMSK(const ListDirectory& directory, std::int32_t first, std::int32_t las
 namespace {
 
 template <typename Move, typename Clear>
-void move_block(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to,
-                std::int32_t& status, Move move, Clear clear) {
+void move_block(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to, std::int32_t& status,
+                Move move, Clear clear) {
   if (array_length < 1 || from < 1 || to < 1 || count < 1) {
     status = -1;
     return;
@@ -261,8 +260,8 @@ void move_block(std::int32_t array_length, std::int32_t count, std::int32_t from
 
 }  // namespace
 
-void DBCOPI(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to,
-            Vec<std::int32_t> values, std::int32_t& status) {
+void DBCOPI(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to, Vec<std::int32_t> values,
+            std::int32_t& status) {
   if (array_length > values.size()) ERROR("DBCOPI");
   move_block(
       array_length, count, from, to, status, [&](std::int64_t t, std::int64_t f) { values(t) = values(f); },

@@ -34,9 +34,7 @@ struct ListDirectory {
   Mat<std::int32_t> mat() { return {words, 2, kNumLists}; }
   Vec<std::int32_t> vec() { return {words, kListDirectoryWords}; }
   // Lists outside 1..290 are never present.
-  bool present(std::int32_t list) const {
-    return list >= 1 && list <= kNumLists && words[2 * (list - 1) + 1] != 0;
-  }
+  bool present(std::int32_t list) const { return list >= 1 && list <= kNumLists && words[2 * (list - 1) + 1] != 0; }
   void clear() {
     for (std::int32_t& w : words) w = 0;
   }
@@ -70,8 +68,8 @@ void Scomdd(std::int32_t offset, std::int32_t capacity, std::int32_t id, int uni
             std::int32_t& count, std::int32_t& status, std::int32_t* header = nullptr);
 // Reads a text item (never split) into texts from element offset + 1; its
 // length in characters makes ceiling(length / element length) elements.
-void SCOMZZ(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, TextVec texts,
-            std::int32_t& count, std::int32_t& status, std::int32_t* header = nullptr);
+void SCOMZZ(std::int32_t offset, std::int32_t capacity, std::int32_t id, int unit, TextVec texts, std::int32_t& count,
+            std::int32_t& status, std::int32_t* header = nullptr);
 
 // Skips the items of the present lists first..last, two records each.
 void SCOMSK(const ListDirectory& directory, std::int32_t first, std::int32_t last, int unit, std::int32_t& status);
@@ -82,8 +80,8 @@ void SCOMSK(const ListDirectory& directory, std::int32_t first, std::int32_t las
 // it is copied (0 or blanks), so the uncovered part of the source ends cleared.
 // status -1: a length, position or count below 1; 1: a range beyond the array
 // length; nothing moves then.
-void DBCOPI(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to,
-            Vec<std::int32_t> values, std::int32_t& status);
+void DBCOPI(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to, Vec<std::int32_t> values,
+            std::int32_t& status);
 void DBCOPZ(std::int32_t array_length, std::int32_t count, std::int32_t from, std::int32_t to, TextVec texts,
             std::int32_t& status);
 

@@ -53,8 +53,7 @@ void SCCNAM(Mat<std::int32_t> directory, TextVec names, std::int32_t m, TextVec 
   status = 0;
   count = 0;
   const std::int64_t columns = std::min<std::int64_t>(directory.cols() - 1, names.size());
-  if (directory.rows() < kDirectoryWords || columns < 1 || m < 1 || m > directory(kDirSubtree, 1) ||
-      m > columns) {
+  if (directory.rows() < kDirectoryWords || columns < 1 || m < 1 || m > directory(kDirSubtree, 1) || m > columns) {
     SETERX("Invalid model number", 3, 1, "SCCNAM");
     status = 2;
     return;
@@ -132,8 +131,8 @@ void LSUBMD(std::string_view attribute, std::int32_t m, std::int32_t& length, Te
 }
 
 std::string SUBMDN(std::int64_t index, std::string_view attribute) {
-  const std::int64_t nodes = static_cast<std::int64_t>(std::max(FLAGS.NumThermalNodes, 0)) +
-                             std::max(FLAGS.NumFluidNodes, 0);
+  const std::int64_t nodes =
+      static_cast<std::int64_t>(std::max(FLAGS.NumThermalNodes, 0)) + std::max(FLAGS.NumFluidNodes, 0);
   if (index < 1 || index > nodes) return "SUBMDN: Invalid node number";
   std::string work(kSubmdnWorkLength, ' ');
   std::int32_t length = 0;
@@ -190,9 +189,7 @@ std::int32_t CDSSMD(std::int64_t index, std::int32_t kind) {
     case kKindGF: word = kDirFluidic; break;
     case kKindGV: word = kDirVFac; break;
     case kKindM: word = kDirMassFlowLinks; break;
-    default:
-      SETERX("Invalid conductor type for TELKAR neutral file", 4, 1, "CDSSMD");
-      return 0;
+    default: SETERX("Invalid conductor type for TELKAR neutral file", 4, 1, "CDSSMD"); return 0;
   }
   const Mat<std::int32_t> dir = model_directory();
   const std::int32_t ns = num_submodels();

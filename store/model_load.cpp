@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/strings.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -13,6 +12,7 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
+#include "frame/strings.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 #include "store/load_seams.hpp"
@@ -37,9 +37,9 @@ struct HeaderRecord {
 };
 
 int read_header(int unit, HeaderRecord& h) {
-  return io::unit_read_items(unit, {io::writable_bytes_of(h.name, 24), io::writable_bytes_of(h.ints, 5),
-                                    io::writable_bytes_of(h.text17, 17), io::writable_bytes_of(h.text8, 8),
-                                    io::writable_bytes_of(h.version)});
+  return io::unit_read_items(
+      unit, {io::writable_bytes_of(h.name, 24), io::writable_bytes_of(h.ints, 5), io::writable_bytes_of(h.text17, 17),
+             io::writable_bytes_of(h.text8, 8), io::writable_bytes_of(h.version)});
 }
 
 std::string read_error_text() { return std::string(kIoRunTimeName) + " read error - unable to read from MDB file"; }
@@ -96,10 +96,11 @@ bool core_fits(const CoreLayout& l) {
   if (l.x >= 12 && d <= gar_dynamiccoreint.size()) return true;
   const std::int64_t need = d + std::max<std::int64_t>(12 - l.x, 0);
   const std::int64_t suggest = (need / 10000 + 1) * 10000;
-  std::string text = "Insufficient dynamic storage@Setting up the work space for loading the model@Need at least " +
-                     std::to_string(need) + " storage locations.<NL>" +
-                     "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " +
-                     std::to_string(suggest) + "@Initialising model before solution";
+  std::string text =
+      "Insufficient dynamic storage@Setting up the work space for loading the model@Need at least " +
+      std::to_string(need) + " storage locations.<NL>" +
+      "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " + std::to_string(suggest) +
+      "@Initialising model before solution";
   if (d > gar_dynamiccoreint.size()) {
     text = "Dynamic core smaller than LenDynamicCore@Setting up the work space for loading the model@" +
            std::to_string(gar_dynamiccoreint.size()) + " words allocated, " + std::to_string(d) + " expected";
@@ -114,8 +115,10 @@ bool read_exact_record(int unit, std::span<std::byte> buffer, const char* what, 
   const int iostat = io::unit_read_record(unit, buffer, &length);
   if (iostat != io::kOk) record_input_error("DBQRII", unit, iostat);
   if (length != static_cast<std::int64_t>(buffer.size())) {
-    refuse("The " + std::string(what) + " record of the model data file has the wrong length@Reading the submodel "
-               "directory of " + file_name_of(unit) + "@It holds " + std::to_string(length) + " bytes; " +
+    refuse("The " + std::string(what) +
+               " record of the model data file has the wrong length@Reading the submodel "
+               "directory of " +
+               file_name_of(unit) + "@It holds " + std::to_string(length) + " bytes; " +
                std::to_string(FLAGS.NumSubmodels) + " submodels need " + std::to_string(buffer.size()),
            7);
     status = 1;
@@ -157,8 +160,8 @@ bool directory_consistent(Mat<std::int32_t> d, std::int32_t ns, int unit) {
 // run driver added the analysis-case file's array values to FLAGS before the
 // load; what of them the model did not take (groups of submodels it does not
 // have) is left out of the program's counts.
-bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int unit,
-                  std::int32_t acd_words_not_loaded, std::int32_t acd_values_not_loaded) {
+bool totals_match(const LoadState& s, Mat<std::int32_t> d, std::int32_t ns, int unit, std::int32_t acd_words_not_loaded,
+                  std::int32_t acd_values_not_loaded) {
   struct Total {
     const char* what;
     std::int64_t file;
@@ -258,9 +261,10 @@ void SCOMLD(int unit, std::int32_t& status) {
       SETERX(read_error_text(), 4, 2, "SCOMLD");
       status = 1;
     } else if (h.version <= 19) {
-      SETERX("Different TELKAR version for MDB file and solution@Repreprocess input file to produce consistent  MDB "
-             "file",
-             4, 3, "SCOMLD");
+      SETERX(
+          "Different TELKAR version for MDB file and solution@Repreprocess input file to produce consistent  MDB "
+          "file",
+          4, 3, "SCOMLD");
       status = 1;
     }
   }
@@ -270,17 +274,18 @@ void SCOMLD(int unit, std::int32_t& status) {
     SCNTRL(FLAGS.NumCCGlobalChar, FLAGS.NumCCGlobalInt, FLAGS.NumCCGlobalReal, FLAGS.NumCCLocalChar,
            FLAGS.NumCCLocalInt, FLAGS.NumCCLocalReal, gar_controlconstnames.vec(), cc_status);
     if (cc_status != 0) {
-      SETERX("Different Telkar version for MDB file and solution@Repreprocess input file to produce consistent  MDB "
-             "file",
-             4, 4, "SCOMLD");
+      SETERX(
+          "Different Telkar version for MDB file and solution@Repreprocess input file to produce consistent  MDB "
+          "file",
+          4, 4, "SCOMLD");
       status = 2;
     }
   }
   if (status == 0) {
     SLDINC();
     std::int32_t zs = 0;
-    SETZZZ("A", static_cast<std::int32_t>(std::min<std::int64_t>(std::max(FLAGS.NumSubmodels, 0),
-                                                                  gar_modelstatuses.size())),
+    SETZZZ("A",
+           static_cast<std::int32_t>(std::min<std::int64_t>(std::max(FLAGS.NumSubmodels, 0), gar_modelstatuses.size())),
            gar_modelstatuses.vec(), zs);
     SPRZER();
     std::int32_t load_status = 0;
@@ -367,10 +372,12 @@ bool check_header(ModelLoad& l) {
   // Character values are stored in elements of the arrays' own length.
   const std::int64_t element = gar_userconstvalueschar.elem_len();
   if ((FLAGS.NumCharUserElements > 0 || FLAGS.NumCharArrayElements > 0) && FLAGS.LenCharValue != element) {
-    refuse("The model program's character values have another length@Checking the sizes of the model program@"
-           "LenCharValue is " + std::to_string(FLAGS.LenCharValue) + "; character values are stored in elements of " +
-               std::to_string(element) + " characters",
-           9);
+    refuse(
+        "The model program's character values have another length@Checking the sizes of the model program@"
+        "LenCharValue is " +
+            std::to_string(FLAGS.LenCharValue) + "; character values are stored in elements of " +
+            std::to_string(element) + " characters",
+        9);
     return false;
   }
   text_assign(TextRef(JOBINF.ModelName, sizeof JOBINF.ModelName), stored);
@@ -382,7 +389,8 @@ bool check_header(ModelLoad& l) {
 bool read_submodel_directory(ModelLoad& l) {
   l.ns = FLAGS.NumSubmodels;
   const std::int32_t ns = l.ns;
-  if (gar_modeldirectory.cols() < ns + 1 || gar_modelnames.size() < ns || gar_submodelnames.size() < ns) ERROR("LOADB ");
+  if (gar_modeldirectory.cols() < ns + 1 || gar_modelnames.size() < ns || gar_submodelnames.size() < ns)
+    ERROR("LOADB ");
   l.d = model_directory();
   Mat<std::int32_t> d = l.d;
   std::fill(d.data(), d.data() + d.size(), 0);
@@ -425,9 +433,8 @@ bool load_submodel_blocks(ModelLoad& l) {
     if (l.status != 0) break;
     if (m == l.ns) {
       if (l.core(kCoreQueueLength) != 0) {
-        SETERX("Inter-model mass-flow links are left unresolved@Loading the model data file " +
-                   file_name_of(l.unit) + "@" + std::to_string(l.core(kCoreQueueLength) / 5) +
-                   " links name a node that no submodel has",
+        SETERX("Inter-model mass-flow links are left unresolved@Loading the model data file " + file_name_of(l.unit) +
+                   "@" + std::to_string(l.core(kCoreQueueLength) / 5) + " links name a node that no submodel has",
                3, 1, "LOADB ");
         l.status = 5;
         break;
@@ -435,8 +442,10 @@ bool load_submodel_blocks(ModelLoad& l) {
     } else {
       LOADD(s.block_table_mat(), l.unit, l.status);
       if (l.status != 0) {
-        SETERX("The text records after submodel " + std::to_string(m) + " do not end with a marker@Loading the model "
-               "data file " + file_name_of(l.unit) + "@The block table of list 66 gives their numbers",
+        SETERX("The text records after submodel " + std::to_string(m) +
+                   " do not end with a marker@Loading the model "
+                   "data file " +
+                   file_name_of(l.unit) + "@The block table of list 66 gives their numbers",
                3, 1, "LOADB ");
         break;
       }
@@ -481,8 +490,8 @@ bool add_links(ModelLoad& l) {
 // stage did; the groups are merged only after a good link stage.
 bool add_node_copies(ModelLoad& l) {
   const std::int64_t node_copy_region = l.core.size() - l.layout.w[8] + 1;
-  load_node_copy_groups(l.core.tail(l.layout.w[8], node_copy_region), l.s.node_copy_words,
-                        l.s.thermal_store_length, l.status);
+  load_node_copy_groups(l.core.tail(l.layout.w[8], node_copy_region), l.s.node_copy_words, l.s.thermal_store_length,
+                        l.status);
   return true;
 }
 
@@ -579,9 +588,11 @@ std::int32_t LOADC(LoadState& s) {
   std::int32_t header[4] = {0, 0, 0, 0};
   SCOMII(0, kListDirectoryWords, s.m, s.unit, s.lists.vec(), count, status, header);
   if (status != 0) {
-    SETERX("The list directory of submodel " + std::to_string(s.m) + " is not where it belongs@Loading the model "
-           "data file " + file_name_of(s.unit) + "@Found the item header (" + std::to_string(header[0]) + ", " +
-           std::to_string(header[1]) + ", " + std::to_string(header[2]) + ")",
+    SETERX("The list directory of submodel " + std::to_string(s.m) +
+               " is not where it belongs@Loading the model "
+               "data file " +
+               file_name_of(s.unit) + "@Found the item header (" + std::to_string(header[0]) + ", " +
+               std::to_string(header[1]) + ", " + std::to_string(header[2]) + ")",
            3, 1, "LOADC ");
     return s.fail("MODEL DIRECTORY", 1);
   }
@@ -599,9 +610,9 @@ std::int32_t LOADC(LoadState& s) {
         s.fluid_link_counts[1], s.fluid_link_counts[2], core, s.thermal_store_length, flag, flag2, length, status);
   if (status != 0) return s.fail("Failed to create PCS", status);
   std::int32_t fluid_flag = 0, fluid_length = 0;
-  load_seams().sfpcsa(s.lists.mat(), s.pair_words[0], s.pair_words[1], s.pair_words[2], d, s.m,
-                      s.fluid_link_counts[0], s.fluid_link_counts[1], s.fluid_link_counts[2], core,
-                      s.fluid_store_length, fluid_flag, fluid_length, status);
+  load_seams().sfpcsa(s.lists.mat(), s.pair_words[0], s.pair_words[1], s.pair_words[2], d, s.m, s.fluid_link_counts[0],
+                      s.fluid_link_counts[1], s.fluid_link_counts[2], core, s.fluid_store_length, fluid_flag,
+                      fluid_length, status);
   if (status != 0) return s.fail("Failed to create FPCS", status);
   load_seams().loadup(s.lists.mat(), s.mass_flow_link_words, s.m, core, d, status);
   if (status != 0) return s.fail("Failed updating F nodes", status);

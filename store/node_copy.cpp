@@ -59,9 +59,8 @@ void rename_in_section(const char* routine, std::int64_t start, std::int32_t cou
   LoopGuard guard(routine, store.size() + 3);
   std::int64_t p = start;
   for (; counter <= section; ++counter) {
-    const pcs_shared::SectionEnd end = pcs_shared::walk_section(store, store.size(), p, guard, [&](std::int64_t q) {
-      return !(counter == section && store(q) == old_node);
-    });
+    const pcs_shared::SectionEnd end = pcs_shared::walk_section(
+        store, store.size(), p, guard, [&](std::int64_t q) { return !(counter == section && store(q) == old_node); });
     if (end == pcs_shared::SectionEnd::kStopped) {
       store(p) = new_node;
       return;
@@ -81,8 +80,8 @@ void rename_in_section(const char* routine, std::int64_t start, std::int32_t cou
 
 }  // namespace
 
-void PNDPOS(Vec<std::int32_t> list, std::int32_t first, std::int32_t count, std::int32_t number,
-            std::int32_t& position, std::int32_t& status) {
+void PNDPOS(Vec<std::int32_t> list, std::int32_t first, std::int32_t count, std::int32_t number, std::int32_t& position,
+            std::int32_t& status) {
   position = 0;
   status = 1;
   if (count < 1 || first < 1 || static_cast<std::int64_t>(first) + count - 1 > list.size()) return;
@@ -118,13 +117,13 @@ void SREDSP(Mat<std::int32_t> directory, std::int32_t len_node_copy_list, Vec<st
              ", which the model does not have";
     const std::int64_t first = directory(kDirThermalNodes, column) + 1;
     const std::int64_t count = directory(kDirThermalNodes, column + 1) - first + 1;
-    if (count < 1) return std::string(role) + " item " + str(item) + ": submodel column " + str(column) +
-                          " has no thermal nodes";
+    if (count < 1)
+      return std::string(role) + " item " + str(item) + ": submodel column " + str(column) + " has no thermal nodes";
     std::int32_t position = 0, st = 0;
     PNDPOS(thermal_node_nums, static_cast<std::int32_t>(first), static_cast<std::int32_t>(count), node, position, st);
     if (st != 0)
-      return std::string(role) + " item " + str(item) + ": node " + str(node) + " is not a thermal node of submodel column " +
-             str(column);
+      return std::string(role) + " item " + str(item) + ": node " + str(node) +
+             " is not a thermal node of submodel column " + str(column);
     if (named[static_cast<std::size_t>(position)])
       return std::string(role) + " item " + str(item) + ": node " + str(node) + " of submodel column " + str(column) +
              " is named more than once";
@@ -145,16 +144,15 @@ void SREDSP(Mat<std::int32_t> directory, std::int32_t len_node_copy_list, Vec<st
         word2(item) == std::numeric_limits<std::int32_t>::min())
       return fail("Source item " + str(item) + " holds " + str(word1(item)) + ", " + str(word2(item)) +
                   ", which is not a negated submodel column and node");
-    std::string why = locate(item, -static_cast<std::int64_t>(word1(item)) + 1,
-                             -word2(item), "Source");
+    std::string why = locate(item, -static_cast<std::int64_t>(word1(item)) + 1, -word2(item), "Source");
     if (!why.empty()) return fail(why);
     const std::int64_t n = word1(item + 1);
     if (n < 1) return fail("Group " + str(g) + " has " + str(n) + " destinations");
     if (item + 1 + n > lc) return fail("Group " + str(g) + " with " + str(n) + " destinations does not fit the list");
     for (std::int64_t d = item + 2; d <= item + 1 + n; ++d) {
       guard.tick();
-      if (word2(d) < 0) return fail("Group " + str(g) + " has " + str(n) + " destinations but item " + str(d) +
-                                    " is a source");
+      if (word2(d) < 0)
+        return fail("Group " + str(g) + " has " + str(n) + " destinations but item " + str(d) + " is a source");
       why = locate(d, static_cast<std::int64_t>(word1(d)) + 1, word2(d), "Destination");
       if (!why.empty()) return fail(why);
     }
@@ -230,7 +228,8 @@ void LINCSP(std::int32_t num_fluid_nodes, std::int32_t num_thermal_nodes, Vec<st
           guard.tick();
           const std::int32_t x = chained(p);
           if (x > num_thermal_nodes) {
-            if (x - num_thermal_nodes > nf) return fail("Node " + str(dest) + " names fluid node " + str(x - num_thermal_nodes));
+            if (x - num_thermal_nodes > nf)
+              return fail("Node " + str(dest) + " names fluid node " + str(x - num_thermal_nodes));
             SCFPCS(x - num_thermal_nodes, dest, source, fluid_starts, sec + 1, fluid_store);
           } else {
             SCNPCS(x, dest, source, thermal_starts, sec + 1, chained);
@@ -315,7 +314,8 @@ void load_node_copy_groups(Vec<std::int32_t> raw_list, std::int32_t raw_words_re
   SREDSP(model_directory(), static_cast<std::int32_t>(lc), raw_list, tail, status, gar_thermalnodenums.vec());
   if (status != 0 || lc <= 2) return;
   LINCSP(FLAGS.NumFluidNodes, FLAGS.NumThermalNodes, gar_pcsptrsthermalold.vec(), tail.tail(3, lc - 2),
-         static_cast<std::int32_t>(lc - 2), gar_pcsthermalold.vec(), status, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec());
+         static_cast<std::int32_t>(lc - 2), gar_pcsthermalold.vec(), status, gar_pcsfluid.vec(),
+         gar_pcsptrsfluid.vec());
   if (status != 0) return;
   SUPINV(static_cast<std::int32_t>(lc), tail, raw_list, status);
 }

@@ -50,8 +50,8 @@ void SREDSP(Mat<std::int32_t> directory, std::int32_t len_node_copy_list, Vec<st
 // Linear search of number among count entries of list from place first;
 // position is its place in the whole list. Status 1 (position 0) when the count
 // is below 1, the range leaves the list or the number is not there.
-void PNDPOS(Vec<std::int32_t> list, std::int32_t first, std::int32_t count, std::int32_t number,
-            std::int32_t& position, std::int32_t& status);
+void PNDPOS(Vec<std::int32_t> list, std::int32_t first, std::int32_t count, std::int32_t number, std::int32_t& position,
+            std::int32_t& status);
 
 // Merges every group of the converted list (groups_length words) into its
 // source's chained sections and renames the destinations in the neighbours'

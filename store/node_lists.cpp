@@ -150,16 +150,11 @@ std::int32_t walk_groups(std::string_view z, std::int32_t default_submodel, Mat<
 std::string failure_text(std::string_view caller, ItemFailure failure, const std::string& item) {
   std::string t(caller);
   switch (failure) {
-    case ItemFailure::Unrecognised:
-      return t + ": Unrecognised sub-model / alias in ZLABEL@" + item;
-    case ItemFailure::SecondLess:
-      return t + ": Illegal range construct in ZLABEL@Second value less than first";
-    case ItemFailure::Dashes:
-      return t + ": Illegal range construct in ZLABEL@Consecutive dashes as delimiters";
-    case ItemFailure::NoUpper:
-      return t + ": Illegal range construct in ZLABEL@No upper limit on range";
-    case ItemFailure::None:
-      break;
+    case ItemFailure::Unrecognised: return t + ": Unrecognised sub-model / alias in ZLABEL@" + item;
+    case ItemFailure::SecondLess: return t + ": Illegal range construct in ZLABEL@Second value less than first";
+    case ItemFailure::Dashes: return t + ": Illegal range construct in ZLABEL@Consecutive dashes as delimiters";
+    case ItemFailure::NoUpper: return t + ": Illegal range construct in ZLABEL@No upper limit on range";
+    case ItemFailure::None: break;
   }
   return t;
 }
@@ -196,17 +191,16 @@ std::int32_t NDOFZL(std::int32_t spec, std::int32_t submodels, std::int32_t ther
   if (!(spec64 == 1 || (spec64 >= 2 && spec64 <= ns) || (spec64 <= -1 && -spec64 <= ns)) || ns < 1) {
     status = 1;
     if (report != 0) {
-      SETERX(text_padded("Invalid submodel reference@Getting node list@@" + std::string(text_trimmed(caller)) +
-                             " called",
-                         kNdofzlMessageLength),
-             3, 1, "NDOFZL");
+      SETERX(
+          text_padded("Invalid submodel reference@Getting node list@@" + std::string(text_trimmed(caller)) + " called",
+                      kNdofzlMessageLength),
+          3, 1, "NDOFZL");
     }
     return 0;
   }
   const std::int64_t nt =
       std::max<std::int64_t>(0, std::min<std::int64_t>(thermal_nodes, gar_thermalnodelabels.size()));
-  if (thermal_nodes < 0 || thermal_nodes > gar_thermalnodelabels.size() || node < 1 ||
-      node > nt + fluid_node_count()) {
+  if (thermal_nodes < 0 || thermal_nodes > gar_thermalnodelabels.size() || node < 1 || node > nt + fluid_node_count()) {
     status = 1;
     if (report != 0) {
       SETERX(text_padded("Invalid node number@Getting node list@@" + std::string(text_trimmed(caller)) + " called",
@@ -229,14 +223,14 @@ std::int32_t NDOFZL(std::int32_t spec, std::int32_t submodels, std::int32_t ther
     return 0;
   }
   std::int32_t result = 0;
-  LKFNUM(static_cast<std::int32_t>(spec64 < 0 ? -spec64 : spec64), dir, ns, node, report, caller, names, zlabel,
-         result, status);
+  LKFNUM(static_cast<std::int32_t>(spec64 < 0 ? -spec64 : spec64), dir, ns, node, report, caller, names, zlabel, result,
+         status);
   return result;
 }
 
 void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int32_t submodels, std::int64_t node,
-            std::int32_t report, std::string_view caller, TextVec names, std::string_view zlabel,
-            std::int32_t& result, std::int32_t& status) {
+            std::int32_t report, std::string_view caller, TextVec names, std::string_view zlabel, std::int32_t& result,
+            std::int32_t& status) {
   result = 0;
   status = 0;
   std::string z;
@@ -245,7 +239,8 @@ void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int
     if (report != 0) SETERX(text_padded(too_long_text(caller), kLkfnumMessageLength), 3, status, "LKFNUM");
     return;
   }
-  const std::int64_t nodes = std::max(FLAGS.NumThermalNodes, 0) + static_cast<std::int64_t>(std::max(FLAGS.NumFluidNodes, 0));
+  const std::int64_t nodes =
+      std::max(FLAGS.NumThermalNodes, 0) + static_cast<std::int64_t>(std::max(FLAGS.NumFluidNodes, 0));
   if (node < 1 || node > nodes) return;
   const std::int32_t s = NDSSMD(node);
   const std::int32_t u = NODNUM(node);
@@ -366,29 +361,30 @@ void LNDSZL(Vec<std::int32_t> fluid_numbers, std::int32_t capacity, std::int32_t
 
   std::string bad_item;
   ItemFailure failure = ItemFailure::None;
-  status = walk_groups(
-      z, default_submodel, directory, ns, names, report, [&](std::int32_t g, std::int64_t p, std::int64_t group_end) {
-        if (g < 1 || g > ns) return static_cast<std::int32_t>(ItemFailure::Unrecognised);
-        const std::int64_t t1 = std::max<std::int64_t>(directory(kDirThermalNodes, g), 0) + 1;
-        const std::int64_t t2 = std::min<std::int64_t>(directory(kDirThermalNodes, g + 1), nt);
-        const std::int64_t f1 = std::max<std::int64_t>(directory(kDirFluidNodes, g), 0) + 1;
-        const std::int64_t f2 = std::min<std::int64_t>(directory(kDirFluidNodes, g + 1), nf);
-        failure = read_items(
-            z, p, group_end, g,
-            [&](std::int32_t low, std::int32_t high) {
-              for (std::int64_t i = t1; i <= t2; ++i) {
-                if (thermal_numbers(i) >= low && thermal_numbers(i) <= high) list(i) = static_cast<std::int32_t>(i);
-              }
-              for (std::int64_t j = f1; j <= f2; ++j) {
-                if (fluid_numbers(j) >= low && fluid_numbers(j) <= high) {
-                  list(nt + j) = static_cast<std::int32_t>(nt + j);
-                }
-              }
-              return false;
-            },
-            bad_item);
-        return static_cast<std::int32_t>(failure);
-      });
+  status = walk_groups(z, default_submodel, directory, ns, names, report,
+                       [&](std::int32_t g, std::int64_t p, std::int64_t group_end) {
+                         if (g < 1 || g > ns) return static_cast<std::int32_t>(ItemFailure::Unrecognised);
+                         const std::int64_t t1 = std::max<std::int64_t>(directory(kDirThermalNodes, g), 0) + 1;
+                         const std::int64_t t2 = std::min<std::int64_t>(directory(kDirThermalNodes, g + 1), nt);
+                         const std::int64_t f1 = std::max<std::int64_t>(directory(kDirFluidNodes, g), 0) + 1;
+                         const std::int64_t f2 = std::min<std::int64_t>(directory(kDirFluidNodes, g + 1), nf);
+                         failure = read_items(
+                             z, p, group_end, g,
+                             [&](std::int32_t low, std::int32_t high) {
+                               for (std::int64_t i = t1; i <= t2; ++i) {
+                                 if (thermal_numbers(i) >= low && thermal_numbers(i) <= high)
+                                   list(i) = static_cast<std::int32_t>(i);
+                               }
+                               for (std::int64_t j = f1; j <= f2; ++j) {
+                                 if (fluid_numbers(j) >= low && fluid_numbers(j) <= high) {
+                                   list(nt + j) = static_cast<std::int32_t>(nt + j);
+                                 }
+                               }
+                               return false;
+                             },
+                             bad_item);
+                         return static_cast<std::int32_t>(failure);
+                       });
   if (failure != ItemFailure::None) {
     if (report != 0) {
       std::string text = failure_text(caller, failure, bad_item);

@@ -55,8 +55,8 @@ std::int32_t NDOFZL(std::int32_t spec, std::int32_t submodels, std::int32_t ther
 // unread; the scan stops at the first match. Status 5 for a ZLABEL that is
 // longer than 512 characters without its blanks.
 void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int32_t submodels, std::int64_t node,
-            std::int32_t report, std::string_view caller, TextVec names, std::string_view zlabel,
-            std::int32_t& result, std::int32_t& status);
+            std::int32_t report, std::string_view caller, TextVec names, std::string_view zlabel, std::int32_t& result,
+            std::int32_t& status);
 
 // Every node of the ZLABEL, as ascending internal indices in list(1 .. count).
 // Status 1 when the capacity (at most the list's size) is below

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/seams.hpp"
 #include "frame/fatal.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/seams.hpp"
 #include "frame/search_sort.hpp"
 #include "store/model_directory.hpp"
 
@@ -20,7 +20,9 @@ constexpr std::size_t kIntnodTextLength = 100;
 std::int64_t thermal_count() {
   return std::min<std::int64_t>(std::max(FLAGS.NumThermalNodes, 0), gar_thermalnodenums.size());
 }
-std::int64_t fluid_count() { return std::min<std::int64_t>(std::max(FLAGS.NumFluidNodes, 0), gar_fluidnodenums.size()); }
+std::int64_t fluid_count() {
+  return std::min<std::int64_t>(std::max(FLAGS.NumFluidNodes, 0), gar_fluidnodenums.size());
+}
 
 std::int32_t submodels() {
   const std::int64_t ns = std::min<std::int64_t>(FLAGS.NumSubmodels, gar_modeldirectory.cols() - 1);

@@ -356,10 +356,9 @@ void detail(const std::string& text) { SETERX("SFLPCS: " + text, 3, 1, "SFLPCS")
 // ---------------------------------------------------------------- SFPCSA
 
 void SFPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std::int32_t radiative_pair_words,
-            std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m,
-            std::int32_t linear_to_fluid, std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid,
-            Vec<std::int32_t> core, std::int32_t& fluid_length, std::int32_t& block_flag,
-            std::int32_t& block_length, std::int32_t& status) {
+            std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m, std::int32_t linear_to_fluid,
+            std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid, Vec<std::int32_t> core,
+            std::int32_t& fluid_length, std::int32_t& block_flag, std::int32_t& block_length, std::int32_t& status) {
   (void)list_directory;
   (void)core;
   status = 0;
@@ -386,8 +385,7 @@ void SFPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, st
     return fail(5, "Negative count of conductors joining thermal and fluid nodes");
   const std::int64_t t = static_cast<std::int64_t>(linear_to_fluid) + radiative_to_fluid + fluidic_to_fluid;
   if (nmf == 0 && t < 1) return;  // no block: relocation gives every fluid node its empty block
-  if (nf == 0)
-    return fail(5, "The submodel has mass-flow links or conductors to fluid nodes but no fluid nodes");
+  if (nf == 0) return fail(5, "The submodel has mass-flow links or conductors to fluid nodes but no fluid nodes");
 
   FluidInput in;
   in.m = m;
@@ -437,9 +435,9 @@ void SADFLN(std::int32_t len_pcs_fluid, std::int32_t g, Vec<std::int32_t> core, 
     status = 3;
     return;
   }
-  AppendPlacement place(gar_pcsfluid.vec().tail(1, std::min<std::int64_t>(std::max(len_pcs_fluid, 0),
-                                                                          gar_pcsfluid.size())),
-                        fluid_length);
+  AppendPlacement place(
+      gar_pcsfluid.vec().tail(1, std::min<std::int64_t>(std::max(len_pcs_fluid, 0), gar_pcsfluid.size())),
+      fluid_length);
   if (!place_ready(g, queue, place)) {
     detail(place.fault);
     status = place.status;
@@ -447,9 +445,8 @@ void SADFLN(std::int32_t len_pcs_fluid, std::int32_t g, Vec<std::int32_t> core, 
   next_ready = queue.ready();
 }
 
-void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
-            std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t& fluid_length,
-            std::int32_t& status) {
+void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory, std::int32_t m,
+            Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t& fluid_length, std::int32_t& status) {
   status = 0;
   if (!column_ok(directory, m)) {
     status = -1;
@@ -583,9 +580,8 @@ void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<
 
 // ---------------------------------------------------------------- SFUNPK
 
-void SFUNPK(std::int32_t include, std::int32_t f, TextVec statuses, Vec<std::int32_t> store,
-            Vec<std::int32_t> starts, std::int32_t& section, std::int32_t& cursor, std::int32_t& number,
-            std::int32_t& neighbour) {
+void SFUNPK(std::int32_t include, std::int32_t f, TextVec statuses, Vec<std::int32_t> store, Vec<std::int32_t> starts,
+            std::int32_t& section, std::int32_t& cursor, std::int32_t& number, std::int32_t& neighbour) {
   std::int64_t pos;
   if (cursor == 0) {
     if (f < 1 || f > starts.size()) ERROR("SFUNPK");

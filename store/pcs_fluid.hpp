@@ -52,10 +52,9 @@ namespace tna {
 //
 // fluid_length grows by the block length; block_flag is 1 when it is positive.
 void SFPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std::int32_t radiative_pair_words,
-            std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m,
-            std::int32_t linear_to_fluid, std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid,
-            Vec<std::int32_t> core, std::int32_t& fluid_length, std::int32_t& block_flag,
-            std::int32_t& block_length, std::int32_t& status);
+            std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m, std::int32_t linear_to_fluid,
+            std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid, Vec<std::int32_t> core,
+            std::int32_t& fluid_length, std::int32_t& block_flag, std::int32_t& block_length, std::int32_t& status);
 
 // Fluid part of the relocation of submodel m (the registered relocation of
 // SIMPCS). The local block (fluid_block_length words ending at fluid_length)
@@ -76,9 +75,8 @@ void SFPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, st
 // written), -1 for a block that does not lie within the store, 3 when the block
 // is not in the builder's form or the queue is inconsistent; 1 and 3 also print
 // a severity-3 detail message.
-void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory,
-            std::int32_t m, Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t& fluid_length,
-            std::int32_t& status);
+void SFLPCS(std::int32_t fluid_block_flag, std::int32_t fluid_block_length, Mat<std::int32_t> directory, std::int32_t m,
+            Vec<std::int32_t> core, std::int32_t len_pcs_fluid, std::int32_t& fluid_length, std::int32_t& status);
 
 // Appends fluid node g's inter-model mass-flow link entries at fluid_length + 1
 // while the first record of the queue (integer dynamic core, header words 9 and
@@ -99,8 +97,7 @@ void SADFLN(std::int32_t len_pcs_fluid, std::int32_t g, Vec<std::int32_t> core, 
 // unless include is set. A neighbour above the thermal nodes is never looked up
 // in the statuses. A walk that leaves the store or never ends ends the run
 // through ERROR("SFUNPK").
-void SFUNPK(std::int32_t include, std::int32_t f, TextVec statuses, Vec<std::int32_t> store,
-            Vec<std::int32_t> starts, std::int32_t& section, std::int32_t& cursor, std::int32_t& number,
-            std::int32_t& neighbour);
+void SFUNPK(std::int32_t include, std::int32_t f, TextVec statuses, Vec<std::int32_t> store, Vec<std::int32_t> starts,
+            std::int32_t& section, std::int32_t& cursor, std::int32_t& number, std::int32_t& neighbour);
 
 }  // namespace tna

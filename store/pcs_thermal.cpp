@@ -12,8 +12,8 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
-#include "store/model_directory.hpp"
 #include "store/load_seams.hpp"
+#include "store/model_directory.hpp"
 #include "store/pcs_fluid.hpp"
 #include "store/pcs_shared.hpp"
 
@@ -156,8 +156,8 @@ std::string check_input(const BuildInput& in, std::int64_t& block_words) {
       if ((c.first_pos > in.n) != (c.second_pos > in.n)) ++thermal_to_fluid;
     }
     if (in.fluid_capable && thermal_to_fluid != in.to_fluid[kind])
-      return std::string(kKindName[kind]) + " conductors joining a thermal and a fluid node: " +
-             str(thermal_to_fluid) + " in the pair list, " + str(in.to_fluid[kind]) + " in the identification record";
+      return std::string(kKindName[kind]) + " conductors joining a thermal and a fluid node: " + str(thermal_to_fluid) +
+             " in the pair list, " + str(in.to_fluid[kind]) + " in the identification record";
   }
   std::int32_t last_first = 0;
   for (std::int32_t k = 1; k <= in.nvf; ++k) {
@@ -342,10 +342,10 @@ std::int32_t SPCSF(const BuildInput& in, Vec<std::int32_t> local_starts, BlockWr
 }  // namespace
 
 void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std::int32_t radiative_pair_words,
-           std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m,
-           std::int32_t linear_to_fluid, std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid,
-           Vec<std::int32_t> core, std::int32_t& thermal_length, std::int32_t& block_flag,
-           std::int32_t& block_flag2, std::int32_t& block_length, std::int32_t& status) {
+           std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m, std::int32_t linear_to_fluid,
+           std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid, Vec<std::int32_t> core,
+           std::int32_t& thermal_length, std::int32_t& block_flag, std::int32_t& block_flag2,
+           std::int32_t& block_length, std::int32_t& status) {
   status = 0;
   block_flag = 0;
   block_flag2 = 0;
@@ -377,8 +377,7 @@ void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std
   for (int kind = 0; kind < 3; ++kind) {
     if (words[kind] < 0 || words[kind] % 2 != 0 || words[kind] > arrays[kind].size())
       return fail(std::string(kKindName[kind]) + " node-pair list of " + str(words[kind]) +
-                  " words is not a whole number of pairs within its array of " + str(arrays[kind].size()) +
-                  " words");
+                  " words is not a whole number of pairs within its array of " + str(arrays[kind].size()) + " words");
     in.pairs[kind] = arrays[kind].tail(1, words[kind]);
     in.count[kind] = words[kind] / 2;
   }
@@ -386,8 +385,8 @@ void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std
   if (vf_present) {
     const std::int64_t nvf = n * (n - 1) / 2;
     if (nvf > in.count[kRadiative])
-      return fail("Radiative node-pair list holds " + str(in.count[kRadiative]) + " pairs, fewer than the " +
-                  str(nvf) + " view-factor pairs of " + str(n) + " nodes");
+      return fail("Radiative node-pair list holds " + str(in.count[kRadiative]) + " pairs, fewer than the " + str(nvf) +
+                  " view-factor pairs of " + str(n) + " nodes");
     in.nvf = static_cast<std::int32_t>(nvf);
     in.count[kRadiative] -= in.nvf;
   }
@@ -420,8 +419,8 @@ void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std
     errors = SPCSF(in, local_starts, out);
   } else {
     // Work lists: three head lists of n words, then the chains of the three kinds.
-    const std::int64_t need = 3 * n + std::max(in.count[kLinear], 1) + std::max(in.count[kRadiative], 1) +
-                              std::max(in.count[kFluidic], 1);
+    const std::int64_t need =
+        3 * n + std::max(in.count[kLinear], 1) + std::max(in.count[kRadiative], 1) + std::max(in.count[kFluidic], 1);
     const std::int64_t w11 = core.size() >= kCoreBuilderWorkStart ? core(kCoreBuilderWorkStart) : 0;
     const std::int64_t w8 = core.size() >= kCoreNodeCopyListStart ? core(kCoreNodeCopyListStart) : 0;
     if (w11 <= kCoreBuilderWorkStart || w8 > core.size() + 1 || w8 - w11 < need)
@@ -487,8 +486,8 @@ void SLKPCS(std::int32_t thermal_block_flag, std::int32_t thermal_block_length, 
   // First pass: follow every node's sections, check them and count the entries.
   std::int64_t entries = 0;
   const std::string fault = check_block_form(
-      at, block, n, [&](std::int64_t i) { return gar_pcsptrsthermalold(t0 + i); }, 3,
-      [&](int) { return n + nf; }, [&](std::int64_t i) { return "node " + str(t0 + i); }, "SLKPCS", 3, entries);
+      at, block, n, [&](std::int64_t i) { return gar_pcsptrsthermalold(t0 + i); }, 3, [&](int) { return n + nf; },
+      [&](std::int64_t i) { return "node " + str(t0 + i); }, "SLKPCS", 3, entries);
   if (!fault.empty()) {
     detail("Chained block of model " + str(m) + " is not in its built form@" + fault);
     status = 3;
@@ -540,8 +539,8 @@ void SIMPCS(std::int32_t fluid_block_flag, std::int32_t thermal_block_flag, std:
             std::int32_t& fluid_length, std::int32_t& thermal_length, std::int32_t& status,
             std::int32_t num_thermal_nodes) {
   (void)thermal_block_flag2;
-  SLKPCS(thermal_block_flag, thermal_block_length, directory, m, len_pcs_thermal_old, num_thermal_nodes,
-         thermal_length, status);
+  SLKPCS(thermal_block_flag, thermal_block_length, directory, m, len_pcs_thermal_old, num_thermal_nodes, thermal_length,
+         status);
   if (status != 0) return;
   load_seams().sflpcs(fluid_block_flag, fluid_block_length, directory, m, core, len_pcs_fluid, fluid_length, status);
 }
@@ -553,8 +552,8 @@ void LPCSCN(std::int32_t num_thermal_nodes, TextVec statuses, Vec<std::int32_t> 
             std::int32_t& status) {
   status = 0;
   if (num_thermal_nodes <= 0) return;
-  if (chained_starts.size() < num_thermal_nodes || statuses.size() < num_thermal_nodes ||
-      compact_starts.rows() != 6 || compact_starts.cols() < num_thermal_nodes) {
+  if (chained_starts.size() < num_thermal_nodes || statuses.size() < num_thermal_nodes || compact_starts.rows() != 6 ||
+      compact_starts.cols() < num_thermal_nodes) {
     status = 1;
     SETERX("LPCSCN: Conductor store arrays are shorter than the " + str(num_thermal_nodes) + " thermal nodes", 4, 1,
            "LPCSCN");
@@ -637,15 +636,15 @@ void unpack(const char* routine, bool zero_conductor_at_end, std::int32_t includ
 }  // namespace
 
 void SUNPAK(std::int32_t include, std::int32_t node, TextVec statuses, Vec<std::int32_t> chained,
-            Vec<std::int32_t> chained_starts, std::int32_t& section, std::int32_t& cursor,
-            std::int32_t& conductor, std::int32_t& neighbour) {
+            Vec<std::int32_t> chained_starts, std::int32_t& section, std::int32_t& cursor, std::int32_t& conductor,
+            std::int32_t& neighbour) {
   unpack("SUNPAK", true, include, statuses.size(), node, statuses, chained, chained_starts, section, cursor, conductor,
          neighbour);
 }
 
 void STUNPK(std::int32_t include, std::int32_t num_thermal_nodes, std::int32_t node, TextVec statuses,
-            Vec<std::int32_t> chained, Vec<std::int32_t> chained_starts, std::int32_t& section,
-            std::int32_t& cursor, std::int32_t& conductor, std::int32_t& neighbour) {
+            Vec<std::int32_t> chained, Vec<std::int32_t> chained_starts, std::int32_t& section, std::int32_t& cursor,
+            std::int32_t& conductor, std::int32_t& neighbour) {
   unpack("STUNPK", false, include, num_thermal_nodes, node, statuses, chained, chained_starts, section, cursor,
          conductor, neighbour);
 }

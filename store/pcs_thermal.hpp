@@ -57,10 +57,10 @@ inline constexpr std::int64_t kCoreBuilderWorkStart = 11;  // c(11): builders' w
 // thermal_length grows by the block length; block_flag and block_flag2 are 1
 // when the block length is positive, else 0.
 void SPCSA(Mat<std::int32_t> list_directory, std::int32_t linear_pair_words, std::int32_t radiative_pair_words,
-           std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m,
-           std::int32_t linear_to_fluid, std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid,
-           Vec<std::int32_t> core, std::int32_t& thermal_length, std::int32_t& block_flag,
-           std::int32_t& block_flag2, std::int32_t& block_length, std::int32_t& status);
+           std::int32_t fluidic_pair_words, Mat<std::int32_t> directory, std::int32_t m, std::int32_t linear_to_fluid,
+           std::int32_t radiative_to_fluid, std::int32_t fluidic_to_fluid, Vec<std::int32_t> core,
+           std::int32_t& thermal_length, std::int32_t& block_flag, std::int32_t& block_flag2,
+           std::int32_t& block_length, std::int32_t& status);
 
 // Relocates submodel m's blocks into global numbering: the thermal block by
 // SLKPCS, then the fluid block by SFLPCS or the registered relocation (below).
@@ -104,14 +104,14 @@ void LPCSCN(std::int32_t num_thermal_nodes, TextVec statuses, Vec<std::int32_t> 
 // and is always returned. A chain that leaves the store or never ends ends the
 // run through ERROR("SUNPAK").
 void SUNPAK(std::int32_t include, std::int32_t node, TextVec statuses, Vec<std::int32_t> chained,
-            Vec<std::int32_t> chained_starts, std::int32_t& section, std::int32_t& cursor,
-            std::int32_t& conductor, std::int32_t& neighbour);
+            Vec<std::int32_t> chained_starts, std::int32_t& section, std::int32_t& cursor, std::int32_t& conductor,
+            std::int32_t& neighbour);
 
 // The same walk for the fluid-thermal solutions: the status test applies only to
 // neighbours up to num_thermal_nodes, and the conductor is left unchanged at a
 // section end. Faults end the run through ERROR("STUNPK").
 void STUNPK(std::int32_t include, std::int32_t num_thermal_nodes, std::int32_t node, TextVec statuses,
-            Vec<std::int32_t> chained, Vec<std::int32_t> chained_starts, std::int32_t& section,
-            std::int32_t& cursor, std::int32_t& conductor, std::int32_t& neighbour);
+            Vec<std::int32_t> chained, Vec<std::int32_t> chained_starts, std::int32_t& section, std::int32_t& cursor,
+            std::int32_t& conductor, std::int32_t& neighbour);
 
 }  // namespace tna

@@ -12,8 +12,8 @@ void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t&
   status = 0;
   gcc_setparnam("ORIGINAL");
   if (par_present != 0) {
-    SETERX("PARAMX: Parameter cases are not run by this build@Remove the parameter-case file to run the base case",
-           4, 6, "PARAMX");
+    SETERX("PARAMX: Parameter cases are not run by this build@Remove the parameter-case file to run the base case", 4,
+           6, "PARAMX");
     return;
   }
   if (FLAGS.NumFluidNodes > 0) {

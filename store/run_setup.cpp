@@ -1,6 +1,5 @@
 #include "store/run_setup.hpp"
 
-
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"

@@ -78,13 +78,13 @@ Parts parts_of(int k) {
     case 45: return {whole(gar_arrayvalueschar)};
     case 46: return {whole(gar_controlconstnames)};
     case 47:
-      return {std::span<std::byte>(reinterpret_cast<std::byte*>(&GLOI),
-                                   static_cast<std::size_t>(std::clamp(FLAGS.NumCCGlobalInt, 0, kNumGlobalInt)) *
-                                       sizeof(std::int32_t))};
+      return {std::span<std::byte>(
+          reinterpret_cast<std::byte*>(&GLOI),
+          static_cast<std::size_t>(std::clamp(FLAGS.NumCCGlobalInt, 0, kNumGlobalInt)) * sizeof(std::int32_t))};
     case 48:
-      return {std::span<std::byte>(reinterpret_cast<std::byte*>(&GLOR),
-                                   static_cast<std::size_t>(std::clamp(FLAGS.NumCCGlobalReal, 0, kNumGlobalReal)) *
-                                       sizeof(double))};
+      return {std::span<std::byte>(
+          reinterpret_cast<std::byte*>(&GLOR),
+          static_cast<std::size_t>(std::clamp(FLAGS.NumCCGlobalReal, 0, kNumGlobalReal)) * sizeof(double))};
     case 49: return {whole(LOCI)};
     case 50: return {whole(LOCR)};
     case 51: return {whole(gar_pcsptrsthermalold)};

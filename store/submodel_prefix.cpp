@@ -25,9 +25,8 @@ std::string upper_key(std::string_view level, std::size_t length) { return text_
 
 }  // namespace
 
-void SNMLVL(Mat<std::int32_t> directory, std::int32_t submodels, TextVec names, std::int32_t level,
-            std::int32_t first, std::string_view key, std::int32_t number, std::int32_t& column,
-            std::int32_t& status) {
+void SNMLVL(Mat<std::int32_t> directory, std::int32_t submodels, TextVec names, std::int32_t level, std::int32_t first,
+            std::string_view key, std::int32_t number, std::int32_t& column, std::int32_t& status) {
   status = 0;
   column = 0;
   const std::int32_t ns = usable_submodels(directory, submodels, names);
@@ -186,9 +185,10 @@ void LSMINT(Mat<std::int32_t> directory, std::int32_t submodels, std::int32_t re
     }
     if (count >= kMaxPrefixLevels) {
       status = 1;
-      message("Mistake in ZENT/ZLABEL, more than 99 submodel levels@" +
-                  std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(colon - start))),
-              status);
+      message(
+          "Mistake in ZENT/ZLABEL, more than 99 submodel levels@" +
+              std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(colon - start))),
+          status);
       break;
     }
     text_assign(levels(++count), level);
@@ -207,9 +207,10 @@ void LSMINT(Mat<std::int32_t> directory, std::int32_t submodels, std::int32_t re
     return;
   }
   status = 2;
-  message("Mistake in ZENT/ZLABEL, invalid or ambiguous submodel@" +
-              std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(last_colon - start))),
-          status);
+  message(
+      "Mistake in ZENT/ZLABEL, invalid or ambiguous submodel@" +
+          std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(last_colon - start))),
+      status);
 }
 
 }  // namespace tna

@@ -29,9 +29,8 @@ inline constexpr std::size_t kLsmintMessageLength = 256;
 // First column among first .. first + number - 1 whose level is `level` and
 // whose name equals the key (25 characters; its 25th must be blank to match).
 // column 0 when none.
-void SNMLVL(Mat<std::int32_t> directory, std::int32_t submodels, TextVec names, std::int32_t level,
-            std::int32_t first, std::string_view key, std::int32_t number, std::int32_t& column,
-            std::int32_t& status);
+void SNMLVL(Mat<std::int32_t> directory, std::int32_t submodels, TextVec names, std::int32_t level, std::int32_t first,
+            std::string_view key, std::int32_t number, std::int32_t& column, std::int32_t& status);
 
 // Follows the level names downwards from the start submodel, one immediate
 // child per name; result 0 when a name does not resolve.

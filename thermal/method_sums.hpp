@@ -37,7 +37,7 @@ double node_heat_source(std::int64_t i);
 // The result of one balance of an arithmetic node.
 enum class ArithCase { kLinear, kNewton, kRadiative, kIsolated };
 struct ArithUpdate {
-  double value;   // the new temperature
+  double value;  // the new temperature
   ArithCase kind;
   bool negative_root;  // radiative case whose fourth power would be negative
 };
@@ -51,8 +51,8 @@ ArithUpdate arithmetic_balance(const AbsSums4& s, double q, double ti, double ta
 
 // Severity-4 message `head` followed by the node's location (255 characters),
 // reported by `reporter` under `number`; the run ends.
-[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, std::string_view reporter,
-                                     int number, std::string_view stop_name);
+[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, std::string_view reporter, int number,
+                                     std::string_view stop_name);
 
 // A temperature that is above the limit or not a number (the signed test the
 // solutions apply to stored temperatures).

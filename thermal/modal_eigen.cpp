@@ -15,8 +15,7 @@ namespace {
 std::int64_t bound(std::int64_t passes) { return passes + 1; }
 
 // Row p := c row p + s row q, row q := c row q - s row p, columns lo .. hi.
-void rotate_rows(Mat<double> a, std::int64_t p, std::int64_t q, double c, double s, std::int64_t lo,
-                 std::int64_t hi) {
+void rotate_rows(Mat<double> a, std::int64_t p, std::int64_t q, double c, double s, std::int64_t lo, std::int64_t hi) {
   for (std::int64_t j = lo; j <= hi; ++j) {
     const double ap = a(p, j);
     const double aq = a(q, j);
@@ -51,9 +50,10 @@ void LEIGEN(Vec<double> c, std::int32_t n, Mat<double> a, Mat<double> v, std::in
   // A capacitance that is not positive has no real square root in the scaling.
   for (std::int64_t j = 1; j <= n; ++j) {
     if (!(c(j) > 0.0) || !std::isfinite(c(j))) {
-      SETERX("SLMODE: Modal node without positive capacitance@Every node of the modal solution needs a positive "
-             "capacitance",
-             4, 3, "LEIGEN");
+      SETERX(
+          "SLMODE: Modal node without positive capacitance@Every node of the modal solution needs a positive "
+          "capacitance",
+          4, 3, "LEIGEN");
       status = 2;
       return;
     }

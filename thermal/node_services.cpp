@@ -22,9 +22,7 @@ inline double neighbour_temperature(std::int32_t j, std::int32_t nt, Vec<double>
   return j > nt ? gar_fluidnodetemps(j - nt) : temps(j);
 }
 
-inline bool neighbour_on(std::int32_t j, std::int32_t nt, Vec<std::int32_t> mask) {
-  return j > nt || mask(j) != 0;
-}
+inline bool neighbour_on(std::int32_t j, std::int32_t nt, Vec<std::int32_t> mask) { return j > nt || mask(j) != 0; }
 
 // STEFAN GR ((Ti')^2 + (Tj')^2)((Ti') + (Tj')): the linearised radiative conductance.
 inline double radiative_linearised(double stefan, double gr, double ti_abs, double tj_abs) {
@@ -110,8 +108,8 @@ void SSNCNT(std::int32_t len_pcs_thermal_old, std::int32_t len_node_copy_list, s
   }
 }
 
-void SLOGST2(Vec<std::int32_t> node_d, Vec<std::int32_t> fluidic, Vec<std::int32_t> linear,
-             Vec<std::int32_t> radiative, Vec<std::int32_t> node_db) {
+void SLOGST2(Vec<std::int32_t> node_d, Vec<std::int32_t> fluidic, Vec<std::int32_t> linear, Vec<std::int32_t> radiative,
+             Vec<std::int32_t> node_db) {
   for (std::int64_t k = 1; k <= FLAGS.NumFluidicConds; ++k) fluidic(k) = letter_is(gar_fluidiccondacts.vec(), k, 'A');
   for (std::int64_t k = 1; k <= FLAGS.NumLinearConds; ++k) linear(k) = letter_is(gar_linearcondacts.vec(), k, 'A');
   for (std::int64_t k = 1; k <= FLAGS.NumRadiativeConds; ++k)
@@ -215,8 +213,7 @@ void SCNDHF(std::int32_t node, double stefan, double tabs, double& fluidic_flow,
     linear_flow += gar_linearconds(e.conductor) * (neighbour_temperature(e.neighbour, nt, temps) - ti);
   }
   for (const PcsEntry e : store.section(node, kSectionFluidic)) {
-    if (e.conductor <= 0 || !letter_is(gar_fluidiccondacts.vec(), e.conductor, 'A') || skipped(e.neighbour))
-      continue;
+    if (e.conductor <= 0 || !letter_is(gar_fluidiccondacts.vec(), e.conductor, 'A') || skipped(e.neighbour)) continue;
     fluidic_flow += gar_fluidicconds(e.conductor) * (neighbour_temperature(e.neighbour, nt, temps) - ti);
   }
 }

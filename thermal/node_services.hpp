@@ -22,8 +22,8 @@
 namespace tna {
 
 // Thresholds shared by the numerical routines.
-inline constexpr double kNoLimit = 1.0e10;      // a step limit at or above it does not apply
-inline constexpr double kInfiniteRate = 1.0e20; // an infinite correction or rate
+inline constexpr double kNoLimit = 1.0e10;       // a step limit at or above it does not apply
+inline constexpr double kInfiniteRate = 1.0e20;  // an infinite correction or rate
 inline constexpr double kTemperatureLimit = 1.0e10;
 
 // (t)^3 and (t)^4 of an absolute temperature, formed the one way every
@@ -55,8 +55,8 @@ void SSNCNT(std::int32_t len_pcs_thermal_old, std::int32_t len_node_copy_list, s
 
 // The five masks (1 true, 0 false) from the global letters: node status "D";
 // fluidic, linear and radiative activity "A"; node status "D" or "B".
-void SLOGST2(Vec<std::int32_t> node_d, Vec<std::int32_t> fluidic, Vec<std::int32_t> linear,
-             Vec<std::int32_t> radiative, Vec<std::int32_t> node_db);
+void SLOGST2(Vec<std::int32_t> node_d, Vec<std::int32_t> fluidic, Vec<std::int32_t> linear, Vec<std::int32_t> radiative,
+             Vec<std::int32_t> node_db);
 
 // Linearised sums of node i over the compact store (radiative, linear, then
 // fluidic): sum G and sum G*Tj (relative temperatures). Conductor values from

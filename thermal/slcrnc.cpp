@@ -519,7 +519,7 @@ void CrankNicolsonCore::run() {
 }  // namespace
 
 void SLCRNC() {
-  SolutionFrame frame("SLCRNC");
+  SolutionFrame frame("SLCRNC", FrameWording::kCrankNicolson);
   frame.check_times(1);
   frame.check_outint(2);
   frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});

@@ -147,8 +147,7 @@ class ForwardBackwardCore {
       const double w = gar_thermalnodecapacitances(i) / GLOR.DTIMEU;
       const double ta = t + tabs;
       const double d = s.r * ta * ta * ta;
-      const double r =
-          0.5 * (s.b + s.r4 + f0_(i)) + q_[k] + w * (t0_(i) + tabs) - ta * (0.5 * (s.a + d) + w);
+      const double r = 0.5 * (s.b + s.r4 + f0_(i)) + q_[k] + w * (t0_(i) + tabs) - ta * (0.5 * (s.a + d) + w);
       change = r / (2.0 * d + w + 0.5 * s.a);
     }
     temps(i) = t + GLOR.DAMPT * change;
@@ -224,7 +223,8 @@ void SLFWBK() {
   SolutionFrame frame("SLFWBK");
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
+  frame.check_required(
+      {{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t ngf = std::max<std::int32_t>(FLAGS.NumFluidicConds, 1);

@@ -84,9 +84,9 @@ class GearCore {
   int s_ = 1, k_ = 1, c_ = 0;
   bool started_ = false, stop_ = false, accepted_any_ = false, outputs_done_ = false;
   double t_start_ = 0.0, interval_ = 0.0;
-  std::vector<std::int32_t> row_of_;   // node -> solved index (0: not solved)
-  std::vector<std::int32_t> solved_;   // solved index -> node
-  std::vector<double> column_;         // scratch of the factorisation
+  std::vector<std::int32_t> row_of_;  // node -> solved index (0: not solved)
+  std::vector<std::int32_t> solved_;  // solved index -> node
+  std::vector<double> column_;        // scratch of the factorisation
 };
 
 void GearCore::collect_solved() {
@@ -216,9 +216,10 @@ bool GearCore::correct() {
     if (full_) {
       const std::int64_t available = static_cast<std::int64_t>(FLAGS.LenDynamicCore) - base_ + 1;
       if (available < 13 * static_cast<std::int64_t>(nt_) + nd * (nd - 1))
-        gear_fatal("SLGEAR: Insufficient double precision work space@Increase DYSTOR on $EXECUTION record, see User "
-                   "Manual description of $EXECUTION block",
-                   135, "S5JINT", "SLGEAR");
+        gear_fatal(
+            "SLGEAR: Insufficient double precision work space@Increase DYSTOR on $EXECUTION record, see User "
+            "Manual description of $EXECUTION block",
+            135, "S5JINT", "SLGEAR");
       const Vec<double> area = nd > 0 ? core_real(base_ + 12 * static_cast<std::int64_t>(nt_), nd * nd) : Vec<double>();
       for (std::int64_t r = 1; r <= nd; ++r) {
         double* row = area.data() + (r - 1) * nd;
@@ -233,8 +234,8 @@ bool GearCore::correct() {
       S5FACT(static_cast<std::int32_t>(nd), area, Vec<double>(column_.data(), std::max<std::int64_t>(nd, 1)),
              zero_pivot);
       if (zero_pivot != 0)
-        node_fatal_message("SLGEAR: Zero pivot in the corrector matrix at@", solved_[static_cast<std::size_t>(zero_pivot - 1)],
-                           "S5FACT", 2, "SLGEAR");
+        node_fatal_message("SLGEAR: Zero pivot in the corrector matrix at@",
+                           solved_[static_cast<std::size_t>(zero_pivot - 1)], "S5FACT", 2, "SLGEAR");
       S5MATS(static_cast<std::int32_t>(nd), area, vec_);
       if (apply_corrections()) return true;
     } else {

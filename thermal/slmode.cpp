@@ -96,15 +96,13 @@ class ModalCore {
 
 double ModalCore::entry_value(const RowEntry& e, double ti_abs) const {
   switch (e.section) {
-    case kSectionLinear:
-      return gar_linearcondacts(e.conductor)[0] == 'A' ? gar_linearconds(e.conductor) : 0.0;
+    case kSectionLinear: return gar_linearcondacts(e.conductor)[0] == 'A' ? gar_linearconds(e.conductor) : 0.0;
     case kSectionRadiative: {
       if (gar_radiativecondacts(e.conductor)[0] != 'A') return 0.0;
       const double tj = abs_temp(e.neighbour);
       return GLOR.STEFAN * gar_radiativeconds(e.conductor) * (ti_abs * ti_abs + tj * tj) * (ti_abs + tj);
     }
-    default:
-      return e.conductor > 0 && gar_fluidiccondacts(e.conductor)[0] == 'A' ? gar_fluidicconds(e.conductor) : 0.0;
+    default: return e.conductor > 0 && gar_fluidiccondacts(e.conductor)[0] == 'A' ? gar_fluidicconds(e.conductor) : 0.0;
   }
 }
 
@@ -301,7 +299,8 @@ void ModalCore::run() {
   t0_ = s + 2 * n2 + 5 * n;
   row_ = s + 2 * n2 + 5 * n + nt_;
   scratch_ = s + 2 * n2 + 6 * n + nt_ + 1;
-  for (std::int64_t r = 1; r <= n; ++r) build_row(modal_nodes_[static_cast<std::size_t>(r - 1)], static_cast<std::int32_t>(r));
+  for (std::int64_t r = 1; r <= n; ++r)
+    build_row(modal_nodes_[static_cast<std::size_t>(r - 1)], static_cast<std::int32_t>(r));
   std::memcpy(w_, g_, sizeof(double) * static_cast<std::size_t>(n2));
   std::int32_t status = 0;
   LEIGEN(Vec<double>(c_, n), static_cast<std::int32_t>(n), Mat<double>(w_, n, n), Mat<double>(e_, n, n), status);
@@ -372,8 +371,7 @@ void ModalCore::run() {
   }
   // The shares of the RELXCA warning compare with the single-precision 0.1.
   if (counters_.relxca > 0) {
-    const bool few = static_cast<double>(counters_.relxca) / static_cast<double>(counters_.steps) <
-                     0.10000000149011612;
+    const bool few = static_cast<double>(counters_.relxca) / static_cast<double>(counters_.steps) < 0.10000000149011612;
     SETERX(text_padded(few ? "SLMODE: RELXCA exceeded in up to 10% of time steps"
                            : "SLMODE: RELXCA exceeded in more than 10% of time steps",
                        60),
@@ -394,7 +392,8 @@ void SLMODE() {
   SolutionFrame frame("SLMODE");
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
+  frame.check_required(
+      {{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t nt3 = 3 * nt * (nt + 1);

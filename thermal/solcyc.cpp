@@ -33,9 +33,9 @@ struct DispatchEntry {
 };
 
 const DispatchEntry kDispatch[] = {
-    {"SLFRWD", "CYTH", &SolutionSeams::SLFRWD}, {"SLFWBK", "CYTH", &SolutionSeams::SLFWBK},
-    {"SLCRNC", "CYTH", &SolutionSeams::SLCRNC}, {"SLGEAR", "CYTH", &SolutionSeams::SLGEAR},
-    {"SLGRDJ", "CYTH", &SolutionSeams::SLGRDJ}, {"SLMODE", "CYTH", &SolutionSeams::SLMODE},
+    {"SLFRWD", "CYTH", &SolutionSeams::SLFRWD},   {"SLFWBK", "CYTH", &SolutionSeams::SLFWBK},
+    {"SLCRNC", "CYTH", &SolutionSeams::SLCRNC},   {"SLGEAR", "CYTH", &SolutionSeams::SLGEAR},
+    {"SLGRDJ", "CYTH", &SolutionSeams::SLGRDJ},   {"SLMODE", "CYTH", &SolutionSeams::SLMODE},
     {"FLTNTS", "CYFL1P", &SolutionSeams::FLTNTS}, {"FLTMTS", "CYFL1P", &SolutionSeams::FLTMTS},
     {"FLTNTF", "CYFL1P", &SolutionSeams::FLTNTF}, {"FGENFI", "CYFL2P", &SolutionSeams::FGENFI},
 };

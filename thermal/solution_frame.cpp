@@ -114,7 +114,7 @@ void LEVTIM(Vec<std::int32_t> list, std::string_view mode, std::int32_t count, d
 
 // ---- the frame ----
 
-SolutionFrame::SolutionFrame(std::string_view routine) : routine_(routine) {
+SolutionFrame::SolutionFrame(std::string_view routine, FrameWording wording) : routine_(routine), wording_(wording) {
   gcc_setmodule(routine);
   if (!solver_is_cyclic()) gcc_setsolver("TRTH");
 }
@@ -128,15 +128,17 @@ std::string SolutionFrame::padded(std::string_view text) { return text_padded(te
 
 void SolutionFrame::check_times(std::int32_t number) {
   if (GLOR.TIMEO < GLOR.TIMEND) return;
-  SETERX(padded(routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions"),
-         3, number, routine_);
+  SETERX(
+      padded(routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions"),
+      3, number, routine_);
   skipped_ = true;
 }
 
 void SolutionFrame::check_outint(std::int32_t number) {
   if (!SDUNDF(GLOR.OUTINT)) return;
   GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
-  SETERX(padded(routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO. See User Manual " +
+  const char* see = wording_ == FrameWording::kCrankNicolson ? ". See" : ", see";
+  SETERX(padded(routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" + see + " User Manual " +
                 "description of " + routine_ + " for a list of control constants"),
          2, number, routine_);
 }
@@ -169,8 +171,11 @@ void SolutionFrame::test_work_space(std::int64_t int_words, std::int64_t real_wo
   const std::int64_t real_excess = static_cast<std::int64_t>(FLAGS.NextFreeRealCore) + real_words - len;
   const std::int64_t shortfall = std::max(int_excess, real_excess);
   if (shortfall <= 0) return;
-  SETERX(padded(routine_ + ": Insufficient work space@An extra " + right_int(shortfall, 9) +
-                " words needed; increase DYSTOR on $EXECUTION line. See User Manual description of $EXECUTION block"),
+  const char* increase = wording_ == FrameWording::kCrankNicolson
+                             ? " words needed; increase DYSTOR on $EXECUTION line. See User Manual description of "
+                             : " words needed, increase DYSTOR on $EXECUTION record, see User Manual description of ";
+  SETERX(padded(routine_ + ": Insufficient work space@An extra " + right_int(shortfall, 9) + increase +
+                "$EXECUTION block"),
          4, number, routine_);
 }
 

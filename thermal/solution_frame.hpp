@@ -69,10 +69,16 @@ struct StepCounters {
   std::int64_t dtroca = 0;
 };
 
+// The wording of the OUTINT and work-space messages: Crank-Nicolson's texts
+// read "... TIMEO. See ..." and "...; increase DYSTOR on $EXECUTION line. See
+// ...", the other methods' "... TIMEO, see ..." and ", increase DYSTOR on
+// $EXECUTION record, see ...".
+enum class FrameWording { kCommaRecord, kCrankNicolson };
+
 class SolutionFrame {
  public:
   // MODULE := routine; SOLVER := "TRTH" unless it begins with "CY".
-  explicit SolutionFrame(std::string_view routine);
+  explicit SolutionFrame(std::string_view routine, FrameWording wording = FrameWording::kCommaRecord);
   // Both free pointers back at their entry values; SOLVER blank unless "CY".
   ~SolutionFrame();
   SolutionFrame(const SolutionFrame&) = delete;
@@ -114,6 +120,7 @@ class SolutionFrame {
 
  private:
   std::string routine_;
+  FrameWording wording_;
   DynamicCoreScope scope_;
   bool skipped_ = false;
   StepTimes times_;

@@ -23,9 +23,9 @@ struct ArrayDescriptor {
   std::int32_t first_value = 0;  // index of the first value in the value arrays
   std::int32_t dimensions = 0;   // number of dimensions
   std::int32_t size = 0;
-  std::int32_t product = 0;      // product of the dimensions (1 without dimensions)
+  std::int32_t product = 0;  // product of the dimensions (1 without dimensions)
   std::int32_t type_code = 0;
-  std::int32_t error_code = 0;   // 0 on success
+  std::int32_t error_code = 0;  // 0 on success
 };
 
 struct SolutionSeams {

@@ -3,11 +3,11 @@
 //
 // Real literals of assignment statements are single-precision constants
 // widened to double; literal arguments of calls are double precision.
+#include "model/vorn_sat/vorn_sat_blocks.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
-
-#include "model/vorn_sat/vorn_sat_blocks.hpp"
 
 #include "fluid/finits.hpp"
 #include "frame/blocks.hpp"
@@ -79,8 +79,8 @@ void V10001() {
 void V20001() {
   gcc_setopblok("VARIABLES2");
   gcc_setmodel(1);
-  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max(FLAGS.NumThermalNodes, 1),
-         gar_pcsthermalold.vec(), gar_thermalnodetemps.vec());
+  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max(FLAGS.NumThermalNodes, 1), gar_pcsthermalold.vec(),
+         gar_thermalnodetemps.vec());
   gcc_setstepct(gcc_getstepct() + 1);
   PRMUPD();
   HEATER_UPDATE();

@@ -152,8 +152,8 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
     std::int32_t first, last;
     double low, high;
   };
-  for (const Range& g : {Range{201, 224, -20, 50}, Range{401, 424, -20, 50}, Range{801, 801, 5, 40},
-                         Range{802, 802, 0, 30}}) {
+  for (const Range& g :
+       {Range{201, 224, -20, 50}, Range{401, 424, -20, 50}, Range{801, 801, 5, 40}, Range{802, 802, 0, 30}}) {
     for (std::size_t n = 0; n < r.nodes.size(); ++n) {
       if (r.nodes[n] < g.first || r.nodes[n] > g.last) continue;
       for (std::size_t t = 0; t < r.times.size(); ++t) {
@@ -166,8 +166,8 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
   // The results file's layout, through the independent checker (h5py).
   if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") == 0) {
     const std::string command = "/usr/bin/python3 '" + (kSource / "tests/output/tmd_layout_check.py").string() + "' '" +
-                                (dir_ / "VORN_SAT_ACASE01.TMD").string() + "' 11 > '" +
-                                (dir_ / "CHECK.TXT").string() + "' 2>&1";
+                                (dir_ / "VORN_SAT_ACASE01.TMD").string() + "' 11 > '" + (dir_ / "CHECK.TXT").string() +
+                                "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_text(dir_ / "CHECK.TXT");
   } else {
     std::printf("NOTICE: python3-h5py is not installed; the layout checker was skipped\n");
@@ -220,7 +220,8 @@ TEST_F(ExampleRun, TheFinalOrbitsEnergyBalanceCloses) {
   std::istringstream lines(read_text(dir_ / "BALANCE.TXT"));
   double t = 0, absorbed = 0, radiated = 0, stored = 0;
   int rows = 0;
-  for (std::string line; std::getline(lines, line); ++rows) std::istringstream(line) >> t >> absorbed >> radiated >> stored;
+  for (std::string line; std::getline(lines, line); ++rows)
+    std::istringstream(line) >> t >> absorbed >> radiated >> stored;
   ASSERT_EQ(rows, 11);
   EXPECT_NEAR(t, 6050.2470703125, 1e-6);
   EXPECT_GT(absorbed, 0.0);

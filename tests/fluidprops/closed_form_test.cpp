@@ -28,12 +28,10 @@ TEST_F(ClosedForm, RefrigerantVapourPressuresMeetTheirCriticalPressuresAtTc) {
     const char* name;
     const char* fluid;
   };
-  const Case cases[] = {{PSAT04, 471.15, 4410866.0267, "PSAT04", "R11"},
-                        {PSAT06, 385.15, 4115482.3937, "PSAT06", "R12"},
-                        {PSAT08, 451.6, 5133058.6293, "PSAT08", "R21"},
-                        {PSAT10, 369.17, 4978482.8612, "PSAT10", "R22"},
-                        {PSAT12, 418.86, 3263303.8528, "PSAT12", "R114"},
-                        {PSAT14, 355.31, 4075718.5560, "PSAT14", "R502"}};
+  const Case cases[] = {
+      {PSAT04, 471.15, 4410866.0267, "PSAT04", "R11"},  {PSAT06, 385.15, 4115482.3937, "PSAT06", "R12"},
+      {PSAT08, 451.6, 5133058.6293, "PSAT08", "R21"},   {PSAT10, 369.17, 4978482.8612, "PSAT10", "R22"},
+      {PSAT12, 418.86, 3263303.8528, "PSAT12", "R114"}, {PSAT14, 355.31, 4075718.5560, "PSAT14", "R502"}};
   for (const Case& c : cases) {
     EXPECT_NEAR(c.fn(0.0, 0.0, c.Tc), c.Pc, 1e-3) << c.name;
     EXPECT_TRUE(quiet());
@@ -61,15 +59,17 @@ TEST_F(ClosedForm, WaterAndAmmoniaVapourPressureBoundsUseTheSwappedNumbers) {
   EXPECT_EQ(PSAT02(5.0, 0.0, 0.0), -5.0);
   Report r = only_report();
   EXPECT_EQ(r.number, 2);
-  EXPECT_EQ(r.trimmed(), "Temperature less than absolute zero@Temperature too low for calculation of saturation "
-                         "pressure of water. Temperature =       0.00; zero pressure assumed.");
+  EXPECT_EQ(r.trimmed(),
+            "Temperature less than absolute zero@Temperature too low for calculation of saturation "
+            "pressure of water. Temperature =       0.00; zero pressure assumed.");
   EXPECT_EQ(PSAT02(0.0, 0.0, 700.0), 22093000.0);
   EXPECT_EQ(only_report().number, 1);
   EXPECT_EQ(PSAT16(0.0, 0.0, -1.0), 0.0);
   r = only_report();
   EXPECT_EQ(r.number, 2);
-  EXPECT_EQ(r.trimmed(), "Temperature is less than absolute zero@Temperature too low for calculation of saturated "
-                         "pressure of ammonia. Temperature =       -1.00; Zero pressure assumed.");
+  EXPECT_EQ(r.trimmed(),
+            "Temperature is less than absolute zero@Temperature too low for calculation of saturated "
+            "pressure of ammonia. Temperature =       -1.00; Zero pressure assumed.");
   EXPECT_EQ(PSAT16(0.0, 0.0, 406.0), 11333000.0);
   EXPECT_EQ(only_report().number, 1);
   // Critical temperature itself is inside; published ammonia vapour pressure at 300 K is 1.0617 MPa.
@@ -113,7 +113,8 @@ TEST_F(ClosedForm, AirPolynomialsAndDensity) {
   EXPECT_TRUE(quiet());
   EXPECT_EQ(PRHO00(1.0, 0.0, -272.65, 273.15), 1.0 / 287.04);
   Report r = only_report();
-  EXPECT_EQ(r.trimmed(), "Temperature less than minimum temperature@ Temperature =    -272.65: Minimum temperature assumed.");
+  EXPECT_EQ(r.trimmed(),
+            "Temperature less than minimum temperature@ Temperature =    -272.65: Minimum temperature assumed.");
   EXPECT_EQ(r.routine, "PRHO00");
   EXPECT_EQ(r.text.size(), 255u);
 }
@@ -135,7 +136,8 @@ TEST_F(ClosedForm, TheSecantIterationMeetsThePressureItWasGiven) {
   for (double P : {1e3, 1e5, 1e6, 3e6}) {
     const double rho = PFRHOV(c.A.data(), c.B.data(), c.C.data(), c.k, P, c.R, 380.0, c.Tc, c.b);
     const double v = 1.0 / (rho * static_cast<double>(0.06243f));
-    const double p = PEOS(c.A.data(), c.B.data(), c.C.data(), c.k, c.R, static_cast<double>(1.8f) * 380.0, c.Tc, v, c.b);
+    const double p =
+        PEOS(c.A.data(), c.B.data(), c.C.data(), c.k, c.R, static_cast<double>(1.8f) * 380.0, c.Tc, v, c.b);
     EXPECT_NEAR(p / (static_cast<double>(1.45E-4f) * P), 1.0, 1e-5) << P;
   }
 }
@@ -146,13 +148,15 @@ TEST_F(ClosedForm, WaterVapourDensity) {
   EXPECT_NEAR(PROS02(0.0, 2.0E7, 0.0, 700.0), 35.3886, 5e-5);
   Report r = only_report();
   EXPECT_EQ(r.number, 1);
-  EXPECT_EQ(r.trimmed(), "Pressure out of range for fluid property function@Superheated water density: pressure = "
-                         "0.200000E+08");
+  EXPECT_EQ(r.trimmed(),
+            "Pressure out of range for fluid property function@Superheated water density: pressure = "
+            "0.200000E+08");
   EXPECT_EQ(PROS02(0.0, 1000.0, 0.0, 250.0), PROS02(0.0, 1000.0, 0.0, 273.15));
   r = only_report();
   EXPECT_EQ(r.number, 2);
-  EXPECT_EQ(r.trimmed(), "Temperature out of range for fluid property function@Superheated water density: "
-                         "temperature =       250.00");
+  EXPECT_EQ(r.trimmed(),
+            "Temperature out of range for fluid property function@Superheated water density: "
+            "temperature =       250.00");
   PROS02(0.0, 1000.0, 0.0, 1100.0);
   EXPECT_EQ(only_report().number, 3);
   // Both reports in one call.
@@ -180,7 +184,8 @@ TEST_F(ClosedForm, AmmoniaVapourDensityMeetsTheSaturatedVapourAtSaturation) {
   const double T = Ts + 11.0;
   const double plain = 17.03 / (8314.4 * (T + 273.15) / P + PB16(0, T, 273.15));
   EXPECT_EQ(PROS16(0, 0.0, P, 273.15, T), plain);
-  EXPECT_NE(PROS16(0, 0.0, P, 273.15, Ts + 10.9), 17.03 / (8314.4 * (Ts + 10.9 + 273.15) / P + PB16(0, Ts + 10.9, 273.15)));
+  EXPECT_NE(PROS16(0, 0.0, P, 273.15, Ts + 10.9),
+            17.03 / (8314.4 * (Ts + 10.9 + 273.15) / P + PB16(0, Ts + 10.9, 273.15)));
   // Published: saturated ammonia vapour at 1 MPa (24.9 C) is 7.79 kg/m3.
   EXPECT_NEAR(PROS16(0, 0.0, P, 273.15, Ts), 7.79, 0.05);
   EXPECT_TRUE(quiet());
@@ -209,8 +214,9 @@ TEST_F(ClosedForm, CompressedLiquids) {
 TEST_F(ClosedForm, TaitFormAtAndBeyondTheCriticalTemperatureTakesTheSaturatedVolume) {
   EXPECT_EQ(PRHOL(0.1871, 1e6, 4415000.0, 1e6, 471.19, 471.19, 1.0 / 600.0), 600.0);
   Report r = only_report();
-  EXPECT_EQ(r.trimmed(), "Temperature greater than critical temperature@Temperature too high for calculation of liquid "
-                         "density. Temperature =    471.19 . Critical temperature assumed.");
+  EXPECT_EQ(r.trimmed(),
+            "Temperature greater than critical temperature@Temperature too high for calculation of liquid "
+            "density. Temperature =    471.19 . Critical temperature assumed.");
   EXPECT_EQ(r.routine, "PRHOL ");
   EXPECT_EQ(r.text.size(), 255u);
   // The fixed text is 157 characters long.
@@ -303,8 +309,9 @@ TEST_F(ClosedForm, MartinHouSpecificHeatAtTheCoVolumeIsFatalAndNamesR11) {
   EXPECT_EQ(r.number, 1);
   EXPECT_EQ(r.routine, "PCP04 ");
   EXPECT_EQ(r.text.size(), 500u);
-  EXPECT_EQ(r.trimmed(), "Problem in Cp calculation@Pressure( =  -2.5000E+03) and/or temperature( =   2.5000E+01) out "
-                         "of range in Cp calculation for R11");
+  EXPECT_EQ(r.trimmed(),
+            "Problem in Cp calculation@Pressure( =  -2.5000E+03) and/or temperature( =   2.5000E+01) out "
+            "of range in Cp calculation for R11");
 }
 
 TEST_F(ClosedForm, MartinHouSpecificHeatAtTheCoVolumeIsFatalAndNamesPcp04) {
@@ -316,8 +323,9 @@ TEST_F(ClosedForm, MartinHouSpecificHeatAtTheCoVolumeIsFatalAndNamesPcp04) {
   Report r = only_report();
   EXPECT_EQ(r.severity, 4);
   EXPECT_EQ(r.routine, "PCP04 ");
-  EXPECT_EQ(r.trimmed(), "Problem in Cp calculation@Pressure( =   1.0000E+05) and/or temperature( =   3.0000E+02) out "
-                         "of range in Cp calculation for R502");
+  EXPECT_EQ(r.trimmed(),
+            "Problem in Cp calculation@Pressure( =   1.0000E+05) and/or temperature( =   3.0000E+02) out "
+            "of range in Cp calculation for R502");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(TableLookup, ThreePointFormIsExactOnAQuadraticEverywhereInsideIncludingLast
 TEST(TableLookup, LinearFormIsTheChordBetweenNeighbouringPoints) {
   // Between 4.5 and 5.0 (sub-grid 2, step 0.5) the chord of the quadratic.
   const double y0 = quad(4.5), y1 = quad(5.0);
-  for (double x = 4.5; x < 5.0; x += 0.05) EXPECT_NEAR(lookup(kLinear, x).value, y0 + (x - 4.5) * 2.0 * (y1 - y0), 1e-12);
+  for (double x = 4.5; x < 5.0; x += 0.05)
+    EXPECT_NEAR(lookup(kLinear, x).value, y0 + (x - 4.5) * 2.0 * (y1 - y0), 1e-12);
   EXPECT_NEAR(lookup(kLinear, std::nextafter(10.0, 0.0)).value, quad(10.0), 1e-12);
 }
 
@@ -141,8 +142,9 @@ TEST_F(TableRoutines, AmmoniaVapourEnthalpyUsesItsOverlappingSubGrids) {
 TEST_F(TableRoutines, AmmoniaVapourDensityWarnsWithTheTemperature) {
   EXPECT_EQ(PRHO16(3, -93.15, 273.15), 0.06300000101327896);
   Report r = only_report();
-  EXPECT_EQ(r.trimmed(),
-            "Temperature too low for saturated vapour density of ammonia@Temperature =     -93.15 Node 0 in main model");
+  EXPECT_EQ(
+      r.trimmed(),
+      "Temperature too low for saturated vapour density of ammonia@Temperature =     -93.15 Node 0 in main model");
   EXPECT_EQ(r.number, 1);
   EXPECT_EQ(r.routine, "PRHO16");
   EXPECT_EQ(PRHO16(0, 405.15, 0.0), 197.99600219726562);

@@ -35,13 +35,10 @@ TEST(UndefinedValue, RealsByTheirLowOrderWord) {
     bool undefined;
   };
   const std::vector<Case> cases = {
-      {2147483647, 0, true},
-      {2147483647, -1, true},
-      {2147483647, 0x3ff00000, true},  // whatever the high-order word
-      {2147483647, 0x7ff80000, true},
-      {0, 2147483647, false},          // the high-order word is not examined
-      {2147483646, 0, false},
-      {-1, -1, false},
+      {2147483647, 0, true},          {2147483647, -1, true},
+      {2147483647, 0x3ff00000, true},                          // whatever the high-order word
+      {2147483647, 0x7ff80000, true}, {0, 2147483647, false},  // the high-order word is not examined
+      {2147483646, 0, false},         {-1, -1, false},
   };
   for (const auto& c : cases) {
     const double value = real_from_words(c.low, c.high);
@@ -79,14 +76,9 @@ TEST(RealThresholds, ZeroTestsAndLargestReal) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {1.0e-37, false, false},
-      {-1.0e-37, false, false},
-      {9.99999991097579e-38, true, false},
-      {9.9e-38, true, true},
-      {0.0, true, true},
-      {-0.0, true, true},
-      {1.0, false, false},
-      {nan, false, false},  // a NaN never counts as zero
+      {1.0e-37, false, false}, {-1.0e-37, false, false}, {9.99999991097579e-38, true, false},
+      {9.9e-38, true, true},   {0.0, true, true},        {-0.0, true, true},
+      {1.0, false, false},     {nan, false, false},  // a NaN never counts as zero
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SMINRL(c.x), c.minrl) << c.x;
@@ -106,7 +98,8 @@ TEST(RelativeTolerance, Cases) {
       {1e-30, 0, 0.99, false}, {1e-30, 0, 1.0, true},   {-5, 5, 2.0, true},   {-5, 5, 1.9, false},
       {101, 100, 0.01, true},  {nan, 1, 1.0, false},    {1, nan, 1.0, false}, {inf, inf, 1.0, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(SEQTOL(c.a, c.b, c.tolerance), c.equal) << c.a << ' ' << c.b << ' ' << c.tolerance;
+  for (const auto& c : cases)
+    EXPECT_EQ(SEQTOL(c.a, c.b, c.tolerance), c.equal) << c.a << ' ' << c.b << ' ' << c.tolerance;
 }
 
 TEST(ArrayFill, CopiesAndClears) {
@@ -204,11 +197,8 @@ TEST(ArrayArithmetic, AddSubtractAndStridedFill) {
     std::vector<std::int32_t> out;
   };
   const std::vector<Case> cases = {
-      {3, 7, {5, 0, 0, 5, 0, 0, 5}},
-      {1, 3, {5, 5, 5, 0, 0, 0, 0}},
-      {10, 7, {5, 0, 0, 0, 0, 0, 0}},
-      {2, 0, {0, 0, 0, 0, 0, 0, 0}},
-      {2147483647, 7, {5, 0, 0, 0, 0, 0, 0}},  // no overflow of the place
+      {3, 7, {5, 0, 0, 5, 0, 0, 5}}, {1, 3, {5, 5, 5, 0, 0, 0, 0}},          {10, 7, {5, 0, 0, 0, 0, 0, 0}},
+      {2, 0, {0, 0, 0, 0, 0, 0, 0}}, {2147483647, 7, {5, 0, 0, 0, 0, 0, 0}},  // no overflow of the place
   };
   for (const auto& fill : cases) {
     std::vector<std::int32_t> values(7, 0);

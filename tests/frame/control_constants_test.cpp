@@ -13,7 +13,6 @@
 namespace tna::testing {
 namespace {
 
-
 class ControlConstantsTest : public FrameFixture {};
 
 std::vector<std::string> words_of(const std::string& list) {
@@ -93,9 +92,8 @@ TEST_F(ControlConstantsTest, TextDefaultsFillAll702Characters) {
   const std::string expected = text_padded("", 10) + text_padded("*", 8) + text_padded("SOLID", 6) +
                                text_padded("", 6) + text_padded("*", 132) + text_padded("", 132) +
                                text_padded("ORIGINAL", 24) + text_padded("", 132) + text_padded("*", 132) +
-                               text_padded("", 7) + text_padded("", 80) + text_padded("HEM", 3) +
-                               text_padded("NO", 3) + text_padded("ALL", 18) + text_padded("", 6) +
-                               text_padded("YES", 3);
+                               text_padded("", 7) + text_padded("", 80) + text_padded("HEM", 3) + text_padded("NO", 3) +
+                               text_padded("ALL", 18) + text_padded("", 6) + text_padded("YES", 3);
   ASSERT_EQ(expected.size(), 702u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&GLOC), sizeof GLOC), expected);
   EXPECT_EQ(gcc_getlintyp().view(), "SOLID ");
@@ -137,7 +135,7 @@ TEST_F(ControlConstantsTest, BulkGettersFollowTheAlphabeticalTables) {
   EXPECT_EQ(r[1], 1);        // CSGMIN
   EXPECT_EQ(r[44], 17);      // TIMEN before TIMEND
   EXPECT_EQ(r[45], 18);
-  EXPECT_EQ(r.back(), 37);   // TIMEOT
+  EXPECT_EQ(r.back(), 37);  // TIMEOT
 
   std::vector<std::int32_t> i(25, -1);
   gcc_getvaluesint(i);
@@ -160,11 +158,11 @@ TEST_F(ControlConstantsTest, BulkTextGetterCutsTo8AndPadsTo132) {
   gcc_setheader(std::string(132, 'H'));
   TextArray out(16, 132);
   gcc_getvalueschar(out);
-  EXPECT_EQ(out(1).view(), text_padded("*", 132));          // FORMAT
-  EXPECT_EQ(out(2).view(), text_padded("HHHHHHHH", 132));   // HEADER, cut to 8
-  EXPECT_EQ(out(4).view(), text_padded("HEM", 132));        // MFFB
-  EXPECT_EQ(out(8).view(), text_padded("ORIGINAL", 132));   // PARNAM
-  EXPECT_EQ(out(16).view(), text_padded("NO", 132));        // TIMELA
+  EXPECT_EQ(out(1).view(), text_padded("*", 132));         // FORMAT
+  EXPECT_EQ(out(2).view(), text_padded("HHHHHHHH", 132));  // HEADER, cut to 8
+  EXPECT_EQ(out(4).view(), text_padded("HEM", 132));       // MFFB
+  EXPECT_EQ(out(8).view(), text_padded("ORIGINAL", 132));  // PARNAM
+  EXPECT_EQ(out(16).view(), text_padded("NO", 132));       // TIMELA
 }
 
 TEST_F(ControlConstantsTest, BulkGetterIntoTooSmallDestinationIsAnError) {

@@ -14,7 +14,6 @@
 namespace tna::testing {
 namespace {
 
-
 class FilesTest : public FrameFixture {};
 
 TEST(FileNamesTest, StemsAndNames) {
@@ -23,7 +22,7 @@ TEST(FileNamesTest, StemsAndNames) {
     std::int64_t field_length;
     int n;
     int status;
-    const char* name_of_kind_1;   // expected names of kinds 1, 10, 20 and 23 (when built)
+    const char* name_of_kind_1;  // expected names of kinds 1, 10, 20 and 23 (when built)
     const char* name_of_kind_10;
     const char* name_of_kind_20;
     const char* name_of_kind_23;
@@ -31,14 +30,14 @@ TEST(FileNamesTest, StemsAndNames) {
   const Case cases[] = {
       {"VORN_SAT_ACASE01        ", 24, 23, 0, "VORN_SAT.MDB", "VORN_SAT.DMP", "VORN_SAT.MON", "VORN_SAT.h"},
       {"SHORT                   ", 24, 23, 0, "SHORT.MDB", "SHORT.DMP", "SHORT.MON", "SHORT.h"},
-      {"ABC DEFG", 24, 23, -1, "", "", "", ""},  // non-blank after the first blank
+      {"ABC DEFG", 24, 23, -1, "", "", "", ""},                        // non-blank after the first blank
       {"AB      X", 24, 23, 0, "AB.MDB", "AB.DMP", "AB.MON", "AB.h"},  // ... but only within the first 8
       {"ABCDEFG XTRA", 24, 23, 0, "ABCDEFG.MDB", "ABCDEFG.DMP", "ABCDEFG.MON", "ABCDEFG.h"},
       {"ABCDEFGH XTRA", 24, 23, 0, "ABCDEFGH.MDB", "ABCDEFGH.DMP", "ABCDEFGH.MON", "ABCDEFGH.h"},
       {"ABCDEFG ", 24, 23, 0, "ABCDEFG.MDB", "ABCDEFG.DMP", "ABCDEFG.MON", "ABCDEFG.h"},  // blank 8th: 7-character stem
       {"  LEADING", 24, 23, -1, "", "", "", ""},
       {"                        ", 24, 23, -1, "", "", "", ""},
-      {"VORN_SAT_ACASE01", 24, 24, 1, "", "", "", ""},        // more kinds than there are
+      {"VORN_SAT_ACASE01", 24, 24, 1, "", "", "", ""},                        // more kinds than there are
       {"SHORT", 9, 23, 0, "SHORT.MDB", "SHORT.DMP", "SHORT.MON", "SHORT.h"},  // stem and extension just fit
       {"SHORT", 8, 23, -1, "", "", "", ""},
       {"VORN_SAT_ACASE01", 12, 23, 0, "VORN_SAT.MDB", "VORN_SAT.DMP", "VORN_SAT.MON", "VORN_SAT.h"},

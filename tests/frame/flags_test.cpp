@@ -11,7 +11,6 @@
 namespace tna::testing {
 namespace {
 
-
 class FlagsTest : public FrameFixture {};
 
 TEST_F(FlagsTest, WordsByNumberAndRawLayoutAgree) {

@@ -19,7 +19,6 @@
 namespace tna::testing {
 namespace {
 
-
 const std::string kBlank = "@" + std::string(26, ' ');
 
 class MessagesTest : public FrameFixture {};
@@ -54,7 +53,7 @@ struct RoutingCase {
   int prior_messages;  // filtered messages sent before the case
   int severity;        // severity (SETERX) or kind (ERRNEW)
   // expectations
-  const char* where;   // "print", "trace" or "none"
+  const char* where;  // "print", "trace" or "none"
   const char* title;
   const char* counter;
   int rows;
@@ -75,8 +74,7 @@ const RoutingCase kRoutingCases[] = {
     {"severity 0 is fatal", false, 0, 0, 0, false, 0, 0, "print", "@@@@  FATAL ERROR", "1", 14, true, 0},
     {"severity 9 is fatal", false, 0, 0, 0, false, 0, 9, "print", "@@@@  FATAL ERROR", "1", 14, true, 0},
     {"TRACE 1 writes to the trace file", false, 0, 0, 1, true, 0, 3, "trace", "@@@@  FAILURE", "1", 14, false, 0},
-    {"TRACE 1 before the trace file is open", false, 0, 0, 1, false, 0, 3, "print", "@@@@  FAILURE", "1", 14, false,
-     0},
+    {"TRACE 1 before the trace file is open", false, 0, 0, 1, false, 0, 3, "print", "@@@@  FAILURE", "1", 14, false, 0},
     {"filtered messages are counted", false, 0, 0, 0, false, 41, 3, "print", "@@@@  FAILURE", "42", 14, false, 0},
     {"the 9999th message", false, 0, 0, 0, false, 9998, 3, "print", "@@@@  FAILURE", "9999", 14, false, 0},
     {"the 10000th message", false, 0, 0, 0, false, 9999, 3, "print", "@@@@  FAILURE", "****", 14, false, 0},
@@ -124,8 +122,8 @@ TEST_F(MessagesTest, RoutingFilteringAndHeaders) {
 
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.rows));
     const std::size_t rule = c.errnew ? 60 : 52;
-    EXPECT_EQ(lines[1], "@" + std::string(rule, '-') + " | MESSAGE " + text_padded("", 4 - std::string(c.counter).size()) +
-                            c.counter + " |-");
+    EXPECT_EQ(lines[1], "@" + std::string(rule, '-') + " | MESSAGE " +
+                            text_padded("", 4 - std::string(c.counter).size()) + c.counter + " |-");
     EXPECT_EQ(lines[3], text_padded(c.title, 27));
     EXPECT_EQ(lines[c.rows - 2], "@" + std::string(c.errnew ? 78 : 70, '-'));
     EXPECT_EQ(lines[c.rows - 4], "@     Reference..........: (ROUTIN,  12)");
@@ -166,14 +164,21 @@ TEST(MessageFrameTest, PartsAndLineBreaking) {
   // 54 characters, blanks in columns 5, 10, ..., 50: the break comes after column 40.
   const std::string words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk";
   const std::vector<WrapCase> cases = {
-      {"no @: the problem part alone, wrapped", FrameKind::Seterx, words,
+      {"no @: the problem part alone, wrapped",
+       FrameKind::Seterx,
+       words,
        {P + "aaaa bbbb cccc dddd eeee ffff gggg hhhh ", kBlank + "iiii jjjj kkkk"}},
       {"44 characters fit on one line", FrameKind::Seterx, std::string(44, 'y'), {P + std::string(44, 'y')}},
-      {"a word longer than 45 is cut after its 45th character", FrameKind::Seterx, x45 + "zz",
+      {"a word longer than 45 is cut after its 45th character",
+       FrameKind::Seterx,
+       x45 + "zz",
        {P + x45, kBlank + "zz"}},
-      {"a blank in column 45 does not count", FrameKind::Seterx, std::string(44, 'y') + " z",
+      {"a blank in column 45 does not count",
+       FrameKind::Seterx,
+       std::string(44, 'y') + " z",
        {P + std::string(44, 'y') + " ", kBlank + "z"}},
-      {"the blank after the break starts the next line", FrameKind::Seterx,
+      {"the blank after the break starts the next line",
+       FrameKind::Seterx,
        std::string(40, 'y') + " " + "ab  cdefgh",
        {P + std::string(40, 'y') + " ab ", kBlank + " cdefgh"}},
       {"two @: three labelled parts", FrameKind::Seterx, "one@two@three", {P + "one", A + "two", I + "three"}},
@@ -181,14 +186,21 @@ TEST(MessageFrameTest, PartsAndLineBreaking) {
       {"text after a fourth @ is not printed", FrameKind::Seterx, "1@2@3@4@5", {P + "1", A + "2", I + "3", C + "4"}},
       {"an empty part prints nothing", FrameKind::Seterx, "one@@three", {P + "one", I + "three"}},
       {"<NL> breaks the line", FrameKind::Seterx, "one<NL>two@x@y", {P + "one", kBlank + "two", A + "x", I + "y"}},
-      {"<NL> at the start of a part drops its label", FrameKind::Seterx, "one@<NL>two@y",
+      {"<NL> at the start of a part drops its label",
+       FrameKind::Seterx,
+       "one@<NL>two@y",
        {P + "one", kBlank + "two", I + "y"}},
-      {"trailing blanks of the text are not significant", FrameKind::Seterx, "one@two@three   ",
+      {"trailing blanks of the text are not significant",
+       FrameKind::Seterx,
+       "one@two@three   ",
        {P + "one", A + "two", I + "three"}},
-      {"ERRNEW wraps at 53 and labels comment and additional info", FrameKind::Errnew,
+      {"ERRNEW wraps at 53 and labels comment and additional info",
+       FrameKind::Errnew,
        std::string(52, 'q') + "@a@b@c",
        {P + std::string(52, 'q'), A + "a", "@     Comment............: b", "@     Additional info....: c"}},
-      {"ERRNEW cuts a 60-character word after 53", FrameKind::Errnew, std::string(60, 'q'),
+      {"ERRNEW cuts a 60-character word after 53",
+       FrameKind::Errnew,
+       std::string(60, 'q'),
        {P + std::string(53, 'q'), kBlank + std::string(7, 'q')}},
   };
   for (const WrapCase& c : cases) {
@@ -276,11 +288,12 @@ TEST_F(MessagesTest, MesbldAppendsTheNodeLocation) {
   };
   for (const MesbldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    frame_seams().node_location = NodeLocationService({[&c](std::int64_t index, std::string_view attribute) -> std::string {
-                                 EXPECT_EQ(index, c.index);
-                                 return attribute == "SUBMODEL" ? c.name24 : c.path;
-                               },
-                               [](std::int64_t index) -> std::int64_t { return index + 100; }});
+    frame_seams().node_location =
+        NodeLocationService({[&c](std::int64_t index, std::string_view attribute) -> std::string {
+                               EXPECT_EQ(index, c.index);
+                               return attribute == "SUBMODEL" ? c.name24 : c.path;
+                             },
+                             [](std::int64_t index) -> std::int64_t { return index + 100; }});
     std::string text = c.text;
     MESBLD(c.index, text);
     EXPECT_EQ(text, c.expected);

@@ -15,7 +15,6 @@
 namespace tna::testing {
 namespace {
 
-
 std::vector<std::string> fields_of(const std::string& row) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -160,8 +159,8 @@ TEST(MonitorRowTest, RealAndIntegerFields) {
     double value;
     const char* text;
   };
-  const Case reals[] = {{0.0, " 0.000000000000000E+00"},  {-0.0, " 0.000000000000000E+00"},
-                        {1.0, " 1.000000000000000E+00"},  {-273.15, "-2.731500000000000E+02"},
+  const Case reals[] = {{0.0, " 0.000000000000000E+00"},     {-0.0, " 0.000000000000000E+00"},
+                        {1.0, " 1.000000000000000E+00"},     {-273.15, "-2.731500000000000E+02"},
                         {1e-300, " 1.000000000000000E-300"}, {1.5e100, " 1.500000000000000E+100"}};
   for (const Case& c : reals) {
     std::string row = "X";

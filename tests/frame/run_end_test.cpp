@@ -16,7 +16,6 @@
 namespace tna::testing {
 namespace {
 
-
 class RunEndTest : public FrameFixture {
  protected:
   void TearDown() override {
@@ -46,7 +45,8 @@ TEST_F(RunEndTest, DateAndTimeTexts) {
 TEST_F(RunEndTest, JobAndPrintRecords) {
   set_clock_for_tests([] { return LocalDateTime{2026, 5, 5, 7, 5, 9, 0}; });
   SLDINA("VORN_SAT_ACASE01_AND_A_LONGER_TAIL");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&JOBINF), sizeof JOBINF), "05 May       202607:05:09VORN_SAT_ACASE01_AND_A_L");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&JOBINF), sizeof JOBINF),
+            "05 May       202607:05:09VORN_SAT_ACASE01_AND_A_L");
   PRTINF.Reserved6 = 9;
   SLDINB();
   EXPECT_EQ(PRTINF(1), 60);
@@ -103,9 +103,7 @@ class ChildTest : public FrameFixture {
     const auto lines = split_lines(read_file("CHILDMOD.MON"));
     return lines.empty() ? std::string() : lines.back();
   }
-  static bool ends_with_exit_line(const std::string& line) {
-    return line.size() == 15 && line.substr(8) == ",  EXIT";
-  }
+  static bool ends_with_exit_line(const std::string& line) { return line.size() == 15 && line.substr(8) == ",  EXIT"; }
 };
 
 TEST_F(ChildTest, SuccessfulEndClosesEverythingInOrderAndExits0) {

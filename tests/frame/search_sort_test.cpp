@@ -17,7 +17,8 @@ Vec<double> vec(std::vector<double>& v) { return {v.data(), static_cast<std::int
 
 // Texts of one length, stored one after another.
 struct Texts {
-  Texts(std::int64_t len, const std::vector<std::string>& items) : storage(static_cast<std::int64_t>(items.size()), len) {
+  Texts(std::int64_t len, const std::vector<std::string>& items)
+      : storage(static_cast<std::int64_t>(items.size()), len) {
     for (std::size_t i = 0; i < items.size(); ++i) text_assign(storage(static_cast<std::int64_t>(i) + 1), items[i]);
   }
   TextArray storage;
@@ -32,7 +33,8 @@ std::vector<std::int32_t> flatten(const std::vector<std::vector<std::int32_t>>& 
 
 std::vector<std::vector<std::int32_t>> rows_of(const std::vector<std::int32_t>& flat, std::size_t nw) {
   std::vector<std::vector<std::int32_t>> out;
-  for (std::size_t i = 0; i < flat.size(); i += nw) out.emplace_back(flat.begin() + static_cast<long>(i), flat.begin() + static_cast<long>(i + nw));
+  for (std::size_t i = 0; i < flat.size(); i += nw)
+    out.emplace_back(flat.begin() + static_cast<long>(i), flat.begin() + static_cast<long>(i + nw));
   return out;
 }
 
@@ -53,9 +55,8 @@ TEST(OrderedSearch, IntegerCases) {
     std::int32_t n, key, status, found, place;
   };
   const std::vector<Case> cases = {
-      {5, 4, 0, 1, 2}, {5, 5, 0, 0, 5}, {5, 1, 0, 0, 1}, {5, 10, 0, 0, 6},
-      {5, 2, 0, 1, 1}, {5, 9, 0, 1, 5}, {5, 3, 0, 0, 2}, {0, 4, 1, 0, 0},
-      {1, 2, 0, 1, 1}, {1, 3, 0, 0, 2}, {2, 3, 0, 0, 2},
+      {5, 4, 0, 1, 2}, {5, 5, 0, 0, 5}, {5, 1, 0, 0, 1}, {5, 10, 0, 0, 6}, {5, 2, 0, 1, 1}, {5, 9, 0, 1, 5},
+      {5, 3, 0, 0, 2}, {0, 4, 1, 0, 0}, {1, 2, 0, 1, 1}, {1, 3, 0, 0, 2},  {2, 3, 0, 0, 2},
   };
   for (const auto& c : cases) {
     std::int32_t status = -1, found = -1, place = -1;
@@ -170,11 +171,9 @@ TEST(RecordCompare, SignedAndMagnitudeOrders) {
   };
   const std::int32_t kMin = -2147483647 - 1;
   const std::vector<Case> cases = {
-      {{-5, 1}, {5, 1}, -1, 0},
-      {{5, 1}, {-5, 1}, 1, 0},
-      {{3, 9}, {3, 9}, 0, 0},
-      {{3, -9}, {3, 8}, -1, 1},
-      {{kMin}, {2147483647}, -1, 1},  // the magnitude of the smallest integer is the largest
+      {{-5, 1}, {5, 1}, -1, 0},       {{5, 1}, {-5, 1}, 1, 0},       {{3, 9}, {3, 9}, 0, 0},
+      {{3, -9}, {3, 8}, -1, 1},       {{kMin}, {2147483647}, -1, 1},  // the magnitude of the smallest integer is the
+                                                                      // largest
       {{0, 0, -1}, {0, 0, 1}, -1, 0},
   };
   for (const auto& c : cases) {

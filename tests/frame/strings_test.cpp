@@ -19,10 +19,16 @@ TEST(TextLength, Cases) {
     std::int32_t length;
   };
   const std::vector<Case> cases = {
-      {"", 0},          {"     ", 0},          {"A", 1},
-      {"A    ", 1},     {"AB\t", 3},           {"  X  ", 3},
-      {"\t    ", 1},    {"A" + std::string(40, ' '), 1},
-      {std::string(39, ' ') + "Z", 40},        {std::string(100, 'Q'), 100},
+      {"", 0},
+      {"     ", 0},
+      {"A", 1},
+      {"A    ", 1},
+      {"AB\t", 3},
+      {"  X  ", 3},
+      {"\t    ", 1},
+      {"A" + std::string(40, ' '), 1},
+      {std::string(39, ' ') + "Z", 40},
+      {std::string(100, 'Q'), 100},
   };
   for (const auto& c : cases) {
     std::int32_t length = -1;
@@ -152,9 +158,12 @@ TEST(IntegerText, Conversions) {
     std::int32_t digits;
   };
   const std::vector<Case> cases = {
-      {0, "0", 1},          {7, "7", 1},
-      {-42, "-42", 2},      {-123, "-123", 3},
-      {-9, "-9", 1},        {99, "99", 2},
+      {0, "0", 1},
+      {7, "7", 1},
+      {-42, "-42", 2},
+      {-123, "-123", 3},
+      {-9, "-9", 1},
+      {99, "99", 2},
       {-999999999, "-999999999", 9},
       {-1000000000, "-1000000000", 10},
       {2147483647, "2147483647", 10},
@@ -181,11 +190,8 @@ TEST(IntegerText, NonNegativeOnly) {
     std::int32_t status;
   };
   const std::vector<Case> cases = {
-      {-5, "0", 1, 1},
-      {-2147483647 - 1, "0", 1, 1},
-      {0, "0", 1, 0},
-      {42, "42", 2, 0},
-      {2147483647, "2147483647", 10, 0},
+      {-5, "0", 1, 1},  {-2147483647 - 1, "0", 1, 1},      {0, "0", 1, 0},
+      {42, "42", 2, 0}, {2147483647, "2147483647", 10, 0},
   };
   for (const auto& c : cases) {
     std::int32_t length = -1;
@@ -211,11 +217,11 @@ TEST(IntegerText, DigitTestsAndConversion) {
       {" 7", 2, 0, 0, 0},
       {"-7", 2, 0, 0, 0},
       {"2147483647", 10, 1, 1, 2147483647},
-      {"2147483648", 10, 1, 0, 0},          // too large: not converted
+      {"2147483648", 10, 1, 0, 0},  // too large: not converted
       {"99999999999", 11, 1, 0, 0},
-      {"00000000000012", 14, 1, 1, 12},     // leading zeros never overflow
+      {"00000000000012", 14, 1, 1, 12},  // leading zeros never overflow
       {"5", 0, 0, 0, 0},
-      {"5", 2, 0, 0, 0},                    // n beyond the text
+      {"5", 2, 0, 0, 0},  // n beyond the text
   };
   for (const auto& c : cases) {
     std::int32_t flag = -1;
@@ -269,7 +275,7 @@ TEST(Tokens, EveryDelimiterCharacterCountsAndLongTokensAreCut) {
       {"KEY=VALUE;X", "=;", 0, "KEY ", 3, 4},
       {"KEY=VALUE;X", "=;", 4, "VALU", 5, 10},  // length counts the whole token
       {"KEY=VALUE;X", "=;", 10, "X   ", 1, 12},
-      {"AB CD", ", ", 0, "AB  ", 2, 3},        // a blank in the delimiters counts
+      {"AB CD", ", ", 0, "AB  ", 2, 3},  // a blank in the delimiters counts
       {"ABCD", "", 0, "ABCD", 4, 5},
       {"ABCD", ",", -3, "ABCD", 4, 5},
       {"", ",", 0, "    ", 0, 1},
@@ -294,18 +300,12 @@ TEST(GuardedSearch, OutsideQuotes) {
     std::int32_t position;
   };
   const std::vector<Case> cases = {
-      {"A'=B'=C", "=", 6},
-      {"A=B", "=", 2},
-      {"'A=B'", "=", 0},
-      {"'A=B", "=", 0},          // no closing quote
-      {"X'Y'=", "=", 5},         // closing quote one before the end
-      {"AB'=", "=", 0},          // opening quote one before the end: stops
-      {"X'Y'Z=", "=", 6},
-      {"A'B'C'D'=E", "=", 9},    // two quoted stretches
-      {"AB'", "'", 3},           // the quote itself is in the searched stretch
-      {"ABC", "", 0},
-      {"", "=", 0},
-      {"A==B", "==", 2},
+      {"A'=B'=C", "=", 6}, {"A=B", "=", 2},        {"'A=B'", "=", 0}, {"'A=B", "=", 0},  // no closing quote
+      {"X'Y'=", "=", 5},                            // closing quote one before the end
+      {"AB'=", "=", 0},                             // opening quote one before the end: stops
+      {"X'Y'Z=", "=", 6},  {"A'B'C'D'=E", "=", 9},  // two quoted stretches
+      {"AB'", "'", 3},                              // the quote itself is in the searched stretch
+      {"ABC", "", 0},      {"", "=", 0},           {"A==B", "==", 2},
   };
   for (const auto& c : cases) {
     std::int32_t position = -1;
@@ -322,19 +322,19 @@ TEST(GuardedSearch, OutsideQuotesAndBrackets) {
   };
   const std::vector<Case> cases = {
       {"F(X=1)=2", "=", 7},
-      {"F(G(X=1)=3)=2", "=", 12},   // nested brackets
+      {"F(G(X=1)=3)=2", "=", 12},  // nested brackets
       {"F('=')=2", "=", 7},
-      {"'(='=(", "=", 5},           // a bracket inside quotes is ordinary
+      {"'(='=(", "=", 5},  // a bracket inside quotes is ordinary
       // A quote inside brackets is ordinary: ")" at 5 closes the group and the
       // quote at 6 opens one that never closes.
       {"F('=)'X)=", "=", 0},
-      {"F(X=1", "=", 0},            // unclosed bracket
+      {"F(X=1", "=", 0},  // unclosed bracket
       {"A=B", "=", 2},
-      {"F(X)=", "=", 5},            // the last character after a group is searched
+      {"F(X)=", "=", 5},  // the last character after a group is searched
       {"F(X)=    ", "=", 5},
       {"(=)", "=", 0},
       {"   ", "=", 0},
-      {"F(X)", "(", 2},             // the opening character itself can match
+      {"F(X)", "(", 2},  // the opening character itself can match
   };
   for (const auto& c : cases) {
     std::int32_t position = -1;
@@ -393,8 +393,8 @@ TEST(TextPool, ScanMatchesBruteForceAcrossElements) {
     std::int32_t status = -1;
     SCANDX(pool.storage, static_cast<std::int32_t>(n), end, start, pattern, position, status);
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(position, expected) << chars << " a=" << a << " pattern " << pattern << " start " << start
-                                  << " end " << end;
+    ASSERT_EQ(position, expected) << chars << " a=" << a << " pattern " << pattern << " start " << start << " end "
+                                  << end;
   }
 }
 
@@ -429,14 +429,12 @@ TEST(TextPool, FetchNulEndedValues) {
     std::int32_t status;
   };
   const std::vector<Case> cases = {
-      {1, 12, 8, "AB      ", 2, 0},
-      {4, 12, 8, "CDEFGH  ", 6, 0},
+      {1, 12, 8, "AB      ", 2, 0},   {4, 12, 8, "CDEFGH  ", 6, 0},
       {4, 12, 3, "CDE", 6, 1},         // cut; the length counts the whole value
       {11, 12, 4, "    ", 0, 0},       // NUL at the start: an empty value
       {4, 9, 8, "        ", 0, -1},    // the NUL lies beyond the end
       {12, 12, 8, "        ", 0, -1},  // runs to the end of the pool without a NUL
-      {0, 12, 8, "        ", 0, -1},
-      {5, 4, 8, "        ", 0, -1},
+      {0, 12, 8, "        ", 0, -1},  {5, 4, 8, "        ", 0, -1},
       {1, 13, 8, "        ", 0, -1},
   };
   for (const auto& c : cases) {
@@ -459,17 +457,10 @@ TEST(TextPool, CopyStretchStatuses) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {3, 12, 3, 9, 8, 0, "CDEFGHI "},
-      {3, 12, 3, 9, 4, 1, "CDEF"},
-      {3, 12, 12, 12, 2, 0, "L "},
-      {0, 12, 1, 2, 4, -2, "****"},
-      {3, 12, 1, 2, 0, -2, ""},
-      {3, 0, 1, 2, 4, -2, "****"},
-      {3, 12, 0, 2, 4, -2, "****"},
-      {3, 12, 3, 2, 4, -2, "****"},
-      {3, 8, 3, 9, 4, -1, "****"},
-      {3, 13, 3, 9, 4, -1, "****"},
-      {2, 12, 3, 9, 4, -1, "****"},
+      {3, 12, 3, 9, 8, 0, "CDEFGHI "}, {3, 12, 3, 9, 4, 1, "CDEF"},  {3, 12, 12, 12, 2, 0, "L "},
+      {0, 12, 1, 2, 4, -2, "****"},    {3, 12, 1, 2, 0, -2, ""},     {3, 0, 1, 2, 4, -2, "****"},
+      {3, 12, 0, 2, 4, -2, "****"},    {3, 12, 3, 2, 4, -2, "****"}, {3, 8, 3, 9, 4, -1, "****"},
+      {3, 13, 3, 9, 4, -1, "****"},    {2, 12, 3, 9, 4, -1, "****"},
   };
   for (const auto& c : cases) {
     std::string value(c.field, '*');

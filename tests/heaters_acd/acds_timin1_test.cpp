@@ -68,9 +68,9 @@ TEST_F(AcdsTimin1, TheFractionalPowerTableMatchesTheSeries) {
     double value;
   };
   // Published values of the black-body fraction function.
-  const std::vector<Entry> entries = {{0, 0.0},        {10, 3.207746e-4}, {20, 0.0667303}, {30, 0.273230},
-                                      {50, 0.633727},  {100, 0.914157},   {200, 0.985554}, {500, 0.998904},
-                                      {1000, 0.999855}};
+  const std::vector<Entry> entries = {{0, 0.0},        {10, 3.207746e-4}, {20, 0.0667303},
+                                      {30, 0.273230},  {50, 0.633727},    {100, 0.914157},
+                                      {200, 0.985554}, {500, 0.998904},   {1000, 0.999855}};
   for (const Entry& e : entries) {
     EXPECT_NEAR(black_body_table(e.m), e.value, 6e-7 + 1e-6 * e.value) << e.m;
     if (e.m < kBlackBodyTableLast) {
@@ -107,8 +107,7 @@ TEST_F(AcdsTimin1, PiecewiseGreyConductors) {
   }
   // Swapping the nodes gives the same value.
   for (const auto& [a, b] : std::vector<std::pair<double, double>>{{300, 250}, {250.5, 250.0}, {1000, 4}}) {
-    EXPECT_NEAR(RadCondPiecewiseGreyBody(a, b, 3, edges, bands), RadCondPiecewiseGreyBody(b, a, 3, edges, bands),
-                1e-14)
+    EXPECT_NEAR(RadCondPiecewiseGreyBody(a, b, 3, edges, bands), RadCondPiecewiseGreyBody(b, a, 3, edges, bands), 1e-14)
         << a << " " << b;
   }
   // The net exchange equals the sum of the band exchanges (by the series).

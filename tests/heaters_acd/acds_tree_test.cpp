@@ -125,7 +125,7 @@ TEST_F(AcdsTree, AMissingFileEndsTheRunWithItsMessageAfterTheCloseDown) {
 
 TEST_F(AcdsTree, StaticLoadsSetTheListedNodesOnlyAndLaterEntriesWin) {
   load_sample();
-  acd::Description d = acd::testing::sample(1);
+  acd::Description d = sample(1);
   d.modelName = "SAMPLE";
   d.root.arrays.reset();
   d.root.submodels[1].arrays.reset();
@@ -205,10 +205,11 @@ TEST_F(AcdsTree, ConductorPairsMustNameAGrOfTheHoldingModel) {
   load_sample();
   // Main node 2 and SUB1 node 11 have no GR between them.
   {
-    acd::Description d = acd::testing::sample(2);
+    acd::Description d = sample(2);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
-    d.options.faults = {fault_set("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberJ[1]", std::int64_t{11})};
+    d.options.faults = {
+        fault_set("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberJ[1]", std::int64_t{11})};
     write_acd(d);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(open(), 1);
@@ -246,46 +247,92 @@ TEST_F(AcdsTree, BrokenFilesAreRefusedWithTheirMessage) {
   const std::vector<Case> cases = {
       {2, {fault_omit("Mission")}, "/Mission: is missing"},
       {2, {fault_omit("Mission@analysisCaseType")}, "/Mission: attribute analysisCaseType is missing"},
-      {2, {fault_retype("Mission@analysisCaseType", acd::ElementType::Real)}, "/Mission: attribute analysisCaseType is not an integer"},
-      {2, {fault_set("Mission@numberOfTimes", std::int64_t{0})}, "/Mission: attribute numberOfTimes is 0, at least one time is needed"},
+      {2,
+       {fault_retype("Mission@analysisCaseType", acd::ElementType::Real)},
+       "/Mission: attribute analysisCaseType is not an integer"},
+      {2,
+       {fault_set("Mission@numberOfTimes", std::int64_t{0})},
+       "/Mission: attribute numberOfTimes is 0, at least one time is needed"},
       {2, {fault_set("Mission@numberOfTimes", std::int64_t{-3})}, "/Mission: attribute numberOfTimes is -3"},
       {2, {fault_set("Mission@numberOfTimes", std::int64_t{5})}, "/Mission/Times: holds 3 entries, 5 are needed"},
       {2, {fault_reshape("Mission/Times", {3, 1})}, "/Mission/Times: has 2 dimensions, 1 are needed"},
       {2, {fault_retype("Mission/Times", acd::ElementType::Text)}, "/Mission/Times: does not hold reals"},
-      {2, {fault_set("Mission/Times[1]", std::numeric_limits<double>::infinity())}, "/Mission/Times: entry 2 is not a finite number"},
+      {2,
+       {fault_set("Mission/Times[1]", std::numeric_limits<double>::infinity())},
+       "/Mission/Times: entry 2 is not a finite number"},
       {2, {fault_set("Mission/Times[2]", 20.0)}, "/Mission/Times: entry 3 (20) is before the entry before it (50)"},
       {2, {fault_set("Mission@period", 0.0)}, "/Mission: attribute period is 0, it must be greater than 0"},
       {2, {fault_set("Mission@period", -5.0)}, "/Mission: attribute period is -5, it must be greater than 0"},
       {2, {fault_omit("Mission@period")}, "/Mission: attribute period is missing"},
-      {3, {fault_set("Mission@numberOfArcs", std::int64_t{0})}, "/Mission: attribute numberOfArcs is 0, at least one arc is needed"},
-      {3, {fault_set("Mission@numberOfArcs", std::int64_t{3})}, "/Mission/OrbitalArcTimes: holds 2 records, 3 are needed"},
-      {3, {fault_set("Mission/OrbitalArcTimes#endFirst[1]", 300.0)}, "/Mission/OrbitalArcTimes: arc 2: its first orbit (300 to 300) has no length"},
+      {3,
+       {fault_set("Mission@numberOfArcs", std::int64_t{0})},
+       "/Mission: attribute numberOfArcs is 0, at least one arc is needed"},
+      {3,
+       {fault_set("Mission@numberOfArcs", std::int64_t{3})},
+       "/Mission/OrbitalArcTimes: holds 2 records, 3 are needed"},
+      {3,
+       {fault_set("Mission/OrbitalArcTimes#endFirst[1]", 300.0)},
+       "/Mission/OrbitalArcTimes: arc 2: its first orbit (300 to 300) has no length"},
       {3, {fault_omit("Mission/OrbitalArcTimes#endAll")}, "/Mission/OrbitalArcTimes: has no member endAll"},
-      {4, {fault_set("Mission@numberOfWavebands", std::int64_t{3})}, "/Mission/Wavebands: holds 3 entries, 4 are needed"},
+      {4,
+       {fault_set("Mission@numberOfWavebands", std::int64_t{3})},
+       "/Mission/Wavebands: holds 3 entries, 4 are needed"},
       {4, {fault_set("Mission@numberOfWavebands", std::int64_t{-1})}, "/Mission: attribute numberOfWavebands is -1"},
-      {2, {fault_set("ModelData/NodeList@count", std::int64_t{10})}, "/ModelData/NodeList: holds 3 entries, 10 are needed"},
+      {2,
+       {fault_set("ModelData/NodeList@count", std::int64_t{10})},
+       "/ModelData/NodeList: holds 3 entries, 10 are needed"},
       {2, {fault_set("ModelData/NodeList@count", std::int64_t{-1})}, "/ModelData/NodeList: attribute count is -1"},
-      {2, {fault_retype("ModelData/NodeList@count", acd::ElementType::Real)}, "/ModelData/NodeList: attribute count is not an integer"},
-      {2, {fault_reshape("ModelData/NodeList@count", {2})}, "/ModelData/NodeList: attribute count does not hold exactly one value"},
+      {2,
+       {fault_retype("ModelData/NodeList@count", acd::ElementType::Real)},
+       "/ModelData/NodeList: attribute count is not an integer"},
+      {2,
+       {fault_reshape("ModelData/NodeList@count", {2})},
+       "/ModelData/NodeList: attribute count does not hold exactly one value"},
       {2, {fault_omit("ModelData/Static/SolarFluxes")}, "/ModelData/Static/SolarFluxes: is missing"},
-      {2, {fault_reshape("ModelData/Static/PlanetFluxes", {2})}, "/ModelData/Static/PlanetFluxes: holds 2 entries, 3 are needed"},
-      {2, {fault_set("ModelData/TimeDependent/SolarFluxes@count", std::int64_t{-1})}, td + "SolarFluxes: attribute count is -1"},
-      {2, {fault_set("ModelData/TimeDependent/AlbedoFluxes@count", std::int64_t{3})}, td + "AlbedoFluxes/Nodes: holds 2 entries, 3 are needed"},
-      {2, {fault_reshape("ModelData/TimeDependent/AlbedoFluxes/Values", {6})}, td + "AlbedoFluxes/Values: has 1 dimensions, 2 are needed"},
-      {2, {fault_reshape("ModelData/TimeDependent/AlbedoFluxes/Values", {2, 2})}, td + "AlbedoFluxes/Values: holds 2 time rows, 3 are needed"},
-      {2, {fault_reshape("ModelData/TimeDependent/SolarFluxes/Values", {3, 0})}, td + "SolarFluxes/Values: holds 0 entries per row, 1 are needed"},
+      {2,
+       {fault_reshape("ModelData/Static/PlanetFluxes", {2})},
+       "/ModelData/Static/PlanetFluxes: holds 2 entries, 3 are needed"},
+      {2,
+       {fault_set("ModelData/TimeDependent/SolarFluxes@count", std::int64_t{-1})},
+       td + "SolarFluxes: attribute count is -1"},
+      {2,
+       {fault_set("ModelData/TimeDependent/AlbedoFluxes@count", std::int64_t{3})},
+       td + "AlbedoFluxes/Nodes: holds 2 entries, 3 are needed"},
+      {2,
+       {fault_reshape("ModelData/TimeDependent/AlbedoFluxes/Values", {6})},
+       td + "AlbedoFluxes/Values: has 1 dimensions, 2 are needed"},
+      {2,
+       {fault_reshape("ModelData/TimeDependent/AlbedoFluxes/Values", {2, 2})},
+       td + "AlbedoFluxes/Values: holds 2 time rows, 3 are needed"},
+      {2,
+       {fault_reshape("ModelData/TimeDependent/SolarFluxes/Values", {3, 0})},
+       td + "SolarFluxes/Values: holds 0 entries per row, 1 are needed"},
       {2, {fault_omit("ModelData/TimeDependent/RemainderFluxes/Values")}, td + "RemainderFluxes/Values: is missing"},
-      {2, {fault_retype("ModelData/TimeDependent/RemainderFluxes/Values", acd::ElementType::Integer)}, td + "RemainderFluxes/Values: does not hold reals"},
-      {2, {fault_omit("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberI")}, td + "RadiativeConductors/NodePairs: has no member nodeNumberI"},
-      {2, {fault_retype("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberI", acd::ElementType::Real)}, td + "RadiativeConductors/NodePairs: member nodeNumberI is not an integer"},
-      {2, {fault_set("ModelData/TimeDependent/RadiativeConductors@count", std::int64_t{3})}, td + "RadiativeConductors/NodePairs: holds 2 records, 3 are needed"},
-      {4, {fault_reshape("ModelData/TimeDependent/RadiativeConductors/Values", {3, 4})}, td + "RadiativeConductors/Values: has 2 dimensions, 3 are needed"},
-      {4, {fault_reshape("ModelData/TimeDependent/RadiativeConductors/Values", {3, 2, 1})}, td + "RadiativeConductors/Values: holds 1 band values per conductor, 2 are needed"},
-      {2, {fault_omit("SUB2|ModelData/NodeList@count")}, "/Submodels/SUB2/ModelData/NodeList: attribute count is missing"},
+      {2,
+       {fault_retype("ModelData/TimeDependent/RemainderFluxes/Values", acd::ElementType::Integer)},
+       td + "RemainderFluxes/Values: does not hold reals"},
+      {2,
+       {fault_omit("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberI")},
+       td + "RadiativeConductors/NodePairs: has no member nodeNumberI"},
+      {2,
+       {fault_retype("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberI", acd::ElementType::Real)},
+       td + "RadiativeConductors/NodePairs: member nodeNumberI is not an integer"},
+      {2,
+       {fault_set("ModelData/TimeDependent/RadiativeConductors@count", std::int64_t{3})},
+       td + "RadiativeConductors/NodePairs: holds 2 records, 3 are needed"},
+      {4,
+       {fault_reshape("ModelData/TimeDependent/RadiativeConductors/Values", {3, 4})},
+       td + "RadiativeConductors/Values: has 2 dimensions, 3 are needed"},
+      {4,
+       {fault_reshape("ModelData/TimeDependent/RadiativeConductors/Values", {3, 2, 1})},
+       td + "RadiativeConductors/Values: holds 1 band values per conductor, 2 are needed"},
+      {2,
+       {fault_omit("SUB2|ModelData/NodeList@count")},
+       "/Submodels/SUB2/ModelData/NodeList: attribute count is missing"},
       {2, {fault_omit("SUB1|Mission")}, "/Submodels/SUB1/Mission: is missing"},
   };
   for (const Case& c : cases) {
-    acd::Description d = acd::testing::sample(c.case_type);
+    acd::Description d = sample(c.case_type);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.options.faults = c.faults;
@@ -305,8 +352,8 @@ TEST_F(AcdsTree, OverLongMemberNamesAreRefused) {
   d.options.allowLongNames = true;
   write_acd(d);
   EXPECT_EQ(open(), 1);
-  expect_message(refusal("/Submodels/ABCDEFGHIJKLMNOPQRSTUVWXY: the submodel name is longer than 24 characters"), 4,
-                 3, "(acds)SetupModelTree");
+  expect_message(refusal("/Submodels/ABCDEFGHIJKLMNOPQRSTUVWXY: the submodel name is longer than 24 characters"), 4, 3,
+                 "(acds)SetupModelTree");
 }
 
 TEST_F(AcdsTree, NodeNumbersThatAreNotThermalNodesOfTheModelAreRefused) {
@@ -320,13 +367,15 @@ TEST_F(AcdsTree, NodeNumbersThatAreNotThermalNodesOfTheModelAreRefused) {
   const std::vector<Case> cases = {
       {"ModelData/NodeList[0]", 4711, "/ModelData/NodeList: entry 1: node 4711 is not a thermal node of model SAMPLE"},
       // Node 10 is a node of SUB1, not of the main model.
-      {"ModelData/TimeDependent/SolarFluxes/Nodes[0]", 10, td + "SolarFluxes/Nodes: entry 1: node 10 is not a thermal node of model SAMPLE"},
-      {"SUB2|ModelData/NodeList[0]", 1, "/Submodels/SUB2/ModelData/NodeList: entry 1: node 1 is not a thermal node of model SUB2"},
+      {"ModelData/TimeDependent/SolarFluxes/Nodes[0]", 10,
+       td + "SolarFluxes/Nodes: entry 1: node 10 is not a thermal node of model SAMPLE"},
+      {"SUB2|ModelData/NodeList[0]", 1,
+       "/Submodels/SUB2/ModelData/NodeList: entry 1: node 1 is not a thermal node of model SUB2"},
       {"ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberJ[1]", 3,
        td + "RadiativeConductors/NodePairs (nodeNumberJ): entry 2: node 3 is not a thermal node of model SUB1"},
   };
   for (const Case& c : cases) {
-    acd::Description d = acd::testing::sample(2);
+    acd::Description d = sample(2);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.options.faults = {fault_set(c.ref, c.value)};
@@ -368,9 +417,10 @@ TEST_F(AcdsFixture, AFluidNodeIsRefusedWhereAThermalNodeIsNeeded) {
   d.root.submodels = {sub2};
   write_acd(d);
   EXPECT_EQ(open(), 1);
-  expect_message("Node number not in model@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@"
-                 "/Submodels/SUB2/ModelData/NodeList: entry 2: node 50 is a fluid node of model SUB2",
-                 4, 4, "(acds)createnodemap");
+  expect_message(
+      "Node number not in model@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@"
+      "/Submodels/SUB2/ModelData/NodeList: entry 2: node 50 is a fluid node of model SUB2",
+      4, 4, "(acds)createnodemap");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class AcdsUpdate : public AcdsFixture {
     text_assign(cc_text(GLOC.SOLVER), "FWDBCK");
   }
   void open_sample(std::int32_t case_type) {
-    acd::Description d = acd::testing::sample(case_type);
+    acd::Description d = sample(case_type);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     write_acd(d);
@@ -54,8 +54,8 @@ TEST_F(AcdsUpdate, PeriodicLoadsAndConductorsAreInterpolatedAtTheSolutionTime) {
     double te;  // the time within the period, by hand
   };
   const std::vector<Case> cases = {
-      {25.0, 25.0}, {0.0, 0.0}, {100.0, 100.0}, {250.0, 50.0}, {-100.0, 100.0}, {-30.0, 70.0}, {175.0, 75.0},
-      {-250.0, 50.0},
+      {25.0, 25.0},    {0.0, 0.0},    {100.0, 100.0}, {250.0, 50.0},
+      {-100.0, 100.0}, {-30.0, 70.0}, {175.0, 75.0},  {-250.0, 50.0},
   };
   const auto lerp = [](double te, double a, double b, double c) {
     return te <= 50.0 ? a + (b - a) * te / 50.0 : b + (c - b) * (te - 50.0) / 50.0;
@@ -97,14 +97,12 @@ TEST_F(AcdsUpdate, RowsAreReadOnlyWhenTheBracketChanges) {
     double te;
   };
   const std::vector<Step> steps = {
-      {10, 4, 10},   // first call: both rows of both datasets
-      {20, 0, 20},   // same bracket
-      {24.5, 0, 24.5},
-      {30, 2, 30},   // one step forward: the upper rows only
-      {60, 2, 60},
-      {40, 2, 40},   // one step back: the lower rows only
-      {90, 4, 90},   // a jump of two brackets
-      {110, 4, 10},  // the next cycle starts again at the first bracket
+      {10, 4, 10},                   // first call: both rows of both datasets
+      {20, 0, 20},                   // same bracket
+      {24.5, 0, 24.5}, {30, 2, 30},  // one step forward: the upper rows only
+      {60, 2, 60},     {40, 2, 40},  // one step back: the lower rows only
+      {90, 4, 90},                   // a jump of two brackets
+      {110, 4, 10},                  // the next cycle starts again at the first bracket
       {115, 0, 15},
   };
   for (const Step& s : steps) {
@@ -203,9 +201,10 @@ TEST_F(AcdsUpdate, ARowThatCannotBeReadEndsTheRunNamingTheDataset) {
   root->loadValues[kAcdsAlbedo].reset();
   GLOR.TIMEM = 10.0;
   EXPECT_EQ(run_end_status([] { ACDDYU(); }), 1);
-  expect_message("Cannot read ACD dataset@@Dataset: /ModelData/TimeDependent/AlbedoFluxes/Values<NL>ACD file: "
-                 "SAMPLE.acd@",
-                 4, 1, "(acds)Load2DDatasetRowDble");
+  expect_message(
+      "Cannot read ACD dataset@@Dataset: /ModelData/TimeDependent/AlbedoFluxes/Values<NL>ACD file: "
+      "SAMPLE.acd@",
+      4, 1, "(acds)Load2DDatasetRowDble");
 }
 
 }  // namespace
@@ -219,7 +218,7 @@ namespace {
 TEST_F(AcdsUpdate, CompoundsOfOtherWritersAreReadByTheirFieldNames) {
   for (const acd::StringPad pad : {acd::StringPad::NullTerm, acd::StringPad::NullPad}) {
     acds_reset_for_tests();
-    acd::Description d = acd::testing::sample(3);
+    acd::Description d = sample(3);
     d.root.arrays.reset();
     d.root.submodels[1].arrays.reset();
     d.root.times = {0.0, 50.0, 100.0, 350.0, 400.0};

@@ -1,4 +1,6 @@
 // The cyclic-analysis report and the temperature warning.
+#include "output/cyclic_report.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "frame/array_utils.hpp"
 #include "frame/files.hpp"
-#include "output/cyclic_report.hpp"
 #include "runtime/units.hpp"
 #include "tests/output/output_fixture.hpp"
 
@@ -27,10 +28,10 @@ class CyclicReport : public OutputFixture {
 TEST_F(CyclicReport, ReportNamesTheNodesOfTheLargestChangesOrSaysNotCalculated) {
   PRTINF.LinesUsed = 20;
   LPRCYC(-0.003, 12, 2, 4, 1.25);
-  EXPECT_EQ(new_lines(), (std::vector<std::string>{"", " SOLCYC cycle number: 12", "   Max delta T =  1.2500E+00",
-                                                   "     at node 5", "     in submodel MAIN:PANEL",
-                                                   "   Max delta dT/dt = -3.0000E-03", "     at node 2",
-                                                   "     in submodel MAIN"}));
+  EXPECT_EQ(new_lines(),
+            (std::vector<std::string>{"", " SOLCYC cycle number: 12", "   Max delta T =  1.2500E+00", "     at node 5",
+                                      "     in submodel MAIN:PANEL", "   Max delta dT/dt = -3.0000E-03",
+                                      "     at node 2", "     in submodel MAIN"}));
   EXPECT_EQ(PRTINF.LinesUsed, 26);
   LPRCYC(0.0, 13, 0, -1, 0.0);
   EXPECT_EQ(new_lines(), (std::vector<std::string>{"", " SOLCYC cycle number: 13", "   Max delta T = Not calculated ",
@@ -62,8 +63,9 @@ TEST_F(CyclicReport, WithTraceOneTheReportGoesToTheTraceFileAndLeavesThePageAlon
   EXPECT_EQ(PRTINF.LinesUsed, 55);
   EXPECT_EQ(PRTINF.NextPage, 1);
   io::unit_flush(kUnitTrace);
-  EXPECT_EQ(read_file(dir() / "run.TRA"), "\n SOLCYC cycle number: 4\n   Max delta T =  2.5000E+00\n     at node 3\n"
-                                          "     in submodel MAIN\n   Max delta dT/dt = Not calculated \n");
+  EXPECT_EQ(read_file(dir() / "run.TRA"),
+            "\n SOLCYC cycle number: 4\n   Max delta T =  2.5000E+00\n     at node 3\n"
+            "     in submodel MAIN\n   Max delta dT/dt = Not calculated \n");
   // Without an open trace file the report stays in the printed output.
   io::unit_close(kUnitTrace);
   LPRCYC(0.0, 5, 0, 0, 0.0);
@@ -74,8 +76,8 @@ TestModel nested_model(int levels, int name_length) {
   TestModel model;
   for (int k = 0; k < levels; ++k) {
     TestSubmodel s;
-    s.name = std::string(static_cast<std::size_t>(name_length - 1), static_cast<char>('A' + k)) +
-             std::to_string(k % 10);
+    s.name =
+        std::string(static_cast<std::size_t>(name_length - 1), static_cast<char>('A' + k)) + std::to_string(k % 10);
     s.level = k;
     s.nodes = {test_node(100 + k)};
     model.submodels.push_back(s);
@@ -91,8 +93,14 @@ TEST_F(CyclicReport, WarningWithSevenLongNamesWrapsAfterFiveAndChangesPageWhenSi
   std::string first = " ";
   for (int k = 0; k < 5; ++k) first += names[static_cast<std::size_t>(k)] + ":";
   const std::string second = " " + names[5] + ":" + names[6] + " ";
-  const std::vector<std::string> warning = {" TEMPERATURE GREATER THAN 1.0E10 DETECTED", "",
-                                            " AT NODE NUMBER        106 IN SUBMODEL", "", first, second, "", ""};
+  const std::vector<std::string> warning = {" TEMPERATURE GREATER THAN 1.0E10 DETECTED",
+                                            "",
+                                            " AT NODE NUMBER        106 IN SUBMODEL",
+                                            "",
+                                            first,
+                                            second,
+                                            "",
+                                            ""};
   PRTINF.LinesUsed = 54;  // (7 + 4) div 5 + 4 = 6 lines needed, 6 left
   PRTWAR(7);
   EXPECT_EQ(new_lines(), warning);

@@ -48,13 +48,13 @@ struct DecodeCase {
 TEST_F(EntityList, ItemsDecodeToCodesInTheUsersOrderWithTheirSortKeyAndLastMessage) {
   const DecodeCase cases[] = {
       {"L,T,QS,QE,QA,QI,C", {1, 2, 8, 5, 4, 6, 3}, 0, 0},
-      {"T,T", {2}, 0, 1},                  // repeated entity: listed once
-      {"T,,C", {2, 3}, 0, 6},              // empty item
-      {"T,", {2}, 0, 0},                   // a trailing comma ends the list
-      {"T-INC", {}, 2, 0},                 // a sort key is not listed
+      {"T,T", {2}, 0, 1},      // repeated entity: listed once
+      {"T,,C", {2, 3}, 0, 6},  // empty item
+      {"T,", {2}, 0, 0},       // a trailing comma ends the list
+      {"T-INC", {}, 2, 0},     // a sort key is not listed
       {"T,C-DEC", {2}, -3, 0},
-      {"T-INC,C-DEC", {}, -3, 0},          // the last key wins
-      {"T-INCX", {}, 2, 0},                // text after -INC is ignored
+      {"T-INC,C-DEC", {}, -3, 0},  // the last key wins
+      {"T-INCX", {}, 2, 0},        // text after -INC is ignored
       {"T-IN", {}, 0, 5},
       {"XYZ", {}, 0, 5},
       {"TE", {}, 0, 5},
@@ -62,13 +62,13 @@ TEST_F(EntityList, ItemsDecodeToCodesInTheUsersOrderWithTheirSortKeyAndLastMessa
       {"L-INC", {}, 0, 4},
       {"FT-INC", {}, 0, 4},
       {"FRG-DEC", {}, 0, 4},
-      {"OWNER-INC", {}, 0, 4},             // a user character entity
-      {"T,GL", {2}, 0, 1},                 // mixed families: GL refused
-      {"GL,T", {42}, 0, 1},                // T refused
+      {"OWNER-INC", {}, 0, 4},  // a user character entity
+      {"T,GL", {2}, 0, 1},      // mixed families: GL refused
+      {"GL,T", {42}, 0, 1},     // T refused
       {"G", {42, 43, 44, 45, 46, 47}, 0, 0},
       {"HEATERPOWER,ZONE,OWNER", {101, 201, 301}, 0, 0},
       {"T,ZONE-DEC", {2}, -201, 0},
-      {"T-INC,GL,GR-DEC", {42}, 0, 3},     // node key while conductors are listed: cleared
+      {"T-INC,GL,GR-DEC", {42}, 0, 3},  // node key while conductors are listed: cleared
   };
   for (const DecodeCase& c : cases) {
     const Decoded d = decode(c.text);
@@ -86,13 +86,12 @@ TEST_F(EntityList, MessagesNameTheCallerAndTheItem) {
   decode("XYZ");
   EXPECT_TRUE(printed_message("PRNDTB: Mistake in ZENTS, invalid entity reference@Entity=XYZ", 3, 5, "LSDNTT"));
   decode("ZX");
-  EXPECT_TRUE(printed_message("Mistake in ZENTS, invalid entity reference@PRNDTB: Decoding ZENTS@Entity = ZX", 3, 2,
-                              "LSDNTT"));
+  EXPECT_TRUE(
+      printed_message("Mistake in ZENTS, invalid entity reference@PRNDTB: Decoding ZENTS@Entity = ZX", 3, 2, "LSDNTT"));
   decode("T,GL");
   EXPECT_TRUE(printed_message("PRNDTB: Mistake in ZENTS, mixed node & conductor entities", 3, 1, "LSDNTT"));
   decode("FRG-DEC");
-  EXPECT_TRUE(
-      printed_message("PRNDTB: Mistake in ZENTS, invalid sequence identifier@Entity=FRG-DEC", 3, 4, "LSDNTT"));
+  EXPECT_TRUE(printed_message("PRNDTB: Mistake in ZENTS, invalid sequence identifier@Entity=FRG-DEC", 3, 4, "LSDNTT"));
   decode("T-INC,GL,GR-DEC");
   EXPECT_TRUE(printed_message("PRNDTB: Mistake in ZENTS, mixed node & conductor entities", 3, 3, "LSDNTT"));
   // Every message is cut to 100 characters.

@@ -1,5 +1,7 @@
 // The nodal table print PRNDTB on a two-submodel model: pages, frames, rows,
 // sorting, submodel walk, refusals and work-space shortage.
+#include "output/nodal_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "frame/array_utils.hpp"
-#include "output/nodal_table.hpp"
 #include "tests/output/output_fixture.hpp"
 
 namespace tna::testing {
@@ -63,11 +64,11 @@ TEST_F(NodalTable, DefaultPrintShowsHeaderTitlesFramesRowsAndRepeatsTheHeadingAf
   PRNDTB(" ", "L, T, QS, QE, QA, QI, C", 1);
   const std::vector<std::string> out = lines();
 
-  const std::string heading = text_padded(std::string(10, ' ') + "NODE" + text_padded("   LABEL", 28) +
-                                              std::string(10, ' ') + "T   " + std::string(10, ' ') + "QS  " +
-                                              std::string(10, ' ') + "QE  " + std::string(10, ' ') + "QA  " +
-                                              std::string(10, ' ') + "QI  " + std::string(10, ' ') + "C   ",
-                                          132);
+  const std::string heading =
+      text_padded(std::string(10, ' ') + "NODE" + text_padded("   LABEL", 28) + std::string(10, ' ') + "T   " +
+                      std::string(10, ' ') + "QS  " + std::string(10, ' ') + "QE  " + std::string(10, ' ') + "QA  " +
+                      std::string(10, ' ') + "QI  " + std::string(10, ' ') + "C   ",
+                  132);
   const std::string rule = " " + std::string(132, '=');
   // Values of the fixture: T = 10 i + 0.25, QS = 1.5 i, QE = 2 i, QA = 0.5 i, QI = -i, C = 100 i.
   const std::string row1 = thermal_row(' ', 1, "FIRST NODE", {"10.25", "1.50", "2.00", "0.50", "-1.00", "100.00"});
@@ -77,20 +78,29 @@ TEST_F(NodalTable, DefaultPrintShowsHeaderTitlesFramesRowsAndRepeatsTheHeadingAf
       "1",
       " TELKAR-KVO  2020" + std::string(106, ' ') + "Page     1",
       " 12 December  2026  21:30:00" + std::string(81 + 15, ' ') + "TESTMODEL",
-      "", "", "", "",
+      "",
+      "",
+      "",
+      "",
       // status header of a transient thermal solution with the stability node located
       "",
       " TIMEN =    120.00      MODULE SLCRNC      DTIMEU =    0.5000",
       " CSGMIN =    2.5000  AT NODE 5 IN SUB-MODEL  ",
       "+" + std::string(44, ' ') + text_padded("MAIN:PANEL", 132 - 44),
-      "", "",
+      "",
+      "",
       " TABLE OUTPUT WITH ZENTS = 'L,T,QS,QE,QA,QI,C'",
       " FOR NODES OF ZLABEL = ' '",
       // frame of MAIN
-      "", rule, "", "",
+      "",
+      rule,
+      "",
+      "",
       "+" + text_padded("MAIN", 132),
       "",
-      "", heading, "",
+      "",
+      heading,
+      "",
       row1,
       thermal_row(' ', 2, "SECOND NODE", {"20.25", "3.00", "4.00", "1.00", "-2.00", "200.00"}),
       row3,
@@ -117,9 +127,8 @@ TEST_F(NodalTable, UserEntitiesAndAContinuationTable) {
   const std::vector<std::string> out = lines();
   // First table: T, HEATERPOWER (15 columns), ZONE, OWNER, FT, FRG; P continues.
   const std::string first_heading =
-      text_padded(std::string(10, ' ') + "NODE" + std::string(10, ' ') + "T   " + "   HEATERPOWER " +
-                      "         ZONE " + text_padded("        OWNER", 28) + text_padded("   FLUID TYPE", 28) +
-                      text_padded("   FRG", 8),
+      text_padded(std::string(10, ' ') + "NODE" + std::string(10, ' ') + "T   " + "   HEATERPOWER " + "         ZONE " +
+                      text_padded("        OWNER", 28) + text_padded("   FLUID TYPE", 28) + text_padded("   FRG", 8),
                   132);
   EXPECT_NE(std::find(out.begin(), out.end(), first_heading), out.end());
   // Thermal node 5 of PANEL (internal 4): T 40.25, HEATERPOWER 20, ZONE 104, OWNER.
@@ -176,10 +185,8 @@ TEST_F(NodalTable, SortKeysOrderRowsStablyInBothDirections) {
   };
   const Case cases[] = {
       {"L,T-INC", "3 1 2 10 11 "},  // 12, 15, 15: equal keys keep the node-list order
-      {"L,T-DEC", "1 2 3 11 10 "},
-      {"L,ZONE-INC", "1 3 2 10 11 "},
-      {"L,ZONE-DEC", "2 1 3 11 10 "},
-      {"L,C-DEC", "3 2 1 10 11 "},  // fluid nodes have C = 0
+      {"L,T-DEC", "1 2 3 11 10 "},    {"L,ZONE-INC", "1 3 2 10 11 "},
+      {"L,ZONE-DEC", "2 1 3 11 10 "}, {"L,C-DEC", "3 2 1 10 11 "},  // fluid nodes have C = 0
   };
   for (const Case& c : cases) {
     PRNDTB(" ", c.zents, -1);
@@ -205,14 +212,17 @@ TEST_F(NodalTable, RefusedRequestsGiveTheirMessageAndPrintNoPage) {
        "PRNDTB: Mistake in ZENTS, entity list longer than 132 characters@Entity list = " + std::string(70, 'T') + "," +
            std::string(70, 'C'),
        3},
-      {"T", 0, "PRNDTB: Invalid submodel number@Printing table output with PRNDTB.@Submodel = 0, the model has 2 "
-               "submodels",
+      {"T", 0,
+       "PRNDTB: Invalid submodel number@Printing table output with PRNDTB.@Submodel = 0, the model has 2 "
+       "submodels",
        4},
-      {"T", 3, "PRNDTB: Invalid submodel number@Printing table output with PRNDTB.@Submodel = 3, the model has 2 "
-               "submodels",
+      {"T", 3,
+       "PRNDTB: Invalid submodel number@Printing table output with PRNDTB.@Submodel = 3, the model has 2 "
+       "submodels",
        4},
-      {"T", -3, "PRNDTB: Invalid submodel number@Printing table output with PRNDTB.@Submodel = -3, the model has 2 "
-                "submodels",
+      {"T", -3,
+       "PRNDTB: Invalid submodel number@Printing table output with PRNDTB.@Submodel = -3, the model has 2 "
+       "submodels",
        4},
   };
   for (const Case& c : cases) {

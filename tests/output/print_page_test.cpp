@@ -1,10 +1,11 @@
 // The page banner and the compound-name printer.
+#include "output/print_page.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "output/print_page.hpp"
 #include "tests/output/output_fixture.hpp"
 
 namespace tna::testing {
@@ -40,9 +41,10 @@ TEST_F(PrintPage, WidthOutsideEightyToOneHundredThirtyTwoEndsTheRunWithoutAPage)
     GLOI.WIDTH = width;
     PRTINF.NextPage = 4;
     EXPECT_EQ(run_end_status([] { PRPAGE(); }), 1) << width;
-    EXPECT_TRUE(printed_message("Page width outside allowable limits@Control constant WIDTH should be between 80 "
-                                "and 132",
-                                4, 1, "PRPAGE"));
+    EXPECT_TRUE(
+        printed_message("Page width outside allowable limits@Control constant WIDTH should be between 80 "
+                        "and 132",
+                        4, 1, "PRPAGE"));
     EXPECT_EQ(printed().find("TELKAR-KVO"), std::string::npos);
     EXPECT_EQ(PRTINF.NextPage, 4);
     frame_reset_for_tests();  // the close-down has run; start again

@@ -1,4 +1,6 @@
 // The solution status header and its edit-descriptor choice.
+#include "output/status_header.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "frame/array_utils.hpp"
-#include "output/status_header.hpp"
 #include "tests/output/output_fixture.hpp"
 
 namespace tna::testing {
@@ -27,18 +28,30 @@ struct DescriptorCase {
 
 TEST(Lfmtr, FixedFormWithinTheReadableRangeExponentFormOutsideIt) {
   const DescriptorCase cases[] = {
-      {10, 4, 4, 0.0, "F10. 4"},           {10, 4, 4, 0.1, "F10. 4"},
-      {10, 4, 4, 0.0999, "1P, E10. 3, 0P"}, {10, 4, 4, 99999.9, "F10. 4"},
-      {10, 4, 4, 100000.0, "1P, E10. 3, 0P"}, {10, 4, 4, -0.1, "F10. 4"},
-      {10, 4, 4, -9999.9, "F10. 4"},       {10, 4, 4, -10000.0, "1P, E10. 3, 0P"},
-      {10, 4, 4, -123456.0, "1P, E10. 3, 0P"}, {10, 2, 2, 0.0, "F10. 2"},
-      {10, 2, 2, 0.1, "F10. 2"},           {10, 2, 2, 0.05, "1P, E10. 1, 0P"},
-      {10, 2, 2, 9999999.0, "F10. 2"},     {10, 2, 2, 1.0e7, "1P, E10. 1, 0P"},
-      {10, 2, 2, -999999.0, "F10. 2"},     {10, 2, 2, -1.0e6, "1P, E10. 1, 0P"},
-      {7, 4, 1, 0.0125, "F 7. 4"},         {7, 4, 1, 2.0e-6, "1P, E 7. 0, 0P"},
-      {7, 4, 1, 0.0001, "F 7. 4"},         {7, 4, 1, 0.00009, "1P, E 7. 0, 0P"},
-      {7, 4, 1, 99.9, "F 7. 4"},           {7, 4, 1, 100.0, "1P, E 7. 0, 0P"},
-      {7, 4, 1, -9.9, "F 7. 4"},           {7, 4, 1, -10.0, "1P, E 7. 0, 0P"},
+      {10, 4, 4, 0.0, "F10. 4"},
+      {10, 4, 4, 0.1, "F10. 4"},
+      {10, 4, 4, 0.0999, "1P, E10. 3, 0P"},
+      {10, 4, 4, 99999.9, "F10. 4"},
+      {10, 4, 4, 100000.0, "1P, E10. 3, 0P"},
+      {10, 4, 4, -0.1, "F10. 4"},
+      {10, 4, 4, -9999.9, "F10. 4"},
+      {10, 4, 4, -10000.0, "1P, E10. 3, 0P"},
+      {10, 4, 4, -123456.0, "1P, E10. 3, 0P"},
+      {10, 2, 2, 0.0, "F10. 2"},
+      {10, 2, 2, 0.1, "F10. 2"},
+      {10, 2, 2, 0.05, "1P, E10. 1, 0P"},
+      {10, 2, 2, 9999999.0, "F10. 2"},
+      {10, 2, 2, 1.0e7, "1P, E10. 1, 0P"},
+      {10, 2, 2, -999999.0, "F10. 2"},
+      {10, 2, 2, -1.0e6, "1P, E10. 1, 0P"},
+      {7, 4, 1, 0.0125, "F 7. 4"},
+      {7, 4, 1, 2.0e-6, "1P, E 7. 0, 0P"},
+      {7, 4, 1, 0.0001, "F 7. 4"},
+      {7, 4, 1, 0.00009, "1P, E 7. 0, 0P"},
+      {7, 4, 1, 99.9, "F 7. 4"},
+      {7, 4, 1, 100.0, "1P, E 7. 0, 0P"},
+      {7, 4, 1, -9.9, "F 7. 4"},
+      {7, 4, 1, -10.0, "1P, E 7. 0, 0P"},
   };
   for (const DescriptorCase& c : cases) {
     EXPECT_EQ(LFMTR(c.width, c.decimals, c.significant, c.value).trimmed(), c.descriptor)
@@ -92,12 +105,23 @@ TEST_F(StatusHeader, EachKindPrintsItsGroupsAndWrapsTheSecondGroupAtItsThreshold
   const std::string loopct = "  LOOPCT =    12";
   const KindCase cases[] = {
       {"SSTH", "SOLVFM", 101, loopct, "ENBALA =" + kEnbala + "      ENBALR =" + kEnbalr, {}},
-      {"SSFL", "FLSTDY", 125, loopct,
-       "ENBALA =" + kEnbala + "      ENBALR =" + kEnbalr + "    DTCOUR = " + kDtcour, {}},
-      {"TRFL1P", "FLTMTS", 128, "  RELXMC =" + kRelxmc,
+      {"SSFL",
+       "FLSTDY",
+       125,
+       loopct,
+       "ENBALA =" + kEnbala + "      ENBALR =" + kEnbalr + "    DTCOUR = " + kDtcour,
+       {}},
+      {"TRFL1P",
+       "FLTMTS",
+       128,
+       "  RELXMC =" + kRelxmc,
        "FSTEPS =     3      DTIMEU =" + kDtimeu + "      DTCOUR =" + kDtcour,
        {" CSGMIN =" + kCsgmin, " FCSGMN =" + kFcsgmn}},
-      {"CYFL1P", "FLTNTS", 108, "  RELXMC =" + kRelxmc, "DTIMEU =" + kDtimeu + "      DTCOUR =" + kDtcour,
+      {"CYFL1P",
+       "FLTNTS",
+       108,
+       "  RELXMC =" + kRelxmc,
+       "DTIMEU =" + kDtimeu + "      DTCOUR =" + kDtcour,
        {" CSGMIN =" + kCsgmin}},
       {"TRFL2P", "FGENFI", 84, "  DTIMEU =" + kDtimeu, "DTCOUR =" + kDtcour, {""}},
   };
@@ -135,9 +159,12 @@ TEST_F(StatusHeader, ThermalKindsSixCharacterSteadyTestAndCyclicSuffix) {
   const Case cases[] = {
       {"SSTH", {"", steady, "", ""}},
       // Six characters are compared: SSTHX is a transient kind (characters 3-4 "TH").
-      {"SSTHX", {"", " TIMEN =" + kTimen + "      MODULE SLCRNC      DTIMEU =" + kDtimeu, " CSGMIN =" + kCsgmin, "", ""}},
-      {"TRTH", {"", " TIMEN =" + kTimen + "      MODULE SLCRNC      DTIMEU =" + kDtimeu, " CSGMIN =" + kCsgmin, "", ""}},
-      {"CYTH", {"", " TIMEN =" + kTimen + "      MODULE SLCRNC-CYC  DTIMEU =" + kDtimeu, " CSGMIN =" + kCsgmin, "", ""}},
+      {"SSTHX",
+       {"", " TIMEN =" + kTimen + "      MODULE SLCRNC      DTIMEU =" + kDtimeu, " CSGMIN =" + kCsgmin, "", ""}},
+      {"TRTH",
+       {"", " TIMEN =" + kTimen + "      MODULE SLCRNC      DTIMEU =" + kDtimeu, " CSGMIN =" + kCsgmin, "", ""}},
+      {"CYTH",
+       {"", " TIMEN =" + kTimen + "      MODULE SLCRNC-CYC  DTIMEU =" + kDtimeu, " CSGMIN =" + kCsgmin, "", ""}},
       {"", {"", " TIMEN =" + kTimen, "", ""}},
       {"XYZ", {"", " TIMEN =" + kTimen, "", ""}},
   };
@@ -160,9 +187,13 @@ TEST_F(StatusHeader, StabilityNodeIsLocatedByUserNumberAndCompoundSubmodelName) 
   };
   const Case cases[] = {
       // Internal thermal index 4: node 5 of PANEL; the name starts right after " IN SUB-MODEL  ".
-      {4, {" CSGMIN =" + kCsgmin + "  AT NODE 5 IN SUB-MODEL  ", "+" + std::string(44, ' ') + text_padded("MAIN:PANEL", 132 - 44)}},
+      {4,
+       {" CSGMIN =" + kCsgmin + "  AT NODE 5 IN SUB-MODEL  ",
+        "+" + std::string(44, ' ') + text_padded("MAIN:PANEL", 132 - 44)}},
       // Above NumThermalNodes: fluid position 1, node 10 of MAIN.
-      {6, {" CSGMIN =" + kCsgmin + "  AT NODE 10 IN SUB-MODEL  ", "+" + std::string(45, ' ') + text_padded("MAIN", 132 - 45)}},
+      {6,
+       {" CSGMIN =" + kCsgmin + "  AT NODE 10 IN SUB-MODEL  ",
+        "+" + std::string(45, ' ') + text_padded("MAIN", 132 - 45)}},
       // Outside the nodes or undefined: no locator.
       {99, {" CSGMIN =" + kCsgmin}},
       {-3, {" CSGMIN =" + kCsgmin}},

@@ -39,11 +39,11 @@ TEST_F(TableLayoutTest, DefaultListGivesLabelThenSixRealColumns) {
   EXPECT_EQ(f.first.thermal_row, "(1X,A,1X,I10,4X,A" + repeat(",4X,F10.2", 6) + ")");
   EXPECT_EQ(f.first.fluid_row, "(1X,A,1X,I10,4X,A,4X,F10.2" + repeat(",4X,10X", 5) + ")");
   const std::string real_heading_of = std::string(10, ' ');
-  EXPECT_EQ(f.first.heading, text_padded(std::string(10, ' ') + "NODE" + text_padded("   LABEL", 28) +
-                                             real_heading_of + "T   " + real_heading_of + "QS  " + real_heading_of +
-                                             "QE  " + real_heading_of + "QA  " + real_heading_of + "QI  " +
-                                             real_heading_of + "C   ",
-                                         132));
+  EXPECT_EQ(f.first.heading,
+            text_padded(std::string(10, ' ') + "NODE" + text_padded("   LABEL", 28) + real_heading_of + "T   " +
+                            real_heading_of + "QS  " + real_heading_of + "QE  " + real_heading_of + "QA  " +
+                            real_heading_of + "QI  " + real_heading_of + "C   ",
+                        132));
 }
 
 TEST_F(TableLayoutTest, LabelFluidTypeAndFlowRegimeExactlyFillEightyColumns) {
@@ -83,8 +83,9 @@ TEST_F(TableLayoutTest, SeventeenRealEntitiesFillBothTablesAndTheLastIsLeftOutWi
     EXPECT_EQ(f.continuation, 1) << width;
     EXPECT_EQ(f.continuation_count, 8) << width;
   }
-  EXPECT_TRUE(printed_message(start + "Line length (WIDTH) already at maximum 132 characters.<NL>Split entities over two "
-                                      "calls to PRNDTB.@",
+  EXPECT_TRUE(printed_message(start +
+                                  "Line length (WIDTH) already at maximum 132 characters.<NL>Split entities over two "
+                                  "calls to PRNDTB.@",
                               2, 1, "LSTBFM"));
   EXPECT_TRUE(printed_message(start + "Increase line length, integer global control constant WIDTH (maximum 132 "
                                       "characters).@",

@@ -85,9 +85,9 @@ TEST_F(TmdFile, NodeValuesNamesAndConstantsAreWrittenPerSlice) {
                                       pad("Fluid_State_Descriptor", 32), pad("COLOUR", 32)}));
   EXPECT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData"), (std::vector<hsize_t>{2, 5, 17}));
   const auto real = f.reals("/AnalysisSet1/DataGroup1/thermalNodesRealData");
-  EXPECT_EQ(real[0 * 17 + 0], 21.5);        // slice 0, node 1, Temperature
-  EXPECT_EQ(real[85 + 0 * 17 + 0], 30.0);   // slice 1, node 1
-  EXPECT_EQ(real[1 * 17 + 16], 102.0);      // node 2, HEATFLUX
+  EXPECT_EQ(real[0 * 17 + 0], 21.5);       // slice 0, node 1, Temperature
+  EXPECT_EQ(real[85 + 0 * 17 + 0], 30.0);  // slice 1, node 1
+  EXPECT_EQ(real[1 * 17 + 16], 102.0);     // node 2, HEATFLUX
   EXPECT_EQ(real[2 * 17 + 0], -270.0);
   const auto strings = f.strings("/AnalysisSet1/DataGroup1/thermalNodesStringData");
   ASSERT_EQ(strings.size(), 2u * 5u * 3u);
@@ -134,8 +134,7 @@ TEST_F(TmdFile, ConductorRowsAndValuesFollowTheStoreWalk) {
   TmdReader f("MAIN.TMD");
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGL"), (std::vector<std::int32_t>{1, 2, 1, 1, 1, 2, 2, 1, 2, 3, 1, 1}));
-  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGL"),
-            (std::vector<double>{0.5, 1.0, 0.7, 1.0, 0.9, -2.0}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGL"), (std::vector<double>{0.5, 1.0, 0.7, 1.0, 0.9, -2.0}));
   EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGR"), (std::vector<std::int32_t>{1, 3, 1, 1}));
   EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/conductorDataGR"), (std::vector<double>{0.04, 1.0}));
   EXPECT_EQ(f.ints("/AnalysisSet1/conductorsGF"), (std::vector<std::int32_t>{-1, 1, 1, 1}));

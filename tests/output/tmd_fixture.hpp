@@ -57,8 +57,7 @@ inline std::string command_output(const std::string& command, int& status) {
 // Reading a TMD file through the HDF5 C library.
 class TmdReader {
  public:
-  explicit TmdReader(const std::string& name)
-      : file_(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose) {}
+  explicit TmdReader(const std::string& name) : file_(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose) {}
   bool ok() const { return file_.ok(); }
   bool exists(const std::string& path) const {
     h5::QuietErrors quiet;
@@ -72,9 +71,7 @@ class TmdReader {
     return d;
   }
   std::vector<double> reals(const std::string& path) const { return read<double>(path, H5T_NATIVE_DOUBLE); }
-  std::vector<std::int32_t> ints(const std::string& path) const {
-    return read<std::int32_t>(path, H5T_NATIVE_INT32);
-  }
+  std::vector<std::int32_t> ints(const std::string& path) const { return read<std::int32_t>(path, H5T_NATIVE_INT32); }
   // Fixed-length strings of the dataset's size, as stored.
   std::vector<std::string> strings(const std::string& path) const {
     h5::Handle ds(H5Dopen2(file_.get(), path.c_str(), H5P_DEFAULT), H5Dclose);

@@ -146,9 +146,9 @@ TEST_F(Gff, MessageTextsAreFramedExactly) {
                                 "Invalid conductor type@Parsing GFF entity string@'GX' found in<NL>'CONDUCTORS(GX)'"
                                 "@DMPTMD called",
                                 3, 4, "ParseGffEntityList"));
-  EXPECT_EQ(frames[2], frame_of(FrameKind::Seterx,
-                                "Invalid block name@Parsing GFF entity string@Found \"Wrong\"@DMPTMD called", 3, 5,
-                                "ParseGffEntityList"));
+  EXPECT_EQ(frames[2],
+            frame_of(FrameKind::Seterx, "Invalid block name@Parsing GFF entity string@Found \"Wrong\"@DMPTMD called", 3,
+                     5, "ParseGffEntityList"));
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(TmdKilled, ARunKilledAfterNSlicesLeavesAReadableFileWithNTimes) {
     EXPECT_NE(dump.find("DATASPACE  SIMPLE { ( " + std::to_string(slices) + " ) / ( H5S_UNLIMITED ) }"),
               std::string::npos)
         << dump;
-    const std::string data = command_output("h5dump -d /AnalysisSet1/DataGroup1/thermalNodesRealData -H MAIN.TMD", status);
+    const std::string data =
+        command_output("h5dump -d /AnalysisSet1/DataGroup1/thermalNodesRealData -H MAIN.TMD", status);
     EXPECT_NE(data.find("( " + std::to_string(slices) + ", 5, 17 )"), std::string::npos) << data;
     TmdReader f("MAIN.TMD");
     ASSERT_TRUE(f.ok());

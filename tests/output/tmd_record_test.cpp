@@ -34,9 +34,9 @@ class TmdRecord : public TmdFixture {
 };
 
 TEST_F(TmdRecord, TextsAreCutOrPaddedAndListsCopied) {
-  tmvvariablesupdate(1, std::vector<std::int32_t>{1, 0, 1}, std::string(150, 'd'), 3, "DMPTMD", "date", "job",
-                     "time", 0, 0, 0, 0, 0, 2, 2, 5, std::vector<std::int32_t>{1, 1}, SPRNOD.names(), 2, 3, 4.0, 0,
-                     0, 0, 0, 0, 0, std::string(300, 'g'));
+  tmvvariablesupdate(1, std::vector<std::int32_t>{1, 0, 1}, std::string(150, 'd'), 3, "DMPTMD", "date", "job", "time",
+                     0, 0, 0, 0, 0, 2, 2, 5, std::vector<std::int32_t>{1, 1}, SPRNOD.names(), 2, 3, 4.0, 0, 0, 0, 0, 0,
+                     0, std::string(300, 'g'));
   const TmvThermalModelVariables& r = tmv_record();
   EXPECT_EQ(r.description.view(), std::string(100, 'd'));
   EXPECT_EQ(r.nodegroupspec.view(), std::string(255, 'g'));
@@ -164,8 +164,7 @@ TEST_F(TmdRecord, LargeSelectionsAreChunkedByAThousandRowsAndRealAttributesKeepT
   gcc_settimen(1.0);
   DMPTMD("", "NODES(T)", 1, "BIG");
   tmd_close_all();
-  EXPECT_EQ(chunk_of("BIG.TMD", "/AnalysisSet1/DataGroup1/thermalNodesRealData"),
-            (std::vector<hsize_t>{10, 1000, 1}));
+  EXPECT_EQ(chunk_of("BIG.TMD", "/AnalysisSet1/DataGroup1/thermalNodesRealData"), (std::vector<hsize_t>{10, 1000, 1}));
   EXPECT_EQ(chunk_of("BIG.TMD", "/AnalysisSet1/thermalNodes"), (std::vector<hsize_t>{1000, 2}));
   EXPECT_EQ(TmdReader("BIG.TMD").dims("/AnalysisSet1/DataGroup1/thermalNodesRealData"),
             (std::vector<hsize_t>{2, 1001, 1}));

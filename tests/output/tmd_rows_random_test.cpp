@@ -14,11 +14,11 @@
 namespace tna::testing {
 namespace {
 
-using Row = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;  // refs, parallel, submodel
+using Row = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;       // refs, parallel, submodel
 using Valued = std::tuple<std::int32_t, std::int32_t, std::int32_t, double, double>;  // refs, submodel, value, act
 
 struct Expected {
-  std::multiset<Row> rows[4];      // GL GR GF M_GP
+  std::multiset<Row> rows[4];       // GL GR GF M_GP
   std::multiset<Valued> values[5];  // GL GR GF M GP
 };
 

@@ -95,8 +95,7 @@ inline std::string check_format_write(std::string_view text, std::span<const io:
         }
       }
       break;
-    default:
-      return "write gave an unknown status " + std::to_string(r.status);
+    default: return "write gave an unknown status " + std::to_string(r.status);
   }
 
   const std::string other = disguise_format(text, salt);

@@ -7,13 +7,12 @@
 // see exactly the same double. The test also compares the formatted read of
 // one real field with F40.0. Skipped (with a notice) when gfortran is absent.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
-#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -137,26 +136,17 @@ std::vector<std::string> our_output(const Case& c) {
   const double rv = from_bits(c.bits);
   for (int i = 1; i <= c.count; ++i) {
     switch (c.kind) {
-      case 'I':
-        items.emplace_back(static_cast<long long>(iv + (i - 1)));
-        break;
-      case 'R':
-        items.emplace_back(rv * static_cast<double>(i));
-        break;
-      case 'T':
-        items.emplace_back(std::string_view(c.text));
-        break;
-      case 'L':
-        items.emplace_back(c.l != (i % 2 == 0));
-        break;
+      case 'I': items.emplace_back(static_cast<long long>(iv + (i - 1))); break;
+      case 'R': items.emplace_back(rv * static_cast<double>(i)); break;
+      case 'T': items.emplace_back(std::string_view(c.text)); break;
+      case 'L': items.emplace_back(c.l != (i % 2 == 0)); break;
       case 'M':
         items.emplace_back(std::string_view(c.text));
         items.emplace_back(static_cast<long long>(iv + (i - 1)));
         items.emplace_back(from_bits(c.real_bits) * static_cast<double>(i));
         items.emplace_back(c.l);
         break;
-      default:
-        break;
+      default: break;
     }
     if (c.kind == 'N') break;
   }
@@ -190,11 +180,11 @@ std::vector<double> special_reals() {
 }
 
 std::vector<double> edge_reals() {
-  std::vector<double> v = {1.0,    -1.0,    0.5,     0.125,   0.375,   2.5,     3.5,     -2.5,   9.9999,
-                           9.9995, 99.995,  999.95,  999.5,   0.99995, 0.099999, 0.09995, 1e23,  1e22,
-                           0.0125, 2.0e-6,  -123456, 3600.0,  293.15,  1500.0,   0.3,     0.8,   20.0,
-                           1e100,  1e-100,  1e300,   1e-300,  1e-310,  5e-324,   1.5,     0.05,  0.15,
-                           0.25,   0.45,    1e10,    12345.6, -1234.5678, 0.99996, 1.0e7, 99999.5, 9999.5};
+  std::vector<double> v = {1.0,    -1.0,   0.5,     0.125,   0.375,      2.5,      3.5,     -2.5,    9.9999,
+                           9.9995, 99.995, 999.95,  999.5,   0.99995,    0.099999, 0.09995, 1e23,    1e22,
+                           0.0125, 2.0e-6, -123456, 3600.0,  293.15,     1500.0,   0.3,     0.8,     20.0,
+                           1e100,  1e-100, 1e300,   1e-300,  1e-310,     5e-324,   1.5,     0.05,    0.15,
+                           0.25,   0.45,   1e10,    12345.6, -1234.5678, 0.99996,  1.0e7,   99999.5, 9999.5};
   for (int k = -323; k <= 308; k += 7) {
     const double p = dec("1e" + std::to_string(k));
     v.push_back(p);
@@ -369,11 +359,11 @@ std::vector<Case> generate() {
 
   // Every special and edge value in a spread of widths of every real descriptor.
   static const char* const kSpecialFormats[] = {
-      "(F1.0)",   "(F2.0)",   "(F3.0)",   "(F4.1)",   "(F5.2)",   "(F7.1)",  "(F8.0)",   "(F9.2)",
-      "(F10.3)",  "(F0.0)",   "(F0.3)",   "(SP,F3.0)", "(SP,F4.0)", "(SP,F8.0)", "(SP,F9.0)", "(SP,F0.2)",
-      "(E10.3)",  "(E8.1)",   "(E9.2)",   "(1PE11.4)", "(1PE13.6)", "(E12.3E4)", "(E12.3E0)", "(ES10.3)",
-      "(EN12.3)", "(G12.6)",  "(G10.3)",  "(G3.1)",  "(G5.1)",   "(G12.3E4)", "(SP,G12.6)", "(ES12.3E1)",
-      "(F330.1)", "(F40.30)", "(E30.20)", "(G25.17)", "(1PG14.0)", "(-2PE12.3)", "(4PE12.3)", "(2PF12.3)"};
+      "(F1.0)",   "(F2.0)",   "(F3.0)",   "(F4.1)",    "(F5.2)",    "(F7.1)",     "(F8.0)",     "(F9.2)",
+      "(F10.3)",  "(F0.0)",   "(F0.3)",   "(SP,F3.0)", "(SP,F4.0)", "(SP,F8.0)",  "(SP,F9.0)",  "(SP,F0.2)",
+      "(E10.3)",  "(E8.1)",   "(E9.2)",   "(1PE11.4)", "(1PE13.6)", "(E12.3E4)",  "(E12.3E0)",  "(ES10.3)",
+      "(EN12.3)", "(G12.6)",  "(G10.3)",  "(G3.1)",    "(G5.1)",    "(G12.3E4)",  "(SP,G12.6)", "(ES12.3E1)",
+      "(F330.1)", "(F40.30)", "(E30.20)", "(G25.17)",  "(1PG14.0)", "(-2PE12.3)", "(4PE12.3)",  "(2PF12.3)"};
   for (const double v : specials) {
     for (const char* f : kSpecialFormats) add('R', 1, f).bits = to_bits(v);
   }
@@ -431,16 +421,10 @@ std::vector<Case> generate() {
     const int w = r.chance(6) ? 0 : r.range(1, 25);
     if (r.chance(6)) f += "SP,";
     switch (r.below(4)) {
-      case 0:
-        f += "I" + std::to_string(w);
-        break;
+      case 0: f += "I" + std::to_string(w); break;
       case 1:
-      case 2:
-        f += "I" + std::to_string(w) + "." + std::to_string(r.range(0, w == 0 ? 5 : w));
-        break;
-      default:
-        f += "G" + std::to_string(w == 0 ? 1 : w) + "." + std::to_string(r.range(0, 8));
-        break;
+      case 2: f += "I" + std::to_string(w) + "." + std::to_string(r.range(0, w == 0 ? 5 : w)); break;
+      default: f += "G" + std::to_string(w == 0 ? 1 : w) + "." + std::to_string(r.range(0, 8)); break;
     }
     add('I', 1, "(" + f + ")").bits = static_cast<std::uint64_t>(pick_int(r));
   }
@@ -453,15 +437,9 @@ std::vector<Case> generate() {
     Case& c = add('T', 1, "");
     c.text = pick_text(r);
     switch (r.below(3)) {
-      case 0:
-        c.fmt = "(A)";
-        break;
-      case 1:
-        c.fmt = "(A" + std::to_string(r.range(1, 18)) + ")";
-        break;
-      default:
-        c.fmt = "(G" + std::to_string(r.range(1, 18)) + "." + std::to_string(r.range(0, 5)) + ")";
-        break;
+      case 0: c.fmt = "(A)"; break;
+      case 1: c.fmt = "(A" + std::to_string(r.range(1, 18)) + ")"; break;
+      default: c.fmt = "(G" + std::to_string(r.range(1, 18)) + "." + std::to_string(r.range(0, 5)) + ")"; break;
     }
   }
   for (int j = 0; j < 60; ++j) {
@@ -561,12 +539,41 @@ std::vector<Case> generate() {
     c.text = field;
     c.read_must_fail = must_fail;
   };
-  for (const char* f : {"1.5-3", " 1 2 ", "1.5D+3", "1.5d3", "1.5e3", "1.5E-3", "-0", "+.5", "5.", "1.5 e 3",
-                        "", "   ", "0", "-1.5+3", "1e-320", "-1e-400", "1e-400", "4.9406564584124654e-324",
-                        "2.4703282292062327e-324", "2.4703282292062328e-324", "1.7976931348623157e308",
-                        "0.000000000000000000000000000000001", "123456789012345678901234567890",
-                        "1.00000000000000011102230246251565404236316680908203125", "9007199254740993", "1e",
-                        "1.5e+", "abc", "1..2", "1+", "1.5e3.2", "1e5e5", "1.5-", "0x10", "1,5"}) {
+  for (const char* f : {"1.5-3",
+                        " 1 2 ",
+                        "1.5D+3",
+                        "1.5d3",
+                        "1.5e3",
+                        "1.5E-3",
+                        "-0",
+                        "+.5",
+                        "5.",
+                        "1.5 e 3",
+                        "",
+                        "   ",
+                        "0",
+                        "-1.5+3",
+                        "1e-320",
+                        "-1e-400",
+                        "1e-400",
+                        "4.9406564584124654e-324",
+                        "2.4703282292062327e-324",
+                        "2.4703282292062328e-324",
+                        "1.7976931348623157e308",
+                        "0.000000000000000000000000000000001",
+                        "123456789012345678901234567890",
+                        "1.00000000000000011102230246251565404236316680908203125",
+                        "9007199254740993",
+                        "1e",
+                        "1.5e+",
+                        "abc",
+                        "1..2",
+                        "1+",
+                        "1.5e3.2",
+                        "1e5e5",
+                        "1.5-",
+                        "0x10",
+                        "1,5"}) {
     add_read(f, false);
   }
   // Forms gfortran tolerates that we refuse: no digits, non-numbers, overflow.
@@ -603,9 +610,7 @@ TEST(FormatGfortran, OutputMatchesLineForLine) {
   char tmpl[] = "/tmp/tna_format_diff_XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
   const fs::path dir(tmpl);
-  {
-    std::ofstream(dir / "fmtdiff.f90") << kProgram;
-  }
+  { std::ofstream(dir / "fmtdiff.f90") << kProgram; }
   ASSERT_TRUE(run("cd '" + dir.string() + "' && gfortran -O0 -o fmtdiff fmtdiff.f90 2> build.log"))
       << "gfortran could not build the test program";
 

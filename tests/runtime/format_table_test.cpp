@@ -99,18 +99,10 @@ TEST(FormatTable, MatchesTheReferenceOutput) {
     std::vector<Item> items;
     for (const TableItem& t : c.items) {
       switch (t.kind) {
-        case 'I':
-          items.emplace_back(static_cast<long long>(t.i));
-          break;
-        case 'R':
-          items.emplace_back(t.r);
-          break;
-        case 'T':
-          items.emplace_back(std::string_view(t.t));
-          break;
-        default:
-          items.emplace_back(t.l);
-          break;
+        case 'I': items.emplace_back(static_cast<long long>(t.i)); break;
+        case 'R': items.emplace_back(t.r); break;
+        case 'T': items.emplace_back(std::string_view(t.t)); break;
+        default: items.emplace_back(t.l); break;
       }
     }
     const WriteResult r = format_write(c.fmt, items, c.advance);

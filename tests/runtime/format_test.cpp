@@ -2,8 +2,9 @@
 // texts, items of the wrong type, the bounds, the parse cache and writing
 // through units (outputs themselves are covered by the frozen table and the
 // differential test).
-#include <gtest/gtest.h>
+#include "runtime/format.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/format.hpp"
 #include "runtime/units.hpp"
 
 namespace tna::testing {
@@ -97,8 +97,8 @@ TEST(Format, MalformedTextsAreRejectedWithStatusAndColumn) {
 }
 
 TEST(Format, CommasMayBeLeftOutOnlyWhereUnambiguous) {
-  for (const char* text : {"(1PE11.4)", "(1P2E11.4)", "(-2PF5.1)", "(/1X,A//)", "(A/A)", "(I2:I2)", "(A$)",
-                           "(2(I2)/)", "(1X, A, // )", "(F10. 4)", "( I 5 )", "(\tI5)"}) {
+  for (const char* text : {"(1PE11.4)", "(1P2E11.4)", "(-2PF5.1)", "(/1X,A//)", "(A/A)", "(I2:I2)", "(A$)", "(2(I2)/)",
+                           "(1X, A, // )", "(F10. 4)", "( I 5 )", "(\tI5)"}) {
     Format f;
     std::string msg;
     EXPECT_EQ(Format::parse(text, f, &msg), kOk) << text << ": " << msg;
@@ -112,16 +112,11 @@ TEST(Format, ItemsOfTheWrongTypeAreMismatches) {
     const char* says;
   };
   const Case cases[] = {
-      {"(I5)", Item(1.5), "a real number, which I"},
-      {"(I5)", Item("abc"), "a text, which I"},
-      {"(I5)", Item(true), "a logical, which I"},
-      {"(F5.1)", Item(3), "an integer, which F"},
-      {"(E9.2)", Item("x"), "a text, which E"},
-      {"(ES9.2)", Item(false), "a logical, which ES"},
-      {"(EN9.2)", Item(7), "an integer, which EN"},
-      {"(A)", Item(7), "an integer, which A"},
-      {"(A5)", Item(2.0), "a real number, which A"},
-      {"(L2)", Item(1), "an integer, which L"},
+      {"(I5)", Item(1.5), "a real number, which I"}, {"(I5)", Item("abc"), "a text, which I"},
+      {"(I5)", Item(true), "a logical, which I"},    {"(F5.1)", Item(3), "an integer, which F"},
+      {"(E9.2)", Item("x"), "a text, which E"},      {"(ES9.2)", Item(false), "a logical, which ES"},
+      {"(EN9.2)", Item(7), "an integer, which EN"},  {"(A)", Item(7), "an integer, which A"},
+      {"(A5)", Item(2.0), "a real number, which A"}, {"(L2)", Item(1), "an integer, which L"},
       {"(L2)", Item("T"), "a text, which L"},
   };
   for (const Case& c : cases) {
@@ -269,10 +264,21 @@ TEST(FormatRead, RealFieldsOfAnF0Edit) {
     double value;
   };
   const Case ok[] = {
-      {"1.5-3", 0.0015},     {"  1 2 ", 12.0},       {"1.5D+3", 1500.0},  {"1.5d3", 1500.0},
-      {"-2.5e-1", -0.25},    {"+.5", 0.5},           {"5.", 5.0},         {"5", 5.0},
-      {"", 0.0},             {"     ", 0.0},         {"1e-400", 0.0},     {"0.1", 0.1},
-      {"-1.5+3", -1500.0},   {"1.5 e 3", 1500.0},    {"4.9406564584124654e-324", 4.9406564584124654e-324},
+      {"1.5-3", 0.0015},
+      {"  1 2 ", 12.0},
+      {"1.5D+3", 1500.0},
+      {"1.5d3", 1500.0},
+      {"-2.5e-1", -0.25},
+      {"+.5", 0.5},
+      {"5.", 5.0},
+      {"5", 5.0},
+      {"", 0.0},
+      {"     ", 0.0},
+      {"1e-400", 0.0},
+      {"0.1", 0.1},
+      {"-1.5+3", -1500.0},
+      {"1.5 e 3", 1500.0},
+      {"4.9406564584124654e-324", 4.9406564584124654e-324},
       {"1.7976931348623157e308", 1.7976931348623157e308},
   };
   for (const Case& c : ok) {

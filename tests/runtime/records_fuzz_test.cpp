@@ -60,11 +60,18 @@ std::vector<ReadPlan> plans() {
 class RecordsMutation : public UnitsTest {
  protected:
   // Runs every plan over the file; reports which file and plan disagreed.
-  void check_all_plans(const Bytes& file, const std::string& what) {
+  // The file is written once, and again only after a plan that wrote to it.
+  void check_all_plans(const Bytes& file, const std::string& what, bool written = false) {
     const auto all = plans();
+    if (!written) {
+      ASSERT_EQ(write_bytes(path_, file), "");
+    }
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const std::string fault = check_reads(10, path_, file, all[i]);
+      const std::string fault = check_reads_written(10, path_, file, all[i]);
       ASSERT_EQ(fault, "") << what << ", plan " << i;
+      if (all[i].write_after >= 0) {
+        ASSERT_EQ(write_bytes(path_, file), "");
+      }
     }
   }
   std::string path_ = dir_.file("mutated.bin");
@@ -93,18 +100,21 @@ TEST_F(RecordsMutation, CutAtEveryOffset) {
         continue;
       }
       if (cut == f.start) break;
-      if (cut < f.start + 4) expected = io::kTruncatedHeader;
-      else if (cut < f.start + 4 + f.length) expected = io::kFrameBeyondEnd;
-      else expected = io::kTruncatedTrailer;
+      if (cut < f.start + 4)
+        expected = io::kTruncatedHeader;
+      else if (cut < f.start + 4 + f.length)
+        expected = io::kFrameBeyondEnd;
+      else
+        expected = io::kTruncatedTrailer;
       break;
     }
-    spit(path_, std::string(file.begin(), file.end()));
+    ASSERT_EQ(write_bytes(path_, file), "");
     ASSERT_EQ(io::unit_open(10, path_, io::Form::Unformatted, "OLD"), io::kOk);
     for (int i = 0; i < good; ++i) ASSERT_EQ(io::unit_skip_record(10), io::kOk) << "cut " << cut;
     EXPECT_EQ(io::unit_skip_record(10), expected) << "cut " << cut;
     ASSERT_EQ(io::unit_close(10), io::kOk);
 
-    check_all_plans(file, "cut at " + std::to_string(cut));
+    check_all_plans(file, "cut at " + std::to_string(cut), true);
   }
 }
 
@@ -130,8 +140,20 @@ TEST_F(RecordsMutation, FlippedFrameBytes) {
 
 TEST_F(RecordsMutation, RandomLengthsInFrames) {
   std::mt19937 rng(20240611);
-  const std::int32_t specials[] = {0, 1, 3, 4, 7, 8, 12, 49, 50, 1000, std::numeric_limits<std::int32_t>::max(),
-                                   -1, -8, std::numeric_limits<std::int32_t>::min()};
+  const std::int32_t specials[] = {0,
+                                   1,
+                                   3,
+                                   4,
+                                   7,
+                                   8,
+                                   12,
+                                   49,
+                                   50,
+                                   1000,
+                                   std::numeric_limits<std::int32_t>::max(),
+                                   -1,
+                                   -8,
+                                   std::numeric_limits<std::int32_t>::min()};
   const Bytes whole = small_file();
   std::vector<std::size_t> headers;
   for (std::size_t pos = 0; pos < whole.size(); pos += static_cast<std::size_t>(reference_le32(whole, pos)) + 8) {
@@ -140,8 +162,8 @@ TEST_F(RecordsMutation, RandomLengthsInFrames) {
   for (int round = 0; round < 300; ++round) {
     Bytes file = whole;
     const std::size_t at = headers[rng() % headers.size()];
-    const std::int32_t len = (round % 2 == 0) ? specials[rng() % std::size(specials)]
-                                              : static_cast<std::int32_t>(rng());
+    const std::int32_t len =
+        (round % 2 == 0) ? specials[rng() % std::size(specials)] : static_cast<std::int32_t>(rng());
     const auto v = static_cast<std::uint32_t>(len);
     for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xffu);
     check_all_plans(file, "length " + std::to_string(len) + " at " + std::to_string(at));

@@ -139,8 +139,8 @@ TEST_F(RecordsGfortran, WeReadWhatItWrites) {
   std::int64_t length = 0;
   ASSERT_EQ(io::unit_read_record(10, std::as_writable_bytes(std::span(names)), &length), io::kOk);
   EXPECT_EQ(length, 72);
-  EXPECT_EQ(std::string(names.data(), 72), text_padded("FIRST NAME", 24) + text_padded("second", 24) +
-                                               text_padded("", 24));
+  EXPECT_EQ(std::string(names.data(), 72),
+            text_padded("FIRST NAME", 24) + text_padded("second", 24) + text_padded("", 24));
 
   std::byte none[1];
   ASSERT_EQ(io::unit_read_record(10, none, &length), io::kOk);
@@ -158,9 +158,8 @@ TEST_F(RecordsGfortran, WeReadWhatItWrites) {
   char abc[3];
   char name[24];
   std::int32_t two[2] = {};
-  ASSERT_EQ(io::unit_read_items(10, {io::writable_bytes_of(k), io::writable_bytes_of(x),
-                                     io::writable_bytes_of(abc, 3), io::writable_bytes_of(name, 24),
-                                     io::writable_bytes_of(two, 2)}),
+  ASSERT_EQ(io::unit_read_items(10, {io::writable_bytes_of(k), io::writable_bytes_of(x), io::writable_bytes_of(abc, 3),
+                                     io::writable_bytes_of(name, 24), io::writable_bytes_of(two, 2)}),
             io::kOk);
   EXPECT_EQ(k, 42);
   EXPECT_EQ(x, 3.25);
@@ -184,8 +183,8 @@ TEST_F(RecordsGfortran, WeReadWhatItWrites) {
   ASSERT_EQ(io::unit_write_record(11, io::bytes_of(names.data(), 72)), io::kOk);
   ASSERT_EQ(io::unit_write_record(11, std::span<const std::byte>{}), io::kOk);
   ASSERT_EQ(io::unit_write_record(11, io::bytes_of(big.data(), 25000)), io::kOk);
-  ASSERT_EQ(io::unit_write_record(11, {io::bytes_of(k), io::bytes_of(x), text_bytes("ABC"),
-                                       io::bytes_of(name, 24), io::bytes_of(two, 2)}),
+  ASSERT_EQ(io::unit_write_record(11, {io::bytes_of(k), io::bytes_of(x), text_bytes("ABC"), io::bytes_of(name, 24),
+                                       io::bytes_of(two, 2)}),
             io::kOk);
   ASSERT_EQ(io::unit_write_record(11, io::bytes_of(singles, 2)), io::kOk);
   ASSERT_EQ(io::unit_close(11), io::kOk);
@@ -225,8 +224,8 @@ TEST_F(RecordsGfortran, ItReadsWhatWeWrite) {
   for (const std::int32_t v : ints) expected << ' ' << v;
   expected << "\nreals 0";
   for (const double v : reals) expected << ' ' << std::bit_cast<std::int64_t>(v);
-  expected << "\nnames 0 [" << names.substr(0, 24) << "] [" << names.substr(24, 24) << "] ["
-           << names.substr(48, 24) << "]\n";
+  expected << "\nnames 0 [" << names.substr(0, 24) << "] [" << names.substr(24, 24) << "] [" << names.substr(48, 24)
+           << "]\n";
   expected << "empty 0\n";
   expected << "big 0 " << weighted << "\n";
   expected << "mixed 0 99 " << std::bit_cast<std::int64_t>(x) << " [HELLO]\n";

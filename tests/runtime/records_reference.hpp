@@ -21,10 +21,10 @@
 namespace tna::testing {
 
 struct ExpectedRecord {
-  int status = io::kOk;       // kOk, kEnd or the frame fault
-  std::int64_t length = 0;    // payload length (kOk and kBadTrailer)
-  std::size_t data = 0;       // offset of the payload (kOk and kBadTrailer)
-  std::size_t next = 0;       // offset of the next record (kOk only)
+  int status = io::kOk;     // kOk, kEnd or the frame fault
+  std::int64_t length = 0;  // payload length (kOk and kBadTrailer)
+  std::size_t data = 0;     // offset of the payload (kOk and kBadTrailer)
+  std::size_t next = 0;     // offset of the next record (kOk only)
 };
 
 inline std::int32_t reference_le32(std::span<const unsigned char> bytes, std::size_t at) {
@@ -86,8 +86,8 @@ struct ReadPlan {
 namespace detail {
 
 inline std::string describe(const char* what, std::size_t step, int got, int expected) {
-  return std::string(what) + " at record " + std::to_string(step) + ": status " + std::to_string(got) +
-         ", expected " + std::to_string(expected);
+  return std::string(what) + " at record " + std::to_string(step) + ": status " + std::to_string(got) + ", expected " +
+         std::to_string(expected);
 }
 
 inline constexpr unsigned char kUntouched = 0xA5;
@@ -101,8 +101,8 @@ inline bool holds(const std::vector<unsigned char>& buf, std::span<const unsigne
 }
 
 // Performs one operation; on a well-formed record also checks what it delivered.
-inline std::string one_read(int unit, const ReadOp& op, std::span<const unsigned char> file,
-                            const ExpectedRecord& want, std::size_t step) {
+inline std::string one_read(int unit, const ReadOp& op, std::span<const unsigned char> file, const ExpectedRecord& want,
+                            std::size_t step) {
   int status = io::kOk;
   std::vector<std::vector<unsigned char>> bufs;
   std::int64_t length = -1;
@@ -122,9 +122,7 @@ inline std::string one_read(int unit, const ReadOp& op, std::span<const unsigned
       status = io::unit_read_items(unit, {part(0), part(1), part(2), part(3)});
       break;
     }
-    case ReadOp::kSkip:
-      status = io::unit_skip_record(unit);
-      break;
+    case ReadOp::kSkip: status = io::unit_skip_record(unit); break;
   }
   if (want.status != io::kOk) {
     if (status != want.status) return describe("broken frame", step, status, want.status);
@@ -163,13 +161,27 @@ inline std::string one_read(int unit, const ReadOp& op, std::span<const unsigned
 
 // Writes `file` to `path`, reads it through `unit` as the plan says and checks
 // every answer. Returns "" when all agree, else what went wrong.
+// Writes the bytes as the file at path; "" or what went wrong.
+inline std::string write_bytes(const std::string& path, std::span<const unsigned char> file) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return out ? "" : "cannot write " + path;
+}
+
+// check_reads on a file that already holds the bytes (a plan that writes
+// leaves the file changed: write it again before the next plan).
+inline std::string check_reads_written(int unit, const std::string& path, std::span<const unsigned char> file,
+                                       const ReadPlan& plan);
+
 inline std::string check_reads(int unit, const std::string& path, std::span<const unsigned char> file,
                                const ReadPlan& plan) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out) return "cannot write " + path;
-  }
+  const std::string written = write_bytes(path, file);
+  if (!written.empty()) return written;
+  return check_reads_written(unit, path, file, plan);
+}
+
+inline std::string check_reads_written(int unit, const std::string& path, std::span<const unsigned char> file,
+                                       const ReadPlan& plan) {
   int status = io::unit_open(unit, path, io::Form::Unformatted, "OLD");
   if (status != io::kOk) return "open failed: " + std::to_string(status);
   std::string fault;

@@ -34,8 +34,8 @@ TEST_F(Records, LayoutIsLengthDataLength) {
   ASSERT_EQ(io::unit_close(2), io::kOk);
   std::string d_bytes(8, '\0');
   std::memcpy(d_bytes.data(), &d, 8);
-  const std::string expected = framed("abc") + framed("") +
-                               framed(le32(1) + le32(static_cast<std::uint32_t>(-2)) + d_bytes);
+  const std::string expected =
+      framed("abc") + framed("") + framed(le32(1) + le32(static_cast<std::uint32_t>(-2)) + d_bytes);
   EXPECT_EQ(slurp(a), expected);
 }
 
@@ -49,8 +49,7 @@ class RecordsRoundTrip : public Records {
     ASSERT_EQ(io::unit_write_record(10, io::bytes_of(ints_.data(), 5)), io::kOk);
     ASSERT_EQ(io::unit_write_record(10, std::span<const std::byte>{}), io::kOk);
     ASSERT_EQ(io::unit_write_record(10, {io::bytes_of(k_), io::bytes_of(x_), as_bytes(name_)}), io::kOk);
-    ASSERT_EQ(io::unit_write_record(10, io::bytes_of(big_.data(), static_cast<std::int64_t>(big_.size()))),
-              io::kOk);
+    ASSERT_EQ(io::unit_write_record(10, io::bytes_of(big_.data(), static_cast<std::int64_t>(big_.size()))), io::kOk);
     ASSERT_EQ(io::unit_rewind(10), io::kOk);
   }
 
@@ -78,7 +77,8 @@ TEST_F(RecordsRoundTrip, BuffersOfEverySizeGetTheRecordAndSkipTheRest) {
       ASSERT_EQ(io::unit_read_record(10, buffer, &length), io::kOk);
       EXPECT_EQ(length, expected_length);
       const auto copied = std::min<std::size_t>(capacity, static_cast<std::size_t>(length));
-      for (std::size_t i = copied; i < capacity; ++i) ASSERT_EQ(buffer[i], std::byte{0xee}) << "written past " << copied;
+      for (std::size_t i = copied; i < capacity; ++i)
+        ASSERT_EQ(buffer[i], std::byte{0xee}) << "written past " << copied;
       if (copied > 0 && expected_length == 20) {
         EXPECT_EQ(std::memcmp(buffer.data(), ints_.data(), copied), 0);
       }
@@ -101,9 +101,9 @@ TEST_F(RecordsRoundTrip, ItemsAndSkips) {
   std::int32_t k = 0;
   double x = 0;
   char name[24];
-  ASSERT_EQ(io::unit_read_items(10, {io::writable_bytes_of(k), io::writable_bytes_of(x),
-                                     io::writable_bytes_of(name, 24)}),
-            io::kOk);
+  ASSERT_EQ(
+      io::unit_read_items(10, {io::writable_bytes_of(k), io::writable_bytes_of(x), io::writable_bytes_of(name, 24)}),
+      io::kOk);
   EXPECT_EQ(k, k_);
   EXPECT_EQ(x, x_);
   EXPECT_EQ(std::string(name, 24), name_);
@@ -245,7 +245,7 @@ TEST_F(Records, BrokenFramesHaveTheirOwnStatus) {
 }
 
 TEST_F(Records, FrameStatusesAreDistinctAndOutsideTheSetUpCodes) {
-  const int statuses[] = {io::kBadFrame,    io::kTruncated,        io::kFrameBeyondEnd, io::kBadTrailer,
+  const int statuses[] = {io::kBadFrame,        io::kTruncated,        io::kFrameBeyondEnd, io::kBadTrailer,
                           io::kTruncatedHeader, io::kTruncatedTrailer, io::kShortRecord,    io::kEnd};
   for (std::size_t i = 0; i < std::size(statuses); ++i) {
     EXPECT_FALSE(statuses[i] >= 1 && statuses[i] <= 6) << statuses[i];

@@ -21,7 +21,7 @@ TEST(Text, AssignCutsAndPads) {
 TEST(Text, BlankPaddedCompareAndTrim) {
   EXPECT_TRUE(text_equal("ABC", "ABC   "));
   EXPECT_FALSE(text_equal("ABC", "ABC  D"));
-  EXPECT_LT(text_compare("AB", "AB!"), 0);   // '!' (33) sorts after blank (32)
+  EXPECT_LT(text_compare("AB", "AB!"), 0);     // '!' (33) sorts after blank (32)
   EXPECT_GT(text_compare("AB\x80", "AB"), 0);  // 8-bit codes compare unsigned
   EXPECT_EQ(text_trim_len("A B  "), 3u);
   EXPECT_EQ(text_trim_len("    "), 0u);

@@ -2,6 +2,8 @@
 // sizing over every model group, the walk over the model's submodels, table
 // descriptors, value positions in the array information entries, a whole
 // model load, and the refusal of missing, broken and hostile files.
+#include "store/acd_arrays.hpp"
+
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "store/acd_arrays.hpp"
 #include "store/load_seams.hpp"
 #include "tests/store/load_support.hpp"
 #include "tests/store/node_list_model.hpp"
@@ -26,8 +27,8 @@ using acd::Fault;
 // The descriptor of a table of 3 x 4 points, word for word.
 const std::vector<std::int32_t> kTable34 = {2, 1, 2, 2, 3, 13, 4, 16, 1, 4, 16, 5, 4, 16, 9};
 // 2 x 2 x 3 points: header, two sub-tables of two triples, top header, pointers.
-const std::vector<std::int32_t> kTable223 = {3, 1, 2, 3, 18, 2, 15, 3, 17, 1, 3, 17, 4,
-                                             2, 15, 3, 17, 7, 3, 17, 10, 2, 13, 2, 10};
+const std::vector<std::int32_t> kTable223 = {3, 1,  2, 3,  18, 2, 15, 3,  17, 1,  3, 17, 4,
+                                             2, 15, 3, 17, 7,  3, 17, 10, 2,  13, 2, 10};
 
 acd::UserArray real_array(const std::string& name, std::vector<double> values) {
   acd::UserArray a;
@@ -42,10 +43,10 @@ acd::UserArray real_array(const std::string& name, std::vector<double> values) {
 acd::Description sample_file(const std::string& model_name) {
   acd::Description d;
   d.modelName = model_name;
-  d.root.arrays = acd::testing::real_and_table_arrays();
+  d.root.arrays = real_and_table_arrays();
   acd::Model sub1;
   sub1.name = "SUB1";
-  sub1.arrays = acd::testing::three_variable_arrays();
+  sub1.arrays = three_variable_arrays();
   acd::Model inner;
   inner.name = "INNER";
   inner.arrays = std::vector<acd::UserArray>{real_array("IN", {7, 8})};
@@ -149,7 +150,7 @@ TEST_F(AcdArrays, WalkFollowsTheModelsSubmodels) {
       {"INNER", 2, 1, 2, 7.0},
       {"SUB2", 1, 0, 0, 0.0},
       {"GHOST", 1, 0, 0, 0.0},
-      {"INNER", 2, 0, 0, 0.0},  // under GHOST: absent, although SUB1 has an INNER
+      {"INNER", 2, 0, 0, 0.0},                 // under GHOST: absent, although SUB1 has an INNER
       {"SUB1/Submodels/INNER", 1, 0, 0, 0.0},  // a name is never a path
       {".", 1, 0, 0, 0.0},
       {"EXTRA", 1, 1, 3, -1.0},
@@ -232,8 +233,9 @@ TEST_F(AcdArrays, PositionsGoIntoTheMatchingInformationEntries) {
                                 head + "Array REAL5 of /: its information entry at word 19 lies outside the array "
                                        "information list",
                                 3, 4, "(acda)updatearraypointers"));
-  EXPECT_EQ(frames[1], frame_of(FrameKind::Errnew, head + "Array TAB34 of /: the model's array has type 2, the ACD "
-                                                         "array type 4",
+  EXPECT_EQ(frames[1], frame_of(FrameKind::Errnew,
+                                head + "Array TAB34 of /: the model's array has type 2, the ACD "
+                                       "array type 4",
                                 3, 4, "(acda)updatearraypointers"));
   EXPECT_EQ(std::vector<std::int32_t>(gar_arrayinfolist.data(), gar_arrayinfolist.data() + 20),
             (std::vector<std::int32_t>{2, 0, 0, 1, 5, 2, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0}));
@@ -281,8 +283,7 @@ TEST_F(AcdArrays, BrokenFilesAreRefusedWithTheirMessage) {
        group + ": attribute numberOfArrayIndexValues is not an integer"},
       {{set("SUB1|ModelData/Arrays@numberOfArrayValues", std::int64_t{-3})},
        sub_arrays + ": attribute numberOfArrayValues is -3"},
-      {{set("ModelData/Arrays@numberOfArrays", std::int64_t{3})},
-       info + ": holds 2 records, numberOfArrays is 3"},
+      {{set("ModelData/Arrays@numberOfArrays", std::int64_t{3})}, info + ": holds 2 records, numberOfArrays is 3"},
       {{set("ModelData/Arrays@numberOfArrayValues", std::int64_t{100})},
        group + ": the array sizes add up to 24, numberOfArrayValues is 100"},
       {{set("ModelData/Arrays@numberOfArrayIndexValues", std::int64_t{14})},
@@ -391,7 +392,9 @@ TEST_F(AcdArrays, LinksOutOfTheTreeAreRefused) {
   const std::vector<Case> cases = {
       {[](hid_t f) { H5Lcreate_external("OTHER.acd", "/", f, "/Submodels/SUB2/ModelData", H5P_DEFAULT, H5P_DEFAULT); },
        "/Submodels/SUB2/ModelData: is a link to another place, not an object"},
-      {[](hid_t f) { H5Lcreate_soft("/Submodels/SUB1", f, "/Submodels/SUB2/Submodels/COPY", H5P_DEFAULT, H5P_DEFAULT); },
+      {[](hid_t f) {
+         H5Lcreate_soft("/Submodels/SUB1", f, "/Submodels/SUB2/Submodels/COPY", H5P_DEFAULT, H5P_DEFAULT);
+       },
        "/Submodels/SUB2/Submodels/COPY: is a link to another place, not a model group"},
       // A hard link back to the root makes the tree endless.
       {[](hid_t f) { H5Lcreate_hard(f, "/", f, "/Submodels/SUB2/Submodels/LOOP", H5P_DEFAULT, H5P_DEFAULT); },
@@ -399,8 +402,8 @@ TEST_F(AcdArrays, LinksOutOfTheTreeAreRefused) {
       {[](hid_t f) {
          const hsize_t n[1] = {3};
          const hid_t s = H5Screate_simple(1, n, nullptr);
-         const hid_t ds = H5Dcreate2(f, "/Submodels/SUB2/Submodels/DATA", H5T_NATIVE_INT, s, H5P_DEFAULT, H5P_DEFAULT,
-                                     H5P_DEFAULT);
+         const hid_t ds =
+             H5Dcreate2(f, "/Submodels/SUB2/Submodels/DATA", H5T_NATIVE_INT, s, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
          H5Dclose(ds);
          H5Sclose(s);
        },
@@ -422,10 +425,10 @@ TEST_F(AcdArrays, LinksOutOfTheTreeAreRefused) {
       std::string deep;
       for (int k = 0; k < 50; ++k) deep += path;
       deep += "/Submodels/EXTRA";
-      EXPECT_EQ(frames[0], frame_of(FrameKind::Errnew,
-                                    refusal(deep.substr(0, 60) + "..." + deep.substr(deep.size() - 140) + ": " +
-                                            c.detail),
-                                    3, 3, "(acda)CheckArrays"));
+      EXPECT_EQ(frames[0],
+                frame_of(FrameKind::Errnew,
+                         refusal(deep.substr(0, 60) + "..." + deep.substr(deep.size() - 140) + ": " + c.detail), 3, 3,
+                         "(acda)CheckArrays"));
     }
   }
 }
@@ -457,9 +460,10 @@ TEST_F(AcdArrays, SizesThatWouldOverflowTheCountsAreRefused) {
   acda_size_arrays("MODEL", words, values);
   EXPECT_EQ(words, 0);
   EXPECT_EQ(values, 0);
-  expect_file_error("ACD file arrays too large@Sizing the user arrays@ACD file name: MODEL.acd@40 descriptor words "
-                    "and 54 real values do not fit beside those of the model data file",
-                    3, 5, "(acda)SizeArrays");
+  expect_file_error(
+      "ACD file arrays too large@Sizing the user arrays@ACD file name: MODEL.acd@40 descriptor words "
+      "and 54 real values do not fit beside those of the model data file",
+      3, 5, "(acda)SizeArrays");
   // The loading pass then delivers nothing.
   acda_open("MODEL");
   acda_movenextsubmodel("MODEL", 0);
@@ -493,9 +497,7 @@ class AcdModelLoad : public LoadFixture {
     LoadFixture::SetUp();
     acda_register_seams();
   }
-  void TearDown() override {
-    LoadFixture::TearDown();
-  }
+  void TearDown() override { LoadFixture::TearDown(); }
 
   // MAIN: INTS (2 integers), LOCAL (3 reals) and, from the analysis-case file,
   // REAL5; SUB1: LOCAL2 (1 real) and, from the file, PAIRS. The file's tables
@@ -568,10 +570,10 @@ class AcdModelLoad : public LoadFixture {
 acd::Description model_file(const std::string& model_name) {
   acd::Description d;
   d.modelName = model_name;
-  d.root.arrays = acd::testing::real_and_table_arrays();
+  d.root.arrays = real_and_table_arrays();
   acd::Model sub1;
   sub1.name = "SUB1";
-  sub1.arrays = acd::testing::three_variable_arrays();
+  sub1.arrays = three_variable_arrays();
   d.root.submodels = {sub1};
   return d;
 }
@@ -625,12 +627,11 @@ TEST_F(AcdModelLoad, BrokenFileIsRefusedOnceAndTheLoadGoesOn) {
   ASSERT_EQ(load(), 0) << printed();
   const auto all = frames(printed());
   ASSERT_EQ(all.size(), 1u) << printed();
-  EXPECT_EQ(all[0],
-            expected_frame(FrameKind::Errnew,
-                           "Inconsistent array data in ACD file@Initialising ACD Arrays Load@ACD file name: "
-                           "ACD_MODEL.acd@/Submodels/SUB1/ModelData/Arrays: the array sizes add up to 26, "
-                           "numberOfArrayValues is 25",
-                           3, 3, "(acda)CheckArrays"));
+  EXPECT_EQ(all[0], expected_frame(FrameKind::Errnew,
+                                   "Inconsistent array data in ACD file@Initialising ACD Arrays Load@ACD file name: "
+                                   "ACD_MODEL.acd@/Submodels/SUB1/ModelData/Arrays: the array sizes add up to 26, "
+                                   "numberOfArrayValues is 25",
+                                   3, 3, "(acda)CheckArrays"));
   EXPECT_EQ(entry("PAIRS", 3), (std::vector<std::int32_t>{2, 0, 3}));  // nothing from the file
 }
 

@@ -32,8 +32,10 @@ TEST(StoreChild, DISABLED_Run) {
       int k = 0;
       std::int32_t v = 0;
       ls >> k >> v;
-      if (key == "FLAGS") FLAGS(k) = v;
-      else SPRSIZ(k) = v;
+      if (key == "FLAGS")
+        FLAGS(k) = v;
+      else
+        SPRSIZ(k) = v;
     }
   }
   SVMNAM(model_name);

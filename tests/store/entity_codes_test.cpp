@@ -1,6 +1,8 @@
 // Entity codes: mnemonic look-up by longest prefix (built-in and user-defined
 // entities), value and node kinds, user entity names, node entity
 // classification, and the entity-list bookkeeping.
+#include "store/entity_codes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "frame/flags.hpp"
-#include "store/entity_codes.hpp"
 #include "tests/store/node_list_model.hpp"
 
 namespace tna::testing {
@@ -52,7 +53,7 @@ TEST_F(EntityCodes, EntfndTakesTheLongestPrefix) {
       // User entities: a longer user name beats the built-in prefix.
       {"QAXTRA(7)", -1, 6, "QAXTRA"},
       {"TEMP", -2, 4, "TEMP"},
-      {"I5", -7, 2, "I5"},           // integer entities follow the 2 real ones
+      {"I5", -7, 2, "I5"},            // integer entities follow the 2 real ones
       {"LABEL2:X", -8, 6, "LABEL2"},  // character entities follow real and integer ones
       {"QAX", 4, 2, "QA"},            // "QAXTRA" is not a prefix of QAX
   };
@@ -103,8 +104,8 @@ TEST_F(EntityCodes, NamesAndKindsOfCodes) {
   for (const auto& [code, kind] : value_kinds) EXPECT_EQ(ENTRIC(code), kind) << code;
 
   const std::vector<std::pair<std::int32_t, std::int32_t>> node_kinds = {
-      {1, 0},  {2, 0},   {9, 0},   {25, 0},  {27, 0}, {3, 1},    {8, 1},  {10, 1},      {14, 1},
-      {15, -1}, {24, -1}, {28, -1}, {100, -1}, {101, 0}, {0, 0},   {-2, 0}, {INT_MIN, 0}};
+      {1, 0},   {2, 0},   {9, 0},   {25, 0},   {27, 0},  {3, 1}, {8, 1},  {10, 1},     {14, 1},
+      {15, -1}, {24, -1}, {28, -1}, {100, -1}, {101, 0}, {0, 0}, {-2, 0}, {INT_MIN, 0}};
   for (const auto& [code, kind] : node_kinds) EXPECT_EQ(ENTYP(code), kind) << code;
 }
 
@@ -113,9 +114,9 @@ TEST_F(EntityCodes, SprnamSplitsUserCodes) {
     std::int32_t code, kind, item;
     std::string name;
   };
-  const std::vector<Case> cases = {{100, 0, 0, ""},  {205, 2, 5, "I5"},  {101, 1, 1, "QAXTRA"},
-                                   {301, 3, 1, "LABEL2"}, {302, 0, 0, ""}, {206, 0, 0, ""},
-                                   {50, 0, 0, ""},   {401, 0, 0, ""},   {INT_MIN, 0, 0, ""}};
+  const std::vector<Case> cases = {{100, 0, 0, ""},       {205, 2, 5, "I5"}, {101, 1, 1, "QAXTRA"},
+                                   {301, 3, 1, "LABEL2"}, {302, 0, 0, ""},   {206, 0, 0, ""},
+                                   {50, 0, 0, ""},        {401, 0, 0, ""},   {INT_MIN, 0, 0, ""}};
   for (const Case& c : cases) {
     std::int32_t kind = -1, item = -1;
     FixedText<18> name("garbage");

@@ -144,8 +144,8 @@ TEST_F(ExampleLoadTest, StoresHaveTheirSizesAndTheDescriptionsConductors) {
   const std::int64_t last_start = gar_pcsptrsthermalold(130);
   std::int32_t section = 0, cursor = 0, conductor = 0, neighbour = 0, entries = 0;
   do {
-    SUNPAK(1, 130, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section,
-           cursor, conductor, neighbour);
+    SUNPAK(1, 130, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section, cursor,
+           conductor, neighbour);
     entries += cursor != 0 ? 1 : 0;
   } while (cursor != 0);
   EXPECT_EQ(last_start + 6 + 2 * entries - 1, 7008);
@@ -187,9 +187,8 @@ TEST_F(ExampleLoadTest, TheEquipmentPanelsAreThePoweredPositions) {
     std::int64_t first, last;
     double value;
   };
-  const Range block[] = {{25, 28, 3.90625}, {29, 32, 2.34375}, {33, 36, 3.125}, {37, 40, 2.34375},
-                         {41, 44, 3.125},   {45, 48, 3.90625}, {73, 76, 1.838235}, {77, 92, 2.205882},
-                         {93, 96, 1.838235}};
+  const Range block[] = {{25, 28, 3.90625}, {29, 32, 2.34375},  {33, 36, 3.125},    {37, 40, 2.34375}, {41, 44, 3.125},
+                         {45, 48, 3.90625}, {73, 76, 1.838235}, {77, 92, 2.205882}, {93, 96, 1.838235}};
   std::map<std::int64_t, double> powered;
   for (const Range& r : block) {
     for (std::int64_t i = r.first; i <= r.last; ++i) powered[i] = r.value;

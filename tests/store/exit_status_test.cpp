@@ -58,7 +58,8 @@ struct Scenario {
   std::int64_t record_index(mdb::RecordKind kind, int list = -1) {
     const auto records = encoded();
     for (std::size_t k = 0; k < records.size(); ++k) {
-      if (records[k].info.kind == kind && (list < 0 || records[k].info.list == list)) return static_cast<std::int64_t>(k);
+      if (records[k].info.kind == kind && (list < 0 || records[k].info.list == list))
+        return static_cast<std::int64_t>(k);
     }
     return -1;
   }
@@ -85,7 +86,9 @@ struct ExitCase {
 std::vector<ExitCase> exit_cases() {
   using S = Scenario;
   std::vector<ExitCase> c;
-  c.push_back({"missing file", [](S&) {}, {},
+  c.push_back({"missing file",
+               [](S&) {},
+               {},
                {"", " *** PROGRAM FAILS TO FIND OR LOAD FROM DATABASE ***",
                 "       *** CONTACT TELKAR CENTRAL SUPPORT ***", "", ""}});
   c.push_back({"version 19",
@@ -169,9 +172,8 @@ std::vector<ExitCase> exit_cases() {
                [](S& s) {
                  const std::int64_t data3 = s.record_index(mdb::RecordKind::ItemData, 3);
                  mdb::WriteOptions o;
-                 o.faults.truncate_at = mdb::write_model_file(s.desc, s.path()).records[static_cast<std::size_t>(data3)]
-                                            .offset +
-                                        12;
+                 o.faults.truncate_at =
+                     mdb::write_model_file(s.desc, s.path()).records[static_cast<std::size_t>(data3)].offset + 12;
                  s.write(o);
                },
                {{FrameKind::Errnew,
@@ -270,10 +272,11 @@ std::vector<ExitCase> exit_cases() {
                                       "Node number 1 follows 2; every node number of a submodel must be unique and "
                                       "the list ascending"),
                 stage("NODAL PROPERTIES", 1)}});
-  c.push_back({"identification record missing",
-               [](S& s) { s.write_without(66); },
-               {failure("LOADP ", "List 66 (identification record) is missing" + kWhere + "Every submodel block holds it"),
-                stage("ID CARD INFO", 1)}});
+  c.push_back(
+      {"identification record missing",
+       [](S& s) { s.write_without(66); },
+       {failure("LOADP ", "List 66 (identification record) is missing" + kWhere + "Every submodel block holds it"),
+        stage("ID CARD INFO", 1)}});
   c.push_back({"control constants missing",
                [](S& s) { s.write_without(68); },
                {failure("LOADQ ", "List 68 (control constants) is missing" + kWhere + "Every submodel block holds it"),
@@ -345,8 +348,9 @@ std::vector<ExitCase> exit_cases() {
                  });
                  s.write(records);
                },
-               {failure("LOADB ", "The text records after submodel 1 do not end with a marker@Loading the model data "
-                                  "file CHAINMOD.MDB@The block table of list 66 gives their numbers"),
+               {failure("LOADB ",
+                        "The text records after submodel 1 do not end with a marker@Loading the model data "
+                        "file CHAINMOD.MDB@The block table of list 66 gives their numbers"),
                 fatal("LOADB ", 5, "Error in reading model CHAINMOD                (  1)@  Zerror =  5")}});
   return c;
 }
@@ -368,8 +372,9 @@ TEST_F(ExitStatusTest, FilesThatCannotBeLoadedEndTheRunWithTheirMessagesAndStatu
     EXPECT_EQ(run_child(s.dir, "run", output), 1) << output;
     for (const Expected& e : c.frames) {
       EXPECT_TRUE(has_frame(output, expected_frame(e.kind, e.text, e.title, e.number, e.routine)))
-          << "missing frame:\n" << join_lines(expected_frame(e.kind, e.text, e.title, e.number, e.routine))
-          << "in:\n" << output;
+          << "missing frame:\n"
+          << join_lines(expected_frame(e.kind, e.text, e.title, e.number, e.routine)) << "in:\n"
+          << output;
     }
     if (!c.lines.empty()) {
       const std::vector<std::string> printed_lines = split_lines(output);

@@ -171,8 +171,8 @@ inline StoreReference loaded_stores() {
   for (std::int32_t i = 1; i <= FLAGS.NumThermalNodes; ++i) {
     std::int32_t section = 0, cursor = 0, conductor = 0, neighbour = 0;
     do {
-      SUNPAK(1, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section,
-             cursor, conductor, neighbour);
+      SUNPAK(1, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section, cursor,
+             conductor, neighbour);
       if (cursor != 0) got.thermal[{i, section}].insert({neighbour, conductor});
     } while (cursor != 0);
   }
@@ -356,7 +356,9 @@ inline mdb::ModelDescription random_fluid_model(std::uint32_t seed) {
     for (std::int32_t v : tn) s.nodes.push_back({v, "T" + std::to_string(v), 'D', 20.0, 1.0});
     for (std::int32_t v : fn) s.fluid_nodes.push_back(fluid_node(v));
     // Own conductors by position: thermal 1..n, fluid n+1..n+nf.
-    auto number_at = [&](int p) { return p <= n ? tn[static_cast<std::size_t>(p - 1)] : fn[static_cast<std::size_t>(p - n - 1)]; };
+    auto number_at = [&](int p) {
+      return p <= n ? tn[static_cast<std::size_t>(p - 1)] : fn[static_cast<std::size_t>(p - n - 1)];
+    };
     for (int kind = 0; kind < 3 && n > 0; ++kind) {
       std::vector<std::pair<int, int>> pairs;
       const int count = below(2 * n + 2);
@@ -406,7 +408,8 @@ inline mdb::ModelDescription random_fluid_model(std::uint32_t seed) {
     if (!a || !b) continue;
     const int holder = below(ns);
     // A link whose ends both lie in its holder is one of the holder's own links.
-    if (*a->submodel == path[static_cast<std::size_t>(holder)] && *b->submodel == path[static_cast<std::size_t>(holder)])
+    if (*a->submodel == path[static_cast<std::size_t>(holder)] &&
+        *b->submodel == path[static_cast<std::size_t>(holder)])
       continue;
     flat[static_cast<std::size_t>(holder)].mass_flow_links.push_back(flow(*a, *b));
   }

@@ -1,12 +1,13 @@
 // Group node lists: node groups, the "X" filter, submodel ranges, overflow and
 // invalid arguments with their messages, and the cache that answers repeated
 // requests without evaluating them again and is never invalidated.
+#include "store/group_nodes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "store/group_nodes.hpp"
 #include "tests/store/node_list_model.hpp"
 
 namespace tna::testing {

@@ -16,8 +16,12 @@
 namespace tna::testing {
 namespace {
 
-mdb::RawList ints(std::int32_t list, std::vector<std::int32_t> v) { return {list, mdb::ItemKind::Integer, std::move(v), {}, {}, 1}; }
-mdb::RawList reals(std::int32_t list, std::vector<double> v) { return {list, mdb::ItemKind::Real, {}, std::move(v), {}, 1}; }
+mdb::RawList ints(std::int32_t list, std::vector<std::int32_t> v) {
+  return {list, mdb::ItemKind::Integer, std::move(v), {}, {}, 1};
+}
+mdb::RawList reals(std::int32_t list, std::vector<double> v) {
+  return {list, mdb::ItemKind::Real, {}, std::move(v), {}, 1};
+}
 mdb::RawList letters(std::int32_t list, std::size_t n) {
   return {list, mdb::ItemKind::Text, {}, {}, std::vector<std::string>(n, "A"), 1};
 }
@@ -65,59 +69,73 @@ mdb::ModelDescription with_flow_link(int holder, std::vector<std::int32_t> ends)
   return d;
 }
 
-std::string link_report(const char* name, int m) {
-  return loading_error_text(name, m, kUpdateLinksLabel, 1);
-}
+std::string link_report(const char* name, int m) { return loading_error_text(name, m, kUpdateLinksLabel, 1); }
 
 std::vector<RefusedCase> refused_cases() {
   std::vector<RefusedCase> c;
   c.push_back({"conductor end in a submodel beyond the model",
-               [] { return with_linear_link({0, 1, 5, 3}); },
+               [] {
+                 return with_linear_link({0, 1, 5, 3});
+               },
                {{3, 1, "SLKALL",
                  "The inter-model linear conductor 2 names submodel 6, which the model does not have@Resolving the "
                  "conductors between submodels@Ends are given relative to the holding submodel; the model's "
                  "submodels are 1 to 2"},
                 {4, 1, "SLKALL", link_report("REFUSE", 1)}}});
   c.push_back({"conductor end in submodel 0",
-               [] { return with_linear_link({-1, 1, 0, 2}); },
+               [] {
+                 return with_linear_link({-1, 1, 0, 2});
+               },
                {{3, 1, "SLKALL",
                  "The inter-model linear conductor 2 names submodel 0, which the model does not have@Resolving the "
                  "conductors between submodels@Ends are given relative to the holding submodel; the model's "
                  "submodels are 1 to 2"},
                 {4, 1, "SLKALL", link_report("REFUSE", 1)}}});
   c.push_back({"conductor end at a node its submodel does not have",
-               [] { return with_linear_link({0, 1, 1, 99}); },
+               [] {
+                 return with_linear_link({0, 1, 1, 99});
+               },
                {{3, 1, "SLKALL",
                  "The inter-model linear conductor 2 names node 99 of submodel 2, which it does not have@Resolving "
                  "the conductors between submodels@Submodel 2 (SUB) has 1 thermal and 2 fluid nodes"},
                 {4, 1, "SLKALL", link_report("SUB", 2)}}});
   c.push_back({"conductor between two fluid nodes",
-               [] { return with_linear_link({0, 10, 1, 20}); },
+               [] {
+                 return with_linear_link({0, 10, 1, 20});
+               },
                {{3, 1, "SLKALL",
                  "The inter-model linear conductor 2 joins two fluid nodes@Resolving the conductors between "
                  "submodels@A conductor joins a thermal node to a thermal or a fluid node"},
                 {4, 1, "SLKALL", link_report("REFUSE", 1)}}});
   c.push_back({"mass-flow link end at a node its submodel does not have",
-               [] { return with_flow_link(1, {0, 10, 1, 99}); },
+               [] {
+                 return with_flow_link(1, {0, 10, 1, 99});
+               },
                {{3, 1, "LOADUP",
                  "Inter-model mass-flow link 1 names node 99 of submodel 2 (SUB), which is not one of its fluid "
                  "nodes@Loading the mass-flow links of submodel 2 (SUB)@Submodel 2 has 2 fluid nodes"},
                 {4, 5, "LOADB ", loading_error_text("SUB", 2, "Failed updating F nodes", 1)}}});
   c.push_back({"mass-flow link end at a thermal node",
-               [] { return with_flow_link(2, {-1, 1, 0, 20}); },
+               [] {
+                 return with_flow_link(2, {-1, 1, 0, 20});
+               },
                {{3, 1, "LOADUP",
                  "Inter-model mass-flow link 1 names node 1 of submodel 1 (REFUSE), which is not one of its fluid "
                  "nodes@Loading the mass-flow links of submodel 2 (SUB)@Submodel 1 has 2 fluid nodes"},
                 {4, 5, "LOADB ", loading_error_text("SUB", 2, "Failed updating F nodes", 1)}}});
   c.push_back({"mass-flow link end in a submodel beyond the model",
-               [] { return with_flow_link(1, {0, 10, 4, 20}); },
+               [] {
+                 return with_flow_link(1, {0, 10, 4, 20});
+               },
                {{3, 1, "LOADUP",
                  "Inter-model mass-flow link 1 names submodel 5, which the model does not have@Loading the mass-flow "
                  "links of submodel 1 (REFUSE)@Ends are given relative to the holding submodel; the model's "
                  "submodels are 1 to 2"},
                 {4, 5, "LOADB ", loading_error_text("REFUSE", 1, "Failed updating F nodes", 1)}}});
   c.push_back({"mass-flow link end in submodel 0",
-               [] { return with_flow_link(1, {-1, 10, 1, 20}); },
+               [] {
+                 return with_flow_link(1, {-1, 10, 1, 20});
+               },
                {{3, 1, "LOADUP",
                  "Inter-model mass-flow link 1 names submodel 0, which the model does not have@Loading the mass-flow "
                  "links of submodel 1 (REFUSE)@Ends are given relative to the holding submodel; the model's "

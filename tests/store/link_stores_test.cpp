@@ -160,9 +160,9 @@ TEST_F(LinkStoresTest, SwappedFluidicLinkGivesTheFirstEndTheNegativeNumber) {
   d.main.children = {sub};
   ASSERT_EQ(load_model(d), 0) << printed();
   EXPECT_EQ(words_of(gar_pcsthermalold.vec()),
-            (Words{-2, 0, -4, 0, 2, 1, -8, 0,       // node (1, 4): its fluidic section holds (2, +1)
-                   -10, 0, -12, 0, 1, -1, -16, 0,   // node (2, 7): (1, -1)
-                   2, 0}));                         // the empty node-copy list
+            (Words{-2, 0, -4, 0, 2, 1, -8, 0,      // node (1, 4): its fluidic section holds (2, +1)
+                   -10, 0, -12, 0, 1, -1, -16, 0,  // node (2, 7): (1, -1)
+                   2, 0}));                        // the empty node-copy list
   EXPECT_EQ(words_of(gar_pcsptrsthermalold.vec()), (Words{1, 9}));
   EXPECT_EQ(gar_fluidicconds(1), 3.0);
 }
@@ -225,10 +225,10 @@ mdb::ModelDescription link_model(bool held_by_sub, bool swapped) {
 
 TEST_F(LinkStoresTest, LinkBetweenSubmodelsInEitherOrderAndHeldByEitherEnd) {
   // Fluid indices: (1, 1) 1, (1, 3) 2, (2, 2) 3, (2, 5) 4; the link is number 2.
-  const Words store = {2, 1, -4, 0, 0, 0, 0,           // fluid node 1: own link 1 to node 3
-                       1, 1, 3, 2, -13, 0, 0, 0, 0,    // fluid node 3: own link 1, then link 2 to (2, 2)
-                       2, 2, -20, 0, 0, 0, 0,          // fluid node (2, 2): link 2 to (1, 3)
-                       -25, 0, 0, 0, 0};               // fluid node (2, 5)
+  const Words store = {2,   1, -4,  0, 0,   0, 0,        // fluid node 1: own link 1 to node 3
+                       1,   1, 3,   2, -13, 0, 0, 0, 0,  // fluid node 3: own link 1, then link 2 to (2, 2)
+                       2,   2, -20, 0, 0,   0, 0,        // fluid node (2, 2): link 2 to (1, 3)
+                       -25, 0, 0,   0, 0};               // fluid node (2, 5)
   for (const bool held_by_sub : {false, true}) {
     for (const bool swapped : {false, true}) {
       SCOPED_TRACE(std::string(held_by_sub ? "held by SUB" : "held by the main model") +

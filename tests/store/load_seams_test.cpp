@@ -15,8 +15,12 @@
 namespace tna::testing {
 namespace {
 
-mdb::RawList reals(std::int32_t list, std::vector<double> v) { return {list, mdb::ItemKind::Real, {}, std::move(v), {}, 1}; }
-mdb::RawList ints(std::int32_t list, std::vector<std::int32_t> v) { return {list, mdb::ItemKind::Integer, std::move(v), {}, {}, 1}; }
+mdb::RawList reals(std::int32_t list, std::vector<double> v) {
+  return {list, mdb::ItemKind::Real, {}, std::move(v), {}, 1};
+}
+mdb::RawList ints(std::int32_t list, std::vector<std::int32_t> v) {
+  return {list, mdb::ItemKind::Integer, std::move(v), {}, {}, 1};
+}
 mdb::RawList texts(std::int32_t list, std::vector<std::string> v, std::int32_t len) {
   return {list, mdb::ItemKind::Text, {}, {}, std::move(v), len};
 }
@@ -69,8 +73,8 @@ class LoadSeamsTest : public LoadFixture {};
 TEST_F(LoadSeamsTest, FluidListsLoadWhenTheFluidSeamsAreFilled) {
   std::vector<std::int32_t> fpcsa_calls, loadup_calls;
   load_seams().sfpcsa = [&](Mat<std::int32_t>, std::int32_t, std::int32_t, std::int32_t, Mat<std::int32_t>,
-                            std::int32_t m, std::int32_t, std::int32_t, std::int32_t, Vec<std::int32_t>,
-                            std::int32_t&, std::int32_t& flag, std::int32_t& length, std::int32_t& status) {
+                            std::int32_t m, std::int32_t, std::int32_t, std::int32_t, Vec<std::int32_t>, std::int32_t&,
+                            std::int32_t& flag, std::int32_t& length, std::int32_t& status) {
     fpcsa_calls.push_back(m);
     flag = 0;
     length = 0;
@@ -81,8 +85,8 @@ TEST_F(LoadSeamsTest, FluidListsLoadWhenTheFluidSeamsAreFilled) {
     loadup_calls.push_back(m);
     status = 0;
   };
-  load_seams().sflpcs = [](std::int32_t, std::int32_t, Mat<std::int32_t>, std::int32_t, Vec<std::int32_t>,
-                           std::int32_t, std::int32_t&, std::int32_t& status) { status = 0; };
+  load_seams().sflpcs = [](std::int32_t, std::int32_t, Mat<std::int32_t>, std::int32_t, Vec<std::int32_t>, std::int32_t,
+                           std::int32_t&, std::int32_t& status) { status = 0; };
   const std::int32_t status = load_model(fluid_model());
   reset_load_seams();
   ASSERT_EQ(status, 0) << printed();
@@ -141,8 +145,8 @@ TEST_F(LoadSeamsTest, ASeamThatFailsEndsTheLoadWithItsStage) {
     capture_print();
     c.install();
     EXPECT_EQ(load_model(chain_model("SEAMS", 2)), kEnded);
-    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, loading_error_text("SEAMS", 1, c.label, 3), 4,
-                                                    5, "LOADB ")))
+    EXPECT_TRUE(has_frame(
+        printed(), expected_frame(FrameKind::Seterx, loading_error_text("SEAMS", 1, c.label, 3), 4, 5, "LOADB ")))
         << printed();
   }
 }
@@ -178,8 +182,8 @@ TEST_F(LoadSeamsTest, InterModelLinkTablesGrowInTheirRegions) {
   sub.name = "SUB";
   sub.nodes = {node(1), node(2)};
   d.main.children = {sub};
-  d.main.raw_lists = {reals(22, {0.75}), reals(24, {0.5}), texts(26, {"A"}, 1), texts(28, {"A"}, 1),
-                      ints(30, {0, 3, 1, 2}), ints(32, {1, 1, 0, 1})};
+  d.main.raw_lists = {reals(22, {0.75}),   reals(24, {0.5}),       texts(26, {"A"}, 1),
+                      texts(28, {"A"}, 1), ints(30, {0, 3, 1, 2}), ints(32, {1, 1, 0, 1})};
   d.sizes.flag_words[2] = 3;  // NumLinearConds: 2 own + 1 inter-model
   d.sizes.flag_words[3] = 1;  // NumFluidicConds: 1 inter-model
   struct Call {
@@ -194,8 +198,8 @@ TEST_F(LoadSeamsTest, InterModelLinkTablesGrowInTheirRegions) {
     calls.push_back({n, position, negate, first, m, list});
     // Read the item as the link reader does and leave five words per link.
     std::int32_t count = 0;
-    SCOMII(static_cast<std::int32_t>(position - 1 + n), static_cast<std::int32_t>(position - 1 + capacity), list,
-           unit, core, count, status);
+    SCOMII(static_cast<std::int32_t>(position - 1 + n), static_cast<std::int32_t>(position - 1 + capacity), list, unit,
+           core, count, status);
     if (status == 0 && count != 4 * n) status = 1;
   };
   std::vector<std::string> stages;
@@ -250,11 +254,12 @@ TEST_F(LoadSeamsTest, MainModelControlConstantsOfTheWrongLengthAreIgnoredWithAWa
   o.faults.item_edits = {{1, 68, 1, {}, {}}};
   ASSERT_EQ(load_model(d, o), 0) << printed();
   EXPECT_EQ(GLOR.TABS, 0.0);  // nothing stored
-  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
-                                                  "List 68 (control constants) of submodel 1 (SHORTCC) of the model "
-                                                  "data file SHORTCC.MDB holds 75 values@Its values are ignored@The "
-                                                  "main model's list holds 76 values, every other submodel's at least 2",
-                                                  2, 1, "LOADQ ")))
+  EXPECT_TRUE(
+      has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                          "List 68 (control constants) of submodel 1 (SHORTCC) of the model "
+                                          "data file SHORTCC.MDB holds 75 values@Its values are ignored@The "
+                                          "main model's list holds 76 values, every other submodel's at least 2",
+                                          2, 1, "LOADQ ")))
       << printed();
 }
 

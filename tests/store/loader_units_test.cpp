@@ -104,11 +104,12 @@ TEST_F(LoaderUnitsTest, ViewFactorPairsBecomeInternalIndices) {
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(gar_vfaccondnodepairs(k), expected[k - 1]) << k;
   // A number that is not a node of the submodel.
   EXPECT_EQ(LOADJ(s), 1);
-  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
-                                                  "View-factor node pair names node 40, which is not a node@Loading "
-                                                  "submodel 2 (SUB) of the model data file " + path +
-                                                      "@Node numbers of list 34 must be thermal nodes of the submodel",
-                                                  3, 1, "LOADJ ")))
+  EXPECT_TRUE(
+      has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                          "View-factor node pair names node 40, which is not a node@Loading "
+                                          "submodel 2 (SUB) of the model data file " +
+                                              path + "@Node numbers of list 34 must be thermal nodes of the submodel",
+                                          3, 1, "LOADJ ")))
       << printed();
 }
 
@@ -139,10 +140,10 @@ TEST_F(LoaderUnitsTest, ArrayEntriesPointingBeyondTheirSubmodelAreRefused) {
     write_encoded((dir() / "ARRAYS.MDB").string(), records);
     EXPECT_EQ(load(), kEnded);
     const bool main_model = variant == 2;
-    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
-                                                    loading_error_text(main_model ? "ARRAYS" : "SUB",
-                                                                       main_model ? 1 : 2, "ARRAYS", 3),
-                                                    4, 5, "LOADB ")))
+    EXPECT_TRUE(has_frame(
+        printed(), expected_frame(FrameKind::Seterx,
+                                  loading_error_text(main_model ? "ARRAYS" : "SUB", main_model ? 1 : 2, "ARRAYS", 3), 4,
+                                  5, "LOADB ")))
         << printed();
   }
 }

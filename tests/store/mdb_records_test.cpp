@@ -1,4 +1,6 @@
 // Record readers of the model data file on hand-written record files.
+#include "store/mdb_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "runtime/iostat.hpp"
-#include "store/mdb_records.hpp"
 #include "tests/store/load_support.hpp"
 
 namespace tna::testing {
@@ -38,10 +39,10 @@ class RecordsTest : public LoadFixture {
 TEST_F(RecordsTest, IntegerItemsPlainSplitAndEmpty) {
   // An item of 3, an empty item, a split item of 2 + 0 + 1 values, then a marker.
   open({header(5, 1, 3), Payload().i({11, 12, 13}),                          //
-        header(6, 0, 0), Payload(),                                           //
-        header(7, 7, 0), Payload().i({3}),                                    //
+        header(6, 0, 0), Payload(),                                          //
+        header(7, 7, 0), Payload().i({3}),                                   //
         header(1, 1, 2), Payload().i({21, 22}), header(2, 0, 0), Payload(),  //
-        header(3, 1, 1), Payload().i({23}),                                   //
+        header(3, 1, 1), Payload().i({23}),                                  //
         Payload().i({-1, 0, 0, 0})});
   std::array<std::int32_t, 10> v{};
   const Vec<std::int32_t> values(v.data(), 10);
@@ -65,8 +66,8 @@ TEST_F(RecordsTest, IntegerItemsPlainSplitAndEmpty) {
 TEST_F(RecordsTest, SplitItemFailures) {
   // k = 0 consumes the header and the count record only; ids 1, 2, 4 fail at
   // the third sub-item with the first two stored and counted.
-  open({header(9, 7, 0), Payload().i({0}),                                    //
-        header(8, 7, 0), Payload().i({3}),                                    //
+  open({header(9, 7, 0), Payload().i({0}),                                     //
+        header(8, 7, 0), Payload().i({3}),                                     //
         header(1, 1, 1), Payload().i({1}), header(2, 1, 1), Payload().i({2}),  //
         header(4, 1, 1), Payload().i({4})});
   std::array<std::int32_t, 5> v{};
@@ -131,7 +132,7 @@ TEST_F(RecordsTest, RealItemWithOddLengthStoresHalfRoundedDown) {
 TEST_F(RecordsTest, TextItems) {
   // Length 50 in elements of 24 makes 3 texts; the capacity must allow offset + 3.
   open({header(12, 0, 50), Payload().t("ALPHA", 24).t("BETA", 24).t("GAMMA", 24),  //
-        header(12, 0, 50), Payload().t("", 72),                                     //
+        header(12, 0, 50), Payload().t("", 72),                                    //
         header(13, 1, 4), Payload().t("X", 4)});
   TextArray texts(5, 24);
   std::int32_t count = -1, status = -1;
@@ -178,8 +179,7 @@ TEST_F(RecordsTest, BlockMovesClearWhatTheyLeave) {
       {5, 3, 2, 3, 0, {1, 0, 2, 3, 4}},  // up: from the last downward
       {5, 2, 4, 4, 0, {1, 2, 3, 4, 5}},  // in place
       {5, 3, 3, 4, 1, {1, 2, 3, 4, 5}},  // target beyond the length
-      {5, 0, 1, 2, -1, {1, 2, 3, 4, 5}},
-      {0, 1, 1, 2, -1, {1, 2, 3, 4, 5}},
+      {5, 0, 1, 2, -1, {1, 2, 3, 4, 5}}, {0, 1, 1, 2, -1, {1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
     std::array<std::int32_t, 5> v{1, 2, 3, 4, 5};
@@ -235,10 +235,10 @@ TEST_F(RecordsTest, ShortRecordEndsTheRun) {
     }
     EXPECT_TRUE(ended);
     const std::string out = printed();
-    EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Errnew,
-                                              record_error_text(c.routine, (dir() / "R.MDB").string(), kUnit,
-                                                                io::kShortRecord),
-                                              1, 1, c.routine)))
+    EXPECT_TRUE(
+        has_frame(out, expected_frame(FrameKind::Errnew,
+                                      record_error_text(c.routine, (dir() / "R.MDB").string(), kUnit, io::kShortRecord),
+                                      1, 1, c.routine)))
         << out;
     EXPECT_NE(out.find("Unrecoverable error condition in module " + std::string(c.routine)), std::string::npos);
     frame_reset_for_tests();

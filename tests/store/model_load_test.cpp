@@ -90,12 +90,11 @@ TEST_F(NestedLoadTest, DirectoryConstantsAndArraysOfEverySubmodel) {
   load_nested(2);
   // Column m: level, subtree, thermal nodes, GL, GF, GR, GV, real, int, char
   // constants, name positions (3), array names, char elements, fluid, links, aliases.
-  const std::int32_t expected[5][18] = {
-      {0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0, 0, 0},
-      {1, 2, 3, 2, 0, 0, 0, 2, 1, 1, 4, 7, 9, 1, 1, 0, 0, 0},
-      {2, 1, 5, 2, 0, 1, 0, 5, 3, 1, 9, 9, 10, 3, 1, 0, 0, 2},
-      {1, 1, 6, 2, 0, 1, 0, 5, 4, 1, 10, 11, 11, 3, 1, 0, 0, 2},
-      {0, 0, 8, 3, 0, 1, 0, 6, 4, 1, 11, 11, 11, 3, 1, 0, 0, 2}};
+  const std::int32_t expected[5][18] = {{0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0, 0, 0},
+                                        {1, 2, 3, 2, 0, 0, 0, 2, 1, 1, 4, 7, 9, 1, 1, 0, 0, 0},
+                                        {2, 1, 5, 2, 0, 1, 0, 5, 3, 1, 9, 9, 10, 3, 1, 0, 0, 2},
+                                        {1, 1, 6, 2, 0, 1, 0, 5, 4, 1, 10, 11, 11, 3, 1, 0, 0, 2},
+                                        {0, 0, 8, 3, 0, 1, 0, 6, 4, 1, 11, 11, 11, 3, 1, 0, 0, 2}};
   for (int m = 1; m <= 5; ++m) {
     for (int k = 1; k <= 18; ++k) EXPECT_EQ(gar_modeldirectory(k, m), expected[m - 1][k - 1]) << k << ", " << m;
   }
@@ -161,11 +160,10 @@ TEST_F(NestedLoadTest, NamingAndNodeNumbers) {
     std::int32_t status;
   };
   const PathCase paths[] = {
-      {"", 3, 40, "MAIN:SUB1:SUBSUB", 0},     {"ALL", 4, 40, "MAIN:SUB2", 0},
-      {"SUBMODEL", 3, 40, "SUBSUB", 0},       {"ROOT", 3, 40, "MAIN:SUB1", 0},
-      {"ROOT", 1, 40, "MAIN", 0},             {"all", 1, 40, "", 1},
+      {"", 3, 40, "MAIN:SUB1:SUBSUB", 0}, {"ALL", 4, 40, "MAIN:SUB2", 0}, {"SUBMODEL", 3, 40, "SUBSUB", 0},
+      {"ROOT", 3, 40, "MAIN:SUB1", 0},    {"ROOT", 1, 40, "MAIN", 0},     {"all", 1, 40, "", 1},
       {"ALL", 4, 9, "MAIN:SUB2", 3},  // the last name fits, its ":" does not
-      {"ALL", 4, 6, "MAIN:S", 3},             {"ALL", 0, 40, "", 2},
+      {"ALL", 4, 6, "MAIN:S", 3},         {"ALL", 0, 40, "", 2},
   };
   for (const PathCase& c : paths) {
     std::string field(c.field, ' ');
@@ -270,11 +268,11 @@ TEST_F(LoadFixture, ControlConstantsArriveAsRealsAndAreConvertedWithChecks) {
   mdb::Record* cc = list_data(records, 1, 68);
   ASSERT_NE(cc, nullptr);
   // Order: NODES, NODESM, the 25 GLOI values, the 49 GLOR values.
-  poke<double>(*cc, 0, 12.9);                                        // NODES
-  poke<double>(*cc, 1, -12.9);                                       // NODESM
-  poke<double>(*cc, 2 + 3, std::nan(""));                            // NLOOP
-  poke<double>(*cc, 2 + 14, 3.0e9);                                  // WIDTH
-  poke<double>(*cc, 2 + 20, -2147483648.0);                          // MLEVEL: the smallest 32-bit integer
+  poke<double>(*cc, 0, 12.9);                // NODES
+  poke<double>(*cc, 1, -12.9);               // NODESM
+  poke<double>(*cc, 2 + 3, std::nan(""));    // NLOOP
+  poke<double>(*cc, 2 + 14, 3.0e9);          // WIDTH
+  poke<double>(*cc, 2 + 20, -2147483648.0);  // MLEVEL: the smallest 32-bit integer
   write_encoded((dir() / "CONSTS.MDB").string(), records);
   ASSERT_EQ(load(), 0) << printed();
   EXPECT_EQ(LOCI(1), 12);

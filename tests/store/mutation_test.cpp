@@ -42,7 +42,8 @@ Bytes mutate(const Bytes& original, std::mt19937& rng) {
   const std::int32_t interesting[] = {0, 1, -1, 2, 7, 20, 245, 290, 1000, 65536, -2147483647 - 1, 2147483647};
   const int kind = static_cast<int>(pick(5));
   if (kind == 0) {
-    for (int k = 0; k < 1 + static_cast<int>(pick(4)); ++k) b[pick(b.size())] ^= std::byte{static_cast<unsigned char>(1 + pick(255))};
+    for (int k = 0; k < 1 + static_cast<int>(pick(4)); ++k)
+      b[pick(b.size())] ^= std::byte{static_cast<unsigned char>(1 + pick(255))};
   } else if (kind == 1) {
     const std::size_t at = pick(b.size() / 4) * 4;
     const std::int32_t v = interesting[pick(std::size(interesting))];
@@ -56,7 +57,8 @@ Bytes mutate(const Bytes& original, std::mt19937& rng) {
     const Bytes record(b.begin() + static_cast<std::ptrdiff_t>(starts[r]),
                        b.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]));
     if (kind == 3) {
-      b.erase(b.begin() + static_cast<std::ptrdiff_t>(starts[r]), b.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]));
+      b.erase(b.begin() + static_cast<std::ptrdiff_t>(starts[r]),
+              b.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]));
     } else {
       b.insert(b.begin() + static_cast<std::ptrdiff_t>(starts[r]), record.begin(), record.end());
     }

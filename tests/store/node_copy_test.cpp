@@ -1,5 +1,7 @@
 // Node-copy groups: conversion, merging into the chained stores, renaming of
 // neighbours (thermal and fluid), group order, and the refusal of bad lists.
+#include "store/node_copy.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
-#include "store/node_copy.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
@@ -48,13 +49,12 @@ TEST_F(NodeCopyTest, OneGroupSplicesTheDestinationsBehindTheSourceAndRenamesNeig
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(statuses(), "DDCCD");
   EXPECT_EQ(FLAGS.LenNodeCopyList, 6);
-  const Words chained = {
-      2, 1, 2, 2, -6, 0, 2, 1, -10, 0, -12, 0,  // node 9: its entries for 11 and 12 now name 10
-      1, 1, 5, 3, -23, 0, -29, 0, -31, 0,       // node 10: each section continues into 11's
-      1, 2, 5, 4, -33, 0, -37, 0, -41, 0,       // node 11: ... and on into 12's
-      5, 5, -18, 0, 1, 1, -20, 0, -22, 0,       // node 12: back to 10's 0 words
-      2, 3, 2, 4, 2, 5, -50, 0, -52, 0, -54, 0,  // node 13
-      6, 1, 2, 2, 3, 4};                        // the node-copy list
+  const Words chained = {2, 1, 2,   2, -6,  0, 2,   1, -10, 0, -12, 0,  // node 9: its entries for 11 and 12 now name 10
+                         1, 1, 5,   3, -23, 0, -29, 0, -31, 0,          // node 10: each section continues into 11's
+                         1, 2, 5,   4, -33, 0, -37, 0, -41, 0,          // node 11: ... and on into 12's
+                         5, 5, -18, 0, 1,   1, -20, 0, -22, 0,          // node 12: back to 10's 0 words
+                         2, 3, 2,   4, 2,   5, -50, 0, -52, 0, -54, 0,  // node 13
+                         6, 1, 2,   2, 3,   4};                         // the node-copy list
   EXPECT_EQ(words_of(gar_pcsthermalold.vec()), chained);
   // Node 10's linear section: its own entries, then 11's, then 12's.
   EXPECT_EQ(words_of(gar_pcsthermal.vec()),
@@ -79,10 +79,10 @@ TEST_F(NodeCopyTest, DestinationConductorsToFluidNodesNameTheSourceInTheFluidSto
   // Fluid node 7: empty mass-flow section, linear (6 -> 5, GL 3), no radiative,
   // fluidic (5, -1) and (6 -> 5, +2).
   EXPECT_EQ(words_of(gar_pcsfluid.vec()), (Words{-2, 0, 3, 3, 0, 0, 3, -1, 3, 2, 0}));
-  const Words chained = {2, 1, -4, 0, -6, 0, -8, 0, 1, 1, -12, 0, -14, 0, -16, 0,
-                         3, 2, -27, 0, -33, 0, 5, 1, -35, 0,   // node 5 (index 3)
-                         3, 2, 5, 3, -20, 0, -22, 0, 5, -2, -26, 0,  // node 6 (index 4)
-                         5, 1, 3, 1, 4};
+  const Words chained = {2, 1,   -4, 0, -6,  0,   -8,  0,   1, 1,  -12, 0,   -14,
+                         0, -16, 0,  3, 2,   -27, 0,   -33, 0, 5,  1,   -35, 0,  // node 5 (index 3)
+                         3, 2,   5,  3, -20, 0,   -22, 0,   5, -2, -26, 0,       // node 6 (index 4)
+                         5, 1,   3,  1, 4};
   EXPECT_EQ(words_of(gar_pcsthermalold.vec()), chained);
   // The conductor between source and destination becomes two entries of the
   // source that name the source itself.
@@ -130,7 +130,7 @@ TEST_F(NodeCopyTest, EmptyAndAbsentListsBecomeTheEmptyList) {
 
 struct BadList {
   const char* name;
-  Words raw;  // items of two words
+  Words raw;                // items of two words
   std::int32_t words_read;  // -1: the list's size
   std::int32_t status;
   const char* reason;
@@ -138,28 +138,55 @@ struct BadList {
 
 TEST_F(NodeCopyTest, BadListsAreRefusedBeforeAnyStatusChanges) {
   const BadList cases[] = {
-      {"count beyond the list", {10, 0, 1, 0, 0, -10, 3, 0, 0, 11}, -1, 1,
+      {"count beyond the list",
+       {10, 0, 1, 0, 0, -10, 3, 0, 0, 11},
+       -1,
+       1,
        "Group 1 with 3 destinations does not fit the list"},
       {"items left over", {12, 0, 1, 0, 0, -10, 1, 0, 0, 11, 0, 12}, -1, 1, "The 1 groups fill 5 of the 6 items"},
-      {"source where a destination belongs", {10, 0, 1, 0, 0, -10, 1, 0, 0, -11}, -1, 1,
+      {"source where a destination belongs",
+       {10, 0, 1, 0, 0, -10, 1, 0, 0, -11},
+       -1,
+       1,
        "Group 1 has 1 destinations but item 5 is a source"},
-      {"group without a source", {10, 0, 1, 0, 0, 10, 1, 0, 0, 11}, -1, 1,
+      {"group without a source",
+       {10, 0, 1, 0, 0, 10, 1, 0, 0, 11},
+       -1,
+       1,
        "Item 3 should start group 1 with its source"},
       {"no destination", {8, 0, 1, 0, 0, -10, 0, 0}, -1, 1, "Group 1 has 0 destinations"},
       {"negative group count", {4, 0, -1, 0}, -1, 1, "Negative number of groups -1"},
-      {"unknown node", {10, 0, 1, 0, 0, -10, 1, 0, 0, 99}, -1, 1,
+      {"unknown node",
+       {10, 0, 1, 0, 0, -10, 1, 0, 0, 99},
+       -1,
+       1,
        "Destination item 5: node 99 is not a thermal node of submodel column 1"},
-      {"unknown submodel", {10, 0, 1, 0, -4, -10, 1, 0, 0, 11}, -1, 1,
+      {"unknown submodel",
+       {10, 0, 1, 0, -4, -10, 1, 0, 0, 11},
+       -1,
+       1,
        "Source item 3 names submodel column 5, which the model does not have"},
-      {"node twice in a group", {12, 0, 1, 0, 0, -10, 2, 0, 0, 11, 0, 11}, -1, 1,
+      {"node twice in a group",
+       {12, 0, 1, 0, 0, -10, 2, 0, 0, 11, 0, 11},
+       -1,
+       1,
        "Destination item 6: node 11 of submodel column 1 is named more than once"},
-      {"node in two groups", {16, 0, 2, 0, 0, -10, 1, 0, 0, 11, 0, -12, 1, 0, 0, 10}, -1, 1,
+      {"node in two groups",
+       {16, 0, 2, 0, 0, -10, 1, 0, 0, 11, 0, -12, 1, 0, 0, 10},
+       -1,
+       1,
        "Destination item 8: node 10 of submodel column 1 is named more than once"},
       {"source copies itself", {10, 0, 1, 0, 0, -10, 1, 0, 0, 10}, -1, 1, "node 10 of submodel column 1 is named"},
-      {"first word against words read", {10, 0, 1, 0, 0, -10, 1, 0, 0, 11}, 12, 1,
+      {"first word against words read",
+       {10, 0, 1, 0, 0, -10, 1, 0, 0, 11},
+       12,
+       1,
        "Its first word 10 should be twice its item count, with 12 words read"},
-      {"list behind the store does not fit", {24, 0, 1, 0, 0, -10, 1, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       -1, 2, "54 + 12 words exceed LenPCSThermalOld 64"},
+      {"list behind the store does not fit",
+       {24, 0, 1, 0, 0, -10, 1, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       -1,
+       2,
+       "54 + 12 words exceed LenPCSThermalOld 64"},
   };
   TestModel model = five_node_model();
   model.store_slack = 8;  // LenPCSThermalOld 64: room for 10 list words behind the 54 of the store

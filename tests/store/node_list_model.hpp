@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "store/store_reset.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "store/group_nodes.hpp"
 #include "store/model_directory.hpp"
+#include "store/store_reset.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/list_model_builder.hpp"
 #include "tests/store/message_frames.hpp"

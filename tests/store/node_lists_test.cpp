@@ -1,13 +1,14 @@
 // Node-list texts: the label form, the numbered form with prefixes, aliases
 // and ranges, the statuses and messages of both evaluators, and the bounds on
 // over-long texts and items.
+#include "store/node_lists.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "store/node_lists.hpp"
 #include "tests/store/node_list_model.hpp"
 
 namespace tna::testing {
@@ -59,22 +60,22 @@ TEST_F(NodeLists, NumberedFormSelectsNodesOfEachGroupsSubmodel) {
     std::vector<std::int32_t> nodes;  // internal indices, ascending
   };
   const std::vector<Case> cases = {
-      {"#5", {4}},                           // the main model's node 5 only
-      {"#SUB:5", {7}},                       // node 5 of the child SUB
-      {"#sub:5", {7}},                       // prefixes are upper-cased
+      {"#5", {4}},      // the main model's node 5 only
+      {"#SUB:5", {7}},  // node 5 of the child SUB
+      {"#sub:5", {7}},  // prefixes are upper-cased
       {"#1-3,7", {1, 2, 3, 5}},
-      {"# 1 , 2", {1, 2}},                   // blanks are ignored
+      {"# 1 , 2", {1, 2}},  // blanks are ignored
       {"#\t1,\t2 ", {1, 2}},
-      {"#HEATER,PIPE", {3, 11}},             // aliases, thermal and fluid
-      {"#10", {11}},                         // a fluid node by number
-      {"#SUB:TANK;DEEP:5", {7, 8}},          // DEEP is the only descendant of that name
+      {"#HEATER,PIPE", {3, 11}},     // aliases, thermal and fluid
+      {"#10", {11}},                 // a fluid node by number
+      {"#SUB:TANK;DEEP:5", {7, 8}},  // DEEP is the only descendant of that name
       {"#SUB:DEEP:5;OTHER:5-6", {8, 9, 10}},
       {"#SUB:1-5,20", {6, 7, 12}},
-      {"#SUB:", {}},                         // a group without items
+      {"#SUB:", {}},  // a group without items
       {"#", {}},
       {"#5;", {4}},
       {"#0-100;SUB:0-100;DEEP:0-100;OTHER:0-100", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-      {"#7,5,5-5,1", {1, 4, 5}},             // ascending and without duplicates
+      {"#7,5,5-5,1", {1, 4, 5}},  // ascending and without duplicates
   };
   for (const Case& c : cases) {
     std::int32_t status = -1;
@@ -99,13 +100,13 @@ TEST_F(NodeLists, LabelFormAndSubmodelArgument) {
   };
   const std::vector<Case> cases = {
       {"PANEL", 1, {1, 2, 6}},
-      {"BOX", -1, {4, 5}},    // the main model only
-      {"BOX", 2, {7, 8}},     // SUB and its descendant DEEP
+      {"BOX", -1, {4, 5}},  // the main model only
+      {"BOX", 2, {7, 8}},   // SUB and its descendant DEEP
       {"BOX", -2, {7}},
-      {"PIPE", 2, {12}},      // fluid nodes too
-      {"L T", 1, {1}},        // blanks inside the text count
-      {"panel", 1, {}},       // case-sensitive
-      {"X", 4, {9, 10}},      // statuses play no part
+      {"PIPE", 2, {12}},  // fluid nodes too
+      {"L T", 1, {1}},    // blanks inside the text count
+      {"panel", 1, {}},   // case-sensitive
+      {"X", 4, {9, 10}},  // statuses play no part
       {std::string(25, 'B'), 1, {}},
   };
   for (const Case& c : cases) {
@@ -152,13 +153,13 @@ TEST_F(NodeLists, FailuresOfTheNumberedForm) {
       {"#4-", 4, range + "No upper limit on range:#4-"},
       {"#4-;5", 4, range + "No upper limit on range:#4-;5"},
       {"#SUB:1-;5", 4, range + "No upper limit on range:#SUB:1-;5"},
-      {"#1,,2", 1, alias},                  // an empty item is looked up as an alias
-      {"#TANK", 1, alias + "TANK"},         // an alias of another submodel
+      {"#1,,2", 1, alias},           // an empty item is looked up as an alias
+      {"#TANK", 1, alias + "TANK"},  // an alias of another submodel
       {"#SUB:HEATER", 1, alias + "HEATER"},
       {"#-5", 1, alias},
-      {"#99999999999", 1, alias + "99999999999"},  // beyond a 32-bit number
+      {"#99999999999", 1, alias + "99999999999"},                     // beyond a 32-bit number
       {"#" + std::string(41, '1'), 1, alias + std::string(41, '1')},  // longer than 40 characters
-      {"#'A B'", 1, alias + "'A B'"},       // quoted blanks stay
+      {"#'A B'", 1, alias + "'A B'"},                                 // quoted blanks stay
   };
   for (const Case& c : cases) {
     std::int32_t status = -1;

@@ -20,12 +20,42 @@ namespace tna::testing {
 namespace {
 
 const char* const kSeeds[] = {
-    "#1",          "#1-2,5",        "# 1 , 2",       "#SUB:1-5;B:10",   "#AL,X1",           "#SUB:T",
-    "#A:3",        "#SUB:A:3",      "#CURRENT:9",    "#current:4",      "#CURRENT:A:4",     "#5;SUB:5;7",
-    "#1-;5",       "#3-1",          "#1-2-3",        "#1,,2",           "#:1",              "#SUB::1",
-    "#'A L'",      "#(1)",          "#A:B:C:1",      "#0-2147483647",   "#99999999999",     "#SUB:1-5,T-5",
-    "A1",          "S",             "B1",            "",                " #1",              "   ",
-    "QAI(5)",      "FRG",           "G",             "#;;;",            "#SUB:;B:;",        "#1-5,7-9;CURRENT:",
+    "#1",
+    "#1-2,5",
+    "# 1 , 2",
+    "#SUB:1-5;B:10",
+    "#AL,X1",
+    "#SUB:T",
+    "#A:3",
+    "#SUB:A:3",
+    "#CURRENT:9",
+    "#current:4",
+    "#CURRENT:A:4",
+    "#5;SUB:5;7",
+    "#1-;5",
+    "#3-1",
+    "#1-2-3",
+    "#1,,2",
+    "#:1",
+    "#SUB::1",
+    "#'A L'",
+    "#(1)",
+    "#A:B:C:1",
+    "#0-2147483647",
+    "#99999999999",
+    "#SUB:1-5,T-5",
+    "A1",
+    "S",
+    "B1",
+    "",
+    " #1",
+    "   ",
+    "QAI(5)",
+    "FRG",
+    "G",
+    "#;;;",
+    "#SUB:;B:;",
+    "#1-5,7-9;CURRENT:",
 };
 
 // One mutation: replace, insert or delete a character, duplicate a stretch,
@@ -39,9 +69,7 @@ std::string mutate(std::string s, std::mt19937& rng) {
     case 0:
       if (!s.empty()) s[pick(s.size() - 1)] = c;
       break;
-    case 1:
-      s.insert(s.begin() + static_cast<std::ptrdiff_t>(pick(s.size())), c);
-      break;
+    case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(pick(s.size())), c); break;
     case 2:
       if (!s.empty()) s.erase(pick(s.size() - 1), 1);
       break;

@@ -1,5 +1,7 @@
 // The fluid conductor store of in-memory test models: the exact layout of a
 // hand-worked loop, the iterator's rules, and the builder's refusals.
+#include "store/pcs_fluid.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "store/model_directory.hpp"
-#include "store/pcs_fluid.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
@@ -43,9 +44,9 @@ TEST_F(PcsFluidTest, LoopOfLinksGivesTheExactBlocks) {
   // node); sections 2-4: its conductors, the fluidic one held by its first
   // node negative.
   EXPECT_EQ(words_of(gar_pcsfluid.vec()),
-            (Words{2, 1, 3, 3, -6, 0, 1, 1, 0, 0, 0,          // node 5: links 1, 3; linear 1 to node 1
-                   1, 1, 3, 2, -17, 0, 0, 0, 2, 1, 0,         // node 6: links 1, 2; fluidic 1 from node 2
-                   2, 2, 1, 3, -28, 0, 0, 0, 1, -2, 0}));     // node 7: links 2, 3; fluidic 2 to node 1
+            (Words{2, 1, 3, 3, -6,  0, 1, 1, 0, 0,  0,     // node 5: links 1, 3; linear 1 to node 1
+                   1, 1, 3, 2, -17, 0, 0, 0, 2, 1,  0,     // node 6: links 1, 2; fluidic 1 from node 2
+                   2, 2, 1, 3, -28, 0, 0, 0, 1, -2, 0}));  // node 7: links 2, 3; fluidic 2 to node 1
   EXPECT_EQ(words_of(gar_pcsptrsfluid.vec()), (Words{1, 12, 23}));
   EXPECT_EQ(r.fluid_words, 33);
   EXPECT_EQ(words_of(gar_massflowlinkcondnodepairs.vec()), (Words{1, 2, 2, 3, 3, 1}));

@@ -1,5 +1,7 @@
 // Thermal conductor store: exact layouts of hand-worked models, relocation into
 // global numbering, the compact store, the iterators and the builders' refusals.
+#include "store/pcs_thermal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "store/load_seams.hpp"
-#include "store/pcs_thermal.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
@@ -46,12 +47,11 @@ TEST_F(PcsThermalTest, ThermalOnlyBuilderGivesTheExactChainedAndCompactLayout) {
   const BuildResult r = build_test_model(four_node_model());
   ASSERT_TRUE(r.ok());
   // Node blocks: entries of each section in pair order, closers (-(w+1), 0).
-  const Words chained = {
-      2, 1, 3, 2, -6, 0, -8, 0, 4, -1, -12, 0,                  // node 10
-      1, 1, 4, 3, -18, 0, 3, 1, -22, 0, 3, 2, -26, 0,           // node 20
-      1, 2, -30, 0, 2, 1, -34, 0, 2, -2, 4, 3, -40, 0,          // node 30
-      2, 3, -44, 0, -46, 0, 1, 1, 3, 3, -52, 0,                 // node 40
-      2, 0};                                                    // empty node-copy list
+  const Words chained = {2, 1, 3,   2, -6,  0, -8,  0, 4,   -1, -12, 0,          // node 10
+                         1, 1, 4,   3, -18, 0, 3,   1, -22, 0,  3,   2, -26, 0,  // node 20
+                         1, 2, -30, 0, 2,   1, -34, 0, 2,   -2, 4,   3, -40, 0,  // node 30
+                         2, 3, -44, 0, -46, 0, 1,   1, 3,   3,  -52, 0,          // node 40
+                         2, 0};                                                  // empty node-copy list
   EXPECT_EQ(words_of(gar_pcsthermalold.vec()), chained);
   EXPECT_EQ(words_of(gar_pcsptrsthermalold.vec()), (Words{1, 13, 27, 41}));
   EXPECT_EQ(r.chained_words, 52);
@@ -70,11 +70,10 @@ TEST_F(PcsThermalTest, ViewFactorEntriesFollowTheRadiativeOnesWithContinuedNumbe
   s.view_factors = true;  // pairs (1,2) (1,3) (2,3) numbered 2, 3, 4
   model.submodels.push_back(s);
   ASSERT_TRUE(build_test_model(model).ok());
-  EXPECT_EQ(words_of(gar_pcsthermalold.vec()),
-            (Words{-2, 0, 3, 1, 2, 2, 3, 3, -10, 0, -12, 0,   // node 1
-                   -14, 0, 1, 2, 3, 4, -20, 0, -22, 0,        // node 2
-                   -24, 0, 1, 1, 1, 3, 2, 4, -32, 0, -34, 0,  // node 3
-                   2, 0}));
+  EXPECT_EQ(words_of(gar_pcsthermalold.vec()), (Words{-2,  0, 3, 1, 2, 2, 3,   3, -10, 0, -12, 0,  // node 1
+                                                      -14, 0, 1, 2, 3, 4, -20, 0, -22, 0,          // node 2
+                                                      -24, 0, 1, 1, 1, 3, 2,   4, -32, 0, -34, 0,  // node 3
+                                                      2,   0}));
   EXPECT_EQ(FLAGS.NumRadiativeConds, 4);
 }
 
@@ -96,12 +95,11 @@ TestModel fluid_model() {
 TEST_F(PcsThermalTest, FluidCapableBuilderIsRelocatedIntoGlobalNumbering) {
   const BuildResult r = build_test_model(fluid_model());
   ASSERT_TRUE(r.ok());
-  const Words chained = {
-      2, 1, -4, 0, -6, 0, -8, 0,                // node 1
-      1, 1, -12, 0, -14, 0, -16, 0,             // node 2
-      4, 2, -20, 0, -22, 0, 5, 1, -26, 0,       // node 5: linear 2, fluid node (index 5) by GF +1
-      3, 2, 5, 3, -32, 0, -34, 0, 5, -2, -38, 0,  // node 6: GF (6,7) held by its first node: -2
-      2, 0};
+  const Words chained = {2, 1, -4,  0, -6,  0, -8,  0,          // node 1
+                         1, 1, -12, 0, -14, 0, -16, 0,          // node 2
+                         4, 2, -20, 0, -22, 0, 5,   1, -26, 0,  // node 5: linear 2, fluid node (index 5) by GF +1
+                         3, 2, 5,   3, -32, 0, -34, 0, 5,   -2, -38, 0,  // node 6: GF (6,7) held by its first node: -2
+                         2, 0};
   EXPECT_EQ(words_of(gar_pcsthermalold.vec()), chained);
   EXPECT_EQ(words_of(gar_pcsptrsthermalold.vec()), (Words{1, 9, 17, 27}));
   EXPECT_EQ(words_of(gar_pcsthermal.vec()).size(), 4u * (3 + 2));
@@ -215,7 +213,6 @@ TEST_F(PcsThermalTest, BrokenChainsEndTheRunThroughError) {
   EXPECT_NE(printed().find("Unrecoverable error condition in module STUNPK"), std::string::npos);
 }
 
-
 // ---- brute-force reference on random models ----
 
 // (neighbour, signed conductor) entries of every node and section.
@@ -276,8 +273,9 @@ TestModel random_model(std::mt19937& rng) {
     for (std::int32_t q = 1; q <= nf; ++q) {  // conductors between thermal and fluid nodes
       if (chance(0.7)) s.linear.push_back(test_conductor(number(1 + below(n)), number(n + q)));
       if (chance(0.5)) s.radiative.push_back(test_conductor(number(1 + below(n)), number(n + q)));
-      if (chance(0.7)) s.fluidic.push_back(chance(0.5) ? test_conductor(number(n + q), number(1 + below(n)))
-                                                        : test_conductor(number(1 + below(n)), number(n + q)));
+      if (chance(0.7))
+        s.fluidic.push_back(chance(0.5) ? test_conductor(number(n + q), number(1 + below(n)))
+                                        : test_conductor(number(1 + below(n)), number(n + q)));
     }
     for (auto* list : {&s.linear, &s.radiative, &s.fluidic}) sort_by_first(*list);
     model.submodels.push_back(s);
@@ -328,7 +326,8 @@ Sections reference_sections(const TestModel& model) {
     k = 0;
     for (const TestConductor& c : s.radiative) both(c.first, c.second, 2, before[1] + ++k);
     for (std::size_t i = 0; i < s.nodes.size() && s.view_factors; ++i)
-      for (std::size_t j = i + 1; j < s.nodes.size(); ++j) both(s.nodes[i].number, s.nodes[j].number, 2, before[1] + ++k);
+      for (std::size_t j = i + 1; j < s.nodes.size(); ++j)
+        both(s.nodes[i].number, s.nodes[j].number, 2, before[1] + ++k);
     k = 0;
     for (const TestConductor& c : s.fluidic) {
       const std::int32_t number = before[2] + ++k;
@@ -437,7 +436,8 @@ std::vector<RefusalCase> refusal_cases() {
   cases.push_back({"work area too small", core, "cannot hold the"});
   TestModel fluid = fluid_model();
   fluid.submodels[1].fluidic[0] = test_conductor(7, 8);
-  cases.push_back({"fluid pair with unknown node", fluid, "Fluidic conductor 1: second node 8 is not a node of the submodel"});
+  cases.push_back(
+      {"fluid pair with unknown node", fluid, "Fluidic conductor 1: second node 8 is not a node of the submodel"});
   return cases;
 }
 

@@ -1,5 +1,7 @@
 // The run loop of this build: the base run only, in block order; a
 // parameter-case file or fluid nodes end the run with one message.
+#include "store/run_loop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
-#include "store/run_loop.hpp"
 #include "store/store_reset.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/message_frames.hpp"

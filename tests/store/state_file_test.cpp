@@ -1,20 +1,21 @@
 // The state file: a dump holds 85 records of the lengths of what they save, a
 // restore brings every record back byte for byte, and a file that does not
 // match is refused record by record without writing past any target.
+#include "store/state_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/control_constants.hpp"
 #include "frame/files.hpp"
 #include "runtime/iostat.hpp"
-#include "store/state_file.hpp"
 #include "tests/store/fluid_link_models.hpp"
 #include "tests/store/load_support.hpp"
 
@@ -81,14 +82,13 @@ std::vector<std::int64_t> expected_lengths() {
     l.insert(l.end(), {8 * n, n});
   }
   l.push_back(8 * FLAGS.NumVFacConds);
-  l.insert(l.end(), {18LL * FLAGS.NumAllUserConstants, 8LL * FLAGS.NumRealUserConstants,
-                     4LL * FLAGS.NumIntegerUserConstants, 4LL * FLAGS.NumCharUserConstants,
-                     133LL * FLAGS.NumCharUserElements, 18LL * FLAGS.NumAllArrays, 4LL * FLAGS.NumAllArrays,
-                     4LL * FLAGS.LenArrayInfoList, 4LL * FLAGS.NumIntegerArrayElements,
-                     8LL * FLAGS.NumRealArrayElements, 133LL * FLAGS.NumCharArrayElements,
-                     18LL * FLAGS.NumAllControlConstants, 4LL * FLAGS.NumCCGlobalInt, 8LL * FLAGS.NumCCGlobalReal,
-                     4 * ns * FLAGS.NumCCLocalInt, 8 * ns * FLAGS.NumCCLocalReal, 4 * nt,
-                     4LL * FLAGS.LenPCSThermalOld, 4 * nf});
+  l.insert(l.end(),
+           {18LL * FLAGS.NumAllUserConstants, 8LL * FLAGS.NumRealUserConstants, 4LL * FLAGS.NumIntegerUserConstants,
+            4LL * FLAGS.NumCharUserConstants, 133LL * FLAGS.NumCharUserElements, 18LL * FLAGS.NumAllArrays,
+            4LL * FLAGS.NumAllArrays, 4LL * FLAGS.LenArrayInfoList, 4LL * FLAGS.NumIntegerArrayElements,
+            8LL * FLAGS.NumRealArrayElements, 133LL * FLAGS.NumCharArrayElements, 18LL * FLAGS.NumAllControlConstants,
+            4LL * FLAGS.NumCCGlobalInt, 8LL * FLAGS.NumCCGlobalReal, 4 * ns * FLAGS.NumCCLocalInt,
+            8 * ns * FLAGS.NumCCLocalReal, 4 * nt, 4LL * FLAGS.LenPCSThermalOld, 4 * nf});
   for (int k = 54; k <= 64; ++k) l.push_back(8 * nf);
   l.push_back(24 * nf);
   for (int k = 66; k <= 68; ++k) l.push_back(8 * nf);
@@ -114,9 +114,7 @@ mdb::ModelDescription full_model() {
 class StateFileTest : public LoadFixture {
  protected:
   std::string state_path() const { return (dir() / "STATE.COM").string(); }
-  void open_state() {
-    ASSERT_EQ(io::unit_open(kUnitState, state_path(), io::Form::Unformatted, "UNKNOWN"), 0);
-  }
+  void open_state() { ASSERT_EQ(io::unit_open(kUnitState, state_path(), io::Form::Unformatted, "UNKNOWN"), 0); }
   void dump() {
     open_state();
     std::int32_t status = -1;
@@ -179,7 +177,7 @@ TEST_F(StateFileTest, ExampleModelGivesEightyFiveRecordsWithItsFluidStoreOfTwent
   const std::vector<Bytes> file = records_of(state_path());
   ASSERT_EQ(file.size(), 85u);
   EXPECT_EQ(file[84].size(), 22u * 4);  // record 85: the fluid store
-  EXPECT_EQ(file[49].size(), 0u);      // record 50: LOCR
+  EXPECT_EQ(file[49].size(), 0u);       // record 50: LOCR
   for (int k = 53; k <= 84; ++k) EXPECT_EQ(file[static_cast<std::size_t>(k - 1)].size(), 0u) << "record " << k;
   EXPECT_EQ(file[51].size(), 4u * 7030);  // record 52: the chained store with its node-copy list
   const std::vector<std::int64_t> lengths = expected_lengths();
@@ -224,7 +222,8 @@ TEST_F(StateFileTest, FilesThatDoNotMatchAreRefusedRecordByRecord) {
        [&good](const std::string& path) {
          write_records_raw(path, std::vector<Bytes>(good.begin(), good.begin() + 40));
        },
-       {}, 41},
+       {},
+       41},
       {"cut inside record 60",
        [&good](const std::string& path) {
          write_records_raw(path, good);
@@ -232,7 +231,8 @@ TEST_F(StateFileTest, FilesThatDoNotMatchAreRefusedRecordByRecord) {
          for (int k = 0; k < 59; ++k) offset += static_cast<std::int64_t>(good[static_cast<std::size_t>(k)].size()) + 8;
          std::filesystem::resize_file(path, static_cast<std::uintmax_t>(offset + 4 + 3));
        },
-       {}, 60},
+       {},
+       60},
       {"a bad trailer in record 30",
        [&good](const std::string& path) {
          write_records_raw(path, good);

@@ -2,12 +2,13 @@
 // child first, otherwise exactly one descendant), "CURRENT", further levels
 // as immediate children, the syntax of level names, the statuses of the
 // directory searches, and the bounds on levels and matches.
+#include "store/submodel_prefix.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "store/submodel_prefix.hpp"
 #include "tests/store/node_list_model.hpp"
 
 namespace tna::testing {
@@ -109,8 +110,8 @@ TEST_F(Prefix, LevelSyntax) {
   };
   const std::string name24(24, 'N');
   const std::vector<Case> cases = {
-      {"(A:1)", 0, -7, 1, ""},   // "(" at the position: no level read
-      {"12,13", 0, -7, 1, ""},   // no ":" at all
+      {"(A:1)", 0, -7, 1, ""},  // "(" at the position: no level read
+      {"12,13", 0, -7, 1, ""},  // no ":" at all
       {name24 + ":7", 0, 2, 26, ""},
       {":5", 1, -7, 1, "Mistake in ZENT/ZLABEL, syntax error at \":\"@:"},
       {name24 + "N:5", 1, -7, 1, "Mistake in ZENT/ZLABEL, syntax error at \":\"@" + name24 + "N:"},
@@ -155,9 +156,10 @@ TEST_F(Prefix, TooManyLevelsIsASyntaxError) {
   EXPECT_EQ(r.position, 199);  // after the 99th level
   const auto frames = new_frames();
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
-                                ("Mistake in ZENT/ZLABEL, more than 99 submodel levels@" + text.substr(0, 199)).substr(0, 256),
-                                3, 1, "LSMINT"));
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx,
+                     ("Mistake in ZENT/ZLABEL, more than 99 submodel levels@" + text.substr(0, 199)).substr(0, 256), 3,
+                     1, "LSMINT"));
 }
 
 TEST_F(Prefix, SearchStatuses) {
@@ -223,13 +225,11 @@ TEST_F(Prefix, FoundListIsBounded) {
   text_assign(levels(1), "A");
   std::vector<std::int32_t> found(3, 0);
   std::int32_t n = -1, status = -9;
-  SNMINC(model_directory(), 7, gar_modelnames.vec(), levels.vec(), 1, 1, n, Vec<std::int32_t>(found.data(), 2),
-         status);
+  SNMINC(model_directory(), 7, gar_modelnames.vec(), levels.vec(), 1, 1, n, Vec<std::int32_t>(found.data(), 2), status);
   EXPECT_EQ(status, 4);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(found[2], 0);  // nothing written beyond the list
-  SNMINC(model_directory(), 7, gar_modelnames.vec(), levels.vec(), 1, 1, n, Vec<std::int32_t>(found.data(), 3),
-         status);
+  SNMINC(model_directory(), 7, gar_modelnames.vec(), levels.vec(), 1, 1, n, Vec<std::int32_t>(found.data(), 3), status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(found, (std::vector<std::int32_t>{3, 5, 7}));

@@ -30,8 +30,8 @@ class WriterModels : public LoadFixture {
   void expect_refusal(const std::string& routine, const std::string& text, const std::string& submodel, int m,
                       const std::string& label, int status) {
     EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, text, 3, 1, routine))) << printed();
-    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, loading_error_text(submodel, m, label, status),
-                                                    4, 5, "LOADB ")))
+    EXPECT_TRUE(has_frame(
+        printed(), expected_frame(FrameKind::Seterx, loading_error_text(submodel, m, label, status), 4, 5, "LOADB ")))
         << printed();
   }
   // A fresh run that loads the description's file with one word of a list's
@@ -132,8 +132,8 @@ TEST_F(WriterModels, ViewFactorModelsLoadWithTheirEntriesAmongTheRadiativeOnes) 
     std::multiset<std::pair<std::int32_t, std::int32_t>> chained;
     std::int32_t section = 0, cursor = 0, conductor = 0, neighbour = 0;
     do {
-      SUNPAK(1, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section,
-             cursor, conductor, neighbour);
+      SUNPAK(1, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section, cursor,
+             conductor, neighbour);
       if (cursor != 0 && section == 2) chained.insert({neighbour, conductor});
     } while (cursor != 0);
     EXPECT_EQ(chained, expected[i]) << "node " << i;
@@ -198,8 +198,8 @@ TEST_F(WriterModels, TheNumberWithoutAMagnitudeIsRefusedWhereANegatedNodeIsRead)
   };
   const Case cases[] = {
       {"second node of a fluidic pair", 71, 1, "SPCSA",
-       "Failed to create PCS for model   1@Fluidic conductor 1: second node number -2147483648 is not a node number",
-       4, 2},
+       "Failed to create PCS for model   1@Fluidic conductor 1: second node number -2147483648 is not a node number", 4,
+       2},
       {"source node of a node-copy group", 35, 5, "SREDSP",
        "SREDSP: Node-copy list is not valid@Source item 3 holds 0, -2147483648, which is not a negated submodel "
        "column and node",
@@ -246,17 +246,16 @@ TEST_F(WriterModels, PositionsSizesPointersAndAliasesOutsideTheSubmodelAreRefuse
       {"dimension below 0", 55, 4, -1, "SAPTUP", array, "List 55: its dimension 1 is -1", "ARRAYS", 3},
       {"more dimensions than information words", 55, 3, 9, "SAPTUP", array,
        "List 55: its entry of type 2 needs 13 words; the submodel's information words end after 5", "ARRAYS", 3},
-      {"number of dimensions below 0", 55, 3, -2, "SAPTUP", array,
-       "List 55: its number of dimensions -2 is below 0", "ARRAYS", 3},
+      {"number of dimensions below 0", 55, 3, -2, "SAPTUP", array, "List 55: its number of dimensions -2 is below 0",
+       "ARRAYS", 3},
       {"information pointer below 1", 57, 0, 0, "SAPTUP", array,
        "List 57: its information pointer 0 names no entry of the submodel's 5 information words", "ARRAYS", 3},
       {"character pointer below 1", 50, 0, 0, "LOADL ", "Character constant C1 points at no character value",
-       "List 50: its pointer 0 is not within the 133 characters of the submodel's values (list 51)",
-       "USER CONSTANTS", 1},
-      {"character pointer past the values", 50, 0, 134, "LOADL ",
-       "Character constant C1 points at no character value",
-       "List 50: its pointer 134 is not within the 133 characters of the submodel's values (list 51)",
-       "USER CONSTANTS", 1},
+       "List 50: its pointer 0 is not within the 133 characters of the submodel's values (list 51)", "USER CONSTANTS",
+       1},
+      {"character pointer past the values", 50, 0, 134, "LOADL ", "Character constant C1 points at no character value",
+       "List 50: its pointer 134 is not within the 133 characters of the submodel's values (list 51)", "USER CONSTANTS",
+       1},
       {"alias number below 1", 108, 0, -5, "LOADNA", "Node alias HOT names no node",
        "List 108: its node number -5 is not a node number", "NODE ALIASES", 1},
       {"alias of a node the submodel lacks", 108, 0, 99, "LOADNA", "Node alias HOT names no node",
@@ -277,8 +276,7 @@ TEST_F(WriterModels, PositionsSizesPointersAndAliasesOutsideTheSubmodelAreRefuse
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(load_with_word(d, c.list, c.word, c.value), kEnded);
-    expect_refusal(c.routine, c.problem + where(1, "CHECKS", d.model_name) + c.info, "CHECKS", 1, c.label,
-                   c.status);
+    expect_refusal(c.routine, c.problem + where(1, "CHECKS", d.model_name) + c.info, "CHECKS", 1, c.label, c.status);
   }
 }
 

@@ -71,9 +71,9 @@ inline TestConductor test_conductor(std::int32_t first, std::int32_t second, dou
 
 struct TestSubmodel {
   std::string name = "MAIN";
-  std::int32_t level = 0;  // 0 for the main model; depth-first order
-  std::vector<TestNode> nodes;                 // ascending numbers
-  std::vector<std::int32_t> fluid_nodes;       // ascending numbers
+  std::int32_t level = 0;                 // 0 for the main model; depth-first order
+  std::vector<TestNode> nodes;            // ascending numbers
+  std::vector<std::int32_t> fluid_nodes;  // ascending numbers
   // Ascending by the position of their first node.
   std::vector<TestMassFlowLink> mass_flow_links;
   std::vector<TestConductor> linear, radiative, fluidic;
@@ -97,7 +97,7 @@ struct TestModel {
   std::string name = "TESTMODEL";
   std::vector<TestSubmodel> submodels;
   std::vector<TestCopyGroup> node_copies;
-  std::int32_t store_slack = 0;  // words of LenPCSThermalOld beyond what the model needs
+  std::int32_t store_slack = 0;   // words of LenPCSThermalOld beyond what the model needs
   std::int32_t dynamic_core = 0;  // LenDynamicCore; 0: just enough for loading
 };
 
@@ -286,7 +286,8 @@ inline BuildResult build_test_model(const TestModel& model) {
       text_assign(gar_thermalnodelabels(g), node.label);
     }
     const std::int32_t f0 = dir(kDirFluidNodes, m);
-    for (std::size_t i = 0; i < s.fluid_nodes.size(); ++i) gar_fluidnodenums(f0 + static_cast<std::int64_t>(i) + 1) = s.fluid_nodes[i];
+    for (std::size_t i = 0; i < s.fluid_nodes.size(); ++i)
+      gar_fluidnodenums(f0 + static_cast<std::int64_t>(i) + 1) = s.fluid_nodes[i];
     auto fill = [&](const std::vector<TestConductor>& list, Vec<double> values, TextVec acts, std::int64_t at) {
       for (const TestConductor& c : list) {
         ++at;
@@ -408,8 +409,8 @@ inline BuildResult build_test_model(const TestModel& model) {
   }
   load_node_copy_groups(core.tail(w8, 2 * lc), 2 * lc, thermal_length, result.node_copy_status);
   if (result.node_copy_status == 0)
-    LPCSCN(FLAGS.NumThermalNodes, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(),
-           gar_pcsptrsthermalold.vec(), gar_pcsthermal.vec(), gar_pcsptrsthermal.mat(), result.compact_status);
+    LPCSCN(FLAGS.NumThermalNodes, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(),
+           gar_pcsthermal.vec(), gar_pcsptrsthermal.mat(), result.compact_status);
   // As after a load: messages name nodes by submodel and user number.
   register_store_services();
   return result;

@@ -1,14 +1,14 @@
 // The Gear corrector's dense Crout factorisation: solutions against an
 // independent Gaussian elimination, bit-identity with the plain column-by-column
 // formulation, and the small and degenerate sizes.
+#include "thermal/dense_crout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "thermal/dense_crout.hpp"
 
 namespace tna::testing {
 namespace {
@@ -86,8 +86,8 @@ TEST(DenseCrout, SolvesLikeGaussianEliminationAndEqualsThePlainFormulationBitFor
       area.resize(area.size() + 1);  // views need a first element even for n = 0
       std::vector<double> column(static_cast<std::size_t>(n) + 1);
       std::int32_t zero_pivot = -1;
-      S5FACT(n, Vec<double>(area.data(), static_cast<std::int64_t>(a.size())),
-             Vec<double>(column.data(), n), zero_pivot);
+      S5FACT(n, Vec<double>(area.data(), static_cast<std::int64_t>(a.size())), Vec<double>(column.data(), n),
+             zero_pivot);
       ASSERT_EQ(zero_pivot, 0);
       for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(area[k], plain[k]) << "element " << k;
 
@@ -119,8 +119,8 @@ TEST(DenseCrout, AZeroPivotNamesItsRow) {
   const std::vector<Case> cases = {
       {{0.0}, 1, 1},
       {{0.0, 1.0, 1.0, 2.0}, 2, 1},
-      {{1.0, 1.0, 1.0, 1.0}, 2, 2},                                  // singular: L(2,2) = 0
-      {{2.0, -1.0, 0.0, -2.0, 1.0, 0.0, 0.0, 0.0, 1.0}, 3, 2},      // second row a multiple of the first
+      {{1.0, 1.0, 1.0, 1.0}, 2, 2},                                    // singular: L(2,2) = 0
+      {{2.0, -1.0, 0.0, -2.0, 1.0, 0.0, 0.0, 0.0, 1.0}, 3, 2},         // second row a multiple of the first
       {{1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, std::nan("")}, 3, 3},  // not a number
   };
   for (const Case& c : cases) {

@@ -12,6 +12,9 @@
 #include "frame/strings.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/slcrnc.hpp"
+#include "thermal/slfrwd.hpp"
+#include "thermal/slfwbk.hpp"
+#include "thermal/slgear.hpp"
 #include "thermal/solution_frame.hpp"
 
 namespace tna::testing {
@@ -77,8 +80,8 @@ class SolutionFrameTest : public ThermalFixture {
   std::vector<std::int32_t> event_list() {
     std::vector<std::int32_t> list(static_cast<std::size_t>(FLAGS.NumAllArrays) + 1, 0);
     std::int32_t count = 0, status = 0;
-    SGTEVT(static_cast<std::int64_t>(list.size()), "SLTEST", count, Vec<std::int32_t>(list.data(), 
-           static_cast<std::int64_t>(list.size())), status);
+    SGTEVT(static_cast<std::int64_t>(list.size()), "SLTEST", count,
+           Vec<std::int32_t>(list.data(), static_cast<std::int64_t>(list.size())), status);
     EXPECT_EQ(status, 0);
     list.resize(static_cast<std::size_t>(count));
     return list;
@@ -154,9 +157,8 @@ TEST_F(SolutionFrameTest, LimitsExceededAtTheSmallestStepAreCountedAndWarnedAtTh
   ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
   const auto frames = printed_frames(printed());
   ASSERT_EQ(frames.size(), 1u) << printed();
-  EXPECT_EQ(frames[0],
-            frame_of(FrameKind::Seterx, padded("SLCRNC: DTPMAX exceeded in more than 10% of time steps", 55), 2, 6,
-                     "S9Slve"));
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, padded("SLCRNC: DTPMAX exceeded in more than 10% of time steps", 55),
+                                2, 6, "S9Slve"));
 }
 
 TEST_F(SolutionFrameTest, TheWarningsSayUpToOrMoreThanTenPercent) {
@@ -177,8 +179,8 @@ TEST_F(SolutionFrameTest, TheWarningsSayUpToOrMoreThanTenPercent) {
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), c.expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k)
-      EXPECT_EQ(frames[k], frame_of(FrameKind::Seterx, padded(c.expected[k].first, 55), 2, c.expected[k].second,
-                                    "S9Slve"));
+      EXPECT_EQ(frames[k],
+                frame_of(FrameKind::Seterx, padded(c.expected[k].first, 55), 2, c.expected[k].second, "S9Slve"));
   }
 }
 
@@ -190,11 +192,11 @@ TEST_F(SolutionFrameTest, NloopOfOneReportsEveryUnconvergedStep) {
   const auto frames = printed_frames(printed());
   ASSERT_EQ(frames.size(), 4u) << printed();
   for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(frames[static_cast<std::size_t>(k)],
-              frame_of(FrameKind::Seterx, padded("SLCRNC: Solution failed to converge@NLOOP exceeded", 255), 3, 2,
-                       "S9NewT"));
-  EXPECT_EQ(frames[3], frame_of(FrameKind::Seterx,
-                                padded("SLCRNC: RELXCA exceeded in more than 10% of time steps", 55), 2, 4, "S9Slve"));
+    EXPECT_EQ(
+        frames[static_cast<std::size_t>(k)],
+        frame_of(FrameKind::Seterx, padded("SLCRNC: Solution failed to converge@NLOOP exceeded", 255), 3, 2, "S9NewT"));
+  EXPECT_EQ(frames[3], frame_of(FrameKind::Seterx, padded("SLCRNC: RELXCA exceeded in more than 10% of time steps", 55),
+                                2, 4, "S9Slve"));
 }
 
 TEST_F(SolutionFrameTest, ASolutionFromTimendToItselfSaysSoAndChangesNothing) {
@@ -245,6 +247,30 @@ TEST_F(SolutionFrameTest, AnUndefinedOutintBecomesTheWholeIntervalWithAWarning) 
                                 2, 2, "SLCRNC"));
 }
 
+TEST_F(SolutionFrameTest, TheOtherMethodsWordTheirOutintWarningWithACommaAndSee) {
+  struct Case {
+    const char* name;
+    void (*solve)();
+  };
+  const Case cases[] = {{"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD}, {"SLGEAR", SLGEAR}, {"SLGRDJ", SLGRDJ}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_cooling();
+    capture_print();
+    fixed_steps(10.0, 1.0);
+    set_undefined(GLOR.OUTINT);
+    ASSERT_EQ(run_end_status(c.solve), -1) << printed();
+    const auto frames = printed_frames(printed());
+    ASSERT_GE(frames.size(), 1u);
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                  padded(std::string(c.name) +
+                                         ": Control constant OUTINT not specified@Default is TIMEND - TIMEO, see User "
+                                         "Manual description of " +
+                                         c.name + " for a list of control constants"),
+                                  2, 2, c.name));
+  }
+}
+
 TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) {
   struct Case {
     const char* name;
@@ -252,9 +278,24 @@ TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) 
     int number;
   };
   const Case cases[] = {
-      {"NLOOP", [] { GLOI.NLOOP = kUndefined; set_undefined(GLOR.DTIMEI); }, 3},
-      {"DTIMEI", [] { set_undefined(GLOR.DTIMEI); set_undefined(GLOR.RELXCA); }, 4},
-      {"RELXCA", [] { set_undefined(GLOR.RELXCA); set_undefined(GLOR.ARITH); }, 5},
+      {"NLOOP",
+       [] {
+         GLOI.NLOOP = kUndefined;
+         set_undefined(GLOR.DTIMEI);
+       },
+       3},
+      {"DTIMEI",
+       [] {
+         set_undefined(GLOR.DTIMEI);
+         set_undefined(GLOR.RELXCA);
+       },
+       4},
+      {"RELXCA",
+       [] {
+         set_undefined(GLOR.RELXCA);
+         set_undefined(GLOR.ARITH);
+       },
+       5},
       {"ARITH", [] { set_undefined(GLOR.ARITH); }, 9},
       {"TABS", [] { set_undefined(GLOR.TABS); }, 16},
       {"METHOD", [] { GLOI.METHOD = kUndefined; }, 17},
@@ -336,7 +377,7 @@ TEST_F(SolutionFrameTest, EventTimesPullALimitBackOnlyWhenStrictlyBetween) {
   EXPECT_EQ(levtim({1}, "OUTPUT", 0.0, 12.0), 12.0);
   EXPECT_EQ(levtim({2}, "TIMESTEP", 10.0, 30.0), 14.0);
   EXPECT_EQ(levtim({2}, "TIMESTEP", 14.0, 30.0), 21.0);
-  EXPECT_EQ(levtim({2}, "OUTPUT", 10.0, 30.0), 30.0);  // type 5 bounds steps only
+  EXPECT_EQ(levtim({2}, "OUTPUT", 10.0, 30.0), 30.0);                    // type 5 bounds steps only
   EXPECT_EQ(levtim({2}, "TIMESTEP", 1.0e6, 1.0e6 + 10.0), 1.0e6 + 6.0);  // 7 x 142858
   EXPECT_EQ(levtim(list, "TIMESTEP", 10.0, 30.0), 12.0);
   EXPECT_EQ(levtim(list, "TIMESTEP", 10.0, 30.0), levtim({2, 1}, "TIMESTEP", 10.0, 30.0));

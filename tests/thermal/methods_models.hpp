@@ -45,9 +45,10 @@ inline TestModel three_closed(double q, bool radiative) {
 inline TestModel seven_node_network() {
   TestModel m;
   TestSubmodel s;
-  s.nodes = {method_node(1, 20.0, 40.0, 'D', 15.0), method_node(2, 0.0, 30.0), method_node(3, 10.0, 0.0, 'D', 4.0),
-             method_node(4, 50.0, 25.0),            method_node(5, 5.0, 60.0, 'D', -3.0),
-             method_node(6, -40.0, 0.0, 'B'),       method_node(7, 35.0, 0.0, 'B')};
+  s.nodes = {method_node(1, 20.0, 40.0, 'D', 15.0), method_node(2, 0.0, 30.0),
+             method_node(3, 10.0, 0.0, 'D', 4.0),   method_node(4, 50.0, 25.0),
+             method_node(5, 5.0, 60.0, 'D', -3.0),  method_node(6, -40.0, 0.0, 'B'),
+             method_node(7, 35.0, 0.0, 'B')};
   s.linear = {test_conductor(1, 2, 1.5), test_conductor(1, 5, 0.7), test_conductor(2, 3, 0.8),
               test_conductor(3, 4, 0.6), test_conductor(4, 7, 0.4), test_conductor(5, 6, 0.3)};
   s.radiative = {test_conductor(1, 6, 0.5), test_conductor(2, 4, 0.4), test_conductor(3, 6, 0.2)};

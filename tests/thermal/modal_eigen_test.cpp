@@ -2,6 +2,8 @@
 // their residual G e = lambda C e and by V^T C V = I on random symmetric
 // positive definite conductance matrices, the closed forms of small cases, and
 // the fatal paths.
+#include "thermal/modal_eigen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/message_frames.hpp"
 #include "tests/support/run_end_guard.hpp"
-#include "thermal/modal_eigen.hpp"
 
 namespace tna::testing {
 namespace {
@@ -70,8 +71,7 @@ Solution solve(const Problem& p) {
   std::vector<double> a = p.g;
   std::vector<double> c = p.c;
   s.v.assign(static_cast<std::size_t>(p.n) * p.n, 0.0);
-  LEIGEN(Vec<double>(c.data(), p.n), p.n, Mat<double>(a.data(), p.n, p.n), Mat<double>(s.v.data(), p.n, p.n),
-         s.status);
+  LEIGEN(Vec<double>(c.data(), p.n), p.n, Mat<double>(a.data(), p.n, p.n), Mat<double>(s.v.data(), p.n, p.n), s.status);
   s.lambda.assign(a.begin(), a.begin() + p.n);
   return s;
 }

@@ -1,6 +1,8 @@
 // Node services: extrapolation, node copies, the stability time constant, the
 // conductance sums and heat flows against sums written out by hand and
 // against the reference network's balances.
+#include "thermal/node_services.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "store/pcs_view.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
-#include "thermal/node_services.hpp"
 #include "thermal/solcyc.hpp"
 
 namespace tna::testing {
@@ -125,10 +126,11 @@ TEST_F(NodeServices, ConductanceSumsAndHeatFlowsOfOneNodeAreThoseWrittenOutByHan
   EXPECT_NEAR(gt, h * -20.0 + 2.0 * 10.0 + 3.0 * -20.0 + 1.5 * 5.0, 1e-9);
 
   std::vector<double> x4(n);
-  for (std::size_t i = 0; i < n; ++i) x4[i] = std::pow(gar_thermalnodetemps(static_cast<std::int64_t>(i + 1)) + tabs, 4);
+  for (std::size_t i = 0; i < n; ++i)
+    x4[i] = std::pow(gar_thermalnodetemps(static_cast<std::int64_t>(i + 1)) + tabs, 4);
   double a = 0, b = 0, r = 0, r4 = 0;
-  SCondSumsAbsTempGrT4(vf, vl, vr, vdb, 1, sigma, gar_thermalnodetemps.vec(), Vec<double>(x4.data(), 5), tabs, a, b,
-                       r, r4);
+  SCondSumsAbsTempGrT4(vf, vl, vr, vdb, 1, sigma, gar_thermalnodetemps.vec(), Vec<double>(x4.data(), 5), tabs, a, b, r,
+                       r4);
   EXPECT_NEAR(a, 2.0 + 3.0 + 1.5, 1e-12);
   EXPECT_NEAR(b, 2.0 * t2 + 3.0 * t3 + 1.5 * t5, 1e-9);
   EXPECT_NEAR(r, sigma * 0.7, 1e-20);

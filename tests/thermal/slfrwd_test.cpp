@@ -1,5 +1,7 @@
 // The explicit forward solution against its recurrence, heat conservation, a
 // first-order convergence study and the arithmetic-node balances.
+#include "thermal/slfrwd.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "tests/thermal/methods_models.hpp"
-#include "thermal/slfrwd.hpp"
 #include "thermal/solution_seams.hpp"
 
 namespace tna::testing {

@@ -1,5 +1,7 @@
 // The forward-backward solution against Crank-Nicolson on equal steps, its
 // step rejection, the steady state of a dense Newton solve and its fatal paths.
+#include "thermal/slfwbk.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "runtime/text.hpp"
 #include "tests/thermal/methods_models.hpp"
 #include "thermal/slcrnc.hpp"
-#include "thermal/slfwbk.hpp"
 #include "thermal/solution_seams.hpp"
 
 namespace tna::testing {

@@ -2,6 +2,8 @@
 // RELXCA, interpolated outputs, a start at a large time, agreement of both
 // correctors with Crank-Nicolson and a dense Newton steady state, and the
 // fatal paths of the corrector.
+#include "thermal/slgear.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "runtime/text.hpp"
 #include "tests/thermal/methods_models.hpp"
 #include "thermal/slcrnc.hpp"
-#include "thermal/slgear.hpp"
 #include "thermal/solution_seams.hpp"
 
 namespace tna::testing {
@@ -165,8 +166,8 @@ TEST_F(Slgear, ReachingNloopEndsTheRun) {
     const std::string text = std::string(m.name) + ": Failed to converge within NLOOP iterations";
     const auto frames = printed_frames(printed());
     ASSERT_FALSE(frames.empty()) << printed();
-    EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, text_padded(text, 50), 4, 1,
-                                      m.run == SLGEAR ? "S5CONV" : "S6CONV"));
+    EXPECT_EQ(frames.back(),
+              frame_of(FrameKind::Seterx, text_padded(text, 50), 4, 1, m.run == SLGEAR ? "S5CONV" : "S6CONV"));
   }
 }
 

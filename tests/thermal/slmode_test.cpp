@@ -1,6 +1,8 @@
 // The modal solution against closed forms of uncoupled and coupled nodes, heat
 // gained from a source, a conductor changed by the model's logic, the steady
 // state of a dense Newton solve and its fatal paths.
+#include "thermal/slmode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "tests/thermal/methods_models.hpp"
-#include "thermal/slmode.hpp"
 #include "thermal/solution_seams.hpp"
 
 namespace tna::testing {

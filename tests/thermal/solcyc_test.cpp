@@ -1,6 +1,8 @@
 // The cyclic analysis: a sinusoidally loaded node converges in the number of
 // cycles its decay e^(-P/tau) predicts; the saved constants come back; the
 // failure and edge paths.
+#include "thermal/solcyc.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "tests/thermal/thermal_fixture.hpp"
-#include "thermal/solcyc.hpp"
 #include "thermal/slcrnc.hpp"
 
 namespace tna::testing {
@@ -74,8 +75,7 @@ TEST_F(Solcyc, ASinusoidallyLoadedNodeConvergesInTheCyclesItsDecayPredicts) {
   GLOR.DTIMEI = 1.0;
   std::vector<std::tuple<std::string, std::string, std::int32_t>> seen;
   blocks_.OUTPUT = [&] {
-    seen.emplace_back(std::string(gcc_getoutime().view()), std::string(gcc_getsolver().view()),
-                      FLAGS.NextFreeRealCore);
+    seen.emplace_back(std::string(gcc_getoutime().view()), std::string(gcc_getsolver().view()), FLAGS.NextFreeRealCore);
   };
   register_model_blocks(blocks_);
   FLAGS.NextFreeRealCore = 5;
@@ -128,9 +128,9 @@ TEST_F(Solcyc, WithoutConvergenceMaxcycCyclesRunAndTheFailureIsReported) {
     EXPECT_EQ(GLOR.TIMEO, 0.0);
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
-                                  text_padded("SOLCYC: Failed to converge within MAXCYC iterations", 155), 3, 4,
-                                  "SOLCYC"));
+    EXPECT_EQ(frames[0],
+              frame_of(FrameKind::Seterx, text_padded("SOLCYC: Failed to converge within MAXCYC iterations", 155), 3, 4,
+                       "SOLCYC"));
   }
 }
 

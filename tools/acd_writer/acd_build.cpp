@@ -247,8 +247,7 @@ class ModelBuilder {
     std::set<std::string> seen;
     for (std::size_t i = 0; i < m.submodels.size(); ++i) {
       const Model& child = m.submodels[i];
-      const std::string child_where =
-          (where == "main model" ? std::string("submodel ") : where + ":") + child.name;
+      const std::string child_where = (where == "main model" ? std::string("submodel ") : where + ":") + child.name;
       const std::string tag = "submodels[" + std::to_string(i) + "] name \"" + child.name + "\"";
       if (child.name.empty()) {
         check.fail("submodels[" + std::to_string(i) + "] has no name");
@@ -276,9 +275,7 @@ class ModelBuilder {
   }
 
  private:
-  static std::uint64_t band_count(const Model& m) {
-    return m.wavebands.empty() ? 0 : m.wavebands.size() - 1;
-  }
+  static std::uint64_t band_count(const Model& m) { return m.wavebands.empty() ? 0 : m.wavebands.size() - 1; }
 
   Object mission(const Model& m, const Checker& check, bool timed) {
     const std::int32_t ct = m.caseType;
@@ -396,9 +393,10 @@ class ModelBuilder {
     model_data.children.push_back(std::move(node_list));
 
     Object st = group("Static");
-    const std::pair<const char*, const std::vector<double>*> quantities[] = {
-        {"AlbedoFluxes", &s.albedo}, {"PlanetFluxes", &s.planet}, {"RemainderFluxes", &s.remainder},
-        {"SolarFluxes", &s.solar}};
+    const std::pair<const char*, const std::vector<double>*> quantities[] = {{"AlbedoFluxes", &s.albedo},
+                                                                             {"PlanetFluxes", &s.planet},
+                                                                             {"RemainderFluxes", &s.remainder},
+                                                                             {"SolarFluxes", &s.solar}};
     const char* keys[] = {"static.albedo", "static.planet", "static.remainder", "static.solar"};
     for (std::size_t q = 0; q < 4; ++q) {
       const auto& v = *quantities[q].second;
@@ -480,9 +478,10 @@ class ModelBuilder {
   void time_dependent(const Model& m, const Checker& check, Object& model_data, bool timed, std::uint64_t nt,
                       std::uint64_t nb, bool banded) {
     Object td = group("TimeDependent");
-    const std::pair<const char*, const TimeDependentLoad*> quantities[] = {
-        {"AlbedoFluxes", &m.albedo}, {"PlanetFluxes", &m.planet}, {"RemainderFluxes", &m.remainder},
-        {"SolarFluxes", &m.solar}};
+    const std::pair<const char*, const TimeDependentLoad*> quantities[] = {{"AlbedoFluxes", &m.albedo},
+                                                                           {"PlanetFluxes", &m.planet},
+                                                                           {"RemainderFluxes", &m.remainder},
+                                                                           {"SolarFluxes", &m.solar}};
     const char* keys[] = {"timeDependent.albedo", "timeDependent.planet", "timeDependent.remainder",
                           "timeDependent.solar"};
     for (std::size_t q = 0; q < 4; ++q) {
@@ -516,8 +515,8 @@ class ModelBuilder {
         check_path(check, tag + ".pathJ", p.pathJ, longest);
         check_pair_node(m, check, tag + ".nodeI", p.pathI, p.nodeI);
         check_pair_node(m, check, tag + ".nodeJ", p.pathJ, p.nodeJ);
-        pairs.records.push_back({Value{p.pathI}, Value{p.pathJ}, Value{std::int64_t{p.nodeI}},
-                                 Value{std::int64_t{p.nodeJ}}});
+        pairs.records.push_back(
+            {Value{p.pathI}, Value{p.pathJ}, Value{std::int64_t{p.nodeI}}, Value{std::int64_t{p.nodeJ}}});
       }
       const std::size_t path_size = std::max(kPathLength, longest);
       pairs.members = {{"relativeSubmodelPathI", Elem::Text, path_size},

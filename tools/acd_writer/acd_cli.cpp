@@ -105,10 +105,14 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         spare = true;
       } else if (a == "--string-pad") {
         const std::string& p = next();
-        if (p == "space") pad = StringPad::Space;
-        else if (p == "nullterm") pad = StringPad::NullTerm;
-        else if (p == "nullpad") pad = StringPad::NullPad;
-        else throw Usage("bad padding \"" + p + "\" (expected space, nullterm or nullpad)");
+        if (p == "space")
+          pad = StringPad::Space;
+        else if (p == "nullterm")
+          pad = StringPad::NullTerm;
+        else if (p == "nullpad")
+          pad = StringPad::NullPad;
+        else
+          throw Usage("bad padding \"" + p + "\" (expected space, nullterm or nullpad)");
       } else if (a == "--omit") {
         Fault f;
         f.kind = Fault::Kind::Omit;

@@ -1,11 +1,11 @@
 // Layout -> HDF5 file.
 #include <hdf5.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include "runtime/hdf5_handles.hpp"
 #include "tools/acd_writer/acd_layout.hpp"
@@ -101,16 +101,20 @@ std::vector<unsigned char> encode(const Data& d, StringPad pad) {
       switch (m.elem) {
         case Elem::Int32: {
           std::int64_t x = 0;
-          if (const auto* a = std::get_if<std::int64_t>(&v)) x = *a;
-          else if (const auto* b = std::get_if<double>(&v)) x = static_cast<std::int64_t>(*b);
+          if (const auto* a = std::get_if<std::int64_t>(&v))
+            x = *a;
+          else if (const auto* b = std::get_if<double>(&v))
+            x = static_cast<std::int64_t>(*b);
           const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(x));
           for (int k = 0; k < 4; ++k) *p++ = static_cast<unsigned char>(u >> (8 * k));
           break;
         }
         case Elem::Real64: {
           double x = 0.0;
-          if (const auto* a = std::get_if<double>(&v)) x = *a;
-          else if (const auto* b = std::get_if<std::int64_t>(&v)) x = static_cast<double>(*b);
+          if (const auto* a = std::get_if<double>(&v))
+            x = *a;
+          else if (const auto* b = std::get_if<std::int64_t>(&v))
+            x = static_cast<double>(*b);
           const auto u = std::bit_cast<std::uint64_t>(x);
           for (int k = 0; k < 8; ++k) *p++ = static_cast<unsigned char>(u >> (8 * k));
           break;

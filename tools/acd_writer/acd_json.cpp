@@ -1,9 +1,8 @@
 // JSON form of a description (docs/acd-description.md).
 #include <fstream>
 #include <limits>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "tools/acd_writer/acd_writer.hpp"
 
@@ -228,7 +227,8 @@ class Reader {
     for (const auto& [key, slot] : quantities) {
       if (j.contains(key)) load(j[key], at + "/" + key, *slot);
     }
-    if (j.contains("radiativeConductors")) radiative(j["radiativeConductors"], at + "/radiativeConductors", m.radiative);
+    if (j.contains("radiativeConductors"))
+      radiative(j["radiativeConductors"], at + "/radiativeConductors", m.radiative);
   }
 
   void user_array(const json& j, const std::string& at, UserArray& a) {
@@ -374,12 +374,14 @@ class Reader {
   }
 
   void options(const json& j, const std::string& at, Options& o) {
-    if (!object(j, at, {"allowLongNames", "allowUnknownNodes", "stringPad", "reverseCompoundFields",
-                        "extraCompoundField", "faults"})) {
+    if (!object(j, at,
+                {"allowLongNames", "allowUnknownNodes", "stringPad", "reverseCompoundFields", "extraCompoundField",
+                 "faults"})) {
       return;
     }
     if (j.contains("allowLongNames")) boolean(j["allowLongNames"], at + "/allowLongNames", o.allowLongNames);
-    if (j.contains("allowUnknownNodes")) boolean(j["allowUnknownNodes"], at + "/allowUnknownNodes", o.allowUnknownNodes);
+    if (j.contains("allowUnknownNodes"))
+      boolean(j["allowUnknownNodes"], at + "/allowUnknownNodes", o.allowUnknownNodes);
     if (j.contains("reverseCompoundFields")) {
       boolean(j["reverseCompoundFields"], at + "/reverseCompoundFields", o.reverseCompoundFields);
     }

@@ -12,14 +12,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace tna::acd {
 
@@ -42,7 +41,7 @@ struct ArcTimes {
 };
 
 struct StaticLoads {
-  std::vector<std::int32_t> nodes;  // "ModelData/NodeList"
+  std::vector<std::int32_t> nodes;                       // "ModelData/NodeList"
   std::vector<double> albedo, planet, remainder, solar;  // one value per node
 };
 
@@ -83,11 +82,11 @@ struct Model {
   std::string name;  // link name under the parent's "Submodels"; unused for the main model
   std::int32_t caseType = 0;
   // Mission data; what a case type needs and nothing else.
-  std::vector<double> times;        // case types 2, 3, 4
-  std::optional<double> period;     // case type 2
-  std::vector<ArcTimes> arcs;       // case type 3
-  std::vector<double> wavebands;    // case type 4: band edges, one more than bands
-  StaticLoads staticLoads;          // case types 1 to 4
+  std::vector<double> times;                           // case types 2, 3, 4
+  std::optional<double> period;                        // case type 2
+  std::vector<ArcTimes> arcs;                          // case type 3
+  std::vector<double> wavebands;                       // case type 4: band edges, one more than bands
+  StaticLoads staticLoads;                             // case types 1 to 4
   TimeDependentLoad albedo, planet, remainder, solar;  // case types 2, 3, 4
   RadiativeConductors radiative;                       // case types 2, 3, 4
   // User arrays; without a value the model group has no "ModelData/Arrays".
@@ -103,10 +102,10 @@ struct Model {
 // Names one object of the file: [MODEL|]OBJECT[@ATTRIBUTE][#FIELD][[INDEX]]
 // in text form, e.g. "SUB1:SUB2|ModelData/NodeList@count".
 struct ObjectRef {
-  std::string model;      // submodel path from the main model, names joined by ":"; empty: main model
-  std::string object;     // path inside the model group, e.g. "Mission/Times"; empty: the group itself
-  std::string attribute;  // an attribute of that object, or empty
-  std::string field;      // a member of a compound dataset, or empty
+  std::string model;                   // submodel path from the main model, names joined by ":"; empty: main model
+  std::string object;                  // path inside the model group, e.g. "Mission/Times"; empty: the group itself
+  std::string attribute;               // an attribute of that object, or empty
+  std::string field;                   // a member of a compound dataset, or empty
   std::optional<std::uint64_t> index;  // one element or record (0-based); none: all of them
 };
 

@@ -21,8 +21,9 @@ class Reader {
   ModelDescription read(const json& j) {
     ModelDescription d;
     if (!object(j, "")) return d;
-    keys(j, "", {"model_name", "main", "node_copy_groups", "control_constants", "sizes", "flag_words",
-                 "node_entities", "comment"});
+    keys(j, "",
+         {"model_name", "main", "node_copy_groups", "control_constants", "sizes", "flag_words", "node_entities",
+          "comment"});
     if (!j.contains("model_name")) err("", "\"model_name\" is missing");
     if (!j.contains("main")) err("", "\"main\" (the main model) is missing");
     if (j.contains("model_name")) str(j["model_name"], "model_name", d.model_name);
@@ -62,7 +63,9 @@ class Reader {
     }
   }
 
-  static std::string join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
+  static std::string join(const std::string& path, const std::string& key) {
+    return path.empty() ? key : path + "." + key;
+  }
   static std::string at(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
   bool int32(const json& j, const std::string& path, std::int32_t& out) {
@@ -132,10 +135,10 @@ class Reader {
       err(path, "submodels nested deeper than " + std::to_string(kMaxNestingLevel) + " levels");
       return;
     }
-    keys(j, path, {"name", "definition", "thermal_nodes", "fluid_nodes", "linear_conductors", "radiative_conductors",
-                   "fluidic_conductors", "view_factor_conductors", "mass_flow_links", "inter_model_conductors",
-                   "user_constants", "arrays", "aliases", "local_control_constants", "text_blocks", "raw_lists",
-                   "submodels", "comment"});
+    keys(j, path,
+         {"name", "definition", "thermal_nodes", "fluid_nodes", "linear_conductors", "radiative_conductors",
+          "fluidic_conductors", "view_factor_conductors", "mass_flow_links", "inter_model_conductors", "user_constants",
+          "arrays", "aliases", "local_control_constants", "text_blocks", "raw_lists", "submodels", "comment"});
     if (j.contains("name")) str(j["name"], join(path, "name"), sm.name);
     if (depth > 0 && !j.contains("name")) err(path, "\"name\" is missing");
     if (j.contains("definition")) str(j["definition"], join(path, "definition"), sm.definition);
@@ -149,7 +152,8 @@ class Reader {
                                                                      {"view_factor_conductors", &sm.view_factor}};
     for (const auto& [key, target] : kinds) {
       if (j.contains(key)) {
-        list(j[key], join(path, key), *target, [&](const json& e, const std::string& p, Conductor& c) { conductor(e, p, c); });
+        list(j[key], join(path, key), *target,
+             [&](const json& e, const std::string& p, Conductor& c) { conductor(e, p, c); });
       }
     }
     if (j.contains("fluid_nodes")) {
@@ -190,15 +194,16 @@ class Reader {
       }
     }
     if (j.contains("text_blocks")) {
-      list(j["text_blocks"], join(path, "text_blocks"), sm.text_blocks, [&](const json& e, const std::string& p, TextBlock& tb) {
-        if (!object(e, p)) return;
-        keys(e, p, {"column", "lines"});
-        if (e.contains("column")) int32(e["column"], join(p, "column"), tb.column);
-        if (e.contains("lines")) {
-          list(e["lines"], join(p, "lines"), tb.lines,
-               [&](const json& x, const std::string& q, std::string& s) { str(x, q, s); });
-        }
-      });
+      list(j["text_blocks"], join(path, "text_blocks"), sm.text_blocks,
+           [&](const json& e, const std::string& p, TextBlock& tb) {
+             if (!object(e, p)) return;
+             keys(e, p, {"column", "lines"});
+             if (e.contains("column")) int32(e["column"], join(p, "column"), tb.column);
+             if (e.contains("lines")) {
+               list(e["lines"], join(p, "lines"), tb.lines,
+                    [&](const json& x, const std::string& q, std::string& s) { str(x, q, s); });
+             }
+           });
     }
     if (j.contains("raw_lists")) {
       list(j["raw_lists"], join(path, "raw_lists"), sm.raw_lists,
@@ -212,8 +217,9 @@ class Reader {
 
   void node(const json& j, const std::string& path, ThermalNode& n) {
     if (!object(j, path)) return;
-    keys(j, path, {"number", "label", "status", "T", "C", "QA", "QE", "QI", "QS", "QR", "A", "ALP", "EPS", "QAI", "QEI",
-                   "QSI", "FX", "FY", "FZ"});
+    keys(j, path,
+         {"number", "label", "status", "T", "C", "QA", "QE", "QI", "QS", "QR", "A", "ALP", "EPS", "QAI", "QEI", "QSI",
+          "FX", "FY", "FZ"});
     if (j.contains("number")) {
       int32(j["number"], join(path, "number"), n.number);
     } else {
@@ -221,10 +227,10 @@ class Reader {
     }
     if (j.contains("label")) str(j["label"], join(path, "label"), n.label);
     if (j.contains("status")) letter(j["status"], join(path, "status"), n.status);
-    const std::pair<const char*, double*> fields[] = {{"T", &n.T},     {"C", &n.C},     {"QA", &n.QA},   {"QE", &n.QE},
-                                                      {"QI", &n.QI},   {"QS", &n.QS},   {"QR", &n.QR},   {"A", &n.A},
-                                                      {"ALP", &n.ALP}, {"EPS", &n.EPS}, {"QAI", &n.QAI}, {"QEI", &n.QEI},
-                                                      {"QSI", &n.QSI}, {"FX", &n.FX},   {"FY", &n.FY},   {"FZ", &n.FZ}};
+    const std::pair<const char*, double*> fields[] = {
+        {"T", &n.T},     {"C", &n.C},   {"QA", &n.QA},   {"QE", &n.QE},   {"QI", &n.QI},   {"QS", &n.QS},
+        {"QR", &n.QR},   {"A", &n.A},   {"ALP", &n.ALP}, {"EPS", &n.EPS}, {"QAI", &n.QAI}, {"QEI", &n.QEI},
+        {"QSI", &n.QSI}, {"FX", &n.FX}, {"FY", &n.FY},   {"FZ", &n.FZ}};
     for (const auto& [key, target] : fields) {
       if (j.contains(key)) real(j[key], join(path, key), *target);
     }
@@ -232,8 +238,8 @@ class Reader {
 
   void fluid_node(const json& j, const std::string& path, FluidNode& n) {
     if (!object(j, path)) return;
-    keys(j, path, {"number", "label", "status", "FT", "FRG", "FST", "T", "P", "FE", "VQ", "A", "FD", "FL", "FLA",
-                   "VOL", "FF", "FQ", "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX", "FY", "FZ"});
+    keys(j, path, {"number", "label", "status", "FT", "FRG", "FST", "T",  "P",   "FE",  "VQ",  "A",  "FD", "FL", "FLA",
+                   "VOL",    "FF",    "FQ",     "FM", "FH",  "FR",  "FW", "PHI", "CMP", "VDT", "FX", "FY", "FZ"});
     if (j.contains("number")) {
       int32(j["number"], join(path, "number"), n.number);
     } else {
@@ -249,8 +255,8 @@ class Reader {
     if (j.contains("FRG")) str(j["FRG"], join(path, "FRG"), n.FRG);
     if (j.contains("FST")) str(j["FST"], join(path, "FST"), n.FST);
     const std::pair<const char*, double*> fields[] = {
-        {"T", &n.T},   {"P", &n.P},     {"FE", &n.FE},   {"VQ", &n.VQ},   {"A", &n.A},   {"FD", &n.FD},
-        {"FL", &n.FL}, {"FLA", &n.FLA}, {"VOL", &n.VOL}, {"FF", &n.FF},   {"FQ", &n.FQ}, {"FM", &n.FM},
+        {"T", &n.T},   {"P", &n.P},     {"FE", &n.FE},   {"VQ", &n.VQ},   {"A", &n.A},     {"FD", &n.FD},
+        {"FL", &n.FL}, {"FLA", &n.FLA}, {"VOL", &n.VOL}, {"FF", &n.FF},   {"FQ", &n.FQ},   {"FM", &n.FM},
         {"FH", &n.FH}, {"FR", &n.FR},   {"FW", &n.FW},   {"PHI", &n.PHI}, {"CMP", &n.CMP}, {"VDT", &n.VDT},
         {"FX", &n.FX}, {"FY", &n.FY},   {"FZ", &n.FZ}};
     for (const auto& [key, target] : fields) {
@@ -269,8 +275,10 @@ class Reader {
     std::string sub;
     if (j.contains("submodel") && str(j["submodel"], join(path, "submodel"), sub)) e.submodel = sub;
     if (!j.contains("submodel")) err(path, "\"submodel\" is missing (give a plain number for a node of this submodel)");
-    if (j.contains("node")) int32(j["node"], join(path, "node"), e.node);
-    else err(path, "\"node\" is missing");
+    if (j.contains("node"))
+      int32(j["node"], join(path, "node"), e.node);
+    else
+      err(path, "\"node\" is missing");
   }
 
   void link_ends(const json& j, const std::string& path, LinkEnd& a, LinkEnd& b) {
@@ -296,8 +304,10 @@ class Reader {
     }
     if (!object(j, path)) return;
     keys(j, path, {"nodes", "M", "GP", "status"});
-    if (j.contains("nodes")) link_ends(j["nodes"], join(path, "nodes"), l.first, l.second);
-    else err(path, "\"nodes\" is missing");
+    if (j.contains("nodes"))
+      link_ends(j["nodes"], join(path, "nodes"), l.first, l.second);
+    else
+      err(path, "\"nodes\" is missing");
     if (j.contains("M")) real(j["M"], join(path, "M"), l.M);
     if (j.contains("GP")) real(j["GP"], join(path, "GP"), l.GP);
     if (j.contains("status")) letter(j["status"], join(path, "status"), l.status);
@@ -308,17 +318,25 @@ class Reader {
     keys(j, path, {"kind", "nodes", "value", "act"});
     std::string kind;
     if (j.contains("kind") && str(j["kind"], join(path, "kind"), kind)) {
-      if (kind == "linear") c.kind = ConductorKind::Linear;
-      else if (kind == "radiative") c.kind = ConductorKind::Radiative;
-      else if (kind == "fluidic") c.kind = ConductorKind::Fluidic;
-      else err(join(path, "kind"), "expected \"linear\", \"radiative\" or \"fluidic\"");
+      if (kind == "linear")
+        c.kind = ConductorKind::Linear;
+      else if (kind == "radiative")
+        c.kind = ConductorKind::Radiative;
+      else if (kind == "fluidic")
+        c.kind = ConductorKind::Fluidic;
+      else
+        err(join(path, "kind"), "expected \"linear\", \"radiative\" or \"fluidic\"");
     } else if (!j.contains("kind")) {
       err(path, "\"kind\" is missing");
     }
-    if (j.contains("nodes")) link_ends(j["nodes"], join(path, "nodes"), c.first, c.second);
-    else err(path, "\"nodes\" is missing");
-    if (j.contains("value")) real(j["value"], join(path, "value"), c.value);
-    else err(path, "\"value\" is missing");
+    if (j.contains("nodes"))
+      link_ends(j["nodes"], join(path, "nodes"), c.first, c.second);
+    else
+      err(path, "\"nodes\" is missing");
+    if (j.contains("value"))
+      real(j["value"], join(path, "value"), c.value);
+    else
+      err(path, "\"value\" is missing");
     if (j.contains("act")) letter(j["act"], join(path, "act"), c.act);
   }
 
@@ -361,8 +379,10 @@ class Reader {
     auto head = [&](const json& e, const std::string& p, std::string& name) {
       if (!object(e, p)) return false;
       keys(e, p, {"name", "value"});
-      if (e.contains("name")) str(e["name"], join(p, "name"), name);
-      else err(p, "\"name\" is missing");
+      if (e.contains("name"))
+        str(e["name"], join(p, "name"), name);
+      else
+        err(p, "\"name\" is missing");
       if (!e.contains("value")) err(p, "\"value\" is missing");
       return e.contains("value");
     };
@@ -372,9 +392,10 @@ class Reader {
       });
     }
     if (j.contains("integer")) {
-      list(j["integer"], join(path, "integer"), sm.integer_constants, [&](const json& e, const std::string& p, IntegerConstant& c) {
-        if (head(e, p, c.name)) int32(e["value"], join(p, "value"), c.value);
-      });
+      list(j["integer"], join(path, "integer"), sm.integer_constants,
+           [&](const json& e, const std::string& p, IntegerConstant& c) {
+             if (head(e, p, c.name)) int32(e["value"], join(p, "value"), c.value);
+           });
     }
     if (j.contains("character")) {
       list(j["character"], join(path, "character"), sm.character_constants,
@@ -387,27 +408,38 @@ class Reader {
   void user_array(const json& j, const std::string& path, UserArray& a) {
     if (!object(j, path)) return;
     keys(j, path, {"name", "type", "dims", "values", "descriptor", "variables", "from_acd"});
-    if (j.contains("name")) str(j["name"], join(path, "name"), a.name);
-    else err(path, "\"name\" is missing");
+    if (j.contains("name"))
+      str(j["name"], join(path, "name"), a.name);
+    else
+      err(path, "\"name\" is missing");
     std::string type;
     if (j.contains("type") && str(j["type"], join(path, "type"), type)) {
-      if (type == "integer") a.type = ArrayType::Integer;
-      else if (type == "real") a.type = ArrayType::Real;
-      else if (type == "character") a.type = ArrayType::Character;
-      else if (type == "table") a.type = ArrayType::Table;
-      else if (type == "event_steps") a.type = ArrayType::EventSteps;
-      else if (type == "event_outputs") a.type = ArrayType::EventOutputs;
-      else err(join(path, "type"), "unknown array type \"" + type + "\"");
+      if (type == "integer")
+        a.type = ArrayType::Integer;
+      else if (type == "real")
+        a.type = ArrayType::Real;
+      else if (type == "character")
+        a.type = ArrayType::Character;
+      else if (type == "table")
+        a.type = ArrayType::Table;
+      else if (type == "event_steps")
+        a.type = ArrayType::EventSteps;
+      else if (type == "event_outputs")
+        a.type = ArrayType::EventOutputs;
+      else
+        err(join(path, "type"), "unknown array type \"" + type + "\"");
     } else if (!j.contains("type")) {
       err(path, "\"type\" is missing");
     }
     if (j.contains("dims")) {
-      list(j["dims"], join(path, "dims"), a.dims, [&](const json& e, const std::string& p, std::int32_t& v) { int32(e, p, v); });
+      list(j["dims"], join(path, "dims"), a.dims,
+           [&](const json& e, const std::string& p, std::int32_t& v) { int32(e, p, v); });
     }
     if (j.contains("values")) {
       const std::string p = join(path, "values");
       if (a.type == ArrayType::Integer) {
-        list(j["values"], p, a.int_values, [&](const json& e, const std::string& q, std::int32_t& v) { int32(e, q, v); });
+        list(j["values"], p, a.int_values,
+             [&](const json& e, const std::string& q, std::int32_t& v) { int32(e, q, v); });
       } else if (a.type == ArrayType::Character) {
         list(j["values"], p, a.text_values, [&](const json& e, const std::string& q, std::string& v) { str(e, q, v); });
       } else {
@@ -420,22 +452,30 @@ class Reader {
     }
     if (j.contains("variables")) int32(j["variables"], join(path, "variables"), a.table_variables);
     if (j.contains("from_acd")) {
-      if (j["from_acd"].is_boolean()) a.from_acd = j["from_acd"].get<bool>();
-      else err(join(path, "from_acd"), "expected true or false");
+      if (j["from_acd"].is_boolean())
+        a.from_acd = j["from_acd"].get<bool>();
+      else
+        err(join(path, "from_acd"), "expected true or false");
     }
   }
 
   void raw_list(const json& j, const std::string& path, RawList& rl) {
     if (!object(j, path)) return;
     keys(j, path, {"list", "kind", "values", "element_length"});
-    if (j.contains("list")) int32(j["list"], join(path, "list"), rl.list);
-    else err(path, "\"list\" is missing");
+    if (j.contains("list"))
+      int32(j["list"], join(path, "list"), rl.list);
+    else
+      err(path, "\"list\" is missing");
     std::string kind;
     if (j.contains("kind") && str(j["kind"], join(path, "kind"), kind)) {
-      if (kind == "integer") rl.kind = ItemKind::Integer;
-      else if (kind == "real") rl.kind = ItemKind::Real;
-      else if (kind == "text") rl.kind = ItemKind::Text;
-      else err(join(path, "kind"), "expected \"integer\", \"real\" or \"text\"");
+      if (kind == "integer")
+        rl.kind = ItemKind::Integer;
+      else if (kind == "real")
+        rl.kind = ItemKind::Real;
+      else if (kind == "text")
+        rl.kind = ItemKind::Text;
+      else
+        err(join(path, "kind"), "expected \"integer\", \"real\" or \"text\"");
     } else if (!j.contains("kind")) {
       err(path, "\"kind\" is missing");
     }
@@ -460,16 +500,20 @@ class Reader {
     if (!object(j, path)) return;
     keys(j, path, {"submodel", "node"});
     if (j.contains("submodel")) str(j["submodel"], join(path, "submodel"), r.submodel);
-    if (j.contains("node")) int32(j["node"], join(path, "node"), r.node);
-    else err(path, "\"node\" is missing");
+    if (j.contains("node"))
+      int32(j["node"], join(path, "node"), r.node);
+    else
+      err(path, "\"node\" is missing");
   }
 
   void copy_groups(const json& j, const std::string& path, std::vector<NodeCopyGroup>& out) {
     list(j, path, out, [&](const json& e, const std::string& p, NodeCopyGroup& g) {
       if (!object(e, p)) return;
       keys(e, p, {"source", "destinations"});
-      if (e.contains("source")) node_ref(e["source"], join(p, "source"), g.source);
-      else err(p, "\"source\" is missing");
+      if (e.contains("source"))
+        node_ref(e["source"], join(p, "source"), g.source);
+      else
+        err(p, "\"source\" is missing");
       if (e.contains("destinations")) {
         list(e["destinations"], join(p, "destinations"), g.destinations,
              [&](const json& x, const std::string& q, NodeRef& r) { node_ref(x, q, r); });
@@ -519,7 +563,8 @@ class Reader {
         {"character", &ne.character}, {"integer", &ne.integer}, {"real", &ne.real}};
     for (const auto& [key, target] : kinds) {
       if (j.contains(key)) {
-        list(j[key], join(path, key), *target, [&](const json& e, const std::string& p, std::string& s) { str(e, p, s); });
+        list(j[key], join(path, key), *target,
+             [&](const json& e, const std::string& p, std::string& s) { str(e, p, s); });
       }
     }
   }

@@ -41,8 +41,8 @@ int resolve_submodel(const std::vector<FlatSubmodel>& flat, std::string_view pat
   // A path below the main model may leave out the main model's name.
   const std::string prefix = flat.front().path + ":";
   for (const FlatSubmodel& fs : flat) {
-    if (fs.index > 1 && fs.path.size() > prefix.size() && fs.path.compare(prefix.size(), std::string::npos, path) == 0 &&
-        fs.path.size() - prefix.size() == path.size()) {
+    if (fs.index > 1 && fs.path.size() > prefix.size() &&
+        fs.path.compare(prefix.size(), std::string::npos, path) == 0 && fs.path.size() - prefix.size() == path.size()) {
       return fs.index;
     }
   }
@@ -101,7 +101,9 @@ std::array<std::int32_t, 3> thermal_to_fluid_counts(const Submodel& sm) {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-std::string where(const FlatSubmodel& fs) { return "submodel " + quoted(fs.path) + " (" + std::to_string(fs.index) + ")"; }
+std::string where(const FlatSubmodel& fs) {
+  return "submodel " + quoted(fs.path) + " (" + std::to_string(fs.index) + ")";
+}
 
 std::string character_pool(const std::vector<CharacterConstant>& constants, std::vector<std::int32_t>* pointers) {
   std::string pool;
@@ -161,11 +163,10 @@ ArrayLayout array_layout(const Submodel& sm) {
       if (a.from_acd) {
         lay.info.insert(lay.info.end(), {type_code, 0, 0, 0, 0, a.table_variables});
       } else {
-        lay.info.insert(lay.info.end(),
-                        {type_code, static_cast<std::int32_t>(a.int_values.size()),
-                         static_cast<std::int32_t>(lay.int_values.size()) + 1,
-                         static_cast<std::int32_t>(a.real_values.size()),
-                         static_cast<std::int32_t>(lay.real_values.size()) + 1, a.table_variables});
+        lay.info.insert(lay.info.end(), {type_code, static_cast<std::int32_t>(a.int_values.size()),
+                                         static_cast<std::int32_t>(lay.int_values.size()) + 1,
+                                         static_cast<std::int32_t>(a.real_values.size()),
+                                         static_cast<std::int32_t>(lay.real_values.size()) + 1, a.table_variables});
         lay.int_values.insert(lay.int_values.end(), a.int_values.begin(), a.int_values.end());
         lay.real_values.insert(lay.real_values.end(), a.real_values.begin(), a.real_values.end());
       }

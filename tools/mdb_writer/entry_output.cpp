@@ -52,7 +52,8 @@ std::string flags_header(const ModelDescription& desc, const EntrySizes& entry, 
   os << "};\n\n"
      << "// SPRSIZ: name slots per kind, kinds (3), character, integer and real node entities.\n"
      << "inline constexpr std::array<std::int32_t, 5> kSprsiz = {";
-  for (std::size_t k = 0; k < entry.sprsiz.size(); ++k) os << entry.sprsiz[k] << (k + 1 < entry.sprsiz.size() ? ", " : "");
+  for (std::size_t k = 0; k < entry.sprsiz.size(); ++k)
+    os << entry.sprsiz[k] << (k + 1 < entry.sprsiz.size() ? ", " : "");
   os << "};\n\n"
      << "// SPRNOD(item, kind): 18-character entity names; kind 1 real, 2 integer, 3 character.\n"
      << "struct SprnodName {\n  int item;\n  int kind;\n  const char* name;\n};\n";

@@ -84,16 +84,26 @@ int main(int argc, char** argv) {
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "--output") output = value(i);
-    else if (a == "--flags-header") header = value(i);
-    else if (a == "--namespace") ns = value(i);
-    else if (a == "--flags-table") table = value(i);
-    else if (a == "--split") opt.max_values_per_record = to_int32(value(i), a);
-    else if (a == "--check") check_only = true;
-    else if (a == "--list-records") list_records = true;
-    else if (a == "--version-field") opt.faults.version = to_int32(value(i), a);
-    else if (a == "--stored-name") opt.faults.stored_name = value(i);
-    else if (a == "--header-submodels") opt.faults.header_submodels = to_int32(value(i), a);
+    if (a == "-o" || a == "--output")
+      output = value(i);
+    else if (a == "--flags-header")
+      header = value(i);
+    else if (a == "--namespace")
+      ns = value(i);
+    else if (a == "--flags-table")
+      table = value(i);
+    else if (a == "--split")
+      opt.max_values_per_record = to_int32(value(i), a);
+    else if (a == "--check")
+      check_only = true;
+    else if (a == "--list-records")
+      list_records = true;
+    else if (a == "--version-field")
+      opt.faults.version = to_int32(value(i), a);
+    else if (a == "--stored-name")
+      opt.faults.stored_name = value(i);
+    else if (a == "--header-submodels")
+      opt.faults.header_submodels = to_int32(value(i), a);
     else if (a == "--unknown-list") {
       const std::vector<std::string> p = split_colons(value(i));
       if (p.size() != 2) usage_error(a + " takes SUBMODEL:LIST");
@@ -104,22 +114,29 @@ int main(int argc, char** argv) {
       ItemEdit e;
       e.submodel = to_int32(p[0], a);
       e.list = to_int32(p[1], a);
-      if (a == "--drop-values") e.drop_values = to_int32(p[2], a);
-      else e.id = to_int32(p[2], a);
+      if (a == "--drop-values")
+        e.drop_values = to_int32(p[2], a);
+      else
+        e.id = to_int32(p[2], a);
       opt.faults.item_edits.push_back(e);
-    } else if (a == "--bad-frame") opt.faults.bad_trailer_record = to_number(value(i), a);
+    } else if (a == "--bad-frame")
+      opt.faults.bad_trailer_record = to_number(value(i), a);
     else if (a == "--short-record") {
       const std::vector<std::string> p = split_colons(value(i));
       if (p.empty() || p.size() > 2) usage_error(a + " takes RECORD[:BYTES]");
       opt.faults.short_record = to_number(p[0], a);
       if (p.size() == 2) opt.faults.short_record_bytes = to_int32(p[1], a);
-    } else if (a == "--truncate-at") opt.faults.truncate_at = to_number(value(i), a);
+    } else if (a == "--truncate-at")
+      opt.faults.truncate_at = to_number(value(i), a);
     else if (a == "-h" || a == "--help") {
       std::cout << kUsage;
       return 0;
-    } else if (!a.empty() && a[0] == '-') usage_error("unknown option " + a);
-    else if (input.empty()) input = a;
-    else usage_error("more than one description given");
+    } else if (!a.empty() && a[0] == '-')
+      usage_error("unknown option " + a);
+    else if (input.empty())
+      input = a;
+    else
+      usage_error("more than one description given");
   }
   if (input.empty()) usage_error("no description given");
   if (output.empty() && !check_only) usage_error("no output file given (-o)");

@@ -37,8 +37,8 @@ inline constexpr std::size_t kFluidCodeLength = 4;   // flow regime and state de
 inline constexpr int kBlockColumns = 43;
 inline constexpr int kTextLineLength = 80;
 inline constexpr int kTextLinesPerRecord = 25;
-inline constexpr int kIdRecordWords = 205;    // 2 x 38 + 3 x 43
-inline constexpr int kMaxNestingLevel = 99;   // submodel paths hold up to 100 names
+inline constexpr int kIdRecordWords = 205;   // 2 x 38 + 3 x 43
+inline constexpr int kMaxNestingLevel = 99;  // submodel paths hold up to 100 names
 inline constexpr std::int32_t kUndefinedInt = 2147483647;
 // An undefined real: both 32-bit words hold the undefined integer (the loader
 // looks at the low-order word only).
@@ -77,28 +77,28 @@ std::vector<SprnodName> sprnod_names(const EntrySizes& entry);
 
 // Store sizes the loader will build from the description.
 struct StoreSizes {
-  std::int64_t chained_words = 0;        // chained thermal store without the node-copy list
-  std::int64_t fluid_words = 0;          // fluid store
-  std::int64_t compact_words = 0;        // compact thermal store
-  std::int64_t node_copy_items = 0;      // LenNodeCopyList
-  std::int64_t min_dynamic_core = 0;     // smallest LenDynamicCore the loader's layout fits in
+  std::int64_t chained_words = 0;     // chained thermal store without the node-copy list
+  std::int64_t fluid_words = 0;       // fluid store
+  std::int64_t compact_words = 0;     // compact thermal store
+  std::int64_t node_copy_items = 0;   // LenNodeCopyList
+  std::int64_t min_dynamic_core = 0;  // smallest LenDynamicCore the loader's layout fits in
 };
 
 // ---- deliberately broken files (tests) ----
 
 // Changes to one item of one submodel block, applied while encoding.
 struct ItemEdit {
-  int submodel = 1;                     // directory index, 1-based
-  int list = 1;                         // list number, or 0 for the list directory
-  std::int32_t drop_values = 0;         // remove this many values (elements) from the end
-  std::optional<std::int32_t> id;       // write this id in the item header instead
-  std::optional<std::int32_t> type;     // write this type in the item header instead
+  int submodel = 1;                  // directory index, 1-based
+  int list = 1;                      // list number, or 0 for the list directory
+  std::int32_t drop_values = 0;      // remove this many values (elements) from the end
+  std::optional<std::int32_t> id;    // write this id in the item header instead
+  std::optional<std::int32_t> type;  // write this type in the item header instead
 };
 
 struct Faults {
-  std::optional<std::int32_t> version;          // header format version
-  std::optional<std::string> stored_name;       // header model name (cut or padded to 24)
-  std::optional<std::int32_t> header_submodels; // header submodel count
+  std::optional<std::int32_t> version;           // header format version
+  std::optional<std::string> stored_name;        // header model name (cut or padded to 24)
+  std::optional<std::int32_t> header_submodels;  // header submodel count
   // Lists marked present in a submodel's list directory and written as a
   // one-value integer item, typically an unknown list (245..290): {submodel, list}.
   std::vector<std::pair<int, int>> extra_lists;
@@ -132,9 +132,9 @@ enum class RecordKind {
 
 struct RecordInfo {
   RecordKind kind = RecordKind::Header;
-  int submodel = 0;  // directory index, 0 outside submodel blocks
-  int list = -1;     // list number; 0 for the list directory; -1 when not an item
-  int subitem = 0;   // sub-item number of a split item, else 0
+  int submodel = 0;         // directory index, 0 outside submodel blocks
+  int list = -1;            // list number; 0 for the list directory; -1 when not an item
+  int subitem = 0;          // sub-item number of a split item, else 0
   std::int64_t offset = 0;  // byte offset of the record's leading length word in the file
   std::int64_t length = 0;  // payload bytes
 };
@@ -173,8 +173,7 @@ struct WriteResult {
 // Validates, encodes and writes the file through a numbered unit. Throws
 // DescriptionError for an invalid description and std::runtime_error when the
 // file cannot be written.
-WriteResult write_model_file(const ModelDescription& desc, const std::string& path,
-                             const WriteOptions& options = {});
+WriteResult write_model_file(const ModelDescription& desc, const std::string& path, const WriteOptions& options = {});
 
 // A C++ header with the entry program's values (namespace given).
 std::string flags_header(const ModelDescription& desc, const EntrySizes& entry, const std::string& ns);

@@ -53,9 +53,9 @@ struct Conductor {
 // FX/FY/FZ coordinates, FT fluid type, FRG flow regime, FST state descriptor.
 struct FluidNode {
   std::int32_t number = 0;
-  std::string label;  // up to 24 characters
-  char status = 'F';  // "F", "J", "Q", "S", "H", "K", "R"
-  std::string FT;     // fluid type, up to 24 characters, not blank
+  std::string label;        // up to 24 characters
+  char status = 'F';        // "F", "J", "Q", "S", "H", "K", "R"
+  std::string FT;           // fluid type, up to 24 characters, not blank
   std::string FRG = "LIQ";  // up to 4 characters
   std::string FST = "P&T";  // up to 4 characters
   double T = 0.0, P = 0.0, FE = 0.0, VQ = 0.0;
@@ -118,12 +118,12 @@ enum class ArrayType : std::int32_t {
 struct UserArray {
   std::string name;  // up to 18 characters
   ArrayType type = ArrayType::Real;
-  std::vector<std::int32_t> dims;  // empty: one dimension of the array's size
-  std::vector<std::int32_t> int_values;    // Integer arrays; Table: the integer descriptor
-  std::vector<double> real_values;         // Real, EventSteps, EventOutputs; Table: its reals
-  std::vector<std::string> text_values;    // Character arrays
-  std::int32_t table_variables = 1;        // Table: number of independent variables
-  bool from_acd = false;  // values come from the analysis-case file (Real and Table only)
+  std::vector<std::int32_t> dims;        // empty: one dimension of the array's size
+  std::vector<std::int32_t> int_values;  // Integer arrays; Table: the integer descriptor
+  std::vector<double> real_values;       // Real, EventSteps, EventOutputs; Table: its reals
+  std::vector<std::string> text_values;  // Character arrays
+  std::int32_t table_variables = 1;      // Table: number of independent variables
+  bool from_acd = false;                 // values come from the analysis-case file (Real and Table only)
 };
 
 struct NodeAlias {

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -208,10 +208,9 @@ std::map<int, ItemValues> submodel_lists(const ModelDescription& desc, const std
       states.push_back(n.FST);
     }
     lists[201] = int_item(numbers);
-    double FluidNode::*const reals[] = {&FluidNode::A,  &FluidNode::FD, &FluidNode::FL, &FluidNode::P,
-                                        &FluidNode::FE, &FluidNode::T,  &FluidNode::FF, &FluidNode::FQ,
-                                        &FluidNode::FM, &FluidNode::FH, &FluidNode::FR, &FluidNode::FX,
-                                        &FluidNode::FY, &FluidNode::FZ};
+    double FluidNode::*const reals[] = {&FluidNode::A,  &FluidNode::FD, &FluidNode::FL, &FluidNode::P,  &FluidNode::FE,
+                                        &FluidNode::T,  &FluidNode::FF, &FluidNode::FQ, &FluidNode::FM, &FluidNode::FH,
+                                        &FluidNode::FR, &FluidNode::FX, &FluidNode::FY, &FluidNode::FZ};
     int list = 202;
     for (double FluidNode::*field : reals) {
       lists[list++] = real_item(node_column(fn, [field](const FluidNode& n) { return n.*field; }));
@@ -563,13 +562,14 @@ StoreSizes store_sizes(const ModelDescription& desc) {
   s.compact_words = 2 * thermal_entries;
   s.fluid_words = 5 * nf + 2 * fluid_entries;  // a closer and three 0 words per node
   s.node_copy_items = 2;
-  for (const NodeCopyGroup& g : desc.node_copy_groups) s.node_copy_items += 2 + static_cast<std::int64_t>(g.destinations.size());
+  for (const NodeCopyGroup& g : desc.node_copy_groups)
+    s.node_copy_items += 2 + static_cast<std::int64_t>(g.destinations.size());
   // The loader's work layout of the integer dynamic core (eleven header words,
   // link tables, identification area, mass-flow link queue, builders' work
   // space, raw node-copy list and the link head lists) must fit.
   const std::int64_t id_area = std::max<std::int64_t>(kIdRecordWords, kNumAllControlConstants);
-  s.min_dynamic_core = 6 * (nt + nf) + 2 * s.node_copy_items - 1 + (3 * nt + nl + nr + ng + 6) + 5 * nm + id_area +
-                       12 + 5 * links;
+  s.min_dynamic_core =
+      6 * (nt + nf) + 2 * s.node_copy_items - 1 + (3 * nt + nl + nr + ng + 6) + 5 * nm + id_area + 12 + 5 * links;
   return s;
 }
 
@@ -604,7 +604,8 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
     nreal += static_cast<std::int64_t>(sm.real_constants.size());
     nint += static_cast<std::int64_t>(sm.integer_constants.size());
     nchar += static_cast<std::int64_t>(sm.character_constants.size());
-    char_elems += static_cast<std::int64_t>(detail::character_pool(sm.character_constants, nullptr).size()) / kLenCharValue;
+    char_elems +=
+        static_cast<std::int64_t>(detail::character_pool(sm.character_constants, nullptr).size()) / kLenCharValue;
     const detail::ArrayLayout lay = detail::array_layout(sm);
     info += static_cast<std::int64_t>(lay.info.size());
     narrays += static_cast<std::int64_t>(sm.arrays.size());
@@ -614,7 +615,9 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
     aliases += static_cast<std::int64_t>(sm.aliases.size());
   }
   EntrySizes e;
-  auto set = [&](int word, std::int64_t v) { e.flags[static_cast<std::size_t>(word) - 1] = static_cast<std::int32_t>(v); };
+  auto set = [&](int word, std::int64_t v) {
+    e.flags[static_cast<std::size_t>(word) - 1] = static_cast<std::int32_t>(v);
+  };
   set(1, nt);
   set(2, nl);
   set(3, nf);
@@ -641,9 +644,8 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
   set(25, ss.node_copy_items);
   set(26, static_cast<std::int64_t>(flat.size()));
   set(27, kLenCharValue);
-  set(28, desc.sizes.len_dynamic_core.value_or(
-              std::max<std::int32_t>(kDefaultLenDynamicCore,
-                                     static_cast<std::int32_t>((ss.min_dynamic_core + 9999) / 10000 * 10000))));
+  set(28, desc.sizes.len_dynamic_core.value_or(std::max<std::int32_t>(
+              kDefaultLenDynamicCore, static_cast<std::int32_t>((ss.min_dynamic_core + 9999) / 10000 * 10000))));
   set(29, 1);
   set(32, fluid_nodes);
   set(33, links);
@@ -653,7 +655,8 @@ EntrySizes compute_entry_sizes(const ModelDescription& desc) {
   for (const auto& [word, value] : desc.sizes.flag_words) set(word, value);
 
   const NodeEntities& ne = desc.node_entities;
-  const std::size_t slots = std::max<std::size_t>({std::size_t{1}, ne.character.size(), ne.integer.size(), ne.real.size()});
+  const std::size_t slots =
+      std::max<std::size_t>({std::size_t{1}, ne.character.size(), ne.integer.size(), ne.real.size()});
   e.sprsiz = {static_cast<std::int32_t>(slots), 3, static_cast<std::int32_t>(ne.character.size()),
               static_cast<std::int32_t>(ne.integer.size()), static_cast<std::int32_t>(ne.real.size())};
   // SPRNOD holds SPRSIZ(1) name slots per kind; a model without entities has none.
@@ -717,7 +720,8 @@ std::vector<Record> encode(const ModelDescription& desc, const WriteOptions& opt
       // Text blocks: per column a record (column, lines), then per group of
       // up to 25 lines a count record and a record of 80-character lines.
       std::vector<TextBlock> blocks = fs.sm->text_blocks;
-      std::sort(blocks.begin(), blocks.end(), [](const TextBlock& a, const TextBlock& b) { return a.column < b.column; });
+      std::sort(blocks.begin(), blocks.end(),
+                [](const TextBlock& a, const TextBlock& b) { return a.column < b.column; });
       for (const TextBlock& tb : blocks) {
         if (tb.lines.empty()) continue;
         Bytes head;
@@ -738,9 +742,11 @@ std::vector<Record> encode(const ModelDescription& desc, const WriteOptions& opt
   }
 
   std::vector<Record>& recs = enc.records();
-  if (faults.short_record && *faults.short_record >= 0 && *faults.short_record < static_cast<std::int64_t>(recs.size())) {
+  if (faults.short_record && *faults.short_record >= 0 &&
+      *faults.short_record < static_cast<std::int64_t>(recs.size())) {
     std::vector<std::byte>& p = recs[static_cast<std::size_t>(*faults.short_record)].payload;
-    const auto cut = static_cast<std::size_t>(std::clamp<std::int32_t>(faults.short_record_bytes, 0, static_cast<std::int32_t>(p.size())));
+    const auto cut = static_cast<std::size_t>(
+        std::clamp<std::int32_t>(faults.short_record_bytes, 0, static_cast<std::int32_t>(p.size())));
     p.resize(p.size() - cut);
   }
   std::int64_t offset = 0;
@@ -785,7 +791,9 @@ WriteResult write_model_file(const ModelDescription& desc, const std::string& pa
                            static_cast<char>((wrong >> 16) & 0xffu), static_cast<char>((wrong >> 24) & 0xffu)};
     f.seekp(ri.offset + 4 + ri.length);
     f.write(bytes, 4);
-    if (!f) throw std::runtime_error(path + ": cannot corrupt the trailer of record " + std::to_string(*faults.bad_trailer_record));
+    if (!f)
+      throw std::runtime_error(path + ": cannot corrupt the trailer of record " +
+                               std::to_string(*faults.bad_trailer_record));
   }
   if (faults.truncate_at && *faults.truncate_at >= 0 && *faults.truncate_at < result.file_bytes) {
     std::error_code ec;
@@ -810,9 +818,12 @@ std::string describe_record(std::size_t index, const RecordInfo& info) {
     case RecordKind::ItemHeader:
     case RecordKind::ItemData:
     case RecordKind::SplitCount:
-      os << "submodel " << info.submodel << ' ' << (info.list == 0 ? std::string("list directory") : "list " + std::to_string(info.list));
+      os << "submodel " << info.submodel << ' '
+         << (info.list == 0 ? std::string("list directory") : "list " + std::to_string(info.list));
       if (info.subitem > 0) os << " part " << info.subitem;
-      os << (info.kind == RecordKind::ItemHeader ? " header" : info.kind == RecordKind::SplitCount ? " split count" : " data");
+      os << (info.kind == RecordKind::ItemHeader   ? " header"
+             : info.kind == RecordKind::SplitCount ? " split count"
+                                                   : " data");
       break;
   }
   os << " (" << info.length << " bytes)";

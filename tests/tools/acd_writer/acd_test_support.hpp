@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <hdf5.h>
-
-#include "runtime/hdf5_handles.hpp"
 #include <hdf5_hl.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,18 +14,34 @@
 #include <string>
 #include <vector>
 
+#include "runtime/hdf5_handles.hpp"
 #include "tools/acd_writer/acd_writer.hpp"
 
-namespace tna::acd::testing {
+namespace tna::testing {
+
+// The writer's description types, by their own names.
+using acd::ArcTimes;
+using acd::ArrayKind;
+using acd::Description;
+using acd::ElementType;
+using acd::Fault;
+using acd::Model;
+using acd::NodePair;
+using acd::ObjectRef;
+using acd::Options;
+using acd::RadiativeConductors;
+using acd::StaticLoads;
+using acd::StringPad;
+using acd::TimeDependentLoad;
+using acd::UserArray;
 
 // A fresh directory per test, removed afterwards.
 class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("acd_writer_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-             std::to_string(::getpid()));
+    path_ = std::filesystem::temp_directory_path() / ("acd_writer_" + std::string(info->test_suite_name()) + "_" +
+                                                      info->name() + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -302,4 +315,4 @@ inline std::string blank_padded(const std::string& s, std::size_t n) {
   return out;
 }
 
-}  // namespace tna::acd::testing
+}  // namespace tna::testing

@@ -6,7 +6,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::File;
@@ -118,9 +120,7 @@ TEST(AcdFaults, EachFaultBreaksItsTarget) {
          EXPECT_EQ(f.dataset_dims("/ModelData/TimeDependent/RadiativeConductors/Values"), Dims{12});
        }},
       {"count attribute of two elements", 1, reshape("ModelData/NodeList@count", {2}),
-       [](const File& f) {
-         EXPECT_EQ(f.attribute_dims("/ModelData/NodeList", "count"), Dims{2});
-       }},
+       [](const File& f) { EXPECT_EQ(f.attribute_dims("/ModelData/NodeList", "count"), Dims{2}); }},
       {"scalar time axis", 2, reshape("Mission/Times", {}),
        [](const File& f) {
          EXPECT_EQ(f.dataset_dims("/Mission/Times"), Dims{});
@@ -152,9 +152,13 @@ TEST(AcdFaults, EachFaultBreaksItsTarget) {
          EXPECT_EQ(f.dataset_dims("/ModelData/Arrays/ArrayData"), Dims{24});
        }},
       {"array size larger than the data", 0, set("ModelData/Arrays/ArrayInformation#size[1]", std::int64_t{500}),
-       [](const File& f) { EXPECT_EQ(f.int_field(kInfo, "size"), (std::vector<std::int32_t>{5, 500})); }},
+       [](const File& f) {
+         EXPECT_EQ(f.int_field(kInfo, "size"), (std::vector<std::int32_t>{5, 500}));
+       }},
       {"table of one variable", 0, set("ModelData/Arrays/ArrayInformation#numberOfDimensions[1]", std::int64_t{1}),
-       [](const File& f) { EXPECT_EQ(f.int_field(kInfo, "numberOfDimensions"), (std::vector<std::int32_t>{1, 1})); }},
+       [](const File& f) {
+         EXPECT_EQ(f.int_field(kInfo, "numberOfDimensions"), (std::vector<std::int32_t>{1, 1}));
+       }},
       {"case type out of range", 0, set("SUB2|Mission@analysisCaseType", std::int64_t{5}),
        [](const File& f) {
          EXPECT_EQ(f.attr_int("/Submodels/SUB2/Mission", "analysisCaseType"), 5);
@@ -164,10 +168,14 @@ TEST(AcdFaults, EachFaultBreaksItsTarget) {
        [](const File& f) { EXPECT_EQ(f.attr_real("/Mission", "period"), -5.0); }},
       // Unknown node numbers.
       {"unknown node in the node list", 1, set("ModelData/NodeList[1]", std::int64_t{4711}),
-       [](const File& f) { EXPECT_EQ(f.ints("/ModelData/NodeList"), (std::vector<std::int32_t>{1, 4711, 3})); }},
+       [](const File& f) {
+         EXPECT_EQ(f.ints("/ModelData/NodeList"), (std::vector<std::int32_t>{1, 4711, 3}));
+       }},
       {"unknown node of a pair", 3,
        set("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberJ[0]", std::int64_t{-7}),
-       [](const File& f) { EXPECT_EQ(f.int_field(kPairs, "nodeNumberJ"), (std::vector<std::int32_t>{-7, 10})); }},
+       [](const File& f) {
+         EXPECT_EQ(f.int_field(kPairs, "nodeNumberJ"), (std::vector<std::int32_t>{-7, 10}));
+       }},
       // Over-long names.
       {"over-long array name", 0, set("ModelData/Arrays/ArrayInformation#arrayName[0]", std::string(30, 'X')),
        [](const File& f) {
@@ -270,4 +278,4 @@ TEST(AcdFaults, ObjectReferencesInTextForm) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

@@ -13,7 +13,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::ScratchDir;
@@ -93,4 +95,4 @@ TEST(AcdExample, FirstAnalysisCaseFileMatchesCommittedDump) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

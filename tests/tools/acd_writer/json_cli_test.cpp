@@ -4,13 +4,14 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::File;
@@ -81,8 +82,8 @@ TEST(AcdJson, SameFileAsTheDescriptionInMemory) {
 }
 
 TEST(AcdJson, StaticQuantitiesLeftOutAreZero) {
-  const auto d = description_from_json(nlohmann::json::parse(
-      R"({"model": {"caseType": 1, "static": {"nodes": [4, 5], "solar": [7, 8]}}})"));
+  const auto d = description_from_json(
+      nlohmann::json::parse(R"({"model": {"caseType": 1, "static": {"nodes": [4, 5], "solar": [7, 8]}}})"));
   EXPECT_EQ(d.root.staticLoads.solar, (std::vector<double>{7, 8}));
   EXPECT_EQ(d.root.staticLoads.albedo, (std::vector<double>{0, 0}));
   EXPECT_EQ(d.root.staticLoads.remainder, (std::vector<double>{0, 0}));
@@ -282,7 +283,8 @@ TEST_F(AcdCli, ErrorsAndExitStatuses) {
       {{desc, "--omit", "Mission@"}, 2, "the attribute name after '@' is empty"},
       {{desc, "--string-pad", "tabs"}, 2, "bad padding \"tabs\""},
       {{(dir_ / "missing.json").string(), "-o", (dir_ / "x.acd").string()}, 1, "cannot open the description"},
-      {{desc, "-o", (dir_ / "x.acd").string(), "--omit", "Mission/Nothing"}, 1,
+      {{desc, "-o", (dir_ / "x.acd").string(), "--omit", "Mission/Nothing"},
+       1,
        "faults[0] (omit Mission/Nothing): the model group has no object \"Mission/Nothing\""},
       {{desc, "-o", (dir_ / "no-such-dir" / "x.acd").string()}, 1, "cannot create file"},
   };
@@ -319,4 +321,4 @@ TEST(AcdCliProgram, ExampleDescriptionThroughTheExecutable) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

@@ -5,7 +5,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::File;
@@ -208,9 +210,8 @@ TEST(AcdLayout, ArrayPartCountsValuesAndDescriptorWords) {
   EXPECT_EQ(f.dataset_dims(a + "/ArrayData"), Dims{24});
   // The table's values start at position 6: dependent values, then the
   // points of variable 1, then of variable 2.
-  EXPECT_EQ(f.reals(a + "/ArrayData"),
-            (std::vector<double>{1, 2, 3, 4, 5, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 10, 20, 30,
-                                 1, 2, 3, 4}));
+  EXPECT_EQ(f.reals(a + "/ArrayData"), (std::vector<double>{1,   2,   3,   4,   5,   100, 101, 102, 103, 104, 105, 106,
+                                                            107, 108, 109, 110, 111, 10,  20,  30,  1,   2,   3,   4}));
 
   const std::string info = a + "/ArrayInformation";
   const TypeInfo t = f.dataset_type(info);
@@ -326,4 +327,4 @@ TEST(AcdLayout, LayoutVariantsForReaderTests) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

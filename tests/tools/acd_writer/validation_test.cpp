@@ -8,7 +8,9 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::acd {
+namespace tna::testing {
+
+using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
 
 using testing::ScratchDir;
@@ -34,19 +36,26 @@ TEST(AcdValidation, RefusesUnsoundDescriptions) {
        "submodel SUB2: caseType -1 is not one of 0 to 4"},
       {"times missing", 2, [](Description& d) { d.root.times.clear(); },
        "mission.times: case type 2 needs at least one time"},
-      {"times not ascending", 3, [](Description& d) { d.root.times = {0, 60, 60}; },
+      {"times not ascending", 3,
+       [](Description& d) {
+         d.root.times = {0, 60, 60};
+       },
        "mission.times[2] = 60 is not greater than the entry before it (60)"},
       {"time not finite", 4, [](Description& d) { d.root.times[1] = std::nan(""); },
        "mission.times[1] is not a finite number"},
       {"times on case type 1", 1, [](Description& d) { d.root.times = {1}; },
        "mission.times: only case types 2, 3 and 4 have a time axis"},
-      {"period missing", 2, [](Description& d) { d.root.period.reset(); }, "mission.period: case type 2 needs a period"},
+      {"period missing", 2, [](Description& d) { d.root.period.reset(); },
+       "mission.period: case type 2 needs a period"},
       {"period zero", 2, [](Description& d) { d.root.period = 0.0; }, "mission.period = 0 is not greater than 0"},
       {"period on case type 3", 3, [](Description& d) { d.root.period = 5.0; },
        "mission.period: only case type 2 has a period"},
       {"no arcs", 3, [](Description& d) { d.root.arcs.clear(); },
        "mission.arcs: case type 3 needs at least one orbit arc"},
-      {"arc out of order", 3, [](Description& d) { d.root.arcs[1] = {300, 350, 340, 700}; },
+      {"arc out of order", 3,
+       [](Description& d) {
+         d.root.arcs[1] = {300, 350, 340, 700};
+       },
        "mission.arcs[1]: the times must satisfy start <= startFirst < endFirst <= endAll"},
       {"overlapping arcs", 3, [](Description& d) { d.root.arcs[1].start = 250; },
        "mission.arcs[1].start = 250 lies before the end of the previous arc (300)"},
@@ -110,17 +119,29 @@ TEST(AcdValidation, RefusesUnsoundDescriptions) {
       {"array given twice", 0, [](Description& d) { (*d.root.arrays)[1].name = "REAL5"; },
        "arrays[1] \"REAL5\" is given twice"},
       {"array without name", 0, [](Description& d) { (*d.root.arrays)[0].name.clear(); }, "arrays[0] has no name"},
-      {"real array size", 0, [](Description& d) { (*d.root.arrays)[0].dimensions = {2, 3}; },
+      {"real array size", 0,
+       [](Description& d) {
+         (*d.root.arrays)[0].dimensions = {2, 3};
+       },
        "has 5 values; its dimensions ask for 6"},
-      {"real array of 4 dimensions", 0, [](Description& d) { (*d.root.arrays)[0].dimensions = {1, 1, 1, 5}; },
+      {"real array of 4 dimensions", 0,
+       [](Description& d) {
+         (*d.root.arrays)[0].dimensions = {1, 1, 1, 5};
+       },
        "has 4 dimensions; at most 3 fit"},
-      {"zero dimension", 0, [](Description& d) { (*d.root.arrays)[0].dimensions = {0, 5}; },
+      {"zero dimension", 0,
+       [](Description& d) {
+         (*d.root.arrays)[0].dimensions = {0, 5};
+       },
        "every dimension must be at least 1"},
       {"table of one variable", 0, [](Description& d) { (*d.root.arrays)[1].points.resize(1); },
        "has 1 independent variables; a table array of the file has 2 or 3"},
       {"table values missing", 0, [](Description& d) { (*d.root.arrays)[1].values.pop_back(); },
        "has 11 dependent values; its points ask for 12"},
-      {"table points not ascending", 0, [](Description& d) { (*d.root.arrays)[1].points[1] = {1, 3, 2, 4}; },
+      {"table points not ascending", 0,
+       [](Description& d) {
+         (*d.root.arrays)[1].points[1] = {1, 3, 2, 4};
+       },
        "points[1][2] = 2 is not greater than the entry before it (3)"},
       {"nested submodel", 0, [](Description& d) { d.root.submodels[1].submodels[0].caseType = 9; },
        "submodel SUB1:INNER: caseType 9 is not one of 0 to 4"},
@@ -200,4 +221,4 @@ TEST(AcdValidation, OptionsLetOverLongNamesAndUnknownNodesThrough) {
 }
 
 }  // namespace
-}  // namespace tna::acd
+}  // namespace tna::testing

@@ -9,7 +9,9 @@
 
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 const std::string kTool = std::string(TNA_BINARY_DIR) + "/tools/mdb_writer/mdb_writer";
@@ -48,8 +50,8 @@ class Cli : public ::testing::Test {
 
 TEST_F(Cli, WritesTheFileAndTheEntryValues) {
   const std::string mdb = dir_.file("VORN_SAT.MDB"), hpp = dir_.file("sizes.hpp"), table = dir_.file("sizes.txt");
-  const Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --flags-header '" + hpp + "' --namespace vs --flags-table '" +
-                              table + "' --list-records");
+  const Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --flags-header '" + hpp +
+                                  "' --namespace vs --flags-table '" + table + "' --list-records");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
   const std::vector<ReadRecord> recs = read_records(mdb);
@@ -57,8 +59,9 @@ TEST_F(Cli, WritesTheFileAndTheEntryValues) {
   EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), recs.size());
   EXPECT_NE(r.out.find("0 @ 0: header (73 bytes)"), std::string::npos) << r.out.substr(0, 200);
   const std::string t = slurp(table);
-  for (const char* line : {"MODEL_NAME VORN_SAT_ACASE01        \n", "FLAGS 1 130\n", "FLAGS 4 1401\n", "FLAGS 24 7030\n",
-                           "FLAGS 28 1003377\n", "FLAGS 35 22\n", "FLAGS 39 2802\n", "SPRSIZ 1 1\n", "SPRSIZ 2 3\n"}) {
+  for (const char* line :
+       {"MODEL_NAME VORN_SAT_ACASE01        \n", "FLAGS 1 130\n", "FLAGS 4 1401\n", "FLAGS 24 7030\n",
+        "FLAGS 28 1003377\n", "FLAGS 35 22\n", "FLAGS 39 2802\n", "SPRSIZ 1 1\n", "SPRSIZ 2 3\n"}) {
     EXPECT_NE(t.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(t.find("SPRNOD"), std::string::npos);
@@ -73,8 +76,10 @@ TEST_F(Cli, ExitStatuses) {
   const std::string mdb = dir_.file("M.MDB");
   Outcome r = run(dir_, "'" + bad + "' -o '" + mdb + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("mdb_writer: submodel \"M\" (1), thermal node 1 (position 2): node numbers must be unique and ascending"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "mdb_writer: submodel \"M\" (1), thermal node 1 (position 2): node numbers must be unique and ascending"),
+      std::string::npos)
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(mdb));
 
@@ -96,7 +101,8 @@ TEST_F(Cli, ExitStatuses) {
 
 TEST_F(Cli, FaultOptions) {
   const std::string mdb = dir_.file("F.MDB");
-  Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --version-field 21 --stored-name VORN_SATXACASE01 --unknown-list 1:245");
+  Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb +
+                            "' --version-field 21 --stored-name VORN_SATXACASE01 --unknown-list 1:245");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<ReadRecord> recs = read_records(mdb);
   EXPECT_EQ(i32_at(recs[0].bytes, 69), 21);
@@ -129,4 +135,4 @@ TEST_F(Cli, FaultOptions) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -1,12 +1,15 @@
 // The JSON form of a description: everything it can say reaches the file, and
 // malformed input is refused with the place of each problem.
+#include "tools/mdb_writer/description_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
-#include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 constexpr const char* kFullJson = R"({
@@ -172,7 +175,8 @@ TEST(DescriptionJson, MalformedInputNamesThePlace) {
       {R"({"model_name": 5, "main": {}})", "d.json: model_name: expected a string"},
       {R"({"model_name": "M", "main": {"thermal_nodes": [{"number": 1}, {"number": 2, "T": "hot"}]}})",
        "d.json: main.thermal_nodes[1].T: expected a number"},
-      {R"({"model_name": "M", "main": {"thermal_nodes": [{"T": 1}]}})", "d.json: main.thermal_nodes[0]: \"number\" is missing"},
+      {R"({"model_name": "M", "main": {"thermal_nodes": [{"T": 1}]}})",
+       "d.json: main.thermal_nodes[0]: \"number\" is missing"},
       {R"({"model_name": "M", "main": {"thermal_nodes": [{"number": 3000000000}]}})",
        "main.thermal_nodes[0].number: the integer is outside the 32-bit range"},
       {R"({"model_name": "M", "main": {"thermal_nodes": [{"number": 1, "status": "DB"}]}})",
@@ -183,7 +187,8 @@ TEST(DescriptionJson, MalformedInputNamesThePlace) {
        "main.linear_conductors[0].nodes: expected two node numbers"},
       {R"({"model_name": "M", "main": {"arrays": [{"name": "A", "type": "matrix"}]}})",
        "main.arrays[0].type: unknown array type \"matrix\""},
-      {R"({"model_name": "M", "main": {"submodels": [{"thermal_nodes": []}]}})", "main.submodels[0]: \"name\" is missing"},
+      {R"({"model_name": "M", "main": {"submodels": [{"thermal_nodes": []}]}})",
+       "main.submodels[0]: \"name\" is missing"},
       {R"({"model_name": "M", "main": {"fluid_nodes": [{"number": 1}]}})",
        "main.fluid_nodes[0]: \"FT\" (the fluid type) is missing"},
       {R"({"model_name": "M", "main": {"mass_flow_links": [[1, {"node": 2}, 0.1]]}})",
@@ -192,7 +197,8 @@ TEST(DescriptionJson, MalformedInputNamesThePlace) {
        "main.mass_flow_links[0].nodes: expected two link ends"},
       {R"({"model_name": "M", "main": {"inter_model_conductors": [{"kind": "convective", "nodes": [1, 2], "value": 1}]}})",
        "main.inter_model_conductors[0].kind: expected \"linear\", \"radiative\" or \"fluidic\""},
-      {R"({"model_name": "M", "main": {}, "flag_words": {"x": 1}})", "flag_words: key \"x\" is not a FLAGS word number"},
+      {R"({"model_name": "M", "main": {}, "flag_words": {"x": 1}})",
+       "flag_words: key \"x\" is not a FLAGS word number"},
       {R"({"model_name": "M", "main": {}, "control_constants": {"TABS": "warm"}})",
        "control_constants.TABS: expected a number"},
       {R"({"model_name": "M", "main": {"raw_lists": [{"list": 25, "kind": "bytes"}]}})",
@@ -233,4 +239,4 @@ TEST(DescriptionJson, DeepNestingIsRefused) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -13,7 +13,9 @@
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 const std::string kDescription = std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/vorn_sat.json";
@@ -35,8 +37,8 @@ TEST(ExampleModel, EntryValuesAreThoseOfTheReferenceModel) {
   ASSERT_TRUE(validate(d).empty()) << validate(d).front();
   EXPECT_EQ(d.model_name, "VORN_SAT_ACASE01");
   const EntrySizes e = compute_entry_sizes(d);
-  const Flags expected = {130, 156, 0,       1401, 0, 1, 0, 0, 0,    0, 2, 0, 49, 25, 16, 1, 92, 0, 0,  0, 0,
-                          0,   0,   7030,    2,    1, 133, 1003377, 1, 0, 0, 0, 0, 0, 22, 1, 0, 0, 2802, 0, 0};
+  const Flags expected = {130, 156, 0,    1401, 0, 1,   0,       0, 0, 0, 2, 0, 49, 25, 16, 1, 92, 0,    0, 0, 0,
+                          0,   0,   7030, 2,    1, 133, 1003377, 1, 0, 0, 0, 0, 0,  22, 1,  0, 0,  2802, 0, 0};
   EXPECT_EQ(e.flags, expected);
   EXPECT_EQ(e.sprsiz, (std::array<std::int32_t, 5>{1, 3, 0, 0, 0}));
   EXPECT_TRUE(e.sprnod.empty());
@@ -172,9 +174,9 @@ TEST(ExampleModel, TheBuiltFile) {
   EXPECT_EQ(list_ints(b, 35), (std::vector<std::int32_t>{4, 0, 0, 0}));
   const std::vector<double> cc = list_reals(b, 68);
   ASSERT_EQ(cc.size(), 76u);
-  EXPECT_EQ(cc[2 + 25 + 19], 273.15);   // TABS
+  EXPECT_EQ(cc[2 + 25 + 19], 273.15);     // TABS
   EXPECT_EQ(cc[2 + 25 + 14], 5.6704e-8);  // STEFAN
-  EXPECT_EQ(cc[2 + 5], 60.0);           // LENGTH
+  EXPECT_EQ(cc[2 + 5], 60.0);             // LENGTH
 
   const std::string header = slurp(std::string(TNA_BINARY_DIR) + "/model/vorn_sat_sizes.hpp");
   EXPECT_NE(header.find("130, 156, 0, 1401, 0, 1, 0, 0,"), std::string::npos) << header;
@@ -188,8 +190,8 @@ TEST(ExampleModel, DescriptionMatchesItsGenerator) {
   TempDir dir;
   const std::string out = dir.file("vorn_sat.json");
   const std::string acd_out = dir.file("acase01.acd.json");
-  const std::string cmd = "python3 '" + std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/make_vorn_sat.py' '" + out +
-                          "' '" + acd_out + "'";
+  const std::string cmd =
+      "python3 '" + std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/make_vorn_sat.py' '" + out + "' '" + acd_out + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_EQ(slurp(out), slurp(kDescription)) << "regenerate model/vorn_sat/vorn_sat.json with make_vorn_sat.py";
   EXPECT_EQ(slurp(acd_out), slurp(std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/acase01.acd.json"))
@@ -197,4 +199,4 @@ TEST(ExampleModel, DescriptionMatchesItsGenerator) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

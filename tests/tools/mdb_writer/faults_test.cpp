@@ -6,7 +6,9 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 ModelDescription named_model() {
@@ -41,16 +43,25 @@ TEST(Faults, HeaderAndItemFields) {
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(text(r[0].bytes, 0, 8), "VORN_SAX"); }},
       {"submodel count", [](Faults& f) { f.header_submodels = 2; },
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(i32_at(r[0].bytes, 28), 2); }},
-      {"count of list 2 one short", [](Faults& f) { f.item_edits.push_back({1, 2, 1, {}, {}}); },
+      {"count of list 2 one short",
+       [](Faults& f) {
+         f.item_edits.push_back({1, 2, 1, {}, {}});
+       },
        [](const std::vector<ReadRecord>& r) {
          // List 1 holds 3 node numbers, list 2 two temperatures.
          EXPECT_EQ(ints(r[8].bytes), (std::vector<std::int32_t>{1, kTypeInteger, 3, 0}));
          EXPECT_EQ(ints(r[10].bytes), (std::vector<std::int32_t>{2, kTypeReal, 4, 0}));
          EXPECT_EQ(reals(r[11].bytes), (std::vector<double>{21.0, 22.0}));
        }},
-      {"wrong item id", [](Faults& f) { f.item_edits.push_back({1, 3, 0, 4, {}}); },
+      {"wrong item id",
+       [](Faults& f) {
+         f.item_edits.push_back({1, 3, 0, 4, {}});
+       },
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(ints(r[12].bytes).at(0), 4); }},
-      {"negative type of an integer item", [](Faults& f) { f.item_edits.push_back({1, 1, 0, {}, -1}); },
+      {"negative type of an integer item",
+       [](Faults& f) {
+         f.item_edits.push_back({1, 1, 0, {}, -1});
+       },
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(ints(r[8].bytes).at(1), -1); }},
   };
   TempDir dir;
@@ -138,4 +149,4 @@ TEST(Faults, BrokenFrames) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -8,7 +8,9 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 FluidNode fluid(std::int32_t number, double t = 15.0) {
@@ -123,7 +125,10 @@ const Case kRefused[] = {
      "fluid node 51 (position 2): FRG \"LIQUID\" is longer than 4 characters"},
     {"pressure not finite", [](ModelDescription& d) { d.main.fluid_nodes[0].P = std::nan(""); },
      "fluid node 50 (position 1): P is not a finite number"},
-    {"conductor between two fluid nodes", [](ModelDescription& d) { d.main.radiative = {{50, 51, 0.1, 'A'}}; },
+    {"conductor between two fluid nodes",
+     [](ModelDescription& d) {
+       d.main.radiative = {{50, 51, 0.1, 'A'}};
+     },
      "radiative conductor 1 (nodes 50, 51): both ends are fluid nodes"},
     {"view factor to a fluid node",
      [](ModelDescription& d) {
@@ -134,7 +139,8 @@ const Case kRefused[] = {
      "view-factor conductor 1 (nodes 10, 50): node 50 is not a thermal node of the submodel"},
     {"link to a thermal node", [](ModelDescription& d) { d.main.mass_flow_links[0].second = own(10); },
      "mass-flow link 1 (nodes 50, 10): node 10 is not a fluid node of submodel \"SMALL\" (1)"},
-    {"own links out of order", [](ModelDescription& d) {
+    {"own links out of order",
+     [](ModelDescription& d) {
        d.main.mass_flow_links = {{own(51), own(50), 0.1, 0.0, 'A'}, {own(50), own(51), 0.1, 0.0, 'A'}};
      },
      "mass-flow link 2 (nodes 50, 51): the submodel's own links must be in ascending order of their first node"},
@@ -144,23 +150,26 @@ const Case kRefused[] = {
      "mass-flow link 1 (nodes 50, 51): status \"-\" is not A..Z"},
     {"link flow rate", [](ModelDescription& d) { d.main.mass_flow_links[0].M = INFINITY; },
      "mass-flow link 1 (nodes 50, 51): M is not a finite number"},
-    {"link conductor to a missing node", [](ModelDescription& d) { d.main.inter_model_conductors[0].second = at("SUB", 6); },
+    {"link conductor to a missing node",
+     [](ModelDescription& d) { d.main.inter_model_conductors[0].second = at("SUB", 6); },
      "inter-model conductor 1 (nodes 20, 6): node 6 is not a node of submodel \"SMALL:SUB\" (2)"},
-    {"link conductor between fluid nodes", [](ModelDescription& d) {
+    {"link conductor between fluid nodes",
+     [](ModelDescription& d) {
        d.main.inter_model_conductors[0].first = own(50);
        d.main.inter_model_conductors[0].second = at("SUB", 60);
      },
      "inter-model conductor 1 (nodes 50, 60): both ends are fluid nodes"},
-    {"link conductor joining a node to itself", [](ModelDescription& d) {
-       d.main.inter_model_conductors[0].second = at("", 20);
-     },
+    {"link conductor joining a node to itself",
+     [](ModelDescription& d) { d.main.inter_model_conductors[0].second = at("", 20); },
      "inter-model conductor 1 (nodes 20, 20): both ends are the same node"},
-    {"negative linear link conductor", [](ModelDescription& d) {
+    {"negative linear link conductor",
+     [](ModelDescription& d) {
        d.main.inter_model_conductors[0].kind = ConductorKind::Linear;
        d.main.inter_model_conductors[0].value = -1.0;
      },
      "inter-model conductor 1 (nodes 20, 5): the value is negative"},
-    {"raw list over a typed fluid list", [](ModelDescription& d) {
+    {"raw list over a typed fluid list",
+     [](ModelDescription& d) {
        d.main.raw_lists = {{205, ItemKind::Real, {}, {1.0, 2.0}, {}, 1}};
      },
      "raw list 205: this list is written from the description's own entries"},
@@ -185,4 +194,4 @@ TEST(FluidLists, RefusedDescriptionsSayWhatAndWhere) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

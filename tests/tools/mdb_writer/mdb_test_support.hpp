@@ -17,7 +17,9 @@
 #include "runtime/units.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 
 inline constexpr int kReadUnit = 77;
 
@@ -83,8 +85,8 @@ class TempDir {
  public:
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("mdb_writer_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
+    path_ = std::filesystem::temp_directory_path() / ("mdb_writer_" + std::string(info->test_suite_name()) + "_" +
+                                                      info->name() + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -122,8 +124,8 @@ inline NodeCopyGroup copy_group(const NodeRef& source, std::initializer_list<Nod
 }
 
 // Reads the item that starts at record r: returns its data record and moves r past it.
-inline const ReadRecord& item_at(const std::vector<ReadRecord>& recs, std::size_t& r, std::int32_t id, std::int32_t type,
-                                 std::int32_t length) {
+inline const ReadRecord& item_at(const std::vector<ReadRecord>& recs, std::size_t& r, std::int32_t id,
+                                 std::int32_t type, std::int32_t length) {
   const ReadRecord& h = recs.at(r);
   EXPECT_EQ(h.bytes.size(), 16u) << "record " << r;
   EXPECT_EQ(ints(h.bytes), (std::vector<std::int32_t>{id, type, length, 0})) << "record " << r;
@@ -230,4 +232,4 @@ inline std::vector<std::int32_t> list_ints(const ParsedBlock& b, int list) { ret
 inline std::vector<double> list_reals(const ParsedBlock& b, int list) { return reals(b.lists.at(list).data); }
 inline std::string list_text(const ParsedBlock& b, int list) { return text(b.lists.at(list).data); }
 
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -16,10 +16,12 @@
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
-using Entry = std::pair<std::int32_t, std::int32_t>;  // (neighbour, signed conductor)
+using Entry = std::pair<std::int32_t, std::int32_t>;                 // (neighbour, signed conductor)
 using Sections = std::map<std::pair<int, int>, std::vector<Entry>>;  // (global node, section) -> entries
 
 struct Built {
@@ -286,4 +288,4 @@ TEST(StoreReference, ExampleModelStoreSizes) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -7,7 +7,9 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 struct Case {
@@ -25,117 +27,212 @@ const Case kCases[] = {
      "model name: the name \"SAT ONE\" has a blank followed by other characters within its first 8; the run names "
      "its files by the first 8 characters up to the first blank and refuses such a name"},
     {"node order", [](ModelDescription& d) { std::swap(d.main.nodes[1].number, d.main.nodes[2].number); },
-     "submodel \"SMALL\" (1), thermal node 20 (position 3): node numbers must be unique and ascending (follows node 30)"},
+     "submodel \"SMALL\" (1), thermal node 20 (position 3): node numbers must be unique and ascending (follows node "
+     "30)"},
     {"duplicate node", [](ModelDescription& d) { d.main.nodes[1].number = 10; },
      "thermal node 10 (position 2): node numbers must be unique and ascending"},
-    {"node number 0", [](ModelDescription& d) { d.main.nodes[0].number = 0; }, "thermal node 0 (position 1): node numbers must be 1 or more"},
+    {"node number 0", [](ModelDescription& d) { d.main.nodes[0].number = 0; },
+     "thermal node 0 (position 1): node numbers must be 1 or more"},
     {"status letter", [](ModelDescription& d) { d.main.nodes[0].status = 'Q'; },
      "thermal node 10 (position 1): status \"Q\" is not one of \"D\", \"B\", \"X\""},
-    {"status C", [](ModelDescription& d) { d.main.nodes[0].status = 'C'; }, "status \"C\" is for destinations of node-copy groups only"},
+    {"status C", [](ModelDescription& d) { d.main.nodes[0].status = 'C'; },
+     "status \"C\" is for destinations of node-copy groups only"},
     {"long label", [](ModelDescription& d) { d.main.nodes[3].label = std::string(25, 'L'); },
      "thermal node 40 (position 4): the label is longer than 24 characters"},
-    {"negative capacitance", [](ModelDescription& d) { d.main.nodes[2].C = -1.0; }, "thermal node 30 (position 3): the capacitance C is negative"},
-    {"NaN temperature", [](ModelDescription& d) { d.main.nodes[2].T = std::nan(""); }, "thermal node 30 (position 3): T is not a finite number"},
+    {"negative capacitance", [](ModelDescription& d) { d.main.nodes[2].C = -1.0; },
+     "thermal node 30 (position 3): the capacitance C is negative"},
+    {"NaN temperature", [](ModelDescription& d) { d.main.nodes[2].T = std::nan(""); },
+     "thermal node 30 (position 3): T is not a finite number"},
     {"emissivity", [](ModelDescription& d) { d.main.nodes[0].EPS = 1.5; }, "the emissivity EPS is outside 0..1"},
     {"missing node", [](ModelDescription& d) { d.main.linear[1].n2 = 99; },
      "submodel \"SMALL\" (1), linear conductor 2 (nodes 20, 99): node 99 is not a thermal node of the submodel"},
-    {"reversed pair", [](ModelDescription& d) { d.main.linear[1] = {30, 20, 1.0, 'A'}; },
+    {"reversed pair",
+     [](ModelDescription& d) {
+       d.main.linear[1] = {30, 20, 1.0, 'A'};
+     },
      "linear conductor 2 (nodes 30, 20): the first node must come before the second in the submodel's node order"},
     {"pairs out of order", [](ModelDescription& d) { std::swap(d.main.linear[0], d.main.linear[1]); },
      "linear conductor 2 (nodes 10, 20): conductors must be in ascending order of their first node (this one follows a "
      "conductor of node 20)"},
-    {"radiative reversed", [](ModelDescription& d) { d.main.radiative = {{40, 10, 0.1, 'A'}}; },
+    {"radiative reversed",
+     [](ModelDescription& d) {
+       d.main.radiative = {{40, 10, 0.1, 'A'}};
+     },
      "radiative conductor 1 (nodes 40, 10): the first node must come before the second"},
-    {"same node", [](ModelDescription& d) { d.main.linear[0].n2 = 10; }, "linear conductor 1 (nodes 10, 10): both ends are the same node"},
+    {"same node", [](ModelDescription& d) { d.main.linear[0].n2 = 10; },
+     "linear conductor 1 (nodes 10, 10): both ends are the same node"},
     {"negative second node", [](ModelDescription& d) { d.main.linear[0].n2 = -20; },
      "a negative second node is allowed for fluidic conductors only"},
-    {"fluidic missing node", [](ModelDescription& d) { d.main.fluidic = {{20, -50, 1.0, 'A'}}; },
+    {"fluidic missing node",
+     [](ModelDescription& d) {
+       d.main.fluidic = {{20, -50, 1.0, 'A'}};
+     },
      "fluidic conductor 1 (nodes 20, -50): node 50 is not a thermal node"},
-    {"activity letter", [](ModelDescription& d) { d.main.linear[2].act = 'a'; }, "linear conductor 3 (nodes 30, 40): activity letter \"a\" is not A..Z"},
-    {"negative conductance", [](ModelDescription& d) { d.main.linear[0].value = -0.5; }, "linear conductor 1 (nodes 10, 20): the value is negative"},
-    {"infinite conductance", [](ModelDescription& d) { d.main.linear[0].value = INFINITY; }, "the value is not a finite number"},
-    {"view factors incomplete", [](ModelDescription& d) { d.main.view_factor = {{10, 20, 0.1, 'A'}}; },
-     "submodel \"SMALL\" (1): 1 view-factor conductors; a submodel with 4 nodes needs one for every pair of its nodes (6)"},
-    {"constants out of order", [](ModelDescription& d) { d.main.real_constants = {{"B", 1}, {"A", 2}}; },
+    {"activity letter", [](ModelDescription& d) { d.main.linear[2].act = 'a'; },
+     "linear conductor 3 (nodes 30, 40): activity letter \"a\" is not A..Z"},
+    {"negative conductance", [](ModelDescription& d) { d.main.linear[0].value = -0.5; },
+     "linear conductor 1 (nodes 10, 20): the value is negative"},
+    {"infinite conductance", [](ModelDescription& d) { d.main.linear[0].value = INFINITY; },
+     "the value is not a finite number"},
+    {"view factors incomplete",
+     [](ModelDescription& d) {
+       d.main.view_factor = {{10, 20, 0.1, 'A'}};
+     },
+     "submodel \"SMALL\" (1): 1 view-factor conductors; a submodel with 4 nodes needs one for every pair of its nodes "
+     "(6)"},
+    {"constants out of order",
+     [](ModelDescription& d) {
+       d.main.real_constants = {{"B", 1}, {"A", 2}};
+     },
      "real user constant \"A\": the real constants must be in ascending name order (follows \"B\")"},
-    {"constant name twice", [](ModelDescription& d) {
+    {"constant name twice",
+     [](ModelDescription& d) {
        d.main.real_constants = {{"X", 1}};
        d.main.integer_constants = {{"X", 1}};
      },
      "integer user constant \"X\": the name is used twice in the submodel"},
-    {"long constant name", [](ModelDescription& d) { d.main.real_constants = {{std::string(19, 'N'), 1}}; }, "is longer than 18 characters"},
-    {"NUL in a character constant", [](ModelDescription& d) { d.main.character_constants = {{"S", std::string("A\0B", 3)}}; },
+    {"long constant name",
+     [](ModelDescription& d) {
+       d.main.real_constants = {{std::string(19, 'N'), 1}};
+     },
+     "is longer than 18 characters"},
+    {"NUL in a character constant",
+     [](ModelDescription& d) {
+       d.main.character_constants = {{"S", std::string("A\0B", 3)}};
+     },
      "character user constant \"S\": the value holds a NUL character"},
-    {"aliases out of order", [](ModelDescription& d) { d.main.aliases = {{"HOT", 10}, {"COLD", 20}}; },
+    {"aliases out of order",
+     [](ModelDescription& d) {
+       d.main.aliases = {{"HOT", 10}, {"COLD", 20}};
+     },
      "node alias \"COLD\": aliases must be unique and in ascending name order (follows \"HOT\")"},
-    {"alias of a missing node", [](ModelDescription& d) { d.main.aliases = {{"HOT", 11}}; }, "node alias \"HOT\": node 11 is not a node of the submodel"},
-    {"arrays out of group order", [](ModelDescription& d) {
-       d.main.arrays = {{"R", ArrayType::Real, {}, {}, {1.0}, {}, 1, false}, {"I", ArrayType::Integer, {}, {1}, {}, {}, 1, false}};
+    {"alias of a missing node",
+     [](ModelDescription& d) {
+       d.main.aliases = {{"HOT", 11}};
+     },
+     "node alias \"HOT\": node 11 is not a node of the submodel"},
+    {"arrays out of group order",
+     [](ModelDescription& d) {
+       d.main.arrays = {{"R", ArrayType::Real, {}, {}, {1.0}, {}, 1, false},
+                        {"I", ArrayType::Integer, {}, {1}, {}, {}, 1, false}};
      },
      "array \"I\": arrays must be listed integer, real, character, then table and event-time arrays"},
-    {"array dimensions", [](ModelDescription& d) { d.main.arrays = {{"R", ArrayType::Real, {2, 3}, {}, {1, 2, 3, 4, 5}, {}, 1, false}}; },
+    {"array dimensions",
+     [](ModelDescription& d) {
+       d.main.arrays = {{"R", ArrayType::Real, {2, 3}, {}, {1, 2, 3, 4, 5}, {}, 1, false}};
+     },
      "array \"R\": the dimensions hold 6 elements but the array has 5 values"},
-    {"array values of the wrong kind", [](ModelDescription& d) { d.main.arrays = {{"R", ArrayType::Real, {}, {1}, {2.0}, {}, 1, false}}; },
+    {"array values of the wrong kind",
+     [](ModelDescription& d) {
+       d.main.arrays = {{"R", ArrayType::Real, {}, {1}, {2.0}, {}, 1, false}};
+     },
      "array \"R\": this array takes real values only"},
-    {"character array from ACD", [](ModelDescription& d) { d.main.arrays = {{"C", ArrayType::Character, {}, {}, {}, {}, 1, true}}; },
+    {"character array from ACD",
+     [](ModelDescription& d) {
+       d.main.arrays = {{"C", ArrayType::Character, {}, {}, {}, {}, 1, true}};
+     },
      "array \"C\": only real and table arrays can come from the analysis-case file"},
-    {"text block in the last submodel", [](ModelDescription& d) { d.main.text_blocks = {{1, {"X"}}}; },
+    {"text block in the last submodel",
+     [](ModelDescription& d) {
+       d.main.text_blocks = {{1, {"X"}}};
+     },
      "submodel \"SMALL\" (1): text blocks follow a submodel block only when another submodel follows"},
-    {"text block column", [](ModelDescription& d) {
+    {"text block column",
+     [](ModelDescription& d) {
        d.main.text_blocks = {{44, {"X"}}};
        d.main.children.push_back(Submodel{});
        d.main.children.back().name = "SUB";
      },
      "submodel \"SMALL\" (1), text block 44: the column must be 1..43"},
-    {"raw list with a typed form", [](ModelDescription& d) { d.main.raw_lists = {{2, ItemKind::Real, {}, {1.0}, {}, 1}}; },
+    {"raw list with a typed form",
+     [](ModelDescription& d) {
+       d.main.raw_lists = {{2, ItemKind::Real, {}, {1.0}, {}, 1}};
+     },
      "raw list 2: this list is written from the description's own entries"},
-    {"raw unknown list", [](ModelDescription& d) { d.main.raw_lists = {{245, ItemKind::Integer, {1}, {}, {}, 1}}; },
+    {"raw unknown list",
+     [](ModelDescription& d) {
+       d.main.raw_lists = {{245, ItemKind::Integer, {1}, {}, {}, 1}};
+     },
      "raw list 245: raw lists are numbered 1..244"},
-    {"raw text element length", [](ModelDescription& d) { d.main.raw_lists = {{25, ItemKind::Text, {}, {}, {"A"}, 0}}; },
+    {"raw text element length",
+     [](ModelDescription& d) {
+       d.main.raw_lists = {{25, ItemKind::Text, {}, {}, {"A"}, 0}};
+     },
      "raw list 25: the element length must be 1..1024"},
-    {"raw list kind", [](ModelDescription& d) { d.main.raw_lists = {{25, ItemKind::Integer, {}, {1.0}, {}, 1}}; },
+    {"raw list kind",
+     [](ModelDescription& d) {
+       d.main.raw_lists = {{25, ItemKind::Integer, {}, {1.0}, {}, 1}};
+     },
      "raw list 25: values of another kind than the list's"},
-    {"copy group without destinations", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"", 10}, {})); },
+    {"copy group without destinations",
+     [](ModelDescription& d) {
+       d.node_copy_groups.push_back(copy_group({"", 10}, {}));
+     },
      "node-copy group 1: a group needs at least one destination node"},
-    {"copy group repeats a node", [](ModelDescription& d) {
+    {"copy group repeats a node",
+     [](ModelDescription& d) {
        d.node_copy_groups.push_back(copy_group({"", 10}, {{"", 20}}));
        d.node_copy_groups.push_back(copy_group({"", 30}, {{"", 20}}));
      },
      "node-copy group 2, destination node 20: the node already belongs to a node-copy group"},
-    {"copy group submodel", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"NOPE", 10}, {{"", 20}})); },
+    {"copy group submodel",
+     [](ModelDescription& d) {
+       d.node_copy_groups.push_back(copy_group({"NOPE", 10}, {{"", 20}}));
+     },
      "node-copy group 1, source node 10: no submodel \"NOPE\""},
-    {"copy group node", [](ModelDescription& d) { d.node_copy_groups.push_back(copy_group({"", 10}, {{"", 25}})); },
+    {"copy group node",
+     [](ModelDescription& d) {
+       d.node_copy_groups.push_back(copy_group({"", 10}, {{"", 25}}));
+     },
      "node-copy group 1, destination node 25: not a thermal node of submodel \"SMALL\" (1)"},
-    {"unknown control constant", [](ModelDescription& d) { d.control_constants["TIMEX"] = {true, 1.0}; },
+    {"unknown control constant",
+     [](ModelDescription& d) {
+       d.control_constants["TIMEX"] = {true, 1.0};
+     },
      "control constant \"TIMEX\": no control constant of that name"},
-    {"character control constant", [](ModelDescription& d) { d.control_constants["OUTIME"] = {false, 0.0}; },
+    {"character control constant",
+     [](ModelDescription& d) {
+       d.control_constants["OUTIME"] = {false, 0.0};
+     },
      "control constant \"OUTIME\": character control constants are not stored in the model data file"},
-    {"integer control constant", [](ModelDescription& d) { d.control_constants["NLOOP"] = {true, 2.5}; },
+    {"integer control constant",
+     [](ModelDescription& d) {
+       d.control_constants["NLOOP"] = {true, 2.5};
+     },
      "control constant \"NLOOP\": an integer control constant needs a 32-bit integer value"},
-    {"local control constant", [](ModelDescription& d) { d.control_constants["NODES"] = {true, 2.0}; },
+    {"local control constant",
+     [](ModelDescription& d) {
+       d.control_constants["NODES"] = {true, 2.0};
+     },
      "control constant \"NODES\": a local control constant; give it with the submodel"},
     {"chained store too small", [](ModelDescription& d) { d.sizes.len_pcs_thermal_old = 24 + 12 + 1; },
      "sizes: LenPCSThermalOld 37 is too small; the chained store and the node-copy list need 38 words"},
     {"dynamic core too small", [](ModelDescription& d) { d.sizes.len_dynamic_core = 100; },
      "sizes: LenDynamicCore 100 is too small; loading the model needs at least"},
-    {"FLAGS word", [](ModelDescription& d) { d.sizes.flag_words[42] = 1; }, "sizes: FLAGS word 42 does not exist (1..41)"},
-    {"lower-case submodel", [](ModelDescription& d) {
+    {"FLAGS word", [](ModelDescription& d) { d.sizes.flag_words[42] = 1; },
+     "sizes: FLAGS word 42 does not exist (1..41)"},
+    {"lower-case submodel",
+     [](ModelDescription& d) {
        d.main.children.push_back(Submodel{});
        d.main.children.back().name = "Sub";
      },
      "submodel \"SMALL:Sub\" (2): the name \"Sub\" holds lower-case letters"},
-    {"colon in a submodel name", [](ModelDescription& d) {
+    {"colon in a submodel name",
+     [](ModelDescription& d) {
        d.main.children.push_back(Submodel{});
        d.main.children.back().name = "A:B";
      },
      "holds a blank or a \":\""},
-    {"twin children", [](ModelDescription& d) {
+    {"twin children",
+     [](ModelDescription& d) {
        d.main.children.resize(2);
        d.main.children[0].name = d.main.children[1].name = "TWIN";
      },
      "submodel \"SMALL\" (1): two children are named \"TWIN\""},
-    {"nameless child", [](ModelDescription& d) { d.main.children.resize(1); }, "submodel \"SMALL:\" (2): the name is blank"},
-    {"node entity name", [](ModelDescription& d) { d.node_entities.real = {""}; }, "real node entity: the name is blank"},
+    {"nameless child", [](ModelDescription& d) { d.main.children.resize(1); },
+     "submodel \"SMALL:\" (2): the name is blank"},
+    {"node entity name", [](ModelDescription& d) { d.node_entities.real = {""}; },
+     "real node entity: the name is blank"},
 };
 
 TEST(Validation, RefusedDescriptionsSayWhatAndWhere) {
@@ -199,4 +296,4 @@ TEST(Validation, DeepTreesAreRefusedWithoutRunningAway) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

@@ -8,7 +8,9 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::mdb::test {
+namespace tna::testing {
+
+using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
 bool undefined(double v) { return (std::bit_cast<std::uint64_t>(v) & 0xffffffffu) == 0x7fffffffu; }
@@ -137,7 +139,8 @@ TEST(WriterLayout, NestedSubmodelsWithConstantsAndTextBlocks) {
   write_model_file(d, path);
   const ParsedFile pf = parse_file(path);
   EXPECT_EQ(pf.submodel_directory, (std::vector<std::int32_t>{0, 5, 0, 1, 2, 0, 2, 1, 0, 1, 1, 0, 1, 1, 0}));
-  EXPECT_EQ(pf.names, padded("TOP", 24) + padded("LEFT", 24) + padded("LEFTIN", 24) + padded("RIGHT", 24) + padded("TAIL", 24));
+  EXPECT_EQ(pf.names,
+            padded("TOP", 24) + padded("LEFT", 24) + padded("LEFTIN", 24) + padded("RIGHT", 24) + padded("TAIL", 24));
   EXPECT_EQ(pf.definitions.substr(24, 24), padded("SIDEDEF", 24));
   ASSERT_EQ(pf.blocks.size(), 5u);
 
@@ -176,13 +179,13 @@ TEST(WriterLayout, NestedSubmodelsWithConstantsAndTextBlocks) {
   EXPECT_EQ(ints(pf.blocks[3].text_records[3]), (std::vector<std::int32_t>{43, 1}));
 
   const EntrySizes e = compute_entry_sizes(d);
-  EXPECT_EQ(e.flags[0], 4);    // thermal nodes
-  EXPECT_EQ(e.flags[5], 2);    // real constants
-  EXPECT_EQ(e.flags[6], 1);    // integer constants
-  EXPECT_EQ(e.flags[7], 1);    // character elements
-  EXPECT_EQ(e.flags[8], 1);    // character constants
-  EXPECT_EQ(e.flags[15], 4);   // all user constants
-  EXPECT_EQ(e.flags[25], 5);   // submodels
+  EXPECT_EQ(e.flags[0], 4);           // thermal nodes
+  EXPECT_EQ(e.flags[5], 2);           // real constants
+  EXPECT_EQ(e.flags[6], 1);           // integer constants
+  EXPECT_EQ(e.flags[7], 1);           // character elements
+  EXPECT_EQ(e.flags[8], 1);           // character constants
+  EXPECT_EQ(e.flags[15], 4);          // all user constants
+  EXPECT_EQ(e.flags[25], 5);          // submodels
   EXPECT_EQ(e.flags[23], 4 * 6 + 2);  // chained store of nodes without conductors, and the empty copy list
 }
 
@@ -226,7 +229,8 @@ TEST(WriterLayout, SplitItems) {
   ASSERT_EQ(a.blocks[0].lists.size(), b.blocks[0].lists.size());
   for (const auto& [list, item] : b.blocks[0].lists) {
     EXPECT_EQ(a.blocks[0].lists.at(list).data, item.data) << "list " << list;
-    EXPECT_EQ(a.blocks[0].lists.at(list).parts > 0, item.type != kTypeText && item.data.size() > (item.type == kTypeReal ? 24u : 12u))
+    EXPECT_EQ(a.blocks[0].lists.at(list).parts > 0,
+              item.type != kTypeText && item.data.size() > (item.type == kTypeReal ? 24u : 12u))
         << "list " << list;
   }
 }
@@ -303,10 +307,10 @@ TEST(WriterLayout, ConstantsAliasesViewFactorsAndRawLists) {
   EXPECT_EQ(list_text(b, 25), "AB  CDEF");
   EXPECT_EQ(b.lists.at(25).type, kTypeText);
 
-  EXPECT_EQ(res.entry.flags[3], 4);   // radiative, view-factor included
-  EXPECT_EQ(res.entry.flags[4], 3);   // view-factor
+  EXPECT_EQ(res.entry.flags[3], 4);  // radiative, view-factor included
+  EXPECT_EQ(res.entry.flags[4], 3);  // view-factor
   EXPECT_EQ(res.entry.flags[6], 2);
-  EXPECT_EQ(res.entry.flags[7], 2);   // character elements
+  EXPECT_EQ(res.entry.flags[7], 2);  // character elements
   EXPECT_EQ(res.entry.flags[8], 2);
   EXPECT_EQ(res.entry.flags[15], 7);
   EXPECT_EQ(res.entry.flags[39], 2);  // aliases
@@ -336,12 +340,12 @@ TEST(WriterLayout, UserArrays) {
   EXPECT_EQ(list_text(b, 64), padded("TA", 18) + padded("EA", 18));
   // Entries: (type, size, first value, dims, dimensions...), tables
   // (4, descriptor length, descriptor position, reals, real position, variables).
-  const std::vector<std::int32_t> info = {1, 3, 1, 1, 3,                //  1: IA
-                                          2, 6, 1, 2, 2, 3,             //  6: RA
-                                          2, 0, 0, 2, 2, 10,            // 12: FROMACD, filled by the ACD loader
-                                          3, 2, 1, 1, 2,                // 18: CA, first character position 1
-                                          4, 3, 4, 2, 7, 2,             // 23: TA
-                                          6, 2, 9, 1, 2};               // 29: EA
+  const std::vector<std::int32_t> info = {1, 3, 1, 1, 3,      //  1: IA
+                                          2, 6, 1, 2, 2, 3,   //  6: RA
+                                          2, 0, 0, 2, 2, 10,  // 12: FROMACD, filled by the ACD loader
+                                          3, 2, 1, 1, 2,      // 18: CA, first character position 1
+                                          4, 3, 4, 2, 7, 2,   // 23: TA
+                                          6, 2, 9, 1, 2};     // 29: EA
   EXPECT_EQ(list_ints(b, 55), info);
   EXPECT_EQ(list_ints(b, 56), (std::vector<std::int32_t>{1}));
   EXPECT_EQ(list_ints(b, 57), (std::vector<std::int32_t>{6, 12}));
@@ -359,4 +363,4 @@ TEST(WriterLayout, UserArrays) {
 }
 
 }  // namespace
-}  // namespace tna::mdb::test
+}  // namespace tna::testing

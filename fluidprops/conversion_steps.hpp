@@ -1,0 +1,112 @@
+// The two numerical steps of the enthalpy-temperature conversions, written
+// once over any source of the specific heat (the property layer's XCP, or a
+// test's closed form):
+//
+//   Cp: double at(double T)   a value inside an integral
+//       double end(double T)  a value at an end of an integral or at a
+//                             Newton temperature (may be kept and reused)
+//
+// simpson_integral: Simpson's rule by successive halving of the trapezoid
+// sum, from 2 to 1024 intervals, stopping at the first estimate within 1E-5
+// of the previous one's magnitude.
+//
+// newton_temperature: the temperature at which the integral from Tsat equals
+// dh, from a first step dT0 (dh over the saturated specific heat): Newton
+// steps until a step is below 1 mK, bisection once the remainder has changed
+// sign three times (a change after the first step counts) until the interval
+// is below 2 mK. Bounded: a remainder or step that is not finite, a step that
+// does not move the temperature, a halving that does not shrink the interval,
+// more than kNewtonCap steps or kBisectionCap halvings end the run in
+// ERROR("XGTPH1").
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame/fatal.hpp"
+
+namespace tna::fluidprops {
+
+inline constexpr int kNewtonCap = 200;
+inline constexpr int kBisectionCap = 200;
+
+template <class Cp>
+double simpson_integral(Cp& cp, double T1, double T2) {
+  if (std::fabs(T1 - T2) < 1.0E-37) return 0.0;
+  const double w = T2 - T1;
+  const double c1 = cp.end(T1);
+  const double c2 = cp.end(T2);
+  double S = (w * 0.5) * (c2 + c1);
+  double R_prev = 0.0;
+  std::int64_t n = 1;
+  double f = 1.0;
+  for (int level = 1;; ++level) {
+    const double d = w * f;
+    double sigma = 0.0;
+    double t = T1 + d * 0.5;
+    for (std::int64_t k = 0; k < n; ++k) {
+      sigma += cp.at(t);
+      t = t + d;
+    }
+    const double S_new = (sigma * w * f + S) * 0.5;
+    const double R = (4.0 * S_new - S) * 0.3333333333333333;
+    if (std::fabs(R_prev) * 1.0E-5 >= std::fabs(R - R_prev)) return R;
+    n *= 2;
+    f = 1.0 / static_cast<double>(n);
+    if (level == 10) return R;
+    S = S_new;
+    R_prev = R;
+  }
+}
+
+template <class Cp>
+double newton_temperature(Cp& cp, double Tsat, double dh, double dT0) {
+  double dT = dT0;
+  double T = Tsat + dT;
+  if (std::fabs(dT) < 0.001) return T;
+  if (!std::isfinite(T)) ERROR("XGTPH1");
+
+  double F = simpson_integral(cp, Tsat, T);
+  double g = dh - F;
+  int sign_changes = dh * g < 0.0 ? 1 : 0;
+  double T_prev = T;
+  double r = g;
+  for (int steps = 0;; ++steps) {
+    if (!std::isfinite(g) || steps >= kNewtonCap) ERROR("XGTPH1");
+    T_prev = T;
+    dT = g / cp.end(T_prev);
+    T = T_prev + dT;
+    if (std::fabs(dT) < 0.001) return T;
+    if (!std::isfinite(T) || T == T_prev) ERROR("XGTPH1");
+    F = F + simpson_integral(cp, T_prev, T);
+    r = dh - F;
+    if (g * r < 0.0) ++sign_changes;
+    if (sign_changes >= 3) break;
+    g = r;
+  }
+  if (!std::isfinite(r)) ERROR("XGTPH1");
+
+  // Bisection between the last two temperatures, whose remainders have
+  // opposite signs; A keeps the positive remainder. The integral goes on from
+  // the last point reached.
+  double A = r > 0.0 ? T : T_prev;
+  double B = r > 0.0 ? T_prev : T;
+  double last = T;
+  for (int halvings = 0;; ++halvings) {
+    if (halvings >= kBisectionCap) ERROR("XGTPH1");
+    const double M = (B + A) * 0.5;
+    if (M == A || M == B) ERROR("XGTPH1");
+    F = F + simpson_integral(cp, last, M);
+    last = M;
+    const double remainder = dh - F;
+    if (!std::isfinite(remainder)) ERROR("XGTPH1");
+    if (remainder > 0.0) {
+      A = M;
+    } else {
+      B = M;
+    }
+    if (std::fabs(A - B) < 0.002) return (A + B) * 0.5;
+  }
+}
+
+}  // namespace tna::fluidprops

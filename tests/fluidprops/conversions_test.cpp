@@ -1,0 +1,330 @@
+// Enthalpy-temperature conversions and the derived quantities of the fluid
+// solutions: T -> h -> T round trips for all ten fluids, the exact integral
+// of the air specific-heat polynomial, the qualities at the saturation
+// enthalpies, and the density derivatives against finite differences.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fluidprops/conversion_steps.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "fluidprops_fixture.hpp"
+#include "tests/support/run_end_guard.hpp"
+
+namespace tna::testing {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class Conversions : public PropertyFixture {
+ protected:
+  void SetUp() override {
+    PropertyFixture::SetUp();
+    make_run_end_throw();
+    GLOR.TABS = 273.15;
+    GLOR.PABS = 101325.0;
+  }
+  static double Pabs(double P) { return P - GLOR.PABS; }  // absolute -> relative
+  static double Tabs(double T) { return T - GLOR.TABS; }
+};
+
+// Critical temperatures (K) of the two-phase fluids, by fluid type number.
+double critical_temperature(std::int32_t f) {
+  switch (f) {
+    case 1: return 405.4;
+    case 2: return 647.1;
+    case 5: return 471.1;
+    case 6: return 418.8;
+    case 7: return 385.1;
+    case 8: return 451.5;
+    case 9: return 369.2;
+    case 10: return 355.3;
+    default: return 0.0;
+  }
+}
+
+TEST_F(Conversions, TemperatureEnthalpyTemperatureRoundTripOfTheTwoPhaseFluids) {
+  int checked = 0;
+  for (std::int32_t f : {1, 2, 5, 6, 7, 8, 9, 10}) {
+    const double Tc = critical_temperature(f);
+    for (const double reduced : {0.62, 0.75, 0.88, 0.95}) {
+      const double Ts_abs = reduced * Tc;
+      const double P = XPRESS(Tabs(Ts_abs), f, 0);
+      const double Ts = XTEMPS(P, f, 0);
+      // Liquid side below, vapour side above the saturation temperature.
+      for (const double dT : {-25.0, -8.0, -1.5, 1.5, 8.0, 25.0, 60.0}) {
+        const double X = dT < 0.0 ? 0.0 : 1.0;
+        const double T = Ts + dT;
+        reports().clear();
+        const double h = XENTH(P, T, X, f, 0);
+        const double back = XTEMP(P, h, X, f, 0);
+        const std::string where =
+            FTYPEC(f).str() + " P " + std::to_string(P + GLOR.PABS) + " T " + std::to_string(T + GLOR.TABS);
+        EXPECT_NEAR(back, T, 0.002) << where;
+        for (const Report& r : reports()) EXPECT_LT(r.severity, 4) << where << r.trimmed();
+        // Enthalpy rises with temperature on both sides.
+        if (dT < 0.0) {
+          EXPECT_LT(h, XENTHS(P, Ts, 0.0, f, 0)) << where;
+        } else {
+          EXPECT_GT(h, XENTHS(P, Ts, 1.0, f, 0)) << where;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 8 * 4 * 7);
+  reports().clear();
+}
+
+TEST_F(Conversions, TemperatureEnthalpyTemperatureRoundTripOfTheGases) {
+  for (std::int32_t f : {3, 4}) {
+    for (const double P : {Pabs(2.0e4), Pabs(1.0e5), Pabs(2.0e6)}) {
+      for (const double T_abs : {280.0, 300.0, 350.0, 450.0, 600.0}) {
+        const double T = Tabs(T_abs);
+        const double h = XENTH(P, T, 1.0, f, 0);
+        EXPECT_NEAR(XTEMP(P, h, 1.0, f, 0), T, 0.002) << f << " " << T_abs;
+      }
+    }
+  }
+  // Humid air's saturation temperature 273.16 K comes back from the offsets
+  // a rounding below the water-vapour specific-heat table: its range warning.
+  for (const Report& r : reports()) {
+    if (r.routine != "PCP02 ") ADD_FAILURE() << r.routine << " " << r.trimmed();
+  }
+  reports().clear();
+}
+
+TEST_F(Conversions, AirSpecificHeatIntegralIsThatOfItsPolynomial) {
+  const double c[6] = {held(1112.3445f),      held(-0.7902267f),   held(0.0019743026f),
+                       held(-1.7738141e-06f), held(7.353156e-10f), held(-1.1509e-13f)};
+  auto primitive = [&](double T) {
+    double sum = 0.0, power = T;
+    for (int k = 0; k < 6; ++k) {
+      sum += c[k] * power / (k + 1);
+      power *= T;
+    }
+    return sum;
+  };
+  for (const auto& [T1, T2] : {std::pair{250.0, 300.0}, std::pair{300.0, 1500.0}, std::pair{1.0, 300.0},
+                               std::pair{600.0, 280.0}, std::pair{299.0, 299.5}}) {
+    const double exact = primitive(T2) - primitive(T1);
+    const double got = INTCP(0.0, Tabs(T1), Tabs(T2), 1.0, 3, 0);
+    EXPECT_NEAR(got, exact, 1e-5 * std::fabs(exact)) << T1 << " " << T2;
+    EXPECT_NEAR(INTCP(0.0, Tabs(T2), Tabs(T1), 1.0, 3, 0), -got, 1e-9 * std::fabs(got));
+  }
+  // Equal ends: zero without asking for the specific heat (the liquid of air
+  // would be a fatal report).
+  EXPECT_EQ(INTCP(0.0, 20.0, 20.0, 0.0, 3, 0), 0.0);
+  EXPECT_TRUE(quiet());
+}
+
+TEST_F(Conversions, SaturationStatesConvertExactly) {
+  for (std::int32_t f : {1, 2, 5, 6, 7, 8, 9, 10}) {
+    const double P = Pabs(3.0e5);
+    const double Ts = XTEMPS(P, f, 0);
+    for (const double X : {0.0, 1.0}) {
+      const double hs = XENTHS(P, Ts, X, f, 0);
+      EXPECT_EQ(XGHPT1(P, Ts, X, f, 0), hs) << f;
+      EXPECT_EQ(XGTPH1(P, hs, X, f, 0), Ts) << f;
+    }
+  }
+  reports().clear();
+}
+
+TEST_F(Conversions, QualityFromPressureAndEnthalpyOrTemperature) {
+  for (std::int32_t f : {1, 2, 5, 6, 7, 8, 9, 10}) {
+    const double P = Pabs(5.0e5);
+    const double Ts = XTEMPS(P, f, 0);
+    const double hl = XENTHS(P, Ts, 0.0, f, 0);
+    const double hv = XENTHS(P, Ts, 1.0, f, 0);
+    EXPECT_EQ(XGXPH(P, hl, f, 0), 0.0);
+    EXPECT_EQ(XGXPH(P, hl - 1000.0, f, 0), 0.0);
+    EXPECT_EQ(XGXPH(P, hv, f, 0), 1.0);
+    EXPECT_EQ(XGXPH(P, hv + 1000.0, f, 0), 1.0);
+    EXPECT_NEAR(XGXPH(P, 0.5 * (hl + hv), f, 0), 0.5, 1e-12);
+    EXPECT_NEAR(XGXPH(P, hl + 0.3 * (hv - hl), f, 0), 0.3, 1e-12);
+    EXPECT_EQ(XGXPT(P, Ts, f, 0), 0.0);
+    EXPECT_EQ(XGXPT(P, Ts - 5.0, f, 0), 0.0);
+    EXPECT_EQ(XGXPT(P, std::nextafter(Ts, 1e9), f, 0), 1.0);
+    EXPECT_EQ(XGXPT(P, kNaN, f, 0), 1.0);
+  }
+  EXPECT_TRUE(quiet());
+}
+
+// Density derivatives of one single-phase state against central differences:
+// dρ/dh = (∂ρ/∂T)_p / cp and dρ/dp = ρ κ + (∂ρ/∂T)_p μ with κ = (∂ρ/∂p)_T / ρ
+// and μ = (T (∂v/∂T)_p − v) / cp.
+void expect_single_phase_derivatives(double P, double T, double X, std::int32_t f, double tolerance) {
+  double dh = 0.0, dp = 0.0, rho = 0.0;
+  XDRHO(0.0, f, 0, GLOR.PABS, P, X, GLOR.TABS, T, dh, dp, rho);
+  EXPECT_EQ(rho, XRHO(P, T, X, f, 0));
+  const double dT = 0.05, dP = 1.0e-4 * (P + GLOR.PABS);
+  const double drho_dT = (XRHO(P, T + dT, X, f, 0) - XRHO(P, T - dT, X, f, 0)) / (2.0 * dT);
+  const double drho_dP = (XRHO(P + dP, T, X, f, 0) - XRHO(P - dP, T, X, f, 0)) / (2.0 * dP);
+  const double cp = XCP(P, T, X, f, 0);
+  const double Ta = T + GLOR.TABS;
+  const double mu = (-Ta / (rho * rho) * drho_dT - 1.0 / rho) / cp;
+  const std::string where = FTYPEC(f).str() + " " + std::to_string(T);
+  EXPECT_NEAR(dh, drho_dT / cp, tolerance * std::fabs(drho_dT / cp)) << where;
+  const double want_dp = drho_dP + drho_dT * mu;
+  EXPECT_NEAR(dp, want_dp, tolerance * std::fabs(want_dp)) << where;
+}
+
+TEST_F(Conversions, SinglePhaseDensityDerivativesAgreeWithDifferences) {
+  expect_single_phase_derivatives(Pabs(2.0e5), Tabs(330.0), 1.0, 9, 0.01);  // R22 vapour
+  expect_single_phase_derivatives(Pabs(1.0e5), Tabs(320.0), 1.0, 5, 0.01);  // R11 vapour
+  expect_single_phase_derivatives(Pabs(5.0e4), Tabs(400.0), 1.0, 2, 0.01);  // water vapour
+  expect_single_phase_derivatives(Pabs(2.0e5), Tabs(300.0), 1.0, 1, 0.01);  // ammonia vapour
+  expect_single_phase_derivatives(Pabs(1.0e6), Tabs(300.0), 0.0, 2, 0.01);  // liquid water
+  expect_single_phase_derivatives(Pabs(1.0e6), Tabs(280.0), 0.0, 9, 0.01);  // liquid R22
+  reports().clear();
+}
+
+TEST_F(Conversions, AirDensityDerivativesAreThoseOfTheIdealGas) {
+  for (const double P : {Pabs(1.0e5), Pabs(3.0e6)}) {
+    for (const double T : {Tabs(250.0), Tabs(400.0)}) {
+      double dh = 0.0, dp = 0.0, rho = 0.0;
+      XDRHO(0.0, 3, 0, GLOR.PABS, P, 1.0, GLOR.TABS, T, dh, dp, rho);
+      const double r = PRHO00(P, GLOR.PABS, T, GLOR.TABS);
+      EXPECT_EQ(rho, r);
+      EXPECT_EQ(dh, -r / ((T + GLOR.TABS) * PCP00(T, GLOR.TABS)));
+      EXPECT_EQ(dp, r * (1.0 / (P + GLOR.PABS)));
+    }
+  }
+  EXPECT_TRUE(quiet());
+}
+
+TEST_F(Conversions, TwoPhaseDensityDerivativesFollowTheHomogeneousDensity) {
+  const std::int32_t f = 9;  // R22
+  const double P = Pabs(5.0e5);
+  const double Ts = XTEMPS(P, f, 0);
+  const double rl = XRHOS(P, Ts, 0.0, f, 0), rv = XRHOS(P, Ts, 1.0, f, 0);
+  const double hl = XENTHS(P, Ts, 0.0, f, 0), hv = XENTHS(P, Ts, 1.0, f, 0);
+  auto homogeneous = [&](double H) {
+    const double X = (H - hl) / (hv - hl);
+    return 1.0 / (X / rv + (1.0 - X) / rl);
+  };
+  // The density at (P, H) with the saturation state of P.
+  auto density_at = [&](double Pp, double H) {
+    const double T2 = XTEMPS(Pp, f, 0);
+    const double l = XENTHS(Pp, T2, 0.0, f, 0), v = XENTHS(Pp, T2, 1.0, f, 0);
+    return XRHO(Pp, T2, (H - l) / (v - l), f, 0);
+  };
+  for (const double X : {0.1, 0.3, 0.49, 0.5, 0.8}) {
+    const double H = hl + X * (hv - hl);
+    double dh = 0.0, dp = 0.0, rho = 0.0;
+    XDRHO(H, f, 0, GLOR.PABS, P, X, GLOR.TABS, Ts, dh, dp, rho);
+    EXPECT_NEAR(rho, homogeneous(H), 1e-10 * rho);
+    const double dH = 1.0;
+    const double want_dh = (homogeneous(H + dH) - homogeneous(H - dH)) / (2.0 * dH);
+    EXPECT_NEAR(dh, want_dh, 1e-5 * std::fabs(want_dh)) << X;
+    // One-sided 0.1 % step: down below quality 0.5, up from it; close to the
+    // central difference.
+    const double step = 0.001 * (P + GLOR.PABS);
+    const double delta = X < 0.5 ? -step : step;
+    EXPECT_EQ(dp, (density_at(P + delta, H) - rho) / delta) << X;
+    const double central = (density_at(P + step, H) - density_at(P - step, H)) / (2.0 * step);
+    EXPECT_NEAR(dp, central, 0.02 * std::fabs(central)) << X;
+  }
+  // Within 1E-37 of 0 or 1 the single-phase formulas apply; 1E-30 is two-phase.
+  double dh0 = 0.0, dp0 = 0.0, rho0 = 0.0, dh1 = 0.0, dp1 = 0.0, rho1 = 0.0;
+  XDRHO(hl, f, 0, GLOR.PABS, P, 0.0, GLOR.TABS, Ts - 2.0, dh0, dp0, rho0);
+  XDRHO(hl, f, 0, GLOR.PABS, P, 1.0e-30, GLOR.TABS, Ts - 2.0, dh1, dp1, rho1);
+  const double T2 = Ts - 2.0;
+  const double l = XRHOS(P, T2, 0.0, f, 0), v = XRHOS(P, T2, 1.0, f, 0);
+  const double el = XENTHS(P, T2, 0.0, f, 0), ev = XENTHS(P, T2, 1.0, f, 0);
+  EXPECT_EQ(dh1, rho1 * rho1 * (v - l) / ((ev - el) * (v * l)));
+  EXPECT_NE(dh0, dh1);
+  EXPECT_EQ(dh0, -((1.0 + rho0 * XJT(P, T2, 0.0, f, 0) * XCP(P, T2, 0.0, f, 0)) * rho0) /
+                     ((T2 + GLOR.TABS) * XCP(P, T2, 0.0, f, 0)));
+  reports().clear();
+}
+
+TEST_F(Conversions, TemperatureOfAnEnthalpyThatIsNotANumberEndsTheRunAtOnce) {
+  for (const double H : {kNaN, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    reports().clear();
+    EXPECT_EQ(run_end_status([&] { XGTPH1(Pabs(2.0e5), H, 1.0, 9, 0); }), 1) << H;
+  }
+  reports().clear();
+}
+
+// ---- the numerical steps over a closed-form specific heat ----
+
+struct ClosedFormCp {
+  double (*cp)(double);
+  int evaluations = 0;
+  double at(double T) {
+    ++evaluations;
+    return cp(T);
+  }
+  double end(double T) { return at(T); }
+};
+
+TEST(ConversionSteps, ConstantSpecificHeatIntegratesInTwoLevels) {
+  ClosedFormCp c{[](double) { return 1234.5; }};
+  EXPECT_NEAR(fluidprops::simpson_integral(c, 10.0, 30.0), 1234.5 * 20.0, 1e-9);
+  EXPECT_EQ(c.evaluations, 2 + 1 + 2);
+  c.evaluations = 0;
+  EXPECT_NEAR(fluidprops::simpson_integral(c, 30.0, 10.0), -1234.5 * 20.0, 1e-9);
+  // One Newton step: the remainder after the first step is zero.
+  c.evaluations = 0;
+  EXPECT_NEAR(fluidprops::newton_temperature(c, 5.0, 1234.5 * 7.0, 7.0), 12.0, 1e-9);
+  EXPECT_EQ(c.evaluations, 5 + 1);
+  // A first step below 1 mK returns at once.
+  c.evaluations = 0;
+  EXPECT_EQ(fluidprops::newton_temperature(c, 5.0, 1.0, 0.0009), 5.0009);
+  EXPECT_EQ(c.evaluations, 0);
+}
+
+TEST(ConversionSteps, QuarticIntegrandWithinTheRelativeTolerance) {
+  ClosedFormCp c{[](double T) { return 5.0 * T * T * T * T; }};
+  EXPECT_NEAR(fluidprops::simpson_integral(c, 1.0, 3.0), 243.0 - 1.0, 242.0 * 1e-5);
+  EXPECT_LE(c.evaluations, 1025);
+}
+
+// A specific heat like that of a cube root about 300 K (smoothed over 1 K):
+// Newton steps overshoot back and forth, so the remainder changes sign and
+// the solution bisects.
+double cube_root_like(double T) {
+  const double x = T - 300.0;
+  return (1.0 / 3.0) * std::pow(x * x + 1.0, -1.0 / 3.0);
+}
+
+TEST(ConversionSteps, OvershootingNewtonStepsEndInBisection) {
+  // The enthalpy of 300 K above 250 K, integrated finely.
+  const int n = 200000;
+  const double h = 50.0 / n;
+  double dh = cube_root_like(250.0) + cube_root_like(300.0);
+  for (int i = 1; i < n; ++i) dh += (i % 2 == 1 ? 4.0 : 2.0) * cube_root_like(250.0 + i * h);
+  dh *= h / 3.0;
+  ClosedFormCp c{cube_root_like};
+  const double dT0 = dh / cube_root_like(250.0);
+  // Plain Newton on a cube root diverges: a first step lands far beyond.
+  EXPECT_GT(250.0 + dT0, 350.0);
+  const double T = fluidprops::newton_temperature(c, 250.0, dh, dT0);
+  EXPECT_NEAR(T, 300.0, 0.005);
+}
+
+TEST(ConversionSteps, RunawaysEndInTheUnrecoverableErrorAtOnce) {
+  RunEndThrows guard;
+  // A first step that is not finite.
+  ClosedFormCp zero{[](double) { return 0.0; }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(zero, 300.0, 100.0, 100.0 / 0.0); }), 1);
+  // A step that no longer moves the temperature (1E20 K plus 100 K).
+  ClosedFormCp one{[](double) { return 1.0; }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(one, 1.0e20, 100.0, 100.0); }), 1);
+  EXPECT_LT(one.evaluations, 10);
+  // Newton creeping towards a root where the specific heat vanishes (x^5
+  // from 1E20 K): linear convergence by 4/5 a step, stopped by the cap.
+  ClosedFormCp quartic{[](double T) { return 5.0 * T * T * T * T; }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(quartic, -1.0, 1.0, 1.0e20); }), 1);
+  EXPECT_LT(quartic.evaluations, (fluidprops::kNewtonCap + 2) * 1025);
+  // A specific heat that is not a number.
+  ClosedFormCp nan{[](double) { return std::numeric_limits<double>::quiet_NaN(); }};
+  EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(nan, 300.0, 100.0, 10.0); }), 1);
+}
+
+}  // namespace
+}  // namespace tna::testing
