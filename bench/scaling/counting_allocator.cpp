@@ -16,7 +16,7 @@ HeapCounters counters;
 void* take(std::size_t size, std::size_t align) {
   if (size == 0) size = 1;
   void* p = align <= alignof(std::max_align_t) ? std::malloc(size)
-                                                : std::aligned_alloc(align, (size + align - 1) / align * align);
+                                               : std::aligned_alloc(align, (size + align - 1) / align * align);
   if (p == nullptr) throw std::bad_alloc();
   ++counters.allocations;
   counters.bytes += static_cast<std::int64_t>(malloc_usable_size(p));
@@ -40,7 +40,9 @@ void reset_peak() { counters.peak = counters.bytes; }
 void* operator new(std::size_t size) { return tna::bench::take(size, 0); }
 void* operator new[](std::size_t size) { return tna::bench::take(size, 0); }
 void* operator new(std::size_t size, std::align_val_t a) { return tna::bench::take(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return tna::bench::take(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return tna::bench::take(size, static_cast<std::size_t>(a));
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
     return tna::bench::take(size, 0);

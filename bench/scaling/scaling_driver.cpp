@@ -76,7 +76,7 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 struct Method {
   const char* name;
   void (*run)();
-  bool fixed_passes;      // iterates to RELXCA within NLOOP passes per step
+  bool fixed_passes;       // iterates to RELXCA within NLOOP passes per step
   std::int32_t max_nodes;  // larger models are skipped (dense matrices)
 };
 
@@ -159,7 +159,8 @@ void floor_sweep(const tna::CompactStoreView& store, double* t, std::vector<doub
     }
     const double ti = t[i - 1] + tabs;
     const double sq = ti * ti;
-    const double c = (b + sigma * r4 - ti * (a + sigma * r * sq * ti)) / (cap[i - 1] + 1.0 + a + 4.0 * sigma * r * sq * ti);
+    const double c =
+        (b + sigma * r4 - ti * (a + sigma * r * sq * ti)) / (cap[i - 1] + 1.0 + a + 4.0 * sigma * r * sq * ti);
     t[i - 1] += 0.5 * c;
     const double tn = t[i - 1] + tabs;
     fourth[static_cast<std::size_t>(i - 1)] = tn * tn * tn * tn;
@@ -175,7 +176,8 @@ double floor_seconds_per_sweep(const std::vector<double>& start) {
   double best = 1e300;
   for (int round = 0; round < 3; ++round) {
     t = start;
-    for (std::int32_t i = 0; i < nt; ++i) fourth[static_cast<std::size_t>(i)] = std::pow(t[static_cast<std::size_t>(i)] + 273.15, 4);
+    for (std::int32_t i = 0; i < nt; ++i)
+      fourth[static_cast<std::size_t>(i)] = std::pow(t[static_cast<std::size_t>(i)] + 273.15, 4);
     const auto t0 = Clock::now();
     for (int k = 0; k < sweeps; ++k) floor_sweep(store, t.data(), fourth, cap);
     best = std::min(best, seconds_since(t0) / sweeps);
@@ -258,8 +260,8 @@ double max_rss_mb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Size> sizes = {{1000, 10000},      {1000, 50000},      {10000, 100000},  {10000, 1000000},
-                             {50000, 2500000},   {100000, 5000000},  {200000, 10000000}};
+  std::vector<Size> sizes = {{1000, 10000},    {1000, 50000},     {10000, 100000},   {10000, 1000000},
+                             {50000, 2500000}, {100000, 5000000}, {200000, 10000000}};
   std::uint64_t seed = 1;
   std::int32_t passes = 10, steps = 6;
   std::string only, dump;
@@ -281,7 +283,8 @@ int main(int argc, char** argv) {
           const std::string item = v.substr(at, comma - at);
           const std::size_t colon = item.find(':');
           if (colon == std::string::npos) usage("a size is NODES:ENTRIES");
-          sizes.push_back({static_cast<std::int32_t>(std::stol(item.substr(0, colon))), std::stoll(item.substr(colon + 1))});
+          sizes.push_back(
+              {static_cast<std::int32_t>(std::stol(item.substr(0, colon))), std::stoll(item.substr(colon + 1))});
           at = comma + 1;
         }
       } else if (a == "--seed") {
@@ -307,9 +310,9 @@ int main(int argc, char** argv) {
     if (!dump_out) usage("cannot write the dump file");
   }
 
-  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %7s %7s %7s %7s %8s %7s %8s\n", "method", "nodes", "entries", "model_MB",
-              "floor_ms", "pass_ms", "ns/entry", "ratio", "sol_MB", "steps", "pass/st", "step_ms", "allocs", "allocs*",
-              "rss_MB");
+  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %7s %7s %7s %7s %8s %7s %8s\n", "method", "nodes", "entries",
+              "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "sol_MB", "steps", "pass/st", "step_ms", "allocs",
+              "allocs*", "rss_MB");
   for (const Size& size : sizes) {
     tna::gen::Options opt;
     opt.seed = seed;
@@ -357,8 +360,9 @@ int main(int argc, char** argv) {
         pass_sum += std::max(1, conv.passes[k]);
       }
       if (dump_out) {
-        dump_out.write(reinterpret_cast<const char*>(tna::gar_thermalnodetemps.data()),
-                       static_cast<std::streamsize>(sizeof(double) * static_cast<std::size_t>(tna::FLAGS.NumThermalNodes)));
+        dump_out.write(
+            reinterpret_cast<const char*>(tna::gar_thermalnodetemps.data()),
+            static_cast<std::streamsize>(sizeof(double) * static_cast<std::size_t>(tna::FLAGS.NumThermalNodes)));
       }
       std::printf("%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %8.0f\n", m.name,
                   tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3, pass * 1e3,

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
       if (!out) throw std::runtime_error(header + ": cannot write the file");
     }
     std::cout << "model " << model.name << ": " << model.nodes.size() << " nodes (" << model.panels << " panels of "
-              << model.panel_side << " x " << model.panel_side << ", " << model.arithmetic_nodes
-              << " arithmetic, " << model.boundary_nodes << " boundary), " << model.linear.size() << " linear and "
+              << model.panel_side << " x " << model.panel_side << ", " << model.arithmetic_nodes << " arithmetic, "
+              << model.boundary_nodes << " boundary), " << model.linear.size() << " linear and "
               << model.radiative.size() << " radiative conductors (" << model.enclosures << " enclosures, "
               << model.enclosure_faces << " faces), " << model.store_entries() << " store entries; "
               << result.file_bytes << " bytes written to " << output << "\n";

@@ -120,7 +120,8 @@ Model generate(const Options& options) {
   for (std::int32_t k = 0; k < m.arithmetic_nodes; ++k) {
     const auto under = static_cast<std::int32_t>(1 + rng.below(static_cast<std::uint64_t>(panel_nodes)));
     m.linear.push_back({first_blanket + k, under, rng.between(0.001, 0.01)});
-    m.radiative.push_back({first_blanket + k, space, m.nodes[static_cast<std::size_t>(first_blanket + k - 1)].A * 0.05});
+    m.radiative.push_back(
+        {first_blanket + k, space, m.nodes[static_cast<std::size_t>(first_blanket + k - 1)].A * 0.05});
   }
 
   // Dense enclosures spend the rest of the entry budget.

@@ -55,9 +55,7 @@ struct Model {
   std::int32_t panels = 0, panel_side = 0, enclosures = 0, enclosure_faces = 0;
   std::int32_t boundary_nodes = 0, arithmetic_nodes = 0;
   // Entries of the compact conductor store: two per conductor.
-  std::int64_t store_entries() const {
-    return 2 * static_cast<std::int64_t>(linear.size() + radiative.size());
-  }
+  std::int64_t store_entries() const { return 2 * static_cast<std::int64_t>(linear.size() + radiative.size()); }
 };
 
 // Throws std::invalid_argument for options outside the supported range.

@@ -1,18 +1,19 @@
 // The model generator: deterministic from its seed, the sizes asked for, a
 // network the store builders and the model-data writer accept.
+#include "tools/model_gen/model_gen.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
-#include <unistd.h>
 #include <utility>
 
 #include "tests/support/test_model.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
-#include "tools/model_gen/model_gen.hpp"
 
 namespace tna::testing {
 namespace {
