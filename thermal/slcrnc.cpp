@@ -46,15 +46,18 @@ inline void raise_to(double& largest, std::int32_t& node, double value, std::int
 }
 
 // One section of the core's private store copy: per node a contiguous run of
-// entries in store order, each with its neighbour (0-based internal index),
-// conductor, value and whether it takes part (its conductor active and its
-// neighbour of status "D" or "B", or a fluid node).
+// the entries that take part now (their conductor active and their neighbour
+// of status "D" or "B", or a fluid node), in store order, each with its
+// neighbour (0-based internal index), conductor and value. The entries that
+// do not take part are left out rather than skipped, so the sums see the same
+// terms in the same order. Sized once per solution for every entry that
+// carries heat; rebuilt from the store when the masks change.
 struct EntryRuns {
   std::vector<std::int64_t> start;  // nt + 1 offsets
   std::vector<std::int32_t> neighbour;
   std::vector<std::int32_t> conductor;
   std::vector<double> value;
-  std::vector<unsigned char> on;
+  std::int64_t size = 0;  // entries in use
 };
 
 // Sums of one node in absolute temperature.
@@ -71,9 +74,10 @@ class CrankNicolsonCore {
  private:
   // ---- set-up and refreshes ----
   void build_entries();
+  void gather_values(EntryRuns& runs, const std::vector<double>& conductors);
   void rebuild_masks();   // SLOGST2, the per-entry masks and the node lists
   void refresh_entry_masks();
-  void refresh_values();  // linear and radiative per-entry values from their conductors
+  void refresh_values();  // linear and radiative per-entry values from their conductors, when they changed
   void rebuild_lists();
   void source_sums();     // Q for every node
   void boundary_powers(); // cubes and fourth powers of the "B" nodes
@@ -115,6 +119,9 @@ class CrankNicolsonCore {
   std::vector<double> q_, cube_, fourth_;
   std::vector<std::int32_t> integrated_, arithmetic_;  // nodes of status "D", not / arithmetic
   EntryRuns lin_, rad_, flu_;
+  // The linear and radiative conductor values the entries' values were last
+  // taken from.
+  std::vector<double> lin_taken_, rad_taken_;
   StepCounters counters_;
   bool handled_change_ = false;
 };
@@ -147,45 +154,67 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
   build_entries();
 }
 
+namespace {
+
+// Whether a store entry carries heat into its node at all.
+inline bool carries_heat(const PcsEntry& e, std::int32_t i, PcsSection section) {
+  if (e.neighbour == i) return false;  // a conductor from a node to itself carries no heat
+  if (section == kSectionFluidic && e.conductor <= 0) return false;  // carries no heat into this node
+  return true;
+}
+
+}  // namespace
+
 void CrankNicolsonCore::build_entries() {
   const CompactStoreView store;
-  struct Kind {
-    EntryRuns* runs;
-    PcsSection section;
-    const double* values;  // nullptr: fluidic, read directly
-  };
-  const Kind kinds[3] = {{&lin_, kSectionLinear, gar_linearconds.data()},
-                         {&rad_, kSectionRadiative, gar_radiativeconds.data()},
-                         {&flu_, kSectionFluidic, nullptr}};
-  for (const Kind& kind : kinds) {
-    EntryRuns& runs = *kind.runs;
-    runs.start.assign(static_cast<std::size_t>(nt_) + 1, 0);
-    for (std::int32_t i = 1; i <= nt_; ++i) {
-      runs.start[static_cast<std::size_t>(i - 1)] = static_cast<std::int64_t>(runs.neighbour.size());
-      for (const PcsEntry e : store.section(i, kind.section)) {
-        if (e.neighbour == i) continue;  // a conductor from a node to itself carries no heat
-        if (kind.section == kSectionFluidic && e.conductor <= 0) continue;  // carries no heat into this node
-        runs.neighbour.push_back(e.neighbour - 1);
-        runs.conductor.push_back(e.conductor);
-        runs.value.push_back(kind.values != nullptr ? kind.values[e.conductor - 1] : 0.0);
-      }
-    }
-    runs.start[static_cast<std::size_t>(nt_)] = static_cast<std::int64_t>(runs.neighbour.size());
-    runs.on.assign(runs.neighbour.size(), 0);
+  EntryRuns* runs[3] = {&lin_, &rad_, &flu_};
+  const PcsSection sections[3] = {kSectionLinear, kSectionRadiative, kSectionFluidic};
+  for (int k = 0; k < 3; ++k) {
+    std::size_t count = 0;
+    for (std::int32_t i = 1; i <= nt_; ++i)
+      for (const PcsEntry e : store.section(i, sections[k])) count += carries_heat(e, i, sections[k]) ? 1 : 0;
+    runs[k]->start.assign(static_cast<std::size_t>(nt_) + 1, 0);
+    runs[k]->neighbour.assign(count, 0);
+    runs[k]->conductor.assign(count, 0);
+    if (sections[k] != kSectionFluidic) runs[k]->value.assign(count, 0.0);
+  }
+  lin_taken_.assign(gar_linearconds.begin(), gar_linearconds.end());
+  rad_taken_.assign(gar_radiativeconds.begin(), gar_radiativeconds.end());
+}
+
+void CrankNicolsonCore::gather_values(EntryRuns& runs, const std::vector<double>& conductors) {
+  const double* g = conductors.data();
+  for (std::int64_t e = 0; e < runs.size; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    runs.value[u] = g[runs.conductor[u] - 1];
   }
 }
 
 void CrankNicolsonCore::refresh_entry_masks() {
-  auto fold = [&](EntryRuns& runs, Vec<std::int32_t> conductor_mask) {
-    for (std::size_t e = 0; e < runs.neighbour.size(); ++e) {
-      const std::int32_t j0 = runs.neighbour[e];
-      const bool neighbour_on = j0 >= nt_ || db_mask_(j0 + 1) != 0;
-      runs.on[e] = static_cast<unsigned char>(neighbour_on && conductor_mask(runs.conductor[e]) != 0);
+  const CompactStoreView store;
+  auto fold = [&](EntryRuns& runs, PcsSection section, Vec<std::int32_t> conductor_mask) {
+    std::size_t at = 0;
+    for (std::int32_t i = 1; i <= nt_; ++i) {
+      runs.start[static_cast<std::size_t>(i - 1)] = static_cast<std::int64_t>(at);
+      for (const PcsEntry e : store.section(i, section)) {
+        if (!carries_heat(e, i, section)) continue;
+        const std::int32_t j0 = e.neighbour - 1;
+        const bool neighbour_on = j0 >= nt_ || db_mask_(j0 + 1) != 0;
+        if (!neighbour_on || conductor_mask(e.conductor) == 0) continue;
+        runs.neighbour[at] = j0;
+        runs.conductor[at] = e.conductor;
+        ++at;
+      }
     }
+    runs.start[static_cast<std::size_t>(nt_)] = static_cast<std::int64_t>(at);
+    runs.size = static_cast<std::int64_t>(at);
   };
-  fold(lin_, linear_mask_);
-  fold(rad_, radiative_mask_);
-  fold(flu_, fluidic_mask_);
+  fold(lin_, kSectionLinear, linear_mask_);
+  fold(rad_, kSectionRadiative, radiative_mask_);
+  fold(flu_, kSectionFluidic, fluidic_mask_);
+  // The values the entries held when they were last refreshed.
+  gather_values(lin_, lin_taken_);
+  gather_values(rad_, rad_taken_);
 }
 
 void CrankNicolsonCore::rebuild_masks() {
@@ -196,10 +225,15 @@ void CrankNicolsonCore::rebuild_masks() {
 }
 
 void CrankNicolsonCore::refresh_values() {
-  const double* gl = gar_linearconds.data();
-  for (std::size_t e = 0; e < lin_.value.size(); ++e) lin_.value[e] = gl[lin_.conductor[e] - 1];
-  const double* gr = gar_radiativeconds.data();
-  for (std::size_t e = 0; e < rad_.value.size(); ++e) rad_.value[e] = gr[rad_.conductor[e] - 1];
+  // Conductor values the model left as they were (byte for byte) leave the
+  // entries' values as they are: a sequential comparison instead of a gather.
+  auto refresh = [&](EntryRuns& runs, std::vector<double>& taken, const double* now) {
+    if (taken.empty() || std::memcmp(taken.data(), now, sizeof(double) * taken.size()) == 0) return;
+    std::memcpy(taken.data(), now, sizeof(double) * taken.size());
+    gather_values(runs, taken);
+  };
+  refresh(lin_, lin_taken_, gar_linearconds.data());
+  refresh(rad_, rad_taken_, gar_radiativeconds.data());
 }
 
 void CrankNicolsonCore::rebuild_lists() {
@@ -230,14 +264,12 @@ AbsSums CrankNicolsonCore::abs_sums(std::int32_t i) const {
   const auto k = static_cast<std::size_t>(i - 1);
   for (std::int64_t e = lin_.start[k]; e < lin_.start[k + 1]; ++e) {
     const auto u = static_cast<std::size_t>(e);
-    if (!lin_.on[u]) continue;
     const double g = lin_.value[u];
     s.a += g;
     s.b += g * (neighbour_temp(lin_.neighbour[u], temps_) + tabs_);
   }
   for (std::int64_t e = rad_.start[k]; e < rad_.start[k + 1]; ++e) {
     const auto u = static_cast<std::size_t>(e);
-    if (!rad_.on[u]) continue;
     const double g = rad_.value[u];
     s.r += g;
     s.r4 += g * neighbour_fourth(rad_.neighbour[u]);
@@ -247,7 +279,6 @@ AbsSums CrankNicolsonCore::abs_sums(std::int32_t i) const {
   const double* gf = gar_fluidicconds.data();
   for (std::int64_t e = flu_.start[k]; e < flu_.start[k + 1]; ++e) {
     const auto u = static_cast<std::size_t>(e);
-    if (!flu_.on[u]) continue;
     const double g = gf[flu_.conductor[u] - 1];
     s.a += g;
     s.b += g * (neighbour_temp(flu_.neighbour[u], temps_) + tabs_);
@@ -298,7 +329,6 @@ void CrankNicolsonCore::step_setup() {
     const double ti_abs = t0[k] + tabs_;
     for (std::int64_t e = rad_.start[k]; e < rad_.start[k + 1]; ++e) {
       const auto u = static_cast<std::size_t>(e);
-      if (!rad_.on[u]) continue;
       const double tj = neighbour_temp(rad_.neighbour[u], t0);
       const double tj_abs = tj + tabs_;
       const double h = stefan_ * rad_.value[u] * (ti_abs * ti_abs + tj_abs * tj_abs) * (ti_abs + tj_abs);
@@ -307,14 +337,12 @@ void CrankNicolsonCore::step_setup() {
     }
     for (std::int64_t e = lin_.start[k]; e < lin_.start[k + 1]; ++e) {
       const auto u = static_cast<std::size_t>(e);
-      if (!lin_.on[u]) continue;
       g_sum += lin_.value[u];
       gt_sum += lin_.value[u] * neighbour_temp(lin_.neighbour[u], t0);
     }
     const double* gf = gar_fluidicconds.data();
     for (std::int64_t e = flu_.start[k]; e < flu_.start[k + 1]; ++e) {
       const auto u = static_cast<std::size_t>(e);
-      if (!flu_.on[u]) continue;
       const double g = gf[flu_.conductor[u] - 1];
       g_sum += g;
       gt_sum += g * neighbour_temp(flu_.neighbour[u], t0);

@@ -319,5 +319,31 @@ TEST_F(Slcrnc, AStatusChangeRaisedByTheVariablesBlockTakesEffectAtOnce) {
   EXPECT_EQ(status_changed, 0);
 }
 
+// Conductor values the model's blocks change between steps take effect from
+// the next step, and a value set back is taken back: each step follows the
+// trapezoidal recurrence of the conductance it was taken with.
+TEST_F(Slcrnc, ConductorValuesChangedBetweenStepsTakeEffectFromTheNextStep) {
+  const double c = 100.0, g1 = 2.0, g2 = 7.0, t0 = 80.0, tb = 10.0, h = 1.0;
+  build(cooling_model(c, g1, t0, tb));
+  fixed_steps(10.0, h);
+  std::vector<double> after_steps;
+  ModelBlocks blocks;
+  blocks.V20001 = [&] {
+    after_steps.push_back(gar_thermalnodetemps(1));
+    if (after_steps.size() == 4) gar_linearconds(1) = g2;
+    if (after_steps.size() == 7) gar_linearconds(1) = g1;
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  ASSERT_EQ(after_steps.size(), 10u);
+  auto ratio = [&](double g) { return (1.0 - h * g / (2.0 * c)) / (1.0 + h * g / (2.0 * c)); };
+  double previous = t0;
+  for (std::size_t k = 0; k < after_steps.size(); ++k) {
+    const double expected = ratio(k >= 4 && k < 7 ? g2 : g1);
+    EXPECT_NEAR((after_steps[k] - tb) / (previous - tb), expected, 1e-12) << "step " << k + 1;
+    previous = after_steps[k];
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/text.hpp"
@@ -182,10 +183,20 @@ class Checker {
     // Positions in the submodel's node order: thermal nodes, then fluid nodes.
     const int n = static_cast<int>(sm.nodes.size());
     const bool with_fluid = fluid_ends && !sm.fluid_nodes.empty();
+    // The first position of each number, as a search from the front finds it
+    // (large models hold millions of conductors).
+    std::unordered_map<std::int32_t, int> thermal_at, fluid_at;
+    thermal_at.reserve(sm.nodes.size());
+    for (std::size_t i = 0; i < sm.nodes.size(); ++i) thermal_at.emplace(sm.nodes[i].number, static_cast<int>(i) + 1);
+    if (with_fluid)
+      for (std::size_t i = 0; i < sm.fluid_nodes.size(); ++i)
+        fluid_at.emplace(sm.fluid_nodes[i].number, static_cast<int>(i) + 1);
     auto position = [&](std::int32_t number) {
-      const int p = detail::node_position(sm, number);
+      const auto t = thermal_at.find(number);
+      const int p = t == thermal_at.end() ? 0 : t->second;
       if (p > 0 || !with_fluid) return p;
-      const int q = detail::fluid_position(sm, number);
+      const auto f = fluid_at.find(number);
+      const int q = f == fluid_at.end() ? 0 : f->second;
       return q > 0 ? n + q : 0;
     };
     const char* not_found = with_fluid ? " is not a thermal or fluid node of the submodel"

@@ -1,0 +1,377 @@
+// Scaling driver: the thermal transient methods on generated models of 1,000
+// to 200,000 nodes and up to 10 million compact-store entries, against the
+// bandwidth floor of a plain sweep over the same store.
+//
+// Columns: model_MB heap the built model holds; floor_ms and pass_ms time per
+// floor sweep and per method pass; ratio pass over floor (same entries);
+// sol_MB extra heap at the solution's peak; steps, pass/st, step_ms accepted
+// steps, passes and time per accepted step of the converging run; allocs heap
+// allocations inside the converging run's steps; allocs* the same in the
+// fixed-pass run, whose every step ends in the "NLOOP exceeded" message (the
+// message text is built even when MLEVEL filters it); rss_MB the process's
+// peak resident size so far.
+//
+// Per model (built in memory with the loader's store builders):
+//  - floor: a plain Gauss-Seidel sweep that reads every entry of the compact
+//    store once (section starts and counts from the store, conductor values
+//    from the global arrays), best of three timings of several sweeps;
+//  - per method, a fixed-pass run (unreachable tolerance, NLOOP passes per
+//    step; methods that end the run on NLOOP, and the explicit one, converge to
+//    RELXCA 1e-3 instead, steps of 1 s): time per pass from the steps after the first, and its ratio to the
+//    floor per store entry; the heap allocations made inside steps (between
+//    the ends of the first and the last accepted step) and the extra heap the
+//    solution holds at its peak;
+//  - per method, a converging run (RELXCA 1e-3): accepted steps, passes per
+//    accepted step and time per accepted step.
+// With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
+// too, on models of at most 3,000 nodes, whose work space then holds them.
+// With --dump FILE the final temperatures of every converging run are written
+// (raw doubles), to check that two builds give bit-identical results.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/scaling/counting_allocator.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "store/pcs_view.hpp"
+#include "tests/support/test_model.hpp"
+#include "thermal/slcrnc.hpp"
+#include "tools/model_gen/model_gen.hpp"
+#if __has_include("thermal/slfwbk.hpp")
+#include "thermal/slfwbk.hpp"
+#define TNA_HAVE_SLFWBK 1
+#endif
+#if __has_include("thermal/slfrwd.hpp")
+#include "thermal/slfrwd.hpp"
+#define TNA_HAVE_SLFRWD 1
+#endif
+#if __has_include("thermal/slgear.hpp")
+#include "thermal/slgear.hpp"
+#define TNA_HAVE_SLGEAR 1
+#endif
+#if __has_include("thermal/slmode.hpp")
+#include "thermal/slmode.hpp"
+#define TNA_HAVE_SLMODE 1
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Method {
+  const char* name;
+  void (*run)();
+  bool fixed_passes;       // iterates to RELXCA within NLOOP passes per step
+  std::int32_t max_nodes;  // larger models are skipped (dense matrices)
+};
+
+const std::vector<Method>& methods() {
+  static const std::vector<Method> list = {
+      {"SLCRNC", &tna::SLCRNC, true, 1000000},
+#ifdef TNA_HAVE_SLFWBK
+      {"SLFWBK", &tna::SLFWBK, true, 1000000},
+#endif
+#ifdef TNA_HAVE_SLFRWD
+      {"SLFRWD", &tna::SLFRWD, false, 1000000},
+#endif
+#ifdef TNA_HAVE_SLGEAR
+      // Gear methods end the run when NLOOP passes do not converge: timed converging.
+      {"SLGRDJ", &tna::SLGRDJ, false, 1000000},
+      {"SLGEAR", &tna::SLGEAR, false, 3000},  // with --dense
+#endif
+#ifdef TNA_HAVE_SLMODE
+      {"SLMODE", &tna::SLMODE, true, 3000},  // with --dense
+#endif
+  };
+  return list;
+}
+
+struct Size {
+  std::int32_t nodes;
+  std::int64_t entries;
+};
+
+tna::testing::TestModel to_test_model(const tna::gen::Model& g, bool dense) {
+  tna::testing::TestModel model;
+  model.name = g.name;
+  tna::testing::TestSubmodel s;
+  s.name = g.name;
+  s.nodes.reserve(g.nodes.size());
+  for (const tna::gen::Node& n : g.nodes) {
+    tna::testing::TestNode t = tna::testing::test_node(n.number, n.status);
+    t.temperature = n.T;
+    t.capacitance = n.C;
+    t.internal_source = n.QI;
+    s.nodes.push_back(t);
+  }
+  s.linear.reserve(g.linear.size());
+  for (const auto& c : g.linear) s.linear.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
+  s.radiative.reserve(g.radiative.size());
+  for (const auto& c : g.radiative) s.radiative.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
+  model.submodels.push_back(std::move(s));
+  const auto nt = static_cast<std::int64_t>(g.nodes.size());
+  // Work space of the sparse methods; the dense ones (small models only) take
+  // several node-by-node matrices.
+  std::int64_t core = 12 * nt + static_cast<std::int64_t>(g.linear.size() + g.radiative.size()) + 10000;
+  if (dense && nt <= 3000) core += 8 * nt * nt;
+  model.dynamic_core = static_cast<std::int32_t>(core);
+  return model;
+}
+
+std::int64_t store_entries() {
+  std::int64_t entries = 0;
+  for (std::int64_t i = 1; i <= tna::FLAGS.NumThermalNodes; ++i)
+    for (int s = 1; s <= 3; ++s) entries += tna::gar_pcsptrsthermal(2 * s, i);
+  return entries;
+}
+
+// One plain sweep: every store entry read once, absolute-temperature sums and
+// a damped update, fourth powers kept per node.
+void floor_sweep(const tna::CompactStoreView& store, double* t, std::vector<double>& fourth, const double* cap) {
+  const std::int32_t nt = tna::FLAGS.NumThermalNodes;
+  const double tabs = 273.15, sigma = 5.6704e-8;
+  const double* gl = tna::gar_linearconds.data();
+  const double* gr = tna::gar_radiativeconds.data();
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    double a = 0.0, b = 0.0, r = 0.0, r4 = 0.0;
+    for (const tna::PcsEntry e : store.section(i, tna::kSectionLinear)) {
+      a += gl[e.conductor - 1];
+      b += gl[e.conductor - 1] * (t[e.neighbour - 1] + tabs);
+    }
+    for (const tna::PcsEntry e : store.section(i, tna::kSectionRadiative)) {
+      r += gr[e.conductor - 1];
+      r4 += gr[e.conductor - 1] * fourth[static_cast<std::size_t>(e.neighbour - 1)];
+    }
+    const double ti = t[i - 1] + tabs;
+    const double sq = ti * ti;
+    const double c =
+        (b + sigma * r4 - ti * (a + sigma * r * sq * ti)) / (cap[i - 1] + 1.0 + a + 4.0 * sigma * r * sq * ti);
+    t[i - 1] += 0.5 * c;
+    const double tn = t[i - 1] + tabs;
+    fourth[static_cast<std::size_t>(i - 1)] = tn * tn * tn * tn;
+  }
+}
+
+double floor_seconds_per_sweep(const std::vector<double>& start) {
+  const tna::CompactStoreView store;
+  const std::int32_t nt = tna::FLAGS.NumThermalNodes;
+  std::vector<double> t(start), fourth(static_cast<std::size_t>(nt));
+  const double* cap = tna::gar_thermalnodecapacitances.data();
+  const int sweeps = 10;
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    t = start;
+    for (std::int32_t i = 0; i < nt; ++i)
+      fourth[static_cast<std::size_t>(i)] = std::pow(t[static_cast<std::size_t>(i)] + 273.15, 4);
+    const auto t0 = Clock::now();
+    for (int k = 0; k < sweeps; ++k) floor_sweep(store, t.data(), fourth, cap);
+    best = std::min(best, seconds_since(t0) / sweeps);
+    volatile double sink = t[static_cast<std::size_t>(nt - 1)];
+    (void)sink;
+  }
+  return best;
+}
+
+void set_constants(double dt, std::int32_t steps, std::int32_t nloop, double relxca) {
+  using tna::GLOI;
+  using tna::GLOR;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = dt * steps;
+  GLOR.OUTINT = GLOR.TIMEND;
+  GLOR.DTIMEI = GLOR.DTMIN = GLOR.DTMAX = dt;
+  GLOR.DTPMAX = GLOR.DTROCA = 1.0e10;
+  GLOR.RELXCA = relxca;
+  GLOR.DAMPT = 1.0;
+  GLOR.ARITH = 0.0;
+  GLOR.STEFAN = 5.6704e-8;
+  GLOR.TABS = 273.15;
+  GLOI.NLOOP = nloop;
+  GLOI.METHOD = 0;
+  GLOI.MLEVEL = 3;  // only failures are printed
+}
+
+// What the second variables block sees after every accepted step.
+struct StepLog {
+  std::vector<double> at;                  // seconds since the solution started
+  std::vector<std::uint64_t> allocations;  // allocations so far
+  std::vector<std::int32_t> passes;        // LOOPCT of the accepted attempt
+  Clock::time_point t0;
+};
+
+StepLog run_logged(const Method& m, std::int64_t& peak_extra) {
+  StepLog log;
+  tna::ModelBlocks blocks;
+  blocks.V20001 = [&log] {
+    log.at.push_back(seconds_since(log.t0));
+    log.allocations.push_back(tna::bench::heap_counters().allocations);
+    log.passes.push_back(tna::GLOI.LOOPCT);
+  };
+  log.at.reserve(10000);
+  log.allocations.reserve(10000);
+  log.passes.reserve(10000);
+  tna::register_model_blocks(blocks);
+  tna::FLAGS.NextFreeIntCore = 1;
+  tna::FLAGS.NextFreeRealCore = 1;
+  const std::int64_t before = tna::bench::heap_counters().bytes;
+  tna::bench::reset_peak();
+  log.t0 = Clock::now();
+  m.run();
+  peak_extra = tna::bench::heap_counters().peak - before;
+  tna::reset_model_blocks();
+  return log;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double max_rss_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+[[noreturn]] void usage(const char* msg) {
+  std::fprintf(stderr,
+               "tna_scaling: %s\n"
+               "usage: tna_scaling [--sizes N:E,N:E,...] [--seed S] [--passes P] [--steps K] [--method NAME]\n"
+               "                   [--dump FILE] [--dense]\n",
+               msg);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Size> sizes = {{1000, 10000},    {1000, 50000},     {10000, 100000},   {10000, 1000000},
+                             {50000, 2500000}, {100000, 5000000}, {200000, 10000000}};
+  std::uint64_t seed = 1;
+  std::int32_t passes = 10, steps = 6;
+  std::string only, dump;
+  bool dense = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dense") {
+      dense = true;
+      continue;
+    }
+    if (i + 1 >= argc) usage(("missing value after " + a).c_str());
+    const std::string v = argv[++i];
+    try {
+      if (a == "--sizes") {
+        sizes.clear();
+        std::size_t at = 0;
+        while (at < v.size()) {
+          const std::size_t comma = std::min(v.find(',', at), v.size());
+          const std::string item = v.substr(at, comma - at);
+          const std::size_t colon = item.find(':');
+          if (colon == std::string::npos) usage("a size is NODES:ENTRIES");
+          sizes.push_back(
+              {static_cast<std::int32_t>(std::stol(item.substr(0, colon))), std::stoll(item.substr(colon + 1))});
+          at = comma + 1;
+        }
+      } else if (a == "--seed") {
+        seed = std::stoull(v);
+      } else if (a == "--passes") {
+        passes = static_cast<std::int32_t>(std::clamp(std::stol(v), 1L, 1000L));
+      } else if (a == "--steps") {
+        steps = static_cast<std::int32_t>(std::clamp(std::stol(v), 3L, 1000L));
+      } else if (a == "--method") {
+        only = v;
+      } else if (a == "--dump") {
+        dump = v;
+      } else {
+        usage(("unknown option " + a).c_str());
+      }
+    } catch (const std::logic_error&) {
+      usage(("bad value for " + a).c_str());
+    }
+  }
+  std::ofstream dump_out;
+  if (!dump.empty()) {
+    dump_out.open(dump, std::ios::binary | std::ios::trunc);
+    if (!dump_out) usage("cannot write the dump file");
+  }
+
+  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %7s %7s %7s %7s %8s %7s %8s\n", "method", "nodes", "entries",
+              "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "sol_MB", "steps", "pass/st", "step_ms", "allocs",
+              "allocs*", "rss_MB");
+  for (const Size& size : sizes) {
+    tna::gen::Options opt;
+    opt.seed = seed;
+    opt.nodes = size.nodes;
+    opt.entries = size.entries;
+    const auto heap0 = tna::bench::heap_counters().bytes;
+    std::vector<double> start;
+    {
+      const tna::testing::TestModel model = to_test_model(tna::gen::generate(opt), dense);
+      const tna::testing::BuildResult built = tna::testing::build_test_model(model);
+      if (!built.ok()) {
+        std::fprintf(stderr, "tna_scaling: the store of %d nodes could not be built\n", size.nodes);
+        return 1;
+      }
+    }
+    const double model_mb = static_cast<double>(tna::bench::heap_counters().bytes - heap0) / 1048576.0;
+    start.assign(tna::gar_thermalnodetemps.begin(), tna::gar_thermalnodetemps.end());
+    const std::int64_t entries = store_entries();
+    const double floor = floor_seconds_per_sweep(start);
+    for (const Method& m : methods()) {
+      if (!only.empty() && only != m.name) continue;
+      if (tna::FLAGS.NumThermalNodes > m.max_nodes || (m.max_nodes < 1000000 && !dense)) continue;
+      // Fixed passes per step: time per pass and allocations inside steps.
+      std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
+      set_constants(1.0, steps, m.fixed_passes ? passes : 500, m.fixed_passes ? 0.0 : 1.0e-3);
+      std::int64_t peak_extra = 0;
+      const StepLog fixed = run_logged(m, peak_extra);
+      std::vector<double> per_pass;
+      for (std::size_t k = 1; k < fixed.at.size(); ++k)
+        per_pass.push_back((fixed.at[k] - fixed.at[k - 1]) / std::max(1, fixed.passes[k]));
+      const double pass = median(per_pass);
+      const std::uint64_t in_steps =
+          fixed.allocations.size() >= 2 ? fixed.allocations.back() - fixed.allocations.front() : 0;
+      // Converging run: passes and time per accepted step.
+      std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
+      set_constants(10.0, steps, 500, 1.0e-3);
+      std::int64_t unused = 0;
+      const StepLog conv = run_logged(m, unused);
+      const std::uint64_t conv_in_steps =
+          conv.allocations.size() >= 2 ? conv.allocations.back() - conv.allocations.front() : 0;
+      std::vector<double> step_times;
+      double pass_sum = 0.0;
+      for (std::size_t k = 0; k < conv.at.size(); ++k) {
+        step_times.push_back(conv.at[k] - (k == 0 ? 0.0 : conv.at[k - 1]));
+        pass_sum += std::max(1, conv.passes[k]);
+      }
+      if (dump_out) {
+        dump_out.write(
+            reinterpret_cast<const char*>(tna::gar_thermalnodetemps.data()),
+            static_cast<std::streamsize>(sizeof(double) * static_cast<std::size_t>(tna::FLAGS.NumThermalNodes)));
+      }
+      std::printf("%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %8.0f\n", m.name,
+                  tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3, pass * 1e3,
+                  pass * 1e9 / static_cast<double>(entries), pass / floor, static_cast<double>(peak_extra) / 1048576.0,
+                  conv.at.size(), conv.at.empty() ? 0.0 : pass_sum / static_cast<double>(conv.at.size()),
+                  median(step_times) * 1e3, static_cast<unsigned long long>(conv_in_steps),
+                  static_cast<unsigned long long>(in_steps), max_rss_mb());
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
