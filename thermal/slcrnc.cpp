@@ -75,12 +75,12 @@ class CrankNicolsonCore {
   // ---- set-up and refreshes ----
   void build_entries();
   void gather_values(EntryRuns& runs, const std::vector<double>& conductors);
-  void rebuild_masks();   // SLOGST2, the per-entry masks and the node lists
+  void rebuild_masks();  // SLOGST2, the per-entry masks and the node lists
   void refresh_entry_masks();
   void refresh_values();  // linear and radiative per-entry values from their conductors, when they changed
   void rebuild_lists();
-  void source_sums();     // Q for every node
-  void boundary_powers(); // cubes and fourth powers of the "B" nodes
+  void source_sums();      // Q for every node
+  void boundary_powers();  // cubes and fourth powers of the "B" nodes
 
   // ---- the step ----
   void step_setup();
@@ -107,7 +107,7 @@ class CrankNicolsonCore {
   StepTimes& times_;
   std::int32_t nt_;
   double stefan_, tabs_;
-  double* temps_;            // gar_thermalnodetemps
+  double* temps_;  // gar_thermalnodetemps
   const double* fluid_temps_;
   const double* cap_;
   // Dynamic-core work space.
@@ -126,9 +126,9 @@ class CrankNicolsonCore {
   bool handled_change_ = false;
 };
 
-CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask,
-                                     Vec<std::int32_t> linear_mask, Vec<std::int32_t> radiative_mask,
-                                     Vec<std::int32_t> db_mask, Vec<double> real_blocks)
+CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> linear_mask,
+                                     Vec<std::int32_t> radiative_mask, Vec<std::int32_t> db_mask,
+                                     Vec<double> real_blocks)
     : times_(times),
       nt_(FLAGS.NumThermalNodes),
       stefan_(GLOR.STEFAN),
@@ -140,8 +140,8 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
       linear_mask_(linear_mask),
       radiative_mask_(radiative_mask),
       db_mask_(db_mask) {
-  Vec<double>* blocks[9] = {&t0_, &rate0_, &save1_, &save2_, &entry_copy_, &last_corr_, &tau_, &sweep_save1_,
-                            &sweep_save2_};
+  Vec<double>* blocks[9] = {&t0_,        &rate0_, &save1_,       &save2_,      &entry_copy_,
+                            &last_corr_, &tau_,   &sweep_save1_, &sweep_save2_};
   for (int k = 0; k < 9; ++k) *blocks[k] = real_blocks.tail(static_cast<std::int64_t>(k) * nt_ + 1, nt_);
   const auto n = static_cast<std::size_t>(nt_);
   d_mask_.assign(n, 0);
@@ -522,7 +522,8 @@ void SLCRNC() {
   SolutionFrame frame("SLCRNC", FrameWording::kCrankNicolson);
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
+  frame.check_required(
+      {{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
   frame.check_required({{"ARITH", undefined_ARITH, 9},
                         {"DAMPT", undefined_DAMPT, 10},
                         {"DTMIN", undefined_DTMIN, 11},

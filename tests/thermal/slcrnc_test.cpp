@@ -1,5 +1,7 @@
 // The Crank-Nicolson solution against closed forms, a dense steady-state
 // Newton solve and an accurate stiff integration of the same network.
+#include "thermal/slcrnc.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/node_services.hpp"
-#include "thermal/slcrnc.hpp"
 
 namespace tna::testing {
 namespace {
@@ -150,9 +151,9 @@ TEST_F(Slcrnc, AClosedSystemConservesItsHeatAndGainsWhatItsSourceGives) {
 TestModel network_model() {
   TestModel m;
   TestSubmodel s;
-  s.nodes = {node(1, 20.0, 40.0, 'D', 15.0), node(2, 0.0, 30.0), node(3, 10.0, 0.0, 'D', 4.0),
-             node(4, 50.0, 25.0),            node(5, 5.0, 60.0, 'D', -3.0),
-             node(6, -40.0, 0.0, 'B'),       node(7, 35.0, 0.0, 'B')};
+  s.nodes = {
+      node(1, 20.0, 40.0, 'D', 15.0), node(2, 0.0, 30.0),       node(3, 10.0, 0.0, 'D', 4.0), node(4, 50.0, 25.0),
+      node(5, 5.0, 60.0, 'D', -3.0),  node(6, -40.0, 0.0, 'B'), node(7, 35.0, 0.0, 'B')};
   s.linear = {test_conductor(1, 2, 1.5), test_conductor(1, 5, 0.7), test_conductor(2, 3, 0.8),
               test_conductor(3, 4, 0.6), test_conductor(4, 7, 0.4), test_conductor(5, 6, 0.3)};
   s.radiative = {test_conductor(1, 6, 0.5), test_conductor(2, 4, 0.4), test_conductor(3, 6, 0.2)};

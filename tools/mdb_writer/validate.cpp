@@ -30,7 +30,7 @@ bool has_typed_form(int list) {
          list == 107 || list == 108;
 }
 
-constexpr std::size_t kMaxCharacterValue = 256;  // the longest text any reader of a value fetches
+constexpr std::size_t kMaxCharacterValue = 256;      // the longest text any reader of a value fetches
 constexpr std::int32_t kMaxRawElementLength = 1024;  // texts in the file are at most 133 characters
 
 class Checker {
@@ -100,7 +100,8 @@ class Checker {
       if (check_name(loc, fs.name, kModelNameLength)) {
         for (char c : fs.name) {
           if (c == ' ' || c == ':') {
-            error(loc + ": the name " + quoted(fs.name) + " holds a blank or a \":\" (names are joined by \":\" in paths)");
+            error(loc + ": the name " + quoted(fs.name) +
+                  " holds a blank or a \":\" (names are joined by \":\" in paths)");
             break;
           }
           if (c >= 'a' && c <= 'z') {
@@ -148,8 +149,8 @@ class Checker {
     const Submodel& sm = *fs.sm;
     for (std::size_t i = 0; i < sm.nodes.size(); ++i) {
       const ThermalNode& nd = sm.nodes[i];
-      const std::string loc = where(fs) + ", thermal node " + std::to_string(nd.number) + " (position " +
-                              std::to_string(i + 1) + ")";
+      const std::string loc =
+          where(fs) + ", thermal node " + std::to_string(nd.number) + " (position " + std::to_string(i + 1) + ")";
       if (nd.number < 1) error(loc + ": node numbers must be 1 or more");
       if (i > 0 && nd.number <= sm.nodes[i - 1].number) {
         error(loc + ": node numbers must be unique and ascending (follows node " +
@@ -162,10 +163,10 @@ class Checker {
       } else if (nd.status == 'C' && !is_copy_destination(fs.index, nd.number)) {
         error(loc + ": status \"C\" is for destinations of node-copy groups only");
       }
-      const double values[] = {nd.T, nd.C, nd.QA, nd.QE, nd.QI, nd.QS, nd.QR, nd.A, nd.ALP,
-                               nd.EPS, nd.QAI, nd.QEI, nd.QSI, nd.FX, nd.FY, nd.FZ};
-      const char* names[] = {"T", "C", "QA", "QE", "QI", "QS", "QR", "A", "ALP",
-                             "EPS", "QAI", "QEI", "QSI", "FX", "FY", "FZ"};
+      const double values[] = {nd.T,   nd.C,   nd.QA,  nd.QE,  nd.QI,  nd.QS, nd.QR, nd.A,
+                               nd.ALP, nd.EPS, nd.QAI, nd.QEI, nd.QSI, nd.FX, nd.FY, nd.FZ};
+      const char* names[] = {"T",   "C",   "QA",  "QE",  "QI",  "QS", "QR", "A",
+                             "ALP", "EPS", "QAI", "QEI", "QSI", "FX", "FY", "FZ"};
       for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
       if (nd.C < 0.0) error(loc + ": the capacitance C is negative");
       if (nd.A < 0.0) error(loc + ": the surface area A is negative");
@@ -199,14 +200,15 @@ class Checker {
       const int q = f == fluid_at.end() ? 0 : f->second;
       return q > 0 ? n + q : 0;
     };
-    const char* not_found = with_fluid ? " is not a thermal or fluid node of the submodel"
-                                       : " is not a thermal node of the submodel";
+    const char* not_found =
+        with_fluid ? " is not a thermal or fluid node of the submodel" : " is not a thermal node of the submodel";
     int prev_first = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Conductor& c = list[k];
-      const std::string loc = what + " " + std::to_string(k + 1) + " (nodes " + std::to_string(c.n1) + ", " +
-                              std::to_string(c.n2) + ")";
-      if (c.act < 'A' || c.act > 'Z') error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
+      const std::string loc =
+          what + " " + std::to_string(k + 1) + " (nodes " + std::to_string(c.n1) + ", " + std::to_string(c.n2) + ")";
+      if (c.act < 'A' || c.act > 'Z')
+        error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
       if (!std::isfinite(c.value)) {
         error(loc + ": the value is not a finite number");
       } else if (!signed_second && c.value < 0.0) {
@@ -237,7 +239,8 @@ class Checker {
         const int pf = prev_first;
         const std::int32_t prev_number = pf <= n ? sm.nodes[static_cast<std::size_t>(pf) - 1].number
                                                  : sm.fluid_nodes[static_cast<std::size_t>(pf - n) - 1].number;
-        error(loc + ": conductors must be in ascending order of their first node (this one follows a conductor of node " +
+        error(loc +
+              ": conductors must be in ascending order of their first node (this one follows a conductor of node " +
               std::to_string(prev_number) + ")");
       }
       prev_first = std::max(prev_first, p1);
@@ -248,8 +251,8 @@ class Checker {
     const Submodel& sm = *fs.sm;
     for (std::size_t i = 0; i < sm.fluid_nodes.size(); ++i) {
       const FluidNode& nd = sm.fluid_nodes[i];
-      const std::string loc = where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " +
-                              std::to_string(i + 1) + ")";
+      const std::string loc =
+          where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " + std::to_string(i + 1) + ")";
       if (nd.number < 1) error(loc + ": node numbers must be 1 or more");
       if (i > 0 && nd.number <= sm.fluid_nodes[i - 1].number) {
         error(loc + ": fluid node numbers must be unique and ascending (follows node " +
@@ -271,8 +274,8 @@ class Checker {
                 " characters or holds a character that is not printable");
         }
       }
-      const double values[] = {nd.T,  nd.P,  nd.FE, nd.VQ, nd.A,  nd.FD, nd.FL,  nd.FLA, nd.VOL, nd.FF, nd.FQ,
-                               nd.FM, nd.FH, nd.FR, nd.FW, nd.PHI, nd.CMP, nd.VDT, nd.FX, nd.FY, nd.FZ};
+      const double values[] = {nd.T,  nd.P,  nd.FE, nd.VQ, nd.A,   nd.FD,  nd.FL,  nd.FLA, nd.VOL, nd.FF, nd.FQ,
+                               nd.FM, nd.FH, nd.FR, nd.FW, nd.PHI, nd.CMP, nd.VDT, nd.FX,  nd.FY,  nd.FZ};
       const char* names[] = {"T",  "P",  "FE", "VQ", "A",   "FD",  "FL",  "FLA", "VOL", "FF", "FQ",
                              "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX",  "FY",  "FZ"};
       for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
@@ -281,8 +284,7 @@ class Checker {
 
   // A link end: its submodel exists and the node is of the wanted kind there.
   // Returns the resolved end (submodel 0 when it cannot be used).
-  detail::ResolvedEnd check_end(const std::string& loc, const FlatSubmodel& fs, const LinkEnd& end,
-                                bool fluid_only) {
+  detail::ResolvedEnd check_end(const std::string& loc, const FlatSubmodel& fs, const LinkEnd& end, bool fluid_only) {
     detail::ResolvedEnd r = detail::resolve_end(flat_, fs.index, end);
     if (r.submodel == 0) {
       error(loc + ": no submodel " + quoted(end.submodel.value_or("")));
@@ -306,7 +308,8 @@ class Checker {
       const MassFlowLink& l = sm.mass_flow_links[k];
       const std::string loc = where(fs) + ", mass-flow link " + std::to_string(k + 1) + " (nodes " +
                               std::to_string(l.first.node) + ", " + std::to_string(l.second.node) + ")";
-      if (l.status < 'A' || l.status > 'Z') error(loc + ": status " + quoted(std::string(1, l.status)) + " is not A..Z");
+      if (l.status < 'A' || l.status > 'Z')
+        error(loc + ": status " + quoted(std::string(1, l.status)) + " is not A..Z");
       check_finite(loc, "M", l.M);
       check_finite(loc, "GP", l.GP);
       const detail::ResolvedEnd a = check_end(loc, fs, l.first, true);
@@ -327,7 +330,8 @@ class Checker {
       const InterModelConductor& c = sm.inter_model_conductors[k];
       const std::string loc = where(fs) + ", inter-model conductor " + std::to_string(k + 1) + " (nodes " +
                               std::to_string(c.first.node) + ", " + std::to_string(c.second.node) + ")";
-      if (c.act < 'A' || c.act > 'Z') error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
+      if (c.act < 'A' || c.act > 'Z')
+        error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
       if (!std::isfinite(c.value)) {
         error(loc + ": the value is not a finite number");
       } else if (c.kind != ConductorKind::Fluidic && c.value < 0.0) {
@@ -409,7 +413,8 @@ class Checker {
       const UserArray& a = sm.arrays[i];
       const std::string loc = where(fs) + ", array " + quoted(a.name);
       check_name(loc, a.name, kShortNameLength);
-      if (!names.insert(std::string(text_trimmed(a.name))).second) error(loc + ": the name is used twice in the submodel");
+      if (!names.insert(std::string(text_trimmed(a.name))).second)
+        error(loc + ": the name is used twice in the submodel");
       const auto code = static_cast<std::int32_t>(a.type);
       if (code < 1 || code > 6) {
         error(loc + ": unknown array type " + std::to_string(code));
@@ -417,8 +422,9 @@ class Checker {
       }
       const int group = detail::array_group(a.type);
       if (group < prev_group) {
-        error(loc + ": arrays must be listed integer, real, character, then table and event-time arrays "
-                    "(their references count in that order)");
+        error(loc +
+              ": arrays must be listed integer, real, character, then table and event-time arrays "
+              "(their references count in that order)");
       }
       prev_group = std::max(prev_group, group);
       const bool ints = !a.int_values.empty(), reals = !a.real_values.empty(), texts = !a.text_values.empty();
@@ -476,7 +482,8 @@ class Checker {
       const std::string loc = where(fs) + ", node alias " + quoted(al.name);
       check_name(loc, al.name, kShortNameLength);
       if (i > 0 && text_compare(sm.aliases[i - 1].name, al.name) >= 0) {
-        error(loc + ": aliases must be unique and in ascending name order (follows " + quoted(sm.aliases[i - 1].name) + ")");
+        error(loc + ": aliases must be unique and in ascending name order (follows " + quoted(sm.aliases[i - 1].name) +
+              ")");
       }
       if (detail::node_position(sm, al.node) == 0) {
         error(loc + ": node " + std::to_string(al.node) + " is not a node of the submodel");
@@ -499,8 +506,9 @@ class Checker {
       }
     }
     if (!sm.text_blocks.empty() && fs.index == static_cast<int>(flat_.size())) {
-      error(where(fs) + ": text blocks follow a submodel block only when another submodel follows; "
-                        "the last submodel cannot have any");
+      error(where(fs) +
+            ": text blocks follow a submodel block only when another submodel follows; "
+            "the last submodel cannot have any");
     }
   }
 
@@ -578,15 +586,16 @@ class Checker {
   void check_control_constants() {
     for (const auto& [name, cv] : desc_.control_constants) {
       const std::string loc = "control constant " + quoted(name);
-      const bool is_int = std::find(kGlobalIntegerControlConstants.begin(), kGlobalIntegerControlConstants.end(), name) !=
-                          kGlobalIntegerControlConstants.end();
+      const bool is_int = std::find(kGlobalIntegerControlConstants.begin(), kGlobalIntegerControlConstants.end(),
+                                    name) != kGlobalIntegerControlConstants.end();
       const bool is_real = std::find(kGlobalRealControlConstants.begin(), kGlobalRealControlConstants.end(), name) !=
                            kGlobalRealControlConstants.end();
       const bool is_char = std::find(kGlobalCharacterControlConstants.begin(), kGlobalCharacterControlConstants.end(),
                                      name) != kGlobalCharacterControlConstants.end();
       if (is_char) {
-        error(loc + ": character control constants are not stored in the model data file; they take their defaults "
-                    "when the model is loaded");
+        error(loc +
+              ": character control constants are not stored in the model data file; they take their defaults "
+              "when the model is loaded");
         continue;
       }
       if (name == "NODES" || name == "NODESM") {
@@ -622,9 +631,9 @@ class Checker {
     for (const FlatSubmodel& fs : flat_) {
       const Submodel& sm = *fs.sm;
       nodes += static_cast<std::int64_t>(sm.nodes.size() + sm.fluid_nodes.size());
-      conds += static_cast<std::int64_t>(sm.linear.size() + sm.radiative.size() + sm.fluidic.size() +
-                                         sm.view_factor.size() + sm.mass_flow_links.size() +
-                                         sm.inter_model_conductors.size());
+      conds +=
+          static_cast<std::int64_t>(sm.linear.size() + sm.radiative.size() + sm.fluidic.size() + sm.view_factor.size() +
+                                    sm.mass_flow_links.size() + sm.inter_model_conductors.size());
       const detail::ArrayLayout lay = detail::array_layout(sm);
       ints += static_cast<std::int64_t>(lay.int_values.size() + lay.info.size());
       reals += static_cast<std::int64_t>(lay.real_values.size());
@@ -637,7 +646,8 @@ class Checker {
     }
     const StoreSizes ss = compute_store_sizes_unchecked();
     const std::int64_t need_pcs = ss.chained_words + ss.node_copy_items;
-    if (need_pcs > std::numeric_limits<std::int32_t>::max() || ss.fluid_words > std::numeric_limits<std::int32_t>::max() ||
+    if (need_pcs > std::numeric_limits<std::int32_t>::max() ||
+        ss.fluid_words > std::numeric_limits<std::int32_t>::max() ||
         ss.min_dynamic_core > std::numeric_limits<std::int32_t>::max()) {
       error("model: the conductor stores do not fit 32-bit sizes");
       return;
