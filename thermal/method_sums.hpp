@@ -58,4 +58,12 @@ ArithUpdate arithmetic_balance(const AbsSums4& s, double q, double ti, double ta
 // solutions apply to stored temperatures).
 inline bool temperature_out_of_range(double t) { return !(t <= 1.0e10); }
 
+// One arithmetic node of the explicit and modal sweeps: its balance with the
+// sums over the compact store, the new temperature stored in place, and the
+// fatal messages "<method>: Negative fourth power in the radiative balance
+// of@" (number 2) and "<method>: Temperature > 1.0D10 detected@" (number 1)
+// reported by `reporter`. Returns the size of the change.
+double apply_arithmetic_balance(const SumMasks& masks, std::int32_t node, double q, double stefan, double tabs,
+                                Vec<double> temps, std::string_view method, std::string_view reporter);
+
 }  // namespace tna

@@ -97,15 +97,7 @@ class ForwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const AbsSums4 s = S1GSUM(masks_, i, stefan, temps, tabs);
-      const double old = temps(i);
-      const ArithUpdate u = arithmetic_balance(s, q_[k], old, tabs);
-      if (u.negative_root)
-        node_fatal_message("SLFRWD: Negative fourth power in the radiative balance of@", i, "S7ARTH", 2, "SLFRWD");
-      temps(i) = u.value;
-      if (temperature_out_of_range(u.value))
-        node_fatal_message("SLFRWD: Temperature > 1.0D10 detected@", i, "S7ARTH", 1, "SLFRWD");
-      const double change = std::fabs(u.value - old);
+      const double change = apply_arithmetic_balance(masks_, i, q_[k], stefan, tabs, temps, "SLFRWD", "S7ARTH");
       if (change > relxcc) {
         relxcc = change;
         nrlxcc = i;

@@ -191,15 +191,8 @@ void ModalCore::arithmetic_sweeps() {
     std::int32_t nrlxcc = GLOI.NRLXCC;
     for (const std::int32_t i : arith_nodes_) {
       if (d_mask_[static_cast<std::size_t>(i - 1)] == 0) continue;
-      const AbsSums4 s = S1GSUM(masks, i, stefan, temps, tabs);
-      const double old = temps(i);
-      const ArithUpdate u = arithmetic_balance(s, node_heat_source(i), old, tabs);
-      if (u.negative_root)
-        node_fatal_message("SLMODE: Negative fourth power in the radiative balance of@", i, "S8ARTH", 2, "SLMODE");
-      temps(i) = u.value;
-      if (temperature_out_of_range(u.value))
-        node_fatal_message("SLMODE: Temperature > 1.0D10 detected@", i, "S8ARTH", 1, "SLMODE");
-      const double change = std::fabs(u.value - old);
+      const double change =
+          apply_arithmetic_balance(masks, i, node_heat_source(i), stefan, tabs, temps, "SLMODE", "S8ARTH");
       if (change > relxcc) {
         relxcc = change;
         nrlxcc = i;
