@@ -33,7 +33,7 @@
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
-#include "tests/support/test_model.hpp"
+#include "bench/bench_models.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
 #include "thermal/slgear.hpp"
@@ -45,26 +45,11 @@ constexpr std::int32_t kSteps = 10;
 constexpr double kStep = 1.0;
 
 tna::testing::TestModel method_plate(std::int32_t side) {
-  tna::testing::TestModel model;
-  tna::testing::TestSubmodel s;
-  auto number = [side](std::int32_t r, std::int32_t c) { return 1 + r * side + c; };
-  for (std::int32_t r = 0; r < side; ++r)
-    for (std::int32_t c = 0; c < side; ++c) {
-      s.nodes.push_back(tna::testing::test_node(number(r, c), r + c == 0 ? 'B' : 'D'));
-      s.nodes.back().temperature = 0.5 * (r + c);
-      s.nodes.back().capacitance = 50.0;
-      if (c + 1 < side) s.linear.push_back(tna::testing::test_conductor(number(r, c), number(r, c + 1), 0.5));
-      if (r + 1 < side) s.linear.push_back(tna::testing::test_conductor(number(r, c), number(r + 1, c), 0.5));
-      if (r + 1 < side && c + 1 < side)
-        s.radiative.push_back(tna::testing::test_conductor(number(r, c), number(r + 1, c + 1), 0.01));
-    }
-  model.submodels.push_back(s);
   const std::int64_t n = static_cast<std::int64_t>(side) * side;
   // Room for the largest user: the modal blocks, 3 n (n + 1) words each, on
   // the sizes the modal and the dense Gear rows run; 14 n words otherwise.
   const std::int64_t words = n <= 2500 ? std::max<std::int64_t>(3 * n * (n + 1), 14 * n) : 14 * n;
-  model.dynamic_core = static_cast<std::int32_t>(words + 1000);
-  return model;
+  return tna::bench::plate_model(side, 0.5, words + 1000);
 }
 
 std::int64_t prepare(std::int32_t side, std::vector<double>& start) {

@@ -19,7 +19,7 @@
 #include "frame/global_arrays.hpp"
 #include "runtime/units.hpp"
 #include "store/pcs_view.hpp"
-#include "tests/support/test_model.hpp"
+#include "bench/bench_models.hpp"
 #include "thermal/slcrnc.hpp"
 
 namespace {
@@ -27,22 +27,7 @@ namespace {
 constexpr std::int32_t kPasses = 20;
 
 tna::testing::TestModel thermal_plate(std::int32_t side) {
-  tna::testing::TestModel model;
-  tna::testing::TestSubmodel s;
-  auto number = [side](std::int32_t r, std::int32_t c) { return 1 + r * side + c; };
-  for (std::int32_t r = 0; r < side; ++r)
-    for (std::int32_t c = 0; c < side; ++c) {
-      s.nodes.push_back(tna::testing::test_node(number(r, c), r + c == 0 ? 'B' : 'D'));
-      s.nodes.back().temperature = 0.01 * (r + c);
-      s.nodes.back().capacitance = 50.0;
-      if (c + 1 < side) s.linear.push_back(tna::testing::test_conductor(number(r, c), number(r, c + 1), 0.5));
-      if (r + 1 < side) s.linear.push_back(tna::testing::test_conductor(number(r, c), number(r + 1, c), 0.5));
-      if (r + 1 < side && c + 1 < side)
-        s.radiative.push_back(tna::testing::test_conductor(number(r, c), number(r + 1, c + 1), 0.01));
-    }
-  model.submodels.push_back(s);
-  model.dynamic_core = 12 * side * side + 1000;
-  return model;
+  return tna::bench::plate_model(side, 0.01, 12 * static_cast<std::int64_t>(side) * side + 1000);
 }
 
 // Builds the plate once per size; returns the number of store entries.
