@@ -84,7 +84,7 @@ HeaterRecord* find_heater(std::string_view name, std::int32_t model) {
   return nullptr;
 }
 
-// Resolves a node specification of the heater's submodel into list; the
+// Resolves a node-list text of the heater's submodel into list; the
 // number of nodes found, or 0 after a failing resolution.
 std::int32_t resolve_nodes(std::string_view spec, std::int32_t model, std::vector<std::int32_t>& list) {
   const std::int32_t capacity = std::min<std::int32_t>(FLAGS.NumThermalNodes, static_cast<std::int32_t>(list.size()));

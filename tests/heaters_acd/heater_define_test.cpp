@@ -1,5 +1,5 @@
 // Heater definition: one record per (name, submodel), redefinition in place,
-// node lists resolved once per specification, and every refused argument with
+// node lists resolved once per node-list text, and every refused argument with
 // its exact message and exit status 1.
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(HeaterDefinition, NodeListsAndAcceptedEdgeValues) {
   a.measured = "#3";
   define(a);
   EXPECT_EQ(heater(2).measuredNodeList[0], 3);
-  // Unchanged specifications keep both lists, even after a status change.
+  // Unchanged node-list texts keep both lists, even after a status change.
   text_assign(gar_thermalnodestatuses(2), "X");
   define(a);
   EXPECT_EQ(heater(2).numPowerNodes, 1);
