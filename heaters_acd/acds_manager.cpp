@@ -258,23 +258,11 @@ std::vector<std::string> read_string_member(hid_t dset, hid_t file_type, const c
   if (file_size > kMaxPathType)
     refuse(path, std::string("member ") + field + " holds " + std::to_string(file_size) + " characters");
   const std::size_t size = std::max(length, file_size);
-  const Handle str(H5Tcopy(H5T_C_S1), H5Tclose);
-  const Handle mem(H5Tcreate(H5T_COMPOUND, size), H5Tclose);
-  if (!str.ok() || !mem.ok() || H5Tset_size(str.get(), size) < 0 || H5Tset_strpad(str.get(), H5T_STR_SPACEPAD) < 0 ||
-      H5Tset_cset(str.get(), H5Tget_cset(mtype.get())) < 0 || H5Tinsert(mem.get(), field, 0, str.get()) < 0) {
-    refuse(path, "cannot be read");
-  }
+  const Handle mem = h5::string_member_memory_type(mtype.get(), field, size);
+  if (!mem.ok()) refuse(path, "cannot be read");
   std::vector<char> raw(static_cast<std::size_t>(n) * size, ' ');
   read_first(dset, mem.get(), n, raw.data(), path);
-  std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i) {
-    std::string s(raw.data() + static_cast<std::size_t>(i) * size, size);
-    const std::size_t nul = s.find('\0');
-    if (nul != std::string::npos) s.replace(nul, std::string::npos, s.size() - nul, ' ');
-    out.push_back(std::move(s));
-  }
-  return out;
+  return h5::fixed_strings(raw, n, size);
 }
 
 // ---------------------------------------------------------------- the model

@@ -10,7 +10,10 @@
 
 #include <hdf5.h>
 
+#include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tna::h5 {
 
@@ -62,5 +65,33 @@ class QuietErrors {
   H5E_auto2_t func_ = nullptr;
   void* data_ = nullptr;
 };
+
+// A memory compound type that holds the fixed-length string member `field` of
+// a file type as a blank-padded string of `size` characters in the member's
+// character set; an invalid handle when the library refuses one of the steps.
+inline Handle string_member_memory_type(hid_t member_type, const char* field, std::size_t size) {
+  Handle str(H5Tcopy(H5T_C_S1), H5Tclose);
+  Handle mem(H5Tcreate(H5T_COMPOUND, size), H5Tclose);
+  if (!str.ok() || !mem.ok() || H5Tset_size(str.get(), size) < 0 || H5Tset_strpad(str.get(), H5T_STR_SPACEPAD) < 0 ||
+      H5Tset_cset(str.get(), H5Tget_cset(member_type)) < 0 || H5Tinsert(mem.get(), field, 0, str.get()) < 0) {
+    return Handle();
+  }
+  return mem;
+}
+
+// The n strings of `size` characters stored one after another in raw, each
+// ended at its first NUL (terminated strings of other writers) and
+// blank-padded back to `size`.
+inline std::vector<std::string> fixed_strings(const std::vector<char>& raw, std::int64_t n, std::size_t size) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    std::string s(raw.data() + static_cast<std::size_t>(i) * size, size);
+    const std::size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.replace(nul, std::string::npos, s.size() - nul, ' ');
+    out.push_back(std::move(s));
+  }
+  return out;
+}
 
 }  // namespace tna::h5

@@ -194,23 +194,12 @@ std::vector<std::string> name_member(hid_t dset, hid_t file_type, std::int64_t n
   const std::size_t file_size = H5Tget_size(mtype.get());
   if (file_size > kMaxNameType) refuse(path, "member arrayName holds " + std::to_string(file_size) + " characters");
   const std::size_t size = std::max(kAcdArrayNameLength, file_size);
-  const Handle str(H5Tcopy(H5T_C_S1), H5Tclose);
-  const Handle mem(H5Tcreate(H5T_COMPOUND, size), H5Tclose);
-  if (!str.ok() || !mem.ok() || H5Tset_size(str.get(), size) < 0 || H5Tset_strpad(str.get(), H5T_STR_SPACEPAD) < 0 ||
-      H5Tset_cset(str.get(), H5Tget_cset(mtype.get())) < 0 || H5Tinsert(mem.get(), member, 0, str.get()) < 0) {
-    refuse(path, "cannot be read");
-  }
+  const Handle mem = h5::string_member_memory_type(mtype.get(), member, size);
+  if (!mem.ok()) refuse(path, "cannot be read");
   std::vector<char> raw(static_cast<std::size_t>(n) * size, ' ');
   read_first(dset, mem.get(), n, raw.data(), path);
-  std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i) {
-    std::string name(raw.data() + static_cast<std::size_t>(i) * size, size);
-    // A NUL ends a name (terminated strings of other writers).
-    const std::size_t nul = name.find('\0');
-    if (nul != std::string::npos) name.resize(nul);
-    out.emplace_back(text_trimmed(name));
-  }
+  std::vector<std::string> out = h5::fixed_strings(raw, n, size);
+  for (std::string& name : out) name = std::string(text_trimmed(name));
   return out;
 }
 
