@@ -78,15 +78,19 @@ void node_fatal_message(std::string_view head, std::int64_t node, std::string_vi
 
 double apply_arithmetic_balance(const SumMasks& masks, std::int32_t node, double q, double stefan, double tabs,
                                 Vec<double> temps, std::string_view method, std::string_view reporter) {
-  const AbsSums4 s = S1GSUM(masks, node, stefan, temps, tabs);
+  return apply_arithmetic_balance(S1GSUM(masks, node, stefan, temps, tabs), node, q, tabs, temps, method, reporter);
+}
+
+double apply_arithmetic_balance(const AbsSums4& s, std::int32_t node, double q, double tabs, Vec<double> temps,
+                                std::string_view method, std::string_view reporter) {
   const double old = temps(node);
   const ArithUpdate u = arithmetic_balance(s, q, old, tabs);
-  const std::string name(method);
   if (u.negative_root)
-    node_fatal_message(name + ": Negative fourth power in the radiative balance of@", node, reporter, 2, method);
+    node_fatal_message(std::string(method) + ": Negative fourth power in the radiative balance of@", node, reporter, 2,
+                       method);
   temps(node) = u.value;
   if (temperature_out_of_range(u.value))
-    node_fatal_message(name + ": Temperature > 1.0D10 detected@", node, reporter, 1, method);
+    node_fatal_message(std::string(method) + ": Temperature > 1.0D10 detected@", node, reporter, 1, method);
   return std::fabs(u.value - old);
 }
 

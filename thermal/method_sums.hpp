@@ -65,5 +65,8 @@ inline bool temperature_out_of_range(double t) { return !(t <= 1.0e10); }
 // reported by `reporter`. Returns the size of the change.
 double apply_arithmetic_balance(const SumMasks& masks, std::int32_t node, double q, double stefan, double tabs,
                                 Vec<double> temps, std::string_view method, std::string_view reporter);
+// The same with the node's sums already formed.
+double apply_arithmetic_balance(const AbsSums4& s, std::int32_t node, double q, double tabs, Vec<double> temps,
+                                std::string_view method, std::string_view reporter);
 
 }  // namespace tna

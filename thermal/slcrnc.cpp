@@ -13,7 +13,7 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
-#include "store/pcs_view.hpp"
+#include "thermal/entry_copy.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
 #include "thermal/solution_seams.hpp"
@@ -45,26 +45,6 @@ inline void raise_to(double& largest, std::int32_t& node, double value, std::int
   }
 }
 
-// One section of the core's private store copy: per node a contiguous run of
-// the entries that take part now (their conductor active and their neighbour
-// of status "D" or "B", or a fluid node), in store order, each with its
-// neighbour (0-based internal index), conductor and value. The entries that
-// do not take part are left out rather than skipped, so the sums see the same
-// terms in the same order. Sized once per solution for every entry that
-// carries heat; rebuilt from the store when the masks change.
-struct EntryRuns {
-  std::vector<std::int64_t> start;  // nt + 1 offsets
-  std::vector<std::int32_t> neighbour;
-  std::vector<std::int32_t> conductor;
-  std::vector<double> value;
-  std::int64_t size = 0;  // entries in use
-};
-
-// Sums of one node in absolute temperature.
-struct AbsSums {
-  double a, b, r, r4;
-};
-
 class CrankNicolsonCore {
  public:
   CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> linear_mask,
@@ -73,11 +53,8 @@ class CrankNicolsonCore {
 
  private:
   // ---- set-up and refreshes ----
-  void build_entries();
-  void gather_values(EntryRuns& runs, const std::vector<double>& conductors);
-  void rebuild_masks();  // SLOGST2, the per-entry masks and the node lists
-  void refresh_entry_masks();
-  void refresh_values();  // linear and radiative per-entry values from their conductors, when they changed
+  void rebuild_masks();  // SLOGST2, the entry copy and the node lists
+  void refresh_entry_masks() { entries_.fold(linear_mask_, radiative_mask_, fluidic_mask_, db_mask_); }
   void rebuild_lists();
   void source_sums();      // Q for every node
   void boundary_powers();  // cubes and fourth powers of the "B" nodes
@@ -89,16 +66,15 @@ class CrankNicolsonCore {
   double largest_change() const;
 
   // ---- per node ----
-  AbsSums abs_sums(std::int32_t i) const;
-  void update_node(std::int32_t i, const AbsSums& s, double& relxcc, std::int32_t& nrlxcc, double& dtrocc,
+  AbsSums4 abs_sums(std::int32_t i) const {
+    return entries_.abs_sums(i, temps_, stefan_, tabs_, [this](std::int32_t j0) { return neighbour_fourth(j0); });
+  }
+  void update_node(std::int32_t i, const AbsSums4& s, double& relxcc, std::int32_t& nrlxcc, double& dtrocc,
                    std::int32_t& ndtroc, std::int32_t& flagged);
   void store_powers(std::int32_t i) {
     const Powers p = absolute_powers(temps_[i - 1] + tabs_);
     cube_[i - 1] = p.cube;
     fourth_[i - 1] = p.fourth;
-  }
-  double neighbour_temp(std::int32_t j0, const double* thermal) const {
-    return j0 < nt_ ? thermal[j0] : fluid_temps_[j0 - nt_];
   }
   double neighbour_fourth(std::int32_t j0) const {
     return j0 < nt_ ? fourth_[j0] : absolute_powers(fluid_temps_[j0 - nt_] + tabs_).fourth;
@@ -118,10 +94,7 @@ class CrankNicolsonCore {
   std::vector<unsigned char> arith_;
   std::vector<double> q_, cube_, fourth_;
   std::vector<std::int32_t> integrated_, arithmetic_;  // nodes of status "D", not / arithmetic
-  EntryRuns lin_, rad_, flu_;
-  // The linear and radiative conductor values the entries' values were last
-  // taken from.
-  std::vector<double> lin_taken_, rad_taken_;
+  EntryCopy entries_;                                  // the store's entries taking part, with their values
   StepCounters counters_;
   bool handled_change_ = false;
 };
@@ -151,70 +124,7 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
   fourth_.assign(n, 0.0);
   integrated_.reserve(n);
   arithmetic_.reserve(n);
-  build_entries();
-}
-
-namespace {
-
-// Whether a store entry carries heat into its node at all.
-inline bool carries_heat(const PcsEntry& e, std::int32_t i, PcsSection section) {
-  if (e.neighbour == i) return false;  // a conductor from a node to itself carries no heat
-  if (section == kSectionFluidic && e.conductor <= 0) return false;  // carries no heat into this node
-  return true;
-}
-
-}  // namespace
-
-void CrankNicolsonCore::build_entries() {
-  const CompactStoreView store;
-  EntryRuns* runs[3] = {&lin_, &rad_, &flu_};
-  const PcsSection sections[3] = {kSectionLinear, kSectionRadiative, kSectionFluidic};
-  for (int k = 0; k < 3; ++k) {
-    std::size_t count = 0;
-    for (std::int32_t i = 1; i <= nt_; ++i)
-      for (const PcsEntry e : store.section(i, sections[k])) count += carries_heat(e, i, sections[k]) ? 1 : 0;
-    runs[k]->start.assign(static_cast<std::size_t>(nt_) + 1, 0);
-    runs[k]->neighbour.assign(count, 0);
-    runs[k]->conductor.assign(count, 0);
-    if (sections[k] != kSectionFluidic) runs[k]->value.assign(count, 0.0);
-  }
-  lin_taken_.assign(gar_linearconds.begin(), gar_linearconds.end());
-  rad_taken_.assign(gar_radiativeconds.begin(), gar_radiativeconds.end());
-}
-
-void CrankNicolsonCore::gather_values(EntryRuns& runs, const std::vector<double>& conductors) {
-  const double* g = conductors.data();
-  for (std::int64_t e = 0; e < runs.size; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    runs.value[u] = g[runs.conductor[u] - 1];
-  }
-}
-
-void CrankNicolsonCore::refresh_entry_masks() {
-  const CompactStoreView store;
-  auto fold = [&](EntryRuns& runs, PcsSection section, Vec<std::int32_t> conductor_mask) {
-    std::size_t at = 0;
-    for (std::int32_t i = 1; i <= nt_; ++i) {
-      runs.start[static_cast<std::size_t>(i - 1)] = static_cast<std::int64_t>(at);
-      for (const PcsEntry e : store.section(i, section)) {
-        if (!carries_heat(e, i, section)) continue;
-        const std::int32_t j0 = e.neighbour - 1;
-        const bool neighbour_on = j0 >= nt_ || db_mask_(j0 + 1) != 0;
-        if (!neighbour_on || conductor_mask(e.conductor) == 0) continue;
-        runs.neighbour[at] = j0;
-        runs.conductor[at] = e.conductor;
-        ++at;
-      }
-    }
-    runs.start[static_cast<std::size_t>(nt_)] = static_cast<std::int64_t>(at);
-    runs.size = static_cast<std::int64_t>(at);
-  };
-  fold(lin_, kSectionLinear, linear_mask_);
-  fold(rad_, kSectionRadiative, radiative_mask_);
-  fold(flu_, kSectionFluidic, fluidic_mask_);
-  // The values the entries held when they were last refreshed.
-  gather_values(lin_, lin_taken_);
-  gather_values(rad_, rad_taken_);
+  entries_.build();
 }
 
 void CrankNicolsonCore::rebuild_masks() {
@@ -222,18 +132,6 @@ void CrankNicolsonCore::rebuild_masks() {
   SLOGST2(d_mask, fluidic_mask_, linear_mask_, radiative_mask_, db_mask_);
   refresh_entry_masks();
   rebuild_lists();
-}
-
-void CrankNicolsonCore::refresh_values() {
-  // Conductor values the model left as they were (byte for byte) leave the
-  // entries' values as they are: a sequential comparison instead of a gather.
-  auto refresh = [&](EntryRuns& runs, std::vector<double>& taken, const double* now) {
-    if (taken.empty() || std::memcmp(taken.data(), now, sizeof(double) * taken.size()) == 0) return;
-    std::memcpy(taken.data(), now, sizeof(double) * taken.size());
-    gather_values(runs, taken);
-  };
-  refresh(lin_, lin_taken_, gar_linearconds.data());
-  refresh(rad_, rad_taken_, gar_radiativeconds.data());
 }
 
 void CrankNicolsonCore::rebuild_lists() {
@@ -259,35 +157,8 @@ void CrankNicolsonCore::boundary_powers() {
     if (db_mask_(i) != 0 && d_mask_[static_cast<std::size_t>(i - 1)] == 0) store_powers(i);
 }
 
-AbsSums CrankNicolsonCore::abs_sums(std::int32_t i) const {
-  AbsSums s{0.0, 0.0, 0.0, 0.0};
-  const auto k = static_cast<std::size_t>(i - 1);
-  for (std::int64_t e = lin_.start[k]; e < lin_.start[k + 1]; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    const double g = lin_.value[u];
-    s.a += g;
-    s.b += g * (neighbour_temp(lin_.neighbour[u], temps_) + tabs_);
-  }
-  for (std::int64_t e = rad_.start[k]; e < rad_.start[k + 1]; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    const double g = rad_.value[u];
-    s.r += g;
-    s.r4 += g * neighbour_fourth(rad_.neighbour[u]);
-  }
-  s.r = stefan_ * s.r;
-  s.r4 = stefan_ * s.r4;
-  const double* gf = gar_fluidicconds.data();
-  for (std::int64_t e = flu_.start[k]; e < flu_.start[k + 1]; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    const double g = gf[flu_.conductor[u] - 1];
-    s.a += g;
-    s.b += g * (neighbour_temp(flu_.neighbour[u], temps_) + tabs_);
-  }
-  return s;
-}
-
 // S9TCLC: the damped Newton correction of one node's trapezoidal balance.
-void CrankNicolsonCore::update_node(std::int32_t i, const AbsSums& s, double& relxcc, std::int32_t& nrlxcc,
+void CrankNicolsonCore::update_node(std::int32_t i, const AbsSums4& s, double& relxcc, std::int32_t& nrlxcc,
                                     double& dtrocc, std::int32_t& ndtroc, std::int32_t& flagged) {
   const auto k = static_cast<std::size_t>(i - 1);
   const double dt = GLOR.DTIMEU;
@@ -316,7 +187,7 @@ void CrankNicolsonCore::step_setup() {
     refresh_entry_masks();
     status_changed = 0;
   }
-  refresh_values();
+  entries_.refresh_values();
   std::memcpy(t0_.data(), temps_, sizeof(double) * static_cast<std::size_t>(nt_));
   source_sums();
   const double dt = GLOR.DTIMEU;
@@ -324,29 +195,9 @@ void CrankNicolsonCore::step_setup() {
   const double* t0 = t0_.data();
   for (std::int32_t i = 1; i <= nt_; ++i) {
     const auto k = static_cast<std::size_t>(i - 1);
-    // S4GSUM at T0: radiative, linear, then fluidic; relative temperatures.
+    // S4GSUM at T0.
     double g_sum = 0.0, gt_sum = 0.0;
-    const double ti_abs = t0[k] + tabs_;
-    for (std::int64_t e = rad_.start[k]; e < rad_.start[k + 1]; ++e) {
-      const auto u = static_cast<std::size_t>(e);
-      const double tj = neighbour_temp(rad_.neighbour[u], t0);
-      const double tj_abs = tj + tabs_;
-      const double h = stefan_ * rad_.value[u] * (ti_abs * ti_abs + tj_abs * tj_abs) * (ti_abs + tj_abs);
-      g_sum += h;
-      gt_sum += h * tj;
-    }
-    for (std::int64_t e = lin_.start[k]; e < lin_.start[k + 1]; ++e) {
-      const auto u = static_cast<std::size_t>(e);
-      g_sum += lin_.value[u];
-      gt_sum += lin_.value[u] * neighbour_temp(lin_.neighbour[u], t0);
-    }
-    const double* gf = gar_fluidicconds.data();
-    for (std::int64_t e = flu_.start[k]; e < flu_.start[k + 1]; ++e) {
-      const auto u = static_cast<std::size_t>(e);
-      const double g = gf[flu_.conductor[u] - 1];
-      g_sum += g;
-      gt_sum += g * neighbour_temp(flu_.neighbour[u], t0);
-    }
+    entries_.linearised_sums(i, t0, stefan_, tabs_, g_sum, gt_sum);
     const double c = cap_[k];
     double tau;
     if (SMINRL(c))
@@ -393,7 +244,7 @@ void CrankNicolsonCore::arithmetic_sweeps() {
         last_corr_(i) = 0.0;
         continue;
       }
-      const AbsSums s = abs_sums(i);
+      const AbsSums4 s = abs_sums(i);
       const double q = q_[k];
       const double ti = temps_[k];
       double c;
@@ -447,11 +298,11 @@ void CrankNicolsonCore::iterate() {
       model_blocks().V10001();
       if (status_changed != 0) {
         rebuild_masks();
-        refresh_values();
+        entries_.refresh_values();
         status_changed = 0;
         handled_change_ = true;
       } else {
-        refresh_values();
+        entries_.refresh_values();
       }
       source_sums();
       boundary_powers();
@@ -468,7 +319,9 @@ void CrankNicolsonCore::iterate() {
     if (GLOR.RELXCC <= GLOR.RELXCA) {
       done = true;
     } else if (GLOI.LOOPCT >= GLOI.NLOOP) {
-      SETERX(text_padded("SLCRNC: Solution failed to converge@NLOOP exceeded", kCoreTextLength), 3, 2, "S9NewT");
+      static const std::string text =
+          text_padded("SLCRNC: Solution failed to converge@NLOOP exceeded", kCoreTextLength);
+      SETERX(text, 3, 2, "S9NewT");
       done = true;
     } else if (GLOR.RELXCC < 10.0 * GLOR.RELXCA && !(GLOR.DTROCC <= GLOR.DTROCA)) {
       done = true;

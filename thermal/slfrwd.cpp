@@ -11,6 +11,7 @@
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "thermal/entry_copy.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
@@ -27,6 +28,7 @@ class ForwardCore {
     d_mask_.assign(n, 0);
     arith_.assign(n, 0);
     q_.assign(n, 0.0);
+    entries_.build();
   }
 
   void run() {
@@ -39,6 +41,7 @@ class ForwardCore {
         rebuild_masks();
         status_changed = 0;
       }
+      entries_.refresh_values();
       step();
       GLOR.DTIMEI = 0.95 * GLOR.CSGMIN;
       advance(counters);
@@ -52,6 +55,7 @@ class ForwardCore {
  private:
   void rebuild_masks() {
     SLOGST2(Vec<std::int32_t>(d_mask_.data(), nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
+    entries_.fold(masks_.linear, masks_.radiative, masks_.fluidic, masks_.db);
   }
 
   // S7NEWT: the explicit update, then the arithmetic sweeps.
@@ -77,7 +81,7 @@ class ForwardCore {
       arith_[k] = static_cast<unsigned char>(SMINRL(cap[k]));
       if (d_mask_[k] == 0 || arith_[k]) continue;
       double g = 0.0, s = 0.0;
-      S4GSUM(masks_.fluidic, masks_.linear, masks_.radiative, masks_.db, i, stefan, t0_, tabs, g, s);
+      entries_.linearised_sums(i, t0_.data(), stefan, tabs, g, s);
       const double h = cap[k] / dt;
       temps(i) = ((h - g) * t0_(i) + q_[k] + s) / h;
       if (temperature_out_of_range(temps(i)))
@@ -97,7 +101,8 @@ class ForwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const double change = apply_arithmetic_balance(masks_, i, q_[k], stefan, tabs, temps, "SLFRWD", "S7ARTH");
+      const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+      const double change = apply_arithmetic_balance(s, i, q_[k], tabs, temps, "SLFRWD", "S7ARTH");
       if (change > relxcc) {
         relxcc = change;
         nrlxcc = i;
@@ -130,6 +135,7 @@ class ForwardCore {
   std::vector<std::int32_t> d_mask_;
   std::vector<unsigned char> arith_;
   std::vector<double> q_;
+  EntryCopy entries_;  // the store's entries taking part, with their values
 };
 
 }  // namespace

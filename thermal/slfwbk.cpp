@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/array_utils.hpp"
@@ -13,6 +14,7 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
+#include "thermal/entry_copy.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
@@ -35,6 +37,7 @@ class ForwardBackwardCore {
     d_mask_.assign(n, 0);
     arith_.assign(n, 0);
     q_.assign(n, 0.0);
+    entries_.build();
   }
 
   void run() {
@@ -49,6 +52,7 @@ class ForwardBackwardCore {
         rebuild_masks();
         status_changed = 0;
       }
+      entries_.refresh_values();
       step_start(temps);
       iterate(temps);
       double max_dt = 0.0;
@@ -68,6 +72,7 @@ class ForwardBackwardCore {
  private:
   void rebuild_masks() {
     SLOGST2(Vec<std::int32_t>(d_mask_.data(), nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
+    entries_.fold(masks_.linear, masks_.radiative, masks_.fluidic, masks_.db);
   }
 
   // The balance target of an arithmetic node with the sums s (ti its current value).
@@ -108,7 +113,7 @@ class ForwardBackwardCore {
       q_[k] = node_heat_source(i);
       if (d_mask_[k] == 0 || arith_[k]) continue;
       double g = 0.0, s = 0.0;
-      S4GSUM(masks_.fluidic, masks_.linear, masks_.radiative, masks_.db, i, stefan, t0_, tabs, g, s);
+      entries_.linearised_sums(i, t0_.data(), stefan, tabs, g, s);
       f0_(i) = s - t0_(i) * g;
       const double w = cap[k] / dt;
       temps(i) = (s + w * t0_(i) + q_[k]) / (w + g);
@@ -122,7 +127,7 @@ class ForwardBackwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const AbsSums4 s = S1GSUM(masks_, i, stefan, temps, tabs);
+      const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
       const double x = arithmetic_target(s, q_[k], temps(i), i, "S4LOP1");
       temps(i) = x;
       if (temperature_out_of_range(x))
@@ -134,7 +139,7 @@ class ForwardBackwardCore {
   void update(Vec<double> temps, std::int32_t i) {
     const auto k = static_cast<std::size_t>(i - 1);
     const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
-    const AbsSums4 s = S1GSUM(masks_, i, stefan, temps, tabs);
+    const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
     const double t = temps(i);
     double change;
     if (arith_[k]) {
@@ -168,8 +173,9 @@ class ForwardBackwardCore {
         if (d_mask_[static_cast<std::size_t>(i - 1)] != 0) update(temps, i);
       if (GLOR.RELXCC <= GLOR.RELXCA) return;
       if (GLOI.LOOPCT >= GLOI.NLOOP) {
-        SETERX(text_padded("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 170), 3, 2,
-               "S4NEWT");
+        static const std::string text =
+            text_padded("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 170);
+        SETERX(text, 3, 2, "S4NEWT");
         return;
       }
       S9EXTR(4, 1, pass, nt_, GLOR.RELXCA, s1_, s2_, temps);
@@ -215,6 +221,7 @@ class ForwardBackwardCore {
   std::vector<std::int32_t> d_mask_;
   std::vector<unsigned char> arith_;
   std::vector<double> q_;
+  EntryCopy entries_;  // the store's entries taking part, with their values
 };
 
 }  // namespace

@@ -7,20 +7,21 @@
 // sol_MB extra heap at the solution's peak; steps, pass/st, step_ms accepted
 // steps, passes and time per accepted step of the converging run; allocs heap
 // allocations inside the converging run's steps; allocs* the same in the
-// fixed-pass run, whose every step ends in the "NLOOP exceeded" message (the
-// message text is built even when MLEVEL filters it); rss_MB the process's
-// peak resident size so far.
+// timed run, whose every step ends in the "NLOOP exceeded" message for the
+// fixed-pass methods; rss_MB the process's peak resident size so far.
 //
 // Per model (built in memory with the loader's store builders):
 //  - floor: a plain Gauss-Seidel sweep that reads every entry of the compact
 //    store once (section starts and counts from the store, conductor values
 //    from the global arrays), best of three timings of several sweeps;
-//  - per method, a fixed-pass run (unreachable tolerance, NLOOP passes per
-//    step; methods that end the run on NLOOP, and the explicit one, converge to
-//    RELXCA 1e-3 instead, steps of 1 s): time per pass from the steps after the first, and its ratio to the
-//    floor per store entry; the heap allocations made inside steps (between
-//    the ends of the first and the last accepted step) and the extra heap the
-//    solution holds at its peak;
+//  - per method, a timed run of steps of 1 s: the iterating methods with an
+//    unreachable tolerance, NLOOP passes per step; the explicit one with
+//    NLOOP 1, so that a step is one explicit pass (and one sweep of the
+//    arithmetic nodes); the Gear methods, which end the run when NLOOP passes
+//    do not converge, converging to RELXCA 1e-3. Time per pass from the steps
+//    after the first, and its ratio to the floor per store entry; the heap
+//    allocations made inside steps (between the ends of the first and the
+//    last accepted step) and the extra heap the solution holds at its peak;
 //  - per method, a converging run (RELXCA 1e-3): accepted steps, passes per
 //    accepted step and time per accepted step.
 // With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
@@ -73,29 +74,35 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// How the timed run of a method is set up.
+enum class Timing {
+  kFixedPasses,  // unreachable tolerance: NLOOP passes per step
+  kOnePass,      // NLOOP 1: a step is one explicit pass and one arithmetic sweep
+  kConverging,   // RELXCA 1e-3 (the method ends the run when NLOOP passes do not converge)
+};
+
 struct Method {
   const char* name;
   void (*run)();
-  bool fixed_passes;       // iterates to RELXCA within NLOOP passes per step
+  Timing timing;
   std::int32_t max_nodes;  // larger models are skipped (dense matrices)
 };
 
 const std::vector<Method>& methods() {
   static const std::vector<Method> list = {
-      {"SLCRNC", &tna::SLCRNC, true, 1000000},
+      {"SLCRNC", &tna::SLCRNC, Timing::kFixedPasses, 1000000},
 #ifdef TNA_HAVE_SLFWBK
-      {"SLFWBK", &tna::SLFWBK, true, 1000000},
+      {"SLFWBK", &tna::SLFWBK, Timing::kFixedPasses, 1000000},
 #endif
 #ifdef TNA_HAVE_SLFRWD
-      {"SLFRWD", &tna::SLFRWD, false, 1000000},
+      {"SLFRWD", &tna::SLFRWD, Timing::kOnePass, 1000000},
 #endif
 #ifdef TNA_HAVE_SLGEAR
-      // Gear methods end the run when NLOOP passes do not converge: timed converging.
-      {"SLGRDJ", &tna::SLGRDJ, false, 1000000},
-      {"SLGEAR", &tna::SLGEAR, false, 3000},  // with --dense
+      {"SLGRDJ", &tna::SLGRDJ, Timing::kConverging, 1000000},
+      {"SLGEAR", &tna::SLGEAR, Timing::kConverging, 3000},  // with --dense
 #endif
 #ifdef TNA_HAVE_SLMODE
-      {"SLMODE", &tna::SLMODE, true, 3000},  // with --dense
+      {"SLMODE", &tna::SLMODE, Timing::kFixedPasses, 3000},  // with --dense
 #endif
   };
   return list;
@@ -337,7 +344,11 @@ int main(int argc, char** argv) {
       if (tna::FLAGS.NumThermalNodes > m.max_nodes || (m.max_nodes < 1000000 && !dense)) continue;
       // Fixed passes per step: time per pass and allocations inside steps.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
-      set_constants(1.0, steps, m.fixed_passes ? passes : 500, m.fixed_passes ? 0.0 : 1.0e-3);
+      switch (m.timing) {
+        case Timing::kFixedPasses: set_constants(1.0, steps, passes, 0.0); break;
+        case Timing::kOnePass: set_constants(1.0, steps, 1, 1.0e10); break;
+        case Timing::kConverging: set_constants(1.0, steps, 500, 1.0e-3); break;
+      }
       std::int64_t peak_extra = 0;
       const StepLog fixed = run_logged(m, peak_extra);
       std::vector<double> per_pass;
