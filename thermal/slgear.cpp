@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,8 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
-#include "store/pcs_thermal.hpp"
-#include "store/pcs_view.hpp"
 #include "thermal/dense_crout.hpp"
+#include "thermal/entry_copy.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
@@ -47,6 +47,7 @@ class GearCore {
     row_of_.assign(n, 0);
     solved_.reserve(n);
     column_.assign(n, 0.0);
+    entries_.build();
   }
 
   void run();
@@ -59,6 +60,7 @@ class GearCore {
   double near_end() const { return GLOR.TIMEND - 1.0e-4 * interval_; }
 
   void collect_solved();
+  void refresh_entries();
   void predict();
   bool correct();  // converged
   void leading_terms();
@@ -87,6 +89,12 @@ class GearCore {
   std::vector<std::int32_t> row_of_;  // node -> solved index (0: not solved)
   std::vector<std::int32_t> solved_;  // solved index -> node
   std::vector<double> column_;        // scratch of the factorisation
+  // The store's entries taking part (neighbour not of status "X" or "C",
+  // conductor active), folded again when a status or an activity letter
+  // changed since the letters were taken.
+  EntryCopy entries_;
+  std::vector<char> letters_;
+  std::vector<std::int32_t> on_node_, on_linear_, on_radiative_, on_fluidic_;
 };
 
 void GearCore::collect_solved() {
@@ -99,6 +107,45 @@ void GearCore::collect_solved() {
       row_of_[static_cast<std::size_t>(i)] = 0;
     }
   }
+}
+
+void GearCore::refresh_entries() {
+  const TextArray* arrays[4] = {&gar_thermalnodestatuses, &gar_linearcondacts, &gar_radiativecondacts,
+                                &gar_fluidiccondacts};
+  std::size_t total = 0;
+  for (const TextArray* a : arrays) total += static_cast<std::size_t>(a->size() * a->elem_len());
+  bool same = letters_.size() == total;
+  if (same) {
+    std::size_t at = 0;
+    for (const TextArray* a : arrays) {
+      const auto n = static_cast<std::size_t>(a->size() * a->elem_len());
+      if (n > 0 && std::memcmp(letters_.data() + at, a->data(), n) != 0) same = false;
+      at += n;
+    }
+  }
+  if (!same) {
+    letters_.resize(total);
+    std::size_t at = 0;
+    for (const TextArray* a : arrays) {
+      const auto n = static_cast<std::size_t>(a->size() * a->elem_len());
+      if (n > 0) std::memcpy(letters_.data() + at, a->data(), n);
+      at += n;
+    }
+    auto mask = [](std::vector<std::int32_t>& on, const TextArray& letters, auto take_part) {
+      on.assign(static_cast<std::size_t>(std::max<std::int64_t>(letters.size(), 1)), 0);
+      for (std::int64_t k = 1; k <= letters.size(); ++k)
+        on[static_cast<std::size_t>(k - 1)] = take_part(letters(k)[0]) ? 1 : 0;
+      return Vec<std::int32_t>(on.data(), static_cast<std::int64_t>(on.size()));
+    };
+    const auto active = [](char c) { return c == 'A'; };
+    const Vec<std::int32_t> node_on =
+        mask(on_node_, gar_thermalnodestatuses, [](char c) { return c != 'X' && c != 'C'; });
+    const Vec<std::int32_t> lin = mask(on_linear_, gar_linearcondacts, active);
+    const Vec<std::int32_t> rad = mask(on_radiative_, gar_radiativecondacts, active);
+    const Vec<std::int32_t> flu = mask(on_fluidic_, gar_fluidiccondacts, active);
+    entries_.fold(lin, rad, flu, node_on);
+  }
+  entries_.refresh_values();
 }
 
 // S5PRED: the Newton-form extrapolation of the history polynomial to TIMEN.
@@ -142,46 +189,52 @@ void GearCore::leading_terms() {
 
 // One node's row of J = -dr/dT (by solved index; row may be null for the
 // diagonal corrector), its residual and its diagonal.
+// One node's row over the entries taking part, in the store's order: linear,
+// radiative, then fluidic.
 void GearCore::assemble_row(std::int32_t i, double* row, double& residual, double& diagonal) {
   const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
+  const double* temps = gar_thermalnodetemps.data();
+  const double* tf = gar_fluidnodetemps.data();
   const double ci = gar_thermalnodecapacitances(i);
-  const double ti = gar_thermalnodetemps(i) + tabs;
+  const double ti = temps[i - 1] + tabs;
   const double ti3 = ti * ti * ti;
   double diag = g_ * ci;
   double r = node_heat_source(i) + g_ * ci * (y_(i) - ti);
   double sg = 0.0, sgt = 0.0, sr = 0.0, sr4 = 0.0;
-  std::int32_t section = 0, cursor = 0, conductor = 0, j = 0;
-  LoopGuard guard("S5JROW");
-  for (;;) {
-    guard.tick();
-    SUNPAK(0, i, gar_thermalnodestatuses.vec(), gar_pcsthermalold.vec(), gar_pcsptrsthermalold.vec(), section, cursor,
-           conductor, j);
-    if (cursor == 0 || section > 3) break;
-    if (j == i) continue;  // a conductor from a node to itself carries no heat
-    const double tj = (j > nt_ ? gar_fluidnodetemps(j - nt_) : gar_thermalnodetemps(j)) + tabs;
-    const std::int32_t col = j > nt_ ? 0 : row_of_[static_cast<std::size_t>(j)];
-    if (section == kSectionRadiative) {
-      if (gar_radiativecondacts(conductor)[0] != 'A') continue;
-      const double sgr = stefan * gar_radiativeconds(conductor);
-      const double tj2 = tj * tj;
-      if (row != nullptr && col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
-      diag += 4.0 * sgr * ti3;
-      sr += sgr;
-      sr4 += sgr * (tj2 * tj2);
-    } else {
-      double g = 0.0;
-      if (section == kSectionLinear) {
-        if (gar_linearcondacts(conductor)[0] != 'A') continue;
-        g = gar_linearconds(conductor);
-      } else {
-        if (conductor <= 0 || gar_fluidiccondacts(conductor)[0] != 'A') continue;
-        g = gar_fluidicconds(conductor);
-      }
-      if (row != nullptr && col != 0) row[col - 1] -= g;
-      diag += g;
-      sg += g;
-      sgt += g * tj;
-    }
+  const auto k = static_cast<std::size_t>(i - 1);
+  const std::int32_t* row_of = row_of_.data();
+  const auto column = [&](std::int32_t j0) { return j0 >= nt_ ? 0 : row_of[j0 + 1]; };
+  const auto conductive = [&](const EntryRuns& runs, std::size_t u, double g) {
+    const std::int32_t j0 = runs.neighbour[u];
+    const std::int32_t col = column(j0);
+    if (row != nullptr && col != 0) row[col - 1] -= g;
+    diag += g;
+    sg += g;
+    sgt += g * (entries_.temperature(j0, temps, tf) + tabs);
+  };
+  const EntryRuns& lin = entries_.linear();
+  for (std::int64_t e = lin.start[k], end = lin.start[k + 1]; e < end; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    conductive(lin, u, lin.value[u]);
+  }
+  const EntryRuns& rad = entries_.radiative();
+  for (std::int64_t e = rad.start[k], end = rad.start[k + 1]; e < end; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    const std::int32_t j0 = rad.neighbour[u];
+    const double tj = entries_.temperature(j0, temps, tf) + tabs;
+    const double sgr = stefan * rad.value[u];
+    const double tj2 = tj * tj;
+    const std::int32_t col = column(j0);
+    if (row != nullptr && col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
+    diag += 4.0 * sgr * ti3;
+    sr += sgr;
+    sr4 += sgr * (tj2 * tj2);
+  }
+  const EntryRuns& flu = entries_.fluidic();
+  const double* gf = gar_fluidicconds.data();
+  for (std::int64_t e = flu.start[k], end = flu.start[k + 1]; e < end; ++e) {
+    const auto u = static_cast<std::size_t>(e);
+    conductive(flu, u, gf[flu.conductor[u] - 1]);
   }
   residual = r + sgt - sg * ti + sr4 - sr * (ti * ti3);
   diagonal = diag;
@@ -211,6 +264,7 @@ bool GearCore::correct() {
     GLOI.LOOPCT = pass;
     model_blocks().V10001();
     collect_solved();
+    refresh_entries();
     const auto nd = static_cast<std::int64_t>(solved_.size());
     leading_terms();
     if (full_) {

@@ -18,8 +18,10 @@
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
+#include "thermal/slcrnc.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
+#include "thermal/slgear.hpp"
 
 namespace tna::testing {
 namespace {
@@ -179,6 +181,97 @@ INSTANTIATE_TEST_SUITE_P(Methods, EntryCopyMethods,
                                            MethodCase{"SLFRWD", [] { SLFRWD(); },
                                                       [](double h, double g, double c) { return 1.0 - h * g / c; }}),
                          [](const ::testing::TestParamInfo<MethodCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// A node between two boundaries (10 and 50 degrees C) through a linear
+// conductor each and a radiative one to the warmer. The model changes a
+// conductor's value, its activity or a boundary's status in its first
+// variables block once, after some steps; every method must reach the steady state of
+// the changed network, found here by a scalar Newton solve.
+struct SteadyCase {
+  const char* label;
+  std::function<void()> change;
+  double g1, g2, gr;  // the network after the change (0: conductor not taking part)
+};
+
+struct Solution {
+  const char* name;
+  void (*run)();
+};
+
+void PrintTo(const Solution& m, std::ostream* os) { *os << m.name; }
+
+class EntryCopySteady : public ThermalFixture, public ::testing::WithParamInterface<Solution> {};
+
+TEST_P(EntryCopySteady, ChangesOfTheVariablesBlockReachTheSteadyState) {
+  const auto [name, run] = GetParam();
+  const double c = 10.0, g1 = 0.5, g2 = 1.5, gr = 0.02, t1 = 10.0, t2 = 50.0;
+  const std::vector<SteadyCase> cases = {
+      {"as built", [] {}, g1, g2, gr},
+      {"linear 2 tripled", [] { gar_linearconds(2) *= 3.0; }, g1, 3.0 * g2, gr},
+      {"radiative halved", [] { gar_radiativeconds(1) *= 0.5; }, g1, g2, 0.5 * gr},
+      {"linear 2 switched off",
+       [] {
+         text_assign(gar_linearcondacts(2), "N");
+         status_changed = 1;
+       },
+       g1, 0.0, gr},
+      {"radiative switched off",
+       [] {
+         text_assign(gar_radiativecondacts(1), "N");
+         status_changed = 1;
+       },
+       g1, g2, 0.0},
+      {"warm boundary switched off",
+       [] {
+         text_assign(gar_thermalnodestatuses(3), "X");
+         status_changed = 1;
+       },
+       g1, 0.0, 0.0},
+  };
+  for (const SteadyCase& sc : cases) {
+    TestModel m;
+    TestSubmodel sub;
+    sub.nodes = {method_node(1, 30.0, c), method_node(2, t1, 0.0, 'B'), method_node(3, t2, 0.0, 'B')};
+    sub.linear = {test_conductor(1, 2, g1), test_conductor(1, 3, g2)};
+    sub.radiative = {test_conductor(1, 3, gr)};
+    m.submodels = {sub};
+    build(m);
+    fixed_steps(400.0, 0.5);
+    GLOR.DTMIN = 1.0e-6;
+    GLOR.RELXCA = 1.0e-9;
+    GLOI.NLOOP = 200;
+    bool changed = false;
+    ModelBlocks blocks;
+    blocks.V10001 = [&] {
+      if (changed || GLOR.TIMEO < 20.0) return;
+      changed = true;
+      sc.change();
+    };
+    register_model_blocks(blocks);
+    ASSERT_EQ(run_end_status(run), -1) << name << " " << sc.label << printed();
+    // sum of the flows into node 1 is zero: g1 (t1 - T) + g2 (t2 - T) + s gr (T2'^4 - T'^4)
+    const double tabs = GLOR.TABS, stefan = GLOR.STEFAN;
+    double t = 30.0;
+    for (int k = 0; k < 50; ++k) {
+      const double ta = t + tabs, tb = t2 + tabs;
+      const double f = sc.g1 * (t1 - t) + sc.g2 * (t2 - t) + stefan * sc.gr * (tb * tb * tb * tb - ta * ta * ta * ta);
+      const double df = -sc.g1 - sc.g2 - 4.0 * stefan * sc.gr * ta * ta * ta;
+      t -= f / df;
+    }
+    EXPECT_NEAR(gar_thermalnodetemps(1), t, 1e-6) << name << " " << sc.label;
+    thermal_reset_for_tests();
+    store_reset_for_tests();
+    status_changed = 0;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EntryCopySteady,
+                         ::testing::Values(Solution{"SLCRNC", &SLCRNC}, Solution{"SLFWBK", &SLFWBK},
+                                           Solution{"SLFRWD", &SLFRWD}, Solution{"SLGEAR", &SLGEAR},
+                                           Solution{"SLGRDJ", &SLGRDJ}),
+                         [](const ::testing::TestParamInfo<Solution>& param_info) {
                            return std::string(param_info.param.name);
                          });
 
