@@ -4,6 +4,8 @@
 //
 // Columns: model_MB heap the built model holds; floor_ms and pass_ms time per
 // floor sweep and per method pass; ratio pass over floor (same entries);
+// csr_ms and /csr the same sweep over a compressed-row copy with the values
+// beside the neighbours, and the pass over it;
 // sol_MB extra heap at the solution's peak; steps, pass/st, step_ms accepted
 // steps, passes and time per accepted step of the converging run; allocs heap
 // allocations inside the converging run's steps; allocs* the same in the
@@ -194,6 +196,81 @@ double floor_seconds_per_sweep(const std::vector<double>& start) {
   return best;
 }
 
+// The same sweep over a compressed-row copy of the store that carries each
+// entry's value beside its neighbour (the layout the solutions copy the store
+// into): the streaming floor with no gathers of conductor values.
+struct InlineRows {
+  std::vector<std::int64_t> lin_start, rad_start;
+  std::vector<std::int32_t> lin_neighbour, rad_neighbour;
+  std::vector<double> lin_value, rad_value;
+};
+
+InlineRows inline_rows() {
+  const tna::CompactStoreView store;
+  const std::int32_t nt = tna::FLAGS.NumThermalNodes;
+  InlineRows rows;
+  rows.lin_start.assign(static_cast<std::size_t>(nt) + 1, 0);
+  rows.rad_start.assign(static_cast<std::size_t>(nt) + 1, 0);
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    for (const tna::PcsEntry e : store.section(i, tna::kSectionLinear)) {
+      rows.lin_neighbour.push_back(e.neighbour - 1);
+      rows.lin_value.push_back(tna::gar_linearconds(e.conductor));
+    }
+    for (const tna::PcsEntry e : store.section(i, tna::kSectionRadiative)) {
+      rows.rad_neighbour.push_back(e.neighbour - 1);
+      rows.rad_value.push_back(tna::gar_radiativeconds(e.conductor));
+    }
+    rows.lin_start[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(rows.lin_neighbour.size());
+    rows.rad_start[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(rows.rad_neighbour.size());
+  }
+  return rows;
+}
+
+void inline_sweep(const InlineRows& rows, double* t, std::vector<double>& fourth, const double* cap) {
+  const std::int32_t nt = tna::FLAGS.NumThermalNodes;
+  const double tabs = 273.15, sigma = 5.6704e-8;
+  for (std::int32_t i = 0; i < nt; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    double a = 0.0, b = 0.0, r = 0.0, r4 = 0.0;
+    for (std::int64_t e = rows.lin_start[k]; e < rows.lin_start[k + 1]; ++e) {
+      const auto u = static_cast<std::size_t>(e);
+      a += rows.lin_value[u];
+      b += rows.lin_value[u] * (t[rows.lin_neighbour[u]] + tabs);
+    }
+    for (std::int64_t e = rows.rad_start[k]; e < rows.rad_start[k + 1]; ++e) {
+      const auto u = static_cast<std::size_t>(e);
+      r += rows.rad_value[u];
+      r4 += rows.rad_value[u] * fourth[static_cast<std::size_t>(rows.rad_neighbour[u])];
+    }
+    const double ti = t[i] + tabs;
+    const double sq = ti * ti;
+    const double c = (b + sigma * r4 - ti * (a + sigma * r * sq * ti)) / (cap[i] + 1.0 + a + 4.0 * sigma * r * sq * ti);
+    t[i] += 0.5 * c;
+    const double tn = t[i] + tabs;
+    fourth[k] = tn * tn * tn * tn;
+  }
+}
+
+double inline_seconds_per_sweep(const std::vector<double>& start) {
+  const InlineRows rows = inline_rows();
+  const std::int32_t nt = tna::FLAGS.NumThermalNodes;
+  std::vector<double> t(start), fourth(static_cast<std::size_t>(nt));
+  const double* cap = tna::gar_thermalnodecapacitances.data();
+  const int sweeps = 10;
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    t = start;
+    for (std::int32_t i = 0; i < nt; ++i)
+      fourth[static_cast<std::size_t>(i)] = std::pow(t[static_cast<std::size_t>(i)] + 273.15, 4);
+    const auto t0 = Clock::now();
+    for (int k = 0; k < sweeps; ++k) inline_sweep(rows, t.data(), fourth, cap);
+    best = std::min(best, seconds_since(t0) / sweeps);
+    volatile double sink = t[static_cast<std::size_t>(nt - 1)];
+    (void)sink;
+  }
+  return best;
+}
+
 void set_constants(double dt, std::int32_t steps, std::int32_t nloop, double relxca) {
   using tna::GLOI;
   using tna::GLOR;
@@ -211,6 +288,11 @@ void set_constants(double dt, std::int32_t steps, std::int32_t nloop, double rel
   GLOI.METHOD = 0;
   GLOI.MLEVEL = 3;  // only failures are printed
 }
+
+// The explicit method takes 0.95 of the smallest time constant, at most
+// DTMAX: a DTMIN at the step asked for would force it past its stability
+// limit.
+void explicit_steps() { tna::GLOR.DTMIN = 1.0e-9; }
 
 // What the second variables block sees after every accepted step.
 struct StepLog {
@@ -317,9 +399,9 @@ int main(int argc, char** argv) {
     if (!dump_out) usage("cannot write the dump file");
   }
 
-  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %7s %7s %7s %7s %8s %7s %8s\n", "method", "nodes", "entries",
-              "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "sol_MB", "steps", "pass/st", "step_ms", "allocs",
-              "allocs*", "rss_MB");
+  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %8s %6s %7s %7s %7s %7s %8s %7s %8s\n", "method", "nodes", "entries",
+              "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "csr_ms", "/csr", "sol_MB", "steps", "pass/st",
+              "step_ms", "allocs", "allocs*", "rss_MB");
   for (const Size& size : sizes) {
     tna::gen::Options opt;
     opt.seed = seed;
@@ -339,6 +421,7 @@ int main(int argc, char** argv) {
     start.assign(tna::gar_thermalnodetemps.begin(), tna::gar_thermalnodetemps.end());
     const std::int64_t entries = store_entries();
     const double floor = floor_seconds_per_sweep(start);
+    const double csr = inline_seconds_per_sweep(start);
     for (const Method& m : methods()) {
       if (!only.empty() && only != m.name) continue;
       if (tna::FLAGS.NumThermalNodes > m.max_nodes || (m.max_nodes < 1000000 && !dense)) continue;
@@ -346,7 +429,10 @@ int main(int argc, char** argv) {
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
       switch (m.timing) {
         case Timing::kFixedPasses: set_constants(1.0, steps, passes, 0.0); break;
-        case Timing::kOnePass: set_constants(1.0, steps, 1, 1.0e10); break;
+        case Timing::kOnePass:
+          set_constants(1.0, steps, 1, 1.0e10);
+          explicit_steps();
+          break;
         case Timing::kConverging: set_constants(1.0, steps, 500, 1.0e-3); break;
       }
       std::int64_t peak_extra = 0;
@@ -360,6 +446,7 @@ int main(int argc, char** argv) {
       // Converging run: passes and time per accepted step.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
       set_constants(10.0, steps, 500, 1.0e-3);
+      if (m.timing == Timing::kOnePass) explicit_steps();
       std::int64_t unused = 0;
       const StepLog conv = run_logged(m, unused);
       const std::uint64_t conv_in_steps =
@@ -375,12 +462,13 @@ int main(int argc, char** argv) {
             reinterpret_cast<const char*>(tna::gar_thermalnodetemps.data()),
             static_cast<std::streamsize>(sizeof(double) * static_cast<std::size_t>(tna::FLAGS.NumThermalNodes)));
       }
-      std::printf("%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %8.0f\n", m.name,
-                  tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3, pass * 1e3,
-                  pass * 1e9 / static_cast<double>(entries), pass / floor, static_cast<double>(peak_extra) / 1048576.0,
-                  conv.at.size(), conv.at.empty() ? 0.0 : pass_sum / static_cast<double>(conv.at.size()),
-                  median(step_times) * 1e3, static_cast<unsigned long long>(conv_in_steps),
-                  static_cast<unsigned long long>(in_steps), max_rss_mb());
+      std::printf("%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %8.3f %6.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %8.0f\n",
+                  m.name, tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3,
+                  pass * 1e3, pass * 1e9 / static_cast<double>(entries), pass / floor, csr * 1e3, pass / csr,
+                  static_cast<double>(peak_extra) / 1048576.0, conv.at.size(),
+                  conv.at.empty() ? 0.0 : pass_sum / static_cast<double>(conv.at.size()), median(step_times) * 1e3,
+                  static_cast<unsigned long long>(conv_in_steps), static_cast<unsigned long long>(in_steps),
+                  max_rss_mb());
       std::fflush(stdout);
     }
   }
