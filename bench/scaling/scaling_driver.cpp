@@ -50,6 +50,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "store/pcs_view.hpp"
+#include "store/store_reset.hpp"
 #include "tests/support/test_model.hpp"
 #include "thermal/slcrnc.hpp"
 #include "tools/model_gen/model_gen.hpp"
@@ -407,6 +408,9 @@ int main(int argc, char** argv) {
     opt.seed = seed;
     opt.nodes = size.nodes;
     opt.entries = size.entries;
+    // The previous model's arrays are released first, so that the heap taken
+    // by the build is this model's alone.
+    tna::store_reset_for_tests();
     const auto heap0 = tna::bench::heap_counters().bytes;
     std::vector<double> start;
     {
