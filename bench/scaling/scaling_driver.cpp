@@ -177,8 +177,9 @@ void floor_sweep(const tna::CompactStoreView& store, double* t, std::vector<doub
   }
 }
 
-double floor_seconds_per_sweep(const std::vector<double>& start) {
-  const tna::CompactStoreView store;
+// Best of three timings of ten sweeps from the start temperatures.
+template <class Sweep>
+double best_seconds_per_sweep(const std::vector<double>& start, Sweep sweep) {
   const std::int32_t nt = tna::FLAGS.NumThermalNodes;
   std::vector<double> t(start), fourth(static_cast<std::size_t>(nt));
   const double* cap = tna::gar_thermalnodecapacitances.data();
@@ -189,12 +190,18 @@ double floor_seconds_per_sweep(const std::vector<double>& start) {
     for (std::int32_t i = 0; i < nt; ++i)
       fourth[static_cast<std::size_t>(i)] = std::pow(t[static_cast<std::size_t>(i)] + 273.15, 4);
     const auto t0 = Clock::now();
-    for (int k = 0; k < sweeps; ++k) floor_sweep(store, t.data(), fourth, cap);
+    for (int k = 0; k < sweeps; ++k) sweep(t.data(), fourth, cap);
     best = std::min(best, seconds_since(t0) / sweeps);
     volatile double sink = t[static_cast<std::size_t>(nt - 1)];
     (void)sink;
   }
   return best;
+}
+
+double floor_seconds_per_sweep(const std::vector<double>& start) {
+  const tna::CompactStoreView store;
+  return best_seconds_per_sweep(
+      start, [&](double* t, std::vector<double>& fourth, const double* cap) { floor_sweep(store, t, fourth, cap); });
 }
 
 // The same sweep over a compressed-row copy of the store that carries each
@@ -254,22 +261,8 @@ void inline_sweep(const InlineRows& rows, double* t, std::vector<double>& fourth
 
 double inline_seconds_per_sweep(const std::vector<double>& start) {
   const InlineRows rows = inline_rows();
-  const std::int32_t nt = tna::FLAGS.NumThermalNodes;
-  std::vector<double> t(start), fourth(static_cast<std::size_t>(nt));
-  const double* cap = tna::gar_thermalnodecapacitances.data();
-  const int sweeps = 10;
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    t = start;
-    for (std::int32_t i = 0; i < nt; ++i)
-      fourth[static_cast<std::size_t>(i)] = std::pow(t[static_cast<std::size_t>(i)] + 273.15, 4);
-    const auto t0 = Clock::now();
-    for (int k = 0; k < sweeps; ++k) inline_sweep(rows, t.data(), fourth, cap);
-    best = std::min(best, seconds_since(t0) / sweeps);
-    volatile double sink = t[static_cast<std::size_t>(nt - 1)];
-    (void)sink;
-  }
-  return best;
+  return best_seconds_per_sweep(
+      start, [&](double* t, std::vector<double>& fourth, const double* cap) { inline_sweep(rows, t, fourth, cap); });
 }
 
 void set_constants(double dt, std::int32_t steps, std::int32_t nloop, double relxca) {
