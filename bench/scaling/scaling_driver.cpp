@@ -28,8 +28,9 @@
 //    accepted step and time per accepted step.
 // With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
 // too, on models of at most 3,000 nodes, whose work space then holds them.
-// With --dump FILE the final temperatures of every converging run are written
-// (raw doubles), to check that two builds give bit-identical results.
+// With --dump FILE the time and the temperatures after every accepted step of
+// every converging run are written (raw doubles), to check that two builds
+// give bit-identical results.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -296,13 +297,20 @@ struct StepLog {
   Clock::time_point t0;
 };
 
-StepLog run_logged(const Method& m, std::int64_t& peak_extra) {
+// With `dump` the time and the temperatures of every accepted step are
+// written to it as well.
+StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dump = nullptr) {
   StepLog log;
   tna::ModelBlocks blocks;
-  blocks.V20001 = [&log] {
+  blocks.V20001 = [&log, dump] {
     log.at.push_back(seconds_since(log.t0));
     log.allocations.push_back(tna::bench::heap_counters().allocations);
     log.passes.push_back(tna::GLOI.LOOPCT);
+    if (dump != nullptr) {
+      dump->write(reinterpret_cast<const char*>(&tna::GLOR.TIMEN), sizeof(double));
+      dump->write(reinterpret_cast<const char*>(tna::gar_thermalnodetemps.data()),
+                  static_cast<std::streamsize>(sizeof(double) * static_cast<std::size_t>(tna::FLAGS.NumThermalNodes)));
+    }
   };
   log.at.reserve(10000);
   log.allocations.reserve(10000);
@@ -445,7 +453,7 @@ int main(int argc, char** argv) {
       set_constants(10.0, steps, 500, 1.0e-3);
       if (m.timing == Timing::kOnePass) explicit_steps();
       std::int64_t unused = 0;
-      const StepLog conv = run_logged(m, unused);
+      const StepLog conv = run_logged(m, unused, dump_out.is_open() ? &dump_out : nullptr);
       const std::uint64_t conv_in_steps =
           conv.allocations.size() >= 2 ? conv.allocations.back() - conv.allocations.front() : 0;
       std::vector<double> step_times;
@@ -453,11 +461,6 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < conv.at.size(); ++k) {
         step_times.push_back(conv.at[k] - (k == 0 ? 0.0 : conv.at[k - 1]));
         pass_sum += std::max(1, conv.passes[k]);
-      }
-      if (dump_out) {
-        dump_out.write(
-            reinterpret_cast<const char*>(tna::gar_thermalnodetemps.data()),
-            static_cast<std::streamsize>(sizeof(double) * static_cast<std::size_t>(tna::FLAGS.NumThermalNodes)));
       }
       std::printf("%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %8.3f %6.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %8.0f\n",
                   m.name, tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3,
