@@ -1,11 +1,13 @@
-// A solution's private copy of the compact store: per node and section a
-// contiguous run of the entries that take part now (conductor active and
-// neighbour of status "D" or "B", or a fluid node), in store order, each with
-// its neighbour (0-based internal index), conductor and, for the linear and
-// radiative sections, the conductor's value. The entries that do not take
-// part are left out rather than skipped, so the sums see the same terms in
-// the same order as the sums over the store itself (S1GSUM, S4GSUM), without
-// the per-entry mask tests and the scattered reads of the conductor arrays.
+// A solution's private copy of the compact store: per node one contiguous run
+// of the entries that take part now (conductor active and neighbour of status
+// "D" or "B", or a fluid node), its linear, radiative and fluidic entries in
+// that order and each section in store order, every entry with its neighbour
+// (0-based internal index), conductor and, for the linear and radiative
+// sections, the conductor's value. The entries that do not take part are left
+// out rather than skipped, so the sums see the same terms in the same order as
+// the sums over the store itself (S1GSUM, S4GSUM), without the per-entry mask
+// tests and the scattered reads of the conductor arrays; a pass reads the
+// runs as one sequential stream.
 //
 // Sized once per solution for every entry that carries heat; folded again
 // from the store whenever the solution rebuilds its masks; the values taken
@@ -24,16 +26,10 @@
 
 namespace tna {
 
-struct EntryRuns {
-  std::vector<std::int64_t> start;  // nt + 1 offsets
-  std::vector<std::int32_t> neighbour;
-  std::vector<std::int32_t> conductor;
-  std::vector<double> value;  // empty for the fluidic section
-  std::int64_t size = 0;      // entries in use
-};
-
 class EntryCopy {
  public:
+  enum Section : int { kLinear = 0, kRadiative = 1, kFluidic = 2 };
+
   // Sizes the runs for the model's thermal nodes (nothing taking part yet)
   // and takes the snapshot of the conductor values.
   void build();
@@ -47,10 +43,14 @@ class EntryCopy {
   // last time they were taken.
   void refresh_values();
 
-  const EntryRuns& linear() const { return lin_; }
-  const EntryRuns& radiative() const { return rad_; }
-  const EntryRuns& fluidic() const { return flu_; }
-  std::int32_t thermal_nodes() const { return nt_; }
+  // The entries of node i (1-based) in a section: [begin, end) into
+  // neighbour(), conductor() and value().
+  std::int64_t begin(std::int32_t i, Section s) const { return start_[3 * static_cast<std::size_t>(i - 1) + s]; }
+  std::int64_t end(std::int32_t i, Section s) const { return start_[3 * static_cast<std::size_t>(i - 1) + s + 1]; }
+  const std::int32_t* neighbour() const { return neighbour_.data(); }
+  const std::int32_t* conductor() const { return conductor_.data(); }
+  const double* value() const { return value_.data(); }  // not set for fluidic entries
+  std::int64_t size() const { return start_.empty() ? 0 : start_.back(); }
 
   // The absolute-temperature sums of node i (1-based) over the entries taking
   // part: A = sum GL + GF, B = sum G (Tj + tabs), R = stefan sum GR,
@@ -59,28 +59,25 @@ class EntryCopy {
   template <class FourthOf>
   AbsSums4 abs_sums(std::int32_t i, const double* temps, double stefan, double tabs, FourthOf fourth_of) const {
     AbsSums4 s;
-    const auto k = static_cast<std::size_t>(i - 1);
+    const std::int64_t* at = &start_[3 * static_cast<std::size_t>(i - 1)];
+    const std::int32_t* nb = neighbour_.data();
+    const double* g = value_.data();
     const double* tf = gar_fluidnodetemps.data();
-    for (std::int64_t e = rad_.start[k], end = rad_.start[k + 1]; e < end; ++e) {
-      const auto u = static_cast<std::size_t>(e);
-      const double g = rad_.value[u];
-      s.r += g;
-      s.r4 += g * fourth_of(rad_.neighbour[u]);
+    for (std::int64_t e = at[kLinear]; e < at[kRadiative]; ++e) {
+      s.a += g[e];
+      s.b += g[e] * (temperature(nb[e], temps, tf) + tabs);
+    }
+    for (std::int64_t e = at[kRadiative]; e < at[kFluidic]; ++e) {
+      s.r += g[e];
+      s.r4 += g[e] * fourth_of(nb[e]);
     }
     s.r = stefan * s.r;
     s.r4 = stefan * s.r4;
-    for (std::int64_t e = lin_.start[k], end = lin_.start[k + 1]; e < end; ++e) {
-      const auto u = static_cast<std::size_t>(e);
-      const double g = lin_.value[u];
-      s.a += g;
-      s.b += g * (temperature(lin_.neighbour[u], temps, tf) + tabs);
-    }
     const double* gf = gar_fluidicconds.data();
-    for (std::int64_t e = flu_.start[k], end = flu_.start[k + 1]; e < end; ++e) {
-      const auto u = static_cast<std::size_t>(e);
-      const double g = gf[flu_.conductor[u] - 1];
-      s.a += g;
-      s.b += g * (temperature(flu_.neighbour[u], temps, tf) + tabs);
+    for (std::int64_t e = at[kFluidic]; e < at[kFluidic + 1]; ++e) {
+      const double gfe = gf[conductor_[static_cast<std::size_t>(e)] - 1];
+      s.a += gfe;
+      s.b += gfe * (temperature(nb[e], temps, tf) + tabs);
     }
     return s;
   }
@@ -107,8 +104,12 @@ class EntryCopy {
   }
 
  private:
+  void gather_values();
+
   std::int32_t nt_ = 0;
-  EntryRuns lin_, rad_, flu_;
+  std::vector<std::int64_t> start_;  // 3 nt + 1 offsets: node k's section s starts at start_[3 k + s]
+  std::vector<std::int32_t> neighbour_, conductor_;
+  std::vector<double> value_;
   // The linear and radiative conductor values the entries' values were last taken from.
   std::vector<double> lin_taken_, rad_taken_;
 };

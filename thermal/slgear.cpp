@@ -201,41 +201,36 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   double diag = g_ * ci;
   double r = node_heat_source(i) + g_ * ci * (y_(i) - ti);
   double sg = 0.0, sgt = 0.0, sr = 0.0, sr4 = 0.0;
-  const auto k = static_cast<std::size_t>(i - 1);
   const std::int32_t* row_of = row_of_.data();
-  const auto column = [&](std::int32_t j0) { return j0 >= nt_ ? 0 : row_of[j0 + 1]; };
-  const auto conductive = [&](const EntryRuns& runs, std::size_t u, double g) {
-    const std::int32_t j0 = runs.neighbour[u];
-    const std::int32_t col = column(j0);
+  const std::int32_t* nb = entries_.neighbour();
+  const double* value = entries_.value();
+  const auto conductive = [&](std::int64_t e, double g) {
+    const std::int32_t j0 = nb[e];
+    const std::int32_t col = j0 >= nt_ ? 0 : row_of[j0 + 1];
     if (row != nullptr && col != 0) row[col - 1] -= g;
     diag += g;
     sg += g;
     sgt += g * (entries_.temperature(j0, temps, tf) + tabs);
   };
-  const EntryRuns& lin = entries_.linear();
-  for (std::int64_t e = lin.start[k], end = lin.start[k + 1]; e < end; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    conductive(lin, u, lin.value[u]);
-  }
-  const EntryRuns& rad = entries_.radiative();
-  for (std::int64_t e = rad.start[k], end = rad.start[k + 1]; e < end; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    const std::int32_t j0 = rad.neighbour[u];
+  for (std::int64_t e = entries_.begin(i, EntryCopy::kLinear), end = entries_.end(i, EntryCopy::kLinear); e < end; ++e)
+    conductive(e, value[e]);
+  for (std::int64_t e = entries_.begin(i, EntryCopy::kRadiative), end = entries_.end(i, EntryCopy::kRadiative); e < end;
+       ++e) {
+    const std::int32_t j0 = nb[e];
     const double tj = entries_.temperature(j0, temps, tf) + tabs;
-    const double sgr = stefan * rad.value[u];
+    const double sgr = stefan * value[e];
     const double tj2 = tj * tj;
-    const std::int32_t col = column(j0);
+    const std::int32_t col = j0 >= nt_ ? 0 : row_of[j0 + 1];
     if (row != nullptr && col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
     diag += 4.0 * sgr * ti3;
     sr += sgr;
     sr4 += sgr * (tj2 * tj2);
   }
-  const EntryRuns& flu = entries_.fluidic();
   const double* gf = gar_fluidicconds.data();
-  for (std::int64_t e = flu.start[k], end = flu.start[k + 1]; e < end; ++e) {
-    const auto u = static_cast<std::size_t>(e);
-    conductive(flu, u, gf[flu.conductor[u] - 1]);
-  }
+  const std::int32_t* conductor = entries_.conductor();
+  for (std::int64_t e = entries_.begin(i, EntryCopy::kFluidic), end = entries_.end(i, EntryCopy::kFluidic); e < end;
+       ++e)
+    conductive(e, gf[conductor[e] - 1]);
   residual = r + sgt - sg * ti + sr4 - sr * (ti * ti3);
   diagonal = diag;
 }
