@@ -50,7 +50,6 @@ class EntryCopy {
   const std::int32_t* neighbour() const { return neighbour_.data(); }
   const std::int32_t* conductor() const { return conductor_.data(); }
   const double* value() const { return value_.data(); }  // not set for fluidic entries
-  std::int64_t size() const { return start_.empty() ? 0 : start_.back(); }
 
   // The absolute-temperature sums of node i (1-based) over the entries taking
   // part: A = sum GL + GF, B = sum G (Tj + tabs), R = stefan sum GR,
