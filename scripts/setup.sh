@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs whatever the build, the tests and the benchmarks need from Debian's
-# packages. Safe to re-run: it asks apt only when something is missing.
+# packages; with --fuzz also clang and its libFuzzer for the fuzz preset.
+# Safe to re-run: it asks apt only when something is missing.
 set -euo pipefail
 
 packages=(
   g++ gfortran cmake ninja-build pkg-config
   libhdf5-dev hdf5-tools zlib1g-dev python3-h5py
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  clang libclang-rt-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
