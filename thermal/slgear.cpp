@@ -188,9 +188,8 @@ void GearCore::leading_terms() {
 }
 
 // One node's row of J = -dr/dT (by solved index; row may be null for the
-// diagonal corrector), its residual and its diagonal.
-// One node's row over the entries taking part, in the store's order: linear,
-// radiative, then fluidic.
+// diagonal corrector), its residual and its diagonal, over the entries taking
+// part in the store's order: linear, radiative, then fluidic.
 void GearCore::assemble_row(std::int32_t i, double* row, double& residual, double& diagonal) {
   const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
   const double* temps = gar_thermalnodetemps.data();
