@@ -32,7 +32,7 @@ class Finits : public FluidFixture {
     GLOR.PABS = 0.0;
   }
   // Loads the description without completing it.
-  void load_plain(const mdb::ModelDescription& d) { ASSERT_EQ(load_model(d), 0) << printed(); }
+  void load_plain(const mdb::ModelDescription& d) { ASSERT_EQ(load_description(d), 0) << printed(); }
   static std::string fst(std::int32_t k) { return std::string(gar_fluidnodestatedescriptors(k).view()); }
   static std::string frg(std::int32_t k) { return std::string(text_trimmed(gar_fluidnodeflowregimes(k).view())); }
 };

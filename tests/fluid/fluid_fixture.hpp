@@ -211,9 +211,16 @@ class FluidFixture : public LoadFixture {
     LoadFixture::TearDown();
   }
 
+  // Writes and loads the model with an analysis-case file without loads;
+  // the load's status.
+  std::int32_t load_description(const mdb::ModelDescription& d) {
+    write_empty_acd(dir(), d.model_name);
+    return load_model(d);
+  }
+
   // Writes, loads and completes the model (FINITS over the whole model).
   void load_fluid(const mdb::ModelDescription& d) {
-    ASSERT_EQ(load_model(d), 0) << printed();
+    ASSERT_EQ(load_description(d), 0) << printed();
     ASSERT_EQ(run_end_status([] { FINITS(" ", 1); }), -1) << printed();
   }
 

@@ -155,7 +155,7 @@ TEST_F(FluidOrdering, RandomModelsGiveValidProfilesAndComponents) {
     SCOPED_TRACE(seed);
     reset_model();
     const mdb::ModelDescription d = random_fluid_model(seed);
-    ASSERT_EQ(load_model(d), 0) << printed();
+    ASSERT_EQ(load_description(d), 0) << printed();
     const std::int32_t nf = FLAGS.NumFluidNodes;
     if (nf == 0) continue;
     ++checked;
