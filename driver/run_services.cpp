@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/seams.hpp"
 #include "heaters_acd/acds_manager.hpp"
@@ -42,6 +43,14 @@ void register_thermal_services() {
   s.FTYPEI = [](std::string_view fluid_name) { return FTYPEI(fluid_name); };
 }
 
+// The cyclic analysis takes the fluid nodes' link conductances and rates from
+// the fluid network services.
+void register_fluid_services() {
+  SolutionSeams& s = solution_seams();
+  s.SGMCAL = SGMCAL;
+  s.LFDTTM = LFDTTM;
+}
+
 // The results files: the HDF5 library opens with the run and closes after the
 // last results file; DMPTMD names files after the current submodel.
 void register_output_services() {
@@ -65,6 +74,7 @@ void register_run_services() {
   acds_register_seams();
   register_output_services();
   register_thermal_services();
+  register_fluid_services();
 }
 
 void reset_all_for_tests() {
