@@ -8,13 +8,14 @@
 // Expressions: "**" before "*" and "/" before "+" and "-", every level left to
 // right ("2**3**2" is 64); parentheses group; a "+" or "-" at the start, after
 // "(" or after another operator is a sign, and "-" negates the next operand or
-// group with the powers applied to it ("-2**2" is -4). A "-" sign right after
-// "**", "*" or "/" where an operand is due, "(" after an operand or ")", an
-// empty group, more than one parenthesis left open at the end, more than 20
-// values pending at once and an empty text are refused with "Unable to
-// interpret expression"; the end of the text closes one open parenthesis and a
-// ")" without one only ends what stands before it. A text that ends in an
-// operator is "Illegal expression - ends with an operator" (flag 1).
+// group with the powers applied to it ("-2**2" is -4, "2*-3" is -6). A "-"
+// sign right after "**", a "*" or "/" where an operand is due, "(" after an
+// operand or ")", an empty group, more than one parenthesis left open at the
+// end, more than 20 values pending at once and an empty text are refused with
+// "Unable to interpret expression" (flag 2); the end of the text closes one
+// open parenthesis and a ")" without one only ends what stands before it. A
+// text that ends in an operator is "Illegal expression - ends with an
+// operator" (flag 1).
 //
 // Real expressions yield a finite double or fail (a division by zero fails).
 // Integer expressions work on 32-bit values: division truncates toward zero;
