@@ -52,7 +52,7 @@ int read_significant(int unit, std::int32_t& quote, ParRecord& record, std::stri
     SDBLKH(line.text.view(), quote, record.text, record.length);
     record.overlong = line.overlong;
     raw = line.text.str();
-    if (record.length > 0) return iostat;
+    if (record.length > 0 || record.overlong) return iostat;
   }
 }
 

@@ -146,11 +146,14 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
     }
     const std::string_view raw = line.text.view();
     const std::size_t p = raw.find_first_not_of(kBlank);
-    if (p == std::string_view::npos || raw[p] == '#') {
+    // A line blank in its first 256 characters is blank only if nothing
+    // follows beyond them.
+    const bool blank = p == std::string_view::npos;
+    if ((blank && !line.overlong) || (!blank && raw[p] == '#')) {
       if (iostat < 0) return;
       continue;
     }
-    if (raw[p] == '!') {
+    if (!blank && raw[p] == '!') {
       std::int32_t quote = 0;
       SDBLKH(raw, quote, record.text, record.length);
       record.overlong = line.overlong;
@@ -158,8 +161,8 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
       return;
     }
     std::size_t length = 0;
-    const std::string_view word = keyword_at(raw, p, length);
-    if (word.empty()) {
+    const std::string_view word = blank ? std::string_view{} : keyword_at(raw, p, length);
+    if (!blank && word.empty()) {
       error = 2;
       par_fail("Unrecognised Parameter Case command@" + std::string(raw), kReadMessageLength, 2, "PARRD");
       return;

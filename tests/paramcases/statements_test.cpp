@@ -104,9 +104,11 @@ TEST_F(Statements, AConstantChangeTakesAnExpressionAndAFailedOneChangesNothing) 
   // not be taken in part.
   EXPECT_EQ(apply("SCALE TIMEND*\n"), 1);
   EXPECT_EQ(apply("CHANGE TIMEND=3" + std::string(250, ' ') + "00\n"), 1);
+  EXPECT_EQ(apply(std::string(300, ' ') + "CHANGE TIMEND=7\n"), 1);  // not a blank line
   EXPECT_EQ(GLOR.TIMEND, 14400.0);
   const auto frames = take_frames();
-  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[2], failure("Parameter Case file line longer than 256 characters@", 3, "PARRD"));
   EXPECT_EQ(frames[0], failure("Assigned value is not recognised as a real@", 3, "PARRVL"));
   EXPECT_EQ(frames[1], failure(("Parameter Case file line longer than 256 characters@CHANGE TIMEND=3" +
                                 std::string(250, ' ') + "0")
