@@ -16,7 +16,30 @@
 namespace tna::testing {
 namespace {
 
-class Values : public ParFixture {};
+struct Refusal {
+  std::string text;
+  std::int32_t flag;
+  std::vector<std::string> frame;
+};
+
+class Values : public ParFixture {
+ protected:
+  // Each text is refused by the reader with its flag and its one message,
+  // and the value is left as it was.
+  template <typename T, typename Reader>
+  void expect_refused(const std::vector<Refusal>& cases, Reader reader) {
+    for (const Refusal& c : cases) {
+      T v = T(42);
+      std::int32_t error = 0;
+      reader(c.text, v, error);
+      EXPECT_EQ(error, c.flag) << c.text;
+      EXPECT_EQ(v, T(42)) << c.text;
+      const auto frames = take_frames();
+      ASSERT_EQ(frames.size(), 1u) << c.text;
+      EXPECT_EQ(frames[0], c.frame) << c.text;
+    }
+  }
+};
 
 struct RealCase {
   std::string text;
@@ -42,12 +65,6 @@ TEST_F(Values, RealExpressionsFollowPrecedenceSignsAndGroups) {
   }
   EXPECT_TRUE(take_frames().empty());
 }
-
-struct Refusal {
-  std::string text;
-  std::int32_t flag;
-  std::vector<std::string> frame;
-};
 
 TEST_F(Values, RealExpressionsThatCannotBeInterpretedAreRefusedWithTheirMessage) {
   const auto unable = [](std::string_view t) {
@@ -80,16 +97,7 @@ TEST_F(Values, RealExpressionsThatCannotBeInterpretedAreRefusedWithTheirMessage)
       {"1.5.2+1", 3, failure("Assigned value is not recognised as a real@1.5.2", 3, "PARRVL")},
       {"2*X", 3, failure("Assigned value is not recognised as a real@X", 3, "PARRVL")},
   };
-  for (const Refusal& c : cases) {
-    double v = 123.0;
-    std::int32_t error = 0;
-    PARRGT(c.text, v, error);
-    EXPECT_EQ(error, c.flag) << c.text;
-    EXPECT_EQ(v, 123.0) << c.text;
-    const auto frames = take_frames();
-    ASSERT_EQ(frames.size(), 1u) << c.text;
-    EXPECT_EQ(frames[0], c.frame) << c.text;
-  }
+  expect_refused<double>(cases, PARRGT);
 }
 
 TEST_F(Values, TwentyPendingValuesAreTheMost) {
@@ -131,16 +139,7 @@ TEST_F(Values, RealLiteralsReadAsAFormattedRealField) {
       {"2*3", 3, failure("Assigned value is not recognised as a real@2*3", 3, "PARRVL")},
       {"1E999", 3, failure("Assigned value is not recognised as a real@1E999", 3, "PARRVL")},
   };
-  for (const Refusal& c : bad) {
-    double v = 42.0;
-    std::int32_t error = 0;
-    PARRVL(c.text, v, error);
-    EXPECT_EQ(error, c.flag) << c.text;
-    EXPECT_EQ(v, 42.0) << c.text;
-    const auto frames = take_frames();
-    ASSERT_EQ(frames.size(), 1u) << c.text;
-    EXPECT_EQ(frames[0], c.frame) << c.text;
-  }
+  expect_refused<double>(bad, PARRVL);
 }
 
 TEST_F(Values, IntegerExpressionsWorkIn32BitsAndRefuseWhatDoesNotFit) {
@@ -192,16 +191,7 @@ TEST_F(Values, IntegerExpressionsWorkIn32BitsAndRefuseWhatDoesNotFit) {
       {"2147483648", 1, failure("Assigned value is not recognised as an integer@2147483648", 1, "PARIVL")},
       {"1E3", 1, failure("Assigned value is not recognised as an integer@1E3", 1, "PARIVL")},
   };
-  for (const Refusal& c : bad) {
-    std::int32_t v = 42;
-    std::int32_t error = 0;
-    PARIGT(c.text, v, error);
-    EXPECT_EQ(error, c.flag) << c.text;
-    EXPECT_EQ(v, 42) << c.text;
-    const auto frames = take_frames();
-    ASSERT_EQ(frames.size(), 1u) << c.text;
-    EXPECT_EQ(frames[0], c.frame) << c.text;
-  }
+  expect_refused<std::int32_t>(bad, PARIGT);
 }
 
 // Random short texts over the characters of expressions: the library's
