@@ -8,6 +8,7 @@
 
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "frame/files.hpp"
 #include "frame/seams.hpp"
 #include "heaters_acd/acds_manager.hpp"
 #include "heaters_acd/heater_manager.hpp"
@@ -17,6 +18,8 @@
 #include "output/dmptmd.hpp"
 #include "output/tmd_file.hpp"
 #include "output/tmd_variables.hpp"
+#include "paramcases/records.hpp"
+#include "paramcases/run_loop.hpp"
 #include "store/run_setup.hpp"
 #include "store/store_reset.hpp"
 #include "thermal/solution_seams.hpp"
@@ -66,6 +69,14 @@ void register_output_services() {
   };
 }
 
+// The run loop over the base run and the parameter cases.
+void register_paramcase_services() {
+  run_setup_hooks().run_loop = [](std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
+    PARAMX(par_present, model_name, status, kUnitState, kUnitParameters, kUnitCsv);
+  };
+  // TODO(coordinator): paramcase_seams().reset_case_state = reset_case_state; (driver/case_state.hpp)
+}
+
 }  // namespace
 
 void register_run_services() {
@@ -75,6 +86,7 @@ void register_run_services() {
   register_output_services();
   register_thermal_services();
   register_fluid_services();
+  register_paramcase_services();
 }
 
 void reset_all_for_tests() {
@@ -85,6 +97,7 @@ void reset_all_for_tests() {
   tmd_reset_for_tests();
   tmv_reset_for_tests();
   dmptmd_reset_for_tests();
+  par_reset_for_tests();
 }
 
 }  // namespace tna
