@@ -207,6 +207,33 @@ TEST_F(HeaterUpdate, SetPointHeaterHoldsItsNodeAndTogglesItsStatus) {
   expect_messages({});
 }
 
+// A case that starts again from the loaded state gets its node statuses back
+// from the state file: a set-point heater must hold its node again at the
+// case's first pass, even when the run before ended within a step.
+TEST_F(HeaterUpdate, AfterTheCaseResetASetPointHeaterHoldsItsRestoredNodeAgain) {
+  steady();
+  HeaterArgs a;
+  a.name = "SETPOINT";
+  a.measured = "#5";
+  a.power = "#5";
+  a.steady = 3;
+  a.setpoint = 20.0;
+  define(a);
+  v1();
+  ASSERT_EQ(status(5), 'B');
+  // The restore brings back the loaded status and temperature.
+  text_assign(gar_thermalnodestatuses(5), "D");
+  T(5) = 3.0;
+  stat_setstatst(0);
+  htr_case_reset();
+  v1();
+  EXPECT_EQ(status(5), 'B');
+  EXPECT_EQ(T(5), 20.0);
+  EXPECT_EQ(stat_getstatst(), 1);
+  EXPECT_EQ(htr_heater_count(), 1u);  // definitions carry from case to case
+  expect_messages({});
+}
+
 TEST_F(HeaterUpdate, SetPointPowerBalancesLinearAndRadiativeExchange) {
   steady();
   GLOR.STEFAN = 5.670374419e-8;
