@@ -274,6 +274,18 @@ TEST_F(Walkthrough, TheReaderScriptPrintsTheTemperatures) {
   EXPECT_EQ(rows, 13);
 }
 
+// docs/model-kit.md shows the walkthrough's files as they are, so that what a
+// reader copies is what the tests build.
+TEST(WalkthroughDocument, ShowsTheFilesAsTheyAre) {
+  const std::string document = read_text(kSource / "docs" / "model-kit.md");
+  for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp", "CMakeLists.txt"}) {
+    const std::string text = read_text(kWalkthrough / file);
+    ASSERT_FALSE(text.empty()) << file;
+    EXPECT_NE(document.find("`docs/model-kit/" + std::string(file) + "`:\n\n```"), std::string::npos) << file;
+    EXPECT_NE(document.find(text), std::string::npos) << file << " differs from the document's copy";
+  }
+}
+
 // ---------------------------------------------------------------- the outside project
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
