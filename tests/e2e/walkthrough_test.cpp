@@ -328,11 +328,17 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
                 "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", dir_ / "FULL.TXT"),
       0)
       << read_text(dir_ / "FULL.TXT");
-  // Compile options of this project on the model's sources.
+  // This project's compile options on the model's own source, which lies in
+  // the calling project's folder (a Ninja build names them in its rules).
   const std::string rules = read_text(dir_ / "full" / "build.ninja");
-  if (!rules.empty()) {
-    EXPECT_NE(rules.find("-ffp-contract=off"), std::string::npos);
-    EXPECT_NE(rules.find("-Wconversion"), std::string::npos);
+  const std::size_t object = rules.find("boxrad_blocks.cpp.o: ");
+  if (object != std::string::npos) {
+    const std::size_t flags = rules.find("FLAGS = ", object);
+    ASSERT_NE(flags, std::string::npos);
+    const std::string line = rules.substr(flags, rules.find('\n', flags) - flags);
+    EXPECT_NE(line.find("-ffp-contract=off"), std::string::npos) << line;
+    EXPECT_NE(line.find("-fno-fast-math"), std::string::npos) << line;
+    EXPECT_NE(line.find("-Wconversion"), std::string::npos) << line;
   }
 
   struct Case {
