@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/case_state.hpp"
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/files.hpp"
@@ -74,7 +75,7 @@ void register_paramcase_services() {
   run_setup_hooks().run_loop = [](std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
     PARAMX(par_present, model_name, status, kUnitState, kUnitParameters, kUnitCsv);
   };
-  // TODO(coordinator): paramcase_seams().reset_case_state = reset_case_state; (driver/case_state.hpp)
+  paramcase_seams().reset_case_state = reset_case_state;
 }
 
 }  // namespace
