@@ -161,26 +161,47 @@ TEST_F(SolutionFrameTest, LimitsExceededAtTheSmallestStepAreCountedAndWarnedAtTh
                                 2, 6, "S9Slve"));
 }
 
+// Rows in, warnings out: the Crank-Nicolson rows (numbers 3 to 8, 55
+// characters) and four rows in the fluid solutions' form (numbers 1 to 8, 60
+// characters, one reporter for all).
 TEST_F(SolutionFrameTest, TheWarningsSayUpToOrMoreThanTenPercent) {
   struct Case {
-    StepCounters counters;
+    LimitReport report;
+    std::int64_t steps;
+    std::vector<LimitRow> rows;
     std::vector<std::pair<std::string, int>> expected;
   };
+  const LimitReport crank{"SLCRNC", "S9Slve", 55};
+  const LimitReport fluid{"FLTNTS", "FLTSIT", 60};
   const Case cases[] = {
-      {{10, 0, 1, 0}, {{"SLCRNC: DTPMAX exceeded in more than 10% of time steps", 6}}},
-      {{11, 0, 1, 0}, {{"SLCRNC: DTPMAX exceeded in up to 10% of time steps", 5}}},
-      {{20, 1, 0, 5},
+      {crank,
+       10,
+       {{"RELXCA", 0, 3}, {"DTPMAX", 1, 5}, {"DTROCA", 0, 7}},
+       {{"SLCRNC: DTPMAX exceeded in more than 10% of time steps", 6}}},
+      {crank,
+       11,
+       {{"RELXCA", 0, 3}, {"DTPMAX", 1, 5}, {"DTROCA", 0, 7}},
+       {{"SLCRNC: DTPMAX exceeded in up to 10% of time steps", 5}}},
+      {crank,
+       20,
+       {{"RELXCA", 1, 3}, {"DTPMAX", 0, 5}, {"DTROCA", 5, 7}},
        {{"SLCRNC: RELXCA exceeded in up to 10% of time steps", 3},
         {"SLCRNC: DTROCA exceeded in more than 10% of time steps", 8}}},
+      {fluid,
+       30,
+       {{"RELXCA", 2, 1}, {"FRLXCA", 3, 3}, {"RELXMA", 0, 5}, {"DTPMAX", 4, 7}},
+       {{"FLTNTS: RELXCA exceeded in up to 10% of time steps", 1},
+        {"FLTNTS: FRLXCA exceeded in more than 10% of time steps", 4},
+        {"FLTNTS: DTPMAX exceeded in more than 10% of time steps", 8}}},
   };
   for (const Case& c : cases) {
     capture_print();
-    report_limit_warnings("SLCRNC", "S9Slve", c.counters, 3);
+    report_limit_warnings(c.report, c.steps, c.rows);
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), c.expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k)
-      EXPECT_EQ(frames[k],
-                frame_of(FrameKind::Seterx, padded(c.expected[k].first, 55), 2, c.expected[k].second, "S9Slve"));
+      EXPECT_EQ(frames[k], frame_of(FrameKind::Seterx, padded(c.expected[k].first, c.report.width), 2,
+                                    c.expected[k].second, std::string(c.report.reporter)));
   }
 }
 
