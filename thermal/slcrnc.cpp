@@ -64,7 +64,8 @@ class CrankNicolsonCore {
 
   // ---- per node ----
   AbsSums4 abs_sums(std::int32_t i) const {
-    return entries_.abs_sums(i, temps_, stefan_, tabs_, [this](std::int32_t j0) { return neighbour_fourth(j0); });
+    return entries_.abs_sums(i, temps_, fluid_temps_, stefan_, tabs_,
+                             [this](std::int32_t j0) { return neighbour_fourth(j0); });
   }
   void update_node(std::int32_t i, const AbsSums4& s, double& relxcc, std::int32_t& nrlxcc, double& dtrocc,
                    std::int32_t& ndtroc, std::int32_t& flagged);
@@ -195,7 +196,7 @@ void CrankNicolsonCore::step_setup() {
     const auto k = static_cast<std::size_t>(i - 1);
     // S4GSUM at T0.
     double g_sum = 0.0, gt_sum = 0.0;
-    entries_.linearised_sums(i, t0, stefan_, tabs_, g_sum, gt_sum);
+    entries_.linearised_sums(i, t0, fluid_temps_, stefan_, tabs_, g_sum, gt_sum);
     const double c = cap_[k];
     double tau;
     if (SMINRL(c))

@@ -92,7 +92,7 @@ class ForwardCore {
       arith_[k] = static_cast<unsigned char>(SMINRL(cap[k]));
       if (d_mask_[k] == 0 || arith_[k]) continue;
       double g = 0.0, s = 0.0;
-      entries_.linearised_sums(i, t0_.data(), stefan, tabs, g, s);
+      entries_.linearised_sums(i, t0_.data(), gar_fluidnodetemps.data(), stefan, tabs, g, s);
       const double h = cap[k] / dt;
       temps(i) = ((h - g) * t0_(i) + q_[k] + s) / h;
       if (temperature_out_of_range(temps(i)))
@@ -112,7 +112,7 @@ class ForwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+      const AbsSums4 s = entries_.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
       const double change = apply_arithmetic_balance(s, i, q_[k], tabs, temps, "SLFRWD", "S7ARTH");
       if (change > relxcc) {
         relxcc = change;

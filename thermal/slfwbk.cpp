@@ -121,7 +121,7 @@ class ForwardBackwardCore {
       q_[k] = node_heat_source(i);
       if (d_mask_[k] == 0 || arith_[k]) continue;
       double g = 0.0, s = 0.0;
-      entries_.linearised_sums(i, t0_.data(), stefan, tabs, g, s);
+      entries_.linearised_sums(i, t0_.data(), gar_fluidnodetemps.data(), stefan, tabs, g, s);
       f0_(i) = s - t0_(i) * g;
       const double w = cap[k] / dt;
       temps(i) = (s + w * t0_(i) + q_[k]) / (w + g);
@@ -135,7 +135,7 @@ class ForwardBackwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+      const AbsSums4 s = entries_.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
       const double x = arithmetic_target(s, q_[k], temps(i), i, "S4LOP1");
       temps(i) = x;
       if (temperature_out_of_range(x)) node_fatal_message("SLFWBK: Temperature > 1.0D10 detected@", i, 2, "S4LOP1");
@@ -146,7 +146,7 @@ class ForwardBackwardCore {
   void update(Vec<double> temps, std::int32_t i) {
     const auto k = static_cast<std::size_t>(i - 1);
     const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
-    const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+    const AbsSums4 s = entries_.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
     const double t = temps(i);
     double change;
     if (arith_[k]) {
