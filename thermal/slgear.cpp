@@ -182,8 +182,9 @@ void GearCore::predict() {
   }
 }
 
-// S5JINT and S6JINT: G and the history term Y of the backward-differentiation
+// S6JINT: G and the history term Y of the backward-differentiation
 // derivative.
+// S5JINT: the same for the full corrector, whose space test follows in correct().
 void GearCore::leading_terms() {
   double f = 0.0;
   for (const std::int32_t n : solved_) y_(n) = 0.0;
@@ -244,7 +245,8 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   diagonal = diag;
 }
 
-// S5CONV / S6CONV: apply the corrections and test them.
+// S5CONV: apply the corrections and test them.
+// S6CONV: the same by node index (the diagonal corrector).
 bool GearCore::apply_corrections() {
   GLOR.RELXCC = 0.0;
   for (std::size_t r = 0; r < solved_.size(); ++r) {
@@ -263,7 +265,9 @@ bool GearCore::apply_corrections() {
   return false;
 }
 
-// S5CORR and S6CORR: the corrector passes of one attempt.
+// S5CORR: the corrector passes of one attempt, the full Newton corrector.
+// S6CORR: the diagonal corrector when full_ is off, which gives up when its
+// corrections grow.
 bool GearCore::correct() {
   double previous = 1.0e11;
   for (std::int32_t pass = 1;; ++pass) {
@@ -274,7 +278,7 @@ bool GearCore::correct() {
     const auto nd = static_cast<std::int64_t>(solved_.size());
     leading_terms();
     if (full_) {
-      // The space test of S5JINT.
+      // S5JINT: the space test of the Jacobian area.
       const std::int64_t available = static_cast<std::int64_t>(FLAGS.LenDynamicCore) - base_ + 1;
       if (available < 13 * static_cast<std::int64_t>(nt_) + nd * (nd - 1))
         fatal_message(text_padded("SLGEAR: Insufficient double precision work space@Increase DYSTOR on $EXECUTION "
@@ -421,10 +425,11 @@ void GearCore::select_order() {
     GLOR.DTIMEU = GLOR.DTMIN;
 }
 
-// S5STUP with S5STAK.
+// S5STUP: the accepted step.
 void GearCore::accept() {
   accepted_any_ = true;
   collect_solved();
+  // S5STAK: the history moves on one slot and takes the new differences.
   s_ = s_ % kHistory + 1;
   t_[s_] = GLOR.TIMEN;
   const double tabs = GLOR.TABS;
@@ -460,7 +465,8 @@ void GearCore::accept() {
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
 }
 
-// S5SLVE and S6SLVE: the step attempts.
+// S5SLVE: the step attempts of SLGEAR.
+// S6SLVE: the same for SLGRDJ.
 void GearCore::run() {
   t_start_ = GLOR.TIMEO;
   interval_ = GLOR.TIMEND - GLOR.TIMEO;

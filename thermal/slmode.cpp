@@ -267,10 +267,10 @@ void ModalCore::rebuild_forcing(double dt_taken) {
     const std::int32_t i = modal_nodes_[static_cast<std::size_t>(r - 1)];
     double c_new = 0.0, f_new = 0.0, gx_new = 0.0;
     rebuild_row(i, static_cast<std::int32_t>(r), c_new, f_new, gx_new);
-    // S8LCFM: the differences against the decomposed system; S8CFFN: the
-    // forcing that carries them.
+    // S8LCFM: the differences against the decomposed system.
     const double dc = c_new - c_[r - 1];
     const double dg = gx_new - row_[r - 1];
+    // S8CFFN: the forcing that carries them.
     scratch_[r - 1] = f_new - dc * (gar_thermalnodetemps(i) - t0_[i - 1]) / dt_taken - dg;
   }
   project_forcing();
@@ -398,7 +398,8 @@ void ModalCore::step_loop() {
       dt_taken = GLOR.DTIMEU;
       modal_update(dt_taken);
       arithmetic_sweeps();
-      double max_dt = 0.0;  // SRCOMP over all thermal nodes
+      // SRCOMP: the largest change over all thermal nodes.
+      double max_dt = 0.0;
       for (std::int32_t i = 1; i <= nt_; ++i) {
         const double d = std::fabs(gar_thermalnodetemps(i) - t0_[i - 1]);
         if (!(d <= max_dt)) max_dt = d;
