@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +297,89 @@ TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) 
                                          "required control constants"),
                                   4, c.number, "SLCRNC"));
     EXPECT_EQ(gar_thermalnodetemps(1), 50.0);
+  }
+}
+
+// A row with the wording of another solution: its SOLVER text, a fatal TIMEND
+// message, and texts it words literally (a misspelling, another work-space
+// wording with the shortfall over its nine blanks) in place of the built ones
+// of the same numbers; the integer and real work space tested apart.
+constexpr NumberedText kLiteral[] = {
+    {3,
+     "SLTEST: Control constant NLOOP not specified@See User Manual description of SLTEST for a list of control "
+     "connstants"},
+    {8,
+     "SLTEST: Insufficient work space@An extra           words needed: increase DYSTOR on $EXECUTION record. "
+     "See User Manual description of $EXECUTION block"},
+};
+constexpr SolutionTexts kTestTexts{
+    .routine = "SLTEST",
+    .solver = "TRFL1P",
+    .timend_severity = 4,
+    .outint_see = kOutintCommaSee,
+    .work_space_needed = kWorkSpaceCommaRecord,
+    .literal = kLiteral,
+};
+
+TEST_F(SolutionFrameTest, ARowsLiteralTextsTakeThePlaceOfTheBuiltOnes) {
+  struct Case {
+    const char* name;
+    std::function<void(SolutionFrame&)> check;
+    std::string text;
+    int severity, number;
+  };
+  const Case cases[] = {
+      {"literal required constant",
+       [](SolutionFrame& f) {
+         f.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+       },
+       std::string(kLiteral[0].text), 4, 3},
+      {"built required constant",
+       [](SolutionFrame& f) {
+         GLOI.NLOOP = 5;
+         f.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+       },
+       "SLTEST: Control constant DTIMEI not specified@See User Manual description of SLTEST for a list of required "
+       "control constants",
+       4, 4},
+      {"integer work space, built",
+       [](SolutionFrame& f) {
+         f.test_work_space(SolutionFrame::real_shortfall(10), 8);
+         f.test_work_space(SolutionFrame::int_shortfall(FLAGS.LenDynamicCore + 12), 7);
+       },
+       "SLTEST: Insufficient work space@An extra        13 words needed, increase DYSTOR on $EXECUTION record, "
+       "see User Manual description of $EXECUTION block",
+       4, 7},
+      {"real work space, literal",
+       [](SolutionFrame& f) { f.test_work_space(SolutionFrame::real_shortfall(FLAGS.LenDynamicCore + 99), 8); },
+       "SLTEST: Insufficient work space@An extra       100 words needed: increase DYSTOR on $EXECUTION record. "
+       "See User Manual description of $EXECUTION block",
+       4, 8},
+      {"TIMEND, fatal",
+       [](SolutionFrame& f) {
+         GLOR.TIMEND = GLOR.TIMEO;
+         f.check_times(1);
+       },
+       "SLTEST: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions", 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_cooling();
+    fixed_steps(10.0, 1.0);
+    GLOI.NLOOP = kUndefined;
+    set_undefined(GLOR.DTIMEI);
+    capture_print();
+    std::string solver;
+    EXPECT_EQ(run_end_status([&] {
+                SolutionFrame frame(kTestTexts);
+                solver = std::string(cc_text(GLOC.SOLVER));
+                c.check(frame);
+              }),
+              1);
+    EXPECT_EQ(solver, "TRFL1P");
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, padded(c.text), c.severity, c.number, "SLTEST"));
   }
 }
 
