@@ -21,13 +21,7 @@ namespace tna {
 
 namespace {
 
-constexpr SolutionTexts kSlfrwdTexts{
-    .routine = "SLFRWD",
-    .solver = "TRTH",
-    .timend_severity = 3,
-    .outint_see = kOutintCommaSee,
-    .work_space_needed = kWorkSpaceCommaRecord,
-};
+constexpr SolutionTexts kSlfrwdTexts = thermal_solution_texts("SLFRWD");
 
 class ForwardCore {
  public:

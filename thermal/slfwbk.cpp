@@ -25,13 +25,7 @@ namespace {
 
 constexpr double kNoStepLimit = 1.0e9;  // a DTPMAX at or above it proposes DTIMEI
 
-constexpr SolutionTexts kSlfwbkTexts{
-    .routine = "SLFWBK",
-    .solver = "TRTH",
-    .timend_severity = 3,
-    .outint_see = kOutintCommaSee,
-    .work_space_needed = kWorkSpaceCommaRecord,
-};
+constexpr SolutionTexts kSlfwbkTexts = thermal_solution_texts("SLFWBK");
 
 class ForwardBackwardCore {
  public:

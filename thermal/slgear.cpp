@@ -29,20 +29,8 @@ constexpr int kHistory = 8;
 constexpr double kGrowthCap[7] = {0.0, 10.0, 2.6, 1.9, 1.5, 1.2, 1.05};
 constexpr std::int64_t kAttemptLimit = 2000000001LL;
 
-constexpr SolutionTexts kSlgearTexts{
-    .routine = "SLGEAR",
-    .solver = "TRTH",
-    .timend_severity = 3,
-    .outint_see = kOutintCommaSee,
-    .work_space_needed = kWorkSpaceCommaRecord,
-};
-constexpr SolutionTexts kSlgrdjTexts{
-    .routine = "SLGRDJ",
-    .solver = "TRTH",
-    .timend_severity = 3,
-    .outint_see = kOutintCommaSee,
-    .work_space_needed = kWorkSpaceCommaRecord,
-};
+constexpr SolutionTexts kSlgearTexts = thermal_solution_texts("SLGEAR");
+constexpr SolutionTexts kSlgrdjTexts = thermal_solution_texts("SLGRDJ");
 
 class GearCore {
  public:

@@ -30,13 +30,7 @@ std::int64_t modal_real_words(std::int64_t nt) {
 
 namespace {
 
-constexpr SolutionTexts kSlmodeTexts{
-    .routine = "SLMODE",
-    .solver = "TRTH",
-    .timend_severity = 3,
-    .outint_see = kOutintCommaSee,
-    .work_space_needed = kWorkSpaceCommaRecord,
-};
+constexpr SolutionTexts kSlmodeTexts = thermal_solution_texts("SLMODE");
 
 // One entry of a node's chained store as the rows read it.
 struct RowEntry {

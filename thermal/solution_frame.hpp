@@ -83,6 +83,17 @@ struct SolutionTexts {
 inline constexpr std::string_view kOutintCommaSee = ", see";
 inline constexpr std::string_view kWorkSpaceCommaRecord = " words needed, increase DYSTOR on $EXECUTION record, see";
 
+// The row of a thermal solution worded as most are: SOLVER "TRTH", a skipped
+// solution when TIMEND is not greater than TIMEO (severity 3), and the
+// shared wording above.
+constexpr SolutionTexts thermal_solution_texts(std::string_view routine) {
+  return {.routine = routine,
+          .solver = "TRTH",
+          .timend_severity = 3,
+          .outint_see = kOutintCommaSee,
+          .work_space_needed = kWorkSpaceCommaRecord};
+}
+
 // The output and event times of a running solution.
 struct StepTimes {
   double nominal_output = 0.0;

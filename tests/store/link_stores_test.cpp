@@ -139,17 +139,11 @@ TEST_F(LinkStoresTest, TheFluidViewHoldsTheEntriesTheWalkFinds) {
     const FluidStoreView view;
     ASSERT_EQ(view.nodes(), FLAGS.NumFluidNodes);
     for (std::int32_t f = 1; f <= FLAGS.NumFluidNodes; ++f) {
-      std::vector<Entry> walked[5], seen[5];
-      std::int32_t section = 0, cursor = 0, number = 0, neighbour = 0;
-      do {
-        SFUNPK(1, f, gar_thermalnodestatuses.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), section, cursor, number,
-               neighbour);
-        if (cursor != 0) walked[section].push_back({neighbour, number});
-      } while (cursor != 0);
+      std::vector<Entry> seen[5];
       for (const PcsEntry e : view.links(f)) seen[1].push_back({e.neighbour, e.conductor});
       for (const PcsSection s : {kSectionLinear, kSectionRadiative, kSectionFluidic})
         for (const PcsEntry e : view.section(f, s)) seen[s + 1].push_back({e.neighbour, e.conductor});
-      for (int k = 1; k <= 4; ++k) EXPECT_EQ(seen[k], walked[k]) << "fluid node " << f << " section " << k;
+      for (int k = 1; k <= 4; ++k) EXPECT_EQ(seen[k], fluid_walk(f, k)) << "fluid node " << f << " section " << k;
       EXPECT_EQ(view.internal_index(f), FLAGS.NumThermalNodes + f);
     }
     if (HasFailure()) break;
