@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/case_state.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "frame/files.hpp"
 #include "frame/seams.hpp"
 #include "heaters_acd/acds_manager.hpp"
 #include "heaters_acd/heater_manager.hpp"
@@ -16,6 +18,8 @@
 #include "output/dmptmd.hpp"
 #include "output/tmd_file.hpp"
 #include "output/tmd_variables.hpp"
+#include "paramcases/records.hpp"
+#include "paramcases/run_loop.hpp"
 #include "store/run_setup.hpp"
 #include "store/store_reset.hpp"
 #include "thermal/solution_seams.hpp"
@@ -57,6 +61,14 @@ void register_output_services() {
   };
 }
 
+// The run loop over the base run and the parameter cases.
+void register_paramcase_services() {
+  run_setup_hooks().run_loop = [](std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
+    PARAMX(par_present, model_name, status, kUnitState, kUnitParameters, kUnitCsv);
+  };
+  paramcase_seams().reset_case_state = reset_case_state;
+}
+
 }  // namespace
 
 void register_run_services() {
@@ -65,6 +77,7 @@ void register_run_services() {
   acds_register_seams();
   register_output_services();
   register_thermal_services();
+  register_paramcase_services();
 }
 
 void reset_all_for_tests() {
@@ -75,6 +88,7 @@ void reset_all_for_tests() {
   tmd_reset_for_tests();
   tmv_reset_for_tests();
   dmptmd_reset_for_tests();
+  par_reset_for_tests();
 }
 
 }  // namespace tna

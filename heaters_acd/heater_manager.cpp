@@ -393,9 +393,11 @@ const HeaterRecord* htr_heater(std::size_t k) {
 
 std::int32_t htr_first_v1() { return heater_detail::first_v1(); }
 
+void htr_case_reset() { heater_detail::first_v1() = 1; }
+
 void htr_reset_for_tests() {
   heaters().clear();
-  heater_detail::first_v1() = 1;
+  htr_case_reset();
 }
 
 }  // namespace tna

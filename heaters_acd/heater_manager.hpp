@@ -104,6 +104,12 @@ const HeaterRecord* htr_heater(std::size_t k);
 // 1 while the next VARIABLES1 pass is the first since the last VARIABLES2 pass.
 std::int32_t htr_first_v1();
 
+// Before a case that starts again from the loaded state: the next VARIABLES1
+// pass counts as the first (set-point heaters hold their nodes again, whose
+// statuses the restore has brought back). The heaters and their statistics
+// stay: definitions carry from case to case.
+void htr_case_reset();
+
 // Forgets every heater and sets the first-pass flag again; for tests.
 void htr_reset_for_tests();
 

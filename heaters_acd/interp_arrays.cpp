@@ -356,163 +356,179 @@ std::int32_t table_reals_in_store(std::int32_t ir, std::int32_t nreal) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(nreal, store - ir + 1));
 }
 
-void LADTAB(Vec<const std::int32_t> d, std::int32_t n, const std::int32_t (&fixed)[3], std::int32_t len,
-            std::int32_t nreal, std::int32_t& start, std::int32_t& count, std::int32_t& error) {
-  error = 0;
-  std::int64_t s = 1;
-  count = 0;
-  // Words that may be read: the declared length, within what the store holds.
-  const std::int64_t readable = std::min<std::int64_t>(len, d.size());
-  bool bad_word = false;
-  const auto D = [&](std::int64_t j) -> std::int64_t {
-    if (j < 1 || j > readable) {
-      bad_word = true;
+namespace {
+
+// LADTAB's walk of a table descriptor D for the fixed indices. Every step
+// returns 0 to go on or the number of its "Wrong entry in table" failure; the
+// two reported conditions that are not failures (a fixed index after the free
+// variable, a fixed index above its level's count) set the error code and end
+// the walk at the final test.
+class DescriptorWalk {
+ public:
+  DescriptorWalk(Vec<const std::int32_t> d, std::int32_t n, const std::int32_t (&fixed)[3], std::int32_t len,
+                 std::int32_t nreal)
+      : d_(d), n_(n), fixed_(fixed), len_(len), nreal_(nreal), readable_(std::min<std::int64_t>(len, d.size())) {}
+
+  // The walk and the final test: 0 or the number of the failure.
+  int run() {
+    if (n_ < 1 || n_ > 3) {
+      // N of 0 and -1 go straight to the final test.
+      if (!(n_ < 1 && static_cast<std::int64_t>(n_) * (static_cast<std::int64_t>(n_) + 1) / 2 == 0)) return 7;
+    } else {
+      if (const int failure = check_permutation(); failure != 0) return failure;
+      if (const int failure = walk_levels(); failure != 0) return failure;
+      if (error == 0) {
+        if (const int failure = check_sum(); failure != 0) return failure;
+      }
+    }
+    return final_test();
+  }
+
+  std::int64_t start = 1;  // relative position found
+  std::int32_t count = 0;  // count of the free level
+  std::int32_t error = 0;  // 0, or the code of a reported condition
+
+ private:
+  // D(j); a word outside what may be read marks the walk.
+  std::int64_t word(std::int64_t j) {
+    if (j < 1 || j > readable_) {
+      bad_word_ = true;
       return 0;
     }
-    return d(j);
-  };
-  const auto fail = [&](int number) {
-    report("Wrong entry in table", 4, number, "LADTAB");
-    error = kIntpWrongEntry;
-    start = static_cast<std::int32_t>(std::clamp<std::int64_t>(s, -kInt32Max, kInt32Max));
-  };
-  bool to_final = false;
-  if (n < 1 || n > 3) {
-    const std::int64_t sum = static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(n) + 1) / 2;
-    if (n < 1 && sum == 0) {
-      to_final = true;
-    } else {
-      fail(7);
-      return;
-    }
+    return d_(j);
   }
-  if (!to_final) {
-    // The permutation words must be 1..n, each once.
+
+  // The permutation words must be 1..N, each once.
+  int check_permutation() {
     bool seen[4] = {false, false, false, false};
-    for (std::int32_t a = 1; a <= n; ++a) {
-      const std::int64_t v = D(a + 1);
-      if (bad_word || v < 1 || v > n || seen[v]) {
-        fail(bad_word ? 6 : 7);
-        return;
-      }
+    for (std::int32_t a = 1; a <= n_; ++a) {
+      const std::int64_t v = word(a + 1);
+      if (bad_word_ || v < 1 || v > n_ || seen[v]) return bad_word_ ? 6 : 7;
       seen[v] = true;
     }
-    std::int64_t h = n + 1 + D(n + 2);
-    if (bad_word) {
-      fail(6);
-      return;
-    }
+    return 0;
+  }
+
+  // Levels 1..N from the header position N + 1 + D(N + 2).
+  int walk_levels() {
+    std::int64_t h = n_ + 1 + word(n_ + 2);
+    if (bad_word_) return 6;
     bool free_met = false;
-    for (std::int32_t i = 1; i <= n; ++i) {
-      if (nreal < 1 || h <= 0 || h >= len || h > readable) {
-        fail(6);
-        return;
-      }
-      const std::int32_t k = fixed[i - 1];
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      if (nreal_ < 1 || h <= 0 || h >= len_ || h > readable_) return 6;
+      const std::int32_t k = fixed_[i - 1];
       if (free_met) {
         if (k != 0) {
           report("Table parameters out of order", 3, 1, "LADTAB");
           error = kIntpOutOfOrder;
-          break;
+          return 0;
         }
         continue;
       }
+      int failure = 0;
       if (k == 0) {
-        std::int64_t c = D(h);
-        s = D(h + 1);
-        if (bad_word) {
-          fail(6);
-          return;
-        }
-        if (c == 0) {
-          fail(2);
-          return;
-        }
-        c = c < 0 ? -c : c;
-        // The breakpoint run must lie in the table's reals.
-        if (!run_inside(s, c, nreal)) {
-          fail(8);
-          return;
-        }
-        count = static_cast<std::int32_t>(c);
+        failure = free_level(h);
         free_met = true;
-        continue;
-      }
-      const std::int64_t c = D(h);
-      if (bad_word) {
-        fail(6);
-        return;
-      }
-      const std::int64_t magnitude = c < 0 ? -c : c;
-      if (k > magnitude) {
-        report("Impossible value", 3, 3, "LADTAB");
-        error = kIntpImpossibleValue;
-        break;
-      }
-      if (i == n) {
-        if (c == 0) {
-          fail(4);
-          return;
-        }
-        // Row of the dependent values: the whole row must lie in the reals.
-        std::int64_t row = D(h + 2);
-        if (c < 0) {
-          // Shared form: the row of the fixed index of the level before (the
-          // only row for a table of one variable).
-          const std::int64_t kp = n >= 2 ? fixed[n - 2] : 1;
-          row += (kp - 1) * magnitude;
-        }
-        if (bad_word) {
-          fail(6);
-          return;
-        }
-        s = row + (k - 1);
-        if (!run_inside(row, magnitude, nreal)) {
-          fail(8);
-          return;
-        }
-      } else if (i == n - 1) {
-        const std::int64_t third = D(h + 2);
-        if (bad_word) {
-          fail(6);
-          return;
-        }
-        if (third > 0) {
-          h = h + 3 * static_cast<std::int64_t>(k) - 1;
-        } else if (third < 0) {
-          h = h + 2;
-        } else {
-          fail(5);
-          return;
-        }
-        // The triple's three words must be readable.
-        if (h + 2 > readable) {
-          fail(6);
-          return;
-        }
       } else {
-        h = n + 1 + D(h + 1 + k);
-        if (bad_word) {
-          fail(6);
-          return;
+        const std::int64_t c = word(h);
+        if (bad_word_) return 6;
+        if (k > (c < 0 ? -c : c)) {
+          report("Impossible value", 3, 3, "LADTAB");
+          error = kIntpImpossibleValue;
+          return 0;
+        }
+        if (i == n_) {
+          failure = fixed_last_level(h, k, c);
+        } else if (i == n_ - 1) {
+          failure = fixed_next_to_last_level(h, k);
+        } else {
+          h = n_ + 1 + word(h + 1 + k);
+          if (bad_word_) failure = 6;
         }
       }
+      if (failure != 0) return failure;
     }
-    if (error == 0) {
-      std::int64_t sum = static_cast<std::int64_t>(n) * (n + 1) / 2;
-      for (std::int32_t a = 1; a <= n; ++a) sum -= D(a + 1);
-      if (sum != 0) {
-        fail(7);
-        return;
-      }
-    }
+    return 0;
   }
-  // Final test.
-  if (!(s > 0 && s < nreal)) {
-    fail(8);
+
+  // The free level: its breakpoints, which must lie in the table's reals.
+  int free_level(std::int64_t h) {
+    std::int64_t c = word(h);
+    start = word(h + 1);
+    if (bad_word_) return 6;
+    if (c == 0) return 2;
+    c = c < 0 ? -c : c;
+    if (!run_inside(start, c, nreal_)) return 8;
+    count = static_cast<std::int32_t>(c);
+    return 0;
+  }
+
+  // Level N fixed at k (count c at h): the position of the value in its row,
+  // the whole row inside the table's reals.
+  int fixed_last_level(std::int64_t h, std::int32_t k, std::int64_t c) {
+    if (c == 0) return 4;
+    const std::int64_t magnitude = c < 0 ? -c : c;
+    std::int64_t row = word(h + 2);
+    if (c < 0) {
+      // Shared form: the row of the fixed index of the level before (the
+      // only row for a table of one variable).
+      const std::int64_t kp = n_ >= 2 ? fixed_[n_ - 2] : 1;
+      row += (kp - 1) * magnitude;
+    }
+    if (bad_word_) return 6;
+    start = row + (k - 1);
+    return run_inside(row, magnitude, nreal_) ? 0 : 8;
+  }
+
+  // Level N - 1 fixed at k: on to the k-th leaf triple, or to the shared one.
+  int fixed_next_to_last_level(std::int64_t& h, std::int32_t k) {
+    const std::int64_t third = word(h + 2);
+    if (bad_word_) return 6;
+    if (third > 0) {
+      h = h + 3 * static_cast<std::int64_t>(k) - 1;
+    } else if (third < 0) {
+      h = h + 2;
+    } else {
+      return 5;
+    }
+    // The triple's three words must be readable.
+    return h + 2 > readable_ ? 6 : 0;
+  }
+
+  // The permutation words sum to N(N+1)/2.
+  int check_sum() {
+    std::int64_t sum = static_cast<std::int64_t>(n_) * (n_ + 1) / 2;
+    for (std::int32_t a = 1; a <= n_; ++a) sum -= word(a + 1);
+    return sum != 0 ? 7 : 0;
+  }
+
+  int final_test() const { return start > 0 && start < nreal_ ? 0 : 8; }
+
+  Vec<const std::int32_t> d_;
+  std::int32_t n_;
+  const std::int32_t (&fixed_)[3];
+  std::int32_t len_;
+  std::int32_t nreal_;
+  std::int64_t readable_;  // the declared length, within what the store holds
+  bool bad_word_ = false;
+};
+
+}  // namespace
+
+void LADTAB(Vec<const std::int32_t> d, std::int32_t n, const std::int32_t (&fixed)[3], std::int32_t len,
+            std::int32_t nreal, std::int32_t& start, std::int32_t& count, std::int32_t& error) {
+  count = 0;
+  DescriptorWalk walk(d, n, fixed, len, nreal);
+  const int failure = walk.run();
+  count = walk.count;
+  error = walk.error;
+  if (failure != 0) {
+    report("Wrong entry in table", 4, failure, "LADTAB");
+    error = kIntpWrongEntry;
+    start = static_cast<std::int32_t>(std::clamp<std::int64_t>(walk.start, -kInt32Max, kInt32Max));
     return;
   }
-  start = static_cast<std::int32_t>(s);
+  start = static_cast<std::int32_t>(walk.start);
 }
 
 void LSINT1(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int32_t order, std::int32_t k1,

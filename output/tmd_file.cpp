@@ -9,6 +9,7 @@
 
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
+#include "output/print_page.hpp"
 #include "output/tmd_internal.hpp"
 #include "store/model_directory.hpp"
 
@@ -344,159 +345,183 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
   status = run();
 }
 
+namespace {
+
+// The string attributes of the file, of "AnalysisSet1" and of "DataGroup1".
+herr_t string_attributes_create(const TmdSlot& slot, const TmvThermalModelVariables& r) {
+  const hid_t root = slot.fileid.get();
+  const hid_t set1 = slot.analysisset1id.get();
+  const hid_t data1 = slot.datagroup1id.get();
+  TMD_TRY(string_attribute(root, 24, "Description", r.thejobname.view()));
+  TMD_TRY(string_attribute(root, 5, "FileVersion", "01.00"));
+  TMD_TRY(string_attribute(set1, 24, "Description", r.thejobname.view()));
+  TMD_TRY(string_attribute(set1, 17, "Date", r.thejobdate.view()));
+  TMD_TRY(string_attribute(data1, 100, "Description", r.description.view()));
+  TMD_TRY(string_attribute(data1, 20, "TELKAR_version", kProductVersion));
+  return string_attribute(data1, 8, "Time", r.thejobtime.view());
+}
+
+// "times": one entry per slice.
+herr_t times_create(TmdSlot& slot) {
+  const hsize_t dims[1] = {0}, maxdims[1] = {H5S_UNLIMITED}, chunk[1] = {kTmdSliceChunk};
+  return hsrdatasetcreate(slot.datagroup1id.get(), chunk, 1, dims, maxdims, "times", H5T_IEEE_F64LE,
+                          slot.timesdatasetid);
+}
+
+// The selected thermal (or fluid) nodes: their rows, the names of their real,
+// string and integer attributes and a data dataset for each kind.
+herr_t nodes_create(TmdSlot& slot, const TmvThermalModelVariables& r, bool fluid) {
+  const TmdSelection& sel = slot.selection;
+  const std::int32_t nt = sel.numberofthermalnodes;
+  const hid_t set1 = slot.analysisset1id.get();
+  const hid_t data1 = slot.datagroup1id.get();
+  std::vector<std::int32_t> rows;
+  for (std::int32_t d : sel.selectednodes) {
+    if (fluid != (d > nt)) continue;
+    if (!fluid && d > gar_thermalnodenums.size()) continue;
+    if (fluid && d - nt > gar_fluidnodenums.size()) continue;
+    rows.push_back(fluid ? gar_fluidnodenums(d - nt) : gar_thermalnodenums(d));
+    rows.push_back(NDSSMD(d));
+  }
+  const auto count = static_cast<std::int32_t>(rows.size() / 2);
+  (fluid ? slot.numselectedfluidnodes : slot.numselectedthermalnodes) = count;
+  if (count < 1) return 0;
+  h5::Handle s24 = string_type(24);
+  TMD_TRY(id_status(s24.get()));
+  const char* prefix = fluid ? "fluidNodes" : "thermalNodes";
+  auto named = [&](const char* suffix) { return std::string(prefix) + suffix; };
+  TMD_TRY(node_rows_dataset(set1, prefix, rows));
+  const std::vector<std::string> real = attribute_names(sel, r, fluid, 1);
+  TMD_TRY(names_dataset(set1, named("RealAttributes").c_str(), 32, real));
+  (fluid ? slot.numrealfluidattributes : slot.numrealthermalattributes) = static_cast<std::int32_t>(real.size());
+  TMD_TRY(datacreate(named("RealData").c_str(), H5T_IEEE_F64LE, data1, static_cast<std::int32_t>(real.size()), count,
+                     true, fluid ? slot.fluidnodesrealdatasetid : slot.thermalnodesrealdatasetid));
+  const std::vector<std::string> strings = attribute_names(sel, r, fluid, 2);
+  TMD_TRY(names_dataset(set1, named("StringAttributes").c_str(), 32, strings));
+  (fluid ? slot.numstringfluidattributes : slot.numstringthermalattributes) = static_cast<std::int32_t>(strings.size());
+  TMD_TRY(datacreate(named("StringData").c_str(), s24.get(), data1, static_cast<std::int32_t>(strings.size()), count,
+                     true, fluid ? slot.fluidnodesstringdatasetid : slot.thermalnodesstringdatasetid));
+  if (sel.numuserint > 0) {
+    const std::vector<std::string> ints = attribute_names(sel, r, fluid, 3);
+    TMD_TRY(names_dataset(set1, named("IntegerAttributes").c_str(), 32, ints));
+    (fluid ? slot.numintegerfluidattributes : slot.numintegerthermalattributes) =
+        static_cast<std::int32_t>(ints.size());
+    TMD_TRY(datacreate(named("IntegerData").c_str(), H5T_STD_I32LE, data1, static_cast<std::int32_t>(ints.size()),
+                       count, true, fluid ? slot.fluidnodesintegerdatasetid : slot.thermalnodesintegerdatasetid));
+  }
+  return 0;
+}
+
+// The conductor rows of every selected type (M and GP share theirs), each
+// released once written, and a data dataset per selected type.
+herr_t conductors_create(TmdSlot& slot) {
+  const TmdSelection& sel = slot.selection;
+  const hid_t set1 = slot.analysisset1id.get();
+  const hid_t data1 = slot.datagroup1id.get();
+  std::int32_t info_status = 0;
+  GetConductorInfo(info_status);
+  static constexpr const char* kRowNames[5] = {"conductorsGL", "conductorsGR", "conductorsGF", "conductorsGV",
+                                               "conductorsM_GP"};
+  static constexpr const char* kDataNames[6] = {"conductorDataGL", "conductorDataGR", "conductorDataGF",
+                                                "conductorDataGV", "conductorDataM",  "conductorDataGP"};
+  auto flag = [&](int k) { return sel.conductortypeflags[static_cast<std::size_t>(k)] != 0; };
+  for (int k = 0; k < 5; ++k) {
+    std::vector<TmdConductorRow>& rows = conductor_rows_mut(k);
+    const bool wanted = k < 4 ? flag(k) : (flag(kTmdM) || flag(kTmdGP));
+    if (wanted && !rows.empty()) {
+      const hsize_t n = rows.size();
+      const hsize_t dims[2] = {n, 4}, chunk[2] = {row_chunk(n), 4};
+      const herr_t st = once_dataset(set1, kRowNames[k], H5T_STD_I32LE, H5T_NATIVE_INT32, 2, dims, chunk, rows.data());
+      std::vector<TmdConductorRow>().swap(rows);
+      TMD_TRY(st);
+      const auto count = static_cast<std::int32_t>(n);
+      for (int d : k < 4 ? std::vector<int>{k} : std::vector<int>{kTmdM, kTmdGP}) {
+        if (!flag(d)) continue;
+        TMD_TRY(datacreate(kDataNames[d], H5T_IEEE_F64LE, data1, 2, count, true,
+                           slot.conductordatasetids[static_cast<std::size_t>(d)]));
+      }
+    }
+    std::vector<TmdConductorRow>().swap(rows);
+  }
+  return 0;
+}
+
+// The user constants of the selected submodels by kind (their records and a
+// data dataset of one column each) and the control constants (names, data).
+herr_t constants_create(TmdSlot& slot) {
+  const TmdSelection& sel = slot.selection;
+  const hid_t set1 = slot.analysisset1id.get();
+  const hid_t data1 = slot.datagroup1id.get();
+  h5::Handle s132 = string_type(132);
+  TMD_TRY(id_status(s132.get()));
+  const Mat<std::int32_t> dir = model_directory();
+  auto word = [&](std::int32_t w, std::int32_t m) -> std::int32_t { return m >= 1 && m <= dir.cols() ? dir(w, m) : 0; };
+  const std::int32_t counts[3] = {sel.numuserconstreal, sel.numuserconstint, sel.numuserconstchar};
+  static constexpr const char* kUserNames[3] = {"userConstantsReal", "userConstantsInteger", "userConstantsString"};
+  static constexpr const char* kUserData[3] = {"userConstantsRealData", "userConstantsIntegerData",
+                                               "userConstantsStringData"};
+  const hid_t data_types[3] = {H5T_IEEE_F64LE, H5T_STD_I32LE, s132.get()};
+  h5::Handle* data_ids[3] = {&slot.userconstantsrealdatasetid, &slot.userconstantsintdatasetid,
+                             &slot.userconstantschardatasetid};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (counts[kind] < 1) continue;
+    std::vector<std::string> names;
+    std::vector<std::int32_t> models;
+    for (std::int32_t m = sel.firstsubmodel; m <= sel.lastsubmodel; ++m) {
+      std::int32_t first = 0, last = 0;
+      if (kind == 0) first = word(kDirConstNames, m), last = word(kDirIntConstNames, m);
+      if (kind == 1) first = word(kDirIntConstNames, m), last = word(kDirCharConstNames, m);
+      if (kind == 2) first = word(kDirCharConstNames, m), last = word(kDirConstNames, m + 1);
+      for (std::int32_t k = first + 1; k <= last && k <= gar_userconstnames.size(); ++k) {
+        names.emplace_back(gar_userconstnames(k).view());
+        models.push_back(m);
+      }
+    }
+    // One record per column of the data dataset.
+    names.resize(static_cast<std::size_t>(counts[kind]));
+    models.resize(static_cast<std::size_t>(counts[kind]), 0);
+    TMD_TRY(user_constants_dataset(set1, kUserNames[kind], names, models));
+    TMD_TRY(datacreate(kUserData[kind], data_types[kind], data1, 1, counts[kind], false, *data_ids[kind]));
+  }
+  auto cc_names = [](const auto& table) {
+    std::vector<std::string> out;
+    for (const CcName& n : table) out.emplace_back(cc_name(n));
+    return out;
+  };
+  TMD_TRY(names_dataset(set1, "controlConstantsReal", 6, cc_names(gcc_ctrl_const_names_real)));
+  TMD_TRY(datacreate("controlConstantsRealData", H5T_IEEE_F64LE, data1, 1, kNumGlobalReal, false,
+                     slot.mcontrolconstantsrealdatasetid));
+  TMD_TRY(names_dataset(set1, "controlConstantsInteger", 6, cc_names(gcc_ctrl_const_names_int)));
+  TMD_TRY(datacreate("controlConstantsIntegerData", H5T_STD_I32LE, data1, 1, kNumGlobalInt, false,
+                     slot.mcontrolconstantsintdatasetid));
+  TMD_TRY(names_dataset(set1, "controlConstantsString", 6, cc_names(gcc_ctrl_const_names_char)));
+  return datacreate("controlConstantsStringData", s132.get(), data1, 1, kNumGlobalText, false,
+                    slot.mcontrolconstantschardatasetid);
+}
+
+// The structure of the slot's file for the selection of the input record.
+herr_t datasets_create(TmdSlot& slot, const TmvThermalModelVariables& r) {
+  slot.selection = selection_of(r);
+  slot.selection_captured = true;
+  slot.selection_warned = false;
+  const TmdSelection& sel = slot.selection;
+  TMD_TRY(string_attributes_create(slot, r));
+  TMD_TRY(modelscreate(slot.analysisset1id.get(), r.numberofsubmodels));
+  TMD_TRY(times_create(slot));
+  if (sel.wantnodes != 0 && sel.numberofthermalnodes > 0) TMD_TRY(nodes_create(slot, r, false));
+  if (sel.wantnodes != 0 && sel.numberoffluidnodes > 0) TMD_TRY(nodes_create(slot, r, true));
+  if (sel.wantconductors != 0) TMD_TRY(conductors_create(slot));
+  if (sel.wantconstants != 0) TMD_TRY(constants_create(slot));
+  return 0;
+}
+
+}  // namespace
+
 void tmdcreatedatasets(std::int32_t& status) {
   h5::QuietErrors quiet;
   const TmvThermalModelVariables& r = tmv_record();
   TmdSlot& slot = slot_mut(r.fileindex);
-  auto run = [&]() -> herr_t {
-    if (!valid_slot(r.fileindex) || !slot.fileid.ok()) return -1;
-    slot.selection = selection_of(r);
-    slot.selection_captured = true;
-    slot.selection_warned = false;
-    const TmdSelection& sel = slot.selection;
-    const hid_t root = slot.fileid.get();
-    const hid_t set1 = slot.analysisset1id.get();
-    const hid_t data1 = slot.datagroup1id.get();
-    // 1. string attributes
-    TMD_TRY(string_attribute(root, 24, "Description", r.thejobname.view()));
-    TMD_TRY(string_attribute(root, 5, "FileVersion", "01.00"));
-    TMD_TRY(string_attribute(set1, 24, "Description", r.thejobname.view()));
-    TMD_TRY(string_attribute(set1, 17, "Date", r.thejobdate.view()));
-    TMD_TRY(string_attribute(data1, 100, "Description", r.description.view()));
-    TMD_TRY(string_attribute(data1, 20, "TELKAR_version", "2020"));
-    TMD_TRY(string_attribute(data1, 8, "Time", r.thejobtime.view()));
-    // 2. models
-    TMD_TRY(modelscreate(set1, r.numberofsubmodels));
-    // 3. times
-    {
-      const hsize_t dims[1] = {0}, maxdims[1] = {H5S_UNLIMITED}, chunk[1] = {kTmdSliceChunk};
-      TMD_TRY(hsrdatasetcreate(data1, chunk, 1, dims, maxdims, "times", H5T_IEEE_F64LE, slot.timesdatasetid));
-    }
-    const std::int32_t nt = sel.numberofthermalnodes;
-    h5::Handle s24 = string_type(24), s32 = string_type(32), s6 = string_type(6), s132 = string_type(132);
-    TMD_TRY(id_status(s24.get()));
-    TMD_TRY(id_status(s32.get()));
-    TMD_TRY(id_status(s6.get()));
-    TMD_TRY(id_status(s132.get()));
-    // 4. and 5. thermal and fluid nodes
-    auto node_part = [&](bool fluid) -> herr_t {
-      std::vector<std::int32_t> rows;
-      for (std::int32_t d : sel.selectednodes) {
-        if (fluid != (d > nt)) continue;
-        if (!fluid && d > gar_thermalnodenums.size()) continue;
-        if (fluid && d - nt > gar_fluidnodenums.size()) continue;
-        rows.push_back(fluid ? gar_fluidnodenums(d - nt) : gar_thermalnodenums(d));
-        rows.push_back(NDSSMD(d));
-      }
-      const auto count = static_cast<std::int32_t>(rows.size() / 2);
-      (fluid ? slot.numselectedfluidnodes : slot.numselectedthermalnodes) = count;
-      if (count < 1) return 0;
-      const char* prefix = fluid ? "fluidNodes" : "thermalNodes";
-      auto named = [&](const char* suffix) { return std::string(prefix) + suffix; };
-      TMD_TRY(node_rows_dataset(set1, prefix, rows));
-      const std::vector<std::string> real = attribute_names(sel, r, fluid, 1);
-      TMD_TRY(names_dataset(set1, named("RealAttributes").c_str(), 32, real));
-      (fluid ? slot.numrealfluidattributes : slot.numrealthermalattributes) = static_cast<std::int32_t>(real.size());
-      TMD_TRY(datacreate(named("RealData").c_str(), H5T_IEEE_F64LE, data1, static_cast<std::int32_t>(real.size()),
-                         count, true, fluid ? slot.fluidnodesrealdatasetid : slot.thermalnodesrealdatasetid));
-      const std::vector<std::string> strings = attribute_names(sel, r, fluid, 2);
-      TMD_TRY(names_dataset(set1, named("StringAttributes").c_str(), 32, strings));
-      (fluid ? slot.numstringfluidattributes : slot.numstringthermalattributes) =
-          static_cast<std::int32_t>(strings.size());
-      TMD_TRY(datacreate(named("StringData").c_str(), s24.get(), data1, static_cast<std::int32_t>(strings.size()),
-                         count, true, fluid ? slot.fluidnodesstringdatasetid : slot.thermalnodesstringdatasetid));
-      if (sel.numuserint > 0) {
-        const std::vector<std::string> ints = attribute_names(sel, r, fluid, 3);
-        TMD_TRY(names_dataset(set1, named("IntegerAttributes").c_str(), 32, ints));
-        (fluid ? slot.numintegerfluidattributes : slot.numintegerthermalattributes) =
-            static_cast<std::int32_t>(ints.size());
-        TMD_TRY(datacreate(named("IntegerData").c_str(), H5T_STD_I32LE, data1, static_cast<std::int32_t>(ints.size()),
-                           count, true, fluid ? slot.fluidnodesintegerdatasetid : slot.thermalnodesintegerdatasetid));
-      }
-      return 0;
-    };
-    if (sel.wantnodes != 0 && nt > 0) TMD_TRY(node_part(false));
-    if (sel.wantnodes != 0 && sel.numberoffluidnodes > 0) TMD_TRY(node_part(true));
-    // 6. conductors
-    if (sel.wantconductors != 0) {
-      std::int32_t info_status = 0;
-      GetConductorInfo(info_status);
-      static constexpr const char* kRowNames[5] = {"conductorsGL", "conductorsGR", "conductorsGF", "conductorsGV",
-                                                   "conductorsM_GP"};
-      static constexpr const char* kDataNames[6] = {"conductorDataGL", "conductorDataGR", "conductorDataGF",
-                                                    "conductorDataGV", "conductorDataM",  "conductorDataGP"};
-      auto flag = [&](int k) { return sel.conductortypeflags[static_cast<std::size_t>(k)] != 0; };
-      for (int k = 0; k < 5; ++k) {
-        std::vector<TmdConductorRow>& rows = conductor_rows_mut(k);
-        const bool wanted = k < 4 ? flag(k) : (flag(kTmdM) || flag(kTmdGP));
-        if (wanted && !rows.empty()) {
-          const hsize_t n = rows.size();
-          const hsize_t dims[2] = {n, 4}, chunk[2] = {row_chunk(n), 4};
-          const herr_t st =
-              once_dataset(set1, kRowNames[k], H5T_STD_I32LE, H5T_NATIVE_INT32, 2, dims, chunk, rows.data());
-          std::vector<TmdConductorRow>().swap(rows);
-          TMD_TRY(st);
-          const auto count = static_cast<std::int32_t>(n);
-          for (int d : k < 4 ? std::vector<int>{k} : std::vector<int>{kTmdM, kTmdGP}) {
-            if (!flag(d)) continue;
-            TMD_TRY(datacreate(kDataNames[d], H5T_IEEE_F64LE, data1, 2, count, true,
-                               slot.conductordatasetids[static_cast<std::size_t>(d)]));
-          }
-        }
-        std::vector<TmdConductorRow>().swap(rows);
-      }
-    }
-    // 7. constants
-    if (sel.wantconstants != 0) {
-      const Mat<std::int32_t> dir = model_directory();
-      auto word = [&](std::int32_t w, std::int32_t m) -> std::int32_t {
-        return m >= 1 && m <= dir.cols() ? dir(w, m) : 0;
-      };
-      const std::int32_t counts[3] = {sel.numuserconstreal, sel.numuserconstint, sel.numuserconstchar};
-      static constexpr const char* kUserNames[3] = {"userConstantsReal", "userConstantsInteger", "userConstantsString"};
-      static constexpr const char* kUserData[3] = {"userConstantsRealData", "userConstantsIntegerData",
-                                                   "userConstantsStringData"};
-      const hid_t data_types[3] = {H5T_IEEE_F64LE, H5T_STD_I32LE, s132.get()};
-      h5::Handle* data_ids[3] = {&slot.userconstantsrealdatasetid, &slot.userconstantsintdatasetid,
-                                 &slot.userconstantschardatasetid};
-      for (int kind = 0; kind < 3; ++kind) {
-        if (counts[kind] < 1) continue;
-        std::vector<std::string> names;
-        std::vector<std::int32_t> models;
-        for (std::int32_t m = sel.firstsubmodel; m <= sel.lastsubmodel; ++m) {
-          std::int32_t first = 0, last = 0;
-          if (kind == 0) first = word(kDirConstNames, m), last = word(kDirIntConstNames, m);
-          if (kind == 1) first = word(kDirIntConstNames, m), last = word(kDirCharConstNames, m);
-          if (kind == 2) first = word(kDirCharConstNames, m), last = word(kDirConstNames, m + 1);
-          for (std::int32_t k = first + 1; k <= last && k <= gar_userconstnames.size(); ++k) {
-            names.emplace_back(gar_userconstnames(k).view());
-            models.push_back(m);
-          }
-        }
-        // One record per column of the data dataset.
-        names.resize(static_cast<std::size_t>(counts[kind]));
-        models.resize(static_cast<std::size_t>(counts[kind]), 0);
-        TMD_TRY(user_constants_dataset(set1, kUserNames[kind], names, models));
-        TMD_TRY(datacreate(kUserData[kind], data_types[kind], data1, 1, counts[kind], false, *data_ids[kind]));
-      }
-      auto cc_names = [](const auto& table) {
-        std::vector<std::string> out;
-        for (const CcName& n : table) out.emplace_back(cc_name(n));
-        return out;
-      };
-      TMD_TRY(names_dataset(set1, "controlConstantsReal", 6, cc_names(gcc_ctrl_const_names_real)));
-      TMD_TRY(datacreate("controlConstantsRealData", H5T_IEEE_F64LE, data1, 1, kNumGlobalReal, false,
-                         slot.mcontrolconstantsrealdatasetid));
-      TMD_TRY(names_dataset(set1, "controlConstantsInteger", 6, cc_names(gcc_ctrl_const_names_int)));
-      TMD_TRY(datacreate("controlConstantsIntegerData", H5T_STD_I32LE, data1, 1, kNumGlobalInt, false,
-                         slot.mcontrolconstantsintdatasetid));
-      TMD_TRY(names_dataset(set1, "controlConstantsString", 6, cc_names(gcc_ctrl_const_names_char)));
-      TMD_TRY(datacreate("controlConstantsStringData", s132.get(), data1, 1, kNumGlobalText, false,
-                         slot.mcontrolconstantschardatasetid));
-    }
-    return 0;
-  };
-  status = run();
+  status = valid_slot(r.fileindex) && slot.fileid.ok() ? datasets_create(slot, r) : -1;
 }
 
 void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {

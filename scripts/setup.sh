@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever the build, the tests and the benchmarks need from Debian's
-# packages; with --fuzz also clang and its libFuzzer for the fuzz preset.
+# packages (the Python ones for the property-table generator's check, which the
+# release test run makes); with --fuzz also clang and its libFuzzer for the
+# fuzz preset.
 # Safe to re-run: it asks apt only when something is missing.
 set -euo pipefail
 
@@ -8,6 +10,7 @@ packages=(
   g++ gfortran cmake ninja-build pkg-config
   libhdf5-dev hdf5-tools zlib1g-dev python3-h5py
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  python3-numpy python3-scipy python3-iapws
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)

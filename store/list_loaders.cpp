@@ -1,150 +1,26 @@
 #include "store/list_loaders.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
-#include "frame/fatal.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
-#include "runtime/units.hpp"
+#include "store/list_loader_support.hpp"
 #include "store/load_seams.hpp"
-#include "store/mdb_lists.hpp"
 #include "store/model_directory.hpp"
 
 namespace tna {
 
+using namespace loader_detail;  // NOLINT(google-build-using-namespace)
+
 namespace {
-
-// ---- small helpers ----
-
-std::int32_t cap(std::int64_t flags_count, std::int64_t array_size) {
-  const std::int64_t c = std::min(std::max<std::int64_t>(flags_count, 0), array_size);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(c, std::numeric_limits<std::int32_t>::max()));
-}
-
-Mat<std::int32_t> dir() { return model_directory(); }
-
-std::string file_name(const LoadState& s) {
-  std::string path = io::unit_path(s.unit);
-  return path.empty() ? std::string("(not open)") : path;
-}
-
-// "submodel 2 (PANEL) of the model data file X.MDB"
-std::string where(const LoadState& s) {
-  return "submodel " + std::to_string(s.m) + " (" + std::string(s.name.trimmed()) + ") of the model data file " +
-         file_name(s);
-}
-
-void detail(const LoadState& s, std::string_view routine, const std::string& problem, const std::string& info) {
-  SETERX(problem + "@Loading " + where(s) + "@" + info, 3, 1, routine);
-}
-
-// Reports a failed item read. status 1: the header is not the expected item;
-// 2: the values do not fit their array. `values` is what the last item header
-// read claims.
-void report_read(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                 std::int32_t status, const std::int32_t* header, std::int64_t values, std::int64_t capacity) {
-  if (status == 1) {
-    detail(s, routine, "Unexpected item where list " + std::to_string(list) + " (" + std::string(what) + ") belongs",
-           "Found the item header (" + std::to_string(header[0]) + ", " + std::to_string(header[1]) + ", " +
-               std::to_string(header[2]) + "); the list directory marks the lists present");
-  } else if (status == 2) {
-    detail(s, routine, "List " + std::to_string(list) + " (" + std::string(what) + ") does not fit its array",
-           "The item holds " + std::to_string(values) + " values; the model's sizes leave room for " +
-               std::to_string(capacity) + " in all");
-  } else if (status != 0) {
-    detail(s, routine, "List " + std::to_string(list) + " (" + std::string(what) + ") cannot be read",
-           "Status " + std::to_string(status));
-  }
-}
-
-void report_count(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                  std::int64_t count, std::int64_t expected, std::string_view rule) {
-  detail(s, routine,
-         "List " + std::to_string(list) + " (" + std::string(what) + ") holds " + std::to_string(count) +
-             " values where " + std::to_string(expected) + " are expected",
-         std::string(rule));
-}
-
-// Whether a list read holds other than the expected count of values; if so,
-// reports it.
-bool count_wrong(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                 std::int64_t count, std::int64_t expected, std::string_view rule) {
-  if (count == expected) return false;
-  report_count(s, routine, list, what, count, expected, rule);
-  return true;
-}
-
-// The item readers of the three kinds of list, and what an item header's
-// length word claims in values of that kind.
-void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, Vec<std::int32_t> values,
-               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
-  SCOMII(offset, capacity, list, unit, values, count, status, header);
-}
-void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, Vec<double> values,
-               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
-  Scomdd(offset, capacity, list, unit, values, count, status, header);
-}
-void read_item(std::int32_t offset, std::int32_t capacity, std::int32_t list, int unit, TextVec values,
-               std::int32_t& count, std::int32_t& status, std::int32_t* header) {
-  SCOMZZ(offset, capacity, list, unit, values, count, status, header);
-}
-std::int64_t claimed_values(Vec<std::int32_t>, std::int32_t length) { return length; }
-std::int64_t claimed_values(Vec<double>, std::int32_t length) { return length / 2; }
-std::int64_t claimed_values(TextVec values, std::int32_t length) {
-  const std::int64_t len = std::max<std::int64_t>(values.elem_len(), 1);
-  return (length + len - 1) / len;
-}
-
-// The meaning of a list for the loader's messages (the catalogue's).
-std::string_view list_meaning(std::int32_t list) {
-  const ModelDataList* l = model_data_list(list);
-  return l != nullptr ? l->meaning : std::string_view("list");
-}
-
-// Reads list `list` into `target` (a global array or a view of integers,
-// reals or texts) from position offset + 1, within `capacity`, and reports a
-// failed read with the list's meaning. `room` is what the report gives as the
-// room for the values (the capacity less the offset for reads into a region
-// of the dynamic core; else the capacity).
-template <typename Target>
-std::int32_t read_list(LoadState& s, std::string_view routine, std::int32_t list, std::int64_t offset,
-                       std::int32_t capacity, const Target& target, std::int32_t& count, std::int64_t room = -1) {
-  const auto values = [&] {
-    if constexpr (requires { target.vec(); }) {
-      return target.vec();
-    } else {
-      return target;
-    }
-  }();
-  std::int32_t status = 0;
-  std::int32_t header[4] = {0, 0, 0, 0};
-  count = 0;
-  if (offset < 0 || offset > capacity) {
-    status = 2;
-  } else {
-    read_item(static_cast<std::int32_t>(offset), capacity, list, s.unit, values, count, status, header);
-  }
-  report_read(s, routine, list, list_meaning(list), status, header, claimed_values(values, header[2]),
-              room >= 0 ? room : capacity);
-  return status;
-}
-
-std::int32_t skip_lists(LoadState& s, std::int32_t first, std::int32_t last) {
-  std::int32_t status = 0;
-  SCOMSK(s.lists, first, last, s.unit, status);
-  return status;
-}
 
 // One step of a stage: a loader, or (without one) the skip of lists
 // first..last; `label` is what a failed step writes into the stage label.
@@ -162,30 +38,6 @@ std::int32_t run_steps(LoadState& s, std::initializer_list<Step> steps) {
     if (status != 0) return s.fail(step.label, status);
   }
   return 0;
-}
-
-// The submodel's thermal node numbers are positions d+1..d+n.
-Vec<std::int32_t> submodel_thermal_numbers(std::int32_t m) {
-  const Mat<std::int32_t> d = dir();
-  const std::int64_t first = d(kDirThermalNodes, m);
-  const std::int64_t n = d(kDirThermalNodes, m + 1) - first;
-  if (n < 1) return {};
-  return gar_thermalnodenums.vec().tail(first + 1, n);
-}
-
-// Node numbers of a submodel must be ascending and unique: the look-ups search
-// them by bisection.
-bool ascending_unique(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,
-                      Vec<std::int32_t> numbers) {
-  for (std::int64_t i = 2; i <= numbers.size(); ++i) {
-    if (numbers(i) <= numbers(i - 1)) {
-      detail(s, routine, "The " + std::string(what) + " of list " + std::to_string(list) + " are not ascending",
-             "Node number " + std::to_string(numbers(i)) + " follows " + std::to_string(numbers(i - 1)) +
-                 "; every node number of a submodel must be unique and the list ascending");
-      return false;
-    }
-  }
-  return true;
 }
 
 // ---- one kind of conductor ----
@@ -485,37 +337,6 @@ std::int32_t LOADJ(LoadState& s) {
   return 0;
 }
 
-// ---------------------------------------------------------------- LOADC1
-
-std::int32_t LOADC1(LoadState& s) {
-  std::int32_t status = run_steps(s, {{LOADE, 0, 0, "NODAL PROPERTIES"},
-                                      {LOADF, 0, 0, "SIMPLE CONDUCTORS"},
-                                      {LOADG, 0, 0, "INTER-MODEL COND VALUES"},
-                                      {nullptr, 25, 25, "SKIP LIST 25"},
-                                      {LOADH, 0, 0, "INTER-MODEL COND FLAGS"},
-                                      {nullptr, 29, 29, "SKIP LIST 29"},
-                                      {LOADI, 0, 0, "INTER-MODEL NODE PAIRS"},
-                                      {nullptr, 33, 33, "SKIP LIST 33"},
-                                      {LOADJ, 0, 0, "GV NODE PAIRS"}});
-  if (status != 0) return status;
-  // List 35: the raw node-copy list, main model only, read into its own region.
-  if (s.m == 1) {
-    s.node_copy_words = 0;
-    if (s.lists.present(35)) {
-      Vec<std::int32_t> core = loader_core();
-      const std::int64_t start = core(kCoreNodeCopy);
-      const std::int64_t region = 2 * static_cast<std::int64_t>(std::max(FLAGS.LenNodeCopyList, 0));
-      status = read_list(s, "LOADC1", 35, start - 1,
-                         static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
-                         s.node_copy_words, region);
-    }
-  } else {
-    status = skip_lists(s, 35, 35);
-  }
-  if (status != 0) return s.fail("SKIP LIST 35", status);
-  return run_steps(s, {{nullptr, 36, 44, "SKIP LISTS 36-44"}});
-}
-
 // ---------------------------------------------------------------- LOADL
 
 std::int32_t LOADL(LoadState& s) {
@@ -624,344 +445,6 @@ std::int32_t LOADL(LoadState& s) {
     return 1;
   }
   return 0;
-}
-
-// ---------------------------------------------------------------- LOADM / SAPTUP
-
-void SAPTUP(std::array<std::int32_t, kArrayOffsetWords>& offsets, std::int32_t first, std::int32_t last,
-            std::int32_t& status, SaptupFault* fault) {
-  status = 0;
-  const std::int64_t lcv = std::max(FLAGS.LenCharValue, 0);
-  std::array<std::int64_t, kArrayOffsetWords + 1> w{};
-  for (int k = 1; k <= kArrayOffsetWords; ++k)
-    w[static_cast<std::size_t>(k)] = offsets[static_cast<std::size_t>(k - 1)];
-  w[4] *= lcv;  // characters for the duration of the call
-  w[8] *= lcv;
-  const std::int64_t info_size = std::min<std::int64_t>(w[5], gar_arrayinfolist.size());
-  const std::int64_t pointers = std::min<std::int64_t>(last, gar_arrayinfopointers.size());
-  const auto word = [&](std::int64_t position) -> std::int32_t& { return gar_arrayinfolist(position); };
-  std::int64_t at = 0;  // the pointer position being checked
-  const auto refuse = [&](bool pointer_list, const std::string& text) {
-    status = 3;
-    if (fault != nullptr) *fault = SaptupFault{at, pointer_list, text};
-  };
-  // The values of one kind that an entry's (count, first position) words
-  // take: the position is relative to the submodel's values of that kind,
-  // whose number is `available`; an empty array's position is not used.
-  const auto values_fit = [&](std::int64_t e, int count_word, int position_word, std::int64_t available,
-                              const char* what) {
-    const std::int64_t count = word(e + count_word - 1);
-    const std::int64_t position = word(e + position_word - 1);
-    if (count < 0) {
-      refuse(false, std::string("its ") + what + " count " + std::to_string(count) + " (word " +
-                        std::to_string(count_word) + ") is below 0");
-      return false;
-    }
-    if (count == 0) return true;
-    if (position < 1 || position - 1 + count > available) {
-      refuse(false, std::string("its ") + what + " from position " + std::to_string(position) + " (word " +
-                        std::to_string(position_word) + "), " + std::to_string(count) +
-                        " of them, are not within the " + std::to_string(available) + " the submodel holds");
-      return false;
-    }
-    return true;
-  };
-  // Adds `add` to an entry word and checks it against `limit`.
-  const auto shift = [&](std::int64_t position, std::int64_t add, std::int64_t limit) {
-    const std::int64_t v = static_cast<std::int64_t>(word(position)) + add;
-    if (v > limit || v > std::numeric_limits<std::int32_t>::max()) {
-      refuse(false, "its value position " + std::to_string(v) + " lies beyond the model's values");
-      return false;
-    }
-    word(position) = static_cast<std::int32_t>(v);
-    return true;
-  };
-  LoopGuard guard("SAPTUP");
-  for (std::int64_t i = std::max<std::int32_t>(first, 0) + 1; i <= pointers; ++i) {
-    guard.tick();
-    at = i;
-    const std::int64_t pointer = gar_arrayinfopointers(i);
-    const std::int64_t e = pointer + w[1];
-    if (pointer < 1 || e > w[5] || e > info_size) {
-      refuse(true, "its information pointer " + std::to_string(pointer) + " names no entry of the submodel's " +
-                       std::to_string(w[5] - w[1]) + " information words");
-      return;
-    }
-    gar_arrayinfopointers(i) = static_cast<std::int32_t>(e);
-    const std::int32_t type = word(e);
-    // Words of the entry that lie within the submodel's information words.
-    const std::int64_t room = info_size - e + 1;
-    const auto entry_fits = [&](std::int64_t words) {
-      if (words <= room) return true;
-      refuse(false, "its entry of type " + std::to_string(type) + " needs " + std::to_string(words) +
-                        " words; the submodel's information words end after " + std::to_string(room));
-      return false;
-    };
-    bool ok = true;
-    switch (type) {
-      case 1:
-      case 2:
-      case 3:
-      case 5:
-      case 6: {
-        // Type, size, first value, number of dimensions, the dimensions.
-        ok = entry_fits(4);
-        if (!ok) break;
-        const std::int64_t dims = word(e + 3);
-        if (dims < 0 || !entry_fits(4 + dims)) {
-          if (dims < 0) refuse(false, "its number of dimensions " + std::to_string(dims) + " is below 0");
-          ok = false;
-          break;
-        }
-        for (std::int64_t k = 1; k <= dims && ok; ++k) {
-          if (word(e + 3 + k) < 0) {
-            refuse(false, "its dimension " + std::to_string(k) + " is " + std::to_string(word(e + 3 + k)));
-            ok = false;
-          }
-        }
-        if (!ok) break;
-        // Integer, real or character values (event times are reals); a
-        // character array's values are at least one character each.
-        const int kind = type == 1 ? 1 : type == 3 ? 3 : 2;
-        const char* what = kind == 1 ? "integer values" : kind == 3 ? "character values" : "real values";
-        const std::int64_t before = w[static_cast<std::size_t>(kind + 1)];
-        const std::int64_t after = w[static_cast<std::size_t>(kind + 5)];
-        ok = values_fit(e, 2, 3, after - before, what) && shift(e + 2, before, after);
-        break;
-      }
-      case 4:
-        // A table entry is six words: type, descriptor length, descriptor
-        // position, number of reals, real position, number of independent
-        // variables. Only the two positions move; word 6 is a count of
-        // variables, not of character positions, and the words after it
-        // belong to the next entry.
-        ok = entry_fits(6) && values_fit(e, 2, 3, w[6] - w[2], "descriptor words") &&
-             values_fit(e, 4, 5, w[7] - w[3], "real values");
-        if (ok && word(e + 5) < 0) {
-          refuse(false, "its number of variables " + std::to_string(word(e + 5)) + " is below 0");
-          ok = false;
-        }
-        ok = ok && shift(e + 2, w[2], w[6]) && shift(e + 4, w[3], w[7]);
-        break;
-      default: refuse(false, "its type " + std::to_string(type) + " is not an array type (1 to 6)"); ok = false;
-    }
-    if (!ok) return;
-  }
-}
-
-namespace {
-
-// What the steps of LOADM share for one submodel.
-struct ArraysLoad {
-  LoadState& s;
-  Mat<std::int32_t> d = model_directory();
-  std::array<std::int32_t, kArrayOffsetWords>& off = s.array_offsets;  // off[k - 1] is word k
-  AcdArrayData acd{};
-  std::int32_t num_arrays = cap(FLAGS.NumAllArrays, gar_arraynames.size());
-  std::int32_t num_pointers = cap(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
-  std::int32_t p14 = d(kDirArrayNames, s.m);  // array names before the submodel
-  std::int32_t a[3] = {0, 0, 0};              // names of lists 52, 53, 54
-  std::int32_t a64 = 0;                       // names of list 64
-  std::int32_t names_read = 0;
-  std::int32_t pointers_read = 0;
-  std::int32_t values59 = 0;  // the submodel's own integer values
-  std::int32_t values60 = 0;  // and real values
-  bool mismatch = false;
-
-  explicit ArraysLoad(LoadState& state) : s(state) {}
-  std::int32_t all_names() const { return a[0] + a[1] + a[2] + a64; }
-  void mismatch_detail(const std::string& problem) {
-    detail(s, "LOADM ", problem, "Array names, information pointers and values must match");
-    mismatch = true;
-  }
-};
-
-// Step 1: the analysis-case file's arrays of the current submodel.
-std::int32_t arrays_from_acd(ArraysLoad& l) {
-  load_seams().acda_getarraydata(l.acd);
-  return 0;
-}
-
-// Step 2: names of integer, real and character arrays.
-std::int32_t array_names(ArraysLoad& l) {
-  for (int k = 0; k < 3; ++k) {
-    const std::int32_t list = 52 + k;
-    if (!l.s.lists.present(list)) continue;
-    const std::int32_t status =
-        read_list(l.s, "LOADM ", list, l.p14 + l.names_read, l.num_arrays, gar_arraynames, l.a[k]);
-    l.names_read += l.a[k];
-    if (status != 0) return status;
-  }
-  return 0;
-}
-
-// Step 3: information entries.
-std::int32_t array_information(ArraysLoad& l) {
-  l.off[4] = l.off[0];
-  if (l.s.lists.present(55)) {
-    std::int32_t count = 0;
-    const std::int32_t status = read_list(
-        l.s, "LOADM ", 55, l.off[0], cap(FLAGS.LenArrayInfoList, gar_arrayinfolist.size()), gar_arrayinfolist, count);
-    l.off[4] = l.off[0] + count;
-    return status;
-  }
-  if (l.names_read > 0) l.mismatch_detail("Array names without array information (list 55)");
-  return 0;
-}
-
-// Step 4: information pointers, one per name of lists 52-54.
-std::int32_t array_pointers(ArraysLoad& l) {
-  for (int k = 0; k < 3; ++k) {
-    const std::int32_t list = 56 + k;
-    std::int32_t count = 0;
-    if (l.s.lists.present(list)) {
-      const std::int32_t status =
-          read_list(l.s, "LOADM ", list, l.p14 + l.pointers_read, l.num_pointers, gar_arrayinfopointers, count);
-      l.pointers_read += count;
-      if (status != 0) return status;
-    }
-    if (count != l.a[k]) {
-      report_count(l.s, "LOADM ", list, "array information pointers", count, l.a[k],
-                   "One pointer per array name of list " + std::to_string(52 + k));
-      l.mismatch = true;
-    }
-  }
-  return 0;
-}
-
-// Steps 5 and 6: the submodel's integer (real) values, then those of the
-// analysis-case file behind them. `own` receives the submodel's own count.
-template <typename T>
-std::int32_t array_values(ArraysLoad& l, std::int32_t list, Array<T>& target, std::int32_t flags_count,
-                          std::size_t before, std::vector<T>& from_acd, std::int32_t& own, const char* kind) {
-  const std::int32_t capacity = cap(flags_count, target.size());
-  l.off[before + 4] = l.off[before];
-  if (l.s.lists.present(list)) {
-    const std::int32_t status = read_list(l.s, "LOADM ", list, l.off[before], capacity, target, own);
-    l.off[before + 4] = l.off[before] + own;
-    if (status != 0) return status;
-  }
-  if (from_acd.empty()) return 0;
-  const auto n = static_cast<std::int64_t>(from_acd.size());
-  if (l.off[before + 4] + n > capacity) {
-    detail(l.s, "LOADM ", std::string("The analysis-case file's ") + kind + " array values do not fit",
-           std::to_string(n) + " values behind " + std::to_string(l.off[before + 4]) + "; room for " +
-               std::to_string(capacity));
-    return 2;
-  }
-  std::int32_t status = 0;
-  const Vec<T> source(from_acd.data(), n);
-  const Vec<T> behind = target.vec().tail(l.off[before + 4] + 1, n);
-  if constexpr (std::is_same_v<T, double>) {
-    SCOPYD(source, static_cast<std::int32_t>(n), status, behind);
-  } else {
-    SICOPY(source, static_cast<std::int32_t>(n), status, behind);
-  }
-  if (status != 0) return status;
-  l.off[before + 4] += static_cast<std::int32_t>(n);
-  return 0;
-}
-
-std::int32_t integer_array_values(ArraysLoad& l) {
-  return array_values(l, 59, gar_arrayvaluesint, FLAGS.NumIntegerArrayElements, 1, l.acd.descriptor_words, l.values59,
-                      "integer");
-}
-
-std::int32_t real_array_values(ArraysLoad& l) {
-  return array_values(l, 60, gar_arrayvaluesreal, FLAGS.NumRealArrayElements, 2, l.acd.real_values, l.values60, "real");
-}
-
-// Step 7: character values.
-std::int32_t character_array_values(ArraysLoad& l) {
-  l.off[7] = l.off[3];
-  if (l.s.lists.present(61)) {
-    std::int32_t count = 0;
-    const std::int32_t status =
-        read_list(l.s, "LOADM ", 61, l.off[3], cap(FLAGS.NumCharArrayElements, gar_arrayvalueschar.size()),
-                  gar_arrayvalueschar, count);
-    l.off[7] = l.off[3] + count;
-    return status;
-  }
-  if (l.a[2] > 0) l.mismatch_detail("Character arrays without character values (list 61)");
-  return 0;
-}
-
-// Step 8.
-std::int32_t skip_lists_62_63(ArraysLoad& l) { return skip_lists(l.s, 62, 63) != 0 ? 1 : 0; }
-
-// Steps 9 and 10: more names and their pointers.
-std::int32_t more_array_names(ArraysLoad& l) {
-  if (!l.s.lists.present(64)) return 0;
-  return read_list(l.s, "LOADM ", 64, l.p14 + l.names_read, l.num_arrays, gar_arraynames, l.a64);
-}
-
-std::int32_t more_array_pointers(ArraysLoad& l) {
-  if (l.s.lists.present(65)) {
-    std::int32_t count = 0;
-    const std::int32_t status =
-        read_list(l.s, "LOADM ", 65, l.p14 + l.pointers_read, l.num_pointers, gar_arrayinfopointers, count);
-    if (status != 0) return status;
-    if (count != l.a64) {
-      report_count(l.s, "LOADM ", 65, "array information pointers", count, l.a64,
-                   "One pointer per array name of list 64");
-      l.mismatch = true;
-    }
-    return 0;
-  }
-  if (l.mismatch) return 2;
-  if (l.a64 > 0) l.mismatch_detail("Array names of list 64 without information pointers (list 65)");
-  return 0;
-}
-
-// Step 11: value positions from the analysis-case file, then absolute entries.
-std::int32_t array_positions(ArraysLoad& l) {
-  if (l.mismatch) return 0;
-  if (l.acd.num_arrays > 0) {
-    load_seams().acda_updatearraypointers(l.acd.num_arrays, l.values59, l.values60, l.off[0], l.p14,
-                                          l.p14 + l.all_names());
-  }
-  if (l.all_names() == 0) return 0;
-  // Also for the main model: nothing is added there, but every entry is
-  // checked against the values the submodel provides.
-  SaptupFault fault;
-  std::int32_t status = 0;
-  SAPTUP(l.off, l.p14, l.p14 + l.all_names(), status, &fault);
-  if (status == 0) return 0;
-  // The list that holds the faulty word: the entry's (55) or the array's
-  // pointer list (56, 57, 58 by type, 65 for list 64's names).
-  const std::int64_t r = fault.pointer_position - l.p14;
-  const std::int32_t pointer_list = r <= l.a[0]                     ? 56
-                                    : r <= l.a[0] + l.a[1]          ? 57
-                                    : r <= l.a[0] + l.a[1] + l.a[2] ? 58
-                                                                    : 65;
-  const std::string name = fault.pointer_position >= 1 && fault.pointer_position <= gar_arraynames.size()
-                               ? std::string(text_trimmed(gar_arraynames(fault.pointer_position).view()))
-                               : std::string("?");
-  detail(l.s, "SAPTUP", "Array " + name + " is not within the submodel's arrays",
-         "List " + std::to_string(fault.pointer ? pointer_list : 55) + ": " + fault.text);
-  return status;
-}
-
-}  // namespace
-
-std::int32_t LOADM(LoadState& s) {
-  ArraysLoad l(s);
-  // The steps in order; the first that fails ends the list with its status.
-  std::int32_t (*const steps[])(ArraysLoad&) = {arrays_from_acd,        array_names,          array_information,
-                                                array_pointers,         integer_array_values, real_array_values,
-                                                character_array_values, skip_lists_62_63,     more_array_names,
-                                                more_array_pointers,    array_positions};
-  std::int32_t status = 0;
-  for (const auto step : steps) {
-    status = step(l);
-    if (status != 0) break;
-  }
-  if (status == 0 && l.mismatch) status = 2;
-  // Whatever the outcome: the submodel's names, and the offsets after it
-  // become those before the next.
-  l.d(kDirArrayNames, s.m + 1) = l.p14 + l.all_names();
-  for (int k = 0; k < 4; ++k) l.off[static_cast<std::size_t>(k)] = l.off[static_cast<std::size_t>(k + 4)];
-  return status;
 }
 
 // ---------------------------------------------------------------- LOADP / LOADQ
@@ -1183,204 +666,6 @@ std::int32_t LOADNA(LoadState& s) {
   return 0;
 }
 
-// ---------------------------------------------------------------- LOADC2
-
-std::int32_t LOADC2(LoadState& s) {
-  return run_steps(s, {{LOADL, 0, 0, "USER CONSTANTS"},
-                       {LOADM, 0, 0, "ARRAYS"},
-                       {LOADP, 0, 0, "ID CARD INFO"},
-                       {nullptr, 67, 67, "SKIP LIST 67"},
-                       {LOADQ, 0, 0, "CONTROL CONSTANTS"},
-                       {LOADEM, 0, 0, "LISTS 69-71"},
-                       {LOADEN, 0, 0, "ENTITIES QAI, QEI AND QSI"},
-                       {nullptr, 75, 95, "SKIP LISTS 75-106"},
-                       {LoadThermalNodeCoordinates, 0, 0, "ENTITIES FX, FY & FZ"},
-                       {nullptr, 99, 106, "SKIP LISTS 99-106"},
-                       {LOADNA, 0, 0, "NODE ALIASES"},
-                       {nullptr, 109, 200, "SKIP LISTS 107-200"}});
-}
-
-// ---------------------------------------------------------------- fluid lists
-
-std::int32_t LOADEF(LoadState& s) {
-  Mat<std::int32_t> d = dir();
-  const std::int32_t off = d(kDirFluidNodes, s.m);
-  if (!s.lists.present(201)) {
-    d(kDirFluidNodes, s.m + 1) = off;
-    return 0;
-  }
-  const std::int32_t nf = FLAGS.NumFluidNodes;
-  std::int32_t f = 0;
-  std::int32_t status = read_list(s, "LOADEF", 201, off, cap(nf, gar_fluidnodenums.size()), gar_fluidnodenums, f);
-  if (status != 0) return status;
-  const Vec<std::int32_t> numbers = gar_fluidnodenums.vec().tail(off + 1, f);
-  if (!ascending_unique(s, "LOADEF", 201, "fluid node numbers", numbers)) return 1;
-  const Vec<std::int32_t> thermal = submodel_thermal_numbers(s.m);
-  for (std::int64_t i = 1; i <= numbers.size(); ++i) {
-    std::int32_t search = 0, found = 0, place = 0;
-    if (thermal.size() >= 1)
-      SOFNDI(thermal, static_cast<std::int32_t>(thermal.size()), numbers(i), search, found, place);
-    if (found == 1) {
-      detail(s, "LOADEF", "Fluid node " + std::to_string(numbers(i)) + " has the number of a thermal node",
-             "Node numbers are unique within a submodel");
-      return 1;
-    }
-  }
-  struct RealList {
-    std::int32_t list;
-    GarReal* target;
-  };
-  const RealList reals[] = {{202, &gar_fluidnodeheattransferareas}, {203, &gar_fluidnodehydraulicdiameters},
-                            {204, &gar_fluidnodelengths},           {205, &gar_fluidnodepressures},
-                            {206, &gar_fluidnodespecenthalpies},    {207, &gar_fluidnodetemps},
-                            {208, &gar_fluidnodewallroughnesses},   {209, &gar_fluidnodeheatsources},
-                            {210, &gar_fluidnodemassflowsources},   {211, &gar_fluidnodemasssourcespecenthalpies},
-                            {212, &gar_fluidnodemasssourcetemps},   {213, &gar_fluidnodecoordsx},
-                            {214, &gar_fluidnodecoordsy},           {215, &gar_fluidnodecoordsz}};
-  std::int32_t count = 0;
-  for (const RealList& r : reals) {
-    status = read_list(s, "LOADEF", r.list, off, cap(nf, r.target->size()), *r.target, count);
-    if (status != 0) return status;
-    if (count_wrong(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201"))
-      return 1;
-  }
-  struct TextList {
-    std::int32_t list;
-    GarText* target;
-  };
-  const TextList texts[] = {
-      {216, &gar_fluidnodefluidtypes}, {217, &gar_fluidnodelabels}, {218, &gar_fluidnodestatuses}};
-  for (const TextList& t : texts) {
-    status = read_list(s, "LOADEF", t.list, off, cap(nf, t.target->size()), *t.target, count);
-    if (status != 0) return status;
-    if (count_wrong(s, "LOADEF", t.list, "fluid node texts", count, f, "One value per fluid node of list 201"))
-      return 1;
-  }
-  d(kDirFluidNodes, s.m + 1) = off + f;
-  return 0;
-}
-
-std::int32_t LOADFF(LoadState& s) {
-  Mat<std::int32_t> d = dir();
-  const std::int32_t l0 = d(kDirMassFlowLinks, s.m);
-  if (!s.lists.present(219)) {
-    d(kDirMassFlowLinks, s.m + 1) = l0;
-    return 0;
-  }
-  const std::int32_t nm = FLAGS.NumMassFlowLinks;
-  std::int32_t words = 0;
-  std::int32_t status = read_list(s, "LOADFF", 219, 2 * static_cast<std::int64_t>(l0),
-                                  cap(2 * static_cast<std::int64_t>(nm), gar_massflowlinkcondnodepairs.size()),
-                                  gar_massflowlinkcondnodepairs, words);
-  d(kDirMassFlowLinks, s.m + 1) = (2 * l0 + words) / 2;
-  if (status != 0) return 1;
-  if (words % 2 != 0) {
-    report_count(s, "LOADFF", 219, "mass-flow link node pairs", words, words + 1, "Two node numbers per link");
-    return 1;
-  }
-  std::int32_t k = 0;
-  status = read_list(s, "LOADFF", 220, l0, cap(nm, gar_massflowlinkflowrates.size()), gar_massflowlinkflowrates, k);
-  if (status != 0) return status;
-  if (skip_lists(s, 221, 221) != 0) return 1;
-  if (words / 2 != k) {
-    report_count(s, "LOADFF", 220, "mass-flow rates", k, words / 2, "One flow rate per link of list 219");
-    return 1;
-  }
-  std::int32_t count = 0;
-  if (s.lists.present(222)) {
-    status = read_list(s, "LOADFF", 222, l0, cap(nm, gar_massflowlinkfittinglosses.size()),
-                       gar_massflowlinkfittinglosses, count);
-    if (status != 0) return status;
-    if (count_wrong(s, "LOADFF", 222, "fitting losses", count, k, "One value per link of list 219")) return 1;
-  }
-  if (s.lists.present(223)) {
-    status = read_list(s, "LOADFF", 223, l0, cap(nm, gar_massflowlinkstatuses.size()), gar_massflowlinkstatuses, count);
-    if (status != 0) return status;
-    if (count_wrong(s, "LOADFF", 223, "mass-flow link statuses", count, k, "One value per link of list 219")) return 1;
-  }
-  return 0;
-}
-
-std::int32_t LOADGF(LoadState& s) {
-  s.mass_flow_link_words = 0;
-  if (!s.lists.present(224)) return 0;
-  Vec<std::int32_t> core = loader_core();
-  const std::int64_t at = static_cast<std::int64_t>(core(kCoreQueueStart)) + core(kCoreQueueLength);
-  const std::int64_t end = core(kCoreWorkArea) - 1;  // the queue never runs into the work area
-  std::int32_t c = 0;
-  std::int32_t status = read_list(s, "LOADGF", 224, at - 1, static_cast<std::int32_t>(end), core, c, end - at + 1);
-  if (status != 0) return 1;
-  if (c % 4 != 0 || at + 5 * (c / 4) > core(kCoreWorkArea)) {
-    detail(s, "LOADGF", "List 224 (inter-model mass-flow links) does not fit its queue",
-           std::to_string(c) + " words: four per link, five per link in the queue");
-    return 1;
-  }
-  s.mass_flow_link_words = c;
-  const Mat<std::int32_t> d = dir();
-  const std::int32_t nm = FLAGS.NumMassFlowLinks;
-  const std::int32_t behind = d(kDirMassFlowLinks, s.m + 1);
-  const std::int32_t links = c / 4;
-  std::int32_t count = 0;
-  const auto check = [&](std::int32_t list, const char* what) {
-    if (count == links) return 0;
-    report_count(s, "LOADGF", list, what, count, links, "One value per link of list 224");
-    return 1;
-  };
-  if (s.lists.present(225)) {
-    if (read_list(s, "LOADGF", 225, behind, cap(nm, gar_massflowlinkflowrates.size()), gar_massflowlinkflowrates,
-                  count) != 0 ||
-        check(225, "mass-flow rates") != 0) {
-      return 1;
-    }
-  }
-  if (skip_lists(s, 226, 226) != 0) return 1;
-  if (s.lists.present(227)) {
-    if (read_list(s, "LOADGF", 227, behind, cap(nm, gar_massflowlinkfittinglosses.size()),
-                  gar_massflowlinkfittinglosses, count) != 0 ||
-        check(227, "fitting losses") != 0) {
-      return 1;
-    }
-  }
-  if (s.lists.present(228)) {
-    if (read_list(s, "LOADGF", 228, behind, cap(nm, gar_massflowlinkstatuses.size()), gar_massflowlinkstatuses,
-                  count) != 0 ||
-        check(228, "mass-flow link statuses") != 0) {
-      return 1;
-    }
-  }
-  return 0;
-}
-
-std::int32_t LOADFN(LoadState& s) {
-  const Mat<std::int32_t> d = dir();
-  const std::int32_t off = d(kDirFluidNodes, s.m);
-  const std::int32_t f = d(kDirFluidNodes, s.m + 1) - off;
-  const std::int32_t nf = FLAGS.NumFluidNodes;
-  if (f != 0) {
-    struct Entry {
-      std::int32_t list;
-      GarReal* reals;
-      GarText* texts;
-    };
-    const Entry entries[] = {
-        {231, &gar_fluidnodevapourqualities, nullptr}, {232, nullptr, &gar_fluidnodeflowregimes},
-        {233, &gar_fluidnodeflowareas, nullptr},       {234, &gar_fluidnodevolumes, nullptr},
-        {235, &gar_fluidnoderelhumidities, nullptr},   {236, &gar_fluidnodemasssourcespechumidities, nullptr},
-        {237, &gar_fluidnodecompliances, nullptr},     {238, &gar_fluidnodevolumechangerates, nullptr},
-        {239, nullptr, &gar_fluidnodestatedescriptors}};
-    for (const Entry& e : entries) {
-      std::int32_t count = 0;
-      const std::int32_t status = e.reals != nullptr
-                                      ? read_list(s, "LOADFN", e.list, off, cap(nf, e.reals->size()), *e.reals, count)
-                                      : read_list(s, "LOADFN", e.list, off, cap(nf, e.texts->size()), *e.texts, count);
-      if (status != 0) return 1;
-      if (count_wrong(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201"))
-        return 1;
-    }
-  }
-  return skip_lists(s, 240, 244) == 0 ? 0 : 1;
-}
-
 // ---------------------------------------------------------------- alias nodes
 
 // Every alias of the submodel stands for one of its thermal or fluid nodes:
@@ -1409,7 +694,57 @@ std::int32_t check_alias_nodes(LoadState& s) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- LOADC3
+// ---------------------------------------------------------------- stages
+//
+// The three stages of a submodel block, each a table of its loaders in list
+// order. The loaders of user arrays (LOADM, SAPTUP) are in
+// list_loaders_arrays.cpp, those of the fluid lists (LOADEF, LOADFF, LOADGF,
+// LOADFN) in list_loaders_fluid.cpp, the helpers they share in
+// list_loader_support.hpp; the others are above.
+
+std::int32_t LOADC1(LoadState& s) {
+  std::int32_t status = run_steps(s, {{LOADE, 0, 0, "NODAL PROPERTIES"},
+                                      {LOADF, 0, 0, "SIMPLE CONDUCTORS"},
+                                      {LOADG, 0, 0, "INTER-MODEL COND VALUES"},
+                                      {nullptr, 25, 25, "SKIP LIST 25"},
+                                      {LOADH, 0, 0, "INTER-MODEL COND FLAGS"},
+                                      {nullptr, 29, 29, "SKIP LIST 29"},
+                                      {LOADI, 0, 0, "INTER-MODEL NODE PAIRS"},
+                                      {nullptr, 33, 33, "SKIP LIST 33"},
+                                      {LOADJ, 0, 0, "GV NODE PAIRS"}});
+  if (status != 0) return status;
+  // List 35: the raw node-copy list, main model only, read into its own region.
+  if (s.m == 1) {
+    s.node_copy_words = 0;
+    if (s.lists.present(35)) {
+      Vec<std::int32_t> core = loader_core();
+      const std::int64_t start = core(kCoreNodeCopy);
+      const std::int64_t region = 2 * static_cast<std::int64_t>(std::max(FLAGS.LenNodeCopyList, 0));
+      status = read_list(s, "LOADC1", 35, start - 1,
+                         static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
+                         s.node_copy_words, region);
+    }
+  } else {
+    status = skip_lists(s, 35, 35);
+  }
+  if (status != 0) return s.fail("SKIP LIST 35", status);
+  return run_steps(s, {{nullptr, 36, 44, "SKIP LISTS 36-44"}});
+}
+
+std::int32_t LOADC2(LoadState& s) {
+  return run_steps(s, {{LOADL, 0, 0, "USER CONSTANTS"},
+                       {LOADM, 0, 0, "ARRAYS"},
+                       {LOADP, 0, 0, "ID CARD INFO"},
+                       {nullptr, 67, 67, "SKIP LIST 67"},
+                       {LOADQ, 0, 0, "CONTROL CONSTANTS"},
+                       {LOADEM, 0, 0, "LISTS 69-71"},
+                       {LOADEN, 0, 0, "ENTITIES QAI, QEI AND QSI"},
+                       {nullptr, 75, 95, "SKIP LISTS 75-106"},
+                       {LoadThermalNodeCoordinates, 0, 0, "ENTITIES FX, FY & FZ"},
+                       {nullptr, 99, 106, "SKIP LISTS 99-106"},
+                       {LOADNA, 0, 0, "NODE ALIASES"},
+                       {nullptr, 109, 200, "SKIP LISTS 107-200"}});
+}
 
 std::int32_t LOADC3(LoadState& s) {
   return run_steps(s, {{LOADEF, 0, 0, "FLUID NODE PROPS"},

@@ -7,20 +7,19 @@
 
 namespace tna {
 
-void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
-  (void)model_name;
-  status = 0;
-  gcc_setparnam("ORIGINAL");
-  if (par_present != 0) {
-    SETERX("PARAMX: Parameter cases are not run by this build@Remove the parameter-case file to run the base case", 4,
-           6, "PARAMX");
-    return;
-  }
+void refuse_fluid_models() {
   if (FLAGS.NumFluidNodes > 0) {
     SETERX("PARAMX: Models with fluid nodes are not run by this build@The fluid solutions are not part of it", 4, 7,
            "PARAMX");
-    return;
   }
+}
+
+void run_base_case(std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
+  (void)par_present;
+  (void)model_name;
+  status = 0;
+  gcc_setparnam("ORIGINAL");
+  refuse_fluid_models();
   model_blocks().IN0001();
   model_blocks().EXECTN();
 }

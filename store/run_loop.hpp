@@ -1,10 +1,9 @@
-// The run loop: the base run ("ORIGINAL": the model's initial block, then its
-// execution block) and, when a parameter-case file is present, the parameter
-// cases.
+// The base run ("ORIGINAL": the model's initial block, then its execution
+// block): the run loop of the set-up until the parameter cases install theirs
+// (paramcases/run_loop.hpp), which runs the same base run before the cases.
 //
-// This build runs the base run only. A parameter-case file, or a model with
-// fluid nodes, ends the run at once with one fatal message that says so (exit
-// status 1): nothing pretends to run them.
+// This build has no fluid solutions: a model with fluid nodes ends the run at
+// once with one fatal message that says so (exit status 1).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,11 @@
 
 namespace tna {
 
-// par_present: 1 when <stem>.PAR was found and opened by the set-up. Status 0
-// on success (a fatal message does not return).
-void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status);
+// par_present is not looked at: the parameter cases are not part of the
+// store. Status 0 on success (a fatal message does not return).
+void run_base_case(std::int32_t par_present, std::string_view model_name, std::int32_t& status);
+
+// Ends the run with a fatal message when the model has fluid nodes.
+void refuse_fluid_models();
 
 }  // namespace tna

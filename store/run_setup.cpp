@@ -25,7 +25,7 @@ RunSetupHooks default_hooks() {
   h.acd_array_value_counts = acda_size_arrays;
   h.acds_open_and_load = [](std::string_view) {};
   h.dmpcom = DMPCOM;
-  h.run_loop = PARAMX;
+  h.run_loop = run_base_case;
   return h;
 }
 

@@ -33,7 +33,8 @@ struct RunSetupHooks {
   // Writes the loaded model state to the state file on the unit (status 0 on
   // success). Default: DMPCOM (state_file.hpp).
   std::function<void(int unit, std::int32_t& status)> dmpcom;
-  // The run loop (base run and parameter cases). Default: PARAMX (run_loop.hpp).
+  // The run loop (base run and parameter cases). Default: run_base_case
+  // (run_loop.hpp), the base run alone.
   std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;
 };
 

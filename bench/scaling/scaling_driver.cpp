@@ -54,23 +54,11 @@
 #include "store/store_reset.hpp"
 #include "tests/support/test_model.hpp"
 #include "thermal/slcrnc.hpp"
-#include "tools/model_gen/model_gen.hpp"
-#if __has_include("thermal/slfwbk.hpp")
-#include "thermal/slfwbk.hpp"
-#define TNA_HAVE_SLFWBK 1
-#endif
-#if __has_include("thermal/slfrwd.hpp")
 #include "thermal/slfrwd.hpp"
-#define TNA_HAVE_SLFRWD 1
-#endif
-#if __has_include("thermal/slgear.hpp")
+#include "thermal/slfwbk.hpp"
 #include "thermal/slgear.hpp"
-#define TNA_HAVE_SLGEAR 1
-#endif
-#if __has_include("thermal/slmode.hpp")
 #include "thermal/slmode.hpp"
-#define TNA_HAVE_SLMODE 1
-#endif
+#include "tools/model_gen/model_gen.hpp"
 
 namespace {
 
@@ -94,20 +82,10 @@ struct Method {
 
 const std::vector<Method>& methods() {
   static const std::vector<Method> list = {
-      {"SLCRNC", &tna::SLCRNC, Timing::kFixedPasses, 1000000},
-#ifdef TNA_HAVE_SLFWBK
-      {"SLFWBK", &tna::SLFWBK, Timing::kFixedPasses, 1000000},
-#endif
-#ifdef TNA_HAVE_SLFRWD
-      {"SLFRWD", &tna::SLFRWD, Timing::kOnePass, 1000000},
-#endif
-#ifdef TNA_HAVE_SLGEAR
-      {"SLGRDJ", &tna::SLGRDJ, Timing::kConverging, 1000000},
-      {"SLGEAR", &tna::SLGEAR, Timing::kConverging, 3000},  // with --dense
-#endif
-#ifdef TNA_HAVE_SLMODE
+      {"SLCRNC", &tna::SLCRNC, Timing::kFixedPasses, 1000000}, {"SLFWBK", &tna::SLFWBK, Timing::kFixedPasses, 1000000},
+      {"SLFRWD", &tna::SLFRWD, Timing::kOnePass, 1000000},     {"SLGRDJ", &tna::SLGRDJ, Timing::kConverging, 1000000},
+      {"SLGEAR", &tna::SLGEAR, Timing::kConverging, 3000},   // with --dense
       {"SLMODE", &tna::SLMODE, Timing::kFixedPasses, 3000},  // with --dense
-#endif
   };
   return list;
 }

@@ -798,22 +798,6 @@ REFERENCE_NOTE = {
     'ammonia': 'Tillner-Roth Helmholtz equation (python3-iapws)',
 }
 
-def reference_value(t, x):
-    """Independent reference at x, or None."""
-    fl = t['fluid']; kd = kind(t)
-    try:
-        if kd == 'tsat' and fl in ('water', 'ammonia'):
-            if fl == 'water':
-                return IAPWS97(P=x / 1e6, x=0).T - 273.15
-            return NH3(P=x / 1e6, x=0).T - 273.15
-        if fl in ('water', 'ammonia'):
-            return source_curve(t)(x)
-        if kd == 'rho_v':
-            return None
-    except Exception:
-        return None
-    return None
-
 EOS_CITATION = {'R11': 'Jacobsen et al. 1992', 'R12': 'Marx et al. 1992', 'R21': 'Platzer et al. 1990',
                 'R22': 'Kamei et al. 1995', 'R114': 'Platzer et al. 1990'}
 

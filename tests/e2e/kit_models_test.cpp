@@ -2,58 +2,18 @@
 // (model data and analysis-case files in, printed output and results out), and
 // compared with their closed forms.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/kit_model_run.hpp"
 
 namespace tna::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ModelRun {
-  int exit_status = -1;
-  fs::path dir;
-  std::vector<std::vector<double>> rows;  // time, T1, T2, ..., QI of node 1
-};
-
-// Runs model `name` (stem `stem`) in a fresh folder holding its data files.
-ModelRun run_model(const std::string& name, const std::string& stem) {
-  ModelRun r;
-  const fs::path built = fs::path(TNA_KIT_MODELS_DIR) / name;
-  r.dir = fs::temp_directory_path() / ("tna_e2e_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir);
-  fs::copy_file(built / (stem + ".MDB"), r.dir / (stem + ".MDB"));
-  fs::copy_file(built / (stem + ".acd"), r.dir / (stem + ".acd"));
-  const std::string command = "cd '" + r.dir.string() + "' && '" + (built / name).string() + "' > PRINT.TXT 2>&1";
-  const int status = std::system(command.c_str());
-  r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(r.dir / "RESULTS.TXT");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<double> row;
-    double x = 0;
-    while (s >> x) row.push_back(x);
-    r.rows.push_back(row);
-  }
-  return r;
-}
-
-std::string printed(const ModelRun& r) {
-  std::ifstream in(r.dir / "PRINT.TXT");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(KitModels, ANodeCoolingThroughALinearConductorFollowsTheExponential) {
   const ModelRun r = run_model("kit_cool1", "COOL1");

@@ -19,6 +19,17 @@ namespace {
 
 using HeaterUpdate = HeaterFixture;
 
+// A steady set-point heater that holds node 5 at 20.
+HeaterArgs set_point_heater() {
+  HeaterArgs a;
+  a.name = "SETPOINT";
+  a.measured = "#5";
+  a.power = "#5";
+  a.steady = 3;
+  a.setpoint = 20.0;
+  return a;
+}
+
 TEST_F(HeaterUpdate, OnOffThermostatSwitchesWithHysteresisAndCountsItsStatistics) {
   define(HeaterArgs());  // measures MAIN 1, heats MAIN 2 with 100, tOn 20, tOff 25, starts OFF
   QI(2) = 999.0;         // the model's own value is overwritten at every VARIABLES1 pass
@@ -167,13 +178,7 @@ TEST_F(HeaterUpdate, TimeAccountingOverThreeSteps) {
 
 TEST_F(HeaterUpdate, SetPointHeaterHoldsItsNodeAndTogglesItsStatus) {
   steady();
-  HeaterArgs a;
-  a.name = "SETPOINT";
-  a.measured = "#5";
-  a.power = "#5";
-  a.steady = 3;
-  a.setpoint = 20.0;
-  define(a);
+  define(set_point_heater());
   T(5) = 0.0;
   stat_setstatst(0);
   v1();
@@ -204,6 +209,27 @@ TEST_F(HeaterUpdate, SetPointHeaterHoldsItsNodeAndTogglesItsStatus) {
   EXPECT_EQ(T(5), 20.0);
   EXPECT_EQ(stat_getstatst(), 1);
   EXPECT_EQ(heater(1).totalTime, 0.0);  // no time accounting in steady solutions
+  expect_messages({});
+}
+
+// A case that starts again from the loaded state gets its node statuses back
+// from the state file: a set-point heater must hold its node again at the
+// case's first pass, even when the run before ended within a step.
+TEST_F(HeaterUpdate, AfterTheCaseResetASetPointHeaterHoldsItsRestoredNodeAgain) {
+  steady();
+  define(set_point_heater());
+  v1();
+  ASSERT_EQ(status(5), 'B');
+  // The restore brings back the loaded status and temperature.
+  text_assign(gar_thermalnodestatuses(5), "D");
+  T(5) = 3.0;
+  stat_setstatst(0);
+  htr_case_reset();
+  v1();
+  EXPECT_EQ(status(5), 'B');
+  EXPECT_EQ(T(5), 20.0);
+  EXPECT_EQ(stat_getstatst(), 1);
+  EXPECT_EQ(htr_heater_count(), 1u);  // definitions carry from case to case
   expect_messages({});
 }
 

@@ -1,5 +1,5 @@
-// The run loop of this build: the base run only, in block order; a
-// parameter-case file or fluid nodes end the run with one message.
+// The store's run loop: the base run only, in block order; fluid nodes end the
+// run with one message.
 #include "store/run_loop.hpp"
 
 #include <gtest/gtest.h>
@@ -40,37 +40,22 @@ class RunLoop : public FrameFixture {
 TEST_F(RunLoop, TheBaseRunIsTheInitialThenTheExecutionBlockUnderOriginal) {
   gcc_setparnam("SOMETHING ELSE");
   std::int32_t status = -1;
-  PARAMX(0, "MODEL", status);
+  run_base_case(0, "MODEL", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN"}));
 }
 
-TEST_F(RunLoop, ParameterCasesAndFluidModelsEndTheRunWithOneMessage) {
-  struct Case {
-    std::int32_t par_present;
-    std::int32_t fluid_nodes;
-    std::string text;
-    int number;
-  };
-  const std::vector<Case> cases = {
-      {1, 0, "PARAMX: Parameter cases are not run by this build@Remove the parameter-case file to run the base case",
-       6},
-      {0, 3, "PARAMX: Models with fluid nodes are not run by this build@The fluid solutions are not part of it", 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    frame_reset_for_tests();
-    make_run_end_throw();
-    capture_print();
-    calls.clear();
-    FLAGS.NumFluidNodes = c.fluid_nodes;
-    std::int32_t status = 0;
-    EXPECT_EQ(run_end_status([&] { PARAMX(c.par_present, "MODEL", status); }), 1);
-    EXPECT_TRUE(calls.empty());
-    const auto frames = printed_frames(printed());
-    ASSERT_EQ(frames.size(), 1u) << printed();
-    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, c.text, 4, c.number, "PARAMX"));
-  }
+TEST_F(RunLoop, FluidModelsEndTheRunWithOneMessage) {
+  FLAGS.NumFluidNodes = 3;
+  std::int32_t status = 0;
+  EXPECT_EQ(run_end_status([&] { run_base_case(0, "MODEL", status); }), 1);
+  EXPECT_TRUE(calls.empty());
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx,
+                     "PARAMX: Models with fluid nodes are not run by this build@The fluid solutions are not part of it",
+                     4, 7, "PARAMX"));
 }
 
 }  // namespace

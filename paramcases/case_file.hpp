@@ -1,0 +1,56 @@
+// The parameter-case file <stem>.PAR: reading and squeezing its lines
+// (SDBLKH), and its first significant line, the options record (PAROPT).
+//
+// Lines are read whole and seen through their first 256 characters. A line
+// whose text goes on beyond column 256 outside a comment is refused where it
+// is read (the options record and case headers end the run loop, a statement
+// fails): nothing the user wrote is dropped silently. A carriage return that
+// ends a line is not part of it.
+//
+// Keywords and options are upper case and compared exactly as written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text.hpp"
+
+namespace tna {
+
+inline constexpr std::size_t kParLineLength = 256;
+
+// One line of the file as the readers see it.
+struct ParLine {
+  FixedText<kParLineLength> text;  // the first 256 characters, blank-padded
+  bool overlong = false;           // text beyond column 256 outside a comment
+};
+
+// Reads the next line. Overlong is judged from the quote state the line
+// starts in (0 outside quotes). I/O status: 0, io::kEnd at the end of the
+// file (the text is then blank) or a read failure.
+int read_par_line(int unit, std::int32_t quote, ParLine& line);
+
+// Squeezes a line: blanks and tabs outside single quotes are dropped, "#"
+// outside quotes ends it, single quotes are kept and flip the quote state,
+// which is carried in and out. When the line ends inside quotes its length is
+// the whole length of the input (so it never counts as empty). The squeezed
+// text is blank-padded; it should be at least as long as the input.
+void SDBLKH(std::string_view text, std::int32_t& quote, TextRef squeezed, std::int32_t& length);
+
+// The options record "$PARAMETERS[,option,...]" (squeezed). Check-only and
+// cases-only are set to 0 on entry; an option sets its flags or list, or is
+// reported (severity 3, routine "PAROPT") and changes nothing. Status 0 when
+// every option was accepted, else the number of the last error:
+// 1 OUTPUT_FROM, 2 OUTPUT, 3 GFF_ENTITIES, 4 CSV_OUTPUT, 5 CSV_ENTITIES,
+// 6 TMD_ENTITIES, 7 an unknown option, 8 not an options record.
+//
+// This build writes no per-case files: OUTPUT=MULTIPLE, OUTPUT_FROM=VARIABLES2
+// and every well-formed CSV_OUTPUT, CSV_ENTITIES, GFF_ENTITIES and
+// TMD_ENTITIES option are refused with their option's number ("not supported
+// yet"), so nothing accepted is ignored.
+void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly, std::int32_t& output_multiple,
+            std::int32_t& csv_on, std::int32_t& csv_multiple, std::int32_t& gff_on, std::int32_t& tmd_on,
+            std::int32_t& output_from, TextRef csv_list, TextRef gff_list, TextRef tmd_list, std::int32_t& status);
+
+}  // namespace tna

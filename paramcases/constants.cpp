@@ -1,0 +1,278 @@
+#include "paramcases/constants.hpp"
+
+#include <cstddef>
+#include <string>
+
+#include "frame/array_utils.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "frame/search_sort.hpp"
+#include "frame/strings.hpp"
+#include "paramcases/records.hpp"
+#include "paramcases/statements.hpp"
+#include "paramcases/values.hpp"
+#include "store/model_directory.hpp"
+#include "store/submodel_prefix.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kMessageLength = 300;
+constexpr std::int32_t kPoolElementLength = 133;
+constexpr std::size_t kCharValueLength = 256;
+
+constexpr std::array<ParControlConstant, kNumAllControlConstants> every_control_constant() {
+  std::array<ParControlConstant, kNumAllControlConstants> t{};
+  std::size_t k = 0;
+#define CC_REAL(NAME, name) t[k++] = ParControlConstant{#NAME, ParCcKind::Real, 0, &GlorRecord::NAME, nullptr, 0, 0};
+#define CC_INT(NAME, name) t[k++] = ParControlConstant{#NAME, ParCcKind::Integer, 0, nullptr, &GloiRecord::NAME, 0, 0};
+#define CC_TEXT(NAME, name, length, default_value)                                                                     \
+  t[k++] = ParControlConstant{#NAME, ParCcKind::Text, length, nullptr, nullptr, offsetof(GlocRecord, NAME), 0};
+#include "frame/control_constants.def"
+  t[k++] = ParControlConstant{"NODES", ParCcKind::LocalInteger, 0, nullptr, nullptr, 0, 1};
+  t[k++] = ParControlConstant{"NODESM", ParCcKind::LocalInteger, 0, nullptr, nullptr, 0, 2};
+  return t;
+}
+
+// Parameter cases neither change nor write the energy-balance bounds.
+constexpr bool in_table(std::string_view name) { return name != "ENBNDM" && name != "INBNDM"; }
+
+constexpr std::array<ParControlConstant, kNumParControlConstants> table() {
+  std::array<ParControlConstant, kNumParControlConstants> out{};
+  std::size_t k = 0;
+  for (const ParControlConstant& c : every_control_constant()) {
+    if (in_table(c.name) && k < out.size()) out[k++] = c;
+  }
+  return out;
+}
+
+constexpr std::array<ParControlConstant, kNumParControlConstants> kTable = table();
+static_assert(kTable[46].name == "DTROCC" && kTable[47].name == "LOOPCT" && kTable[72].name == "OPBLOK" &&
+              kTable[87].name == "QTRSOL" && kTable[89].name == "NODESM");
+
+void undefined_warning(std::string_view name, std::string_view routine) {
+  SETERX(std::string(text_trimmed(name)) +
+             " is undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
+             "solution.",
+         2, 1, routine);
+}
+
+bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
+
+// The names of one kind of user constants of submodel m: positions first+1 ..
+// last of gar_userconstnames.
+struct NameGroup {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
+// Finds the name among the group; the position within it (1-based), 0 when
+// it is not there.
+std::int32_t find_in_group(const NameGroup& g, std::string_view name) {
+  const std::int64_t count = g.last - g.first;
+  if (count < 1 || g.first < 0 || g.last > gar_userconstnames.size()) return 0;
+  const TextVec names = gar_userconstnames.vec();
+  const TextVec group(names.data() + g.first * names.elem_len(), count, names.elem_len());
+  std::int32_t status = 0, found = 0, place = 0;
+  SOFNDZ(group, static_cast<std::int32_t>(count), name, status, found, place);
+  return found == 1 ? place : 0;
+}
+
+void retrieval_failed(std::int32_t& error) {
+  error = 2;
+  par_fail("Error retrieving user constant from store@Contact Central Support", kMessageLength, 2, "PARCST");
+}
+
+// A character user constant: its text is fetched from the pool, changed at
+// its own length and written back over the same characters (the NUL that
+// ends it stays where it is).
+void change_character_constant(std::string_view command, std::string_view name, std::string_view value,
+                               std::int64_t pointer_index, std::int64_t pool_offset, std::int32_t& error) {
+  if (pointer_index < 1 || pointer_index > gar_userconstpointerschar.size()) return retrieval_failed(error);
+  const TextVec pool = gar_userconstvalueschar.vec();
+  const std::int64_t pool_chars = pool.size() * pool.elem_len();
+  const std::int64_t start = pool_offset * kPoolElementLength + gar_userconstpointerschar(pointer_index);
+  if (pool.elem_len() != kPoolElementLength || start < 1 || start > pool_chars || pool_chars > 2147483647) {
+    return retrieval_failed(error);
+  }
+  std::string current(kCharValueLength, kBlank);
+  std::int32_t length = 0, status = 0;
+  DBFZPK(pool, static_cast<std::int32_t>(pool.size()), static_cast<std::int32_t>(pool_chars),
+         static_cast<std::int32_t>(start), length, current, status);
+  if (status < 0 || length < 0) return retrieval_failed(error);
+  std::string changed(static_cast<std::size_t>(length), kBlank);
+  PARCCZ(command, name, value, changed, error);
+  if (error != 0 || length == 0) return;
+  std::int32_t place = static_cast<std::int32_t>((start - 1) % kPoolElementLength) + 1;
+  std::int32_t element = static_cast<std::int32_t>((start - 1) / kPoolElementLength) + 1;
+  SMOVVA(changed, length, place, element, pool);
+}
+
+// The user constant of submodel m with the name, changed; false when the
+// submodel has no user constant of that name.
+bool change_user_constant(std::string_view command, std::string_view name, std::string_view value, std::int32_t m,
+                          std::int32_t& error) {
+  if (m < 1 || m > FLAGS.NumSubmodels || model_directory().cols() < m + 1) return false;
+  const Mat<std::int32_t> d = model_directory();
+  const NameGroup real{d(kDirConstNames, m), d(kDirIntConstNames, m)};
+  const NameGroup integer{d(kDirIntConstNames, m), d(kDirCharConstNames, m)};
+  const NameGroup character{d(kDirCharConstNames, m), d(kDirConstNames, m + 1)};
+  if (const std::int32_t k = find_in_group(real, name); k > 0) {
+    const std::int64_t index = std::int64_t{d(kDirRealConsts, m)} + k;
+    if (index < 1 || index > gar_userconstvaluesreal.size()) return retrieval_failed(error), true;
+    PARCCR(command, name, value, gar_userconstvaluesreal(index), error);
+    return true;
+  }
+  if (const std::int32_t k = find_in_group(integer, name); k > 0) {
+    const std::int64_t index = std::int64_t{d(kDirIntConsts, m)} + k;
+    if (index < 1 || index > gar_userconstvaluesint.size()) return retrieval_failed(error), true;
+    PARCCI(command, name, value, gar_userconstvaluesint(index), error);
+    return true;
+  }
+  if (const std::int32_t k = find_in_group(character, name); k > 0) {
+    change_character_constant(command, name, value, std::int64_t{d(kDirCharConsts, m)} + k, d(kDirCharElements, m),
+                              error);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::array<ParControlConstant, kNumParControlConstants>& par_control_constants() { return kTable; }
+
+const ParControlConstant* find_par_control_constant(std::string_view name) {
+  for (const ParControlConstant& c : kTable) {
+    if (text_equal(name, c.name)) return &c;
+  }
+  return nullptr;
+}
+
+double& par_cc_real(const ParControlConstant& c) {
+  if (c.real == nullptr) ERROR("PARCCT");
+  return GLOR.*(c.real);
+}
+
+std::int32_t& par_cc_int(const ParControlConstant& c) {
+  if (c.integer == nullptr) ERROR("PARCCT");
+  return GLOI.*(c.integer);
+}
+
+TextRef par_cc_text(const ParControlConstant& c) {
+  if (c.kind != ParCcKind::Text || c.text_offset + static_cast<std::size_t>(c.width) > sizeof(GlocRecord)) {
+    ERROR("PARCCT");
+  }
+  return {reinterpret_cast<char*>(&GLOC) + c.text_offset, static_cast<std::size_t>(c.width)};
+}
+
+std::int32_t* par_cc_local(const ParControlConstant& c, std::int32_t submodel) {
+  if (c.kind != ParCcKind::LocalInteger || submodel < 1) return nullptr;
+  const std::int64_t word = std::int64_t{submodel - 1} * FLAGS.NumCCLocalInt + c.local_word;
+  if (word < 1 || word > LOCI.size()) return nullptr;
+  return &LOCI(word);
+}
+
+void PARCST(std::string_view command, std::string_view reference, std::string_view value, std::int32_t submodel,
+            std::int32_t& error) {
+  error = 0;
+  reference = text_trimmed(reference);
+  std::int32_t m = submodel;
+  std::string_view name = reference;
+  std::int32_t colon = 0;
+  SQNDEX(reference, ":", colon);
+  if (colon > 0) {
+    std::int32_t position = 1;
+    std::int32_t status = -1;
+    if (FLAGS.NumSubmodels >= 1) {
+      LSMINT(model_directory(), FLAGS.NumSubmodels, 0, submodel, gar_modelnames.vec(), reference,
+             static_cast<std::int32_t>(reference.size()), position, m, status);
+    }
+    if (status != 0 || m < 1) {
+      error = 1;
+      par_fail("Unrecognised submodel name@" + std::string(reference), kMessageLength, 1, "PARCST");
+      return;
+    }
+    name = reference.substr(static_cast<std::size_t>(position) - 1);
+  }
+  // No constant has a longer name: a longer one must not reach the constant
+  // whose name is its first 18 characters.
+  if (name.size() > kConstantNameLength) {
+    error = 3;
+    par_fail("Unrecognised entity reference@" + std::string(name), kMessageLength, 3, "PARCST");
+    return;
+  }
+  const std::string name18 = text_padded(name, kConstantNameLength);
+  if (change_user_constant(command, name18, value, m, error)) return;
+  PARCCT(command, name18, value, m, error);
+}
+
+void PARCCR(std::string_view command, std::string_view name, std::string_view value, double& target,
+            std::int32_t& error) {
+  double v = 0.0;
+  if (is_scale(command)) {
+    PARRVL(value, v, error);
+    if (error != 0) return;
+    if (SDUNDF(target)) {
+      error = 2;
+      par_fail(std::string(text_trimmed(name)) + " is undefined - cannot scale.", kMessageLength, 2, "PARCCR");
+      return;
+    }
+    target *= v;
+    return;
+  }
+  PARRGT(value, v, error);
+  if (error != 0) return;
+  if (SDUNDF(target)) undefined_warning(name, "PARCCR");
+  target = v;
+}
+
+void PARCCI(std::string_view command, std::string_view name, std::string_view value, std::int32_t& target,
+            std::int32_t& error) {
+  std::int32_t v = 0;
+  PARIGT(value, v, error);
+  if (error != 0) return;
+  if (is_scale(command)) {
+    error = 2;
+    par_fail("Cannot SCALE integer constants", kMessageLength, 2, "PARCCI");
+    return;
+  }
+  if (SDUNDF(target)) undefined_warning(name, "PARCCI");
+  target = v;
+}
+
+void PARCCZ(std::string_view command, std::string_view name, std::string_view value, TextRef target,
+            std::int32_t& error) {
+  (void)name;
+  FixedText<kCharValueLength> text;
+  PARZVL(value, text, error);
+  if (error != 0) return;
+  if (is_scale(command)) {
+    error = 1;
+    par_fail("Cannot SCALE character constants", kMessageLength, 1, "PARCCZ");
+    return;
+  }
+  text_assign(target, text.view());
+}
+
+void PARCCT(std::string_view command, std::string_view name, std::string_view value, std::int32_t submodel,
+            std::int32_t& error) {
+  error = 0;
+  const ParControlConstant* c = find_par_control_constant(name);
+  std::int32_t* local = c != nullptr && c->kind == ParCcKind::LocalInteger ? par_cc_local(*c, submodel) : nullptr;
+  if (c == nullptr || (c->kind == ParCcKind::LocalInteger && local == nullptr)) {
+    error = 1;
+    par_fail("Unrecognised entity reference@" + text_padded(name, kConstantNameLength), kMessageLength, 1, "PARCCT");
+    return;
+  }
+  switch (c->kind) {
+    case ParCcKind::Real: PARCCR(command, name, value, par_cc_real(*c), error); break;
+    case ParCcKind::Integer: PARCCI(command, name, value, par_cc_int(*c), error); break;
+    case ParCcKind::Text: PARCCZ(command, name, value, par_cc_text(*c), error); break;
+    case ParCcKind::LocalInteger: PARCCI(command, name, value, *local, error); break;
+  }
+}
+
+}  // namespace tna

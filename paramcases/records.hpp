@@ -1,0 +1,60 @@
+// The parameter-case records and the layer's seams.
+//
+// PARNUM, 7 integers, all 0 at program start: 1 CSV_OUTPUT=MULTIPLE, 2 the
+// current case number (0 during the base run), 3 CSV output on, 4 GFF output
+// on, 5 OUTPUT_FROM=VARIABLES2, 6 OUTPUT=MULTIPLE, 7 TMD output on.
+// PARCHR, 818 characters, blank at program start: 1-256 the CSV entity list
+// (with its parentheses), 257-306 the per-case file base, 307-562 the GFF
+// entity list and 563-818 the TMD entity list (both without their quotes).
+//
+// The case title is not here: it is the control constant PARNAM.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/text.hpp"
+
+namespace tna {
+
+struct ParnumRecord {
+  std::array<std::int32_t, 7> words{};
+  std::int32_t& operator()(int k);  // 1..7
+};
+extern ParnumRecord PARNUM;
+
+inline constexpr std::size_t kParchrLength = 818;
+inline constexpr std::size_t kParListLength = 256;
+inline constexpr std::size_t kParFileBaseLength = 50;
+
+struct ParchrRecord {
+  std::array<char, kParchrLength> chars;
+  ParchrRecord() { chars.fill(kBlank); }
+  TextRef csv_list() { return {chars.data(), kParListLength}; }
+  TextRef file_base() { return {chars.data() + kParListLength, kParFileBaseLength}; }
+  TextRef gff_list() { return {chars.data() + kParListLength + kParFileBaseLength, kParListLength}; }
+  TextRef tmd_list() { return {chars.data() + 2 * kParListLength + kParFileBaseLength, kParListLength}; }
+};
+extern ParchrRecord PARCHR;
+
+// What the run loop reaches above its own layer. Default: nothing.
+struct ParamcaseSeams {
+  // Resets the process-wide state of every subsystem that must not carry over
+  // from one run to the next; the run loop calls it after the state file has
+  // been restored for an "!INITIAL" case.
+  std::function<void()> reset_case_state;
+};
+ParamcaseSeams& paramcase_seams();
+
+// PARNUM zero, PARCHR blank, the seams back to their defaults.
+void par_reset_for_tests();
+
+// Reports a failure of a parameter-case routine: severity 3, the text cut to
+// `length` characters. The statement or option that caused it changes nothing.
+void par_fail(std::string_view text, std::size_t length, int number, std::string_view routine);
+
+}  // namespace tna

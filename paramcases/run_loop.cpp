@@ -1,0 +1,186 @@
+#include "paramcases/run_loop.hpp"
+
+#include <string>
+
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/files.hpp"
+#include "frame/messages.hpp"
+#include "frame/run_end.hpp"
+#include "frame/strings.hpp"
+#include "output/print_page.hpp"
+#include "output/print_records.hpp"
+#include "paramcases/case_file.hpp"
+#include "paramcases/parwrt.hpp"
+#include "paramcases/records.hpp"
+#include "paramcases/statements.hpp"
+#include "runtime/iostat.hpp"
+#include "store/run_loop.hpp"
+#include "store/state_file.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kTypeLength = 8;
+constexpr std::size_t kTitleLength = 24;
+constexpr std::size_t kOverlongMessageLength = 150;
+
+void loop_failure(std::int32_t status, std::string_view text) { SETERX(text, 3, status, "PARAMX"); }
+
+void read_failure(std::int32_t status, int iostat) {
+  loop_failure(status, "Error reading from Parameter Case file@ " + std::string(kIoRunTimeName) + " I/O error " +
+                           right_int(iostat, 4));
+}
+
+void overlong_failure(std::int32_t status, std::string_view line) {
+  const std::string text = "Parameter Case file line longer than 256 characters@" + std::string(line);
+  loop_failure(status, std::string_view(text).substr(0, kOverlongMessageLength));
+}
+
+// Reads lines until one squeezes to a text that is not empty; the quote state
+// carries from line to line. I/O status of the last read.
+int read_significant(int unit, std::int32_t& quote, ParRecord& record, std::string& raw) {
+  ParLine line;
+  LoopGuard guard("PARAMX");
+  for (;;) {
+    guard.tick();
+    const std::int32_t start_quote = quote;
+    const int iostat = read_par_line(unit, start_quote, line);
+    if (iostat != io::kOk) return iostat;
+    SDBLKH(line.text.view(), quote, record.text, record.length);
+    record.overlong = line.overlong;
+    raw = line.text.str();
+    if (record.length > 0 || record.overlong) return iostat;
+  }
+}
+
+std::string stem_of(std::string_view model_name) {
+  const std::string_view first8 = model_name.substr(0, 8);
+  return std::string(first8.substr(0, first8.find(kBlank)));
+}
+
+}  // namespace
+
+void write_case_banner(int unit, std::int32_t case_number, std::string_view type, std::string_view title) {
+  const std::string hashes(40, '#');
+  print_detail::write_records(unit,
+                              "(1X,A/1X,'#',38X,'#'/1X,'# Parameter Case No.: ',I5,12X,'#'/1X,'# Type: ',A8,23X,'#'/"
+                              "1X,'# Title: ',A24,6X,'#'/1X,'#',38X,'#'/1X,A//)",
+                              {std::string_view(hashes), case_number, text_padded(type, kTypeLength),
+                               text_padded(title, kTitleLength), std::string_view(hashes)});
+}
+
+void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,
+            int csv_unit) {
+  text_blank(PARCHR.csv_list());
+  text_blank(PARCHR.file_base());
+  text_blank(PARCHR.gff_list());
+  for (int k : {1, 2, 3, 4, 6}) PARNUM(k) = 0;
+  gcc_setparnam("ORIGINAL");
+  status = 0;
+  std::int32_t check = 0;
+  std::int32_t parmonly = 0;
+  std::int32_t quote = 0;
+  refuse_fluid_models();
+  const int out_unit = PRTINF.OutputUnit;
+  const std::string stem = stem_of(model_name);
+  ParRecord record;
+  std::string raw;
+
+  const auto name_files = [&](std::int32_t case_number) {
+    std::int32_t st = 0;
+    PARFIL(parmonly, stem, PARNUM(1), case_number, PARNUM(3), PARCHR.csv_list(), PARCHR.file_base(),
+           cc_text(GLOC.PARNAM), PARNUM(6), out_unit, csv_unit, st);
+    return st;
+  };
+
+  if (par_present != 0) {
+    const int iostat = read_significant(par_unit, quote, record, raw);
+    if (iostat != io::kOk) {
+      status = 1;
+      return read_failure(status, iostat);
+    }
+    if (record.overlong) {
+      status = 1;
+      return overlong_failure(status, raw);
+    }
+    std::int32_t st = 0;
+    PAROPT(record.text.view(), check, parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
+           PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);
+    if (st != 0) {
+      status = st;
+      return;
+    }
+  }
+  if (check == 0 && parmonly == 0) {
+    status = name_files(0);
+    if (status != 0) return;
+    model_blocks().IN0001();
+    model_blocks().EXECTN();
+  }
+  if (par_present == 0) return;
+
+  const int iostat = read_significant(par_unit, quote, record, raw);
+  if (iostat != io::kOk) {
+    status = 3;
+    return read_failure(status, iostat);
+  }
+
+  LoopGuard guard("PARAMX");
+  for (;;) {
+    guard.tick();
+    if (record.overlong) {
+      status = 3;
+      return overlong_failure(status, record.text.view());
+    }
+    const std::int32_t case_number = PARNUM(2) + 1;
+    PARNUM(2) = case_number;
+    if (case_number > kMaxParameterCases) {
+      status = 4;
+      return loop_failure(status, "Too many parameter cases in a single run@Only 9999 allowed");
+    }
+    const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
+    const std::size_t equals = header.find('=');
+    const std::string type = text_padded(header.substr(0, equals), kTypeLength);
+    if (equals == std::string_view::npos) {
+      gcc_setparnam("");
+    } else {
+      std::int32_t title_error = 0;
+      PARZVL(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);  // reported; the case goes on
+    }
+    const bool initial = text_equal(type, "!INITIAL");
+    if (!initial && !text_equal(type, "!FINAL")) {
+      status = 5;
+      return loop_failure(status, "Unrecognised Parameter Case type@" + type);
+    }
+    if (check == 0) {
+      status = name_files(case_number);
+      if (status != 0) return;
+    }
+    PRPAGE();
+    write_case_banner(out_unit, case_number, type, cc_text(GLOC.PARNAM));
+
+    if (initial && check == 0) {
+      const FixedText<kTitleLength> title = gcc_getparnam();
+      RSTCOM(state_unit, status);
+      gcc_setparnam(title.view());
+      // A state restored only in part is not run on.
+      if (status == 0) {
+        paramcase_seams().reset_case_state();
+        model_blocks().IN0001();
+      }
+    }
+    std::int32_t end = 0;
+    if (status == 0 || check != 0) {
+      PRTINF.LinesUsed = 1;
+      PARAMC(par_unit, out_unit, status, end, record);
+      if (status == 0 && check == 0) model_blocks().EXECTN();
+    }
+    if (end != 0) return;
+    if (status != 0 && check == 0) return;
+  }
+}
+
+}  // namespace tna

@@ -1,0 +1,240 @@
+#include "paramcases/statements.hpp"
+
+#include <string>
+
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/strings.hpp"
+#include "output/print_records.hpp"
+#include "paramcases/appliers.hpp"
+#include "paramcases/constants.hpp"
+#include "paramcases/records.hpp"
+#include "store/entity_codes.hpp"
+#include "store/model_directory.hpp"
+#include "store/submodel_prefix.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kReadMessageLength = 150;
+constexpr std::size_t kCaseMessageLength = 256;
+constexpr std::size_t kTextMessageLength = 300;
+
+// The statement word at position p of the raw line: the longest leading part
+// of GET, CHANGE or SCALE followed by a blank, or "ON ", "OF ", "OFF ".
+// Returns the command and sets the keyword's length; empty when none.
+std::string_view keyword_at(std::string_view raw, std::size_t p, std::size_t& length) {
+  const auto at = [raw](std::size_t i) { return i < raw.size() ? raw[i] : kBlank; };
+  std::string_view word;
+  switch (raw[p]) {
+    case 'G': word = "GET"; break;
+    case 'C': word = "CHANGE"; break;
+    case 'S': word = "SCALE"; break;
+    default: break;
+  }
+  if (!word.empty()) {
+    length = 0;
+    while (length < word.size() && at(p + length) == word[length]) ++length;
+    return at(p + length) == kBlank ? word : std::string_view{};
+  }
+  if (at(p) != 'O') return {};
+  if (at(p + 1) == 'N' && at(p + 2) == kBlank) return length = 2, "ON";
+  if (at(p + 1) == 'F' && at(p + 2) == kBlank) return length = 2, "OFF";
+  if (at(p + 1) == 'F' && at(p + 2) == 'F' && at(p + 3) == kBlank) return length = 3, "OFF";
+  return {};
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The submodel of a path below the top model; 0 when it names none.
+std::int32_t submodel_of_path(std::string_view text) {
+  if (FLAGS.NumSubmodels < 1) return 0;
+  const std::string path = std::string(text) + ":";
+  std::int32_t position = 1;
+  std::int32_t submodel = 0;
+  std::int32_t status = -1;
+  LSMINT(model_directory(), FLAGS.NumSubmodels, 0, 1, gar_modelnames.vec(), path,
+         static_cast<std::int32_t>(path.size()), position, submodel, status);
+  // The whole text must be the path.
+  if (status != 0 || position != static_cast<std::int32_t>(path.size()) + 1) return 0;
+  return submodel;
+}
+
+void statement_get(std::string_view text, std::int32_t& submodel, std::int32_t& error) {
+  submodel = 1;
+  if (text_equal(text, "0")) return;
+  const std::int32_t m = submodel_of_path(text);
+  if (m < 1) {
+    error = 1;
+    par_fail("Unrecognised submodel name@" + std::string(text), kCaseMessageLength, 1, "PARAMC");
+    return;
+  }
+  submodel = m;
+}
+
+void statement_on_off(std::string_view command, std::string_view text, std::int32_t submodel, std::int32_t& error) {
+  const std::size_t paren = text.find('(');
+  if (paren == std::string_view::npos) {
+    error = 2;
+    par_fail("Invalid conductor reference@" + std::string(text), kCaseMessageLength, 2, "PARAMC");
+    return;
+  }
+  const std::size_t colon = text.find(':');
+  const bool prefixed = colon < paren;
+  const std::string_view keyword = prefixed ? text.substr(0, colon + 1) : text.substr(0, paren);
+  const std::string_view conductor = prefixed ? text.substr(colon + 1) : text.substr(paren);
+  FixedText<kConstantNameLength> name;
+  std::int32_t code = 0, matched = 0;
+  ENTFND(keyword, name, code, matched);
+  PARCND("CHANGE", code, conductor, text_trimmed(command), submodel, error);
+}
+
+}  // namespace
+
+void par_change(std::string_view command, std::string_view statement, std::int32_t submodel, std::int32_t& error) {
+  command = text_trimmed(command);
+  const std::size_t split = statement.rfind(command == "CHANGE" ? '=' : '*');
+  if (split == std::string_view::npos) {
+    error = 3;
+    par_fail("Invalid statement@" + std::string(statement), kCaseMessageLength, 3, "PARAMC");
+    return;
+  }
+  const std::string_view reference = statement.substr(0, split);
+  const std::string_view value = text_trimmed(statement.substr(split + 1));
+  FixedText<kConstantNameLength> name;
+  std::int32_t code = 0, matched = 0;
+  std::int32_t paren = 0;
+  SQNDEX(reference, "(", paren);
+  if (paren == 0) {
+    ENTFND(reference, name, code, matched);
+    const std::string_view rest = reference.substr(static_cast<std::size_t>(matched));
+    if (code != 0 && !rest.empty() && rest[0] == ':')
+      return PARNOD(command, code, rest.substr(1), value, submodel, error);
+    if (code != 0 && all_digits(rest)) return PARNOD(command, code, rest, value, submodel, error);
+    return PARCST(command, reference, value, submodel, error);
+  }
+  const std::size_t open = static_cast<std::size_t>(paren) - 1;
+  ENTFND(reference.substr(0, std::min(open, kConstantNameLength)), name, code, matched);
+  const char after = reference[static_cast<std::size_t>(matched)];
+  if (code >= 1 && code <= kNumEntityCodes && (after == ':' || after == '(')) {
+    const std::size_t colon = reference.find(':');
+    const std::string_view conductor = colon < open ? reference.substr(colon + 1) : reference.substr(open);
+    return PARCND(command, code, conductor, value, submodel, error);
+  }
+  PARARR(command, reference, value, submodel, error);
+}
+
+void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, ParRecord& record, std::int32_t& error) {
+  text_blank(command);
+  LoopGuard guard("PARRD");
+  ParLine line;
+  for (;;) {
+    guard.tick();
+    iostat = read_par_line(par_unit, 0, line);
+    if (iostat > 0) {
+      error = 1;
+      par_fail("Error reading from Parameter case file", kReadMessageLength, 1, "PARRD");
+      return;
+    }
+    const std::string_view raw = line.text.view();
+    const std::size_t p = raw.find_first_not_of(kBlank);
+    // A line blank in its first 256 characters is blank only if nothing
+    // follows beyond them.
+    const bool blank = p == std::string_view::npos;
+    if ((blank && !line.overlong) || (!blank && raw[p] == '#')) {
+      if (iostat < 0) return;
+      continue;
+    }
+    if (!blank && raw[p] == '!') {
+      std::int32_t quote = 0;
+      SDBLKH(raw, quote, record.text, record.length);
+      record.overlong = line.overlong;
+      text_assign(command, "NewCase");
+      return;
+    }
+    std::size_t length = 0;
+    const std::string_view word = blank ? std::string_view{} : keyword_at(raw, p, length);
+    if (!blank && word.empty()) {
+      error = 2;
+      par_fail("Unrecognised Parameter Case command@" + std::string(raw), kReadMessageLength, 2, "PARRD");
+      return;
+    }
+    if (line.overlong) {
+      error = 3;
+      par_fail("Parameter Case file line longer than 256 characters@" + std::string(raw), kReadMessageLength, 3,
+               "PARRD");
+      return;
+    }
+    const std::size_t rest = p + length + 1;
+    std::int32_t quote = 0;
+    SDBLKH(rest < raw.size() ? raw.substr(rest) : std::string_view{}, quote, record.text, record.length);
+    record.overlong = false;
+    text_assign(command, word);
+    print_detail::write_records(
+        out_unit, "(1X,A,1X,A)",
+        {command.view(), record.text.view().substr(0, static_cast<std::size_t>(record.length))});
+    return;
+  }
+}
+
+void PARAMC(int par_unit, int out_unit, std::int32_t& status, std::int32_t& end, ParRecord& record) {
+  status = 0;
+  std::int32_t submodel = 1;
+  LoopGuard guard("PARAMC");
+  for (;;) {
+    guard.tick();
+    FixedText<kCommandLength> command;
+    std::int32_t error = 0;
+    PARRD(par_unit, out_unit, command, end, record, error);
+    if (command == "NewCase") return;
+    const std::string_view statement = record.text.view().substr(0, static_cast<std::size_t>(record.length));
+    if (command == "GET") {
+      statement_get(statement, submodel, error);
+    } else if (command == "ON" || command == "OFF") {
+      statement_on_off(command, statement, submodel, error);
+    } else if (command == "CHANGE" || command == "SCALE") {
+      par_change(command, statement, submodel, error);
+    }
+    if (error != 0) ++status;
+    if (end != 0) return;
+  }
+}
+
+void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
+  error = 0;
+  const std::string_view significant = text_trimmed(text);
+  const std::size_t n = significant.size();
+  if (n < 2 || significant.front() != '\'' || significant.back() != '\'') {
+    error = 1;
+    par_fail("String is not delimited with single quotes@>>" + std::string(significant) + "<<", kTextMessageLength, 1,
+             "PARZVL");
+    return;
+  }
+  const std::string_view inside = significant.substr(1, n - 2);
+  // The pools end their values with NUL: no control character may go in.
+  bool control = false;
+  std::string shown(inside);
+  for (char& c : shown) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) {
+      control = true;
+      c = '?';
+    }
+  }
+  if (control) {
+    error = 2;
+    par_fail("String holds a control character@>>'" + shown + "'<<", kTextMessageLength, 2, "PARZVL");
+    return;
+  }
+  text_assign(value, inside);
+}
+
+}  // namespace tna

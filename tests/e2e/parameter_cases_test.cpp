@@ -1,0 +1,68 @@
+// Parameter cases end to end: the kit model COOL1 (one node of 1000 J/K at
+// 100 degC cooling through 2 W/K to a boundary at 0 degC, so T = 100
+// exp(-(t - t0) / 500 s) from T = 100 at t0) run with a parameter-case file in
+// a fresh folder, its printed rows checked against that closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/kit_model_run.hpp"
+
+namespace tna::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+ModelRun run_cool1(const std::string& tag, const std::string& par) {
+  return run_model("kit_cool1", "COOL1", {{"COOL1.PAR", par}}, "_par_" + tag);
+}
+
+TEST(ParameterCases, InitialCasesRestartAndFinalCasesCarryOnFromThePreviousRun) {
+  const ModelRun r = run_cool1("cases",
+                               "$PARAMETERS\n"
+                               "!INITIAL='FROM 500'\n"
+                               "CHANGE TIMEO=500\n"
+                               "!FINAL='CARRIED ON'\n"
+                               "CHANGE TIMEO=0\n"
+                               "!INITIAL\n");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  // Base run 0..1000 (11 rows), case 1 500..1000 (6), case 2 0..1000 (11),
+  // case 3 0..1000 (11).
+  ASSERT_EQ(r.rows.size(), 39u) << printed(r);
+  const auto check = [&r](std::size_t first, std::size_t count, double t0, double start, double t_first) {
+    for (std::size_t k = first; k < first + count; ++k) {
+      const double t = r.rows[k][0];
+      EXPECT_NEAR(t, t_first + 100.0 * static_cast<double>(k - first), 1e-9) << "row " << k;
+      EXPECT_NEAR(r.rows[k][1], start * std::exp(-(t - t0) / 500.0), 1e-3) << "row " << k << ", t = " << t;
+      EXPECT_EQ(r.rows[k][2], 0.0);
+    }
+  };
+  check(0, 11, 0.0, 100.0, 0.0);
+  check(11, 6, 500.0, 100.0, 500.0);
+  // Carried on from case 1's last value, 100 exp(-1), with the time set back.
+  check(17, 11, 0.0, 100.0 * std::exp(-1.0), 0.0);
+  // A bare "!INITIAL" repeats the base run row for row.
+  for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(r.rows[28 + k], r.rows[k]) << "row " << k;
+
+  EXPECT_NE(printed(r).find(" # Parameter Case No.:     2            #\n # Type: !FINAL"), std::string::npos);
+  EXPECT_NE(printed(r).find(" # Title: CARRIED ON"), std::string::npos);
+  EXPECT_NE(printed(r).find("\n CHANGE  TIMEO=500\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(r.dir / "COOL1.COM"));  // the state file goes with the run
+  EXPECT_TRUE(fs::exists(r.dir / "COOL1.PAR"));
+  fs::remove_all(r.dir);
+}
+
+TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
+  const ModelRun r = run_cool1("bad", "$PARAMETERS\n!INITIAL\nCHANGE TIMEO=\n!FINAL\n");
+  EXPECT_EQ(r.exit_status, 1) << printed(r);
+  EXPECT_EQ(r.rows.size(), 11u);  // the base run ran, the failed case did not
+  EXPECT_NE(printed(r).find("Unable to interpret expression"), std::string::npos) << printed(r);
+  EXPECT_NE(printed(r).find(" *** PROGRAM FAILS IN READING PARAMETERS FILE ***"), std::string::npos);
+  fs::remove_all(r.dir);
+}
+
+}  // namespace
+}  // namespace tna::testing

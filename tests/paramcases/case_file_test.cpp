@@ -1,0 +1,176 @@
+// The parameter-case file: lines as read (carriage returns, text beyond
+// column 256), squeezing, and the options record.
+#include "paramcases/case_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "paramcases/records.hpp"
+#include "runtime/iostat.hpp"
+#include "tests/paramcases/par_fixture.hpp"
+
+namespace tna::testing {
+namespace {
+
+class CaseFile : public ParFixture {};
+
+TEST_F(CaseFile, SqueezingDropsBlanksAndTabsOutsideQuotesAndStopsAtAComment) {
+  struct Case {
+    std::string text;
+    std::int32_t quote_in;
+    std::string squeezed;
+    std::int32_t length;
+    std::int32_t quote_out;
+  };
+  const std::vector<Case> cases = {
+      {"  CHANGE  T12 = 300  ", 0, "CHANGET12=300", 13, 0},
+      {"A 'B C' D", 0, "A'B C'D", 7, 0},
+      {"A\t'B\tC'\tD", 0, "A'B\tC'D", 7, 0},
+      {"A # B", 0, "A", 1, 0},
+      {"'#' X # Y", 0, "'#'X", 4, 0},
+      {"   # only a comment", 0, "", 0, 0},
+      {"", 0, "", 0, 0},
+      {"ABC' D", 1, "ABC'D", 5, 0},  // a quote opened on an earlier line
+  };
+  for (const Case& c : cases) {
+    std::string text = text_padded(c.text, 256);
+    std::int32_t quote = c.quote_in;
+    std::string squeezed(256, 'x');
+    std::int32_t length = -1;
+    SDBLKH(text, quote, squeezed, length);
+    EXPECT_EQ(length, c.length) << c.text;
+    EXPECT_EQ(squeezed, text_padded(c.squeezed, 256)) << c.text;
+    EXPECT_EQ(quote, c.quote_out) << c.text;
+  }
+  // A quote left open: the whole line counts, trailing blanks and all.
+  std::string open = text_padded("X = 'OPEN  ", 256);
+  std::int32_t quote = 0;
+  std::string squeezed(256, ' ');
+  std::int32_t length = 0;
+  SDBLKH(open, quote, squeezed, length);
+  EXPECT_EQ(quote, 1);
+  EXPECT_EQ(length, 256);
+  EXPECT_EQ(squeezed.substr(0, 10), "X='OPEN   ");
+}
+
+TEST_F(CaseFile, LinesLoseAClosingCarriageReturnAndTextBeyondColumn256IsFlagged) {
+  const std::string pad(250, ' ');
+  const std::string content = "ONE\r\n" +  // CR LF
+                              std::string("X") + pad + "     # beyond, in a comment\n" + "CHANGE TIMEND=3" + pad +
+                              "00\n" +                                                // "300" cut at column 256
+                              "A'" + pad + "    '\n" +                                // a quote closing beyond
+                              std::string(300, ' ') + "\n" +                          // blanks only
+                              "A" + std::string(255, ' ') + "\tB" + "\n" + "LAST\r";  // no newline at the end
+  open_par(content);
+  struct Expected {
+    std::string first;
+    bool overlong;
+  };
+  const std::vector<Expected> expected = {
+      {"ONE", false}, {"X", false}, {"CHANGE TIMEND=3", true}, {"A'", true}, {"", false}, {"A", true}, {"LAST", false}};
+  for (const Expected& e : expected) {
+    ParLine line;
+    ASSERT_EQ(read_par_line(kUnitParameters, 0, line), 0) << e.first;
+    EXPECT_EQ(text_trimmed(line.text.view().substr(0, 20)), e.first);
+    EXPECT_EQ(line.overlong, e.overlong) << e.first;
+  }
+  ParLine line;
+  EXPECT_EQ(read_par_line(kUnitParameters, 0, line), io::kEnd);
+}
+
+struct OptionCase {
+  std::string record;
+  std::int32_t status;
+  std::int32_t check;
+  std::int32_t parmonly;
+  std::vector<std::pair<int, std::string>> messages;  // number, text
+};
+
+TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
+  const std::string unsupported = "$PARAMETERS record: Option not supported yet@";
+  const std::string tmd_format =
+      "Invalid TMD_ENTITIES format@Parsing parameter-case options@Input is:<NL>  TMD_ENTITIES=NODES<NL>Correct "
+      "format is:<NL>  TMD_ENTITIES = '...'@$PARAMETERS line in parameter-case file";
+  const std::vector<OptionCase> cases = {
+      {"$PARAMETERS", 0, 0, 0, {}},
+      {"$PARAMETERS,CHECK,PARMONLY", 0, 1, 1, {}},
+      {"$PARAMETERS,OUTPUT=SINGLE,OUTPUT_FROM=OUTPUTS", 0, 0, 0, {}},
+      {"$PARAMETERS,", 7, 0, 0, {{7, "$PARAMETERS record: Unrecognised option@"}}},
+      {"$PARAMETERS,CHECK,", 7, 1, 0, {{7, "$PARAMETERS record: Unrecognised option@"}}},
+      {"$PARAMETERS,FOO,CHECK", 7, 1, 0, {{7, "$PARAMETERS record: Unrecognised option@FOO"}}},
+      {"$parameters", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$parameters"}}},
+      {"$PARAMETERSX", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$PARAMETERSX"}}},
+      {"$PARAMETERS,OUTPUT_FROM=OUTPUT",
+       1,
+       0,
+       0,
+       {{1,
+         "$PARAMETERS record: Unrecognised OUTPUT_FROM option value@Should be either OUTPUTS or VARIABLES2 "
+         "(without quotes)"}}},
+      {"$PARAMETERS,OUTPUT_FROM=VARIABLES2", 1, 0, 0, {{1, unsupported + "OUTPUT_FROM=VARIABLES2"}}},
+      {"$PARAMETERS,OUTPUT=multiple",
+       2,
+       0,
+       0,
+       {{2,
+         "$PARAMETERS record: Unrecognised OUTPUT option value@Should be either SINGLE or MULTIPLE (without "
+         "quotes)"}}},
+      {"$PARAMETERS,OUTPUT=MULTIPLE,CHECK", 2, 1, 0, {{2, unsupported + "OUTPUT=MULTIPLE"}}},
+      {"$PARAMETERS,GFF_ENTITIES='NODES,CONSTANTS',CSV_OUTPUT=MULTIPLE",
+       4,
+       0,
+       0,
+       {{3, unsupported + "GFF_ENTITIES='NODES,CONSTANTS'"}, {4, unsupported + "CSV_OUTPUT=MULTIPLE"}}},
+      {"$PARAMETERS,GFF_ENTITIES='",
+       3,
+       0,
+       0,
+       {{3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@GFF_ENTITIES='"}}},
+      {"$PARAMETERS,GFF_ENTITIES=''",
+       3,
+       0,
+       0,
+       {{3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@GFF_ENTITIES=''"}}},
+      {"$PARAMETERS,CSV_OUTPUT=SINGLE", 4, 0, 0, {{4, unsupported + "CSV_OUTPUT=SINGLE"}}},
+      {"$PARAMETERS,CSV_OUTPUT=BOTH",
+       4,
+       0,
+       0,
+       {{4,
+         "$PARAMETERS record: Unrecognised CSV_OUTPUT option value@Should be either SINGLE or MULTIPLE (without "
+         "quotes)"}}},
+      {"$PARAMETERS,CSV_ENTITIES=(T1,T2)", 5, 0, 0, {{5, unsupported + "CSV_ENTITIES=(T1,T2)"}}},
+      {"$PARAMETERS,CSV_ENTITIES=T1",
+       5,
+       0,
+       0,
+       {{5, "$PARAMETERS record: Unrecognised CSV_ENTITIES option format@CSV_ENTITIES=T1"}}},
+      {"$PARAMETERS,TMD_ENTITIES=NODES", 6, 0, 0, {{6, tmd_format}}},
+      {"$PARAMETERS,TMD_ENTITIES='NODES'", 6, 0, 0, {{6, unsupported + "TMD_ENTITIES='NODES'"}}},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::int32_t check = 9, parmonly = 9, status = -1;
+    std::int32_t output_multiple = 0, csv_on = 0, csv_multiple = 0, gff_on = 0, tmd_on = 0, output_from = 0;
+    std::string csv(256, ' '), gff(256, ' '), tmd(256, ' ');
+    PAROPT(text_padded(c.record, 256), check, parmonly, output_multiple, csv_on, csv_multiple, gff_on, tmd_on,
+           output_from, csv, gff, tmd, status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(check, c.check);
+    EXPECT_EQ(parmonly, c.parmonly);
+    // Refused options change nothing.
+    EXPECT_EQ(output_multiple + csv_on + csv_multiple + gff_on + tmd_on + output_from, 0);
+    EXPECT_EQ(csv + gff + tmd, std::string(768, ' '));
+    const auto frames = take_frames();
+    ASSERT_EQ(frames.size(), c.messages.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      EXPECT_EQ(frames[k],
+                frame_of(FrameKind::Seterx, c.messages[k].second.substr(0, 350), 3, c.messages[k].first, "PAROPT"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing

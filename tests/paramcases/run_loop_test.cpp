@@ -1,0 +1,285 @@
+// The run loop over the base run and the parameter cases, on a loaded model
+// whose blocks record what they are called with: the order of runs, restores
+// and case titles, banners, and every way the loop stops.
+#include "paramcases/run_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "paramcases/parwrt.hpp"
+#include "paramcases/records.hpp"
+#include "runtime/iostat.hpp"
+#include "store/state_file.hpp"
+#include "tests/paramcases/par_fixture.hpp"
+
+namespace tna::testing {
+namespace {
+
+class RunLoop : public ParFixture {
+ protected:
+  void SetUp() override {
+    ParFixture::SetUp();
+    load_constants_model();
+    ASSERT_EQ(io::unit_open(kUnitState, (dir() / "CONSTS.COM").string(), io::Form::Unformatted, "UNKNOWN"), 0);
+    std::int32_t status = -1;
+    DMPCOM(kUnitState, status);
+    ASSERT_EQ(status, 0);
+    // The execution block records TIMEND and leaves it at -1: a restore
+    // brings the loaded 100 back, a "!FINAL" case sees -1.
+    ModelBlocks b;
+    b.IN0001 = [this] { calls.emplace_back(text_trimmed("IN0001 " + gcc_getparnam().str())); };
+    b.EXECTN = [this] {
+      std::ostringstream s;
+      s << "EXECTN " << GLOR.TIMEND;
+      calls.push_back(s.str());
+      GLOR.TIMEND = -1.0;
+    };
+    register_model_blocks(b);
+    paramcase_seams().reset_case_state = [this] { calls.push_back("reset"); };
+  }
+  void TearDown() override {
+    io::unit_close(kUnitState, "DELETE");
+    io::unit_close(kUnitParameters);
+    ParFixture::TearDown();
+  }
+
+  // Runs the loop over the file's content (no file for nullopt-like "-").
+  std::int32_t run(std::string_view content, bool present = true) {
+    if (present) open_par(content);
+    std::int32_t status = -99;
+    PARAMX(present ? 1 : 0, "CONSTS", status, kUnitState, kUnitParameters, kUnitCsv);
+    return status;
+  }
+
+  // The nine lines that start with the banner of the case, from the printed lines.
+  static std::vector<std::string> banner_of(const std::vector<std::string>& lines, std::int32_t case_number) {
+    const std::string number_line =
+        " # Parameter Case No.: " + std::string(4 - std::to_string(case_number).size() + 1, ' ') +
+        std::to_string(case_number);
+    for (std::size_t k = 2; k + 6 < lines.size(); ++k) {
+      if (lines[k].rfind(number_line, 0) == 0)
+        return {lines.begin() + static_cast<std::ptrdiff_t>(k - 2), lines.begin() + static_cast<std::ptrdiff_t>(k + 7)};
+    }
+    return {};
+  }
+
+  std::vector<std::string> calls;
+};
+
+TEST_F(RunLoop, WithoutAParameterFileOnlyTheBaseRunRuns) {
+  EXPECT_EQ(run("", false), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN 100"}));
+}
+
+TEST_F(RunLoop, InitialCasesStartFromTheLoadedStateAndFinalCasesFromThePreviousRun) {
+  const std::string content =
+      "# the options come first\n"
+      "\n"
+      "$PARAMETERS\n"
+      "!INITIAL = 'HOT CASE'\n"
+      "CHANGE TIMEND=2*3600\n"
+      "!FINAL\n"
+      "!INITIAL\n";
+  EXPECT_EQ(run(content), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN 100", "reset", "IN0001 HOT CASE", "EXECTN 7200",
+                                             "EXECTN -1", "reset", "IN0001", "EXECTN 100"}));
+  EXPECT_EQ(PARNUM(2), 3);
+  const std::vector<std::string> lines = split_lines(printed());
+  const std::string hashes = " " + std::string(40, '#');
+  const std::string side = " #" + std::string(38, ' ') + "#";
+  EXPECT_EQ(banner_of(lines, 1),
+            (std::vector<std::string>{hashes, side, " # Parameter Case No.:     1" + std::string(12, ' ') + "#",
+                                      " # Type: !INITIAL" + std::string(23, ' ') + "#",
+                                      " # Title: HOT CASE" + std::string(22, ' ') + "#", side, hashes, "", ""}));
+  EXPECT_EQ(banner_of(lines, 2)[3], " # Type: !FINAL" + std::string(25, ' ') + "#");
+  EXPECT_EQ(banner_of(lines, 2)[4], " # Title:" + std::string(31, ' ') + "#");
+  // The statement's echo follows its banner.
+  const auto echo = std::find(lines.begin(), lines.end(), " CHANGE  TIMEND=2*3600");
+  ASSERT_NE(echo, lines.end());
+  EXPECT_EQ(*(echo - 1), "");
+  EXPECT_EQ(*(echo - 3), hashes);
+}
+
+TEST_F(RunLoop, CaseHeadersGiveTheCaseTypeAndTitle) {
+  struct Case {
+    std::string header;
+    std::int32_t status;
+    std::string title;   // PARNAM afterwards
+    std::size_t blocks;  // blocks run
+    std::vector<std::vector<std::string>> frames;
+  };
+  const std::vector<Case> cases = {
+      {"!INITIAL='HOT CASE'", 0, "HOT CASE", 2, {}},
+      {"!INITIAL = 'A TITLE LONGER THAN 24 CHARACTERS'", 0, "A TITLE LONGER THAN 24 C", 2, {}},
+      {"!FINAL", 0, "", 1, {}},
+      {"!INITIALX", 0, "", 2, {}},
+      {"!INITIAL=HOT", 0, "ORIGINAL", 2, {failure("String is not delimited with single quotes@>>HOT<<", 1, "PARZVL")}},
+      {"!FINALLY", 5, "", 0, {failure("Unrecognised Parameter Case type@!FINALLY", 5, "PARAMX")}},
+      {"!initial", 5, "", 0, {failure("Unrecognised Parameter Case type@!initial", 5, "PARAMX")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    par_reset_for_tests();
+    paramcase_seams().reset_case_state = [] {};
+    calls.clear();
+    take_frames();
+    EXPECT_EQ(run("$PARAMETERS,PARMONLY\n" + c.header + "\n"), c.status);
+    io::unit_close(kUnitParameters);
+    EXPECT_EQ(gcc_getparnam().trimmed(), c.title);
+    EXPECT_EQ(take_frames(), c.frames);
+    EXPECT_EQ(calls.size(), c.blocks);
+  }
+}
+
+TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
+  const auto read_error = [](int number) {
+    return failure("Error reading from Parameter Case file@ C++ I/O error   -1", number, "PARAMX");
+  };
+  const std::string base_run = "IN0001 ORIGINAL|EXECTN 100|";
+  struct Case {
+    std::string name;
+    std::string content;
+    std::int32_t status;
+    std::string calls;
+    std::vector<std::vector<std::string>> frames;
+  };
+  const std::vector<Case> cases = {
+      {"an empty file", "", 1, "", {read_error(1)}},
+      {"only the options record", "$PARAMETERS\n# no case follows\n\n", 3, base_run, {read_error(3)}},
+      {"a bad option",
+       "$PARAMETERS,FOO\n!FINAL\n",
+       7,
+       "",
+       {failure("$PARAMETERS record: Unrecognised option@FOO", 7, "PAROPT")}},
+      {"a statement where a header is due",
+       "$PARAMETERS\nCHANGE TIMEND=1\n",
+       5,
+       base_run,
+       {failure("String is not delimited with single quotes@>>1<<", 1, "PARZVL"),
+        failure("Unrecognised Parameter Case type@CHANGETI", 5, "PARAMX")}},
+      {"an options record beyond column 256",
+       "$PARAMETERS," + std::string(250, ' ') + "CHECK\n",
+       1,
+       "",
+       {failure("Parameter Case file line longer than 256 characters@$PARAMETERS,", 1, "PARAMX")}},
+      {"an options record that starts beyond column 256",
+       std::string(260, ' ') + "$PARAMETERS\n",
+       1,
+       "",
+       {failure("Parameter Case file line longer than 256 characters@", 1, "PARAMX")}},
+      {"a header beyond column 256",
+       "$PARAMETERS,PARMONLY\n!FINAL='" + std::string(260, 'A') + "'\n",
+       3,
+       "",
+       {failure("Parameter Case file line longer than 256 characters@!FINAL='" + std::string(90, 'A'), 3, "PARAMX")}},
+      {"a case with three bad statements",
+       "$PARAMETERS\n!INITIAL\nCHANGE NOPE=1\nCHANGE TIMEND=1+\nSCALE TIMEND\n!FINAL\n",
+       3,
+       base_run + "reset|IN0001|",
+       {failure("Unrecognised entity reference@NOPE              ", 1, "PARCCT"),
+        failure("Illegal expression - ends with an operator", 1, "PARRGT"),
+        failure("Invalid statement@TIMEND", 3, "PARAMC")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    par_reset_for_tests();
+    paramcase_seams().reset_case_state = [this] { calls.push_back("reset"); };
+    calls.clear();
+    take_frames();
+    GLOR.TIMEND = 100.0;
+    EXPECT_EQ(run(c.content), c.status);
+    io::unit_close(kUnitParameters);
+    std::string joined;
+    for (const std::string& call : calls) joined += call + "|";
+    EXPECT_EQ(joined, c.calls);
+    EXPECT_EQ(take_frames(), c.frames);
+  }
+}
+
+TEST_F(RunLoop, CheckReadsEveryCaseAndRunsNone) {
+  const std::string content =
+      "$PARAMETERS,CHECK\n"
+      "!INITIAL='ONE'\n"
+      "CHANGE NOPE=1\n"
+      "CHANGE NOPE=2\n"
+      "!FINAL='TWO'\n"
+      "CHANGE TIMEND=5\n";
+  EXPECT_EQ(run(content), 0);  // the status of the last case
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(GLOR.TIMEND, 5.0);  // statements are still applied
+  const std::vector<std::string> lines = split_lines(printed());
+  EXPECT_EQ(banner_of(lines, 1)[4], " # Title: ONE" + std::string(27, ' ') + "#");
+  EXPECT_EQ(banner_of(lines, 2)[4], " # Title: TWO" + std::string(27, ' ') + "#");
+  EXPECT_EQ(take_frames().size(), 2u);
+  // A failing last case leaves its count as the status.
+  io::unit_close(kUnitParameters);
+  EXPECT_EQ(run("$PARAMETERS,CHECK\n!FINAL\n!FINAL\nCHANGE A=1\nCHANGE B=1\n"), 2);
+}
+
+TEST_F(RunLoop, CasesOnlyLeaveTheBaseRunOut) {
+  EXPECT_EQ(run("$PARAMETERS,PARMONLY\n!FINAL\nCHANGE TIMEND=3\n"), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"EXECTN 3"}));
+}
+
+TEST_F(RunLoop, ThePartlyRestoredStateOfAFailedRestoreIsNotRun) {
+  io::unit_close(kUnitState);
+  {
+    std::ofstream out(dir() / "CONSTS.COM", std::ios::binary | std::ios::trunc);
+    out << "not a state file";
+  }
+  ASSERT_EQ(io::unit_open(kUnitState, (dir() / "CONSTS.COM").string(), io::Form::Unformatted, "OLD"), 0);
+  const std::int32_t status = run("$PARAMETERS\n!INITIAL\nCHANGE TIMEND=5\n!FINAL\n");
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN 100"}));
+  EXPECT_EQ(GLOR.TIMEND, -1.0);  // the case's statements were not applied
+}
+
+TEST_F(RunLoop, TheTenThousandthCaseIsRefused) {
+  std::string content = "$PARAMETERS,CHECK\n";
+  for (int k = 0; k < 10000; ++k) content += "!FINAL\n";
+  EXPECT_EQ(run(content), 4);
+  EXPECT_EQ(PARNUM(2), 10000);
+  const auto frames = printed_frames(printed());
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back(), failure("Too many parameter cases in a single run@Only 9999 allowed", 4, "PARAMX"));
+  EXPECT_EQ(banner_of(split_lines(printed()), 9999).size(), 9u);
+}
+
+TEST_F(RunLoop, ModelsWithFluidNodesAreRefusedBeforeAnyBlockRuns) {
+  FLAGS.NumFluidNodes = 1;
+  std::int32_t status = 0;
+  open_par("$PARAMETERS\n!FINAL\n");
+  EXPECT_EQ(run_end_status([&] { PARAMX(1, "CONSTS", status, kUnitState, kUnitParameters, kUnitCsv); }), 1);
+  FLAGS.NumFluidNodes = 0;
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST(CaseFileBase, TheBaseNamesTheStemTheCaseNumberAndTheTitle) {
+  struct Case {
+    std::string stem;
+    std::int32_t number;
+    std::string title;
+    std::string base;
+  };
+  const std::vector<Case> cases = {{"PLATE", 0, "ORIGINAL", "PLATE_PAR0000_ORIGINAL"},
+                                   {"PLATE", 3, "HOT CASE", "PLATE_PAR0003_HOT-CASE"},
+                                   {"PLATE", 4, "", "PLATE_PAR0004"},
+                                   {"VORN_SAT", 9999, " X  Y", "VORN_SAT_PAR9999_-X--Y"}};
+  for (const Case& c : cases) {
+    std::string base(50, '?');
+    std::int32_t status = -1;
+    PARFIL(0, c.stem, 0, c.number, 0, "", base, text_padded(c.title, 24), 0, 6, 11, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(base, text_padded(c.base, 50));
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing

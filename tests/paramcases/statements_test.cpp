@@ -1,0 +1,178 @@
+// Statements of a parameter case: the reader's keywords and echo lines, the
+// dispatch to the appliers by what a reference names, the count of failed
+// statements, and quoted texts.
+#include "paramcases/statements.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/control_constants.hpp"
+#include "paramcases/records.hpp"
+#include "runtime/iostat.hpp"
+#include "tests/paramcases/par_fixture.hpp"
+
+namespace tna::testing {
+namespace {
+
+class Statements : public ParFixture {
+ protected:
+  // Applies the case in the file; the status, end flag and record afterwards.
+  std::int32_t apply(std::string_view content, std::int32_t* end_out = nullptr, ParRecord* record_out = nullptr) {
+    open_par(content);
+    std::int32_t status = -1, end = -99;
+    ParRecord record;
+    PARAMC(kUnitParameters, kUnitPrint, status, end, record);
+    if (end_out != nullptr) *end_out = end;
+    if (record_out != nullptr) *record_out = record;
+    io::unit_close(kUnitParameters);
+    return status;
+  }
+};
+
+struct StatementCase {
+  std::string line;
+  std::string echo;  // empty: no echo line
+  std::vector<std::string> frame;
+};
+
+TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames) {
+  const auto node = [](std::string_view ref) {
+    return failure("Node changes are not supported yet@" + std::string(ref), 1, "PARNOD");
+  };
+  const auto cond = [](std::string_view ref) {
+    return failure("Conductor changes are not supported yet@" + std::string(ref), 1, "PARCND");
+  };
+  const auto array = [](std::string_view ref) {
+    return failure("Array changes are not supported yet@" + std::string(ref), 1, "PARARR");
+  };
+  const auto unrecognised = [](std::string_view line) {
+    return failure(("Unrecognised Parameter Case command@" + text_padded(line, 256)).substr(0, 150), 2, "PARRD");
+  };
+  const auto entity = [](std::string_view name) {
+    return failure("Unrecognised entity reference@" + text_padded(name, 18), 1, "PARCCT");
+  };
+  const std::vector<StatementCase> cases = {
+      {"C T12 = 300", " CHANGE  T12=300", node("12")},
+      {"CHANGE T:PLATE:12=5", " CHANGE  T:PLATE:12=5", node("PLATE:12")},
+      {"SCALE QI12*2", " SCALE   QI12*2", node("12")},
+      {"CHANGE GL(1,2)=5", " CHANGE  GL(1,2)=5", cond("(1,2)")},
+      {"CHANGE GL:PLATE:(1,2)=5", " CHANGE  GL:PLATE:(1,2)=5", cond("PLATE:(1,2)")},
+      {"ON GL(1,2)", " ON      GL(1,2)", cond("(1,2)")},
+      {"OF GL(1,2)", " OFF     GL(1,2)", cond("(1,2)")},
+      {"OFF GL:PLATE:(1,2)", " OFF     GL:PLATE:(1,2)", cond("PLATE:(1,2)")},
+      {"CHANGE MAT(1,2)=5", " CHANGE  MAT(1,2)=5", array("MAT(1,2)")},
+      {"CHANGE XYZ(1)=5", " CHANGE  XYZ(1)=5", array("XYZ(1)")},
+      {"ON GL", " ON      GL", failure("Invalid conductor reference@GL", 2, "PARAMC")},
+      {"CHANGE TIMEND", " CHANGE  TIMEND", failure("Invalid statement@TIMEND", 3, "PARAMC")},
+      {"SCALE T12 * 2**2", " SCALE   T12*2**2", entity("T12*2*")},
+      {"CHANGE NAME='A=B'", " CHANGE  NAME='A=B'", entity("NAME='A")},
+      {"GETS PLATE", "", unrecognised("GETS PLATE")},
+      {"CHANGES T1=1", "", unrecognised("CHANGES T1=1")},
+      {"\tCHANGE T1=1", "", unrecognised("\tCHANGE T1=1")},
+      {"change T1=1", "", unrecognised("change T1=1")},
+      {"ONE GL(1,2)", "", unrecognised("ONE GL(1,2)")},
+      {"GET", " GET     ", failure("Unrecognised submodel name@", 1, "PARAMC")},
+  };
+  for (const StatementCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::int32_t end = 0;
+    EXPECT_EQ(apply(c.line + "\n", &end), 1);
+    EXPECT_EQ(end, io::kEnd);
+    const std::vector<std::string> lines = split_lines(printed());
+    const auto frames = take_frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], c.frame);
+    // The frame is all that is printed, after the echo line if there is one.
+    if (c.echo.empty()) {
+      EXPECT_EQ(lines.size(), c.frame.size());
+    } else {
+      ASSERT_EQ(lines.size(), c.frame.size() + 1);
+      EXPECT_EQ(lines[0], c.echo);
+    }
+  }
+}
+
+TEST_F(Statements, AConstantChangeTakesAnExpressionAndAFailedOneChangesNothing) {
+  GLOR.TIMEND = 10.0;
+  EXPECT_EQ(apply("CHANGE TIMEND=2*3600\n"), 0);
+  EXPECT_EQ(GLOR.TIMEND, 7200.0);
+  EXPECT_EQ(apply("SCALE TIMEND*2\n"), 0);
+  EXPECT_EQ(GLOR.TIMEND, 14400.0);
+  // An empty factor must not zero the value; a number cut at column 256 must
+  // not be taken in part.
+  EXPECT_EQ(apply("SCALE TIMEND*\n"), 1);
+  EXPECT_EQ(apply("CHANGE TIMEND=3" + std::string(250, ' ') + "00\n"), 1);
+  EXPECT_EQ(apply(std::string(300, ' ') + "CHANGE TIMEND=7\n"), 1);  // not a blank line
+  EXPECT_EQ(GLOR.TIMEND, 14400.0);
+  const auto frames = take_frames();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[2], failure("Parameter Case file line longer than 256 characters@", 3, "PARRD"));
+  EXPECT_EQ(frames[0], failure("Assigned value is not recognised as a real@", 3, "PARRVL"));
+  EXPECT_EQ(frames[1], failure(("Parameter Case file line longer than 256 characters@CHANGE TIMEND=3" +
+                                std::string(250, ' ') + "0")
+                                   .substr(0, 150),
+                               3, "PARRD"));
+  // Text beyond column 256 in a comment is no fault; a closing CR is no part
+  // of the line.
+  EXPECT_EQ(apply("CHANGE TIMEND=300" + std::string(250, ' ') + "# a remark\r\n"), 0);
+  EXPECT_EQ(GLOR.TIMEND, 300.0);
+  EXPECT_EQ(apply("CHANGE TIMEND=5\r\n"), 0);
+  EXPECT_EQ(GLOR.TIMEND, 5.0);
+}
+
+TEST_F(Statements, ACaseCountsItsFailedStatementsAndStopsAtTheNextHeader) {
+  std::int32_t end = 0;
+  ParRecord record;
+  const std::string content =
+      "# a comment\n"
+      "\n"
+      "CHANGE NOSUCH=1\n"
+      "   \n"
+      "CHANGE TIMEND=1+\n"
+      "CHANGE TIMEND=25\n"
+      "SCALE TIMEND\n"
+      "  !FINAL = 'NEXT  ONE'  # remark\n"
+      "CHANGE TIMEND=99\n";
+  EXPECT_EQ(apply(content, &end, &record), 3);
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(record.text.view().substr(0, static_cast<std::size_t>(record.length)), "!FINAL='NEXT  ONE'");
+  EXPECT_EQ(GLOR.TIMEND, 25.0);  // the statement after the header is not read
+  const std::vector<std::string> lines = split_lines(printed());
+  EXPECT_EQ(lines[0], " CHANGE  NOSUCH=1");
+  // A case with nothing but its header runs with no change.
+  EXPECT_EQ(apply("", &end), 0);
+  EXPECT_EQ(end, io::kEnd);
+}
+
+TEST_F(Statements, QuotedTextsLoseTheirQuotesAndRefuseWhatThePoolsCannotHold) {
+  struct Case {
+    std::string text;
+    std::int32_t error;
+    std::string value;  // 8 characters
+  };
+  const std::vector<Case> cases = {
+      {"'HOT CASE'", 0, "HOT CASE"}, {"''", 0, "        "},
+      {"'A'B'", 0, "A'B     "},      {"'ABCDEFGHIJ'", 0, "ABCDEFGH"},
+      {"'A\tB'  ", 0, "A\tB     "},  {"HOT", 1, "previous"},
+      {"'", 1, "previous"},          {"'HOT", 1, "previous"},
+      {"'A\0B'", 2, "previous"},     {"'A\x7f'", 2, "previous"},
+      {"'A\nB'", 2, "previous"},
+  };
+  for (Case c : cases) {
+    if (c.text == "'A\0B'") c.text = std::string("'A\0B'", 5);
+    std::string value = "previous";
+    std::int32_t error = -1;
+    PARZVL(c.text, value, error);
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  const auto frames = take_frames();
+  ASSERT_EQ(frames.size(), 6u);
+  EXPECT_EQ(frames[0], failure("String is not delimited with single quotes@>>HOT<<", 1, "PARZVL"));
+  EXPECT_EQ(frames[3], failure("String holds a control character@>>'A?B'<<", 2, "PARZVL"));
+}
+
+}  // namespace
+}  // namespace tna::testing
