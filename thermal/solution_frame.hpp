@@ -124,7 +124,8 @@ struct LimitReport {
 class SolutionFrame {
  public:
   // MODULE := the routine; SOLVER := the row's SOLVER text unless it begins
-  // with "CY". The row must outlive the frame (rows are constants).
+  // with "CY". The frame keeps a copy of the row; the texts it names must
+  // outlive the frame (rows are constants).
   explicit SolutionFrame(const SolutionTexts& texts);
   // Both free pointers back at their entry values; SOLVER blank unless "CY".
   ~SolutionFrame();
