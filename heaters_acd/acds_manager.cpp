@@ -630,8 +630,7 @@ void build_node(hid_t location, const std::string& where, std::int32_t model, Ac
 // ---------------------------------------------------------------- reads during the run
 
 [[noreturn]] void row_read_failed(const std::string& path, const char* routine) {
-  SETERX("Cannot read ACD dataset@@Dataset: " + path + "<NL>ACD file: " + trimmed_file_name() + "@", 4, 1, routine);
-  end_run(1);  // not reached: severity 4 ends the run
+  fatal_message("Cannot read ACD dataset@@Dataset: " + path + "<NL>ACD file: " + trimmed_file_name() + "@", 1, routine);
 }
 
 // "Node 3 in main model": the location of a node as messages give it.
@@ -826,9 +825,8 @@ void acds_open(std::string_view model_name) {
     file = Handle(H5Fopen(file_name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
   }
   if (!file.ok()) {
-    SETERX("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@", 4, 2,
-           "(acds)OpenFile");
-    return;
+    fatal_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@", 2,
+                  "(acds)OpenFile");
   }
   auto root = std::make_unique<AcdsModelNode>();
   root->name = model_name.substr(0, std::min(model_name.size(), kAcdsModelNameLength));
@@ -838,18 +836,16 @@ void acds_open(std::string_view model_name) {
   } catch (const Refusal& r) {
     root.reset();
     file.reset();
-    SETERX(r.headline + "@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" + r.object + ": " +
-               r.detail,
-           4, r.number, r.routine);
-    return;
+    fatal_message(r.headline + "@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" + r.object +
+                      ": " + r.detail,
+                  r.number, r.routine);
   } catch (const std::bad_alloc&) {
     // Counts that the file's extents allow but memory does not.
     root.reset();
     file.reset();
-    SETERX("Inconsistent ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name +
-               "@/: the file's data is too large to be held",
-           4, 3, "(acds)SetupModelTree");
-    return;
+    fatal_message("Inconsistent ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name +
+                      "@/: the file's data is too large to be held",
+                  3, "(acds)SetupModelTree");
   }
   s.file = std::move(file);
   s.root = std::move(root);
@@ -881,10 +877,9 @@ void acds_time_interp_params(const AcdsModelNode& node, double timem, std::int32
   const std::int32_t n = node.numberOfTimes;
   if (n <= 1 || node.times.size() < static_cast<std::size_t>(n)) return;
   if (!std::isfinite(timem)) {
-    SETERX("Solution time is not a finite number@Interpolating the ACD heat loads@ACD file name: " +
-               trimmed_file_name() + "@",
-           4, 2, "(acds)GetTimeInterpParams");
-    return;
+    fatal_message("Solution time is not a finite number@Interpolating the ACD heat loads@ACD file name: " +
+                      trimmed_file_name() + "@",
+                  2, "(acds)GetTimeInterpParams");
   }
   const double t1 = node.times.front();
   const double tn = node.times[static_cast<std::size_t>(n) - 1];

@@ -229,8 +229,7 @@ std::int32_t LOADI(LoadState& s) {
         " storage locations.<NL>" +
         "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " + std::to_string(suggest) +
         "@" + "Initialising model before solution";
-    SETERX(text_padded(text, 350), 4, 1, "LOADI ");
-    return 7;
+    fatal_message(text_padded(text, 350), 1, "LOADI ");
   }
   const std::int64_t ld = core.size();
   std::int32_t status = 0;
