@@ -5,23 +5,25 @@
 // (SGNODM). They read the temperatures they are given (the global arrays or a
 // solution's working copies) and keep no state.
 //
-// What takes part, per entry (conductor or link active, letter "A"):
-//   linear conductor      its value
-//   fluidic conductor     its value, only where it is held with a positive
-//                         number (the end that receives the heat)
-//   radiative conductor   linearised: STEFAN GR (Ti'^2 + Tj'^2)(Ti' + Tj'),
-//                         absolute temperatures
-//   mass-flow link        its conductance (gar_massflowlinkconds), only when
-//                         it carries fluid into the node
-//   mass source           cp FM when FM > 0, cp = XCP(P, (FR + T) / 2, VQ)
-// A thermal node's thermal neighbours of status "X" or "C" are passed over, a
-// fluid node's of status "X"; fluid neighbours always count. Neighbours above
-// NumThermalNodes are fluid nodes.
+// The conductors come from the solution's entry copies (thermal/entry_copy.hpp:
+// EntryCopy of the thermal store, FluidEntryCopy of the fluid store's
+// conductor sections), built once and folded with the masks of SLOGST2: an
+// active conductor whose thermal neighbour has status "D" or "B" (fluid
+// neighbours always count), a fluidic one only at the end that holds it with
+// a positive number. A fluid node's mass-flow links and mass source are read
+// from the fluid store and the global arrays at every call:
+//   mass-flow link   its conductance (gar_massflowlinkconds), only when it is
+//                    active and carries fluid into the node
+//   mass source      cp FM when FM > 0, cp = XCP(P, (FR + T) / 2, VQ), a
+//                    conductance to the source temperature FR
+// Radiative conductors enter the linearised sums as STEFAN GR (Ti'^2 +
+// Tj'^2)(Ti' + Tj') in absolute temperatures.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/array.hpp"
+#include "thermal/entry_copy.hpp"
 #include "thermal/method_sums.hpp"
 
 namespace tna {
@@ -40,22 +42,26 @@ struct LinearisedSums {
 };
 
 // Thermal node i: gt with the neighbours' relative temperatures.
-LinearisedSums SRGSUM(std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
-inline LinearisedSums FSTGSM(std::int32_t i, const SumTemperatures& t, double stefan, double tabs) {
-  return SRGSUM(i, t, stefan, tabs);
+LinearisedSums SRGSUM(const EntryCopy& copy, std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
+inline LinearisedSums FSTGSM(const EntryCopy& copy, std::int32_t i, const SumTemperatures& t, double stefan,
+                             double tabs) {
+  return SRGSUM(copy, i, t, stefan, tabs);
 }
 
 // Fluid node i (1..NumFluidNodes): gt with absolute temperatures, the mass
 // source's at FR + TABS.
-LinearisedSums SFGSM(std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
-inline LinearisedSums FSFGSM(std::int32_t i, const SumTemperatures& t, double stefan, double tabs) {
-  return SFGSM(i, t, stefan, tabs);
+LinearisedSums SFGSM(const FluidEntryCopy& copy, std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
+inline LinearisedSums FSFGSM(const FluidEntryCopy& copy, std::int32_t i, const SumTemperatures& t, double stefan,
+                             double tabs) {
+  return SFGSM(copy, i, t, stefan, tabs);
 }
 
-// Split sum of node i, a thermal node when fluid_node is 0, else a fluid
-// node: a = sum G over linear, fluidic, inflowing links and the source;
-// b = sum G (Tj + TABS); r = STEFAN sum GR; r4 = STEFAN sum GR (Tj + TABS)^4.
-AbsSums4 SFGSUM(std::int32_t fluid_node, std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
+// Split sums: a = sum G over linear and fluidic conductors (and for a fluid
+// node its inflowing links and source); b = sum G (Tj + TABS); r = STEFAN sum
+// GR; r4 = STEFAN sum GR (Tj + TABS)^4. The copy's kind says whether i is a
+// thermal or a fluid node.
+AbsSums4 SFGSUM(const EntryCopy& copy, std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
+AbsSums4 SFGSUM(const FluidEntryCopy& copy, std::int32_t i, const SumTemperatures& t, double stefan, double tabs);
 
 // Throughput of fluid node i: half the magnitudes of its active links' flows
 // plus half the magnitude of its mass source.

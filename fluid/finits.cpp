@@ -174,9 +174,9 @@ void FINITS(std::string_view zlabel, std::int32_t spec) {
 
   DynamicCoreScope scope;
   if (static_cast<std::int64_t>(FLAGS.NextFreeIntCore) + nf > FLAGS.LenDynamicCore)
-    SETERX("Insufficient dynamic core", 4, 1, "FINITS");
+    fatal_message("Insufficient dynamic core", 1, "FINITS");
   const std::int64_t first = scope.take_int(nf);
-  if (first == 0) SETERX("Insufficient dynamic core", 4, 1, "FINITS");
+  if (first == 0) fatal_message("Insufficient dynamic core", 1, "FINITS");
   const Vec<std::int32_t> list = core_int(first, nf);
 
   // The range's fluid nodes from the directory; a submodel argument that names
@@ -190,7 +190,7 @@ void FINITS(std::string_view zlabel, std::int32_t spec) {
 
   std::int32_t status = 0, count = 0;
   Lschnd(spec, nf, "FLUID", 1, "FINITS", spec, zlabel, status, list, count);
-  if (status != 0) SETERX("Failed to initialise fluid state", 4, 2, "FINITS");
+  if (status != 0) fatal_message("Failed to initialise fluid state", 2, "FINITS");
 
   const std::int32_t nt = FLAGS.NumThermalNodes;
   LoopGuard guard("FINITS");

@@ -10,7 +10,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
-#include "store/pcs_fluid.hpp"
+#include "store/pcs_fluid_view.hpp"
 #include "thermal/node_services.hpp"
 
 namespace tna {
@@ -49,40 +49,49 @@ FluidHeatFlows SFCDHF(std::int32_t k) {
     q.source = fm * cp * (fr - t);
   }
 
-  std::int32_t section = 0, cursor = 0, number = 0, neighbour = 0;
+  // Every entry the walk meets counts against the loop guard's limit.
   std::int64_t entries = 0;
-  while (true) {
-    if (++entries > kLoopGuardLimit + 1) {
-      SETERX("Too many links defined", 3, 1, "SFCDHF");
-      return q;
-    }
-    SFUNPK(0, k, gar_thermalnodestatuses.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), section, cursor, number,
-           neighbour);
-    if (cursor == 0 || section > 4) break;
-    if (section == 1) {
-      if (gar_massflowlinkstatuses(number)[0] != 'A') continue;
-      const double flow = gar_massflowlinkflowrates(number);
-      const std::int64_t w = 2 * static_cast<std::int64_t>(number);
-      const bool into = (gar_massflowlinkcondnodepairs(w) == k && flow > 0.0) ||
-                        (gar_massflowlinkcondnodepairs(w - 1) == k && flow < 0.0);
-      if (into) q.links += gar_massflowlinkconds(number) * (gar_fluidnodetemps(neighbour) - t);
-      continue;
-    }
-    // Sections 2-4 join thermal nodes only (the loader refuses conductors
-    // between two fluid nodes).
+  const auto too_many = [&entries] {
+    if (++entries <= kLoopGuardLimit + 1) return false;
+    SETERX("Too many links defined", 3, 1, "SFCDHF");
+    return true;
+  };
+  const FluidStoreView store;
+  for (const PcsEntry e : store.links(k)) {
+    if (too_many()) return q;
+    const std::int32_t l = e.conductor;
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const double flow = gar_massflowlinkflowrates(l);
+    const std::int64_t w = 2 * static_cast<std::int64_t>(l);
+    const bool into = (gar_massflowlinkcondnodepairs(w) == k && flow > 0.0) ||
+                      (gar_massflowlinkcondnodepairs(w - 1) == k && flow < 0.0);
+    if (into) q.links += gar_massflowlinkconds(l) * (gar_fluidnodetemps(e.neighbour) - t);
+  }
+  // The conductor sections join thermal nodes only (the loader refuses
+  // conductors between two fluid nodes); neighbours of status "X" are passed
+  // over.
+  const auto left_out = [](std::int32_t j) {
 #ifdef TNA_BOUNDS_CHECK
-    if (neighbour < 1 || neighbour > FLAGS.NumThermalNodes)
-      array_index_fault("thermal neighbour of a fluid node", neighbour, FLAGS.NumThermalNodes);
+    if (j < 1 || j > FLAGS.NumThermalNodes)
+      array_index_fault("thermal neighbour of a fluid node", j, FLAGS.NumThermalNodes);
 #endif
-    const double tj = gar_thermalnodetemps(neighbour);
-    if (section == 2) {
-      if (gar_linearcondacts(number)[0] == 'A') q.linear += gar_linearconds(number) * (tj - t);
-    } else if (section == 3) {
-      if (gar_radiativecondacts(number)[0] == 'A')
-        q.radiative += GLOR.STEFAN * gar_radiativeconds(number) * (absolute_powers(tj + tabs).fourth - a4);
-    } else if (number > 0 && gar_fluidiccondacts(number)[0] == 'A') {
-      q.fluidic += gar_fluidicconds(number) * (tj - t);
-    }
+    return gar_thermalnodestatuses(j)[0] == 'X';
+  };
+  for (const PcsEntry e : store.section(k, kSectionLinear)) {
+    if (too_many()) return q;
+    if (left_out(e.neighbour) || gar_linearcondacts(e.conductor)[0] != 'A') continue;
+    q.linear += gar_linearconds(e.conductor) * (gar_thermalnodetemps(e.neighbour) - t);
+  }
+  for (const PcsEntry e : store.section(k, kSectionRadiative)) {
+    if (too_many()) return q;
+    if (left_out(e.neighbour) || gar_radiativecondacts(e.conductor)[0] != 'A') continue;
+    const double tj4 = absolute_powers(gar_thermalnodetemps(e.neighbour) + tabs).fourth;
+    q.radiative += GLOR.STEFAN * gar_radiativeconds(e.conductor) * (tj4 - a4);
+  }
+  for (const PcsEntry e : store.section(k, kSectionFluidic)) {
+    if (too_many()) return q;
+    if (e.conductor <= 0 || left_out(e.neighbour) || gar_fluidiccondacts(e.conductor)[0] != 'A') continue;
+    q.fluidic += gar_fluidicconds(e.conductor) * (gar_thermalnodetemps(e.neighbour) - t);
   }
   return q;
 }

@@ -25,7 +25,8 @@ struct FluidHeatFlows {
 };
 // Thermal neighbours of status "X" are passed over. A walk of more entries
 // than the loop guard allows reports "Too many links defined" (severity 3)
-// and returns the sums reached.
+// and returns the sums reached. The walk reads the fluid store's runs
+// (store/pcs_fluid_view.hpp).
 FluidHeatFlows SFCDHF(std::int32_t k);
 
 // Rate of temperature change of fluid node k with the given fluid type

@@ -5,7 +5,7 @@
 #include "frame/array_utils.hpp"
 #include "frame/fatal.hpp"
 #include "frame/global_arrays.hpp"
-#include "store/pcs_fluid.hpp"
+#include "store/pcs_fluid_view.hpp"
 
 namespace tna {
 
@@ -67,14 +67,11 @@ double MFCONS(TextVec link_statuses, Vec<double> sources, Vec<std::int32_t> pair
               Vec<std::int32_t> starts, std::int32_t excluded, Vec<double> flows, std::int32_t node,
               TextVec thermal_statuses) {
   double sum = 0.0;
-  std::int32_t section = 0, cursor = 0, link = 0, neighbour = 0;
-  LoopGuard guard("MFCONS");
-  while (true) {
-    guard.tick();
-    SFUNPK(0, node, thermal_statuses, store, starts, section, cursor, link, neighbour);
-    if (cursor == 0 || section != 1) break;
+  const FluidStoreView view(store, starts, static_cast<std::int32_t>(thermal_statuses.size()));
+  for (const PcsEntry e : view.links(node)) {
+    const std::int32_t link = e.conductor;
     if (link == excluded || link_statuses(link)[0] != 'A') continue;
-    if (neighbour == pairs(2 * static_cast<std::int64_t>(link))) {
+    if (e.neighbour == pairs(2 * static_cast<std::int64_t>(link))) {
       sum -= flows(link);
     } else {
       sum += flows(link);

@@ -35,7 +35,8 @@ void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow
 // order, each link of status "A" other than `excluded` subtracts its flow
 // when node is the link's first node (the other end is the second) and adds
 // it otherwise; plus the node's mass-flow source. `pairs` holds the links'
-// node pairs (2l - 1, 2l).
+// node pairs (2l - 1, 2l); the store and its node starts are read as runs
+// (store/pcs_fluid_view.hpp), the thermal statuses only give their count.
 double MFCONS(TextVec link_statuses, Vec<double> sources, Vec<std::int32_t> pairs, Vec<std::int32_t> store,
               Vec<std::int32_t> starts, std::int32_t excluded, Vec<double> flows, std::int32_t node,
               TextVec thermal_statuses);
