@@ -2,7 +2,7 @@
 // character arrays, SCALE multiplies elements of real arrays. Without "*" the
 // values of a list go to consecutive elements in storage order (first index
 // fastest) from the one named; with "*" one value goes to every element in
-// the ranges (PARRAR, PARIAR, PARZA2). Character values keep the lengths they
+// the ranges (PARRAR, PARIAR: set_in_ranges; PARZA2). Character values keep the lengths they
 // have in the packed pool (PARZA1, PARZA2). A statement that fails changes
 // nothing.
 #include <string>
@@ -18,7 +18,6 @@
 #include "paramcases/statements.hpp"
 #include "paramcases/values.hpp"
 #include "store/model_directory.hpp"
-#include "store/submodel_prefix.hpp"
 
 namespace tna {
 
@@ -62,14 +61,11 @@ void each_in_ranges(const ArrayIndexRanges& r, F&& f) {
       for (std::int64_t i = r.low[0]; i <= r.high[0]; ++i) f(element_offset(r, i, j, k));
 }
 
-// "*" form of a real array: sets (CHANGE) or multiplies (SCALE) every element.
-void PARRAR(bool scale, const ArrayIndexRanges& r, double value, Vec<double> values) {
+// "*" form of a real (PARRAR) or integer (PARIAR) array: sets (CHANGE) or
+// multiplies (SCALE) every element within the ranges.
+template <typename T>
+void set_in_ranges(bool scale, const ArrayIndexRanges& r, T value, Vec<T> values) {
   each_in_ranges(r, [&](std::int64_t o) { values(1 + o) = scale ? values(1 + o) * value : value; });
-}
-
-// "*" form of an integer array.
-void PARIAR(const ArrayIndexRanges& r, std::int32_t value, Vec<std::int32_t> values) {
-  each_in_ranges(r, [&](std::int64_t o) { values(1 + o) = value; });
 }
 
 // A character value of the array in the pool.
@@ -126,11 +122,32 @@ void PARZA2(const std::string& text, const ArrayIndexRanges& r, std::int32_t& st
   });
 }
 
+void refuse(std::int32_t& error, std::int32_t status, std::string_view text) {
+  error = status;
+  par_fail(text, kMessageLength, status, "PARARR");
+}
+
+// The values of a real or an integer array: one for every element within the
+// ranges ("*"), or a list for consecutive elements from the one named. The
+// statuses of a list with "*" and of one that runs off the end differ by type.
+template <typename T>
+void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>& numbers, Vec<T> values,
+                    std::int32_t range_status, std::int32_t runs_off_status, std::int32_t& error) {
+  if (r.star) {
+    if (numbers.size() > 1) return refuse(error, range_status, kRangeList);
+    return set_in_ranges(scale, r, numbers.front(), values);
+  }
+  const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
+  if (from + static_cast<std::int64_t>(numbers.size()) > element_count(r)) {
+    return refuse(error, runs_off_status, kRunsOff);
+  }
+  for (std::size_t n = 0; n < numbers.size(); ++n) {
+    T& element = values(from + 1 + static_cast<std::int64_t>(n));
+    element = scale ? element * numbers[n] : numbers[n];
+  }
+}
+
 void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
-  const auto fail = [&error](std::int32_t status, const char* text) {
-    error = status;
-    par_fail(text, kMessageLength, status, "PARARR");
-  };
   std::vector<double> numbers;
   for (const std::string_view item : split_values(value, false)) {
     double v = 0.0;
@@ -142,26 +159,12 @@ void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view value,
     if (error != 0) return;
     numbers.push_back(v);
   }
-  if (scale && numbers.size() > 1) return fail(4, "Can only supply list of values with CHANGE");
-  const Vec<double> values = gar_arrayvaluesreal.vec().tail(r.first_value, element_count(r));
-  if (r.star) {
-    if (numbers.size() > 1) return fail(6, kRangeList);
-    return PARRAR(scale, r, numbers.front(), values);
-  }
-  const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
-  if (from + static_cast<std::int64_t>(numbers.size()) > element_count(r)) return fail(7, kRunsOff);
-  for (std::size_t n = 0; n < numbers.size(); ++n) {
-    double& element = values(from + 1 + static_cast<std::int64_t>(n));
-    element = scale ? element * numbers[n] : numbers[n];
-  }
+  if (scale && numbers.size() > 1) return refuse(error, 4, "Can only supply list of values with CHANGE");
+  change_numbers(scale, r, numbers, gar_arrayvaluesreal.vec().tail(r.first_value, element_count(r)), 6, 7, error);
 }
 
 void change_integers(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
-  const auto fail = [&error](std::int32_t status, const char* text) {
-    error = status;
-    par_fail(text, kMessageLength, status, "PARARR");
-  };
-  if (scale) return fail(4, "Cannot scale integer values");
+  if (scale) return refuse(error, 4, "Cannot scale integer values");
   std::vector<std::int32_t> numbers;
   for (const std::string_view item : split_values(value, false)) {
     std::int32_t v = 0;
@@ -169,22 +172,11 @@ void change_integers(bool scale, const ArrayIndexRanges& r, std::string_view val
     if (error != 0) return;
     numbers.push_back(v);
   }
-  const Vec<std::int32_t> values = gar_arrayvaluesint.vec().tail(r.first_value, element_count(r));
-  if (r.star) {
-    if (numbers.size() > 1) return fail(4, kRangeList);
-    return PARIAR(r, numbers.front(), values);
-  }
-  const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
-  if (from + static_cast<std::int64_t>(numbers.size()) > element_count(r)) return fail(5, kRunsOff);
-  for (std::size_t n = 0; n < numbers.size(); ++n) values(from + 1 + static_cast<std::int64_t>(n)) = numbers[n];
+  change_numbers(false, r, numbers, gar_arrayvaluesint.vec().tail(r.first_value, element_count(r)), 4, 5, error);
 }
 
 void change_characters(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
-  const auto fail = [&error](std::int32_t status, const char* text) {
-    error = status;
-    par_fail(text, kMessageLength, status, "PARARR");
-  };
-  if (scale) return fail(4, "Cannot scale character values");
+  if (scale) return refuse(error, 4, "Cannot scale character values");
   std::vector<std::string> texts;
   for (const std::string_view item : split_values(value, true)) {
     std::string text(kPoolElementLength, kBlank);
@@ -193,12 +185,12 @@ void change_characters(bool scale, const ArrayIndexRanges& r, std::string_view v
     texts.push_back(std::move(text));
   }
   if (r.star) {
-    if (texts.size() > 1) return fail(6, kRangeList);
+    if (texts.size() > 1) return refuse(error, 6, kRangeList);
     return PARZA2(texts.front(), r, error);
   }
   // The values after the array's last one belong to other arrays.
   const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
-  if (from + static_cast<std::int64_t>(texts.size()) > element_count(r)) return fail(7, kRunsOff);
+  if (from + static_cast<std::int64_t>(texts.size()) > element_count(r)) return refuse(error, 7, kRunsOff);
   PARZA1(from + 1, texts, r, error);
 }
 
@@ -207,29 +199,23 @@ void change_characters(bool scale, const ArrayIndexRanges& r, std::string_view v
 void PARARR(std::string_view command, std::string_view reference, std::string_view value, std::int32_t submodel,
             std::int32_t& error) {
   error = 0;
-  const auto fail = [&error](std::int32_t status, const std::string& text) {
-    error = status;
-    par_fail(text, kMessageLength, status, "PARARR");
-  };
   const std::string_view whole = text_trimmed(reference);
   std::int32_t m = submodel;
   std::string_view text = whole;
   std::int32_t colon = 0;
   SQNDEX(whole, ":", colon);
   if (colon > 0) {
-    std::int32_t position = 1, status = -1;
-    if (FLAGS.NumSubmodels >= 1) {
-      LSMINT(model_directory(), FLAGS.NumSubmodels, 0, submodel, gar_modelnames.vec(), whole,
-             static_cast<std::int32_t>(whole.size()), position, m, status);
+    std::size_t rest = 0;
+    if (read_submodel_prefix(whole, submodel, 0, m, rest) != 0) {
+      return refuse(error, 1, "Unrecognised submodel name@" + std::string(reference));
     }
-    if (status != 0 || m < 1) return fail(1, "Unrecognised submodel name@" + std::string(reference));
-    text = whole.substr(static_cast<std::size_t>(position) - 1);
+    text = whole.substr(rest);
   }
   std::int32_t paren = 0;
   SQNDEX(text, "(", paren);
-  if (paren == 0) return fail(2, "Invalid entity reference syntax@" + text_padded(text, kReferenceLength));
+  if (paren == 0) return refuse(error, 2, "Invalid entity reference syntax@" + text_padded(text, kReferenceLength));
   const std::int32_t array = find_array(m, text.substr(0, static_cast<std::size_t>(paren) - 1));
-  if (array == 0) return fail(3, "Unrecognised entity name@" + std::string(reference));
+  if (array == 0) return refuse(error, 3, "Unrecognised entity name@" + std::string(reference));
   ArrayIndexRanges r;
   PARAIN(array, text.substr(static_cast<std::size_t>(paren) - 1), r, error);
   if (error != 0) return;

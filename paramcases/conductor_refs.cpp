@@ -12,7 +12,6 @@
 #include "store/model_directory.hpp"
 #include "store/pcs_fluid.hpp"
 #include "store/pcs_view.hpp"
-#include "store/submodel_prefix.hpp"
 
 namespace tna {
 
@@ -127,7 +126,7 @@ class Walk {
   // The neighbour must be in the other list; a conductor between two nodes
   // that are both in both lists is taken from the end of lower index only.
   bool wanted(std::int64_t p, std::int64_t b, std::int32_t number) const {
-    if (!contains(partners_, b)) return false;
+    if (b < 1 || b > node_count() || !contains(partners_, b)) return false;
     const bool reverse = b < p && walker_in_partners_ && contains(walkers_, b);
     if (!reverse || kind_.fluid_section == 1) return true;  // a link is only ever met at its first node
     if (kind_.two_way) return false;
@@ -244,14 +243,8 @@ void PARCNP(std::string_view reference, std::int32_t submodel, DynamicCoreScope&
   std::int32_t prefix_end = 0, paren = 0;
   SQNDEX(text, ":(", prefix_end);
   SQNDEX(text, "(", paren);
-  if (prefix_end > 0 && prefix_end + 1 == paren) {
-    std::int32_t position = 1, prefix_status = -1;
-    if (FLAGS.NumSubmodels >= 1) {
-      LSMINT(model_directory(), FLAGS.NumSubmodels, 0, submodel, gar_modelnames.vec(), text,
-             static_cast<std::int32_t>(text.size()), position, m, prefix_status);
-    }
-    if (prefix_status != 0 || m < 1) return fail(2, "Unrecognised submodel name@" + std::string(reference));
-    open = static_cast<std::size_t>(position) - 1;
+  if (prefix_end > 0 && prefix_end + 1 == paren && read_submodel_prefix(text, submodel, 0, m, open) != 0) {
+    return fail(2, "Unrecognised submodel name@" + std::string(reference));
   }
   if (open >= text.size() || text[open] != '(' || text.back() != ')' || text.size() - open < 2) {
     return fail(2, "Node pair not delimited by ()@" + std::string(reference));

@@ -15,7 +15,6 @@
 #include "paramcases/statements.hpp"
 #include "paramcases/values.hpp"
 #include "store/model_directory.hpp"
-#include "store/submodel_prefix.hpp"
 
 namespace tna {
 
@@ -185,18 +184,13 @@ void PARCST(std::string_view command, std::string_view reference, std::string_vi
   std::int32_t colon = 0;
   SQNDEX(reference, ":", colon);
   if (colon > 0) {
-    std::int32_t position = 1;
-    std::int32_t status = -1;
-    if (FLAGS.NumSubmodels >= 1) {
-      LSMINT(model_directory(), FLAGS.NumSubmodels, 0, submodel, gar_modelnames.vec(), reference,
-             static_cast<std::int32_t>(reference.size()), position, m, status);
-    }
-    if (status != 0 || m < 1) {
+    std::size_t rest = 0;
+    if (read_submodel_prefix(reference, submodel, 0, m, rest) != 0) {
       error = 1;
       par_fail("Unrecognised submodel name@" + std::string(reference), kMessageLength, 1, "PARCST");
       return;
     }
-    name = reference.substr(static_cast<std::size_t>(position) - 1);
+    name = reference.substr(rest);
   }
   // No constant has a longer name: a longer one must not reach the constant
   // whose name is its first 18 characters.

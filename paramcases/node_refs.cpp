@@ -12,7 +12,6 @@
 #include "store/model_directory.hpp"
 #include "store/node_lists.hpp"
 #include "store/node_numbers.hpp"
-#include "store/submodel_prefix.hpp"
 
 namespace tna {
 
@@ -109,11 +108,10 @@ void PARNDS(std::string_view reference, std::int32_t submodel, std::int32_t capa
   std::int32_t colon = 0;
   SQNDEX(text, ":", colon);
   if (colon > 0) {
-    std::int32_t position = 1;
-    LSMINT(model_directory(), FLAGS.NumSubmodels, 1, submodel, gar_modelnames.vec(), text,
-           static_cast<std::int32_t>(text.size()), position, m, status);
+    std::size_t rest = 0;
+    status = read_submodel_prefix(text, submodel, 1, m, rest);
     if (status != 0) return;
-    spec = text.substr(static_cast<std::size_t>(position) - 1);
+    spec = text.substr(rest);
   }
 
   const char first = spec.empty() ? kBlank : spec.front();
