@@ -201,16 +201,11 @@ void PARARR(std::string_view command, std::string_view reference, std::string_vi
   error = 0;
   const std::string_view whole = text_trimmed(reference);
   std::int32_t m = submodel;
-  std::string_view text = whole;
-  std::int32_t colon = 0;
-  SQNDEX(whole, ":", colon);
-  if (colon > 0) {
-    std::size_t rest = 0;
-    if (read_submodel_prefix(whole, submodel, 0, m, rest) != 0) {
-      return refuse(error, 1, "Unrecognised submodel name@" + std::string(reference));
-    }
-    text = whole.substr(rest);
+  std::size_t rest = 0;
+  if (read_submodel_prefix(whole, submodel, 0, m, rest) != 0) {
+    return refuse(error, 1, "Unrecognised submodel name@" + std::string(reference));
   }
+  const std::string_view text = whole.substr(rest);
   std::int32_t paren = 0;
   SQNDEX(text, "(", paren);
   if (paren == 0) return refuse(error, 2, "Invalid entity reference syntax@" + text_padded(text, kReferenceLength));

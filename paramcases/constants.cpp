@@ -180,18 +180,13 @@ void PARCST(std::string_view command, std::string_view reference, std::string_vi
   error = 0;
   reference = text_trimmed(reference);
   std::int32_t m = submodel;
-  std::string_view name = reference;
-  std::int32_t colon = 0;
-  SQNDEX(reference, ":", colon);
-  if (colon > 0) {
-    std::size_t rest = 0;
-    if (read_submodel_prefix(reference, submodel, 0, m, rest) != 0) {
-      error = 1;
-      par_fail("Unrecognised submodel name@" + std::string(reference), kMessageLength, 1, "PARCST");
-      return;
-    }
-    name = reference.substr(rest);
+  std::size_t rest = 0;
+  if (read_submodel_prefix(reference, submodel, 0, m, rest) != 0) {
+    error = 1;
+    par_fail("Unrecognised submodel name@" + std::string(reference), kMessageLength, 1, "PARCST");
+    return;
   }
+  const std::string_view name = reference.substr(rest);
   // No constant has a longer name: a longer one must not reach the constant
   // whose name is its first 18 characters.
   if (name.size() > kConstantNameLength) {

@@ -104,15 +104,10 @@ void PARNDS(std::string_view reference, std::int32_t submodel, std::int32_t capa
 
   const std::string_view text = text_trimmed(reference.substr(0, std::min(reference.size(), kNodeSpecLength)));
   std::int32_t m = submodel;
-  std::string_view spec = text;
-  std::int32_t colon = 0;
-  SQNDEX(text, ":", colon);
-  if (colon > 0) {
-    std::size_t rest = 0;
-    status = read_submodel_prefix(text, submodel, 1, m, rest);
-    if (status != 0) return;
-    spec = text.substr(rest);
-  }
+  std::size_t rest = 0;
+  status = read_submodel_prefix(text, submodel, 1, m, rest);
+  if (status != 0) return;
+  const std::string_view spec = text.substr(rest);
 
   const char first = spec.empty() ? kBlank : spec.front();
   if (first >= '0' && first <= '9') {

@@ -4,6 +4,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/strings.hpp"
 #include "store/model_directory.hpp"
 #include "store/submodel_prefix.hpp"
 
@@ -42,6 +43,9 @@ std::int32_t read_submodel_prefix(std::string_view text, std::int32_t current, s
                                   std::size_t& rest) {
   m = current;
   rest = 0;
+  std::int32_t colon = 0;
+  SQNDEX(text, ":", colon);
+  if (colon == 0) return 0;
   if (FLAGS.NumSubmodels < 1) return -1;
   std::int32_t position = 1, status = -1;
   LSMINT(model_directory(), FLAGS.NumSubmodels, report, current, gar_modelnames.vec(), text,
