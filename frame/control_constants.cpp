@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/array_utils.hpp"
 #include "frame/fatal.hpp"
 
 namespace tna {
@@ -113,6 +114,27 @@ void SCNTRL(std::int32_t num_global_char, std::int32_t num_global_int, std::int3
   }
   const auto table = cc_storage_order_names();
   for (std::size_t k = 0; k < table.size(); ++k) text_assign(names(static_cast<std::int64_t>(k) + 1), table[k]);
+}
+
+namespace {
+
+constexpr std::string_view kIdNames[] = {
+#define CC_REAL(NAME, name) #NAME,
+#define CC_INT(NAME, name) #NAME,
+#include "frame/control_constants.def"
+};
+
+}  // namespace
+
+std::string_view cc_id_name(CcId id) { return kIdNames[static_cast<std::size_t>(id)]; }
+
+bool cc_undefined(CcId id) {
+#define CC_REAL(NAME, name)                                                                                            \
+  if (id == CcId::NAME) return SDUNDF(GLOR.NAME);
+#define CC_INT(NAME, name)                                                                                             \
+  if (id == CcId::NAME) return SDUNDF(GLOI.NAME);
+#include "frame/control_constants.def"
+  return false;
 }
 
 void SLDINC() {

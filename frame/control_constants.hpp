@@ -109,6 +109,20 @@ void cc_allocate_local_records(std::int64_t num_submodels);
   inline void gcc_set##name(std::string_view v) { text_assign(cc_text(GLOC.NAME), v); }
 #include "frame/control_constants.def"
 
+// ---- numeric constants by id ----
+// One id per real and integer constant, for the code that names constants in
+// tables (the solutions' lists of constants that must be defined).
+enum class CcId : int {
+#define CC_REAL(NAME, name) NAME,
+#define CC_INT(NAME, name) NAME,
+#include "frame/control_constants.def"
+};
+
+// The constant's name ("NLOOP").
+std::string_view cc_id_name(CcId id);
+// Whether the constant holds the undefined value (SDUNDF of its value).
+bool cc_undefined(CcId id);
+
 // ---- name tables ----
 inline constexpr std::size_t kCcNameLength = 6;
 using CcName = std::array<char, kCcNameLength>;  // blank-padded name

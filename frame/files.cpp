@@ -27,6 +27,7 @@ std::string file_error_text(std::string_view first_part, std::string_view file_n
   t += kIoRunTimeName;
   t += " I/O error =";
   t += right_int(iostat, 4);
+  if (const std::string reason = io::status_reason(iostat); !reason.empty()) t += " (" + reason + ")";
   t += std::string(13, ' ');
   t += "For an explanation: see your ";
   t += kIoRunTimeName;

@@ -34,10 +34,7 @@ struct Extent {
   std::int64_t b = 0;
 };
 
-[[noreturn]] void fatal(const std::string& text) {
-  SETERX(text, 4, 1, "gar_allocate");
-  std::abort();
-}
+[[noreturn]] void fatal(const std::string& text) { fatal_message(text, 1, "gar_allocate"); }
 
 // Checks one array's state and size; ends the run when it cannot be allocated.
 Extent checked_extent(const char* name, bool already, std::int64_t a, std::int64_t b) {

@@ -163,20 +163,40 @@ std::vector<std::string> error_banner_lines(std::string_view routine) {
           " " + std::string(" @@@@ Consult Telkar Program Central Support if required @@@@ ")};
 }
 
-void SETERX(std::string_view text, int severity, int number, std::string_view routine) {
+namespace {
+
+// The SETERX frame of a severity within 1..4, unless MLEVEL filters it.
+void print_seterx(std::string_view text, int severity, int number, std::string_view routine) {
   MessageState& s = state();
   ++s.seterx_count;
-  if (severity < 1 || severity > 4) severity = 4;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
-  if (severity > GLOI.MLEVEL) {
-    const int unit = seterx_output_unit();
-    for (const std::string& line :
-         message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.seterx_count, GLOI.MSHORT == 1)) {
-      io::unit_write_line(unit, line);
-      ++PRTINF.LinesUsed;
-    }
+  if (severity <= GLOI.MLEVEL) return;
+  const int unit = seterx_output_unit();
+  for (const std::string& line :
+       message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.seterx_count, GLOI.MSHORT == 1)) {
+    io::unit_write_line(unit, line);
+    ++PRTINF.LinesUsed;
   }
+}
+
+}  // namespace
+
+void SETERX(std::string_view text, int severity, int number, std::string_view routine) {
+  if (severity < 1 || severity > 4) severity = 4;
+  print_seterx(text, severity, number, routine);
   if (severity == 4) FAILUR();
+}
+
+void fatal_message(std::string_view text, int number, std::string_view routine) {
+  print_seterx(text, 4, number, routine);
+  FAILUR();
+}
+
+void node_fatal_message(std::string_view head, std::int64_t node, int number, std::string_view routine,
+                        std::size_t length) {
+  std::string text = text_padded(head, length);
+  MESBLD(node, text);
+  fatal_message(text, number, routine);
 }
 
 void ERRNEW(std::string_view text, int kind, int number, std::string_view routine) {

@@ -24,6 +24,15 @@ namespace tna {
 // MLEVEL outside 0..3 is first set to 0.
 void SETERX(std::string_view text, int severity, int number, std::string_view routine);
 
+// SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
+// the run. Callers need nothing after it.
+[[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);
+
+// A fatal message about a node: `head` blank-padded to `length` characters
+// with the node's location appended (MESBLD), at severity 4.
+[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, int number, std::string_view routine,
+                                     std::size_t length = 255);
+
 // Prints the file-error frame on unit 6 and returns; kind 1 SYSTEM ERROR,
 // 2 SYNTAX ERROR, 3 SEMANTIC ERROR, 4 WARNING, any other kind counts as 1.
 void ERRNEW(std::string_view text, int kind, int number, std::string_view routine);

@@ -76,6 +76,15 @@ std::string shown(std::string_view name) {
   return out;
 }
 
+// A file that the manager cannot use ends the run at once with its stop text;
+// a frame on the printed output first names the file, the object and the value.
+[[noreturn]] void stop_with_frame(const char* routine, const std::string& problem,
+                                  const std::string& object_and_value) {
+  ERRNEW(problem + "@Initialising ACD Solution Manager@ACD file name: " + trimmed_file_name() + "@" + object_and_value,
+         3, 5, routine);
+  stop_run(routine);
+}
+
 std::string child_path(const std::string& parent, std::string_view name) {
   return (parent == "/" ? std::string("/") : parent + "/") + std::string(name);
 }
@@ -315,25 +324,27 @@ std::int32_t resolve_node(std::int32_t model, std::int32_t number, const std::st
 
 // createnodemap: the first `count` node numbers of a dataset as internal
 // thermal node indices.
+// Nothing is allocated for the count before the dataset is known to hold it.
 std::vector<std::int32_t> node_map(hid_t loc, const std::string& name, std::int32_t count, std::int32_t model,
                                    const std::string& where) {
-  std::vector<std::int32_t> map(static_cast<std::size_t>(count), 0);
-  if (count <= 0) return map;
+  if (count <= 0) return {};
   const std::string path = child_path(where, name);
   const Handle d = open_object(loc, name, H5I_DATASET, where);
   need_extent(dataset_shape(d.get(), H5T_INTEGER, 1, path)[0], count, path, "entries");
-  std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
-  read_first(d.get(), H5T_NATIVE_INT32, count, numbers.data(), path);
+  std::vector<std::int32_t> map(static_cast<std::size_t>(count), 0);
+  read_first(d.get(), H5T_NATIVE_INT32, count, map.data(), path);
   const NodeFinder finder(model);
-  for (std::size_t k = 0; k < numbers.size(); ++k) {
-    map[k] = finder.find(numbers[k]);
-    if (map[k] <= 0) resolve_node(model, numbers[k], path, k);
+  for (std::size_t k = 0; k < map.size(); ++k) {
+    const std::int32_t number = map[k];
+    map[k] = finder.find(number);
+    if (map[k] <= 0) resolve_node(model, number, path, k);
   }
   return map;
 }
 
-// GetModelReference: the model that a submodel path names relative to the parent.
-std::int32_t model_reference(std::int32_t parent, std::string_view path) {
+// GetModelReference: the model that a submodel path names relative to the
+// parent; `object` is where the path stands in the file (for the message).
+std::int32_t model_reference(std::int32_t parent, std::string_view path, const std::string& object) {
   const std::string text = std::string(text_trimmed(path)) + ":";
   const Mat<std::int32_t> dir = model_directory();
   const std::int32_t total = dir.cols() >= 1 ? dir(kDirSubtree, 1) : 0;
@@ -342,13 +353,17 @@ std::int32_t model_reference(std::int32_t parent, std::string_view path) {
   std::int32_t status = 0;
   LSMINT(dir, total, 0, parent, gar_modelnames.vec(), text, static_cast<std::int32_t>(text.size()), position, submodel,
          status);
-  if (status != 0 || submodel < 1 || submodel > gar_modelnames.size()) stop_run("(acds)GetModelReference");
+  if (status != 0 || submodel < 1 || submodel > gar_modelnames.size()) {
+    stop_with_frame("(acds)GetModelReference", "Submodel path names no submodel of the model",
+                    object + ": the path \"" + shown(text_trimmed(path)) + "\" names no single submodel below model " +
+                        model_label(parent));
+  }
   return submodel;
 }
 
 // The model of a NodePairs path: this model when blank.
-std::int32_t path_model(std::int32_t model, const std::string& path) {
-  return text_trim_len(path) == 0 ? model : model_reference(model, path);
+std::int32_t path_model(std::int32_t model, const std::string& path, const std::string& object) {
+  return text_trim_len(path) == 0 ? model : model_reference(model, path, object);
 }
 
 // A time-dependent Values dataset: [times][count] (or [times][count][bands]).
@@ -396,17 +411,18 @@ void build_children(hid_t location, const std::string& where, std::int32_t model
     child->name = name;
     AcdsModelNode& c = *child;
     node.children.push_back(std::move(child));
-    const std::int32_t child_model = model_reference(model, name);
+    const std::int32_t child_model = model_reference(model, name, member_path);
     build_node(member.get(), member_path, child_model, c, depth + 1);
   }
 }
 
+// CreateRadiativeConductorMaps: the GR conductor and the two nodes of every
+// NodePairs record. The maps are sized only once the dataset holds the count.
 void build_radiative_maps(hid_t location, const std::string& where, std::int32_t model, AcdsModelNode& node) {
-  const auto n = static_cast<std::size_t>(node.radCondCount);
-  node.radCondIndexMap.assign(n, 0);
-  node.radCondNodeIMap.assign(n, 0);
-  node.radCondNodeJMap.assign(n, 0);
-  if (n == 0) return;
+  node.radCondIndexMap.clear();
+  node.radCondNodeIMap.clear();
+  node.radCondNodeJMap.clear();
+  if (node.radCondCount <= 0) return;
   const std::string name = "ModelData/TimeDependent/RadiativeConductors/NodePairs";
   const std::string path = child_path(where, name);
   const Handle d = open_object(location, name, H5I_DATASET, where);
@@ -422,13 +438,17 @@ void build_radiative_maps(hid_t location, const std::string& where, std::int32_t
   const auto numbers_j = read_member<std::int32_t>(d.get(), type.get(), "nodeNumberJ", H5T_INTEGER, H5T_NATIVE_INT32,
                                                    node.radCondCount, path);
 
+  const auto n = static_cast<std::size_t>(node.radCondCount);
+  node.radCondIndexMap.assign(n, 0);
+  node.radCondNodeIMap.assign(n, 0);
+  node.radCondNodeJMap.assign(n, 0);
   const Mat<std::int32_t> dir = model_directory();
   const std::int64_t first_gr = dir(kDirRadiative, model);
   const std::int64_t last_gr = dir(kDirRadiative, model + 1);
   const CompactStoreView store;
   for (std::size_t k = 0; k < n; ++k) {
-    const std::int32_t mi = path_model(model, paths_i[k]);
-    const std::int32_t mj = path_model(model, paths_j[k]);
+    const std::int32_t mi = path_model(model, paths_i[k], path);
+    const std::int32_t mj = path_model(model, paths_j[k], path);
     const std::int32_t ni = resolve_node(mi, numbers_i[k], path + " (nodeNumberI)", k);
     const std::int32_t nj = resolve_node(mj, numbers_j[k], path + " (nodeNumberJ)", k);
     std::int32_t found = 0;
@@ -440,146 +460,199 @@ void build_radiative_maps(hid_t location, const std::string& where, std::int32_t
         }
       }
     }
-    if (found == 0 || found > gar_radiativeconds.size()) stop_run("(acds)CreateRadiativeConductorMaps");
+    if (found == 0 || found > gar_radiativeconds.size()) {
+      stop_with_frame("(acds)CreateRadiativeConductorMaps", "No radiative conductor of the model between the nodes",
+                      path + " record " + std::to_string(k + 1) + ": node " + std::to_string(numbers_i[k]) + " of " +
+                          model_label(mi) + " and node " + std::to_string(numbers_j[k]) + " of " + model_label(mj) +
+                          " are joined by no GR conductor that model " + model_label(model) + " defines");
+    }
     node.radCondIndexMap[k] = found;
     node.radCondNodeIMap[k] = ni;
     node.radCondNodeJMap[k] = nj;
   }
 }
 
+// The time axis of case types 2 to 4: at least one time, finite, increasing.
+void read_time_axis(hid_t mission, const std::string& mission_path, AcdsModelNode& node) {
+  node.numberOfTimes = count_attribute(mission, "numberOfTimes", mission_path);
+  if (node.numberOfTimes < 1) refuse(mission_path, "attribute numberOfTimes is 0, at least one time is needed");
+  node.times = read_reals(mission, "Times", node.numberOfTimes, mission_path);
+  for (std::size_t k = 1; k < node.times.size(); ++k) {
+    if (!(node.times[k] > node.times[k - 1])) {
+      refuse(child_path(mission_path, "Times"), "entry " + std::to_string(k + 1) + " (" + number_text(node.times[k]) +
+                                                    ") is not after the entry before it (" +
+                                                    number_text(node.times[k - 1]) + ")");
+    }
+  }
+}
+
+// The orbit arcs of case type 3, each field read by its name.
+void read_orbit_arcs(hid_t mission, const std::string& mission_path, AcdsModelNode& node) {
+  node.numberOfArcs = count_attribute(mission, "numberOfArcs", mission_path);
+  if (node.numberOfArcs < 1) refuse(mission_path, "attribute numberOfArcs is 0, at least one arc is needed");
+  const std::string path = child_path(mission_path, "OrbitalArcTimes");
+  const Handle d = open_object(mission, "OrbitalArcTimes", H5I_DATASET, mission_path);
+  need_extent(dataset_shape(d.get(), H5T_COMPOUND, 1, path)[0], node.numberOfArcs, path, "records");
+  const Handle ftype(H5Dget_type(d.get()), H5Tclose);
+  if (!ftype.ok()) refuse(path, "cannot be inspected");
+  const char* fields[4] = {"start", "startFirst", "endFirst", "endAll"};
+  std::vector<double> rows[4];
+  for (int f = 0; f < 4; ++f) {
+    rows[f] =
+        read_member<double>(d.get(), ftype.get(), fields[f], H5T_FLOAT, H5T_NATIVE_DOUBLE, node.numberOfArcs, path);
+  }
+  node.orbitalArcTimes.resize(static_cast<std::size_t>(node.numberOfArcs));
+  for (std::size_t k = 0; k < node.orbitalArcTimes.size(); ++k) {
+    OrbitArc& a = node.orbitalArcTimes[k];
+    a = {rows[0][k], rows[1][k], rows[2][k], rows[3][k]};
+    const std::string tag = "arc " + std::to_string(k + 1);
+    if (!std::isfinite(a.start) || !std::isfinite(a.startFirst) || !std::isfinite(a.endFirst) ||
+        !std::isfinite(a.endAll)) {
+      refuse(path, tag + " holds a time that is not a finite number");
+    }
+    if (!(a.endFirst > a.startFirst)) {
+      refuse(path, tag + ": its first orbit (" + number_text(a.startFirst) + " to " + number_text(a.endFirst) +
+                       ") has no length");
+    }
+  }
+}
+
+// SetMissionData: the case type and what the case type needs of the mission.
+void read_mission(hid_t location, const std::string& where, AcdsModelNode& node) {
+  const std::string mission_path = child_path(where, "Mission");
+  const Handle mission = open_object(location, "Mission", H5I_GROUP, where);
+  const std::int64_t type = int_attribute(mission.get(), "analysisCaseType", mission_path);
+  if (type < 0 || type > 4) {
+    stop_with_frame("(acds)SetMissionData", "Unknown analysis case type",
+                    mission_path + ": attribute analysisCaseType is " + std::to_string(type) + ", 0 to 4 are known");
+  }
+  node.analysisCaseType = static_cast<std::int32_t>(type);
+  if (type >= 2) read_time_axis(mission.get(), mission_path, node);
+  if (type == 3) {
+    read_orbit_arcs(mission.get(), mission_path, node);
+  } else if (type == 4) {
+    node.numberOfWavebands = count_attribute(mission.get(), "numberOfWavebands", mission_path);
+    node.wavebands = read_reals(mission.get(), "Wavebands", node.numberOfWavebands + std::int64_t{1}, mission_path);
+  } else if (type == 2) {
+    node.period = real_attribute(mission.get(), "period", mission_path);
+    if (!std::isfinite(node.period) || !(node.period > 0.0)) {
+      refuse(mission_path, "attribute period is " + number_text(node.period) + ", it must be greater than 0");
+    }
+  }
+}
+
+// The count attributes of the node list and of the five time-dependent groups.
+void read_counts(hid_t location, const std::string& where, AcdsModelNode& node) {
+  const std::string td = "ModelData/TimeDependent/";
+  {
+    const Handle d = open_object(location, "ModelData/NodeList", H5I_DATASET, where);
+    node.nodeListCount = count_attribute(d.get(), "count", child_path(where, "ModelData/NodeList"));
+  }
+  for (std::size_t q = 0; q < 4; ++q) {
+    const std::string name = td + kLoadGroups[q];
+    const Handle g = open_object(location, name, H5I_GROUP, where);
+    node.loadCount[q] = count_attribute(g.get(), "count", child_path(where, name));
+  }
+  const std::string name = td + "RadiativeConductors";
+  const Handle g = open_object(location, name, H5I_GROUP, where);
+  node.radCondCount = count_attribute(g.get(), "count", child_path(where, name));
+}
+
+// The node list and the four static datasets, kept open for the static load.
+void open_static_loads(hid_t location, const std::string& where, std::int32_t model, AcdsModelNode& node) {
+  node.nodeListMap = node_map(location, "ModelData/NodeList", node.nodeListCount, model, where);
+  if (node.nodeListCount <= 0) return;
+  for (std::size_t q = 0; q < 4; ++q) {
+    const std::string name = std::string("ModelData/Static/") + kLoadGroups[q];
+    const std::string path = child_path(where, name);
+    Handle d = open_object(location, name, H5I_DATASET, where);
+    need_extent(dataset_shape(d.get(), H5T_FLOAT, 1, path)[0], node.nodeListCount, path, "entries");
+    node.staticData[q] = std::move(d);
+    node.staticPath[q] = path;
+  }
+}
+
+// AllocateTimeSlices: two rows of every time-dependent quantity.
+void allocate_time_slices(AcdsModelNode& node) {
+  for (std::size_t q = 0; q < 4; ++q) {
+    node.lower[q].assign(static_cast<std::size_t>(node.loadCount[q]), 0.0);
+    node.upper[q].assign(static_cast<std::size_t>(node.loadCount[q]), 0.0);
+  }
+  const auto n = static_cast<std::size_t>(node.radCondCount);
+  if (node.analysisCaseType == 4) {
+    const std::size_t words = n * static_cast<std::size_t>(node.numberOfWavebands);
+    node.radCondBandLower.assign(words, 0.0);
+    node.radCondBandUpper.assign(words, 0.0);
+    node.bandWork.assign(static_cast<std::size_t>(node.numberOfWavebands), 0.0);
+  } else {
+    node.radCondLower.assign(n, 0.0);
+    node.radCondUpper.assign(n, 0.0);
+  }
+}
+
+// The node maps, the radiative-conductor maps and the Values datasets of the
+// time-dependent loads and conductors (case types 2 to 4); their slices are
+// sized once every extent is known to hold the counts.
+void open_time_dependent(hid_t location, const std::string& where, std::int32_t model, AcdsModelNode& node) {
+  const std::string td = "ModelData/TimeDependent/";
+  for (std::size_t q = 0; q < 4; ++q) {
+    node.loadNodeMap[q] = node_map(location, td + kLoadGroups[q] + "/Nodes", node.loadCount[q], model, where);
+  }
+  build_radiative_maps(location, where, model, node);
+  for (std::size_t q = 0; q < 4; ++q) {
+    if (node.loadCount[q] <= 0) continue;
+    const std::string name = td + kLoadGroups[q] + "/Values";
+    node.loadValues[q] = open_values(location, name, node.numberOfTimes, node.loadCount[q], -1, where);
+    node.loadValuesPath[q] = child_path(where, name);
+  }
+  if (node.radCondCount > 0) {
+    const int bands = node.analysisCaseType == 4 ? node.numberOfWavebands : -1;
+    const std::string name = td + "RadiativeConductors/Values";
+    node.radCondValues = open_values(location, name, node.numberOfTimes, node.radCondCount, bands, where);
+    node.radCondValuesPath = child_path(where, name);
+  }
+  allocate_time_slices(node);
+}
+
+// SetupModelTree: one model group and, below it, its children.
 void build_node(hid_t location, const std::string& where, std::int32_t model, AcdsModelNode& node, int depth) {
   node.modelNumber = model;
   node.where = where;
-  // Mission data.
-  const std::string mission_path = child_path(where, "Mission");
-  {
-    const Handle mission = open_object(location, "Mission", H5I_GROUP, where);
-    const std::int64_t type = int_attribute(mission.get(), "analysisCaseType", mission_path);
-    if (type < 0 || type > 4) stop_run("(acds)SetMissionData");
-    node.analysisCaseType = static_cast<std::int32_t>(type);
-    if (type >= 2) {
-      node.numberOfTimes = count_attribute(mission.get(), "numberOfTimes", mission_path);
-      if (node.numberOfTimes < 1) refuse(mission_path, "attribute numberOfTimes is 0, at least one time is needed");
-      node.times = read_reals(mission.get(), "Times", node.numberOfTimes, mission_path);
-      for (std::size_t k = 1; k < node.times.size(); ++k) {
-        if (node.times[k] < node.times[k - 1]) {
-          refuse(child_path(mission_path, "Times"),
-                 "entry " + std::to_string(k + 1) + " (" + number_text(node.times[k]) +
-                     ") is before the entry before it (" + number_text(node.times[k - 1]) + ")");
-        }
-      }
-    }
-    if (type == 3) {
-      node.numberOfArcs = count_attribute(mission.get(), "numberOfArcs", mission_path);
-      if (node.numberOfArcs < 1) refuse(mission_path, "attribute numberOfArcs is 0, at least one arc is needed");
-      const std::string path = child_path(mission_path, "OrbitalArcTimes");
-      const Handle d = open_object(mission.get(), "OrbitalArcTimes", H5I_DATASET, mission_path);
-      need_extent(dataset_shape(d.get(), H5T_COMPOUND, 1, path)[0], node.numberOfArcs, path, "records");
-      const Handle ftype(H5Dget_type(d.get()), H5Tclose);
-      if (!ftype.ok()) refuse(path, "cannot be inspected");
-      const char* fields[4] = {"start", "startFirst", "endFirst", "endAll"};
-      std::vector<double> rows[4];
-      for (int f = 0; f < 4; ++f) {
-        rows[f] =
-            read_member<double>(d.get(), ftype.get(), fields[f], H5T_FLOAT, H5T_NATIVE_DOUBLE, node.numberOfArcs, path);
-      }
-      node.orbitalArcTimes.resize(static_cast<std::size_t>(node.numberOfArcs));
-      for (std::size_t k = 0; k < node.orbitalArcTimes.size(); ++k) {
-        OrbitArc& a = node.orbitalArcTimes[k];
-        a = {rows[0][k], rows[1][k], rows[2][k], rows[3][k]};
-        const std::string tag = "arc " + std::to_string(k + 1);
-        if (!std::isfinite(a.start) || !std::isfinite(a.startFirst) || !std::isfinite(a.endFirst) ||
-            !std::isfinite(a.endAll)) {
-          refuse(path, tag + " holds a time that is not a finite number");
-        }
-        if (!(a.endFirst > a.startFirst)) {
-          refuse(path, tag + ": its first orbit (" + number_text(a.startFirst) + " to " + number_text(a.endFirst) +
-                           ") has no length");
-        }
-      }
-    } else if (type == 4) {
-      node.numberOfWavebands = count_attribute(mission.get(), "numberOfWavebands", mission_path);
-      node.wavebands = read_reals(mission.get(), "Wavebands", node.numberOfWavebands + std::int64_t{1}, mission_path);
-    } else if (type == 2) {
-      node.period = real_attribute(mission.get(), "period", mission_path);
-      if (!std::isfinite(node.period) || !(node.period > 0.0)) {
-        refuse(mission_path, "attribute period is " + number_text(node.period) + ", it must be greater than 0");
-      }
-    }
-  }
+  read_mission(location, where, node);
   if (node.analysisCaseType >= 1) {
-    // Counts.
-    const std::string td = "ModelData/TimeDependent";
-    {
-      const std::string path = child_path(where, "ModelData/NodeList");
-      const Handle d = open_object(location, "ModelData/NodeList", H5I_DATASET, where);
-      node.nodeListCount = count_attribute(d.get(), "count", path);
-    }
-    for (int q = 0; q < 4; ++q) {
-      const std::string name = td + "/" + kLoadGroups[q];
-      const Handle g = open_object(location, name, H5I_GROUP, where);
-      node.loadCount[static_cast<std::size_t>(q)] = count_attribute(g.get(), "count", child_path(where, name));
-    }
-    {
-      const std::string name = td + "/RadiativeConductors";
-      const Handle g = open_object(location, name, H5I_GROUP, where);
-      node.radCondCount = count_attribute(g.get(), "count", child_path(where, name));
-    }
-    // Static loads.
-    node.nodeListMap = node_map(location, "ModelData/NodeList", node.nodeListCount, model, where);
-    if (node.nodeListCount > 0) {
-      for (int q = 0; q < 4; ++q) {
-        const std::string name = std::string("ModelData/Static/") + kLoadGroups[q];
-        const std::string path = child_path(where, name);
-        Handle d = open_object(location, name, H5I_DATASET, where);
-        need_extent(dataset_shape(d.get(), H5T_FLOAT, 1, path)[0], node.nodeListCount, path, "entries");
-        node.staticData[static_cast<std::size_t>(q)] = std::move(d);
-        node.staticPath[static_cast<std::size_t>(q)] = path;
-      }
-    }
+    read_counts(location, where, node);
+    open_static_loads(location, where, model, node);
   }
-  if (node.analysisCaseType >= 2) {
-    const std::string td = "ModelData/TimeDependent/";
-    for (int q = 0; q < 4; ++q) {
-      const auto u = static_cast<std::size_t>(q);
-      node.loadNodeMap[u] = node_map(location, td + kLoadGroups[q] + "/Nodes", node.loadCount[u], model, where);
-    }
-    build_radiative_maps(location, where, model, node);
-    for (int q = 0; q < 4; ++q) {
-      const auto u = static_cast<std::size_t>(q);
-      if (node.loadCount[u] > 0) {
-        const std::string name = td + kLoadGroups[q] + "/Values";
-        node.loadValues[u] = open_values(location, name, node.numberOfTimes, node.loadCount[u], -1, where);
-        node.loadValuesPath[u] = child_path(where, name);
-      }
-      node.lower[u].assign(static_cast<std::size_t>(node.loadCount[u]), 0.0);
-      node.upper[u].assign(static_cast<std::size_t>(node.loadCount[u]), 0.0);
-    }
-    const int bands = node.analysisCaseType == 4 ? node.numberOfWavebands : -1;
-    if (node.radCondCount > 0) {
-      const std::string name = td + "RadiativeConductors/Values";
-      node.radCondValues = open_values(location, name, node.numberOfTimes, node.radCondCount, bands, where);
-      node.radCondValuesPath = child_path(where, name);
-    }
-    const auto n = static_cast<std::size_t>(node.radCondCount);
-    if (node.analysisCaseType == 4) {
-      const std::size_t words = n * static_cast<std::size_t>(node.numberOfWavebands);
-      node.radCondBandLower.assign(words, 0.0);
-      node.radCondBandUpper.assign(words, 0.0);
-      node.bandWork.assign(static_cast<std::size_t>(node.numberOfWavebands), 0.0);
-    } else {
-      node.radCondLower.assign(n, 0.0);
-      node.radCondUpper.assign(n, 0.0);
-    }
-  }
+  if (node.analysisCaseType >= 2) open_time_dependent(location, where, model, node);
   build_children(location, where, model, node, depth);
 }
 
 // ---------------------------------------------------------------- reads during the run
 
 [[noreturn]] void row_read_failed(const std::string& path, const char* routine) {
-  SETERX("Cannot read ACD dataset@@Dataset: " + path + "<NL>ACD file: " + trimmed_file_name() + "@", 4, 1, routine);
+  fatal_message("Cannot read ACD dataset@@Dataset: " + path + "<NL>ACD file: " + trimmed_file_name() + "@", 1, routine);
+}
+
+// "Node 3 in main model": the location of a node as messages give it.
+std::string node_location(std::int32_t index) {
+  std::string text = "@" + std::string(299, ' ');
+  MESBLD(index, text);
+  return std::string(text_trimmed(std::string_view(text).substr(2)));
+}
+
+// A heat load or conductor value that is not a finite number ends the run
+// where it is read; `what` names the dataset's row and entry and the node.
+[[noreturn]] void value_not_finite(const char* routine, const std::string& what) {
+  SETERX("ACD value is not a finite number@Reading the ACD heat loads and radiative conductors@ACD file name: " +
+             trimmed_file_name() + "@Dataset: " + what,
+         4, 2, routine);
   end_run(1);  // not reached: severity 4 ends the run
+}
+
+std::string row_text(const AcdsModelNode& node, std::int32_t row) {
+  const auto r = static_cast<std::size_t>(row);
+  return "time row " + std::to_string(row + 1) +
+         (r < node.times.size() ? " (time " + number_text(node.times[r]) + ")" : std::string());
 }
 
 // Row `row` of a [times][count] (bands < 0) or [times][count][bands] dataset.
@@ -601,18 +674,34 @@ void read_row(const Handle& dset, const std::string& path, std::int32_t row, std
   ++state().row_reads;
 }
 
-// Reads the lower (row index - 1) or upper (row index) rows of every quantity.
+// Reads the lower (row index - 1) or upper (row index) rows of every quantity;
+// every value must be a finite number.
 void read_rows(AcdsModelNode& node, std::int32_t row, bool upper) {
   for (std::size_t q = 0; q < 4; ++q) {
     std::vector<double>& slice = upper ? node.upper[q] : node.lower[q];
     read_row(node.loadValues[q], node.loadValuesPath[q], row, node.loadCount[q], -1, slice.data());
+    for (std::size_t k = 0; k < slice.size(); ++k) {
+      if (!std::isfinite(slice[k])) {
+        value_not_finite("(acds)Load2DDatasetRowDble", node.loadValuesPath[q] + ", " + row_text(node, row) +
+                                                           ", entry " + std::to_string(k + 1) + ": " +
+                                                           node_location(node.loadNodeMap[q][k]));
+      }
+    }
   }
-  if (node.analysisCaseType == 4) {
-    std::vector<double>& slice = upper ? node.radCondBandUpper : node.radCondBandLower;
-    read_row(node.radCondValues, node.radCondValuesPath, row, node.radCondCount, node.numberOfWavebands, slice.data());
-  } else {
-    std::vector<double>& slice = upper ? node.radCondUpper : node.radCondLower;
-    read_row(node.radCondValues, node.radCondValuesPath, row, node.radCondCount, -1, slice.data());
+  const bool bands = node.analysisCaseType == 4;
+  std::vector<double>& slice =
+      bands ? (upper ? node.radCondBandUpper : node.radCondBandLower) : (upper ? node.radCondUpper : node.radCondLower);
+  read_row(node.radCondValues, node.radCondValuesPath, row, node.radCondCount, bands ? node.numberOfWavebands : -1,
+           slice.data());
+  const std::size_t per_conductor = bands ? static_cast<std::size_t>(std::max(node.numberOfWavebands, 1)) : 1;
+  for (std::size_t w = 0; w < slice.size(); ++w) {
+    if (std::isfinite(slice[w])) continue;
+    const std::size_t k = w / per_conductor;
+    value_not_finite(bands ? "(acds)Load3DTdDatasetRowDble" : "(acds)Load2DDatasetRowDble",
+                     node.radCondValuesPath + ", " + row_text(node, row) + ", entry " + std::to_string(k + 1) +
+                         (bands ? " band " + std::to_string(w % per_conductor + 1) : std::string()) +
+                         ": the conductor from " + node_location(node.radCondNodeIMap[k]) + " to " +
+                         node_location(node.radCondNodeJMap[k]));
   }
 }
 
@@ -704,6 +793,12 @@ void static_load_tree(AcdsModelNode& node) {
           row_read_failed(node.staticPath[q], "(acds)staticloadtree");
         }
       }
+      for (std::size_t k = 0; k < work.size(); ++k) {
+        if (!std::isfinite(work[k])) {
+          value_not_finite("(acds)staticloadtree", node.staticPath[q] + ", entry " + std::to_string(k + 1) + ": " +
+                                                       node_location(node.nodeListMap[k]));
+        }
+      }
       const Vec<double> q_node = heat_sources(q);
       for (std::size_t k = 0; k < work.size(); ++k) q_node(node.nodeListMap[k]) = work[k];
     }
@@ -730,9 +825,8 @@ void acds_open(std::string_view model_name) {
     file = Handle(H5Fopen(file_name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
   }
   if (!file.ok()) {
-    SETERX("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@", 4, 2,
-           "(acds)OpenFile");
-    return;
+    fatal_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@", 2,
+                  "(acds)OpenFile");
   }
   auto root = std::make_unique<AcdsModelNode>();
   root->name = model_name.substr(0, std::min(model_name.size(), kAcdsModelNameLength));
@@ -742,18 +836,16 @@ void acds_open(std::string_view model_name) {
   } catch (const Refusal& r) {
     root.reset();
     file.reset();
-    SETERX(r.headline + "@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" + r.object + ": " +
-               r.detail,
-           4, r.number, r.routine);
-    return;
+    fatal_message(r.headline + "@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" + r.object +
+                      ": " + r.detail,
+                  r.number, r.routine);
   } catch (const std::bad_alloc&) {
     // Counts that the file's extents allow but memory does not.
     root.reset();
     file.reset();
-    SETERX("Inconsistent ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name +
-               "@/: the file's data is too large to be held",
-           4, 3, "(acds)SetupModelTree");
-    return;
+    fatal_message("Inconsistent ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name +
+                      "@/: the file's data is too large to be held",
+                  3, "(acds)SetupModelTree");
   }
   s.file = std::move(file);
   s.root = std::move(root);
@@ -785,10 +877,9 @@ void acds_time_interp_params(const AcdsModelNode& node, double timem, std::int32
   const std::int32_t n = node.numberOfTimes;
   if (n <= 1 || node.times.size() < static_cast<std::size_t>(n)) return;
   if (!std::isfinite(timem)) {
-    SETERX("Solution time is not a finite number@Interpolating the ACD heat loads@ACD file name: " +
-               trimmed_file_name() + "@",
-           4, 2, "(acds)GetTimeInterpParams");
-    return;
+    fatal_message("Solution time is not a finite number@Interpolating the ACD heat loads@ACD file name: " +
+                      trimmed_file_name() + "@",
+                  2, "(acds)GetTimeInterpParams");
   }
   const double t1 = node.times.front();
   const double tn = node.times[static_cast<std::size_t>(n) - 1];

@@ -109,6 +109,15 @@ std::string limit_text(std::string_view what, std::string_view limit, std::strin
 
 // ---------------------------------------------------------------- htr_Define
 
+namespace {
+
+// A heater definition that cannot be taken: the fatal message of htr_Define.
+[[noreturn]] void define_refused(const std::string& context, std::string_view text, int number) {
+  fatal_message(heater_message(text, context), number, kDefineRoutine);
+}
+
+}  // namespace
+
 void htr_Define(std::string_view name, std::string_view measuredNodes, double tOn, double tOff,
                 std::int32_t measurementMethod, std::string_view powerNodes, std::int32_t powerFactorArray,
                 std::int32_t dependenceOption, double nominalHeatLoad, std::int32_t dependenceArray,
@@ -116,21 +125,18 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
                 std::int32_t steadyMode, double steadyFraction, double steadyRelaxation, double steadySetPoint) {
   const std::int32_t model = GLOI.MODEL;
   const std::string context = heater_context(name, model);
-  const auto fail = [&context](std::string_view text, int number) {
-    SETERX(heater_message(text, context), 4, number, kDefineRoutine);
-  };
 
   if (text_trim_len(name) > kHeaterNameLength) {
-    fail(limit_text("Heater name string too long, maximum ", "133", "Defining a Heater.@"), 1);
-    return;
+    define_refused(context, limit_text("Heater name string too long, maximum ", "133", "Defining a Heater.@"), 1);
   }
   if (text_trim_len(measuredNodes) > kHeaterSpecLength) {
-    fail(limit_text("Heater temperature measurement nodes string too long, maximum ", "512", "Defining a Heater.@"), 2);
-    return;
+    define_refused(
+        context,
+        limit_text("Heater temperature measurement nodes string too long, maximum ", "512", "Defining a Heater.@"), 2);
   }
   if (text_trim_len(powerNodes) > kHeaterSpecLength) {
-    fail(limit_text("Heater power nodes string too long, maximum ", "512", "Defining a Heater.@"), 3);
-    return;
+    define_refused(context, limit_text("Heater power nodes string too long, maximum ", "512", "Defining a Heater.@"),
+                   3);
   }
 
   HeaterRecord* h = find_heater(name, model);
@@ -145,38 +151,33 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
       r.model = model;
       heaters().push_back(std::move(r));
     } catch (const std::bad_alloc&) {
-      fail("Allocation would exceed memory limit@Defining a Heater.@@", 21);
-      return;
+      define_refused(context, "Allocation would exceed memory limit@Defining a Heater.@@", 21);
     }
     h = &heaters().back();
   }
 
   if (transientMode != 1 && transientMode != 2) {
-    fail("Invalid integer option for transient operating mode.@Defining a Heater.@@", 4);
-    return;
+    define_refused(context, "Invalid integer option for transient operating mode.@Defining a Heater.@@", 4);
   }
   h->transientMode = transientMode;
   if (steadyMode < 1 || steadyMode > 3) {
-    fail("Invalid integer option for steady state operating mode.@Defining a Heater.@@", 5);
-    return;
+    define_refused(context, "Invalid integer option for steady state operating mode.@Defining a Heater.@@", 5);
   }
   h->steadyMode = steadyMode;
 
   if (is_new || !text_equal(powerNodes, h->powerNodeSpec.view())) {
     const std::int32_t count = resolve_nodes(powerNodes, model, h->powerNodeList);
     if (count < 1) {
-      fail(
-          "Failed to find any thermal nodes matching power node number string.@Defining a Heater.@"
-          "At least one thermal node must be given for the heat load application.<NL>"
-          "Heater power cannot be applied to fluid nodes or inactive nodes.@",
-          6);
-      return;
+      define_refused(context,
+                     "Failed to find any thermal nodes matching power node number string.@Defining a Heater.@"
+                     "At least one thermal node must be given for the heat load application.<NL>"
+                     "Heater power cannot be applied to fluid nodes or inactive nodes.@",
+                     6);
     }
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int32_t n = h->powerNodeList[static_cast<std::size_t>(i)];
       if (gar_thermalnodestatuses(n)[0] == 'B') {
-        fail("Heat load application nodes cannot be boundary nodes@Defining a Heater.@@", 7);
-        return;
+        define_refused(context, "Heat load application nodes cannot be boundary nodes@Defining a Heater.@@", 7);
       }
     }
     h->numPowerNodes = count;
@@ -186,14 +187,14 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   if (powerFactorArray == 0) {
     h->powerFactorStart = 0;
   } else if (powerFactorArray < 0) {
-    fail(
-        "Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@"
-        "Cannot be a negative number.@",
-        10);
-    return;
+    define_refused(context,
+                   "Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@"
+                   "Cannot be a negative number.@",
+                   10);
   } else if (powerFactorArray > FLAGS.NumAllArrays) {
-    fail("Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@Array not defined.@", 8);
-    return;
+    define_refused(
+        context,
+        "Invalid TELKAR Thermal array reference for node power factors.@Defining a Heater.@Array not defined.@", 8);
   } else {
     std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
     std::int32_t dims[1] = {0};
@@ -202,67 +203,64 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
     const bool in_store =
         first >= 1 && static_cast<std::int64_t>(first) + h->numPowerNodes - 1 <= gar_arrayvaluesreal.size();
     if (error != 0 || type != 2 || num_dims != 1 || product < h->numPowerNodes || !in_store) {
-      fail(
-          "Incorrect definition of power factors array.@Defining a Heater.@Must be a 1D array containing "
-          "sufficient values to set the power factor at each heat load application node.@",
-          9);
-      return;
+      define_refused(context,
+                     "Incorrect definition of power factors array.@Defining a Heater.@Must be a 1D array containing "
+                     "sufficient values to set the power factor at each heat load application node.@",
+                     9);
     }
     h->powerFactorStart = first;
   }
 
   if (dependenceOption < 0 || dependenceOption > 8) {
-    fail("Invalid Time/Temperature dependence integer option for nominal heat load.@Defining a Heater.@@", 11);
-    return;
+    define_refused(
+        context, "Invalid Time/Temperature dependence integer option for nominal heat load.@Defining a Heater.@@", 11);
   }
   h->dependenceOption = dependenceOption;
   h->nominalHeatLoad = nominalHeatLoad;
 
   if (dependenceOption == 0) {
     if (nominalHeatLoad < 0.0) {
-      fail(
-          "A negative nominal heat load has been supplied.@Defining a Heater.@No power dependence has been "
-          "selected.@",
-          12);
-      return;
+      define_refused(context,
+                     "A negative nominal heat load has been supplied.@Defining a Heater.@No power dependence has been "
+                     "selected.@",
+                     12);
     }
     h->dependenceArray = 0;
   } else {
     if (dependenceArray < 1 || dependenceArray > FLAGS.NumAllArrays) {
-      fail(
+      define_refused(
+          context,
           "Invalid array reference for Time/Temperature dependent heat load.@Defining a Heater.@Must be an TELKAR "
           "Thermal array reference.@",
           13);
-      return;
     }
     std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
     std::int32_t dims[2] = {0, 0};
     APARS(dependenceArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 2), size, product, type, error);
     if (dependenceOption == 4 || dependenceOption == 8) {
       if (error != 0 || type != 4 || num_dims != 2) {
-        fail(
+        define_refused(
+            context,
             "Incorrect array definition for Time&Temperature dependent heat load.@Defining a Heater.@Must be a "
             "Table array with 2 independent variables.@",
             15);
-        return;
       }
     } else if (error != 0 || type != 2 || num_dims != 2 || dims[0] != 2) {
-      fail(
+      define_refused(
+          context,
           "Incorrect array definition for Time/Temperature dependent heat load.@Defining a Heater.@Must be a "
           "(2xN) array of Nominal Power vs Time or Temperature.@",
           14);
-      return;
     }
     h->nominalHeatLoad = 0.0;
     h->dependenceArray = dependenceArray;
   }
 
   if ((dependenceOption == 2 || dependenceOption == 6) && !(cyclicPeriod > 0.0)) {
-    fail(
-        "Incorrect definition of Cyclic period for time dependent heat load.@Defining a Heater.@Cyclic time "
-        "period must be a positive value.@",
-        16);
-    return;
+    define_refused(context,
+                   "Incorrect definition of Cyclic period for time dependent heat load.@Defining a Heater.@Cyclic time "
+                   "period must be a positive value.@",
+                   16);
   }
   h->cyclicPeriod = cyclicPeriod;
   h->powerMultiplier = powerMultiplier;
@@ -270,8 +268,8 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   h->steadyRelaxation = steadyRelaxation;
 
   if (measurementMethod < 1 || measurementMethod > 3) {
-    fail("Invalid integer option for thermostat temperature measurement method.@Defining a Heater.@@", 17);
-    return;
+    define_refused(context,
+                   "Invalid integer option for thermostat temperature measurement method.@Defining a Heater.@@", 17);
   }
   h->measurementMethod = measurementMethod;
 
@@ -282,12 +280,11 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
     } else {
       const std::int32_t count = resolve_nodes(measuredNodes, model, h->measuredNodeList);
       if (count < 1) {
-        fail(
-            "Failed to find any nodes matching measured temperature node number string.@Defining a Heater.@"
-            "At least one thermal node must be given for the measured temperature.<NL>"
-            "Thermostat measurement temperature cannot use fluid nodes or inactive nodes.@",
-            18);
-        return;
+        define_refused(context,
+                       "Failed to find any nodes matching measured temperature node number string.@Defining a Heater.@"
+                       "At least one thermal node must be given for the measured temperature.<NL>"
+                       "Thermostat measurement temperature cannot use fluid nodes or inactive nodes.@",
+                       18);
       }
       h->numMeasuredNodes = count;
     }
@@ -295,8 +292,9 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   }
 
   if (!(tOn < tOff)) {
-    fail("Heater thermostat On temperature is not less than thermostat Off temperature.@Defining a Heater.@@", 19);
-    return;
+    define_refused(context,
+                   "Heater thermostat On temperature is not less than thermostat Off temperature.@Defining a Heater.@@",
+                   19);
   }
   h->tOn = tOn;
   h->tOff = tOff;
@@ -304,11 +302,11 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
 
   if (transientMode == 1) {
     if (initialState != 0 && initialState != 1) {
-      fail(
+      define_refused(
+          context,
           "Invalid value for Heater initial state@Defining a Heater.@A Heater state can be ON (initialState=1) or "
           "OFF (initialState=0)@",
           20);
-      return;
     }
     h->thermostatState = initialState;
   } else {
@@ -324,15 +322,15 @@ void htr_Status(std::string_view name, std::int32_t model, double& measuredTempe
                 double& appliedPower, std::int32_t& switchOnCount, double& onTime, double& dutyCycle) {
   const std::int32_t m = model < 0 ? -model : model;
   if (m == 0 || m > number_of_models()) {
-    SETERX(heater_message("Invalid model reference@Retrieving a Heater status.@@Heater: ", name), 4, 1, kStatusRoutine);
-    return;
+    fatal_message(heater_message("Invalid model reference@Retrieving a Heater status.@@Heater: ", name), 1,
+                  kStatusRoutine);
   }
   const std::string context = heater_context(name, m);
   if (text_trim_len(name) > kHeaterNameLength) {
-    SETERX(heater_message(limit_text("Heater name string too long, maximum ", "133", "Retrieving a Heater status.@"),
-                          context),
-           4, 2, kStatusRoutine);
-    return;
+    fatal_message(
+        heater_message(limit_text("Heater name string too long, maximum ", "133", "Retrieving a Heater status.@"),
+                       context),
+        2, kStatusRoutine);
   }
   const HeaterRecord* h = find_heater(name, m);
   if (h == nullptr) {
@@ -362,8 +360,7 @@ void reset_statistics(HeaterRecord& h) {
 void htr_Reset(std::string_view name, std::int32_t model) {
   const std::int32_t m = model < 0 ? -model : model;
   if (m == 0 || m > number_of_models()) {
-    SETERX(heater_message("Invalid model reference@Resetting a Heater.@@Heater: ", name), 4, 1, kResetRoutine);
-    return;
+    fatal_message(heater_message("Invalid model reference@Resetting a Heater.@@Heater: ", name), 1, kResetRoutine);
   }
   if (text_trim_len(name) == 0) {
     const std::int64_t last = model < 0 ? m : static_cast<std::int64_t>(m) + subtree_size(m) - 1;
@@ -373,9 +370,9 @@ void htr_Reset(std::string_view name, std::int32_t model) {
   }
   const std::string context = heater_context(name, m);
   if (text_trim_len(name) > kHeaterNameLength) {
-    SETERX(heater_message(limit_text("Heater name string too long, maximum ", "133", "Resetting a Heater.@"), context),
-           4, 2, kResetRoutine);
-    return;
+    fatal_message(
+        heater_message(limit_text("Heater name string too long, maximum ", "133", "Resetting a Heater.@"), context), 2,
+        kResetRoutine);
   }
   HeaterRecord* h = find_heater(name, m);
   if (h == nullptr) {

@@ -50,9 +50,8 @@ double black_body_table(int m) {
 
 double BlackBodyFracPower(double x) {
   if (std::isnan(x)) {
-    SETERX("Wavelength-temperature product is not a number@Computing a waveband radiative conductor", 4, 1,
-           "(acds)BlackBodyFracPower");
-    return 0.0;
+    fatal_message("Wavelength-temperature product is not a number@Computing a waveband radiative conductor", 1,
+                  "(acds)BlackBodyFracPower");
   }
   if (x <= 0.0) return 0.0;
   if (x >= 0.1) return 1.0;

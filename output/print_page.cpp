@@ -35,8 +35,8 @@ std::string right_adjusted(std::string_view name, std::size_t length) {
 void PRPAGE() {
   const std::int32_t width = GLOI.WIDTH;
   if (width < kMinWidth || width > kMaxWidth) {
-    SETERX("Page width outside allowable limits@Control constant WIDTH should be between 80 and 132", 4, 1, "PRPAGE");
-    return;  // reached only when the run end returns
+    fatal_message("Page width outside allowable limits@Control constant WIDTH should be between 80 and 132", 1,
+                  "PRPAGE");
   }
   const std::string model = right_adjusted(std::string_view(JOBINF.ModelName, sizeof JOBINF.ModelName), 24);
   const int unit = print_unit();

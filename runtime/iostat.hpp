@@ -4,6 +4,8 @@
 // raw status can never be mistaken for one of the set-up return codes.
 #pragma once
 
+#include <string>
+
 namespace tna::io {
 
 inline constexpr int kOk = 0;
@@ -41,5 +43,10 @@ inline constexpr int kFormatLimit = 7022;   // repeat count or record length bey
 inline constexpr int kBadInput = 7023;      // formatted read: text is not a value of the item's type
 
 inline constexpr bool failed(int status) { return status != kOk; }
+
+// What a failure status means, for messages beside its number: the operating
+// system's reason for kErrnoBase + errno ("permission denied"), ours for the
+// layer's own statuses; empty for success and unknown statuses.
+std::string status_reason(int status);
 
 }  // namespace tna::io

@@ -14,6 +14,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_end.hpp"
 #include "runtime/hdf5_handles.hpp"
 #include "runtime/text.hpp"
 #include "store/load_seams.hpp"
@@ -45,6 +46,14 @@ struct Refusal {
 };
 
 [[noreturn]] void refuse(const std::string& object, const std::string& detail) { throw Refusal{object, detail}; }
+
+// A file refused as a whole (a tree too deep or too large, counts beyond 32
+// bits); any other refusal concerns one model group.
+struct FileRefusal : Refusal {};
+
+[[noreturn]] void refuse_file(const std::string& object, const std::string& detail) {
+  throw FileRefusal{{object, detail}};
+}
 
 // A name from the file as it may appear in a message.
 std::string shown(std::string_view name) {
@@ -328,6 +337,7 @@ struct WalkNode {
   hid_t group = -1;      // the file itself for the root
   hid_t submodels = -1;  // its "Submodels" group, once opened
   std::string where;     // path in the file, for messages
+  std::string unusable;  // why a member of that name is no model group
 };
 
 struct State {
@@ -341,6 +351,7 @@ struct State {
   std::int64_t sized_words = 0;
   std::int64_t delivered_values = 0;
   std::int64_t delivered_words = 0;
+  bool too_large = false;            // the sizing pass refused the arrays as too many
   std::vector<ArrayRecord> records;  // of the current submodel
   std::string last_report;           // the last refusal, not repeated
 };
@@ -393,21 +404,35 @@ struct Totals {
   std::int64_t groups = 0;
 };
 
-// Checks the arrays of a model group and of every group below it.
+// Sums the arrays of a model group and of every group below it. A group
+// whose arrays are inconsistent, or a member of "Submodels" that is no model
+// group, counts for nothing here: the loading pass refuses it when the model
+// has that submodel, and a group the model lacks is never loaded.
 void check_tree(hid_t group, const std::string& where, int depth, Totals& totals) {
-  if (++totals.groups > kMaxModelGroups) refuse(where, "the file holds more than 100000 model groups");
-  if (depth > kMaxModelDepth) refuse(where, "model groups are nested more than 100 levels deep");
-  const GroupArrays ga = read_group_arrays(group, where, false);
-  totals.values += ga.values;
-  totals.words += ga.words;
-  if (totals.values > kInt32Max || totals.words > kInt32Max) {
-    refuse(where, "the file's arrays need more than 2147483647 values");
+  if (++totals.groups > kMaxModelGroups) refuse_file(where, "the file holds more than 100000 model groups");
+  if (depth > kMaxModelDepth) refuse_file(where, "model groups are nested more than 100 levels deep");
+  try {
+    const GroupArrays ga = read_group_arrays(group, where, false);
+    totals.values += ga.values;
+    totals.words += ga.words;
+  } catch (const FileRefusal&) {
+    throw;
+  } catch (const Refusal&) {
   }
-  if (!hard_link_exists(group, "Submodels", where)) return;
-  const std::string sub_path = child_path(where, "Submodels");
-  const Handle subs = open_object(group, "Submodels", H5I_GROUP, where);
+  if (totals.values > kInt32Max || totals.words > kInt32Max) {
+    refuse_file(where, "the file's arrays need more than 2147483647 values");
+  }
+  Handle subs;
   H5G_info_t info;
-  if (H5Gget_info(subs.get(), &info) < 0) refuse(sub_path, "cannot be listed");
+  try {
+    if (!hard_link_exists(group, "Submodels", where)) return;
+    subs = open_object(group, "Submodels", H5I_GROUP, where);
+  } catch (const FileRefusal&) {
+    throw;
+  } catch (const Refusal&) {
+    return;
+  }
+  if (H5Gget_info(subs.get(), &info) < 0) return;
   for (hsize_t i = 0; i < info.nlinks; ++i) {
     std::string name = "#" + std::to_string(i + 1);
     const ssize_t len = H5Lget_name_by_idx(subs.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
@@ -417,34 +442,41 @@ void check_tree(hid_t group, const std::string& where, int depth, Totals& totals
       buffer.resize(static_cast<std::size_t>(len));
       name = shown(buffer);
     }
-    const std::string member_path = child_path(sub_path, name);
+    const std::string member_path = child_path(child_path(where, "Submodels"), name);
     H5L_info_t link;
-    if (H5Lget_info_by_idx(subs.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, &link, H5P_DEFAULT) < 0) {
-      refuse(member_path, "cannot be inspected");
+    if (H5Lget_info_by_idx(subs.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, &link, H5P_DEFAULT) < 0 ||
+        link.type != H5L_TYPE_HARD) {
+      continue;
     }
-    if (link.type != H5L_TYPE_HARD) refuse(member_path, "is a link to another place, not a model group");
     const Handle member(H5Oopen_by_idx(subs.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, H5P_DEFAULT), close_object);
-    if (!member.ok()) refuse(member_path, "cannot be opened");
-    if (H5Iget_type(member.get()) != H5I_GROUP) refuse(member_path, "is not a group");
+    if (!member.ok() || H5Iget_type(member.get()) != H5I_GROUP) continue;
     check_tree(member.get(), member_path, depth + 1, totals);
   }
 }
 
-// Opens the member of the parent's "Submodels" whose link name is `name`.
-hid_t open_child(WalkNode& parent, const std::string& name) {
+// Opens the member of the parent's "Submodels" whose link name is `name`: -1
+// when there is none; -1 and `unusable` set when there is one that is no
+// model group of this file.
+hid_t open_child(WalkNode& parent, const std::string& name, std::string& unusable) {
   if (parent.group < 0) return -1;
   if (parent.submodels < 0) {
     if (H5Lexists(parent.group, "Submodels", H5P_DEFAULT) <= 0) return -1;
-    const hid_t subs = H5Oopen(parent.group, "Submodels", H5P_DEFAULT);
-    if (subs < 0) return -1;
-    if (H5Iget_type(subs) != H5I_GROUP) {
-      H5Oclose(subs);
+    H5L_info_t link;
+    const hid_t subs = H5Lget_info(parent.group, "Submodels", &link, H5P_DEFAULT) < 0 || link.type != H5L_TYPE_HARD
+                           ? -1
+                           : H5Oopen(parent.group, "Submodels", H5P_DEFAULT);
+    if (subs < 0 || H5Iget_type(subs) != H5I_GROUP) {
+      if (subs >= 0) H5Oclose(subs);
+      unusable = "is not a group of the file";
       return -1;
     }
     parent.submodels = subs;
   }
   H5G_info_t info;
-  if (H5Gget_info(parent.submodels, &info) < 0) return -1;
+  if (H5Gget_info(parent.submodels, &info) < 0) {
+    unusable = "its parent's Submodels cannot be listed";
+    return -1;
+  }
   for (hsize_t i = 0; i < info.nlinks; ++i) {
     const ssize_t len =
         H5Lget_name_by_idx(parent.submodels, ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
@@ -456,11 +488,13 @@ hid_t open_child(WalkNode& parent, const std::string& name) {
     H5L_info_t link;
     if (H5Lget_info_by_idx(parent.submodels, ".", H5_INDEX_NAME, H5_ITER_INC, i, &link, H5P_DEFAULT) < 0 ||
         link.type != H5L_TYPE_HARD) {
+      unusable = "is a link to another place, not a model group";
       return -1;
     }
     const hid_t child = H5Oopen_by_idx(parent.submodels, ".", H5_INDEX_NAME, H5_ITER_INC, i, H5P_DEFAULT);
-    if (child >= 0 && H5Iget_type(child) != H5I_GROUP) {
-      H5Oclose(child);
+    if (child < 0 || H5Iget_type(child) != H5I_GROUP) {
+      if (child >= 0) H5Oclose(child);
+      unusable = "is not a group";
       return -1;
     }
     return child;
@@ -565,7 +599,7 @@ void acda_movenextsubmodel(std::string_view submodel_name, std::int32_t level) {
   node.level = level;
   WalkNode& parent = s.walk.back();
   node.where = child_path(child_path(parent.where, "Submodels"), shown(node.name));
-  node.group = open_child(parent, node.name);
+  node.group = open_child(parent, node.name, node.unusable);
   s.walk.push_back(std::move(node));
 }
 
@@ -578,12 +612,23 @@ void acda_getarraydata(std::int32_t& num_arrays, std::int32_t& num_real_values, 
   real_values.clear();
   descriptor_words.clear();
   s.records.clear();
-  if (s.file < 0 || s.walk.empty() || s.walk.back().group < 0) return;
+  if (s.file < 0 || s.walk.empty()) return;
   const QuietErrors quiet;
   const std::string action = "Loading the ACD arrays of submodel " + shown(s.walk.back().name);
+  // A group of the model that cannot be loaded ends the run: its arrays would
+  // otherwise be missing from a run that reports success.
+  const auto refused = [&](const Refusal& r) {
+    SETERX(refusal_text(r, action), 4, 3, "(acda)getarraydata");
+    end_run(1);  // not reached: severity 4 ends the run
+  };
+  if (!s.walk.back().unusable.empty()) refused({s.walk.back().where, s.walk.back().unusable});
+  if (s.walk.back().group < 0) return;
   GroupArrays ga;
   try {
     ga = read_group_arrays(s.walk.back().group, s.walk.back().where, true);
+    if (s.too_large && (ga.values > 0 || ga.words > 0)) {
+      refuse(s.walk.back().where, "the file's arrays were refused as too large when the arrays were sized");
+    }
     if (s.sized && (s.delivered_values + ga.values > s.sized_values || s.delivered_words + ga.words > s.sized_words)) {
       refuse(s.walk.back().where,
              "the file now holds more array values than were counted when the arrays were "
@@ -591,12 +636,9 @@ void acda_getarraydata(std::int32_t& num_arrays, std::int32_t& num_real_values, 
                  std::to_string(s.sized_values) + " values, " + std::to_string(s.sized_words) + " descriptor words)");
     }
   } catch (const Refusal& r) {
-    ERRNEW(refusal_text(r, action), 3, 3, "(acda)getarraydata");
-    return;
+    refused(r);
   } catch (const std::bad_alloc&) {
-    ERRNEW(refusal_text({s.walk.back().where, "the arrays are too large to be read"}, action), 3, 3,
-           "(acda)getarraydata");
-    return;
+    refused({s.walk.back().where, "the arrays are too large to be read"});
   }
   if (ga.records.empty()) return;
   if (ga.unsupported_table) stop_run("(acda)GenerateIntegerArrayData");
@@ -721,6 +763,7 @@ void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_word
   acda_getnumberofarrayvalues(descriptor_words, real_values);
   acda_close();
   State& s = state();
+  s.too_large = false;
   const std::int64_t ints = static_cast<std::int64_t>(std::max(FLAGS.NumIntegerArrayElements, 0)) + descriptor_words;
   const std::int64_t reals = static_cast<std::int64_t>(std::max(FLAGS.NumRealArrayElements, 0)) + real_values;
   if (ints > kInt32Max || reals > kInt32Max) {
@@ -732,6 +775,7 @@ void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_word
     real_values = 0;
     s.sized_words = 0;
     s.sized_values = 0;
+    s.too_large = true;
   }
 }
 

@@ -18,18 +18,21 @@
 // enters their positions into the model's array information entries
 // (acda_updatearraypointers) and closes it.
 //
-// The file is outside input. Opening it checks the array part of every model
-// group before anything is used: the attributes exist, are integers and not
+// The file is outside input. The array part of a model group is checked
+// before anything of it is used: the attributes exist, are integers and not
 // negative; the datasets have the expected classes, rank 1 and at least the
 // counted extents; every record has a known type, a table has 2 or 3
 // variables of at least one point and exactly the values its points need, the
 // names fit 18 characters and are unique per group; the sizes add up to
 // "numberOfArrayValues" and the descriptor lengths to
-// "numberOfArrayIndexValues". An inconsistent file is refused with one
-// report naming the file, the object and the value, and then counts as having
-// no arrays (as a missing or unreadable file does). The loading pass also
-// never delivers more values than the sizing pass counted. Names read from
-// the file are compared, never used as paths.
+// "numberOfArrayIndexValues". An inconsistent group counts for nothing in the
+// sizing pass; the loading pass ends the run with a fatal message naming the
+// file, the group and the value when the model has that submodel (its arrays
+// would be missing), and a group the model lacks is never read. A file that
+// cannot be opened, or whose tree is too deep or too large, is reported once
+// and counts as having no arrays. The loading pass also never delivers more
+// values than the sizing pass counted. Names read from the file are compared,
+// never used as paths.
 #pragma once
 
 #include <cstdint>
@@ -79,8 +82,10 @@ void acda_close();
 void acda_movenextsubmodel(std::string_view submodel_name, std::int32_t level);
 
 // The arrays of the current submodel: their number, the real values of all of
-// them and the generated table descriptors. A table array whose number of
-// variables is neither 2 nor 3 stops the run ("(acda)GenerateIntegerArrayData").
+// them and the generated table descriptors. A group that is inconsistent (or a
+// member of that name that is no model group) ends the run with a fatal
+// message; a table array whose number of variables is neither 2 nor 3 stops
+// the run ("(acda)GenerateIntegerArrayData").
 void acda_getarraydata(std::int32_t& num_arrays, std::int32_t& num_real_values, std::int32_t& num_descriptor_words,
                        std::vector<double>& real_values, std::vector<std::int32_t>& descriptor_words);
 
@@ -104,7 +109,8 @@ std::vector<std::int32_t> acda_table_descriptor(std::int32_t n_variables, std::i
 // The run driver's sizing pass: opens the model's file, takes its numbers of
 // descriptor words and real values, closes it. When adding them to the
 // counts already in FLAGS would pass 2^31 - 1 the file's arrays are refused
-// (reported; 0 and 0, and the loading pass then delivers nothing).
+// (reported; 0 and 0, and the loading pass ends the run at the first model
+// group that has arrays).
 void acda_size_arrays(std::string_view model_name, std::int32_t& descriptor_words, std::int32_t& real_values);
 
 // Fills the loader's seams (load_seams.hpp) with this module: acda_open (on the

@@ -229,8 +229,7 @@ std::int32_t LOADI(LoadState& s) {
         " storage locations.<NL>" +
         "Set DYSTOR on the $EXECUTION line of the main model:<NL>   $EXECUTION, DYSTOR = " + std::to_string(suggest) +
         "@" + "Initialising model before solution";
-    SETERX(text_padded(text, 350), 4, 1, "LOADI ");
-    return 7;
+    fatal_message(text_padded(text, 350), 1, "LOADI ");
   }
   const std::int64_t ld = core.size();
   std::int32_t status = 0;
@@ -723,6 +722,14 @@ std::int32_t LOADC1(LoadState& s) {
       status = read_list(s, "LOADC1", 35, start - 1,
                          static_cast<std::int32_t>(std::min<std::int64_t>(start - 1 + region, core.size())), core,
                          s.node_copy_words, region);
+      // A list without its two header items (an item length of 0 or less)
+      // would read as an absent list and lose its groups.
+      if (status == 0 && s.node_copy_words == 0) {
+        report_count(s, "LOADC1", 35, list_meaning(35), 0, 4,
+                     "The list starts with its two header items (twice its item count, the number of groups); an "
+                     "empty list is 4, 0, 0, 0");
+        status = 1;
+      }
     }
   } else {
     status = skip_lists(s, 35, 35);

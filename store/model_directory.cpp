@@ -189,7 +189,7 @@ std::int32_t CDSSMD(std::int64_t index, std::int32_t kind) {
     case kKindGF: word = kDirFluidic; break;
     case kKindGV: word = kDirVFac; break;
     case kKindM: word = kDirMassFlowLinks; break;
-    default: SETERX("Invalid conductor type for TELKAR neutral file", 4, 1, "CDSSMD"); return 0;
+    default: fatal_message("Invalid conductor type for TELKAR neutral file", 1, "CDSSMD");
   }
   const Mat<std::int32_t> dir = model_directory();
   const std::int32_t ns = num_submodels();

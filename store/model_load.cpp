@@ -244,6 +244,21 @@ void SOPEXT(std::string_view model_name, int unit, std::int32_t& status) {
   status = iostat;
 }
 
+namespace {
+
+// The name of the model data file that the set-up looked for, before its
+// banner: the banner alone does not say which file is missing.
+void report_missing_model_data_file(std::string_view model_name) {
+  TextArray names(1, kFileNameLength);
+  int st = 0;
+  SFLNAM(model_name, 1, names.vec(), st);
+  ERRNEW("Model data file not found@Loading the model@File name = \"" + std::string(text_trimmed(names(1).view())) +
+             "\"@It is looked for in the current folder",
+         1, 1, "SCOMLD");
+}
+
+}  // namespace
+
 void SCOMLD(int unit, std::int32_t& status) {
   status = 0;
   std::int32_t exists = 0;
@@ -251,6 +266,7 @@ void SCOMLD(int unit, std::int32_t& status) {
   SMODCH(job_model_name(), exists, st);
   if (st != 0 || exists == 0) {
     status = 1;
+    if (st == 0) report_missing_model_data_file(job_model_name());
   } else {
     SOPEXT(job_model_name(), unit, st);
     if (st != 0) status = 1;

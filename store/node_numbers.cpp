@@ -79,9 +79,8 @@ void LNDREF(std::int64_t index, std::int32_t& length, std::int32_t& number, Text
   length = 0;
   if (!user_number(index, number)) {
     status = 10;
-    SETERX("LNDREF: Fatal internal routine error@Invalid internal node number - contact Central Support", 4, 10,
-           "LNDREF");
-    return;
+    fatal_message("LNDREF: Fatal internal routine error@Invalid internal node number - contact Central Support", 10,
+                  "LNDREF");
   }
   std::string work(kNodeRefPathLength, ' ');
   LSUBMD("ALL", NDSSMD(index), length, work, status);

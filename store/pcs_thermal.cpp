@@ -555,9 +555,8 @@ void LPCSCN(std::int32_t num_thermal_nodes, TextVec statuses, Vec<std::int32_t> 
   if (chained_starts.size() < num_thermal_nodes || statuses.size() < num_thermal_nodes || compact_starts.rows() != 6 ||
       compact_starts.cols() < num_thermal_nodes) {
     status = 1;
-    SETERX("LPCSCN: Conductor store arrays are shorter than the " + str(num_thermal_nodes) + " thermal nodes", 4, 1,
-           "LPCSCN");
-    return;
+    fatal_message("LPCSCN: Conductor store arrays are shorter than the " + str(num_thermal_nodes) + " thermal nodes", 1,
+                  "LPCSCN");
   }
   for (std::int64_t i = 1; i <= num_thermal_nodes; ++i)
     for (std::int64_t r = 1; r <= 6; ++r) compact_starts(r, i) = 0;
@@ -579,10 +578,9 @@ void LPCSCN(std::int32_t num_thermal_nodes, TextVec statuses, Vec<std::int32_t> 
       });
       if (end == SectionEnd::kStopped) {
         status = 1;
-        SETERX("LPCSCN: Compact conductor store is too small@Node " + str(i) + " needs more than its " +
-                   str(compact.size()) + " words",
-               4, 2, "LPCSCN");
-        return;
+        fatal_message("LPCSCN: Compact conductor store is too small@Node " + str(i) + " needs more than its " +
+                          str(compact.size()) + " words",
+                      2, "LPCSCN");
       }
       if (end != SectionEnd::kClosed) ERROR("LPCSCN");
       compact_starts(2 * s - 1, i) = static_cast<std::int32_t>(start);

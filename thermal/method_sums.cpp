@@ -4,11 +4,9 @@
 #include <string>
 
 #include "frame/array_utils.hpp"
-#include "frame/fatal.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
-#include "runtime/text.hpp"
 #include "store/pcs_view.hpp"
 
 namespace tna {
@@ -68,14 +66,6 @@ ArithUpdate arithmetic_balance(const AbsSums4& s, double q, double ti, double ta
   return {std::fabs(q) > 1.0e-37 ? ti + 1.0e20 : ti, ArithCase::kIsolated, false};
 }
 
-void node_fatal_message(std::string_view head, std::int64_t node, std::string_view reporter, int number,
-                        std::string_view stop_name) {
-  std::string text = text_padded(head, 255);
-  MESBLD(node, text);
-  SETERX(text, 4, number, reporter);
-  stop_run(stop_name);  // severity 4 does not come back
-}
-
 double apply_arithmetic_balance(const SumMasks& masks, std::int32_t node, double q, double stefan, double tabs,
                                 Vec<double> temps, std::string_view method, std::string_view reporter) {
   return apply_arithmetic_balance(S1GSUM(masks, node, stefan, temps, tabs), node, q, tabs, temps, method, reporter);
@@ -86,11 +76,10 @@ double apply_arithmetic_balance(const AbsSums4& s, std::int32_t node, double q, 
   const double old = temps(node);
   const ArithUpdate u = arithmetic_balance(s, q, old, tabs);
   if (u.negative_root)
-    node_fatal_message(std::string(method) + ": Negative fourth power in the radiative balance of@", node, reporter, 2,
-                       method);
+    node_fatal_message(std::string(method) + ": Negative fourth power in the radiative balance of@", node, 2, reporter);
   temps(node) = u.value;
   if (temperature_out_of_range(u.value))
-    node_fatal_message(std::string(method) + ": Temperature > 1.0D10 detected@", node, reporter, 1, method);
+    node_fatal_message(std::string(method) + ": Temperature > 1.0D10 detected@", node, 1, reporter);
   return std::fabs(u.value - old);
 }
 

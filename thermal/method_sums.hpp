@@ -1,8 +1,8 @@
 // Services shared by the forward-backward, explicit forward and modal
 // solutions: the absolute-temperature conductance sums of one node over the
-// compact store (S1GSUM), the heat-source total of a node, the quasi-steady
-// balance of an arithmetic node (the four cases of the explicit sweep) and
-// the fatal temperature message naming a node.
+// compact store (S1GSUM), the heat-source total of a node and the
+// quasi-steady balance of an arithmetic node (the four cases of the explicit
+// sweep).
 //
 // Fluid neighbours act as fixed nodes at their fluid temperature, as in the
 // sums of the node services; a conductor from a node to itself carries no heat.
@@ -48,11 +48,6 @@ struct ArithUpdate {
 // isolated node with a heat source above 1.0E-37 (ti without one). A negative
 // fourth power is flagged rather than rooted.
 ArithUpdate arithmetic_balance(const AbsSums4& s, double q, double ti, double tabs);
-
-// Severity-4 message `head` followed by the node's location (255 characters),
-// reported by `reporter` under `number`; the run ends.
-[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, std::string_view reporter, int number,
-                                     std::string_view stop_name);
 
 // A temperature that is above the limit or not a number (the signed test the
 // solutions apply to stored temperatures).

@@ -42,21 +42,14 @@ void rotate_columns(Mat<double> v, std::int64_t p, std::int64_t q, double c, dou
 
 void LEIGEN(Vec<double> c, std::int32_t n, Mat<double> a, Mat<double> v, std::int32_t& status) {
   status = 0;
-  if (n < 2) {
-    SETERX("SLMODE: Invalid dimension of conductivity matrix", 4, 2, "LEIGEN");
-    status = 2;
-    return;
-  }
+  if (n < 2) fatal_message("SLMODE: Invalid dimension of conductivity matrix", 2, "LEIGEN");
   // A capacitance that is not positive has no real square root in the scaling.
   for (std::int64_t j = 1; j <= n; ++j) {
-    if (!(c(j) > 0.0) || !std::isfinite(c(j))) {
-      SETERX(
+    if (!(c(j) > 0.0) || !std::isfinite(c(j)))
+      fatal_message(
           "SLMODE: Modal node without positive capacitance@Every node of the modal solution needs a positive "
           "capacitance",
-          4, 3, "LEIGEN");
-      status = 2;
-      return;
-    }
+          3, "LEIGEN");
   }
   LoopGuard guard("LEIGEN", bound(2 * static_cast<std::int64_t>(n)));
   for (std::int64_t i = 1; i <= n; ++i) {
@@ -66,11 +59,7 @@ void LEIGEN(Vec<double> c, std::int32_t n, Mat<double> a, Mat<double> v, std::in
     for (std::int64_t j = 1; j <= n; ++j) a(j, i) = a(j, i) / std::sqrt(c(j) * c(i));
   }
   if (n > 2) LTRIDG(a, n, v, status);
-  LDIAGN(30 * n, kEigenRotationTolerance, a, n, v, status);
-  if (status != 0) {
-    status = 1;
-    return;
-  }
+  LDIAGN(30 * n, kEigenRotationTolerance, a, n, v, status);  // a failure ends the run
   LSRTEV(n, a);
   for (std::int64_t j = 1; j <= n; ++j) {
     guard.tick();
@@ -159,11 +148,7 @@ void LDIAGN(std::int32_t sweep_limit, double tolerance, Mat<double> a, std::int3
   LoopGuard sweeps("LDIAGN", bound(sweep_limit));
   for (std::int64_t m = 1;; ++m) {
     sweeps.tick();
-    if (m > sweep_limit) {
-      SETERX("SLMODE: Failed in Eigen value solution", 4, 1, "LDIAGN");
-      status = 1;
-      return;
-    }
+    if (m > sweep_limit) fatal_message("SLMODE: Failed in Eigen value solution", 1, "LDIAGN");
     double c = 1.0;
     double s = 0.0;
     std::int32_t p = n;

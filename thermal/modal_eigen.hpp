@@ -22,16 +22,16 @@ namespace tna {
 inline constexpr double kEigenRotationTolerance = 0.999999;
 
 // a: G on entry (destroyed); on return its first n words hold the eigenvalues.
-// v: the eigenvectors, column k for eigenvalue k. Status 0 on success; 2 (with
-// the fatal message) for n < 2 or a capacitance that is not positive and
-// finite; 1 (with the fatal message) when the QR iteration fails.
+// v: the eigenvectors, column k for eigenvalue k. Status 0 on success. n < 2,
+// a capacitance that is not positive and finite, and a QR iteration that
+// fails end the run with their fatal messages.
 void LEIGEN(Vec<double> c, std::int32_t n, Mat<double> a, Mat<double> v, std::int32_t& status);
 
 // Givens tridiagonalisation of the symmetric a, rotations accumulated into v.
 void LTRIDG(Mat<double> a, std::int32_t n, Mat<double> v, std::int32_t& status);
 
 // Unshifted QR diagonalisation of the symmetric tridiagonal a within
-// sweep_limit sweeps; status 1 (with the fatal message) when it fails.
+// sweep_limit sweeps; a failure ends the run with its fatal message.
 void LDIAGN(std::int32_t sweep_limit, double tolerance, Mat<double> a, std::int32_t n, Mat<double> v,
             std::int32_t& status);
 

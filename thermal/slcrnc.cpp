@@ -23,18 +23,15 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kCoreTextLength = 255;
+constexpr std::string_view kTemperatureHead = "SLCRNC: Temperature > 1.0D10 detected@";
 
-[[noreturn]] void node_fatal(std::string_view head, std::int64_t node, std::string_view reporter, int number) {
-  std::string text = text_padded(head, kCoreTextLength);
-  MESBLD(node, text);
-  SETERX(text, 4, number, reporter);
-  // SETERX at severity 4 does not return.
-  stop_run("SLCRNC");
-}
-
-[[noreturn]] void temperature_fatal(std::int64_t node, std::string_view reporter) {
-  node_fatal("SLCRNC: Temperature > 1.0D10 detected@", node, reporter, 1);
-}
+constexpr SolutionTexts kSlcrncTexts{
+    .routine = "SLCRNC",
+    .solver = "TRTH",
+    .timend_severity = 3,
+    .outint_see = ". See",
+    .work_space_needed = " words needed; increase DYSTOR on $EXECUTION line. See",
+};
 
 // Keeps the largest value and its node; a NaN value wins and then stays.
 inline void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i) {
@@ -67,7 +64,8 @@ class CrankNicolsonCore {
 
   // ---- per node ----
   AbsSums4 abs_sums(std::int32_t i) const {
-    return entries_.abs_sums(i, temps_, stefan_, tabs_, [this](std::int32_t j0) { return neighbour_fourth(j0); });
+    return entries_.abs_sums(i, temps_, fluid_temps_, stefan_, tabs_,
+                             [this](std::int32_t j0) { return neighbour_fourth(j0); });
   }
   void update_node(std::int32_t i, const AbsSums4& s, double& relxcc, std::int32_t& nrlxcc, double& dtrocc,
                    std::int32_t& ndtroc, std::int32_t& flagged);
@@ -95,7 +93,8 @@ class CrankNicolsonCore {
   std::vector<double> q_, cube_, fourth_;
   std::vector<std::int32_t> integrated_, arithmetic_;  // nodes of status "D", not / arithmetic
   EntryCopy entries_;                                  // the store's entries taking part, with their values
-  StepCounters counters_;
+  std::int64_t steps_ = 0;
+  LimitRow limits_[3] = {{"RELXCA", 0, 3}, {"DTPMAX", 0, 5}, {"DTROCA", 0, 7}};
   bool handled_change_ = false;
 };
 
@@ -197,7 +196,7 @@ void CrankNicolsonCore::step_setup() {
     const auto k = static_cast<std::size_t>(i - 1);
     // S4GSUM at T0.
     double g_sum = 0.0, gt_sum = 0.0;
-    entries_.linearised_sums(i, t0, stefan_, tabs_, g_sum, gt_sum);
+    entries_.linearised_sums(i, t0, fluid_temps_, stefan_, tabs_, g_sum, gt_sum);
     const double c = cap_[k];
     double tau;
     if (SMINRL(c))
@@ -218,7 +217,7 @@ void CrankNicolsonCore::step_setup() {
       const double c_dt = c / dt;
       temps_[k] = (c_dt * t0[k] + q_[k] + gt_sum) / (c_dt + g_sum);
       rate0_(i) = (q_[k] + gt_sum - g_sum * t0[k]) / c;
-      if (!(temps_[k] <= kTemperatureLimit)) temperature_fatal(i, "S9Lop1");  // signed test
+      if (!(temps_[k] <= kTemperatureLimit)) node_fatal_message(kTemperatureHead, i, 1, "S9Lop1");  // signed test
     }
     store_powers(i);
   }
@@ -252,7 +251,7 @@ void CrankNicolsonCore::arithmetic_sweeps() {
         c = std::fabs(q) > kRealZero ? kInfiniteRate : 0.0;
       } else if (SMINRL(s.a)) {
         const double arg = (q + s.r4) / s.r;
-        if (arg < 0.0) node_fatal("SLCRNC: Negative fourth power in the radiative balance of@", i, "S9Arth", 2);
+        if (arg < 0.0) node_fatal_message("SLCRNC: Negative fourth power in the radiative balance of@", i, 2, "S9Arth");
         c = std::sqrt(std::sqrt(arg)) - tabs_ - ti;
       } else if (SMINRL(s.r)) {
         c = (q + s.b) / s.a - tabs_ - ti;
@@ -267,7 +266,7 @@ void CrankNicolsonCore::arithmetic_sweeps() {
       store_powers(i);
       rate0_(i) = (temps_[k] - t0_(i)) / dt;
       if (largest == largest && !(a <= largest)) largest = a;
-      if (!(temps_[k] <= kTemperatureLimit)) temperature_fatal(i, "S9Arth");  // signed test
+      if (!(temps_[k] <= kTemperatureLimit)) node_fatal_message(kTemperatureHead, i, 1, "S9Arth");  // signed test
     }
     if (largest > relxca) {
       // S9EXTR(4, 1, sweep) over the swept nodes: the others do not move here.
@@ -326,7 +325,7 @@ void CrankNicolsonCore::iterate() {
     } else if (GLOR.RELXCC < 10.0 * GLOR.RELXCA && !(GLOR.DTROCC <= GLOR.DTROCA)) {
       done = true;
     }
-    if (flagged != 0) temperature_fatal(flagged, "S9NewT");
+    if (flagged != 0) node_fatal_message(kTemperatureHead, flagged, 1, "S9NewT");
     if (done) break;
     // The extrapolated values keep their powers until the nodes are next updated.
     S9EXTR(4, 1, pass, nt_, GLOR.RELXCA, save1_, save2_, gar_thermalnodetemps.vec());
@@ -348,11 +347,12 @@ double CrankNicolsonCore::largest_change() const {
 
 // S9SLVE: the step loop.
 void CrankNicolsonCore::run() {
-  counters_ = StepCounters{};
+  steps_ = 0;
+  for (LimitRow& row : limits_) row.count = 0;
   if (status_changed == 0) rebuild_masks();
   const Vec<double> temps = gar_thermalnodetemps.vec();
   while (GLOR.TIMEO < GLOR.TIMEND) {
-    ++counters_.steps;
+    ++steps_;
     GLOI.LOOPCT = 0;
     GLOR.TIMEM = GLOR.TIMEO;
     model_blocks().V10001();
@@ -363,33 +363,33 @@ void CrankNicolsonCore::run() {
       iterate();
       // A rejected attempt rescales the temperatures; their powers keep their
       // last values until the nodes are next updated.
-      if (S9TIME(largest_change(), times_, counters_, temps, t0_)) break;
+      if (S9TIME(largest_change(), times_, limits_, temps, t0_)) break;
     }
   }
-  report_limit_warnings("SLCRNC", "S9Slve", counters_, 3);
+  report_limit_warnings({"SLCRNC", "S9Slve", 55}, steps_, limits_);
 }
 
 }  // namespace
 
 void SLCRNC() {
-  SolutionFrame frame("SLCRNC", FrameWording::kCrankNicolson);
+  SolutionFrame frame(kSlcrncTexts);
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required(
-      {{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
-  frame.check_required({{"ARITH", undefined_ARITH, 9},
-                        {"DAMPT", undefined_DAMPT, 10},
-                        {"DTMIN", undefined_DTMIN, 11},
-                        {"DTMAX", undefined_DTMAX, 12},
-                        {"DTPMAX", undefined_DTPMAX, 13},
-                        {"DTROCA", undefined_DTROCA, 14},
-                        {"STEFAN", undefined_STEFAN, 15},
-                        {"TABS", undefined_TABS, 16},
-                        {"METHOD", undefined_METHOD, 17}});
+  frame.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}, {CcId::RELXCA, 5}});
+  frame.check_required({{CcId::ARITH, 9},
+                        {CcId::DAMPT, 10},
+                        {CcId::DTMIN, 11},
+                        {CcId::DTMAX, 12},
+                        {CcId::DTPMAX, 13},
+                        {CcId::DTROCA, 14},
+                        {CcId::STEFAN, 15},
+                        {CcId::TABS, 16},
+                        {CcId::METHOD, 17}});
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t ng = FLAGS.NumFluidicConds, nl = FLAGS.NumLinearConds, nr = FLAGS.NumRadiativeConds;
-  frame.test_work_space(nt + ng + nl + nr, 9 * nt + 1, 6);
+  frame.test_work_space(
+      std::max(SolutionFrame::int_shortfall(nt + ng + nl + nr), SolutionFrame::real_shortfall(9 * nt + 1)), 6);
   const Vec<std::int32_t> fluidic_mask = frame.take_int(ng);
   const Vec<std::int32_t> linear_mask = frame.take_int(nl);
   const Vec<std::int32_t> radiative_mask = frame.take_int(nr);

@@ -11,6 +11,7 @@
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
 #include "thermal/entry_copy.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
@@ -19,6 +20,8 @@
 namespace tna {
 
 namespace {
+
+constexpr SolutionTexts kSlfrwdTexts = thermal_solution_texts("SLFRWD");
 
 class ForwardCore {
  public:
@@ -31,12 +34,14 @@ class ForwardCore {
     entries_.build();
   }
 
+  // S7SLVE: the step loop.
   void run() {
     if (status_changed == 0) rebuild_masks();
-    StepCounters counters;
+    std::int64_t steps = 0;
+    LimitRow relxca{"RELXCA", 0, 2};
     for (;;) {
       model_blocks().V10001();
-      ++counters.steps;
+      ++steps;
       if (status_changed != 0) {
         rebuild_masks();
         status_changed = 0;
@@ -44,9 +49,9 @@ class ForwardCore {
       entries_.refresh_values();
       step();
       GLOR.DTIMEI = 0.95 * GLOR.CSGMIN;
-      advance(counters);
+      advance(relxca);
       if (GLOR.TIMEO >= GLOR.TIMEND) {
-        report_limit_warnings("SLFRWD", "S7SLVE", counters, 2);
+        report_limit_warnings({"SLFRWD", "S7SLVE", 55}, steps, std::span<const LimitRow>(&relxca, 1));
         break;
       }
     }
@@ -81,11 +86,11 @@ class ForwardCore {
       arith_[k] = static_cast<unsigned char>(SMINRL(cap[k]));
       if (d_mask_[k] == 0 || arith_[k]) continue;
       double g = 0.0, s = 0.0;
-      entries_.linearised_sums(i, t0_.data(), stefan, tabs, g, s);
+      entries_.linearised_sums(i, t0_.data(), gar_fluidnodetemps.data(), stefan, tabs, g, s);
       const double h = cap[k] / dt;
       temps(i) = ((h - g) * t0_(i) + q_[k] + s) / h;
       if (temperature_out_of_range(temps(i)))
-        node_fatal_message("SLFRWD: Temperature > 1.0E10 detected@", i, "S7DIFF", 1, "SLFRWD");
+        node_fatal_message("SLFRWD: Temperature > 1.0E10 detected@", i, 1, "S7DIFF");
       if (!SMINRL(g) && cap[k] / g < GLOR.CSGMIN) {
         GLOR.CSGMIN = cap[k] / g;
         GLOI.NCSGMN = i;
@@ -101,7 +106,7 @@ class ForwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+      const AbsSums4 s = entries_.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
       const double change = apply_arithmetic_balance(s, i, q_[k], tabs, temps, "SLFRWD", "S7ARTH");
       if (change > relxcc) {
         relxcc = change;
@@ -113,15 +118,10 @@ class ForwardCore {
   }
 
   // S7TIME: the step is always accepted; the next one is DTIMEI bounded.
-  void advance(StepCounters& counters) {
-    if (GLOR.RELXCC > GLOR.RELXCA) ++counters.relxca;
+  void advance(LimitRow& relxca) {
+    if (GLOR.RELXCC > GLOR.RELXCA) ++relxca.count;
     model_blocks().V20001();
-    if (GLOR.TIMEN >= times_.next_output) {
-      model_blocks().OUTPUT();
-      if (GLOR.TIMEN >= times_.nominal_output) times_.nominal_output += GLOR.OUTINT;
-      times_.next_output = std::min(times_.nominal_output, GLOR.TIMEND);
-      LEVTIM(times_.events, "OUTPUT", times_.event_count, GLOR.TIMEN, times_.next_output);
-    }
+    output_if_due(times_);
     GLOR.DTIMEU = std::min(std::max(GLOR.DTIMEI, GLOR.DTMIN), GLOR.DTMAX);
     GLOR.TIMEO = GLOR.TIMEN;
     propose_step_end(times_);
@@ -141,10 +141,10 @@ class ForwardCore {
 }  // namespace
 
 void SLFRWD() {
-  SolutionFrame frame("SLFRWD");
+  SolutionFrame frame(kSlfrwdTexts);
   frame.check_times(1);
   frame.check_outint(2);
-  if (undefined_NLOOP()) {
+  if (cc_undefined(CcId::NLOOP)) {
     GLOI.NLOOP = 1;
     GLOR.RELXCA = 1.0e10;
   }
@@ -153,7 +153,8 @@ void SLFRWD() {
   const std::int64_t ngf = std::max<std::int32_t>(FLAGS.NumFluidicConds, 1);
   const std::int64_t ngl = std::max<std::int32_t>(FLAGS.NumLinearConds, 1);
   const std::int64_t ngr = std::max<std::int32_t>(FLAGS.NumRadiativeConds, 1);
-  frame.test_work_space(nt + ngf + ngl + ngr, nt + 3, 3);
+  frame.test_work_space(
+      std::max(SolutionFrame::int_shortfall(nt + ngf + ngl + ngr), SolutionFrame::real_shortfall(nt + 3)), 3);
   SumMasks masks;
   masks.fluidic = frame.take_int(ngf);
   masks.linear = frame.take_int(ngl);

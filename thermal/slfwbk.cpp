@@ -25,6 +25,8 @@ namespace {
 
 constexpr double kNoStepLimit = 1.0e9;  // a DTPMAX at or above it proposes DTIMEI
 
+constexpr SolutionTexts kSlfwbkTexts = thermal_solution_texts("SLFWBK");
+
 class ForwardBackwardCore {
  public:
   ForwardBackwardCore(StepTimes& times, const SumMasks& masks, Vec<double> reals)
@@ -40,8 +42,9 @@ class ForwardBackwardCore {
     entries_.build();
   }
 
+  // S4SLVE: the step loop.
   void run() {
-    StepCounters counters;
+    LimitRow limits[2] = {{"RELXCA", 0, 2}, {"DTPMAX", 0, 4}};
     std::int64_t attempts = 0;
     GLOI.LOOPCT = 1;
     if (status_changed == 0) rebuild_masks();
@@ -62,11 +65,10 @@ class ForwardBackwardCore {
         const double d = std::fabs(temps(i) - t0_(i));
         if (d > max_dt) max_dt = d;  // a difference that is not a number is passed over
       }
-      accept_or_retry(max_dt, temps, counters);
+      accept_or_retry(max_dt, temps, limits);
       ++attempts;
     }
-    counters.steps = attempts;
-    report_limit_warnings("SLFWBK", "S4SLVE", counters, 2);
+    report_limit_warnings({"SLFWBK", "S4SLVE", 55}, attempts, limits);
   }
 
  private:
@@ -83,7 +85,7 @@ class ForwardBackwardCore {
     if (a_zero) {
       const double arg = (q + s.r4) / s.r;
       if (arg < 0.0)
-        node_fatal_message("SLFWBK: Negative fourth power in the radiative balance of@", node, reporter, 3, "SLFWBK");
+        node_fatal_message("SLFWBK: Negative fourth power in the radiative balance of@", node, 3, reporter);
       return std::sqrt(std::sqrt(arg)) - tabs;
     }
     if (r_zero) return (q + s.b) / s.a - tabs;
@@ -113,12 +115,12 @@ class ForwardBackwardCore {
       q_[k] = node_heat_source(i);
       if (d_mask_[k] == 0 || arith_[k]) continue;
       double g = 0.0, s = 0.0;
-      entries_.linearised_sums(i, t0_.data(), stefan, tabs, g, s);
+      entries_.linearised_sums(i, t0_.data(), gar_fluidnodetemps.data(), stefan, tabs, g, s);
       f0_(i) = s - t0_(i) * g;
       const double w = cap[k] / dt;
       temps(i) = (s + w * t0_(i) + q_[k]) / (w + g);
       if (temperature_out_of_range(temps(i)))
-        node_fatal_message("SLFWBK: Temperature > 1.0D10 detected@", i, "S4LOP1", 1, "SLFWBK");
+        node_fatal_message("SLFWBK: Temperature > 1.0D10 detected@", i, 1, "S4LOP1");
       if (!SMINRL(g) && cap[k] / g < GLOR.CSGMIN) {
         GLOR.CSGMIN = cap[k] / g;
         GLOI.NCSGMN = i;
@@ -127,11 +129,10 @@ class ForwardBackwardCore {
     for (std::int32_t i = 1; i <= nt_; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (d_mask_[k] == 0 || !arith_[k]) continue;
-      const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+      const AbsSums4 s = entries_.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
       const double x = arithmetic_target(s, q_[k], temps(i), i, "S4LOP1");
       temps(i) = x;
-      if (temperature_out_of_range(x))
-        node_fatal_message("SLFWBK: Temperature > 1.0D10 detected@", i, "S4LOP1", 2, "SLFWBK");
+      if (temperature_out_of_range(x)) node_fatal_message("SLFWBK: Temperature > 1.0D10 detected@", i, 2, "S4LOP1");
     }
   }
 
@@ -139,7 +140,7 @@ class ForwardBackwardCore {
   void update(Vec<double> temps, std::int32_t i) {
     const auto k = static_cast<std::size_t>(i - 1);
     const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
-    const AbsSums4 s = entries_.abs_sums(i, temps.data(), stefan, tabs);
+    const AbsSums4 s = entries_.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
     const double t = temps(i);
     double change;
     if (arith_[k]) {
@@ -160,8 +161,7 @@ class ForwardBackwardCore {
       GLOR.RELXCC = std::fabs(change);
       GLOI.NRLXCC = i;
     }
-    if (temperature_out_of_range(temps(i)))
-      node_fatal_message("Temperature > 1.0D10 detected@", i, "S4TCLC2", 1, "SLFWBK");
+    if (temperature_out_of_range(temps(i))) node_fatal_message("Temperature > 1.0D10 detected@", i, 1, "S4TCLC2");
   }
 
   // S4NEWT: passes until RELXCC is within RELXCA or NLOOP is reached.
@@ -183,35 +183,27 @@ class ForwardBackwardCore {
   }
 
   // S4TIME: acceptance by DTPMAX and the next step.
-  void accept_or_retry(double max_dt, Vec<double> temps, StepCounters& counters) {
+  void accept_or_retry(double max_dt, Vec<double> temps, std::span<LimitRow, 2> limits) {
     const bool limited = GLOR.DTPMAX < kNoStepLimit;
     auto proposal = [&] { return limited ? 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_dt : GLOR.DTIMEI; };
     if (max_dt > GLOR.DTPMAX) {
       if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
         double dt = std::min(std::max(proposal(), GLOR.DTMIN), GLOR.DTMAX);
         if (dt != dt) dt = GLOR.DTMIN;
-        GLOR.DTIMEU = dt;
-        GLOR.TIMEN = GLOR.TIMEO + dt;
-        GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
-        if (nt_ > 0) std::memcpy(temps.data(), t0_.data(), sizeof(double) * static_cast<std::size_t>(nt_));
+        restart_step(dt, temps, t0_);
         return;
       }
-      ++counters.dtpmax;
+      ++limits[1].count;
     }
     model_blocks().V20001();
-    if (GLOR.TIMEN >= times_.next_output) {
-      model_blocks().OUTPUT();
-      if (GLOR.TIMEN >= times_.nominal_output) times_.nominal_output += GLOR.OUTINT;
-      times_.next_output = std::min(times_.nominal_output, GLOR.TIMEND);
-      LEVTIM(times_.events, "OUTPUT", times_.event_count, GLOR.TIMEN, times_.next_output);
-    }
+    output_if_due(times_);
     // A change of 0 gives an unbounded proposal that DTMAX caps.
     const double h = limited && max_dt == 0.0 ? GLOR.DTMAX : proposal();
     GLOR.DTIMEU = std::fmin(std::fmax(h, GLOR.DTMIN), GLOR.DTMAX);
     GLOR.TIMEO = GLOR.TIMEN;
     propose_step_end(times_);
     GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
-    if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++counters.relxca;
+    if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++limits[0].count;
   }
 
   StepTimes& times_;
@@ -227,17 +219,17 @@ class ForwardBackwardCore {
 }  // namespace
 
 void SLFWBK() {
-  SolutionFrame frame("SLFWBK");
+  SolutionFrame frame(kSlfwbkTexts);
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required(
-      {{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
+  frame.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}, {CcId::RELXCA, 5}});
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t ngf = std::max<std::int32_t>(FLAGS.NumFluidicConds, 1);
   const std::int64_t ngl = std::max<std::int32_t>(FLAGS.NumLinearConds, 1);
   const std::int64_t ngr = std::max<std::int32_t>(FLAGS.NumRadiativeConds, 1);
-  frame.test_work_space(nt + ngf + ngl + ngr, 4 * nt + 2, 6);
+  frame.test_work_space(
+      std::max(SolutionFrame::int_shortfall(nt + ngf + ngl + ngr), SolutionFrame::real_shortfall(4 * nt + 2)), 6);
   SumMasks masks;
   masks.fluidic = frame.take_int(ngf);
   masks.linear = frame.take_int(ngl);

@@ -29,11 +29,8 @@ constexpr int kHistory = 8;
 constexpr double kGrowthCap[7] = {0.0, 10.0, 2.6, 1.9, 1.5, 1.2, 1.05};
 constexpr std::int64_t kAttemptLimit = 2000000001LL;
 
-[[noreturn]] void gear_fatal(std::string_view text, std::size_t length, std::string_view reporter,
-                             std::string_view stop) {
-  SETERX(text_padded(text, length), 4, 1, reporter);
-  stop_run(stop);
-}
+constexpr SolutionTexts kSlgearTexts = thermal_solution_texts("SLGEAR");
+constexpr SolutionTexts kSlgrdjTexts = thermal_solution_texts("SLGRDJ");
 
 class GearCore {
  public:
@@ -173,7 +170,9 @@ void GearCore::predict() {
   }
 }
 
-// G and the history term Y of the backward-differentiation derivative.
+// S6JINT: G and the history term Y of the backward-differentiation
+// derivative.
+// S5JINT: the same for the full corrector, whose space test follows in correct().
 void GearCore::leading_terms() {
   double f = 0.0;
   for (const std::int32_t n : solved_) y_(n) = 0.0;
@@ -187,9 +186,9 @@ void GearCore::leading_terms() {
   for (const std::int32_t n : solved_) y_(n) /= g_;
 }
 
-// One node's row of J = -dr/dT (by solved index; row may be null for the
-// diagonal corrector), its residual and its diagonal, over the entries taking
-// part in the store's order: linear, radiative, then fluidic.
+// S5JROW: one node's row of J = -dr/dT (by solved index; row may be null for
+// the diagonal corrector), its residual and its diagonal, over the entries
+// taking part in the store's order: linear, radiative, then fluidic.
 void GearCore::assemble_row(std::int32_t i, double* row, double& residual, double& diagonal) {
   const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
   const double* temps = gar_thermalnodetemps.data();
@@ -234,7 +233,8 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   diagonal = diag;
 }
 
-// S5CONV / S6CONV: apply the corrections and test them.
+// S5CONV: apply the corrections and test them.
+// S6CONV: the same by node index (the diagonal corrector).
 bool GearCore::apply_corrections() {
   GLOR.RELXCC = 0.0;
   for (std::size_t r = 0; r < solved_.size(); ++r) {
@@ -248,10 +248,14 @@ bool GearCore::apply_corrections() {
   }
   if (GLOR.RELXCC <= GLOR.RELXCA) return true;
   if (GLOI.LOOPCT >= GLOI.NLOOP)
-    gear_fatal(name_ + ": Failed to converge within NLOOP iterations", 50, full_ ? "S5CONV" : "S6CONV", name_);
+    fatal_message(text_padded(name_ + ": Failed to converge within NLOOP iterations", 50), 1,
+                  full_ ? "S5CONV" : "S6CONV");
   return false;
 }
 
+// S5CORR: the corrector passes of one attempt, the full Newton corrector.
+// S6CORR: the diagonal corrector when full_ is off, which gives up when its
+// corrections grow.
 bool GearCore::correct() {
   double previous = 1.0e11;
   for (std::int32_t pass = 1;; ++pass) {
@@ -262,12 +266,14 @@ bool GearCore::correct() {
     const auto nd = static_cast<std::int64_t>(solved_.size());
     leading_terms();
     if (full_) {
+      // S5JINT: the space test of the Jacobian area.
       const std::int64_t available = static_cast<std::int64_t>(FLAGS.LenDynamicCore) - base_ + 1;
       if (available < 13 * static_cast<std::int64_t>(nt_) + nd * (nd - 1))
-        gear_fatal(
-            "SLGEAR: Insufficient double precision work space@Increase DYSTOR on $EXECUTION record, see User "
-            "Manual description of $EXECUTION block",
-            135, "S5JINT", "SLGEAR");
+        fatal_message(text_padded("SLGEAR: Insufficient double precision work space@Increase DYSTOR on $EXECUTION "
+                                  "record, see User Manual description of $EXECUTION block",
+                                  135),
+                      1, "S5JINT");
+      // S5JCLC: the rows of the solved nodes, packed to the solved columns.
       const Vec<double> area = nd > 0 ? core_real(base_ + 12 * static_cast<std::int64_t>(nt_), nd * nd) : Vec<double>();
       for (std::int64_t r = 1; r <= nd; ++r) {
         double* row = area.data() + (r - 1) * nd;
@@ -283,16 +289,18 @@ bool GearCore::correct() {
              zero_pivot);
       if (zero_pivot != 0)
         node_fatal_message("SLGEAR: Zero pivot in the corrector matrix at@",
-                           solved_[static_cast<std::size_t>(zero_pivot - 1)], "S5FACT", 2, "SLGEAR");
+                           solved_[static_cast<std::size_t>(zero_pivot - 1)], 2, "S5FACT");
       S5MATS(static_cast<std::int32_t>(nd), area, vec_);
       if (apply_corrections()) return true;
     } else {
+      // S6JCLC: the diagonal and the residual of every solved node; the
+      // point-Jacobi correction.
       for (std::int32_t i = 1; i <= nt_; ++i) vec_(i) = 0.0;
       for (const std::int32_t i : solved_) {
         double residual = 0.0, diagonal = 0.0;
         assemble_row(i, nullptr, residual, diagonal);
         if (!(std::fabs(diagonal) >= 1.0e-300))
-          node_fatal_message("SLGRDJ: Zero diagonal in the corrector at@", i, "S6JCLC", 2, "SLGRDJ");
+          node_fatal_message("SLGRDJ: Zero diagonal in the corrector at@", i, 2, "S6JCLC");
         vec_(i) = residual / diagonal;
       }
       if (apply_corrections()) return true;
@@ -313,7 +321,7 @@ void GearCore::restore_accepted() {
 void GearCore::reject(double proposed) {
   if (!(GLOR.DTIMEU > 1.0001 * GLOR.DTMIN)) {
     stop_ = true;
-    gear_fatal("SLGEAR: Required timestep is less than DTMIN", 45, "S5TSET", name_);
+    fatal_message(text_padded("SLGEAR: Required timestep is less than DTMIN", 45), 1, "S5TSET");
   }
   stop_ = false;
   const double dt = proposed == proposed ? std::max(proposed, GLOR.DTMIN) : GLOR.DTMIN;
@@ -362,9 +370,7 @@ void GearCore::output_by_interpolation() {
   S5CSGM();
   model_blocks().OUTPUT();
   if (no < near_end()) {
-    if (no >= times_.nominal_output) times_.nominal_output += GLOR.OUTINT;
-    times_.next_output = std::min(times_.nominal_output, GLOR.TIMEND);
-    LEVTIM(times_.events, "OUTPUT", times_.event_count, no, times_.next_output);
+    next_output_after(times_, no);
   } else {
     outputs_done_ = true;
   }
@@ -407,10 +413,11 @@ void GearCore::select_order() {
     GLOR.DTIMEU = GLOR.DTMIN;
 }
 
-// S5STUP with S5STAK.
+// S5STUP: the accepted step.
 void GearCore::accept() {
   accepted_any_ = true;
   collect_solved();
+  // S5STAK: the history moves on one slot and takes the new differences.
   s_ = s_ % kHistory + 1;
   t_[s_] = GLOR.TIMEN;
   const double tabs = GLOR.TABS;
@@ -446,6 +453,8 @@ void GearCore::accept() {
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
 }
 
+// S5SLVE: the step attempts of SLGEAR.
+// S6SLVE: the same for SLGRDJ.
 void GearCore::run() {
   t_start_ = GLOR.TIMEO;
   interval_ = GLOR.TIMEND - GLOR.TIMEO;
@@ -460,7 +469,7 @@ void GearCore::run() {
   c_ = 0;
   for (std::int64_t attempt = 1;; ++attempt) {
     if (attempt > kAttemptLimit)
-      gear_fatal(name_ + ": Maximum number of timesteps exceeded", 50, full_ ? "S5SLVE" : "S6SLVE", name_);
+      fatal_message(text_padded(name_ + ": Maximum number of timesteps exceeded", 50), 1, full_ ? "S5SLVE" : "S6SLVE");
     predict();
     const bool converged = correct();
     check(converged);
@@ -469,14 +478,13 @@ void GearCore::run() {
 }
 
 void gear_solution(bool full) {
-  const char* name = full ? "SLGEAR" : "SLGRDJ";
-  SolutionFrame frame(name);
+  SolutionFrame frame(full ? kSlgearTexts : kSlgrdjTexts);
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required({{"NLOOP", undefined_NLOOP, 3}, {"RELXCA", undefined_RELXCA, 4}});
+  frame.check_required({{CcId::NLOOP, 3}, {CcId::RELXCA, 4}});
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
-  frame.test_work_space(0, 13 * nt, 5);
+  frame.test_work_space(std::max(SolutionFrame::int_shortfall(0), SolutionFrame::real_shortfall(13 * nt)), 5);
   const std::int64_t base = FLAGS.NextFreeRealCore;
   const Vec<double> blocks = frame.take_real(12 * nt + 1);
   if (frame.skipped()) return;

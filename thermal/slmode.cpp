@@ -30,6 +30,8 @@ std::int64_t modal_real_words(std::int64_t nt) {
 
 namespace {
 
+constexpr SolutionTexts kSlmodeTexts = thermal_solution_texts("SLMODE");
+
 // One entry of a node's chained store as the rows read it.
 struct RowEntry {
   PcsSection section;
@@ -58,9 +60,18 @@ class ModalCore {
   ModalCore(StepTimes& times, Vec<std::int32_t> mode_map, Vec<double> reals)
       : times_(times), map_(mode_map), reals_(reals), nt_(FLAGS.NumThermalNodes) {}
 
+  // S8SLVE: the decomposition, the steps and the warnings.
   void run();
 
  private:
+  void number_modal_nodes();
+  void carve_blocks();
+  void decompose();
+  void represent_decomposed_system();
+  void transpose_eigenvectors();
+  void size_masks();
+  void step_loop();
+  void report_warnings() const;
   double abs_temp(std::int32_t j) const {
     return (j > nt_ ? gar_fluidnodetemps(j - nt_) : gar_thermalnodetemps(j)) + GLOR.TABS;
   }
@@ -91,7 +102,8 @@ class ModalCore {
   std::vector<double> et_;  // E transposed: row r holds modal node r's component in every mode
   std::vector<std::int32_t> modal_nodes_, arith_nodes_;
   std::vector<std::int32_t> d_mask_, fl_mask_, li_mask_, ra_mask_, db_mask_;
-  StepCounters counters_;
+  std::int64_t steps_ = 0;
+  LimitRow relxca_{"RELXCA", 0, 4}, dtpmax_{"DTPMAX", 0, 6};
 };
 
 double ModalCore::entry_value(const RowEntry& e, double ti_abs) const {
@@ -142,7 +154,7 @@ void ModalCore::rebuild_row(std::int32_t i, std::int32_t r, double& c_new, doubl
   gx_new = gx;
 }
 
-// f := E^T F, F in scratch_: each f_k reads column k of E.
+// S8PMLT: f := E^T F, F in scratch_: each f_k reads column k of E.
 void ModalCore::project_forcing() {
   for (std::int64_t k = 0; k < n_; ++k) {
     const double* col = e_ + k * n_;
@@ -191,6 +203,8 @@ void ModalCore::arithmetic_sweeps() {
     std::int32_t nrlxcc = GLOI.NRLXCC;
     for (const std::int32_t i : arith_nodes_) {
       if (d_mask_[static_cast<std::size_t>(i - 1)] == 0) continue;
+      // S8GSUM: the node's sums over the compact store (S1GSUM), the same
+      // entries as the chained store's walk in the same section order.
       const double change =
           apply_arithmetic_balance(masks, i, node_heat_source(i), stefan, tabs, temps, "SLMODE", "S8ARTH");
       if (change > relxcc) {
@@ -209,23 +223,15 @@ bool ModalCore::step_time(double max_dt, bool& end) {
   if (max_dt > GLOR.DTPMAX) {
     if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
       const double dt = std::min(std::max(0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_dt, GLOR.DTMIN), GLOR.DTMAX);
-      GLOR.DTIMEU = dt;
-      GLOR.TIMEN = GLOR.TIMEO + dt;
-      GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
-      std::memcpy(gar_thermalnodetemps.data(), t0_, sizeof(double) * static_cast<std::size_t>(nt_));
+      restart_step(dt, gar_thermalnodetemps.vec().tail(1, nt_), Vec<double>(t0_, nt_));
       std::memcpy(y_, y0_, sizeof(double) * static_cast<std::size_t>(n_));
       return false;
     }
-    ++counters_.dtpmax;
+    ++dtpmax_.count;
   }
   model_blocks().V20001();
-  if (GLOR.TIMEN >= times_.next_output) {
-    model_blocks().OUTPUT();
-    if (GLOR.TIMEN >= times_.nominal_output) times_.nominal_output += GLOR.OUTINT;
-    times_.next_output = std::min(times_.nominal_output, GLOR.TIMEND);
-    LEVTIM(times_.events, "OUTPUT", times_.event_count, GLOR.TIMEN, times_.next_output);
-  }
-  if (GLOR.RELXCC > GLOR.RELXCA) ++counters_.relxca;
+  output_if_due(times_);
+  if (GLOR.RELXCC > GLOR.RELXCA) ++relxca_.count;
   if (GLOR.TIMEN >= GLOR.TIMEND) {
     end = true;
     return true;
@@ -255,8 +261,10 @@ void ModalCore::rebuild_forcing(double dt_taken) {
     const std::int32_t i = modal_nodes_[static_cast<std::size_t>(r - 1)];
     double c_new = 0.0, f_new = 0.0, gx_new = 0.0;
     rebuild_row(i, static_cast<std::int32_t>(r), c_new, f_new, gx_new);
+    // S8LCFM: the differences against the decomposed system.
     const double dc = c_new - c_[r - 1];
     const double dg = gx_new - row_[r - 1];
+    // S8CFFN: the forcing that carries them.
     scratch_[r - 1] = f_new - dc * (gar_thermalnodetemps(i) - t0_[i - 1]) / dt_taken - dg;
   }
   project_forcing();
@@ -264,7 +272,18 @@ void ModalCore::rebuild_forcing(double dt_taken) {
 
 void ModalCore::run() {
   model_blocks().V10001();
-  // S8PTST: the mode map.
+  number_modal_nodes();
+  carve_blocks();
+  decompose();
+  represent_decomposed_system();
+  transpose_eigenvectors();
+  size_masks();
+  step_loop();
+  report_warnings();
+}
+
+// S8PTST: the mode map; the nodes of status "D" with a capacitance are modal.
+void ModalCore::number_modal_nodes() {
   for (std::int32_t i = 1; i <= nt_; ++i) {
     const bool modal = gar_thermalnodestatuses(i)[0] == 'D' && !SMINRL(gar_thermalnodecapacitances(i));
     if (modal) {
@@ -276,10 +295,14 @@ void ModalCore::run() {
     }
   }
   n_ = static_cast<std::int64_t>(modal_nodes_.size());
-  if (n_ == 0) {
-    SETERX(text_padded("SLMODE: Error copying conductance array to work space", 60), 4, 2, "S8SLVE");
-    stop_run("SLMODE");
-  }
+  if (n_ == 0) fatal_message(text_padded("SLMODE: Error copying conductance array to work space", 60), 2, "S8SLVE");
+}
+
+// The blocks of the real work space, from its first word: G (n^2), c (n),
+// E (n^2), f (n), y (n), W (n^2: G's copy for the decomposition, then the
+// eigenvalues in its first n words), and over W's tail once the
+// decomposition is done y0 (n), T0 (NT), a row (n) and scratch (n).
+void ModalCore::carve_blocks() {
   const std::int64_t n = n_, n2 = n * n;
   double* s = reals_.data();
   g_ = s;
@@ -292,17 +315,22 @@ void ModalCore::run() {
   t0_ = s + 2 * n2 + 5 * n;
   row_ = s + 2 * n2 + 5 * n + nt_;
   scratch_ = s + 2 * n2 + 6 * n + nt_ + 1;
+}
+
+// The rows of G, c and F at the current temperatures, the eigen
+// decomposition, and the modal forcing and coordinates.
+void ModalCore::decompose() {
+  const std::int64_t n = n_, n2 = n * n;
   for (std::int64_t r = 1; r <= n; ++r)
     build_row(modal_nodes_[static_cast<std::size_t>(r - 1)], static_cast<std::int32_t>(r));
   std::memcpy(w_, g_, sizeof(double) * static_cast<std::size_t>(n2));
-  std::int32_t status = 0;
+  std::int32_t status = 0;  // a failure of the decomposition ends the run
   LEIGEN(Vec<double>(c_, n), static_cast<std::int32_t>(n), Mat<double>(w_, n, n), Mat<double>(e_, n, n), status);
-  if (status != 0) stop_run("SLMODE");
   // W's tail beyond the eigenvalues is free from here on; the scratch behind
   // it takes the nodal forcing for its projection.
   std::memcpy(scratch_, f_, sizeof(double) * static_cast<std::size_t>(n));
   project_forcing();
-  // y := E^T C x.
+  // S8CSVL: y := E^T C x.
   const double tabs = GLOR.TABS;
   for (std::int64_t k = 0; k < n; ++k) {
     const double* col = e_ + k * n;
@@ -311,36 +339,49 @@ void ModalCore::run() {
       sum += c_[r] * (gar_thermalnodetemps(modal_nodes_[static_cast<std::size_t>(r)]) + tabs) * col[r];
     y_[k] = sum;
   }
-  // The system the modes represent: C E diag(lambda) E^T C, which the
-  // rotation thresholds of the decomposition leave a little apart from G.
-  // Differences are formed against it, so that the steady state balances
-  // the network exactly.
-  {
-    std::vector<double> ce(static_cast<std::size_t>(n2));  // (C E) column-major
-    for (std::int64_t k = 0; k < n; ++k)
-      for (std::int64_t r = 0; r < n; ++r) ce[static_cast<std::size_t>(k * n + r)] = c_[r] * e_[k * n + r];
-    for (std::int64_t k = 0; k < n2; ++k) g_[k] = 0.0;
-    for (std::int64_t k = 0; k < n; ++k) {
-      const double* v = ce.data() + k * n;
-      for (std::int64_t j = 0; j < n; ++j) {
-        const double a = w_[k] * v[j];
-        double* col = g_ + j * n;
-        for (std::int64_t i = 0; i < n; ++i) col[i] += a * v[i];
-      }
+}
+
+// The system the modes represent: C E diag(lambda) E^T C, which the rotation
+// thresholds of the decomposition leave a little apart from G. Differences
+// are formed against it, so that the steady state balances the network
+// exactly.
+void ModalCore::represent_decomposed_system() {
+  const std::int64_t n = n_, n2 = n * n;
+  std::vector<double> ce(static_cast<std::size_t>(n2));  // (C E) column-major
+  for (std::int64_t k = 0; k < n; ++k)
+    for (std::int64_t r = 0; r < n; ++r) ce[static_cast<std::size_t>(k * n + r)] = c_[r] * e_[k * n + r];
+  for (std::int64_t k = 0; k < n2; ++k) g_[k] = 0.0;
+  for (std::int64_t k = 0; k < n; ++k) {
+    const double* v = ce.data() + k * n;
+    for (std::int64_t j = 0; j < n; ++j) {
+      const double a = w_[k] * v[j];
+      double* col = g_ + j * n;
+      for (std::int64_t i = 0; i < n; ++i) col[i] += a * v[i];
     }
   }
-  // E transposed for the temperature product, which reads E by rows.
-  et_.resize(static_cast<std::size_t>(n2));
+}
+
+// E transposed for the temperature product, which reads E by rows.
+void ModalCore::transpose_eigenvectors() {
+  const std::int64_t n = n_;
+  et_.resize(static_cast<std::size_t>(n * n));
   for (std::int64_t k = 0; k < n; ++k)
     for (std::int64_t r = 0; r < n; ++r) et_[static_cast<std::size_t>(r * n + k)] = e_[k * n + r];
+}
+
+// The masks of the arithmetic sweeps, filled by SLOGST2 at every sweep series.
+void ModalCore::size_masks() {
   const auto conds = [](std::int32_t count) { return static_cast<std::size_t>(std::max(count, 1)) + 1; };
   d_mask_.assign(static_cast<std::size_t>(nt_) + 1, 0);
   db_mask_.assign(static_cast<std::size_t>(nt_) + 1, 0);
   fl_mask_.assign(conds(FLAGS.NumFluidicConds), 0);
   li_mask_.assign(conds(FLAGS.NumLinearConds), 0);
   ra_mask_.assign(conds(FLAGS.NumRadiativeConds), 0);
+}
 
-  // S8TMST: the step loop.
+// S8TMST: the step loop.
+void ModalCore::step_loop() {
+  const std::int64_t n = n_;
   LoopGuard guard("S8TMST");
   for (bool end = false; !end;) {
     std::memcpy(t0_, gar_thermalnodetemps.data(), sizeof(double) * static_cast<std::size_t>(nt_));
@@ -351,7 +392,8 @@ void ModalCore::run() {
       dt_taken = GLOR.DTIMEU;
       modal_update(dt_taken);
       arithmetic_sweeps();
-      double max_dt = 0.0;  // SRCOMP over all thermal nodes
+      // SRCOMP: the largest change over all thermal nodes.
+      double max_dt = 0.0;
       for (std::int32_t i = 1; i <= nt_; ++i) {
         const double d = std::fabs(gar_thermalnodetemps(i) - t0_[i - 1]);
         if (!(d <= max_dt)) max_dt = d;
@@ -359,39 +401,30 @@ void ModalCore::run() {
       if (step_time(max_dt, end)) break;
     }
     S5CSGM();
-    ++counters_.steps;
+    ++steps_;
     rebuild_forcing(dt_taken);
   }
-  // The shares of the RELXCA warning compare with the single-precision 0.1.
-  if (counters_.relxca > 0) {
-    const bool few = static_cast<double>(counters_.relxca) / static_cast<double>(counters_.steps) < 0.10000000149011612;
-    SETERX(text_padded(few ? "SLMODE: RELXCA exceeded in up to 10% of time steps"
-                           : "SLMODE: RELXCA exceeded in more than 10% of time steps",
-                       60),
-           2, few ? 4 : 5, "S8SLVE");
-  }
-  if (counters_.dtpmax > 0) {
-    const bool few = static_cast<double>(counters_.dtpmax) / static_cast<double>(counters_.steps) < 0.1;
-    SETERX(text_padded(few ? "SLMODE: DTPMAX exceeded in up to 10% of time steps"
-                           : "SLMODE: DTPMAX exceeded in more than 10% of time steps",
-                       60),
-           2, few ? 6 : 7, "S8SLVE");
-  }
+}
+
+// The shares of the RELXCA warning compare with the single-precision 0.1.
+void ModalCore::report_warnings() const {
+  report_limit_warnings({"SLMODE", "S8SLVE", 60, 0.10000000149011612}, steps_, std::span<const LimitRow>(&relxca_, 1));
+  report_limit_warnings({"SLMODE", "S8SLVE", 60, 0.1}, steps_, std::span<const LimitRow>(&dtpmax_, 1));
 }
 
 }  // namespace
 
 void SLMODE() {
-  SolutionFrame frame("SLMODE");
+  SolutionFrame frame(kSlmodeTexts);
   frame.check_times(1);
   frame.check_outint(2);
-  frame.check_required(
-      {{"NLOOP", undefined_NLOOP, 3}, {"DTIMEI", undefined_DTIMEI, 4}, {"RELXCA", undefined_RELXCA, 5}});
+  frame.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}, {CcId::RELXCA, 5}});
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t nt3 = 3 * nt * (nt + 1);
   const std::int64_t reals_needed = modal_real_words(nt);
-  frame.test_work_space(nt3 + 1, reals_needed + 1, 6);
+  frame.test_work_space(
+      std::max(SolutionFrame::int_shortfall(nt3 + 1), SolutionFrame::real_shortfall(reals_needed + 1)), 6);
   const Vec<std::int32_t> ints = frame.take_int(nt3);
   const Vec<double> reals = frame.take_real(reals_needed);
   if (frame.skipped()) return;

@@ -15,6 +15,7 @@
 #include "frame/strings.hpp"
 #include "runtime/text.hpp"
 #include "store/node_lists.hpp"
+#include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_seams.hpp"
 
@@ -62,10 +63,7 @@ double LPDTTM(std::int32_t node) {
   if (SMINDL(c)) return 0.0;
   double qf = 0.0, ql = 0.0, qr = 0.0;
   SCNDHF(node, GLOR.STEFAN, GLOR.TABS, qf, ql, qr);
-  const double sources = gar_thermalnodeheatsourcesalbedo(node) + gar_thermalnodeheatsourcesplanet(node) +
-                         gar_thermalnodeheatsourcesinternal(node) + gar_thermalnodeheatsourcesother(node) +
-                         gar_thermalnodeheatsourcessolar(node);
-  return (sources + (qr + (qf + ql))) / c;
+  return (node_heat_source(node) + (qr + (qf + ql))) / c;
 }
 
 void SOLCYC(std::string_view solver_name, double temperature_tolerance, double rate_tolerance, double period,
@@ -74,14 +72,12 @@ void SOLCYC(std::string_view solver_name, double temperature_tolerance, double r
   const std::int32_t nf = FLAGS.NumFluidNodes;
   const std::int64_t words = 2 * static_cast<std::int64_t>(nt) + 2 * static_cast<std::int64_t>(nf);
   const std::int64_t shortfall = static_cast<std::int64_t>(FLAGS.NextFreeRealCore) + words + 2 - FLAGS.LenDynamicCore;
-  if (shortfall > 0) {
-    SETERX(text_padded("SOLCYC: Insufficient work space@An extra " + right_int(shortfall, 9) +
-                           " words needed, increase DYSTOR on $EXECUTION record, see User Manual description of "
-                           "$EXECUTION block",
-                       kCycleTextLength),
-           4, 1, "SOLCYC");
-    return;
-  }
+  if (shortfall > 0)
+    fatal_message(text_padded("SOLCYC: Insufficient work space@An extra " + right_int(shortfall, 9) +
+                                  " words needed, increase DYSTOR on $EXECUTION record, see User Manual description "
+                                  "of $EXECUTION block",
+                              kCycleTextLength),
+                  1, "SOLCYC");
   const FixedText<18> saved_outime = gcc_getoutime();
   const double t0 = GLOR.TIMEO;
   const double saved_timend = GLOR.TIMEND;
@@ -131,13 +127,11 @@ void SOLCYC(std::string_view solver_name, double temperature_tolerance, double r
     const DispatchEntry* entry = nullptr;
     for (const DispatchEntry& d : kDispatch)
       if (text_equal(solver_name, d.name)) entry = &d;
-    if (entry == nullptr) {
-      SETERX(text_padded("SOLCYC: Solver name incorrect@ Only transient solver can be used for cycle analysis with "
-                         "SOLCYC",
-                         kCycleTextLength),
-             4, 2, "SOLCYC");
-      return;
-    }
+    if (entry == nullptr)
+      fatal_message(text_padded("SOLCYC: Solver name incorrect@ Only transient solver can be used for cycle analysis "
+                                "with SOLCYC",
+                                kCycleTextLength),
+                    2, "SOLCYC");
     gcc_setsolver(entry->solver);
     (solution_seams().*(entry->routine))();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -17,9 +18,9 @@ namespace tna {
 
 namespace {
 
-constexpr std::size_t kFrameTextLength = 170;
 constexpr std::size_t kEventTextLength = 255;
-constexpr std::size_t kWarningTextLength = 55;
+constexpr std::string_view kExtraWords = "@An extra ";
+constexpr std::size_t kShortfallWidth = 9;
 
 bool solver_is_cyclic() {
   const std::string_view s = cc_text(GLOC.SOLVER);
@@ -30,19 +31,6 @@ bool solver_is_cyclic() {
 double smaller_or(double a, double b) { return a < b ? a : b; }
 
 }  // namespace
-
-bool undefined_NLOOP() { return SDUNDF(GLOI.NLOOP); }
-bool undefined_DTIMEI() { return SDUNDF(GLOR.DTIMEI); }
-bool undefined_RELXCA() { return SDUNDF(GLOR.RELXCA); }
-bool undefined_ARITH() { return SDUNDF(GLOR.ARITH); }
-bool undefined_DAMPT() { return SDUNDF(GLOR.DAMPT); }
-bool undefined_DTMIN() { return SDUNDF(GLOR.DTMIN); }
-bool undefined_DTMAX() { return SDUNDF(GLOR.DTMAX); }
-bool undefined_DTPMAX() { return SDUNDF(GLOR.DTPMAX); }
-bool undefined_DTROCA() { return SDUNDF(GLOR.DTROCA); }
-bool undefined_STEFAN() { return SDUNDF(GLOR.STEFAN); }
-bool undefined_TABS() { return SDUNDF(GLOR.TABS); }
-bool undefined_METHOD() { return SDUNDF(GLOI.METHOD); }
 
 bool MTDTST(std::int32_t k) {
   if (k <= 0) return false;
@@ -66,12 +54,10 @@ void SGTEVT(std::int64_t free_words, std::string_view caller, std::int32_t& coun
     if (count <= free_words && count <= list.size()) {
       list(count) = static_cast<std::int32_t>(i);
     } else {
-      SETERX(text_padded(text_padded(caller, 6) + ": Insufficient dynamic core@" +
-                             "Increase DYSTOR setting on $EXECUTION statement",
-                         kEventTextLength),
-             4, 1, "SGTEVT");
-      status = 1;
-      count = 0;
+      fatal_message(text_padded(text_padded(caller, 6) + ": Insufficient dynamic core@" +
+                                    "Increase DYSTOR setting on $EXECUTION statement",
+                                kEventTextLength),
+                    1, "SGTEVT");
     }
   }
 }
@@ -114,9 +100,9 @@ void LEVTIM(Vec<std::int32_t> list, std::string_view mode, std::int32_t count, d
 
 // ---- the frame ----
 
-SolutionFrame::SolutionFrame(std::string_view routine, FrameWording wording) : routine_(routine), wording_(wording) {
-  gcc_setmodule(routine);
-  if (!solver_is_cyclic()) gcc_setsolver("TRTH");
+SolutionFrame::SolutionFrame(const SolutionTexts& texts) : texts_(texts), routine_(texts.routine) {
+  gcc_setmodule(texts_.routine);
+  if (!solver_is_cyclic()) gcc_setsolver(texts_.solver);
 }
 
 SolutionFrame::~SolutionFrame() {
@@ -124,32 +110,36 @@ SolutionFrame::~SolutionFrame() {
   // scope_ restores both free pointers when it goes.
 }
 
-std::string SolutionFrame::padded(std::string_view text) { return text_padded(text, kFrameTextLength); }
+std::string SolutionFrame::message(std::int32_t number, std::string_view built) const {
+  for (const NumberedText& t : texts_.literal)
+    if (t.number == number) return text_padded(t.text, texts_.text_length);
+  return text_padded(built, texts_.text_length);
+}
 
 void SolutionFrame::check_times(std::int32_t number) {
   if (GLOR.TIMEO < GLOR.TIMEND) return;
-  SETERX(
-      padded(routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions"),
-      3, number, routine_);
+  SETERX(message(number, routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
+                                    "definitions"),
+         texts_.timend_severity, number, routine_);
   skipped_ = true;
 }
 
 void SolutionFrame::check_outint(std::int32_t number) {
   if (!SDUNDF(GLOR.OUTINT)) return;
   GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
-  const char* see = wording_ == FrameWording::kCrankNicolson ? ". See" : ", see";
-  SETERX(padded(routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" + see + " User Manual " +
-                "description of " + routine_ + " for a list of control constants"),
+  SETERX(message(number, routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" +
+                             std::string(texts_.outint_see) + " User Manual description of " + routine_ +
+                             " for a list of control constants"),
          2, number, routine_);
 }
 
-void SolutionFrame::check_required(std::initializer_list<ConstantCheck> constants) {
-  for (const ConstantCheck& c : constants) {
-    if (!c.undefined()) continue;
-    SETERX(padded(routine_ + ": Control constant " + std::string(c.name) + " not specified@See User Manual " +
-                  "description of " + routine_ + " for a list of required control constants"),
-           4, c.number, routine_);
-    return;
+void SolutionFrame::check_required(std::initializer_list<Required> constants) {
+  for (const Required& c : constants) {
+    if (!cc_undefined(c.id)) continue;
+    fatal_message(message(c.number, routine_ + ": Control constant " + std::string(cc_id_name(c.id)) +
+                                        " not specified@See User Manual description of " + routine_ +
+                                        " for a list of required control constants"),
+                  c.number, routine_);
   }
 }
 
@@ -165,18 +155,24 @@ void SolutionFrame::collect_events() {
   FLAGS.NextFreeIntCore = static_cast<std::int32_t>(first + count);
 }
 
-void SolutionFrame::test_work_space(std::int64_t int_words, std::int64_t real_words, std::int32_t number) {
-  const std::int64_t len = FLAGS.LenDynamicCore;
-  const std::int64_t int_excess = static_cast<std::int64_t>(FLAGS.NextFreeIntCore) + int_words - len;
-  const std::int64_t real_excess = static_cast<std::int64_t>(FLAGS.NextFreeRealCore) + real_words - len;
-  const std::int64_t shortfall = std::max(int_excess, real_excess);
+std::int64_t SolutionFrame::int_shortfall(std::int64_t words) {
+  return static_cast<std::int64_t>(FLAGS.NextFreeIntCore) + words - FLAGS.LenDynamicCore;
+}
+
+std::int64_t SolutionFrame::real_shortfall(std::int64_t words) {
+  return static_cast<std::int64_t>(FLAGS.NextFreeRealCore) + words - FLAGS.LenDynamicCore;
+}
+
+void SolutionFrame::test_work_space(std::int64_t shortfall, std::int32_t number) {
   if (shortfall <= 0) return;
-  const char* increase = wording_ == FrameWording::kCrankNicolson
-                             ? " words needed; increase DYSTOR on $EXECUTION line. See User Manual description of "
-                             : " words needed, increase DYSTOR on $EXECUTION record, see User Manual description of ";
-  SETERX(padded(routine_ + ": Insufficient work space@An extra " + right_int(shortfall, 9) + increase +
-                "$EXECUTION block"),
-         4, number, routine_);
+  std::string text = message(number, routine_ + ": Insufficient work space" + std::string(kExtraWords) +
+                                         std::string(kShortfallWidth, ' ') + std::string(texts_.work_space_needed) +
+                                         " User Manual description of $EXECUTION block");
+  // The shortfall, right-justified, over the nine blanks after "@An extra ".
+  const std::size_t at = text.find(kExtraWords);
+  if (at != std::string::npos && at + kExtraWords.size() + kShortfallWidth <= text.size())
+    text.replace(at + kExtraWords.size(), kShortfallWidth, right_int(shortfall, kShortfallWidth));
+  fatal_message(text, number, routine_);
 }
 
 Vec<std::int32_t> SolutionFrame::take_int(std::int64_t n) {
@@ -223,6 +219,26 @@ void SolutionFrame::finish_times() {
 
 // ---- step services ----
 
+void next_output_after(StepTimes& times, double served) {
+  if (served >= times.nominal_output) times.nominal_output += GLOR.OUTINT;
+  times.next_output = smaller_or(times.nominal_output, GLOR.TIMEND);
+  LEVTIM(times.events, "OUTPUT", times.event_count, served, times.next_output);
+}
+
+void output_if_due(StepTimes& times) {
+  if (!(GLOR.TIMEN >= times.next_output)) return;
+  model_blocks().OUTPUT();
+  next_output_after(times, GLOR.TIMEN);
+}
+
+void restart_step(double dt, Vec<double> temps, Vec<double> t0) {
+  GLOR.DTIMEU = dt;
+  GLOR.TIMEN = GLOR.TIMEO + dt;
+  GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
+  const std::int64_t n = std::min(temps.size(), t0.size());
+  if (n > 0) std::memcpy(temps.data(), t0.data(), sizeof(double) * static_cast<std::size_t>(n));
+}
+
 void propose_step_end(StepTimes& times) {
   GLOR.TIMEN = smaller_or(times.next_output, GLOR.TIMEO + 2.0 * GLOR.DTIMEU);
   LEVTIM(times.events, "TIMESTEP", times.event_count, GLOR.TIMEO, GLOR.TIMEN);
@@ -255,20 +271,20 @@ StepCandidates step_candidates(double max_dt) {
 
 }  // namespace
 
-bool S9TIME(double max_dt, StepTimes& times, StepCounters& counters, Vec<double> temps, Vec<double> t0) {
+bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<double> temps, Vec<double> t0) {
   const bool above_smallest = GLOR.DTIMEU > 1.0001 * GLOR.DTMIN;
   bool reject = false;
   if (!(max_dt <= GLOR.DTPMAX)) {
     if (above_smallest)
       reject = true;
     else
-      ++counters.dtpmax;
+      ++limits[kDtpmaxRow].count;
   }
   if (!reject && !(GLOR.DTROCC <= GLOR.DTROCA)) {
     if (above_smallest)
       reject = true;
     else
-      ++counters.dtroca;
+      ++limits[kDtrocaRow].count;
   }
   const StepCandidates c = step_candidates(max_dt);
   if (reject) {
@@ -284,12 +300,7 @@ bool S9TIME(double max_dt, StepTimes& times, StepCounters& counters, Vec<double>
     return false;
   }
   model_blocks().V20001();
-  if (GLOR.TIMEN >= times.next_output) {
-    model_blocks().OUTPUT();
-    if (GLOR.TIMEN >= times.nominal_output) times.nominal_output += GLOR.OUTINT;
-    times.next_output = smaller_or(times.nominal_output, GLOR.TIMEND);
-    LEVTIM(times.events, "OUTPUT", times.event_count, GLOR.TIMEN, times.next_output);
-  }
+  output_if_due(times);
   double h = kNoLimit;
   if (c.p_present && c.r_present)
     h = std::fmin(c.h_p, c.h_r);
@@ -301,22 +312,17 @@ bool S9TIME(double max_dt, StepTimes& times, StepCounters& counters, Vec<double>
   GLOR.DTIMEU = std::fmin(std::fmax(h, GLOR.DTMIN), GLOR.DTMAX);
   GLOR.TIMEO = GLOR.TIMEN;
   propose_step_end(times);
-  if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++counters.relxca;
+  if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++limits[kRelxcaRow].count;
   return true;
 }
 
-void report_limit_warnings(std::string_view method, std::string_view reporter, const StepCounters& counters,
-                           std::int32_t first_number) {
-  const struct {
-    std::string_view name;
-    std::int64_t count;
-  } limits[3] = {{"RELXCA", counters.relxca}, {"DTPMAX", counters.dtpmax}, {"DTROCA", counters.dtroca}};
-  for (int k = 0; k < 3; ++k) {
-    if (limits[k].count <= 0) continue;
-    const bool few = static_cast<double>(limits[k].count) / static_cast<double>(counters.steps) < 0.1;
-    const std::string text = std::string(method) + ": " + std::string(limits[k].name) + " exceeded " +
+void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows) {
+  for (const LimitRow& row : rows) {
+    if (row.count <= 0) continue;
+    const bool few = static_cast<double>(row.count) / static_cast<double>(steps) < report.threshold;
+    const std::string text = std::string(report.method) + ": " + std::string(row.name) + " exceeded " +
                              (few ? "in up to 10% of time steps" : "in more than 10% of time steps");
-    SETERX(text_padded(text, kWarningTextLength), 2, first_number + 2 * k + (few ? 0 : 1), reporter);
+    SETERX(text_padded(text, report.width), 2, row.first_number + (few ? 0 : 1), report.reporter);
   }
 }
 

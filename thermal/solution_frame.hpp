@@ -1,29 +1,34 @@
-// The frame shared by the thermal transient solutions and their step services.
+// The frame shared by the transient solutions and their step services.
 //
 // A solution routine (no arguments) runs, in order:
-//   SolutionFrame frame("SLCRNC");               // MODULE, SOLVER, pointers noted
-//   frame.check_times(1); frame.check_outint(2); // TIMEO >= TIMEND skips; OUTINT default
-//   frame.check_required({...});                 // first undefined constant: severity 4
-//   frame.collect_events();                      // SGTEVT at the integer free pointer
-//   frame.test_work_space(ints, reals, 6);       // shortfall: severity 4
+//   SolutionFrame frame(kSlcrncTexts);            // MODULE, SOLVER, pointers noted
+//   frame.check_times(1); frame.check_outint(2);  // TIMEO >= TIMEND skips; OUTINT default
+//   frame.check_required({{CcId::NLOOP, 3}, ...}); // first undefined constant: severity 4
+//   frame.collect_events();                       // SGTEVT at the integer free pointer
+//   frame.test_work_space(shortfall, 6);          // shortfall above 0: severity 4
 //   ... carve blocks with frame.take_int / take_real ...
 //   if (!frame.skipped()) { start, core, frame.finish_times(); }
 // and the frame's destructor puts both free pointers back and blanks SOLVER
 // unless it begins with "CY".
 //
-// What differs per method stays with the method: its required and read
-// constants and their message numbers, its work-space words, its start form
-// (interval-first: SLCRNC, SLFWBK; stability-first: SLFRWD, SLGEAR, SLGRDJ,
-// SLMODE) and its TIMEM rule, its callbacks per pass, the meaning of NLOOP, its
-// rejection test and its counted limits. The services below take those as
-// arguments rather than assuming the Crank-Nicolson choices.
+// What the frame says is data: one SolutionTexts row per solution (its name,
+// its SOLVER text, the severity of its TIMEND message, the wording of its
+// messages and the texts it words literally). What differs per method in
+// what it does stays with the method: its required and read constants and
+// their message numbers, its work-space words, its start form (interval-first:
+// SLCRNC, SLFWBK; stability-first: SLFRWD, SLGEAR, SLGRDJ, SLMODE) and its
+// TIMEM rule, its callbacks per pass, the meaning of NLOOP, its rejection test
+// and its counted limits. The services below take those as arguments rather
+// than assuming the Crank-Nicolson choices.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
 #include "runtime/array.hpp"
 
@@ -45,12 +50,49 @@ void SGTEVT(std::int64_t free_words, std::string_view caller, std::int32_t& coun
 // values is skipped.
 void LEVTIM(Vec<std::int32_t> list, std::string_view mode, std::int32_t count, double lower, double& limit);
 
-// A control constant a solution checks for the undefined value.
-struct ConstantCheck {
-  std::string_view name;
-  bool (*undefined)();
-  std::int32_t number;  // message number
+// A control constant a solution requires, with the number of its message.
+struct Required {
+  CcId id;
+  std::int32_t number;
 };
+
+// A message a solution words literally (misspellings and all): its number and
+// its whole text. A work-space text holds nine blanks after "@An extra ",
+// where the shortfall goes.
+struct NumberedText {
+  std::int32_t number;
+  std::string_view text;
+};
+
+// The texts of one solution's frame. The messages are built from the routine's
+// name and the wording below ("<routine>: TIMEND is not greater than TIMEO@...",
+// "<routine>: Control constant <name> not specified@...", "<routine>:
+// Insufficient work space@An extra <n> words needed..."), except those the
+// solution words literally, which `literal` holds by message number.
+struct SolutionTexts {
+  std::string_view routine;            // MODULE, and the head of every message
+  std::string_view solver;             // SOLVER while the solution runs, unless it begins with "CY"
+  std::int32_t timend_severity;        // of "TIMEND is not greater than TIMEO"
+  std::string_view outint_see;         // after "Default is TIMEND - TIMEO": ". See" or ", see"
+  std::string_view work_space_needed;  // after the extra words, up to " User Manual description of $EXECUTION block"
+  std::span<const NumberedText> literal = {};
+  std::size_t text_length = 170;  // every frame message is blank-padded to it
+};
+
+// The wording most solutions share.
+inline constexpr std::string_view kOutintCommaSee = ", see";
+inline constexpr std::string_view kWorkSpaceCommaRecord = " words needed, increase DYSTOR on $EXECUTION record, see";
+
+// The row of a thermal solution worded as most are: SOLVER "TRTH", a skipped
+// solution when TIMEND is not greater than TIMEO (severity 3), and the
+// shared wording above.
+constexpr SolutionTexts thermal_solution_texts(std::string_view routine) {
+  return {.routine = routine,
+          .solver = "TRTH",
+          .timend_severity = 3,
+          .outint_see = kOutintCommaSee,
+          .work_space_needed = kWorkSpaceCommaRecord};
+}
 
 // The output and event times of a running solution.
 struct StepTimes {
@@ -60,48 +102,57 @@ struct StepTimes {
   std::int32_t event_count = 0;
 };
 
-// Counts of one solution's core: accepted steps and the steps in which each
-// limit was exceeded.
-struct StepCounters {
-  std::int64_t steps = 0;
-  std::int64_t relxca = 0;
-  std::int64_t dtpmax = 0;
-  std::int64_t dtroca = 0;
+// One counted limit of a solution: its control constant, the steps that
+// exceeded it, and the number of its "up to 10%" warning (the "more than 10%"
+// warning has the next number).
+struct LimitRow {
+  std::string_view name;
+  std::int64_t count = 0;
+  std::int32_t first_number = 0;
 };
 
-// The wording of the OUTINT and work-space messages: Crank-Nicolson's texts
-// read "... TIMEO. See ..." and "...; increase DYSTOR on $EXECUTION line. See
-// ...", the other methods' "... TIMEO, see ..." and ", increase DYSTOR on
-// $EXECUTION record, see ...".
-enum class FrameWording { kCommaRecord, kCrankNicolson };
+// How a solution reports its limit warnings: "<method>: <name> exceeded in up
+// to 10% of time steps" when count / steps < threshold, else "... in more than
+// 10% of time steps", blank-padded to `width`, severity 2, under `reporter`.
+struct LimitReport {
+  std::string_view method;
+  std::string_view reporter;
+  std::size_t width;
+  double threshold = 0.1;
+};
 
 class SolutionFrame {
  public:
-  // MODULE := routine; SOLVER := "TRTH" unless it begins with "CY".
-  explicit SolutionFrame(std::string_view routine, FrameWording wording = FrameWording::kCommaRecord);
+  // MODULE := the routine; SOLVER := the row's SOLVER text unless it begins
+  // with "CY". The frame keeps a copy of the row; the texts it names must
+  // outlive the frame (rows are constants).
+  explicit SolutionFrame(const SolutionTexts& texts);
   // Both free pointers back at their entry values; SOLVER blank unless "CY".
   ~SolutionFrame();
   SolutionFrame(const SolutionFrame&) = delete;
   SolutionFrame& operator=(const SolutionFrame&) = delete;
 
-  // TIMEO >= TIMEND (or either not a number): severity 3; the solution is to be skipped.
+  // TIMEO >= TIMEND (or either not a number): the row's severity; the solution
+  // is to be skipped.
   void check_times(std::int32_t number);
   // OUTINT undefined: OUTINT := TIMEND - TIMEO with a severity-2 message.
   void check_outint(std::int32_t number);
   // The first undefined constant of the list ends the run (severity 4).
-  void check_required(std::initializer_list<ConstantCheck> constants);
+  void check_required(std::initializer_list<Required> constants);
   // SGTEVT at the integer free pointer; the pointer moves past the list.
   void collect_events();
-  // Shortfall = the larger of (NextFreeIntCore + int_words - LenDynamicCore)
-  // and (NextFreeRealCore + real_words - LenDynamicCore); above 0 ends the run
-  // with the work-space message. Sizes in 64 bits.
-  void test_work_space(std::int64_t int_words, std::int64_t real_words, std::int32_t number);
+  // Words missing for `words` more at the integer or the real free pointer:
+  // free pointer + words - LenDynamicCore (0 or less: they fit). 64 bits.
+  static std::int64_t int_shortfall(std::int64_t words);
+  static std::int64_t real_shortfall(std::int64_t words);
+  // A shortfall above 0 ends the run with the work-space message.
+  void test_work_space(std::int64_t shortfall, std::int32_t number);
   // Blocks carved at the free pointers (after the test above).
   Vec<std::int32_t> take_int(std::int64_t n);
   Vec<double> take_real(std::int64_t n);
 
   bool skipped() const { return skipped_; }
-  std::string_view routine() const { return routine_; }
+  std::string_view routine() const { return texts_.routine; }
   StepTimes& times() { return times_; }
 
   // Interval-first start (steps 1-6): output times, DTIMEU, TIMEN split into
@@ -115,16 +166,38 @@ class SolutionFrame {
   // TIMEM := TIMEN := TIMEO := TIMEND.
   static void finish_times();
 
-  // Messages padded to the frame's text length.
-  static std::string padded(std::string_view text);
-
  private:
+  // The message of `number`: the row's literal text when it has one, else
+  // `built`; blank-padded to the row's length.
+  std::string message(std::int32_t number, std::string_view built) const;
+
+  SolutionTexts texts_;
   std::string routine_;
-  FrameWording wording_;
   DynamicCoreScope scope_;
   bool skipped_ = false;
   StepTimes times_;
 };
+
+// ---- the accepted step ----
+// Output times after OUTPUT at time `served`: the nominal output time grows by
+// OUTINT once when reached; the next output time is the smaller of it and
+// TIMEND, pulled back to the output events after `served`. A nominal output
+// time that is not a number loses: the next output is then TIMEND (or an
+// event), so that a solution never stops giving outputs.
+void next_output_after(StepTimes& times, double served);
+
+// OUTPUT when TIMEN has reached the next output time, then the next output
+// time after TIMEN. Called by every stepping core once per accepted step,
+// after V20001.
+void output_if_due(StepTimes& times);
+
+// A rejected step starts again from its start with the step dt: DTIMEU := dt,
+// TIMEN := TIMEO + dt, TIMEM := TIMEO + dt / 2, temps := t0.
+void restart_step(double dt, Vec<double> temps, Vec<double> t0);
+
+// The rows of the limits the shared step rule counts, in the order of their
+// warnings.
+enum StepRuleLimit : std::size_t { kRelxcaRow = 0, kDtpmaxRow = 1, kDtrocaRow = 2 };
 
 // Shared step rule, called once after the iterations of every attempt.
 // maxdT: the largest |T - T0| over the nodes integrated in time (0 when none
@@ -133,32 +206,16 @@ class SolutionFrame {
 // from t0 and shortens DTIMEU/TIMEN; an accepted one calls V20001, OUTPUT at
 // output times, proposes the next step and counts RELXCA. Returns true when
 // the attempt was accepted. Non-finite changes count as exceeded.
-bool S9TIME(double max_dt, StepTimes& times, StepCounters& counters, Vec<double> temps, Vec<double> t0);
+bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<double> temps, Vec<double> t0);
 
 // Next step from TIMEO: TIMEN := min(next output, TIMEO + 2 DTIMEU), pulled
 // back to events, split into two equal steps when it passes one step;
 // DTIMEU := TIMEN - TIMEO.
 void propose_step_end(StepTimes& times);
 
-// End-of-solution warnings: for RELXCA, DTPMAX and DTROCA in this order, when
-// counted, "<method>: <name> exceeded in up to 10% of time steps" (numbers
-// first, first + 2, first + 4) or "... in more than 10% of time steps" (the
-// next number), padded to 55 characters, severity 2, reported by `reporter`.
-void report_limit_warnings(std::string_view method, std::string_view reporter, const StepCounters& counters,
-                           std::int32_t first_number);
-
-// The undefined tests of the control constants the solutions check.
-bool undefined_NLOOP();
-bool undefined_DTIMEI();
-bool undefined_RELXCA();
-bool undefined_ARITH();
-bool undefined_DAMPT();
-bool undefined_DTMIN();
-bool undefined_DTMAX();
-bool undefined_DTPMAX();
-bool undefined_DTROCA();
-bool undefined_STEFAN();
-bool undefined_TABS();
-bool undefined_METHOD();
+// End-of-solution warnings: for each row with a count above 0, in the order
+// of the rows, the warning of LimitReport (number: the row's first number,
+// or the next for "more than 10%").
+void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows);
 
 }  // namespace tna

@@ -16,7 +16,9 @@ namespace {
 
 // A solution that this build does not contain: the run cannot go on.
 std::function<void()> not_available(std::string_view name) {
-  return [name] { SETERX(text_padded(std::string(name) + ": Solution not available in this build", 170), 4, 1, name); };
+  return [name] {
+    fatal_message(text_padded(std::string(name) + ": Solution not available in this build", 170), 1, name);
+  };
 }
 
 SolutionSeams defaults() {

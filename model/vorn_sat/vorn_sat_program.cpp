@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "driver/command_line.hpp"
 #include "driver/run_services.hpp"
 #include "frame/blocks.hpp"
 #include "frame/flags.hpp"
@@ -35,4 +36,7 @@ void MAIN__() {
   tna::SUCCES();
 }
 
-int main() { MAIN__(); }
+int main(int argc, char** argv) {
+  tna::refuse_arguments(argc, argv);
+  MAIN__();
+}

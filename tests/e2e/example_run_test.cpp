@@ -4,7 +4,6 @@
 // generator's own independent integration (model/vorn_sat/orbit_check.py, a
 // BDF2 integration of the same network, committed as orbit_temperatures.json).
 #include <gtest/gtest.h>
-#include <hdf5.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/hdf5_handles.hpp"
+#include "tests/e2e/tmd_results.hpp"
 
 namespace tna::testing {
 namespace {
@@ -67,43 +66,6 @@ class ExampleRun : public ::testing::Test {
   fs::path dir_;
 };
 
-struct Results {
-  std::vector<double> times;
-  std::vector<std::int32_t> nodes;
-  std::vector<std::vector<double>> temperatures;  // [time][node]
-};
-
-Results read_results(const fs::path& file) {
-  Results r;
-  h5::QuietErrors quiet;
-  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-  if (!f.ok()) return r;
-  auto dims = [](hid_t d) {
-    const h5::Handle space(H5Dget_space(d), H5Sclose);
-    hsize_t e[3] = {0, 0, 0};
-    H5Sget_simple_extent_dims(space.get(), e, nullptr);
-    return std::vector<hsize_t>(e, e + 3);
-  };
-  const h5::Handle times(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/times", H5P_DEFAULT), H5Dclose);
-  r.times.resize(dims(times.get())[0]);
-  H5Dread(times.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.times.data());
-  const h5::Handle nodes(H5Dopen2(f.get(), "/AnalysisSet1/thermalNodes", H5P_DEFAULT), H5Dclose);
-  const std::vector<hsize_t> nd = dims(nodes.get());
-  std::vector<std::int32_t> pairs(nd[0] * nd[1]);
-  H5Dread(nodes.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, pairs.data());
-  for (hsize_t k = 0; k < nd[0]; ++k) r.nodes.push_back(pairs[k * nd[1]]);
-  const h5::Handle real(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT), H5Dclose);
-  const std::vector<hsize_t> rd = dims(real.get());
-  std::vector<double> all(rd[0] * rd[1] * rd[2]);
-  H5Dread(real.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
-  for (hsize_t t = 0; t < rd[0]; ++t) {
-    std::vector<double> row;
-    for (hsize_t n = 0; n < rd[1]; ++n) row.push_back(all[(t * rd[1] + n) * rd[2]]);  // column 0: temperature
-    r.temperatures.push_back(row);
-  }
-  return r;
-}
-
 TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
   copy_data();
   ASSERT_EQ(run(), 0) << printed() << read_text(dir_ / "ERRORS.TXT");
@@ -130,7 +92,7 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
   EXPECT_FALSE(fs::exists(dir_ / "VORN_SAT.COM"));
 
   // Results: one slice per output time, against the independent integration.
-  const Results r = read_results(dir_ / "VORN_SAT_ACASE01.TMD");
+  const TmdResults r = read_tmd_results(dir_ / "VORN_SAT_ACASE01.TMD");
   ASSERT_EQ(r.times.size(), 11u);
   ASSERT_EQ(r.nodes.size(), 130u);
   const nlohmann::json ref =
@@ -142,7 +104,7 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
     for (std::size_t t = 0; t < r.times.size(); ++t) {
       const double d = std::abs(r.temperatures[t][n] - want[t].get<double>());
       worst = std::max(worst, d);
-      EXPECT_LT(d, 0.5) << "node " << r.nodes[n] << " at t = " << r.times[t];
+      EXPECT_LT(d, 0.05) << "node " << r.nodes[n] << " at t = " << r.times[t];
     }
   }
   std::printf("largest difference to the independent integration: %.4f K\n", worst);

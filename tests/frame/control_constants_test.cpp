@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/array_utils.hpp"
 #include "frame_fixture.hpp"
 
 namespace tna::testing {
@@ -118,6 +119,29 @@ TEST_F(ControlConstantsTest, AccessorsReachTheRecordFields) {
   EXPECT_EQ(cc_text(GLOC.TIMELA).view(), "NO ");
   gcc_setsolver("SS");
   EXPECT_EQ(cc_text(GLOC.SOLVER).view(), "SS    ");
+}
+
+// Each numeric constant's id names it and tests its own field: setting one
+// constant undefined makes exactly its id undefined.
+TEST_F(ControlConstantsTest, IdsNameTheirConstantsAndTestTheirOwnFieldForTheUndefinedValue) {
+  std::vector<std::string> storage;
+  for (const std::string_view n : cc_detail::kRealStorageNames) storage.emplace_back(n);
+  for (const std::string_view n : cc_detail::kIntStorageNames) storage.emplace_back(n);
+  ASSERT_EQ(storage.size(), static_cast<std::size_t>(kNumGlobalReal + kNumGlobalInt));
+  const auto undefined_ids = [&] {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < storage.size(); ++k)
+      if (cc_undefined(static_cast<CcId>(k))) out.emplace_back(cc_id_name(static_cast<CcId>(k)));
+    return out;
+  };
+  for (std::size_t k = 0; k < storage.size(); ++k) EXPECT_EQ(cc_id_name(static_cast<CcId>(k)), storage[k]);
+  EXPECT_TRUE(undefined_ids().empty());
+  const std::int32_t word = kUndefined;
+  std::memcpy(&GLOR.DTROCA, &word, sizeof word);
+  EXPECT_EQ(undefined_ids(), std::vector<std::string>{"DTROCA"});
+  GLOR.DTROCA = 1.0;
+  GLOI.NLOOP = kUndefined;
+  EXPECT_EQ(undefined_ids(), std::vector<std::string>{"NLOOP"});
 }
 
 TEST_F(ControlConstantsTest, BulkGettersFollowTheAlphabeticalTables) {

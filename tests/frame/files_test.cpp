@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,8 @@ TEST_F(FilesTest, FailedOpenPrintsTheFileErrorFrame) {
       b,
       "@     Problem............: Error opening file",
       b + "File name = \"missing.dat\",  Unit no.= 10,  C++ I/O ",
-      b + "error =7009             For an explanation: see ",
-      b + "your C++ Manual",
+      b + "error =7009 (file not found)             For an ",
+      b + "explanation: see your C++ Manual",
       b,
       "@     Reference..........: (SOPSQ ,   1)",
       b,
@@ -110,6 +111,12 @@ TEST_F(FilesTest, FileErrorTextIs220Characters) {
   const std::string t = file_error_text("Error opening file", "a b", 4, -1);
   EXPECT_EQ(t.size(), 220u);
   EXPECT_EQ(t.substr(0, 71), "Error opening file@File name = \"a\",  Unit no.=  4,  C++ I/O error =  -1");
+  // The reason stands beside the status: the operating system's for its
+  // errors, ours for the layer's own.
+  EXPECT_EQ(file_error_text("Error opening file", "a", 4, io::kErrnoBase + EACCES).substr(52, 39),
+            "C++ I/O error =5013 (permission denied)");
+  EXPECT_EQ(file_error_text("Error opening file", "a", 4, io::kFileNotFound).substr(52, 36),
+            "C++ I/O error =7009 (file not found)");
 }
 
 TEST_F(FilesTest, BlankNameAndUnknownOpenStatus) {

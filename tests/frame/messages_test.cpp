@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "frame/run_end.hpp"
 #include "frame_fixture.hpp"
 #include "runtime/units.hpp"
+#include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing {
 namespace {
@@ -271,6 +273,38 @@ struct MesbldCase {
   std::string path;    // ... and for "ALL"
   std::string expected;
 };
+
+// The fatal helpers print what SETERX prints at severity 4 (also when MLEVEL
+// 3 counts) and end the run with exit status 1; the node form appends the
+// node's location to its padded head.
+TEST_F(MessagesTest, TheFatalHelpersPrintTheSeverityFourFrameAndEndTheRun) {
+  make_run_end_throw();
+  frame_seams().node_location = NodeLocationService(
+      {[](std::int64_t, std::string_view) -> std::string { return "MAIN"; }, [](std::int64_t i) { return i + 100; }});
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string text;
+    int number;
+    const char* routine;
+  };
+  const Case cases[] = {
+      {"plain", [] { fatal_message("X: Bad thing@Doing it", 7, "XROUT"); }, "X: Bad thing@Doing it", 7, "XROUT"},
+      {"node", [] { node_fatal_message("X: Too hot@", 3, 2, "XNODE", 40); },
+       text_padded("X: Too hot@ Node 103 in main model", 40), 2, "XNODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_reset_for_tests();
+    capture_print();
+    GLOI.MLEVEL = 3;
+    EXPECT_EQ(run_end_status(c.call), 1);
+    std::string expected;
+    for (const std::string& line : message_frame_lines(FrameKind::Seterx, c.text, 4, c.number, c.routine, 1, false))
+      expected += line + "\n";
+    EXPECT_EQ(printed(), expected);
+  }
+}
 
 TEST_F(MessagesTest, MesbldAppendsTheNodeLocation) {
   const std::string long_path = "MAIN:" + std::string(300, 'P');

@@ -53,7 +53,22 @@ std::string refusal(const std::string& object_and_detail) {
   return "Inconsistent ACD file@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@" + object_and_detail;
 }
 
-class AcdsTree : public AcdsFixture {};
+class AcdsTree : public AcdsFixture {
+ protected:
+  // A stop that a frame on the printed output explains first.
+  void expect_stop(const std::string& routine, const std::string& problem, const std::string& object_and_value) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(open(), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "STOP " + routine + "\n");
+    const auto frames = new_frames();
+    ASSERT_FALSE(frames.empty()) << routine;
+    EXPECT_EQ(frames.front(),
+              frame_of(FrameKind::Errnew,
+                       problem + "@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@" + object_and_value, 3,
+                       5, routine));
+    EXPECT_EQ(acds_main_model(), nullptr);
+  }
+};
 
 TEST_F(AcdsTree, ATypeZeroFileBuildsTheTreeInNameOrderAndLoadsNothing) {
   load_sample();
@@ -184,10 +199,8 @@ TEST_F(AcdsTree, AChildNameThatNamesNoSubmodelStopsTheRun) {
   d.modelName = "SAMPLE";
   d.root.submodels = {child("SUB1"), child("NOSUCH")};
   write_acd(d);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "STOP (acds)GetModelReference\n");
-  EXPECT_EQ(acds_main_model(), nullptr);
+  expect_stop("(acds)GetModelReference", "Submodel path names no submodel of the model",
+              "/Submodels/NOSUCH: the path \"NOSUCH\" names no single submodel below model SAMPLE");
 }
 
 TEST_F(AcdsTree, ACaseTypeOutsideZeroToFourStopsTheRun) {
@@ -196,9 +209,8 @@ TEST_F(AcdsTree, ACaseTypeOutsideZeroToFourStopsTheRun) {
   d.modelName = "SAMPLE";
   d.options.faults = {fault_set("Mission@analysisCaseType", std::int64_t{5})};
   write_acd(d);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "STOP (acds)SetMissionData\n");
+  expect_stop("(acds)SetMissionData", "Unknown analysis case type",
+              "/Mission: attribute analysisCaseType is 5, 0 to 4 are known");
 }
 
 TEST_F(AcdsTree, ConductorPairsMustNameAGrOfTheHoldingModel) {
@@ -211,9 +223,9 @@ TEST_F(AcdsTree, ConductorPairsMustNameAGrOfTheHoldingModel) {
     d.options.faults = {
         fault_set("ModelData/TimeDependent/RadiativeConductors/NodePairs#nodeNumberJ[1]", std::int64_t{11})};
     write_acd(d);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(open(), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "STOP (acds)CreateRadiativeConductorMaps\n");
+    expect_stop("(acds)CreateRadiativeConductorMaps", "No radiative conductor of the model between the nodes",
+                "/ModelData/TimeDependent/RadiativeConductors/NodePairs record 2: node 2 of SAMPLE and node 11 of "
+                "SUB1 are joined by no GR conductor that model SAMPLE defines");
   }
   // SUB1's node 10 lists INNER's node 20 only through the GR that INNER defines
   // (paths lead to descendants only, so INNER cannot name SUB1's node).
@@ -228,9 +240,9 @@ TEST_F(AcdsTree, ConductorPairsMustNameAGrOfTheHoldingModel) {
     sub1.submodels.push_back(child("INNER"));
     d.root.submodels = {sub1};
     write_acd(d);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(open(), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "STOP (acds)CreateRadiativeConductorMaps\n");
+    expect_stop("(acds)CreateRadiativeConductorMaps", "No radiative conductor of the model between the nodes",
+                "/Submodels/SUB1/ModelData/TimeDependent/RadiativeConductors/NodePairs record 1: node 10 of SUB1 and "
+                "node 20 of INNER are joined by no GR conductor that model SUB1 defines");
   }
 }
 
@@ -260,7 +272,11 @@ TEST_F(AcdsTree, BrokenFilesAreRefusedWithTheirMessage) {
       {2,
        {fault_set("Mission/Times[1]", std::numeric_limits<double>::infinity())},
        "/Mission/Times: entry 2 is not a finite number"},
-      {2, {fault_set("Mission/Times[2]", 20.0)}, "/Mission/Times: entry 3 (20) is before the entry before it (50)"},
+      {2, {fault_set("Mission/Times[2]", 20.0)}, "/Mission/Times: entry 3 (20) is not after the entry before it (50)"},
+      {2, {fault_set("Mission/Times[2]", 50.0)}, "/Mission/Times: entry 3 (50) is not after the entry before it (50)"},
+      {2,
+       {fault_set("Mission/Times[0]", 0.0), fault_set("Mission/Times[1]", 0.0), fault_set("Mission/Times[2]", 0.0)},
+       "/Mission/Times: entry 2 (0) is not after the entry before it (0)"},
       {2, {fault_set("Mission@period", 0.0)}, "/Mission: attribute period is 0, it must be greater than 0"},
       {2, {fault_set("Mission@period", -5.0)}, "/Mission: attribute period is -5, it must be greater than 0"},
       {2, {fault_omit("Mission@period")}, "/Mission: attribute period is missing"},
@@ -282,6 +298,19 @@ TEST_F(AcdsTree, BrokenFilesAreRefusedWithTheirMessage) {
        {fault_set("ModelData/NodeList@count", std::int64_t{10})},
        "/ModelData/NodeList: holds 3 entries, 10 are needed"},
       {2, {fault_set("ModelData/NodeList@count", std::int64_t{-1})}, "/ModelData/NodeList: attribute count is -1"},
+      // Counts far beyond the data are refused before anything is sized by them.
+      {2,
+       {fault_set("ModelData/NodeList@count", std::int64_t{2147483647})},
+       "/ModelData/NodeList: holds 3 entries, 2147483647 are needed"},
+      {2,
+       {fault_set("ModelData/TimeDependent/SolarFluxes@count", std::int64_t{2000000000})},
+       td + "SolarFluxes/Nodes: holds 1 entries, 2000000000 are needed"},
+      {2,
+       {fault_set("ModelData/TimeDependent/RadiativeConductors@count", std::int64_t{2000000000})},
+       td + "RadiativeConductors/NodePairs: holds 2 records, 2000000000 are needed"},
+      {4,
+       {fault_set("Mission@numberOfWavebands", std::int64_t{2147483646})},
+       "/Mission/Wavebands: holds 3 entries, 2147483647 are needed"},
       {2,
        {fault_retype("ModelData/NodeList@count", acd::ElementType::Real)},
        "/ModelData/NodeList: attribute count is not an integer"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,64 @@ TEST_F(AcdsUpdate, ARowThatCannotBeReadEndsTheRunNamingTheDataset) {
       "Cannot read ACD dataset@@Dataset: /ModelData/TimeDependent/AlbedoFluxes/Values<NL>ACD file: "
       "SAMPLE.acd@",
       4, 1, "(acds)Load2DDatasetRowDble");
+}
+
+// A load or conductor value that is not a finite number ends the run where
+// its row (or the static list) is read, naming the dataset, the row, the entry
+// and the node.
+TEST_F(AcdsUpdate, ValuesThatAreNotFiniteEndTheRunWhereTheyAreRead) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string td = "/ModelData/TimeDependent/";
+  struct Case {
+    std::int32_t case_type;
+    std::string ref;
+    double value;
+    double timem;  // the first update that reads the row; < -1e9: the static load
+    std::string routine, where;
+  };
+  const std::vector<Case> cases = {
+      {2, "ModelData/TimeDependent/SolarFluxes/Values[1]", inf, 25.0, "(acds)Load2DDatasetRowDble",
+       td + "SolarFluxes/Values, time row 2 (time 50), entry 1: Node 3 in main model"},
+      {2, "ModelData/TimeDependent/AlbedoFluxes/Values[5]", nan, 75.0, "(acds)Load2DDatasetRowDble",
+       td + "AlbedoFluxes/Values, time row 3 (time 100), entry 2: Node 2 in main model"},
+      {3, "ModelData/TimeDependent/RadiativeConductors/Values[3]", -inf, 25.0, "(acds)Load2DDatasetRowDble",
+       td + "RadiativeConductors/Values, time row 2 (time 50), entry 2: the conductor from Node 2 in main model "
+            "to Node 10 in model SUB1 (SAMPLE:SUB1)"},
+      {4, "ModelData/TimeDependent/RadiativeConductors/Values[5]", nan, 25.0, "(acds)Load3DTdDatasetRowDble",
+       td + "RadiativeConductors/Values, time row 2 (time 50), entry 1 band 2: the conductor from Node 1 in main "
+            "model to Node 2 in main model"},
+      {2, "ModelData/Static/SolarFluxes[1]", nan, -2e9, "(acds)staticloadtree",
+       "/ModelData/Static/SolarFluxes, entry 2: Node 2 in main model"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    acds_reset_for_tests();
+    acd::Description d = sample(c.case_type);
+    d.root.arrays.reset();
+    d.root.submodels[1].arrays.reset();
+    acd::Fault f;
+    f.kind = acd::Fault::Kind::Set;
+    f.target = acd::parse_object_ref(c.ref);
+    f.value = c.value;
+    d.options.faults = {f};
+    write_acd(d);
+    ASSERT_EQ(open(), -1);
+    (void)new_frames();
+    if (c.timem < -1e9) {
+      EXPECT_EQ(run_end_status([] { acds_staticload(); }), 1);
+    } else {
+      acds_staticload();
+      if (c.timem > 25.0) at(25.0);
+      GLOR.TIMEM = c.timem;
+      EXPECT_EQ(run_end_status([] { ACDDYU(); }), 1);
+    }
+    expect_message(
+        "ACD value is not a finite number@Reading the ACD heat loads and radiative conductors@ACD file "
+        "name: SAMPLE.acd@Dataset: " +
+            c.where,
+        4, 2, c.routine);
+  }
 }
 
 }  // namespace

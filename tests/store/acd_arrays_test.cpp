@@ -16,6 +16,7 @@
 #include "store/load_seams.hpp"
 #include "tests/store/load_support.hpp"
 #include "tests/store/node_list_model.hpp"
+#include "tests/support/run_end_guard.hpp"
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
 namespace tna::testing {
@@ -100,6 +101,18 @@ class AcdArrays : public ListFixture {
   }
   static std::string refusal(const std::string& detail) {
     return "Inconsistent array data in ACD file@Initialising ACD Arrays Load@ACD file name: MODEL.acd@" + detail;
+  }
+  // The loading pass's arrays of the submodel that the walk reached end the
+  // run with the fatal message naming the submodel's group.
+  void expect_refused(const std::string& submodel, const std::string& detail) {
+    RunEndThrows guard;
+    EXPECT_EQ(run_end_status([this] { (void)arrays(); }), 1) << detail;
+    const auto frames = new_frames();
+    ASSERT_EQ(frames.size(), 1u) << detail;
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                  "Inconsistent array data in ACD file@Loading the ACD arrays of submodel " + submodel +
+                                      "@ACD file name: MODEL.acd@" + detail,
+                                  4, 3, "(acda)getarraydata"));
   }
 };
 
@@ -261,7 +274,9 @@ TEST_F(AcdArrays, MissingFileIsReportedOnceAndGivesNoArrays) {
                     "(acda)OpenFile");
 }
 
-TEST_F(AcdArrays, BrokenFilesAreRefusedWithTheirMessage) {
+// A broken group counts for nothing when the arrays are sized; when the model
+// has that submodel, the loading pass ends the run naming the group.
+TEST_F(AcdArrays, ABrokenGroupOfTheModelEndsTheLoadingPassNamingIt) {
   const std::string group = "/ModelData/Arrays";
   const std::string info = group + "/ArrayInformation";
   const std::string data = group + "/ArrayData";
@@ -338,15 +353,38 @@ TEST_F(AcdArrays, BrokenFilesAreRefusedWithTheirMessage) {
     d.options.allowLongNames = c.long_names;
     write(d);
     acda_reset_for_tests();
-    EXPECT_EQ(sizes("MODEL"), std::make_pair(0, 0)) << c.detail;
-    expect_file_error(refusal(c.detail), 3, 3, "(acda)CheckArrays");
-    // The loading pass finds no arrays, and says nothing more.
+    // The file's other groups: SUB1 (25 values, 25 words), INNER (2), EXTRA
+    // (3); or, when SUB1 is the broken one, the main model (24, 15), INNER, EXTRA.
+    const bool sub1 = c.detail.rfind(sub_arrays, 0) == 0;
+    EXPECT_EQ(sizes("MODEL"), sub1 ? std::make_pair(15, 29) : std::make_pair(25, 30)) << c.detail;
+    expect_no_message();
     acda_open("MODEL");
     acda_movenextsubmodel("MODEL", 0);
-    EXPECT_EQ(arrays().n, 0);
+    if (sub1) {
+      EXPECT_EQ(arrays().n, 2);
+      acda_movenextsubmodel("SUB1", 1);
+    }
+    expect_refused(sub1 ? "SUB1" : "MODEL", c.detail);
     acda_close();
-    expect_no_message();
   }
+}
+
+// The issue of a broken group that the model does not have: the other groups
+// are sized and loaded as if it were not there.
+TEST_F(AcdArrays, ABrokenGroupTheModelLacksHarmsNothing) {
+  acd::Description d = sample_file("MODEL");
+  d.options.faults = {set("EXTRA|ModelData/Arrays/ArrayInformation#size[0]", std::int64_t{7})};
+  write(d);
+  EXPECT_EQ(sizes("MODEL"), std::make_pair(40, 51));
+  acda_open("MODEL");
+  const std::vector<std::pair<std::string, std::int32_t>> walk = {{"MODEL", 0}, {"SUB1", 1}, {"INNER", 2}, {"SUB2", 1}};
+  const std::vector<std::int32_t> counts = {2, 2, 1, 0};
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    acda_movenextsubmodel(walk[k].first, walk[k].second);
+    EXPECT_EQ(arrays().n, counts[k]) << walk[k].first;
+  }
+  acda_close();
+  expect_no_message();
 }
 
 TEST_F(AcdArrays, FixedStringsWithOtherPaddingAndFieldOrderAreRead) {
@@ -384,21 +422,26 @@ void edit_file(const std::filesystem::path& path, const std::function<void(hid_t
   H5Fclose(f);
 }
 
+// Links that lead out of the tree, and members that are no model groups, make
+// their group unusable: refused when the model has the submodel, never read
+// otherwise. A hard link back to the root makes the tree endless: the whole
+// file is refused.
 TEST_F(AcdArrays, LinksOutOfTheTreeAreRefused) {
+  using Walk = std::vector<std::pair<std::string, std::int32_t>>;
   struct Case {
     std::function<void(hid_t)> edit;
+    Walk walk;  // the last submodel is the one refused
     std::string detail;
   };
   const std::vector<Case> cases = {
       {[](hid_t f) { H5Lcreate_external("OTHER.acd", "/", f, "/Submodels/SUB2/ModelData", H5P_DEFAULT, H5P_DEFAULT); },
+       {{"MODEL", 0}, {"SUB2", 1}},
        "/Submodels/SUB2/ModelData: is a link to another place, not an object"},
       {[](hid_t f) {
          H5Lcreate_soft("/Submodels/SUB1", f, "/Submodels/SUB2/Submodels/COPY", H5P_DEFAULT, H5P_DEFAULT);
        },
+       {{"MODEL", 0}, {"SUB2", 1}, {"COPY", 2}},
        "/Submodels/SUB2/Submodels/COPY: is a link to another place, not a model group"},
-      // A hard link back to the root makes the tree endless.
-      {[](hid_t f) { H5Lcreate_hard(f, "/", f, "/Submodels/SUB2/Submodels/LOOP", H5P_DEFAULT, H5P_DEFAULT); },
-       "model groups are nested more than 100 levels deep"},
       {[](hid_t f) {
          const hsize_t n[1] = {3};
          const hid_t s = H5Screate_simple(1, n, nullptr);
@@ -407,30 +450,42 @@ TEST_F(AcdArrays, LinksOutOfTheTreeAreRefused) {
          H5Dclose(ds);
          H5Sclose(s);
        },
+       {{"MODEL", 0}, {"SUB2", 1}, {"DATA", 2}},
        "/Submodels/SUB2/Submodels/DATA: is not a group"},
   };
   for (const Case& c : cases) {
     write(sample_file("MODEL"));
     edit_file(dir() / "MODEL.acd", c.edit);
     acda_reset_for_tests();
-    EXPECT_EQ(sizes("MODEL"), std::make_pair(0, 0));
-    const auto frames = new_frames();
-    ASSERT_EQ(frames.size(), 1u) << c.detail;
-    if (c.detail.rfind("model groups", 0) != 0) {
-      EXPECT_EQ(frames[0], frame_of(FrameKind::Errnew, refusal(c.detail), 3, 3, "(acda)CheckArrays"));
-    } else {
-      const std::string all = join_lines(frames[0]);
-      // The deep path is shortened in the message.
-      const std::string path = "/Submodels/SUB2/Submodels/LOOP";
-      std::string deep;
-      for (int k = 0; k < 50; ++k) deep += path;
-      deep += "/Submodels/EXTRA";
-      EXPECT_EQ(frames[0],
-                frame_of(FrameKind::Errnew,
-                         refusal(deep.substr(0, 60) + "..." + deep.substr(deep.size() - 140) + ": " + c.detail), 3, 3,
-                         "(acda)CheckArrays"));
+    EXPECT_EQ(sizes("MODEL"), std::make_pair(40, 54)) << c.detail;
+    expect_no_message();
+    acda_open("MODEL");
+    for (std::size_t k = 0; k + 1 < c.walk.size(); ++k) {
+      acda_movenextsubmodel(c.walk[k].first, c.walk[k].second);
+      (void)arrays();
     }
+    expect_no_message();
+    acda_movenextsubmodel(c.walk.back().first, c.walk.back().second);
+    expect_refused(c.walk.back().first, c.detail);
+    acda_close();
   }
+
+  write(sample_file("MODEL"));
+  edit_file(dir() / "MODEL.acd",
+            [](hid_t f) { H5Lcreate_hard(f, "/", f, "/Submodels/SUB2/Submodels/LOOP", H5P_DEFAULT, H5P_DEFAULT); });
+  acda_reset_for_tests();
+  EXPECT_EQ(sizes("MODEL"), std::make_pair(0, 0));
+  const auto frames = new_frames();
+  ASSERT_EQ(frames.size(), 1u);
+  // The deep path is shortened in the message.
+  const std::string path = "/Submodels/SUB2/Submodels/LOOP";
+  std::string deep;
+  for (int k = 0; k < 50; ++k) deep += path;
+  deep += "/Submodels/EXTRA";
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Errnew,
+                                refusal(deep.substr(0, 60) + "..." + deep.substr(deep.size() - 140) +
+                                        ": model groups are nested more than 100 levels deep"),
+                                3, 3, "(acda)CheckArrays"));
 }
 
 TEST_F(AcdArrays, LoadingNeverDeliversMoreThanWasSized) {
@@ -444,12 +499,9 @@ TEST_F(AcdArrays, LoadingNeverDeliversMoreThanWasSized) {
   acda_movenextsubmodel("MODEL", 0);
   EXPECT_EQ(arrays().n, 2);
   acda_movenextsubmodel("SUB1", 1);
-  EXPECT_EQ(arrays().n, 0);
-  expect_file_error(
-      "Inconsistent array data in ACD file@Loading the ACD arrays of submodel SUB1@ACD file name: MODEL.acd@"
-      "/Submodels/SUB1: the file now holds more array values than were counted when the arrays were sized (24 "
-      "values, 15 descriptor words)",
-      3, 3, "(acda)getarraydata");
+  expect_refused("SUB1",
+                 "/Submodels/SUB1: the file now holds more array values than were counted when the arrays were sized "
+                 "(24 values, 15 descriptor words)");
   acda_close();
 }
 
@@ -464,11 +516,10 @@ TEST_F(AcdArrays, SizesThatWouldOverflowTheCountsAreRefused) {
       "ACD file arrays too large@Sizing the user arrays@ACD file name: MODEL.acd@40 descriptor words "
       "and 54 real values do not fit beside those of the model data file",
       3, 5, "(acda)SizeArrays");
-  // The loading pass then delivers nothing.
+  // The loading pass then ends the run at the first group with arrays.
   acda_open("MODEL");
   acda_movenextsubmodel("MODEL", 0);
-  EXPECT_EQ(arrays().n, 0);
-  new_frames();
+  expect_refused("MODEL", "/: the file's arrays were refused as too large when the arrays were sized");
   acda_close();
   // One value less fits.
   FLAGS.NumRealArrayElements = 2147483647 - 54;
@@ -617,22 +668,21 @@ TEST_F(AcdModelLoad, MissingFileIsReportedAndTheLoadGoesOn) {
   EXPECT_EQ(entry("REAL5", 5), (std::vector<std::int32_t>{2, 0, 0, 1, 5}));
 }
 
-TEST_F(AcdModelLoad, BrokenFileIsRefusedOnceAndTheLoadGoesOn) {
+TEST_F(AcdModelLoad, ABrokenGroupOfTheModelEndsTheLoad) {
   const mdb::ModelDescription d = model();
   acd::Description file = model_file(d.model_name);
   file.options.faults = {set("SUB1|ModelData/Arrays/ArrayInformation#size[1]", std::int64_t{7})};
   acd::write_acd(file, dir() / "ACD_MODEL.acd");
   prepare_with_sizing(d);
   write(d);
-  ASSERT_EQ(load(), 0) << printed();
+  EXPECT_EQ(load(), kEnded) << printed();
   const auto all = frames(printed());
   ASSERT_EQ(all.size(), 1u) << printed();
-  EXPECT_EQ(all[0], expected_frame(FrameKind::Errnew,
-                                   "Inconsistent array data in ACD file@Initialising ACD Arrays Load@ACD file name: "
-                                   "ACD_MODEL.acd@/Submodels/SUB1/ModelData/Arrays: the array sizes add up to 26, "
-                                   "numberOfArrayValues is 25",
-                                   3, 3, "(acda)CheckArrays"));
-  EXPECT_EQ(entry("PAIRS", 3), (std::vector<std::int32_t>{2, 0, 3}));  // nothing from the file
+  EXPECT_EQ(all[0], expected_frame(FrameKind::Seterx,
+                                   "Inconsistent array data in ACD file@Loading the ACD arrays of submodel SUB1@ACD "
+                                   "file name: ACD_MODEL.acd@/Submodels/SUB1/ModelData/Arrays: the array sizes add up "
+                                   "to 26, numberOfArrayValues is 25",
+                                   4, 3, "(acda)getarraydata"));
 }
 
 // The sizing pass counts every model group of the file; a group the model has
@@ -642,8 +692,10 @@ TEST_F(AcdModelLoad, ChildGroupsTheModelLacksAreCountedButNotLoaded) {
   struct Variant {
     const char* what;
     bool rename;  // SUB1's group under another name, else an extra child group
+    bool broken;  // the extra child group is inconsistent: it counts for nothing
   };
-  for (const Variant v : {Variant{"an extra child group", false}, Variant{"a renamed child group", true}}) {
+  for (const Variant v : {Variant{"an extra child group", false, false}, Variant{"a renamed child group", true, false},
+                          Variant{"a broken extra child group", false, true}}) {
     SCOPED_TRACE(v.what);
     store_reset_for_tests();
     make_run_end_throw();
@@ -658,10 +710,11 @@ TEST_F(AcdModelLoad, ChildGroupsTheModelLacksAreCountedButNotLoaded) {
     } else {
       file.root.submodels.push_back(ghost);
     }
+    if (v.broken) file.options.faults = {set("GHOST|ModelData/Arrays/ArrayInformation#size[0]", std::int64_t{7})};
     acd::write_acd(file, dir() / "ACD_MODEL.acd");
     prepare_with_sizing(d);
-    // The sizes include the group that is not loaded.
-    EXPECT_EQ(FLAGS.NumRealArrayElements, 3 + 24 + 1 + (v.rename ? 25 : 28));
+    // The sizes include a sound group that is not loaded.
+    EXPECT_EQ(FLAGS.NumRealArrayElements, 3 + 24 + 1 + (v.rename || v.broken ? 25 : 28));
     write(d);
     ASSERT_EQ(load(), 0) << printed();
     EXPECT_EQ(frames(printed()).size(), 0u) << printed();

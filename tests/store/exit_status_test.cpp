@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,10 @@ std::vector<ExitCase> exit_cases() {
   std::vector<ExitCase> c;
   c.push_back({"missing file",
                [](S&) {},
-               {},
+               {{FrameKind::Errnew,
+                 "Model data file not found@Loading the model@File name = \"CHAINMOD.MDB\"@It is looked for in the "
+                 "current folder",
+                 1, 1, "SCOMLD"}},
                {"", " *** PROGRAM FAILS TO FIND OR LOAD FROM DATABASE ***",
                 "       *** CONTACT TELKAR CENTRAL SUPPORT ***", "", ""}});
   c.push_back({"version 19",
@@ -161,6 +165,27 @@ std::vector<ExitCase> exit_cases() {
                {failure("LOADC1", "List 35 (node-copy list) does not fit its array" + kWhere +
                                       "The item holds 10 values; the model's sizes leave room for 4 in all"),
                 stage("SKIP LIST 35", 2)}});
+  // A node-copy list whose item header gives no values reads as an empty
+  // item: refused, since an absent list would lose the group.
+  for (const std::int32_t length : {0, -4, std::numeric_limits<std::int32_t>::min()}) {
+    c.push_back({"node-copy list with an item length of 0 or less",
+                 [length](S& s) {
+                   mdb::NodeCopyGroup g;
+                   g.source = {"", 1};
+                   g.destinations = {{"", 2}};
+                   s.desc.node_copy_groups = {g};
+                   mdb::WriteOptions o;
+                   mdb::ItemEdit e;
+                   e.list = 35;
+                   e.length = length;
+                   o.faults.item_edits = {e};
+                   s.write(o);
+                 },
+                 {failure("LOADC1", "List 35 (node-copy list) holds 0 values where 4 are expected" + kWhere +
+                                        "The list starts with its two header items (twice its item count, the "
+                                        "number of groups); an empty list is 4, 0, 0, 0"),
+                  stage("SKIP LIST 35", 1)}});
+  }
   c.push_back({"list 245",
                [](S& s) {
                  mdb::WriteOptions o;
@@ -168,20 +193,22 @@ std::vector<ExitCase> exit_cases() {
                  s.write(o);
                },
                {fatal("LOADB ", 5, "Error in reading model CHAINMOD                (  1)@MARKER BLOCK  Zerror = **")}});
-  c.push_back({"file cut inside a record",
-               [](S& s) {
-                 const std::int64_t data3 = s.record_index(mdb::RecordKind::ItemData, 3);
-                 mdb::WriteOptions o;
-                 o.faults.truncate_at =
-                     mdb::write_model_file(s.desc, s.path()).records[static_cast<std::size_t>(data3)].offset + 12;
-                 s.write(o);
-               },
-               {{FrameKind::Errnew,
-                 "File input error has occurred@Reading double precision data from the model data file@Try "
-                 "pre-processing again@File name = \"CHAINMOD.MDB\",  Unit no.= 10,  C++ I/O error =7011<NL>For an "
-                 "explanation: see your C++ Manual",
-                 1, 1, "Dbqrdd"}},
-               {" @@@@ Unrecoverable error condition in module Dbqrdd @@@@"}});
+  c.push_back(
+      {"file cut inside a record",
+       [](S& s) {
+         const std::int64_t data3 = s.record_index(mdb::RecordKind::ItemData, 3);
+         mdb::WriteOptions o;
+         o.faults.truncate_at =
+             mdb::write_model_file(s.desc, s.path()).records[static_cast<std::size_t>(data3)].offset + 12;
+         s.write(o);
+       },
+       {{FrameKind::Errnew,
+         "File input error has occurred@Reading double precision data from the model data file@Try "
+         "pre-processing again@File name = \"CHAINMOD.MDB\",  Unit no.= 10,  C++ I/O error =7011 (record runs past "
+         "the end of the file)<NL>For an "
+         "explanation: see your C++ Manual",
+         1, 1, "Dbqrdd"}},
+       {" @@@@ Unrecoverable error condition in module Dbqrdd @@@@"}});
   c.push_back({"corrupt frame",
                [](S& s) {
                  mdb::WriteOptions o;
@@ -202,7 +229,7 @@ std::vector<ExitCase> exit_cases() {
   c.push_back({"a list with a value too few",
                [](S& s) {
                  mdb::WriteOptions o;
-                 o.faults.item_edits = {{1, 3, 1, {}, {}}};
+                 o.faults.item_edits = {{1, 3, 1, {}, {}, {}}};
                  s.write(o);
                },
                {failure("LOADE ", "List 3 (capacitances) holds 3 values where 4 are expected" + kWhere +
@@ -211,7 +238,7 @@ std::vector<ExitCase> exit_cases() {
   c.push_back({"an item with another id",
                [](S& s) {
                  mdb::WriteOptions o;
-                 o.faults.item_edits = {{1, 14, 0, 99, {}}};
+                 o.faults.item_edits = {{1, 14, 0, 99, {}, {}}};
                  s.write(o);
                },
                {failure("LOADF ", "Unexpected item where list 14 (linear conductors) belongs" + kWhere +
@@ -298,7 +325,7 @@ std::vector<ExitCase> exit_cases() {
                  }
                  // A file whose radiative lists leave the view-factor conductors out.
                  mdb::WriteOptions o;
-                 o.faults.item_edits = {{1, 15, 6, {}, {}}, {1, 19, 6, {}, {}}};
+                 o.faults.item_edits = {{1, 15, 6, {}, {}, {}}, {1, 19, 6, {}, {}, {}}};
                  s.desc.sizes.flag_words[4] = 1;  // NumRadiativeConds: the radiative conductor alone
                  s.write(o);
                },

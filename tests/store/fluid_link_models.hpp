@@ -379,8 +379,10 @@ inline mdb::ModelDescription random_fluid_model(std::uint32_t seed) {
     std::vector<std::pair<int, int>> links;
     for (int k = 0, count = nf > 0 ? below(2 * nf + 1) : 0; k < count; ++k) links.push_back({below(nf), below(nf)});
     std::stable_sort(links.begin(), links.end(), [](auto x, auto y) { return x.first < y.first; });
-    for (auto [p, q] : links)
+    for (auto [p, q] : links) {
+      if (p == q) continue;  // a link joins two nodes
       s.mass_flow_links.push_back(flow(here(fn[static_cast<std::size_t>(p)]), here(fn[static_cast<std::size_t>(q)])));
+    }
   }
   // Each submodel's parent is the main model or the submodel before it, which
   // keeps the depth-first order the flat order.
@@ -411,6 +413,7 @@ inline mdb::ModelDescription random_fluid_model(std::uint32_t seed) {
     if (*a->submodel == path[static_cast<std::size_t>(holder)] &&
         *b->submodel == path[static_cast<std::size_t>(holder)])
       continue;
+    if (a->submodel == b->submodel && a->node == b->node) continue;
     flat[static_cast<std::size_t>(holder)].mass_flow_links.push_back(flow(*a, *b));
   }
   for (int k = 0, count = below(8); k < count; ++k) {

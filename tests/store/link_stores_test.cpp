@@ -9,6 +9,8 @@
 
 #include "store/list_loaders.hpp"
 #include "store/massflow_links.hpp"
+#include "store/pcs_fluid.hpp"
+#include "store/pcs_fluid_view.hpp"
 #include "tests/store/fluid_link_models.hpp"
 #include "tests/store/load_support.hpp"
 
@@ -124,6 +126,35 @@ TEST_F(LinkStoresTest, SfunpkSkipsExcludedThermalNeighboursOnlyInConductorSectio
     for (const Entry& e : fluid_walk(f, 1)) links.push_back({1, e});
     EXPECT_EQ(walk(0, f), links);
   }
+}
+
+// The solvers' view of the fluid store gives, per fluid node and section, the
+// entries the store's walk finds, in its order; a block that is not in one
+// piece is an unrecoverable error of the store.
+TEST_F(LinkStoresTest, TheFluidViewHoldsTheEntriesTheWalkFinds) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    fresh();
+    ASSERT_EQ(load_model(random_fluid_model(seed)), 0) << printed();
+    const FluidStoreView view;
+    ASSERT_EQ(view.nodes(), FLAGS.NumFluidNodes);
+    for (std::int32_t f = 1; f <= FLAGS.NumFluidNodes; ++f) {
+      std::vector<Entry> seen[5];
+      for (const PcsEntry e : view.links(f)) seen[1].push_back({e.neighbour, e.conductor});
+      for (const PcsSection s : {kSectionLinear, kSectionRadiative, kSectionFluidic})
+        for (const PcsEntry e : view.section(f, s)) seen[s + 1].push_back({e.neighbour, e.conductor});
+      for (int k = 1; k <= 4; ++k) EXPECT_EQ(seen[k], fluid_walk(f, k)) << "fluid node " << f << " section " << k;
+      EXPECT_EQ(view.internal_index(f), FLAGS.NumThermalNodes + f);
+    }
+    if (HasFailure()) break;
+  }
+  // A jump that does not name the word behind it (a section in pieces).
+  const std::int32_t start = gar_pcsptrsfluid(1);
+  std::int32_t p = start;
+  while (gar_pcsfluid(p) > 0) p += 2;
+  gar_pcsfluid(p) -= 1;
+  EXPECT_EQ(run_end_status([] { (void)FluidStoreView().section(1, kSectionFluidic); }), 1);
+  EXPECT_NE(printed().find("SFUNPK"), std::string::npos);
 }
 
 // ---- hand-worked fixtures of the conductor links ----

@@ -251,7 +251,7 @@ TEST_F(LoadSeamsTest, MainModelWithoutNodeCopyListHasTheEmptyList) {
 TEST_F(LoadSeamsTest, MainModelControlConstantsOfTheWrongLengthAreIgnoredWithAWarning) {
   mdb::ModelDescription d = chain_model("SHORTCC", 2);
   mdb::WriteOptions o;
-  o.faults.item_edits = {{1, 68, 1, {}, {}}};
+  o.faults.item_edits = {{1, 68, 1, {}, {}, {}}};
   ASSERT_EQ(load_model(d, o), 0) << printed();
   EXPECT_EQ(GLOR.TABS, 0.0);  // nothing stored
   EXPECT_TRUE(

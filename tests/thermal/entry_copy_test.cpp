@@ -1,5 +1,6 @@
-// The solutions' private copy of the compact store against the sums taken
-// over the store itself, and the model's changes to conductor values,
+// The solutions' private copies of the compact thermal store and of the fluid
+// store against the sums taken over the stores themselves, and the model's
+// changes to conductor values,
 // conductor activity and node status as the forward-backward and explicit
 // solutions see them through it.
 #include "thermal/entry_copy.hpp"
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "runtime/text.hpp"
+#include "store/pcs_fluid.hpp"
+#include "store/pcs_view.hpp"
 #include "tests/thermal/methods_models.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/method_sums.hpp"
@@ -28,19 +31,28 @@ namespace {
 
 class EntryCopySums : public ThermalFixture {
  protected:
-  // The seven-node network with a fluid neighbour (linear and radiative) and
-  // node 8 copying node 1 (their conductor joins the group to itself).
+  // The seven-node network with two fluid nodes joined by a mass-flow link
+  // (linear, radiative and fluidic conductors to thermal nodes, fluidic ones
+  // in both directions) and node 8 copying node 1 (their conductor joins the
+  // group to itself; node 8's conductor to fluid node 101 names node 1).
   void build_network() {
     TestModel m = seven_node_network();
     TestSubmodel& s = m.submodels[0];
-    s.fluid_nodes = {100};
+    s.fluid_nodes = {100, 101};
+    s.mass_flow_links = {{100, 101}};
     s.linear.push_back(test_conductor(1, 100, 0.25));
     s.nodes.push_back(method_node(8, 20.0, 40.0));
     s.linear.push_back(test_conductor(1, 8, 9.0));
     m.node_copies = {{{1, 1}, {{1, 8}}}};
     s.radiative.push_back(test_conductor(5, 100, 0.35));
+    s.linear.push_back(test_conductor(8, 101, 0.6));
+    s.linear.push_back(test_conductor(4, 101, 1.1));
+    s.radiative.push_back(test_conductor(6, 101, 0.45));
+    s.fluidic.push_back(test_conductor(100, 2, 0.7));  // into node 2: no heat into fluid node 100
+    s.fluidic.push_back(test_conductor(3, 101, 0.8));  // into fluid node 101
     build(m);
     gar_fluidnodetemps(1) = 12.5;
+    gar_fluidnodetemps(2) = -4.0;
     const auto size = [](std::int32_t n) { return static_cast<std::size_t>(std::max(n, 1)); };
     d_.assign(size(FLAGS.NumThermalNodes), 0);
     db_.assign(size(FLAGS.NumThermalNodes), 0);
@@ -58,29 +70,88 @@ class EntryCopySums : public ThermalFixture {
     return m;
   }
 
-  void rebuild(EntryCopy& copy) {
+  template <class Copy>
+  void rebuild(Copy& copy) {
     const SumMasks m = masks();
     SLOGST2(Vec<std::int32_t>(d_.data(), static_cast<std::int64_t>(d_.size())), m.fluidic, m.linear, m.radiative, m.db);
     copy.fold(m.linear, m.radiative, m.fluidic, m.db);
   }
 
-  // Every node's sums through the copy equal, bit for bit, those over the store.
+  // Every thermal node's sums through the copy equal, bit for bit, those over the store.
   void expect_same_sums(const EntryCopy& copy, const std::string& label) {
     const SumMasks m = masks();
     const double stefan = 5.6704e-8, tabs = 273.15;
     const Vec<double> temps = gar_thermalnodetemps.vec();
     for (std::int32_t i = 1; i <= FLAGS.NumThermalNodes; ++i) {
       const AbsSums4 want = S1GSUM(m, i, stefan, temps, tabs);
-      const AbsSums4 got = copy.abs_sums(i, temps.data(), stefan, tabs);
+      const AbsSums4 got = copy.abs_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs);
       EXPECT_EQ(got.a, want.a) << label << " node " << i;
       EXPECT_EQ(got.b, want.b) << label << " node " << i;
       EXPECT_EQ(got.r, want.r) << label << " node " << i;
       EXPECT_EQ(got.r4, want.r4) << label << " node " << i;
       double g_want = 0.0, gt_want = 0.0, g_got = -1.0, gt_got = -1.0;
       S4GSUM(m.fluidic, m.linear, m.radiative, m.db, i, stefan, temps, tabs, g_want, gt_want);
-      copy.linearised_sums(i, temps.data(), stefan, tabs, g_got, gt_got);
+      copy.linearised_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs, g_got, gt_got);
       EXPECT_EQ(g_got, g_want) << label << " node " << i;
       EXPECT_EQ(gt_got, gt_want) << label << " node " << i;
+    }
+  }
+
+  // Every fluid node's sums through the fluid copy, against a working copy of
+  // the fluid temperatures, equal the sums written out over the fluid store's
+  // walk (SFUNPK): active conductors to thermal neighbours of status "D" or
+  // "B", fluidic ones only with a positive number; A and B over the linear
+  // then the fluidic entries, R and R4 over the radiative ones; the
+  // linearised sums radiative, linear, then fluidic.
+  void expect_same_fluid_sums(const FluidEntryCopy& copy, const std::vector<double>& fluid, const std::string& label) {
+    const SumMasks m = masks();
+    const double stefan = 5.6704e-8, tabs = 273.15;
+    const Vec<double> temps = gar_thermalnodetemps.vec();
+    for (std::int32_t f = 1; f <= FLAGS.NumFluidNodes; ++f) {
+      std::vector<PcsEntry> sections[5];
+      std::int32_t section = 0, cursor = 0, number = 0, neighbour = 0;
+      do {
+        SFUNPK(1, f, gar_thermalnodestatuses.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), section, cursor, number,
+               neighbour);
+        if (cursor != 0) sections[section].push_back({neighbour, number});
+      } while (cursor != 0);
+      const auto on = [&](const PcsEntry& e, const Vec<std::int32_t>& mask) {
+        return e.conductor > 0 && m.db(e.neighbour) != 0 && mask(e.conductor) != 0;
+      };
+      const double ti = fluid[static_cast<std::size_t>(f - 1)] + tabs;
+      AbsSums4 want;
+      double g_want = 0.0, gt_want = 0.0;
+      for (const PcsEntry& e : sections[3]) {
+        if (!on(e, m.radiative)) continue;
+        const double g = gar_radiativeconds(e.conductor), tj = temps(e.neighbour) + tabs;
+        want.r += g;
+        const double sq = tj * tj;
+        want.r4 += g * (sq * sq);
+        const double h = stefan * g * (ti * ti + tj * tj) * (ti + tj);
+        g_want += h;
+        gt_want += h * temps(e.neighbour);
+      }
+      want.r *= stefan;
+      want.r4 *= stefan;
+      for (const int k : {2, 4}) {
+        for (const PcsEntry& e : sections[k]) {
+          if (!on(e, k == 2 ? m.linear : m.fluidic)) continue;
+          const double g = k == 2 ? gar_linearconds(e.conductor) : gar_fluidicconds(e.conductor);
+          want.a += g;
+          want.b += g * (temps(e.neighbour) + tabs);
+          g_want += g;
+          gt_want += g * temps(e.neighbour);
+        }
+      }
+      const AbsSums4 got = copy.abs_sums(f, temps.data(), fluid.data(), stefan, tabs);
+      EXPECT_EQ(got.a, want.a) << label << " fluid node " << f;
+      EXPECT_EQ(got.b, want.b) << label << " fluid node " << f;
+      EXPECT_EQ(got.r, want.r) << label << " fluid node " << f;
+      EXPECT_EQ(got.r4, want.r4) << label << " fluid node " << f;
+      double g_got = -1.0, gt_got = -1.0;
+      copy.linearised_sums(f, temps.data(), fluid.data(), stefan, tabs, g_got, gt_got);
+      EXPECT_EQ(g_got, g_want) << label << " fluid node " << f;
+      EXPECT_EQ(gt_got, gt_want) << label << " fluid node " << f;
     }
   }
 
@@ -89,8 +160,12 @@ class EntryCopySums : public ThermalFixture {
 
 TEST_F(EntryCopySums, EqualTheStoreSumsUnderEveryMaskAndAfterValueChanges) {
   build_network();
+  ASSERT_EQ(FLAGS.NumFluidNodes, 2);
   EntryCopy copy;
   copy.build();
+  FluidEntryCopy fluid_copy;
+  fluid_copy.build();
+  std::vector<double> fluid_work = {31.0, -7.5};  // a solution's working copy, not gar_fluidnodetemps
   struct Case {
     const char* label;
     std::function<void()> change;  // what the model changes before the masks are rebuilt
@@ -107,29 +182,47 @@ TEST_F(EntryCopySums, EqualTheStoreSumsUnderEveryMaskAndAfterValueChanges) {
          text_assign(gar_thermalnodestatuses(6), "X");
          text_assign(gar_fluidiccondacts(1), "N");
        }},
+      {"node 3 off, linear 9 and fluidic 3 inactive",
+       [] {
+         text_assign(gar_thermalnodestatuses(3), "X");
+         text_assign(gar_linearcondacts(9), "N");
+         text_assign(gar_fluidiccondacts(3), "N");
+       }},
       {"node 4 a boundary, all active again",
        [] {
          text_assign(gar_thermalnodestatuses(4), "B");
          text_assign(gar_thermalnodestatuses(6), "B");
+         text_assign(gar_thermalnodestatuses(3), "D");
          for (std::int64_t k = 1; k <= FLAGS.NumLinearConds; ++k) text_assign(gar_linearcondacts(k), "A");
          for (std::int64_t k = 1; k <= FLAGS.NumRadiativeConds; ++k) text_assign(gar_radiativecondacts(k), "A");
-         text_assign(gar_fluidiccondacts(1), "A");
+         for (std::int64_t k = 1; k <= FLAGS.NumFluidicConds; ++k) text_assign(gar_fluidiccondacts(k), "A");
        }},
   };
   for (const Case& c : cases) {
     c.change();
     rebuild(copy);
+    rebuild(fluid_copy);
     expect_same_sums(copy, c.label);
+    expect_same_fluid_sums(fluid_copy, fluid_work, c.label);
     // New temperatures and conductor values: the values are taken again only
     // on request, and then match.
     for (std::int64_t i = 1; i <= FLAGS.NumThermalNodes; ++i) gar_thermalnodetemps(i) += 3.25 * static_cast<double>(i);
+    for (std::int64_t j = 1; j <= FLAGS.NumFluidNodes; ++j) gar_fluidnodetemps(j) -= 1.5;
+    for (double& t : fluid_work) t += 2.75;
     gar_linearconds(1) *= 1.5;
+    gar_linearconds(10) *= 0.75;  // (4, 101)
     gar_radiativeconds(2) *= 0.5;
-    gar_fluidicconds(1) += 0.125;  // read directly in every sum
+    gar_radiativeconds(5) *= 1.25;  // (6, 101)
+    gar_fluidicconds(1) += 0.125;   // read directly in every sum
+    gar_fluidicconds(3) += 0.25;
     copy.refresh_values();
+    fluid_copy.refresh_values();
     expect_same_sums(copy, std::string(c.label) + ", new values");
+    expect_same_fluid_sums(fluid_copy, fluid_work, std::string(c.label) + ", new values");
     copy.refresh_values();  // nothing changed: the values stay
+    fluid_copy.refresh_values();
     expect_same_sums(copy, std::string(c.label) + ", refreshed twice");
+    expect_same_fluid_sums(fluid_copy, fluid_work, std::string(c.label) + ", refreshed twice");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,46 +36,6 @@ class SolutionFrameTest : public ThermalFixture {
     s.linear = {test_conductor(1, 2, 1.0)};
     m.submodels = {s};
     build(m);
-  }
-
-  // User arrays of the given types and values (one dimension each), with a
-  // descriptor look-up that reads their information entries.
-  void make_arrays(const std::vector<std::pair<int, std::vector<double>>>& arrays) {
-    std::int64_t values = 0;
-    for (const auto& a : arrays) values += static_cast<std::int64_t>(a.second.size());
-    const auto n = static_cast<std::int64_t>(arrays.size());
-    gar_arrayinfolist.allocate(5 * n);
-    gar_arrayinfopointers.allocate(n);
-    gar_arrayvaluesreal.allocate(values);
-    FLAGS.NumAllArrays = static_cast<std::int32_t>(n);
-    std::int32_t next = 1;
-    for (std::int64_t k = 1; k <= n; ++k) {
-      const auto& a = arrays[static_cast<std::size_t>(k - 1)];
-      const auto size = static_cast<std::int32_t>(a.second.size());
-      const std::int64_t p = 5 * (k - 1) + 1;
-      gar_arrayinfopointers(k) = static_cast<std::int32_t>(p);
-      gar_arrayinfolist(p) = a.first;
-      gar_arrayinfolist(p + 1) = size;
-      gar_arrayinfolist(p + 2) = next;
-      gar_arrayinfolist(p + 3) = 1;
-      gar_arrayinfolist(p + 4) = size;
-      for (std::int32_t v = 0; v < size; ++v) gar_arrayvaluesreal(next + v) = a.second[static_cast<std::size_t>(v)];
-      next += size;
-    }
-    solution_seams().APARS = [](std::int32_t array) {
-      ArrayDescriptor d;
-      if (array < 1 || array > FLAGS.NumAllArrays) {
-        d.error_code = 402;
-        return d;
-      }
-      const std::int32_t p = gar_arrayinfopointers(array);
-      d.type_code = gar_arrayinfolist(p);
-      d.size = gar_arrayinfolist(p + 1);
-      d.first_value = gar_arrayinfolist(p + 2);
-      d.dimensions = gar_arrayinfolist(p + 3);
-      d.product = gar_arrayinfolist(p + 4);
-      return d;
-    };
   }
 
   std::vector<std::int32_t> event_list() {
@@ -161,26 +122,47 @@ TEST_F(SolutionFrameTest, LimitsExceededAtTheSmallestStepAreCountedAndWarnedAtTh
                                 2, 6, "S9Slve"));
 }
 
+// Rows in, warnings out: the Crank-Nicolson rows (numbers 3 to 8, 55
+// characters) and four rows in the fluid solutions' form (numbers 1 to 8, 60
+// characters, one reporter for all).
 TEST_F(SolutionFrameTest, TheWarningsSayUpToOrMoreThanTenPercent) {
   struct Case {
-    StepCounters counters;
+    LimitReport report;
+    std::int64_t steps;
+    std::vector<LimitRow> rows;
     std::vector<std::pair<std::string, int>> expected;
   };
+  const LimitReport crank{"SLCRNC", "S9Slve", 55};
+  const LimitReport fluid{"FLTNTS", "FLTSIT", 60};
   const Case cases[] = {
-      {{10, 0, 1, 0}, {{"SLCRNC: DTPMAX exceeded in more than 10% of time steps", 6}}},
-      {{11, 0, 1, 0}, {{"SLCRNC: DTPMAX exceeded in up to 10% of time steps", 5}}},
-      {{20, 1, 0, 5},
+      {crank,
+       10,
+       {{"RELXCA", 0, 3}, {"DTPMAX", 1, 5}, {"DTROCA", 0, 7}},
+       {{"SLCRNC: DTPMAX exceeded in more than 10% of time steps", 6}}},
+      {crank,
+       11,
+       {{"RELXCA", 0, 3}, {"DTPMAX", 1, 5}, {"DTROCA", 0, 7}},
+       {{"SLCRNC: DTPMAX exceeded in up to 10% of time steps", 5}}},
+      {crank,
+       20,
+       {{"RELXCA", 1, 3}, {"DTPMAX", 0, 5}, {"DTROCA", 5, 7}},
        {{"SLCRNC: RELXCA exceeded in up to 10% of time steps", 3},
         {"SLCRNC: DTROCA exceeded in more than 10% of time steps", 8}}},
+      {fluid,
+       30,
+       {{"RELXCA", 2, 1}, {"FRLXCA", 3, 3}, {"RELXMA", 0, 5}, {"DTPMAX", 4, 7}},
+       {{"FLTNTS: RELXCA exceeded in up to 10% of time steps", 1},
+        {"FLTNTS: FRLXCA exceeded in more than 10% of time steps", 4},
+        {"FLTNTS: DTPMAX exceeded in more than 10% of time steps", 8}}},
   };
   for (const Case& c : cases) {
     capture_print();
-    report_limit_warnings("SLCRNC", "S9Slve", c.counters, 3);
+    report_limit_warnings(c.report, c.steps, c.rows);
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), c.expected.size());
     for (std::size_t k = 0; k < frames.size(); ++k)
-      EXPECT_EQ(frames[k],
-                frame_of(FrameKind::Seterx, padded(c.expected[k].first, 55), 2, c.expected[k].second, "S9Slve"));
+      EXPECT_EQ(frames[k], frame_of(FrameKind::Seterx, padded(c.expected[k].first, c.report.width), 2,
+                                    c.expected[k].second, std::string(c.report.reporter)));
   }
 }
 
@@ -315,6 +297,89 @@ TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) 
                                          "required control constants"),
                                   4, c.number, "SLCRNC"));
     EXPECT_EQ(gar_thermalnodetemps(1), 50.0);
+  }
+}
+
+// A row with the wording of another solution: its SOLVER text, a fatal TIMEND
+// message, and texts it words literally (a misspelling, another work-space
+// wording with the shortfall over its nine blanks) in place of the built ones
+// of the same numbers; the integer and real work space tested apart.
+constexpr NumberedText kLiteral[] = {
+    {3,
+     "SLTEST: Control constant NLOOP not specified@See User Manual description of SLTEST for a list of control "
+     "connstants"},
+    {8,
+     "SLTEST: Insufficient work space@An extra           words needed: increase DYSTOR on $EXECUTION record. "
+     "See User Manual description of $EXECUTION block"},
+};
+constexpr SolutionTexts kTestTexts{
+    .routine = "SLTEST",
+    .solver = "TRFL1P",
+    .timend_severity = 4,
+    .outint_see = kOutintCommaSee,
+    .work_space_needed = kWorkSpaceCommaRecord,
+    .literal = kLiteral,
+};
+
+TEST_F(SolutionFrameTest, ARowsLiteralTextsTakeThePlaceOfTheBuiltOnes) {
+  struct Case {
+    const char* name;
+    std::function<void(SolutionFrame&)> check;
+    std::string text;
+    int severity, number;
+  };
+  const Case cases[] = {
+      {"literal required constant",
+       [](SolutionFrame& f) {
+         f.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+       },
+       std::string(kLiteral[0].text), 4, 3},
+      {"built required constant",
+       [](SolutionFrame& f) {
+         GLOI.NLOOP = 5;
+         f.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+       },
+       "SLTEST: Control constant DTIMEI not specified@See User Manual description of SLTEST for a list of required "
+       "control constants",
+       4, 4},
+      {"integer work space, built",
+       [](SolutionFrame& f) {
+         f.test_work_space(SolutionFrame::real_shortfall(10), 8);
+         f.test_work_space(SolutionFrame::int_shortfall(FLAGS.LenDynamicCore + 12), 7);
+       },
+       "SLTEST: Insufficient work space@An extra        13 words needed, increase DYSTOR on $EXECUTION record, "
+       "see User Manual description of $EXECUTION block",
+       4, 7},
+      {"real work space, literal",
+       [](SolutionFrame& f) { f.test_work_space(SolutionFrame::real_shortfall(FLAGS.LenDynamicCore + 99), 8); },
+       "SLTEST: Insufficient work space@An extra       100 words needed: increase DYSTOR on $EXECUTION record. "
+       "See User Manual description of $EXECUTION block",
+       4, 8},
+      {"TIMEND, fatal",
+       [](SolutionFrame& f) {
+         GLOR.TIMEND = GLOR.TIMEO;
+         f.check_times(1);
+       },
+       "SLTEST: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions", 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_cooling();
+    fixed_steps(10.0, 1.0);
+    GLOI.NLOOP = kUndefined;
+    set_undefined(GLOR.DTIMEI);
+    capture_print();
+    std::string solver;
+    EXPECT_EQ(run_end_status([&] {
+                SolutionFrame frame(kTestTexts);
+                solver = std::string(cc_text(GLOC.SOLVER));
+                c.check(frame);
+              }),
+              1);
+    EXPECT_EQ(solver, "TRFL1P");
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, padded(c.text), c.severity, c.number, "SLTEST"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/thermal/methods_models.hpp"
+#include "tests/thermal/solution_table.hpp"
 #include "thermal/solcyc.hpp"
 #include "thermal/solution_seams.hpp"
 
@@ -20,7 +21,8 @@ TEST_F(MethodsSolcyc, EveryMethodConvergesToThePeriodicSolution) {
   constexpr double kC = 100.0, kG = 1.0, kQ0 = 50.0, kPeriod = 200.0, kTol = 0.01;
   const double tau = kC / kG, w = 2.0 * std::numbers::pi / kPeriod;
   const double periodic0 = -kQ0 / kG * w * tau / (1.0 + w * w * tau * tau);
-  for (const char* name : {"SLFRWD", "SLFWBK", "SLCRNC", "SLGEAR", "SLGRDJ", "SLMODE"}) {
+  for (const SolutionRow& row : kThermalSolutions) {
+    const char* name = row.name;
     SCOPED_TRACE(name);
     TestModel m;
     TestSubmodel s;

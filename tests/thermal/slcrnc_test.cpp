@@ -1,5 +1,6 @@
-// The Crank-Nicolson solution against closed forms, a dense steady-state
-// Newton solve and an accurate stiff integration of the same network.
+// The Crank-Nicolson solution against closed forms and an accurate stiff
+// integration of a network (its steady state and heat balance are the
+// method contract's, tests/thermal/method_contract_test.cpp).
 #include "thermal/slcrnc.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/thermal/thermal_fixture.hpp"
+#include "tests/thermal/methods_models.hpp"
 #include "thermal/node_services.hpp"
 
 namespace tna::testing {
@@ -15,29 +16,11 @@ namespace {
 
 class Slcrnc : public ThermalFixture {};
 
-TestNode node(std::int32_t number, double t, double c, char status = 'D', double q = 0.0) {
-  TestNode n = test_node(number, status);
-  n.temperature = t;
-  n.capacitance = c;
-  n.internal_source = q;
-  return n;
-}
-
-// One node of capacitance C cooling through G to a boundary at Tb.
-TestModel cooling_model(double c, double g, double t0, double tb) {
-  TestModel m;
-  TestSubmodel s;
-  s.nodes = {node(1, t0, c), node(2, tb, 0.0, 'B')};
-  s.linear = {test_conductor(1, 2, g)};
-  m.submodels = {s};
-  return m;
-}
-
 TEST_F(Slcrnc, FixedStepsFollowTheCrankNicolsonRecurrenceAndConvergeAtSecondOrder) {
   const double c = 100.0, g = 2.0, tau = c / g, t0 = 80.0, tb = 10.0, t_end = 100.0;
   std::vector<double> errors;
   for (const double h : {4.0, 2.0, 1.0}) {
-    build(cooling_model(c, g, t0, tb));
+    build(one_node_cooling(c, g, t0, tb));
     fixed_steps(t_end, h);
     std::vector<double> after_steps;
     ModelBlocks blocks;
@@ -64,7 +47,7 @@ TEST_F(Slcrnc, RadiativeCoolingToZeroKelvinFollowsItsClosedForm) {
   const double c = 50.0, gr = 2.0, t0 = 100.0, t_end = 400.0;
   TestModel m;
   TestSubmodel s;
-  s.nodes = {node(1, t0, c), node(2, -273.15, 0.0, 'B')};
+  s.nodes = {method_node(1, t0, c), method_node(2, -273.15, 0.0, 'B')};
   s.radiative = {test_conductor(1, 2, gr)};
   m.submodels = {s};
   build(m);
@@ -90,7 +73,7 @@ TEST_F(Slcrnc, ArithmeticBalancesMeetTheirClosedForms) {
     SCOPED_TRACE(k.name);
     TestModel m;
     TestSubmodel s;
-    s.nodes = {node(1, 0.0, 0.0, 'D', k.q), node(2, tb, 0.0, 'B')};
+    s.nodes = {method_node(1, 0.0, 0.0, 'D', k.q), method_node(2, tb, 0.0, 'B')};
     if (k.g > 0) s.linear = {test_conductor(1, 2, k.g)};
     if (k.gr > 0) s.radiative = {test_conductor(1, 2, k.gr)};
     m.submodels = {s};
@@ -117,67 +100,8 @@ TEST_F(Slcrnc, ArithmeticBalancesMeetTheirClosedForms) {
   }
 }
 
-// Three nodes joined among themselves only.
-TestModel closed_model(double q) {
-  TestModel m;
-  TestSubmodel s;
-  s.nodes = {node(1, 100.0, 10.0, 'D', q), node(2, 0.0, 20.0), node(3, -50.0, 5.0)};
-  s.linear = {test_conductor(1, 2, 0.5), test_conductor(2, 3, 0.2)};
-  s.radiative = {test_conductor(1, 3, 0.3)};
-  m.submodels = {s};
-  return m;
-}
-
-TEST_F(Slcrnc, AClosedSystemConservesItsHeatAndGainsWhatItsSourceGives) {
-  for (const double q : {0.0, 7.5}) {
-    SCOPED_TRACE(q);
-    build(closed_model(q));
-    fixed_steps(60.0, 0.5);
-    const double c[3] = {10.0, 20.0, 5.0};
-    auto heat = [&] {
-      double h = 0.0;
-      for (int i = 0; i < 3; ++i) h += c[i] * gar_thermalnodetemps(i + 1);
-      return h;
-    };
-    const double before = heat();
-    ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
-    EXPECT_NEAR(heat(), before + q * 60.0, 1e-9 * std::fabs(before) + 1e-8);
-    EXPECT_GT(std::fabs(gar_thermalnodetemps(1) - 100.0), 1.0);  // heat did move
-  }
-}
-
-// Seven nodes: two boundaries, an arithmetic node, linear, radiative and one
-// fluidic conductor.
-TestModel network_model() {
-  TestModel m;
-  TestSubmodel s;
-  s.nodes = {
-      node(1, 20.0, 40.0, 'D', 15.0), node(2, 0.0, 30.0),       node(3, 10.0, 0.0, 'D', 4.0), node(4, 50.0, 25.0),
-      node(5, 5.0, 60.0, 'D', -3.0),  node(6, -40.0, 0.0, 'B'), node(7, 35.0, 0.0, 'B')};
-  s.linear = {test_conductor(1, 2, 1.5), test_conductor(1, 5, 0.7), test_conductor(2, 3, 0.8),
-              test_conductor(3, 4, 0.6), test_conductor(4, 7, 0.4), test_conductor(5, 6, 0.3)};
-  s.radiative = {test_conductor(1, 6, 0.5), test_conductor(2, 4, 0.4), test_conductor(3, 6, 0.2)};
-  s.fluidic = {test_conductor(2, 5, 0.9)};
-  m.submodels = {s};
-  return m;
-}
-
-TEST_F(Slcrnc, ANetworkReachesTheSteadyStateOfADenseNewtonSolve) {
-  const TestModel m = network_model();
-  build(m);
-  fixed_steps(20000.0, 20.0);
-  GLOR.DTMAX = 200.0;
-  GLOR.DTPMAX = 5.0;
-  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
-  const RefNetwork ref = RefNetwork::of(m.submodels[0]);
-  std::vector<double> start;
-  for (const TestNode& n : m.submodels[0].nodes) start.push_back(n.temperature);
-  const std::vector<double> steady = ref.steady(start);
-  for (std::size_t i = 0; i < steady.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), steady[i], 1e-6) << i;
-}
-
 TEST_F(Slcrnc, ATransientOfTheNetworkMatchesAnAccurateStiffIntegration) {
-  const TestModel m = network_model();
+  const TestModel m = seven_node_network();
   build(m);
   fixed_steps(200.0, 0.25);
   ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
@@ -194,14 +118,14 @@ TEST_F(Slcrnc, ANodeCopyGroupBehavesLikeItsSourceAloneAndItsSelfConductorCarries
   // Node 2 copies node 1; the conductor (1, 2) joins the group to itself.
   TestModel copied;
   TestSubmodel s;
-  s.nodes = {node(1, 90.0, 30.0), node(2, 90.0, 30.0), node(3, 0.0, 0.0, 'B')};
+  s.nodes = {method_node(1, 90.0, 30.0), method_node(2, 90.0, 30.0), method_node(3, 0.0, 0.0, 'B')};
   s.linear = {test_conductor(1, 2, 5.0), test_conductor(1, 3, 0.6)};
   s.radiative = {test_conductor(1, 2, 1.0)};
   copied.submodels = {s};
   copied.node_copies = {{{1, 1}, {{1, 2}}}};
   TestModel single;
   TestSubmodel t;
-  t.nodes = {node(1, 90.0, 30.0), node(3, 0.0, 0.0, 'B')};
+  t.nodes = {method_node(1, 90.0, 30.0), method_node(3, 0.0, 0.0, 'B')};
   t.linear = {test_conductor(1, 3, 0.6)};
   single.submodels = {t};
 
@@ -233,7 +157,7 @@ TEST_F(Slcrnc, ANodeCopyGroupBehavesLikeItsSourceAloneAndItsSelfConductorCarries
 TEST_F(Slcrnc, AFluidNeighbourActsAsAFixedNodeAtItsFluidTemperature) {
   TestModel m;
   TestSubmodel s;
-  s.nodes = {node(1, 0.0, 10.0), node(2, 0.0, 0.0, 'D')};
+  s.nodes = {method_node(1, 0.0, 10.0), method_node(2, 0.0, 0.0, 'D')};
   s.fluid_nodes = {100};
   s.linear = {test_conductor(1, 100, 2.0), test_conductor(2, 100, 1.0)};
   s.radiative = {test_conductor(1, 100, 0.5)};
@@ -250,7 +174,7 @@ TEST_F(Slcrnc, AFluidNeighbourActsAsAFixedNodeAtItsFluidTemperature) {
 TEST_F(Slcrnc, AnIsolatedNodeWithASourceEndsTheRunWithTheFramedMessage) {
   TestModel m;
   TestSubmodel s;
-  s.nodes = {node(1, 0.0, 0.0, 'D', 5.0), node(2, 0.0, 1.0), node(3, 0.0, 0.0, 'B')};
+  s.nodes = {method_node(1, 0.0, 0.0, 'D', 5.0), method_node(2, 0.0, 1.0), method_node(3, 0.0, 0.0, 'B')};
   s.linear = {test_conductor(2, 3, 1.0)};
   m.submodels = {s};
   build(m);
@@ -264,7 +188,7 @@ TEST_F(Slcrnc, AnIsolatedNodeWithASourceEndsTheRunWithTheFramedMessage) {
 }
 
 TEST_F(Slcrnc, ANonFiniteTemperatureEndsTheRunLikeOneBeyondTheLimit) {
-  build(cooling_model(10.0, 1.0, 20.0, 0.0));
+  build(one_node_cooling(10.0, 1.0, 20.0, 0.0));
   fixed_steps(10.0, 1.0);
   std::vector<std::int64_t> warned;
   solution_seams().PRTWAR = [&](std::int64_t n) { warned.push_back(n); };
@@ -285,7 +209,7 @@ TEST_F(Slcrnc, ANonFiniteTemperatureEndsTheRunLikeOneBeyondTheLimit) {
 TEST_F(Slcrnc, ANegativeFourthPowerInAnArithmeticBalanceEndsTheRunNamingTheNode) {
   TestModel m;
   TestSubmodel s;
-  s.nodes = {node(1, 20.0, 0.0, 'D', -1.0e6), node(2, 20.0, 0.0, 'B')};
+  s.nodes = {method_node(1, 20.0, 0.0, 'D', -1.0e6), method_node(2, 20.0, 0.0, 'B')};
   s.radiative = {test_conductor(1, 2, 1.0)};
   m.submodels = {s};
   build(m);
@@ -299,7 +223,7 @@ TEST_F(Slcrnc, ANegativeFourthPowerInAnArithmeticBalanceEndsTheRunNamingTheNode)
 }
 
 TEST_F(Slcrnc, AStatusChangeRaisedByTheVariablesBlockTakesEffectAtOnce) {
-  build(cooling_model(10.0, 1.0, 50.0, 0.0));
+  build(one_node_cooling(10.0, 1.0, 50.0, 0.0));
   fixed_steps(10.0, 1.0);
   double at_change = 0.0;
   bool changed = false;
@@ -325,7 +249,7 @@ TEST_F(Slcrnc, AStatusChangeRaisedByTheVariablesBlockTakesEffectAtOnce) {
 // trapezoidal recurrence of the conductance it was taken with.
 TEST_F(Slcrnc, ConductorValuesChangedBetweenStepsTakeEffectFromTheNextStep) {
   const double c = 100.0, g1 = 2.0, g2 = 7.0, t0 = 80.0, tb = 10.0, h = 1.0;
-  build(cooling_model(c, g1, t0, tb));
+  build(one_node_cooling(c, g1, t0, tb));
   fixed_steps(10.0, h);
   std::vector<double> after_steps;
   ModelBlocks blocks;

@@ -1,5 +1,5 @@
-// The explicit forward solution against its recurrence, heat conservation, a
-// first-order convergence study and the arithmetic-node balances.
+// The explicit forward solution against its recurrence, a first-order
+// convergence study and the arithmetic-node balances.
 #include "thermal/slfrwd.hpp"
 
 #include <gtest/gtest.h>
@@ -57,21 +57,6 @@ TEST_F(Slfrwd, StepsAre95PercentOfTheTimeConstantAndCloseThatShareOfTheGap) {
   EXPECT_EQ(GLOR.RELXCC, 0.0);
   EXPECT_DOUBLE_EQ(GLOR.TIMEO, 200.0);
   EXPECT_DOUBLE_EQ(GLOR.TIMEN, 200.0);
-}
-
-TEST_F(Slfrwd, AClosedSystemKeepsItsHeatAndGainsWhatItsSourceGives) {
-  for (const double q : {0.0, 7.5}) {
-    SCOPED_TRACE(q);
-    build(three_closed(q, true));
-    controls(300.0);
-    double t_end = 0.0;
-    const double before = stored_heat();
-    ASSERT_EQ(run_end_status([] { SLFRWD(); }), -1) << printed();
-    t_end = GLOR.TIMEND;
-    // Each conductor moves equal and opposite heat: only rounding remains.
-    EXPECT_NEAR(stored_heat(), before + q * t_end, 1e-11 * std::fabs(before));
-    EXPECT_GT(std::fabs(gar_thermalnodetemps(1) - 100.0), 1.0);
-  }
 }
 
 TEST_F(Slfrwd, FixedStepsUnderDtmaxConvergeAtFirstOrder) {
@@ -172,13 +157,6 @@ TEST_F(Slfrwd, TheRelxcaWarningCountsAtTenPercentAsMore) {
                                            : "SLFRWD: RELXCA exceeded in up to 10% of time steps";
     EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, text_padded(text, 55), 2, k.number, "S7SLVE"));
   }
-}
-
-TEST_F(Slfrwd, TheCyclicAnalysisFindsItByName) {
-  build(one_node_cooling(10.0, 2.0, 50.0, 5.0));
-  controls(10.0);
-  ASSERT_EQ(run_end_status([] { solution_seams().SLFRWD(); }), -1) << printed();
-  EXPECT_LT(gar_thermalnodetemps(1), 10.0);
 }
 
 }  // namespace

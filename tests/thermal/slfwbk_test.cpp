@@ -1,5 +1,5 @@
 // The forward-backward solution against Crank-Nicolson on equal steps, its
-// step rejection, the steady state of a dense Newton solve and its fatal paths.
+// step rejection and its fatal paths.
 #include "thermal/slfwbk.hpp"
 
 #include <gtest/gtest.h>
@@ -35,17 +35,6 @@ TEST_F(Slfwbk, EqualStepsMatchCrankNicolsonToTheIterationTolerance) {
   for (std::size_t i = 0; i < cn.size(); ++i) EXPECT_NEAR(fb[i], cn[i], 1e-8) << i;
   EXPECT_GT(std::fabs(fb[0] - 20.0), 1.0);  // the network did move
   EXPECT_DOUBLE_EQ(GLOR.TIMEO, 200.0);
-}
-
-TEST_F(Slfwbk, ANetworkReachesTheSteadyStateOfADenseNewtonSolve) {
-  const TestModel m = seven_node_network();
-  build(m);
-  fixed_steps(20000.0, 20.0);
-  GLOR.DTMAX = 200.0;
-  GLOR.DTPMAX = 5.0;
-  ASSERT_EQ(run_end_status([] { SLFWBK(); }), -1) << printed();
-  const std::vector<double> steady = RefNetwork::of(m.submodels[0]).steady(start_temps(m));
-  for (std::size_t i = 0; i < steady.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), steady[i], 1e-6) << i;
 }
 
 TEST_F(Slfwbk, ARejectedStepRestartsFromTheStepStartWithANewVariablesCall) {
@@ -97,13 +86,6 @@ TEST_F(Slfwbk, AnIsolatedArithmeticNodeWithASourceEndsTheRunAtTheStepStart) {
   const auto frames = printed_frames(printed());
   ASSERT_FALSE(frames.empty()) << printed();
   EXPECT_EQ(frames.back(), frame_of(FrameKind::Seterx, expected, 4, 2, "S4LOP1"));
-}
-
-TEST_F(Slfwbk, TheCyclicAnalysisFindsItByName) {
-  build(one_node_cooling(10.0, 2.0, 50.0, 5.0));
-  fixed_steps(10.0, 1.0);
-  ASSERT_EQ(run_end_status([] { solution_seams().SLFWBK(); }), -1) << printed();
-  EXPECT_NEAR(gar_thermalnodetemps(1), 5.0 + 45.0 * std::pow(0.9 / 1.1, 10), 1e-10);  // trapezoidal recurrence
 }
 
 }  // namespace

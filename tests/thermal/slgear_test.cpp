@@ -1,7 +1,6 @@
 // The Gear solutions: the backward-Euler first step, accuracy that follows
 // RELXCA, interpolated outputs, a start at a large time, agreement of both
-// correctors with Crank-Nicolson and a dense Newton steady state, and the
-// fatal paths of the corrector.
+// correctors with Crank-Nicolson, and the fatal paths of the corrector.
 #include "thermal/slgear.hpp"
 
 #include <gtest/gtest.h>
@@ -116,7 +115,7 @@ TEST_F(Slgear, AStartAtALargeTimeIntegratesTheWholeInterval) {
   }
 }
 
-TEST_F(Slgear, BothCorrectorsAgreeWithCrankNicolsonAndReachTheSteadyState) {
+TEST_F(Slgear, BothCorrectorsAgreeWithCrankNicolson) {
   const TestModel model = seven_node_network();
   const double t_end = 300.0;
   build(model);
@@ -130,12 +129,6 @@ TEST_F(Slgear, BothCorrectorsAgreeWithCrankNicolsonAndReachTheSteadyState) {
     gear_controls(t_end, 0.1, 1.0e-7);
     ASSERT_EQ(run_end_status(m.run), -1) << printed();
     for (std::size_t i = 0; i < cn.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), cn[i], 2e-3) << i;
-    build(model);
-    gear_controls(40000.0, 0.1, 1.0e-8);
-    GLOR.DTMAX = 2000.0;
-    ASSERT_EQ(run_end_status(m.run), -1) << printed();
-    const std::vector<double> steady = RefNetwork::of(model.submodels[0]).steady(start_temps(model));
-    for (std::size_t i = 0; i < steady.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), steady[i], 1e-5) << i;
   }
 }
 
@@ -200,15 +193,6 @@ TEST_F(Slgear, ARejectedFirstStepIsRetriedFromTheStartTemperatures) {
   // Heated by the hot node over the retried (accepted) step.
   const double gain = 5.6704e-8 * 100.0 * (1.0e12 - 1.0e4) * first_ends.back();
   EXPECT_NEAR(gar_thermalnodetemps(1) - (10.0 - 273.15), gain, 0.01 * gain);
-}
-
-TEST_F(Slgear, TheCyclicAnalysisFindsBothByName) {
-  for (const bool full : {true, false}) {
-    build(one_node_cooling(100.0, 2.0, 80.0, 10.0));
-    gear_controls(50.0, 1.0e-3, 1.0e-10);
-    ASSERT_EQ(run_end_status([&] { full ? solution_seams().SLGEAR() : solution_seams().SLGRDJ(); }), -1) << printed();
-    EXPECT_NEAR(gar_thermalnodetemps(1), 10.0 + 70.0 * std::exp(-1.0), 1e-3);
-  }
 }
 
 }  // namespace

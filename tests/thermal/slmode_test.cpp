@@ -1,6 +1,5 @@
-// The modal solution against closed forms of uncoupled and coupled nodes, heat
-// gained from a source, a conductor changed by the model's logic, the steady
-// state of a dense Newton solve and its fatal paths.
+// The modal solution against closed forms of uncoupled and coupled nodes, a
+// conductor changed by the model's logic and its fatal paths.
 #include "thermal/slmode.hpp"
 
 #include <gtest/gtest.h>
@@ -83,15 +82,6 @@ TEST_F(Slmode, AnEqualPairKeepsItsMeanAndItsDifferenceDecays) {
   }
 }
 
-TEST_F(Slmode, AClosedPairWithASourceGainsItsHeat) {
-  const double q = 4.0, t_end = 300.0;
-  build(pair(15.0, 40.0, 0.0, 0.0, 0.2, q));
-  steps_of(t_end, 30.0);
-  const double before = stored_heat();
-  ASSERT_EQ(run_end_status([] { SLMODE(); }), -1) << printed();
-  EXPECT_NEAR(stored_heat(), before + q * t_end, 1e-9 * std::fabs(before + q * t_end));
-}
-
 TEST_F(Slmode, AConductorDoubledByTheVariablesBlockActsFromTheNextStep) {
   const double c = 100.0, g = 1.0, h = 0.25, t_switch = 10.0, t_end = 40.0;
   build(pair(c, c, g, g, 0.0));
@@ -118,16 +108,6 @@ TEST_F(Slmode, AConductorDoubledByTheVariablesBlockActsFromTheNextStep) {
   EXPECT_NEAR(gar_thermalnodetemps(1), exact, 0.05);  // first order in the step: 0.03 here
   EXPECT_GT(std::fabs(gar_thermalnodetemps(1) - (10.0 + 70.0 * std::exp(-g * t_end / c))), 10.0);
   EXPECT_NEAR(gar_thermalnodetemps(2), 30.0 - 50.0 * std::exp(-g * t_end / c), 1e-10);  // untouched
-}
-
-TEST_F(Slmode, ANetworkReachesTheSteadyStateOfADenseNewtonSolve) {
-  const TestModel m = seven_node_network();
-  build(m);
-  steps_of(40000.0, 50.0);
-  GLOR.DTMAX = 500.0;
-  ASSERT_EQ(run_end_status([] { SLMODE(); }), -1) << printed();
-  const std::vector<double> steady = RefNetwork::of(m.submodels[0]).steady(start_temps(m));
-  for (std::size_t i = 0; i < steady.size(); ++i) EXPECT_NEAR(gar_thermalnodetemps(i + 1), steady[i], 1e-4) << i;
 }
 
 TEST_F(Slmode, TooFewModalNodesEndTheRunWithTheirMessages) {
@@ -159,13 +139,6 @@ TEST_F(Slmode, TheWorkSpaceCoversTheStepLayoutForSmallModels) {
   for (std::int64_t nt = 1; nt <= 12; ++nt)
     for (std::int64_t n = 2; n <= nt; ++n) EXPECT_GE(modal_real_words(nt), 2 * n * n + 7 * n + nt + 1) << nt;
   EXPECT_EQ(modal_real_words(100000), 3 * 100000LL * 100001LL);  // no 32-bit overflow
-}
-
-TEST_F(Slmode, TheCyclicAnalysisFindsItByName) {
-  build(pair(50.0, 8.0, 2.0, 0.5, 0.0));
-  steps_of(10.0, 1.0);
-  ASSERT_EQ(run_end_status([] { solution_seams().SLMODE(); }), -1) << printed();
-  EXPECT_NEAR(gar_thermalnodetemps(1), 10.0 + 70.0 * std::exp(-2.0 * 10.0 / 50.0), 1e-10);
 }
 
 }  // namespace

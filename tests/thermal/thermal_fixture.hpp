@@ -35,6 +35,26 @@ inline void set_undefined(double& value) {
   std::memcpy(&value, &word, sizeof word);
 }
 
+// Control constants of a Crank-Nicolson run from 0 to t_end with fixed steps
+// h, no limits.
+inline void fixed_step_controls(double t_end, double h) {
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = t_end;
+  GLOR.OUTINT = t_end;
+  GLOR.DTIMEI = h;
+  GLOR.DTMIN = h;
+  GLOR.DTMAX = h;
+  GLOR.DTPMAX = 1.0e10;
+  GLOR.DTROCA = 1.0e10;
+  GLOR.RELXCA = 1.0e-13;
+  GLOI.NLOOP = 200;
+  GLOR.ARITH = 0.0;
+  GLOR.DAMPT = 1.0;
+  GLOR.STEFAN = 5.6704e-8;
+  GLOR.TABS = 273.15;
+  GLOI.METHOD = 0;
+}
+
 class ThermalFixture : public FrameFixture {
  protected:
   void SetUp() override {
@@ -60,24 +80,48 @@ class ThermalFixture : public FrameFixture {
     FLAGS.NextFreeRealCore = 1;
   }
 
-  // Control constants of a Crank-Nicolson run with fixed steps h, no limits.
-  static void fixed_steps(double t_end, double h) {
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = t_end;
-    GLOR.OUTINT = t_end;
-    GLOR.DTIMEI = h;
-    GLOR.DTMIN = h;
-    GLOR.DTMAX = h;
-    GLOR.DTPMAX = 1.0e10;
-    GLOR.DTROCA = 1.0e10;
-    GLOR.RELXCA = 1.0e-13;
-    GLOI.NLOOP = 200;
-    GLOR.ARITH = 0.0;
-    GLOR.DAMPT = 1.0;
-    GLOR.STEFAN = 5.6704e-8;
-    GLOR.TABS = 273.15;
-    GLOI.METHOD = 0;
+  // User arrays of the given types and values (one dimension each), with a
+  // descriptor look-up that reads their information entries.
+  void make_arrays(const std::vector<std::pair<int, std::vector<double>>>& arrays) {
+    std::int64_t values = 0;
+    for (const auto& a : arrays) values += static_cast<std::int64_t>(a.second.size());
+    const auto n = static_cast<std::int64_t>(arrays.size());
+    gar_arrayinfolist.allocate(5 * n);
+    gar_arrayinfopointers.allocate(n);
+    gar_arrayvaluesreal.allocate(values);
+    FLAGS.NumAllArrays = static_cast<std::int32_t>(n);
+    std::int32_t next = 1;
+    for (std::int64_t k = 1; k <= n; ++k) {
+      const auto& a = arrays[static_cast<std::size_t>(k - 1)];
+      const auto size = static_cast<std::int32_t>(a.second.size());
+      const std::int64_t p = 5 * (k - 1) + 1;
+      gar_arrayinfopointers(k) = static_cast<std::int32_t>(p);
+      gar_arrayinfolist(p) = a.first;
+      gar_arrayinfolist(p + 1) = size;
+      gar_arrayinfolist(p + 2) = next;
+      gar_arrayinfolist(p + 3) = 1;
+      gar_arrayinfolist(p + 4) = size;
+      for (std::int32_t v = 0; v < size; ++v) gar_arrayvaluesreal(next + v) = a.second[static_cast<std::size_t>(v)];
+      next += size;
+    }
+    solution_seams().APARS = [](std::int32_t array) {
+      ArrayDescriptor d;
+      if (array < 1 || array > FLAGS.NumAllArrays) {
+        d.error_code = 402;
+        return d;
+      }
+      const std::int32_t p = gar_arrayinfopointers(array);
+      d.type_code = gar_arrayinfolist(p);
+      d.size = gar_arrayinfolist(p + 1);
+      d.first_value = gar_arrayinfolist(p + 2);
+      d.dimensions = gar_arrayinfolist(p + 3);
+      d.product = gar_arrayinfolist(p + 4);
+      return d;
+    };
   }
+
+  // Control constants of a Crank-Nicolson run with fixed steps h, no limits.
+  static void fixed_steps(double t_end, double h) { fixed_step_controls(t_end, h); }
 };
 
 // ---- reference network ----

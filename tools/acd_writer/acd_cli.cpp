@@ -1,5 +1,6 @@
 // Command line of the analysis-case file writer.
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "tools/acd_writer/acd_writer.hpp"
@@ -175,6 +176,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     for (const auto& m : e.messages()) err << "acd_writer: " << m << '\n';
     return 1;
   } catch (const WriteError& e) {
+    err << "acd_writer: " << e.what() << '\n';
+    return 1;
+  } catch (const nlohmann::json::exception& e) {
+    err << "acd_writer: " << input << ": " << e.what() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
     err << "acd_writer: " << e.what() << '\n';
     return 1;
   }

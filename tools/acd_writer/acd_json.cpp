@@ -1,10 +1,12 @@
 // JSON form of a description (docs/acd-description.md).
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "tools/acd_writer/acd_writer.hpp"
+#include "tools/common/json_input.hpp"
 
 namespace tna::acd {
 namespace {
@@ -431,11 +433,12 @@ Description description_from_json(const json& j) {
 Description read_description(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DescriptionError({file.string() + ": cannot open the description"});
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   json j;
   try {
-    j = json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw DescriptionError({file.string() + ": " + e.what()});
+    j = tools::parse_json_strictly(text, file.string());
+  } catch (const tools::JsonInputError& e) {
+    throw DescriptionError({e.what()});
   }
   try {
     return description_from_json(j);

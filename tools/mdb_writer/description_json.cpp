@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tools/common/json_input.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
 namespace tna::mdb {
@@ -291,15 +292,17 @@ class Reader {
   }
 
   void mass_flow_link(const json& j, const std::string& path, MassFlowLink& l) {
+    // GP is always given: the fitting term is M^2 / (2 GP rho A^2), and a GP
+    // of 0 closes the link, so a default would close it unnoticed.
     if (j.is_array()) {
-      if (j.size() != 3 && j.size() != 4) {
-        err(path, "expected [node, node, M] or [node, node, M, GP]");
+      if (j.size() != 4) {
+        err(path, "expected [node, node, M, GP] (GP, the fitting loss, is required; 0 closes the link)");
         return;
       }
       link_end(j[0], at(path, 0), l.first);
       link_end(j[1], at(path, 1), l.second);
       real(j[2], at(path, 2), l.M);
-      if (j.size() == 4) real(j[3], at(path, 3), l.GP);
+      real(j[3], at(path, 3), l.GP);
       return;
     }
     if (!object(j, path)) return;
@@ -309,7 +312,10 @@ class Reader {
     else
       err(path, "\"nodes\" is missing");
     if (j.contains("M")) real(j["M"], join(path, "M"), l.M);
-    if (j.contains("GP")) real(j["GP"], join(path, "GP"), l.GP);
+    if (j.contains("GP"))
+      real(j["GP"], join(path, "GP"), l.GP);
+    else
+      err(path, "\"GP\" is missing (the fitting loss is required; 0 closes the link)");
     if (j.contains("status")) letter(j["status"], join(path, "status"), l.status);
   }
 
@@ -578,9 +584,9 @@ class Reader {
 ModelDescription parse_description(std::string_view json_text, std::string_view source) {
   json j;
   try {
-    j = json::parse(json_text.begin(), json_text.end());
-  } catch (const json::parse_error& e) {
-    throw DescriptionError({std::string(source) + ": not valid JSON: " + e.what()});
+    j = tools::parse_json_strictly(json_text, source);
+  } catch (const tools::JsonInputError& e) {
+    throw DescriptionError({e.what()});
   }
   Reader r(source);
   ModelDescription d = r.read(j);

@@ -1,10 +1,15 @@
 // mdb_writer: writes a model data file from a JSON model description.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mdb_writer/description_json.hpp"
@@ -28,6 +33,7 @@ constexpr const char* kUsage =
     "  --unknown-list M:LIST    mark list LIST present in submodel M and write it\n"
     "  --drop-values M:LIST:N   drop the last N values of list LIST of submodel M\n"
     "  --item-id M:LIST:ID      write ID in the item header of list LIST of submodel M\n"
+    "  --item-length M:LIST:N   write the length N in the item header of list LIST of submodel M\n"
     "  --bad-frame REC          corrupt the trailing length of record REC (0-based)\n"
     "  --short-record REC[:N]   drop N bytes (default 4) from record REC\n"
     "  --truncate-at BYTES      cut the file after BYTES bytes\n";
@@ -63,12 +69,42 @@ std::vector<std::string> split_colons(const std::string& text) {
   return parts;
 }
 
-void write_text(const std::string& path, const std::string& text) {
+// Writes the text into `path`; a failure names the file as `shown`.
+void write_text(const std::string& path, const std::string& shown, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw std::runtime_error(path + ": cannot write the file");
+  if (!out) throw std::runtime_error(shown + ": cannot write the file");
 }
+
+// Files written under temporary names beside their final ones, renamed when
+// all are complete; removed when not committed.
+class TemporaryFiles {
+ public:
+  TemporaryFiles() = default;
+  TemporaryFiles(const TemporaryFiles&) = delete;
+  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+  ~TemporaryFiles() {
+    std::error_code ec;
+    for (const auto& [temporary, final_name] : files_) std::filesystem::remove(temporary, ec);
+  }
+  // The temporary name under which to write `path`.
+  std::string add(const std::string& path) {
+    files_.emplace_back(path + ".tmp" + std::to_string(::getpid()), path);
+    return files_.back().first;
+  }
+  void commit() {
+    for (const auto& [temporary, final_name] : files_) {
+      std::error_code ec;
+      std::filesystem::rename(temporary, final_name, ec);
+      if (ec) throw std::runtime_error(final_name + ": cannot write the file (" + ec.message() + ")");
+    }
+    files_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> files_;
+};
 
 }  // namespace
 
@@ -108,7 +144,7 @@ int main(int argc, char** argv) {
       const std::vector<std::string> p = split_colons(value(i));
       if (p.size() != 2) usage_error(a + " takes SUBMODEL:LIST");
       opt.faults.extra_lists.emplace_back(to_int32(p[0], a), to_int32(p[1], a));
-    } else if (a == "--drop-values" || a == "--item-id") {
+    } else if (a == "--drop-values" || a == "--item-id" || a == "--item-length") {
       const std::vector<std::string> p = split_colons(value(i));
       if (p.size() != 3) usage_error(a + " takes SUBMODEL:LIST:VALUE");
       ItemEdit e;
@@ -116,8 +152,10 @@ int main(int argc, char** argv) {
       e.list = to_int32(p[1], a);
       if (a == "--drop-values")
         e.drop_values = to_int32(p[2], a);
-      else
+      else if (a == "--item-id")
         e.id = to_int32(p[2], a);
+      else
+        e.length = to_int32(p[2], a);
       opt.faults.item_edits.push_back(e);
     } else if (a == "--bad-frame")
       opt.faults.bad_trailer_record = to_number(value(i), a);
@@ -149,14 +187,21 @@ int main(int argc, char** argv) {
       std::cout << input << ": the description is valid\n";
       return 0;
     }
-    const WriteResult res = write_model_file(desc, output, opt);
-    if (!header.empty()) write_text(header, flags_header(desc, res.entry, ns));
-    if (!table.empty()) write_text(table, flags_table(desc, res.entry));
+    // Every file goes under a temporary name first: none replaces its
+    // predecessor unless all were written.
+    TemporaryFiles files;
+    const WriteResult res = write_model_file(desc, files.add(output), opt);
+    if (!header.empty()) write_text(files.add(header), header, flags_header(desc, res.entry, ns));
+    if (!table.empty()) write_text(files.add(table), table, flags_table(desc, res.entry));
+    files.commit();
     if (list_records) {
       for (std::size_t i = 0; i < res.records.size(); ++i) std::cout << describe_record(i, res.records[i]) << '\n';
     }
   } catch (const DescriptionError& e) {
     for (const std::string& m : e.messages()) std::cerr << "mdb_writer: " << m << '\n';
+    return 1;
+  } catch (const nlohmann::json::exception& e) {
+    std::cerr << "mdb_writer: " << input << ": " << e.what() << '\n';
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "mdb_writer: " << e.what() << '\n';

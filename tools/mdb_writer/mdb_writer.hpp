@@ -88,11 +88,12 @@ struct StoreSizes {
 
 // Changes to one item of one submodel block, applied while encoding.
 struct ItemEdit {
-  int submodel = 1;                  // directory index, 1-based
-  int list = 1;                      // list number, or 0 for the list directory
-  std::int32_t drop_values = 0;      // remove this many values (elements) from the end
-  std::optional<std::int32_t> id;    // write this id in the item header instead
-  std::optional<std::int32_t> type;  // write this type in the item header instead
+  int submodel = 1;                    // directory index, 1-based
+  int list = 1;                        // list number, or 0 for the list directory
+  std::int32_t drop_values = 0;        // remove this many values (elements) from the end
+  std::optional<std::int32_t> id;      // write this id in the item header instead
+  std::optional<std::int32_t> type;    // write this type in the item header instead
+  std::optional<std::int32_t> length;  // write this length in the item header instead (the data stay)
 };
 
 struct Faults {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -28,6 +29,12 @@ bool has_typed_form(int list) {
   return (list >= 1 && list <= 21) || list == 34 || list == 35 || (list >= 45 && list <= 61) || list == 64 ||
          list == 65 || list == 66 || list == 68 || (list >= 69 && list <= 74) || (list >= 96 && list <= 98) ||
          list == 107 || list == 108;
+}
+
+std::string number_text(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  return buffer;
 }
 
 constexpr std::size_t kMaxCharacterValue = 256;      // the longest text any reader of a value fetches
@@ -168,6 +175,7 @@ class Checker {
       const char* names[] = {"T",   "C",   "QA",  "QE",  "QI",  "QS", "QR", "A",
                              "ALP", "EPS", "QAI", "QEI", "QSI", "FX", "FY", "FZ"};
       for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
+      check_above_absolute_zero(loc, nd.T);
       if (nd.C < 0.0) error(loc + ": the capacitance C is negative");
       if (nd.A < 0.0) error(loc + ": the surface area A is negative");
       if (nd.ALP < 0.0 || nd.ALP > 1.0) error(loc + ": the absorptivity ALP is outside 0..1");
@@ -279,6 +287,17 @@ class Checker {
       const char* names[] = {"T",  "P",  "FE", "VQ", "A",   "FD",  "FL",  "FLA", "VOL", "FF", "FQ",
                              "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX",  "FY",  "FZ"};
       for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
+      check_above_absolute_zero(loc, nd.T);
+    }
+  }
+
+  // Temperatures are relative to TABS: none may lie below -TABS (0 K).
+  void check_above_absolute_zero(const std::string& loc, double t) {
+    const auto tabs = desc_.control_constants.find("TABS");
+    if (tabs == desc_.control_constants.end() || !tabs->second.defined || !std::isfinite(tabs->second.value)) return;
+    if (t < -tabs->second.value) {
+      error(loc + ": T = " + number_text(t) + " lies below absolute zero (-TABS = " + number_text(-tabs->second.value) +
+            ")");
     }
   }
 
@@ -315,6 +334,10 @@ class Checker {
       const detail::ResolvedEnd a = check_end(loc, fs, l.first, true);
       const detail::ResolvedEnd b = check_end(loc, fs, l.second, true);
       if (a.submodel == 0 || b.submodel == 0) continue;
+      if (a.submodel == b.submodel && a.fluid == b.fluid) {
+        error(loc + ": both ends are the same node");
+        continue;
+      }
       if (!detail::is_own_link(flat_, fs.index, l)) continue;
       // The fluid store's builder meets every own link at its first node.
       if (a.fluid < prev_first) {
@@ -609,6 +632,8 @@ class Checker {
       if (!cv.defined) continue;
       if (!std::isfinite(cv.value)) {
         error(loc + ": the value is not a finite number");
+      } else if (name == "STEFAN" && !(cv.value > 0.0)) {
+        error(loc + ": the Stefan-Boltzmann constant must be greater than 0");
       } else if (is_int && (cv.value != std::trunc(cv.value) || cv.value < std::numeric_limits<std::int32_t>::min() ||
                             cv.value > std::numeric_limits<std::int32_t>::max())) {
         error(loc + ": an integer control constant needs a 32-bit integer value");

@@ -448,7 +448,7 @@ class Encoder {
       return;
     }
     if (edit != nullptr && edit->type) type = *edit->type;
-    header(submodel, list, 0, head_id, type, length_of(v, n));
+    header(submodel, list, 0, head_id, type, (edit != nullptr && edit->length) ? *edit->length : length_of(v, n));
     add(RecordKind::ItemData, submodel, list, 0, data_of(v, 0, n));
   }
 

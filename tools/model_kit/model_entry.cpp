@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "driver/command_line.hpp"
 #include "driver/run_services.hpp"
 #include "frame/blocks.hpp"
 #include "frame/flags.hpp"
@@ -28,4 +29,7 @@ void MAIN__() {
   tna::SUCCES();
 }
 
-int main() { MAIN__(); }
+int main(int argc, char** argv) {
+  tna::refuse_arguments(argc, argv);
+  MAIN__();
+}

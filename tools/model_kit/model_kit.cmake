@@ -1,22 +1,85 @@
 # The model kit: builds a model executable from a model description (JSON, see
-# docs/model-description.md) and a source file with the model's block routines.
+# docs/model-description.md) and a source file with the model's block routines
+# (see docs/model-kit.md).
 #
-#   tna_add_model(NAME target STEM VORN_SAT DESCRIPTION model.json SOURCES blocks.cpp
-#                 [ACD_DESCRIPTION case.acd.json])
+#   tna_add_model(NAME target DESCRIPTION model.json SOURCES blocks.cpp ...
+#                 [ACD_DESCRIPTION case.acd.json] [STEM stem] [ACD_FILE name.acd])
 #
-# The model-data writer turns the description into <STEM>.MDB and a header of
-# the entry program's sizes; the executable's entry program writes them and
-# calls the block source's
+# Relative paths are taken from the calling folder. The model-data writer
+# turns the description into <stem>.MDB and a header of the entry program's
+# sizes; the executable's entry program writes them and calls the block
+# source's
 #   tna::ModelBlocks tna_model_blocks();
-# With ACD_DESCRIPTION the analysis-case writer also writes <model name>.acd
-# (the name inside the description decides the file name; ACD_FILE names it
-# for the build). The files are written into the target's build folder.
-set(TNA_MODEL_KIT_DIR ${CMAKE_CURRENT_LIST_DIR})
+# (normally tna::kit::standard_blocks(), tools/model_kit/standard_blocks.hpp).
+# With ACD_DESCRIPTION the analysis-case writer also writes the analysis-case
+# file. The run looks for its files by the description's model name: <stem>.MDB
+# (the name's first 8 characters up to the first blank) and <model name>.acd;
+# both are derived from the description, and STEM and ACD_FILE, when given,
+# must agree with them. The files and the executable go into the folder
+# <build folder>/<target>.
+#
+# The executable is compiled with this project's options (deterministic
+# floating point, warnings, and the sanitizers when they are on), also when
+# the kit is called from another project that adds this one with
+# add_subdirectory().
 
 function(tna_add_model)
   cmake_parse_arguments(M "" "NAME;STEM;DESCRIPTION;ACD_DESCRIPTION;ACD_FILE" "SOURCES" ${ARGN})
+  set(kit_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  get_filename_component(tna_root "${kit_dir}/../.." ABSOLUTE)
+  if(NOT M_NAME OR NOT M_DESCRIPTION OR NOT M_SOURCES)
+    message(FATAL_ERROR "tna_add_model: NAME, DESCRIPTION and SOURCES are required")
+  endif()
+  if(M_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): unknown arguments ${M_UNPARSED_ARGUMENTS}")
+  endif()
+  if(M_ACD_FILE AND NOT M_ACD_DESCRIPTION)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ACD_FILE is given without ACD_DESCRIPTION")
+  endif()
+
+  # Paths from the calling folder.
+  cmake_path(ABSOLUTE_PATH M_DESCRIPTION BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  if(M_ACD_DESCRIPTION)
+    cmake_path(ABSOLUTE_PATH M_ACD_DESCRIPTION BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  endif()
+  set(sources)
+  foreach(source IN LISTS M_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    list(APPEND sources ${source})
+  endforeach()
+  foreach(file IN ITEMS ${M_DESCRIPTION} ${M_ACD_DESCRIPTION} ${sources})
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "tna_add_model(${M_NAME}): ${file} does not exist")
+    endif()
+  endforeach()
+
+  # The model name, and from it the file names the run looks for.
+  file(READ ${M_DESCRIPTION} description)
+  string(JSON model_name ERROR_VARIABLE json_error GET "${description}" model_name)
+  if(json_error)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: no model name (${json_error})")
+  endif()
+  string(REGEX REPLACE " +$" "" model_name "${model_name}")
+  string(SUBSTRING "${model_name}" 0 8 stem)
+  string(FIND "${stem}" " " blank)
+  if(blank GREATER_EQUAL 0)
+    string(SUBSTRING "${stem}" 0 ${blank} stem)
+  endif()
+  if(stem STREQUAL "")
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: the model name \"${model_name}\" gives no file stem")
+  endif()
+  if(M_STEM AND NOT M_STEM STREQUAL stem)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): STEM ${M_STEM} does not match the model name \"${model_name}\": "
+                        "the run looks for ${stem}.MDB")
+  endif()
+  set(acd_file "${model_name}.acd")
+  if(M_ACD_FILE AND NOT M_ACD_FILE STREQUAL acd_file)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ACD_FILE ${M_ACD_FILE} does not match the model name "
+                        "\"${model_name}\": the run looks for ${acd_file}")
+  endif()
+
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${M_NAME})
-  set(mdb ${out}/${M_STEM}.MDB)
+  set(mdb ${out}/${stem}.MDB)
   set(header ${out}/${M_NAME}_sizes.hpp)
   add_custom_command(
     OUTPUT ${mdb} ${header}
@@ -28,18 +91,32 @@ function(tna_add_model)
   set(data ${mdb} ${header})
   if(M_ACD_DESCRIPTION)
     add_custom_command(
-      OUTPUT ${out}/${M_ACD_FILE}
+      OUTPUT ${out}/${acd_file}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-      COMMAND acd_writer ${M_ACD_DESCRIPTION} -o ${out}/${M_ACD_FILE}
+      COMMAND acd_writer ${M_ACD_DESCRIPTION} -o ${out}/${acd_file}
       DEPENDS acd_writer ${M_ACD_DESCRIPTION}
       COMMENT "Writing the analysis-case file of ${M_NAME}"
       VERBATIM)
-    list(APPEND data ${out}/${M_ACD_FILE})
+    list(APPEND data ${out}/${acd_file})
   endif()
   add_custom_target(${M_NAME}_data DEPENDS ${data})
-  add_executable(${M_NAME} ${TNA_MODEL_KIT_DIR}/model_entry.cpp ${M_SOURCES})
+  add_executable(${M_NAME} ${kit_dir}/model_entry.cpp ${kit_dir}/standard_blocks.cpp ${sources})
   set_target_properties(${M_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out})
   target_compile_definitions(${M_NAME} PRIVATE TNA_MODEL_SIZES_HEADER="${header}")
+  # This project's compile and link options, which a calling project's folder
+  # does not inherit.
+  foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS LINK_OPTIONS)
+    get_property(values DIRECTORY ${tna_root} PROPERTY ${property})
+    if(values)
+      if(property STREQUAL "COMPILE_OPTIONS")
+        target_compile_options(${M_NAME} PRIVATE ${values})
+      elseif(property STREQUAL "COMPILE_DEFINITIONS")
+        target_compile_definitions(${M_NAME} PRIVATE ${values})
+      else()
+        target_link_options(${M_NAME} PRIVATE ${values})
+      endif()
+    endif()
+  endforeach()
   target_link_libraries(${M_NAME} PRIVATE tna_driver)
   add_dependencies(${M_NAME} ${M_NAME}_data)
 endfunction()

@@ -2,8 +2,9 @@
 #include "tests/e2e/models/model_blocks_support.hpp"
 
 tna::ModelBlocks tna_model_blocks() {
-  tna::ModelBlocks b = tna::kit_model::standard_blocks();
-  b.EXECTN = [] {
+  tna::kit::ModelStatements m;
+  m.output = tna::kit_model::output_temperatures;
+  m.execution = [] {
     tna::gcc_settimend(1000.0);
     tna::gcc_setoutint(100.0);
     tna::gcc_setdtimei(1.0);
@@ -12,5 +13,5 @@ tna::ModelBlocks tna_model_blocks() {
     tna::gcc_setrelxca(1e-9);
     tna::SLCRNC();
   };
-  return b;
+  return tna::kit::standard_blocks(m);
 }

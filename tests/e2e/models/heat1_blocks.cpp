@@ -3,16 +3,14 @@
 #include "tests/e2e/models/model_blocks_support.hpp"
 
 tna::ModelBlocks tna_model_blocks() {
-  tna::ModelBlocks b = tna::kit_model::standard_blocks();
-  b.IN0001 = [] {
-    tna::gcc_setopblok("INITIAL");
-    tna::gcc_setmodel(1);
+  tna::kit::ModelStatements m;
+  m.initial = [] {
     // Measured at node 1, 100 W into node 1, on below 19, off above 25;
     // transient on/off mode, starting off.
     tna::htr_Define("PLATE_HTR", "#1", 19.0, 25.0, 1, "#1", 0, 0, 100.0, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
-    tna::gcc_setopblok(" ");
   };
-  b.EXECTN = [] {
+  m.output = tna::kit_model::output_temperatures;
+  m.execution = [] {
     tna::gcc_settimend(40000.0);
     tna::gcc_setoutint(20.0);
     tna::gcc_setdtimei(1.0);
@@ -21,5 +19,5 @@ tna::ModelBlocks tna_model_blocks() {
     tna::gcc_setrelxca(1e-6);
     tna::SLCRNC();
   };
-  return b;
+  return tna::kit::standard_blocks(m);
 }

@@ -188,8 +188,8 @@ TEST(AcdJson, ReadDescriptionNamesTheFile) {
     read_description(path);
     ADD_FAILURE() << "accepted";
   } catch (const DescriptionError& e) {
-    EXPECT_NE(std::string(e.what()).find(path.string() + ": "), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("parse error"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path.string() + ": line 1, column 25: syntax error"), std::string::npos)
+        << e.what();
   }
   EXPECT_THROW(read_description(dir / "missing.json"), DescriptionError);
 }
@@ -318,6 +318,31 @@ TEST(AcdCliProgram, ExampleDescriptionThroughTheExecutable) {
   const File f(dir / "VORN_SAT_ACASE01.acd");
   EXPECT_EQ(f.attr_int("/Mission", "analysisCaseType"), 2);
   EXPECT_NE(run("'" + exe.string() + "' 2>&1").find("[status 512]"), std::string::npos);  // exit status 2
+}
+
+// Descriptions that the JSON reader refuses end the program with status 1 and
+// a message naming the file and the line (a number beyond a double once
+// aborted the program).
+TEST(AcdCliProgram, BadJsonIsRefusedWithItsFileAndLine) {
+  const std::filesystem::path exe = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
+  const ScratchDir dir;
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"modelName\": \"M\",\n \"model\": {\"caseType\": 1,\n  \"static\": {\"nodes\": [1], \"solar\": [1e999]}}}",
+       "bad.json: line 3, column 38: number overflow parsing '1e999'"},
+      {"{\"modelName\": \"M\",\n \"model\": {\"caseType\": 1,\n  \"caseType\": 2}}",
+       "bad.json: line 3, column 3: the key \"caseType\" is given twice in its object"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "bad.json") << c.json;
+    const std::string out = run("cd '" + dir.path().string() + "' && '" + exe.string() + "' bad.json -o bad.acd 2>&1");
+    EXPECT_EQ(out, std::string("acd_writer: ") + c.message + "\n[status 256]");
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.acd"));
+  }
 }
 
 }  // namespace

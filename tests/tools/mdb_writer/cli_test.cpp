@@ -99,6 +99,49 @@ TEST_F(Cli, ExitStatuses) {
   }
 }
 
+// A description the JSON reader refuses ends the program with status 1 and a
+// message naming the file and the line; nothing is written.
+TEST_F(Cli, BadJsonIsRefusedWithItsFileAndLine) {
+  const std::string bad = dir_.file("bad.json"), mdb = dir_.file("M.MDB");
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"model_name\": \"M\",\n \"main\": {\"thermal_nodes\": [{\"number\": 1, \"T\": 1e999}]}}",
+       ": line 2, column 48: number overflow parsing '1e999'"},
+      {"{\"model_name\": \"M\",\n \"main\": {\"thermal_nodes\": [{\"number\": 1, \"T\": 5,\n   \"C\": 1, \"T\": 7}]}}",
+       ": line 3, column 12: the key \"T\" is given twice in its object"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(bad) << c.json;
+    const Outcome r = run(dir_, "'" + bad + "' -o '" + mdb + "'");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "mdb_writer: " + bad + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(mdb));
+  }
+}
+
+// The data file and the entry program's header are written together or not
+// at all: a header that cannot be written leaves no new data file, and an
+// existing one as it was.
+TEST_F(Cli, AHeaderThatCannotBeWrittenLeavesNoDataFile) {
+  const std::string mdb = dir_.file("VORN_SAT.MDB");
+  const std::string header = dir_.file("no-such-folder") + "/sizes.hpp";
+  Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --flags-header '" + header + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("sizes.hpp: cannot write the file"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(mdb));
+  std::ofstream(mdb) << "the old file";
+  r = run(dir_, "'" + kExample + "' -o '" + mdb + "' --flags-table '" + header + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(slurp(mdb), "the old file");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.file(""))) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"VORN_SAT.MDB", "stderr.txt", "stdout.txt"}));
+}
+
 TEST_F(Cli, FaultOptions) {
   const std::string mdb = dir_.file("F.MDB");
   Outcome r = run(dir_, "'" + kExample + "' -o '" + mdb +

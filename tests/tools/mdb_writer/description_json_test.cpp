@@ -35,7 +35,7 @@ constexpr const char* kFullJson = R"({
     ],
     "linear_conductors": [[1, 2, 0.25], [2, 50, 0.1]],
     "mass_flow_links": [[50, 51, 0.02, 1.5],
-                        {"nodes": [51, {"submodel": "ARM", "node": 60}], "M": 0.02, "status": "I"}],
+                        {"nodes": [51, {"submodel": "ARM", "node": 60}], "M": 0.02, "GP": 2.5, "status": "I"}],
     "inter_model_conductors": [{"kind": "linear", "nodes": [1, {"submodel": "BODY:ARM", "node": 9}], "value": 0.3},
                                {"kind": "fluidic", "nodes": [{"submodel": "ARM", "node": 9}, 2], "value": 2,
                                 "act": "I"}],
@@ -110,7 +110,7 @@ ModelDescription full_struct() {
   m.fluid_nodes = {in, out};
   m.linear = {{1, 2, 0.25, 'A'}, {2, 50, 0.1, 'A'}};
   m.mass_flow_links = {{{std::nullopt, 50}, {std::nullopt, 51}, 0.02, 1.5, 'A'},
-                       {{std::nullopt, 51}, {"ARM", 60}, 0.02, 0.0, 'I'}};
+                       {{std::nullopt, 51}, {"ARM", 60}, 0.02, 2.5, 'I'}};
   m.inter_model_conductors = {{ConductorKind::Linear, {std::nullopt, 1}, {"BODY:ARM", 9}, 0.3, 'A'},
                               {ConductorKind::Fluidic, {"ARM", 9}, {std::nullopt, 2}, 2.0, 'I'}};
   m.radiative = {{1, 2, 0.01, 'I'}};
@@ -167,7 +167,7 @@ TEST(DescriptionJson, MalformedInputNamesThePlace) {
     const char* message;
   };
   const Case cases[] = {
-      {"{", "d.json: not valid JSON"},
+      {"{", "d.json: line 1, column 2: syntax error while parsing object key"},
       {"[]", "d.json: expected an object"},
       {R"({"main": {}})", "d.json: \"model_name\" is missing"},
       {R"({"model_name": "M"})", "d.json: \"main\" (the main model) is missing"},
@@ -191,8 +191,20 @@ TEST(DescriptionJson, MalformedInputNamesThePlace) {
        "main.submodels[0]: \"name\" is missing"},
       {R"({"model_name": "M", "main": {"fluid_nodes": [{"number": 1}]}})",
        "main.fluid_nodes[0]: \"FT\" (the fluid type) is missing"},
-      {R"({"model_name": "M", "main": {"mass_flow_links": [[1, {"node": 2}, 0.1]]}})",
+      {R"({"model_name": "M", "main": {"mass_flow_links": [[1, {"node": 2}, 0.1, 1.0]]}})",
        "main.mass_flow_links[0][1]: \"submodel\" is missing"},
+      // A link without GP would be closed (GP 0): it must be given.
+      {R"({"model_name": "M", "main": {"mass_flow_links": [[1, 2, 0.1]]}})",
+       "main.mass_flow_links[0]: expected [node, node, M, GP] (GP, the fitting loss, is required; 0 closes the link)"},
+      {R"({"model_name": "M", "main": {"mass_flow_links": [{"nodes": [1, 2], "M": 0.1}]}})",
+       "main.mass_flow_links[0]: \"GP\" is missing (the fitting loss is required; 0 closes the link)"},
+      // Refusals of the JSON text itself name the line.
+      {"{\"model_name\": \"M\",\n \"main\": {\"thermal_nodes\": [{\"number\": 1, \"T\": 1e999}]}}",
+       "d.json: line 2, column 48: number overflow parsing '1e999'"},
+      {"{\"model_name\": \"M\", \"main\": {},\n\n  \"model_name\": \"N\"}",
+       "d.json: line 3, column 3: the key \"model_name\" is given twice in its object"},
+      {"{\"model_name\": \"M\", \"main\": {\"thermal_nodes\": [{\"number\": 1, \"T\": 5,\n \"T\": 7}]}}",
+       "d.json: line 2, column 2: the key \"T\" is given twice in its object"},
       {R"({"model_name": "M", "main": {"mass_flow_links": [{"nodes": [1, 2, 3]}]}})",
        "main.mass_flow_links[0].nodes: expected two link ends"},
       {R"({"model_name": "M", "main": {"inter_model_conductors": [{"kind": "convective", "nodes": [1, 2], "value": 1}]}})",

@@ -45,7 +45,7 @@ TEST(Faults, HeaderAndItemFields) {
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(i32_at(r[0].bytes, 28), 2); }},
       {"count of list 2 one short",
        [](Faults& f) {
-         f.item_edits.push_back({1, 2, 1, {}, {}});
+         f.item_edits.push_back({1, 2, 1, {}, {}, {}});
        },
        [](const std::vector<ReadRecord>& r) {
          // List 1 holds 3 node numbers, list 2 two temperatures.
@@ -55,14 +55,23 @@ TEST(Faults, HeaderAndItemFields) {
        }},
       {"wrong item id",
        [](Faults& f) {
-         f.item_edits.push_back({1, 3, 0, 4, {}});
+         f.item_edits.push_back({1, 3, 0, 4, {}, {}});
        },
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(ints(r[12].bytes).at(0), 4); }},
       {"negative type of an integer item",
        [](Faults& f) {
-         f.item_edits.push_back({1, 1, 0, {}, -1});
+         f.item_edits.push_back({1, 1, 0, {}, -1, {}});
        },
        [](const std::vector<ReadRecord>& r) { EXPECT_EQ(ints(r[8].bytes).at(1), -1); }},
+      {"length word of an item",
+       [](Faults& f) {
+         f.item_edits.push_back({1, 2, 0, {}, {}, -4});
+       },
+       [](const std::vector<ReadRecord>& r) {
+         // The header says -4; the data record still holds the three temperatures.
+         EXPECT_EQ(ints(r[10].bytes), (std::vector<std::int32_t>{2, kTypeReal, -4, 0}));
+         EXPECT_EQ(reals(r[11].bytes).size(), 3u);
+       }},
   };
   TempDir dir;
   const ModelDescription d = named_model();

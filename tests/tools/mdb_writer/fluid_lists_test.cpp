@@ -146,6 +146,8 @@ const Case kRefused[] = {
      "mass-flow link 2 (nodes 50, 51): the submodel's own links must be in ascending order of their first node"},
     {"link to an unknown submodel", [](ModelDescription& d) { d.main.mass_flow_links[1].second = at("NOPE", 60); },
      "mass-flow link 2 (nodes 51, 60): no submodel \"NOPE\""},
+    {"link joining a node to itself", [](ModelDescription& d) { d.main.mass_flow_links[0].second = own(50); },
+     "mass-flow link 1 (nodes 50, 50): both ends are the same node"},
     {"link status", [](ModelDescription& d) { d.main.mass_flow_links[0].status = '-'; },
      "mass-flow link 1 (nodes 50, 51): status \"-\" is not A..Z"},
     {"link flow rate", [](ModelDescription& d) { d.main.mass_flow_links[0].M = INFINITY; },

@@ -44,6 +44,22 @@ const Case kCases[] = {
     {"NaN temperature", [](ModelDescription& d) { d.main.nodes[2].T = std::nan(""); },
      "thermal node 30 (position 3): T is not a finite number"},
     {"emissivity", [](ModelDescription& d) { d.main.nodes[0].EPS = 1.5; }, "the emissivity EPS is outside 0..1"},
+    {"temperature below absolute zero",
+     [](ModelDescription& d) {
+       d.control_constants["TABS"] = {true, 273.15};
+       d.main.nodes[1].T = -273.2;
+     },
+     "thermal node 20 (position 2): T = -273.2 lies below absolute zero (-TABS = -273.15)"},
+    {"Stefan-Boltzmann constant of 0",
+     [](ModelDescription& d) {
+       d.control_constants["STEFAN"] = {true, 0.0};
+     },
+     "control constant \"STEFAN\": the Stefan-Boltzmann constant must be greater than 0"},
+    {"negative Stefan-Boltzmann constant",
+     [](ModelDescription& d) {
+       d.control_constants["STEFAN"] = {true, -5.6704e-8};
+     },
+     "control constant \"STEFAN\": the Stefan-Boltzmann constant must be greater than 0"},
     {"missing node", [](ModelDescription& d) { d.main.linear[1].n2 = 99; },
      "submodel \"SMALL\" (1), linear conductor 2 (nodes 20, 99): node 99 is not a thermal node of the submodel"},
     {"reversed pair",

@@ -1,0 +1,54 @@
+// The times and the thermal node temperatures of a results file (.TMD), read
+// through the HDF5 C library: the independent reader of the end-to-end tests.
+#pragma once
+
+#include <hdf5.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "runtime/hdf5_handles.hpp"
+
+namespace tna::testing {
+
+struct TmdResults {
+  std::vector<double> times;
+  std::vector<std::int32_t> nodes;                // user node numbers, in file order
+  std::vector<std::vector<double>> temperatures;  // [time][node]
+};
+
+// Empty when the file cannot be read.
+inline TmdResults read_tmd_results(const std::filesystem::path& file) {
+  TmdResults r;
+  h5::QuietErrors quiet;
+  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  if (!f.ok()) return r;
+  auto dims = [](hid_t d) {
+    const h5::Handle space(H5Dget_space(d), H5Sclose);
+    hsize_t e[3] = {0, 0, 0};
+    H5Sget_simple_extent_dims(space.get(), e, nullptr);
+    return std::vector<hsize_t>(e, e + 3);
+  };
+  const h5::Handle times(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/times", H5P_DEFAULT), H5Dclose);
+  const h5::Handle nodes(H5Dopen2(f.get(), "/AnalysisSet1/thermalNodes", H5P_DEFAULT), H5Dclose);
+  const h5::Handle real(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT), H5Dclose);
+  if (!times.ok() || !nodes.ok() || !real.ok()) return r;
+  r.times.resize(dims(times.get())[0]);
+  H5Dread(times.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.times.data());
+  const std::vector<hsize_t> nd = dims(nodes.get());
+  std::vector<std::int32_t> pairs(nd[0] * nd[1]);
+  H5Dread(nodes.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, pairs.data());
+  for (hsize_t k = 0; k < nd[0]; ++k) r.nodes.push_back(pairs[k * nd[1]]);
+  const std::vector<hsize_t> rd = dims(real.get());
+  std::vector<double> all(rd[0] * rd[1] * rd[2]);
+  H5Dread(real.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
+  for (hsize_t t = 0; t < rd[0]; ++t) {
+    std::vector<double> row;
+    for (hsize_t n = 0; n < rd[1]; ++n) row.push_back(all[(t * rd[1] + n) * rd[2]]);  // column 0: temperature
+    r.temperatures.push_back(row);
+  }
+  return r;
+}
+
+}  // namespace tna::testing

@@ -1,0 +1,388 @@
+// The walkthrough of docs/model-kit.md, BOXRAD, built from its files in
+// docs/model-kit/: run as a user runs it, and compared with an independent
+// integration of the same network (fine fixed steps of the classical
+// Runge-Kutta scheme, the thermostat tested at every step). The same files
+// are also built as the outside project the document describes, against
+// this build.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/tmd_results.hpp"
+
+namespace tna::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = TNA_SOURCE_DIR;
+const fs::path kWalkthrough = kSource / "docs" / "model-kit";
+const fs::path kBuilt = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+// ---------------------------------------------------------------- reference
+
+// The network of boxrad.json with the loads of boxrad.acd.json and the heater
+// of boxrad_blocks.cpp, integrated with steps of 0.05 s; the temperatures
+// (degC) of its user nodes every 600 s from 0 to 7200 s.
+std::map<std::int32_t, std::vector<double>> reference_temperatures() {
+  const nlohmann::json model = nlohmann::json::parse(read_text(kWalkthrough / "boxrad.json"));
+  const nlohmann::json acd = nlohmann::json::parse(read_text(kWalkthrough / "boxrad.acd.json"));
+  const double tabs = model["control_constants"]["TABS"];
+  const double sigma = model["control_constants"]["STEFAN"];
+
+  struct Node {
+    std::int32_t number;
+    double t, c;
+    double qe, q_other;  // planet load; albedo, internal, solar and remainder loads
+    bool boundary;
+  };
+  std::vector<Node> nodes;
+  std::map<std::int32_t, std::size_t> at;
+  for (const auto& n : model["main"]["thermal_nodes"]) {
+    at[n["number"]] = nodes.size();
+    nodes.push_back({n["number"], n.value("T", 0.0), n.value("C", 0.0), n.value("QE", 0.0),
+                     n.value("QA", 0.0) + n.value("QI", 0.0) + n.value("QS", 0.0) + n.value("QR", 0.0),
+                     n.value("status", std::string("D")) == "B"});
+  }
+  struct Link {
+    std::size_t a, b;
+    double g;
+  };
+  std::vector<Link> linear, radiative;
+  for (const auto& c : model["main"]["linear_conductors"]) linear.push_back({at[c[0]], at[c[1]], c[2]});
+  for (const auto& c : model["main"]["radiative_conductors"]) radiative.push_back({at[c[0]], at[c[1]], c[2]});
+
+  // The analysis-case loads: static ones replace the node's own, the
+  // time-dependent solar load follows the periodic mission.
+  const nlohmann::json& a = acd["model"];
+  const auto& st = a["static"];
+  for (std::size_t k = 0; k < st["nodes"].size(); ++k) nodes[at[st["nodes"][k]]].qe = st["planet"][k];
+  const std::vector<double> times = a["mission"]["times"];
+  const double period = a["mission"]["period"];
+  const std::size_t solar_node = at[a["timeDependent"]["solar"]["nodes"][0]];
+  std::vector<double> solar;
+  for (const auto& row : a["timeDependent"]["solar"]["values"]) solar.push_back(row[0]);
+  const auto solar_at = [&](double t) {
+    double te = t;
+    if (t > times.front() + period) te = times.front() + std::fmod(t - times.front(), period);
+    for (std::size_t j = 1; j < times.size(); ++j) {
+      if (te <= times[j])
+        return solar[j - 1] + (solar[j] - solar[j - 1]) * (te - times[j - 1]) / (times[j] - times[j - 1]);
+    }
+    return solar.back();
+  };
+
+  // The heater of boxrad_blocks.cpp: 30 W into node 2, measured at node 2, on
+  // at or below 11 degC, off at or above 13 degC, off at the start.
+  const std::size_t box = at[2];
+  const double heater_power = 30.0, t_on = 11.0, t_off = 13.0;
+  bool heater = false;
+
+  const std::size_t n = nodes.size();
+  const auto rates = [&](double t, const std::vector<double>& temp, std::vector<double>& dt) {
+    std::vector<double> q(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) q[i] = nodes[i].qe + nodes[i].q_other;
+    q[solar_node] += solar_at(t);
+    if (heater) q[box] += heater_power;
+    for (const Link& l : linear) {
+      const double f = l.g * (temp[l.b] - temp[l.a]);
+      q[l.a] += f;
+      q[l.b] -= f;
+    }
+    for (const Link& l : radiative) {
+      const double f = sigma * l.g * (std::pow(temp[l.b] + tabs, 4) - std::pow(temp[l.a] + tabs, 4));
+      q[l.a] += f;
+      q[l.b] -= f;
+    }
+    for (std::size_t i = 0; i < n; ++i) dt[i] = nodes[i].boundary ? 0.0 : q[i] / nodes[i].c;
+  };
+  std::vector<double> temp(n), k1(n), k2(n), k3(n), k4(n), work(n);
+  for (std::size_t i = 0; i < n; ++i) temp[i] = nodes[i].t;
+  std::map<std::int32_t, std::vector<double>> out;
+  const auto record = [&] {
+    for (std::size_t i = 0; i < n; ++i) out[nodes[i].number].push_back(temp[i]);
+  };
+  const double h = 0.05;
+  const int steps_per_output = 12000;  // 600 s
+  record();
+  double t = 0.0;
+  for (int k = 1; k <= 12 * steps_per_output; ++k) {
+    if (temp[box] <= t_on) heater = true;
+    if (temp[box] >= t_off) heater = false;
+    const auto stage = [&](const std::vector<double>& d, double f) {
+      for (std::size_t i = 0; i < n; ++i) work[i] = temp[i] + f * h * d[i];
+      return work;
+    };
+    rates(t, temp, k1);
+    rates(t + h / 2, stage(k1, 0.5), k2);
+    rates(t + h / 2, stage(k2, 0.5), k3);
+    rates(t + h, stage(k3, 1.0), k4);
+    for (std::size_t i = 0; i < n; ++i) temp[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+    t = k * h;
+    if (k % steps_per_output == 0) record();
+  }
+  return out;
+}
+
+const std::map<std::int32_t, std::vector<double>>& reference() {
+  static const std::map<std::int32_t, std::vector<double>> r = reference_temperatures();
+  return r;
+}
+
+// The run's temperatures agree with the reference within 0.02 K: the run
+// switches the heater at the end of the step of 1 s in which the box crosses
+// a set point, which shifts its energy by at most 30 W x 1 s / 2550 J/K per
+// switch (0.012 K); the schemes' own errors are far below that.
+constexpr double kAgreement = 0.02;
+
+// ---------------------------------------------------------------- runs
+
+class Walkthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("tna_boxrad_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the executable (with arguments) in the test's folder beside the
+  // model's data files from `built`; its exit status.
+  int run(const fs::path& built, const std::string& executable, const std::string& arguments = "") {
+    for (const char* file : {"BOXRAD.MDB", "BOXRAD.acd"}) {
+      fs::copy_file(built / file, dir_ / file, fs::copy_options::overwrite_existing);
+    }
+    const std::string command = "cd '" + dir_.string() + "' && '" + (built / executable).string() + "' " + arguments +
+                                " > PRINT.TXT 2> ERRORS.TXT";
+    return exit_status(std::system(command.c_str()));
+  }
+  std::string printed() const { return read_text(dir_ / "PRINT.TXT") + read_text(dir_ / "ERRORS.TXT"); }
+
+  // The results file against the reference; the largest difference.
+  double compare_with_reference(const fs::path& tmd) {
+    const TmdResults r = read_tmd_results(tmd);
+    EXPECT_EQ(r.times.size(), 13u);
+    EXPECT_EQ(r.nodes, (std::vector<std::int32_t>{1, 2, 3, 99}));
+    double worst = 0.0;
+    for (std::size_t t = 0; t < r.times.size() && t < 13; ++t) {
+      EXPECT_NEAR(r.times[t], 600.0 * static_cast<double>(t), 1e-9);
+      for (std::size_t k = 0; k < r.nodes.size(); ++k) {
+        const double want = reference().at(r.nodes[k])[t];
+        const double d = std::abs(r.temperatures[t][k] - want);
+        worst = std::max(worst, d);
+        EXPECT_LT(d, kAgreement) << "node " << r.nodes[k] << " at t = " << r.times[t];
+      }
+    }
+    return worst;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Walkthrough, TheModelRunsAndAgreesWithAnIndependentIntegration) {
+  ASSERT_EQ(run(kBuilt, "kit_boxrad"), 0) << printed();
+  const double worst = compare_with_reference(dir_ / "BOXRAD.TMD");
+  std::printf("BOXRAD: largest difference to the reference integration %.4f K\n", worst);
+  const std::string out = printed();
+  EXPECT_EQ(out.find("FATAL"), std::string::npos) << out;
+  // One nodal table per output time.
+  std::size_t tables = 0;
+  for (std::size_t at = out.find("TABLE OUTPUT WITH ZENTS"); at != std::string::npos;
+       at = out.find("TABLE OUTPUT WITH ZENTS", at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 13u);
+  // The orbit's sunlit radiator, and the eclipse that brings the heater on:
+  // the reference's box stays near its set points, its radiator swings widely.
+  const std::vector<double>& box = reference().at(2);
+  const std::vector<double>& radiator = reference().at(3);
+  EXPECT_GT(*std::max_element(radiator.begin(), radiator.end()) - *std::min_element(radiator.begin(), radiator.end()),
+            20.0);
+  EXPECT_GT(*std::min_element(box.begin(), box.end()), 9.0);
+  EXPECT_LT(*std::max_element(box.begin(), box.end()), 20.0);
+}
+
+// A model executable takes no arguments: with any it says so in one line and
+// ends with status 2 before it opens or writes a file.
+TEST_F(Walkthrough, AnArgumentIsRefusedBeforeAnyFileIsTouched) {
+  for (const char* arguments : {"--help", "BOXRAD.MDB", "-"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run(kBuilt, "kit_boxrad", arguments), 2);
+    EXPECT_EQ(read_text(dir_ / "PRINT.TXT"), "");
+    EXPECT_EQ(read_text(dir_ / "ERRORS.TXT"),
+              "kit_boxrad: takes no arguments; run it without any in the folder of the model's data files\n");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"BOXRAD.MDB", "BOXRAD.acd", "ERRORS.TXT", "PRINT.TXT"}));
+  }
+}
+
+// The document's Python reader prints the results file's temperatures; its
+// numbers agree with the reference. (Python checks run in the release test
+// run only.)
+TEST_F(Walkthrough, TheReaderScriptPrintsTheTemperatures) {
+  if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3-h5py is not installed (scripts/setup.sh installs it)";
+  }
+  ASSERT_EQ(run(kBuilt, "kit_boxrad"), 0) << printed();
+  const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 '" +
+                              (kWalkthrough / "read_results.py").string() + "' BOXRAD.TMD > READER.TXT 2>&1";
+  ASSERT_EQ(exit_status(std::system(command.c_str())), 0) << read_text(dir_ / "READER.TXT");
+  // "time [s]" and the node labels, then one row per output time.
+  std::istringstream lines(read_text(dir_ / "READER.TXT"));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_NE(line.find("BASEPLATE"), std::string::npos) << line;
+  EXPECT_NE(line.find("RADIATOR"), std::string::npos) << line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream cells(line);
+    double t = 0;
+    if (!(cells >> t)) continue;
+    std::vector<double> values;
+    for (double v = 0; cells >> v;) values.push_back(v);
+    ASSERT_EQ(values.size(), 4u) << line;
+    const std::int32_t numbers[] = {1, 2, 3, 99};
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(values[k], reference().at(numbers[k])[static_cast<std::size_t>(rows)], kAgreement) << line;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 13);
+}
+
+// docs/model-kit.md shows the walkthrough's files as they are, so that what a
+// reader copies is what the tests build.
+TEST(WalkthroughDocument, ShowsTheFilesAsTheyAre) {
+  const std::string document = read_text(kSource / "docs" / "model-kit.md");
+  for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp", "CMakeLists.txt"}) {
+    const std::string text = read_text(kWalkthrough / file);
+    ASSERT_FALSE(text.empty()) << file;
+    EXPECT_NE(document.find("`docs/model-kit/" + std::string(file) + "`:\n\n```"), std::string::npos) << file;
+    EXPECT_NE(document.find(text), std::string::npos) << file << " differs from the document's copy";
+  }
+}
+
+// ---------------------------------------------------------------- the outside project
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// cmake's configuration of a project folder into a build folder; the output in `log`.
+int configure(const fs::path& source, const fs::path& build, const std::string& options, const fs::path& log) {
+  std::string command = quoted(TNA_CMAKE_COMMAND) + " -S " + quoted(source.string()) + " -B " + quoted(build.string()) +
+                        " -G " + quoted(TNA_CMAKE_GENERATOR) + " -DCMAKE_CXX_COMPILER=" + quoted(TNA_CXX_COMPILER) +
+                        " -DCMAKE_C_COMPILER=" + quoted(TNA_C_COMPILER) +
+                        " -DCMAKE_BUILD_TYPE=" + quoted(TNA_BUILD_TYPE) + " -DTNA_DIR=" + quoted(kSource.string()) +
+                        (TNA_SANITIZE_BUILD ? " -DTNA_SANITIZE=ON" : "") + " " + options + " > " +
+                        quoted(log.string()) + " 2>&1";
+  return exit_status(std::system(command.c_str()));
+}
+
+// The walkthrough's own project, which adds this repository with
+// add_subdirectory() and calls tna_add_model() with relative paths and
+// neither STEM nor ACD_FILE, configured and built against the libraries and
+// writers of this build, then run.
+TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
+  const fs::path build = dir_ / "build";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(configure(kWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
+      << read_text(dir_ / "CONFIGURE.TXT");
+  const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) + " -j 2 > " +
+                           quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
+  ASSERT_EQ(exit_status(std::system(make.c_str())), 0) << read_text(dir_ / "BUILD.TXT");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("the outside project: configured and built in %.1f s\n", seconds);
+  ASSERT_EQ(run(build / "boxrad", "boxrad"), 0) << printed();
+  compare_with_reference(dir_ / "BOXRAD.TMD");
+}
+
+// The same project configures without the test and benchmark packages when
+// it builds this repository's libraries itself; and the kit refuses, at
+// configure time, names that the run would not find.
+TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
+  ASSERT_EQ(
+      configure(kWalkthrough, dir_ / "full",
+                "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", dir_ / "FULL.TXT"),
+      0)
+      << read_text(dir_ / "FULL.TXT");
+  // This project's compile options on the model's own source, which lies in
+  // the calling project's folder (a Ninja build names them in its rules).
+  const std::string rules = read_text(dir_ / "full" / "build.ninja");
+  const std::size_t object = rules.find("boxrad_blocks.cpp.o: ");
+  if (object != std::string::npos) {
+    const std::size_t flags = rules.find("FLAGS = ", object);
+    ASSERT_NE(flags, std::string::npos);
+    const std::string line = rules.substr(flags, rules.find('\n', flags) - flags);
+    EXPECT_NE(line.find("-ffp-contract=off"), std::string::npos) << line;
+    EXPECT_NE(line.find("-fno-fast-math"), std::string::npos) << line;
+    EXPECT_NE(line.find("-Wconversion"), std::string::npos) << line;
+  }
+
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"STEM BOXRAD2", "STEM BOXRAD2 does not match the model name \"BOXRAD\": the run looks for BOXRAD.MDB"},
+      {"ACD_FILE BOX.acd", "ACD_FILE BOX.acd does not match the model name \"BOXRAD\": the run looks for BOXRAD.acd"},
+      {"STEM BOXRAD ACD_FILE BOXRAD.acd", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path project = dir_ / "project";
+    fs::remove_all(project);
+    fs::create_directories(project);
+    for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
+      fs::copy_file(kWalkthrough / file, project / file);
+    }
+    std::ofstream(project / "CMakeLists.txt")
+        << "cmake_minimum_required(VERSION 3.25)\nproject(named LANGUAGES C CXX)\n"
+           "add_subdirectory(${TNA_DIR} tna EXCLUDE_FROM_ALL)\n"
+           "tna_add_model(NAME boxrad DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+           "boxrad_blocks.cpp "
+        << c.arguments << ")\n";
+    const int status =
+        configure(project, dir_ / "named", "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "NAMED.TXT");
+    const std::string log = read_text(dir_ / "NAMED.TXT");
+    if (c.message == nullptr) {
+      EXPECT_EQ(status, 0) << log;
+    } else {
+      EXPECT_NE(status, 0) << log;
+      // cmake breaks long messages: compare without the line breaks and indents.
+      std::string flat;
+      std::istringstream in(log);
+      for (std::string l; std::getline(in, l);) {
+        const std::size_t first = l.find_first_not_of(' ');
+        if (first != std::string::npos) flat += (flat.empty() ? "" : " ") + l.substr(first);
+      }
+      EXPECT_NE(flat.find(c.message), std::string::npos) << log;
+    }
+    fs::remove_all(dir_ / "named");
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing

@@ -1,0 +1,133 @@
+// What every transient solution owes its caller, row by row of the solution
+// table: the steady state of a dense Newton solve, the heat of a closed
+// network kept (and a source's heat gained), steps that end at event times
+// and outputs at output events, the output rule when the nominal output time
+// is not a number, and the frame's state after the call: the dynamic core's
+// free pointers back, SOLVER as the caller left it, all times at TIMEND.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frame/control_constants.hpp"
+#include "tests/thermal/methods_models.hpp"
+#include "tests/thermal/solution_table.hpp"
+
+namespace tna::testing {
+namespace {
+
+class MethodContract : public ThermalFixture, public ::testing::WithParamInterface<SolutionRow> {
+ protected:
+  // The times TIMEN stood at after each accepted step and at each OUTPUT.
+  struct Times {
+    std::vector<double> steps, outputs;
+  };
+  Times record_times() {
+    Times t;
+    ModelBlocks blocks;
+    blocks.V20001 = [&t] { t.steps.push_back(GLOR.TIMEN); };
+    blocks.OUTPUT = [&t] { t.outputs.push_back(GLOR.TIMEN); };
+    register_model_blocks(blocks);
+    EXPECT_EQ(run_end_status(GetParam().run), -1) << printed();
+    return t;
+  }
+  static bool holds(const std::vector<double>& times, double t) {
+    return std::find(times.begin(), times.end(), t) != times.end();
+  }
+};
+
+TEST_P(MethodContract, ANetworkReachesTheSteadyStateOfADenseNewtonSolve) {
+  const SolutionRow& row = GetParam();
+  const TestModel m = seven_node_network();
+  build(m);
+  // Steps of at most 200 s: the trapezoidal rule damps the network's stiff
+  // modes only slowly at much longer steps.
+  row.controls(40000.0, 20.0, 200.0);
+  ASSERT_EQ(run_end_status(row.run), -1) << printed();
+  const std::vector<double> steady = RefNetwork::of(m.submodels[0]).steady(start_temps(m));
+  for (std::size_t i = 0; i < steady.size(); ++i)
+    EXPECT_NEAR(gar_thermalnodetemps(i + 1), steady[i], row.steady_tolerance) << "node " << i + 1;
+}
+
+// Linear and radiative conductors move equal and opposite heat: sum C T
+// changes by what the source gives.
+TEST_P(MethodContract, AClosedNetworkKeepsItsHeatAndGainsWhatItsSourceGives) {
+  const SolutionRow& row = GetParam();
+  const double t_end = 300.0;
+  for (const double q : {0.0, 7.5}) {
+    SCOPED_TRACE(q);
+    build(three_closed(q, true));
+    row.controls(t_end, 0.5, 0.5);
+    const double before = stored_heat();
+    ASSERT_EQ(run_end_status(row.run), -1) << printed();
+    EXPECT_NEAR(stored_heat(), before + q * t_end, row.heat_tolerance * std::fabs(before));
+    EXPECT_GT(std::fabs(gar_thermalnodetemps(1) - 100.0), 1.0);  // heat did move
+  }
+}
+
+// A step event (type 5) and an output event (type 6) off the steps' grid:
+// an accepted step ends at each, and OUTPUT runs at the start, at the output
+// event and at the end.
+TEST_P(MethodContract, StepsEndAtEventTimesAndOutputsFallOnOutputEvents) {
+  const SolutionRow& row = GetParam();
+  build(three_closed(0.0, false));
+  make_arrays({{5, {7.3}}, {6, {12.7}}});
+  row.controls(30.0, 1.0, 1.0);
+  const Times t = record_times();
+  EXPECT_TRUE(holds(t.steps, 7.3));
+  EXPECT_TRUE(holds(t.steps, 12.7));
+  EXPECT_EQ(t.outputs, (std::vector<double>{0.0, 12.7, 30.0}));
+}
+
+// A nominal output time that is not a number loses to TIMEND: the outputs
+// still come at the output events and at the end.
+TEST_P(MethodContract, AnOutputIntervalThatIsNotANumberLeavesTheEventsAndTheEnd) {
+  const SolutionRow& row = GetParam();
+  build(three_closed(0.0, false));
+  make_arrays({{6, {12.7}}});
+  row.controls(30.0, 1.0, 1.0);
+  GLOR.OUTINT = std::nan("");
+  EXPECT_EQ(record_times().outputs, (std::vector<double>{0.0, 12.7, 30.0}));
+}
+
+// The work space lies above the free pointers found at entry and is given
+// back; SOLVER keeps a value the cyclic analysis set and is blank otherwise.
+TEST_P(MethodContract, TheCallLeavesThePointersSolverAndTimesAsItsCallerExpects) {
+  const SolutionRow& row = GetParam();
+  for (const char* solver : {"", "CYTH"}) {
+    SCOPED_TRACE(solver);
+    build(three_closed(1.0, false));
+    row.controls(20.0, 1.0, 1.0);
+    FLAGS.NextFreeIntCore = 7;
+    FLAGS.NextFreeRealCore = 11;
+    gcc_setsolver(solver);
+    bool above = true;
+    std::string solver_during;
+    ModelBlocks blocks;
+    blocks.V10001 = [&] {
+      above = above && FLAGS.NextFreeIntCore >= 7 && FLAGS.NextFreeRealCore > 11;
+      solver_during = std::string(text_trimmed(cc_text(GLOC.SOLVER)));
+    };
+    register_model_blocks(blocks);
+    ASSERT_EQ(run_end_status(row.run), -1) << printed();
+    EXPECT_TRUE(above);
+    EXPECT_EQ(solver_during, *solver != 0 ? solver : "TRTH");
+    EXPECT_EQ(FLAGS.NextFreeIntCore, 7);
+    EXPECT_EQ(FLAGS.NextFreeRealCore, 11);
+    EXPECT_EQ(std::string(text_trimmed(cc_text(GLOC.SOLVER))), solver);
+    EXPECT_EQ(std::string(text_trimmed(cc_text(GLOC.MODULE))), row.name);
+    EXPECT_EQ(GLOR.TIMEO, 20.0);
+    EXPECT_EQ(GLOR.TIMEN, 20.0);
+    EXPECT_EQ(GLOR.TIMEM, 20.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Solutions, MethodContract, ::testing::ValuesIn(kThermalSolutions),
+                         [](const ::testing::TestParamInfo<SolutionRow>& solution) {
+                           return std::string(solution.param.name);
+                         });
+
+}  // namespace
+}  // namespace tna::testing
