@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/case_state.hpp"
+#include "fluid/fgenfi.hpp"
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/files.hpp"
@@ -53,6 +54,7 @@ void register_fluid_services() {
   SolutionSeams& s = solution_seams();
   s.SGMCAL = SGMCAL;
   s.LFDTTM = LFDTTM;
+  s.FGENFI = FGENFI;
 }
 
 // The results files: the HDF5 library opens with the run and closes after the
