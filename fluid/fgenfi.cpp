@@ -11,6 +11,7 @@
 #include "fluid/ordering.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
+#include "fluid/solution_start.hpp"
 #include "fluid/two_phase_energy.hpp"
 #include "fluid/two_phase_links.hpp"
 #include "fluid/two_phase_pressure.hpp"
@@ -26,7 +27,6 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
-#include "store/pcs_fluid_view.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
 
@@ -351,7 +351,9 @@ class TwoPhaseSolution {
 
 // Refusals at the start of the solution: constants the steps read, step
 // sizes and an output interval that must be positive, and the geometry a
-// node with links needs.
+// node with links needs. A closed group of linked nodes without a node of
+// fixed pressure is no refusal here: its pressure level comes from the
+// compressibility of its nodes, or from the loop-mass row with QTRSOL "YES".
 void refuse_unusable_settings(SolutionFrame& frame) {
   std::int32_t number = kFirstFurtherNumber;
   const CcId read[] = {CcId::DTMIN, CcId::DTMAX, CcId::RLCOUR, CcId::MINDP, CcId::MINFLO,
@@ -359,29 +361,10 @@ void refuse_unusable_settings(SolutionFrame& frame) {
   for (const CcId id : read) frame.check_required({{id, number++}});
   if (FLAGS.NumThermalNodes > 0) frame.check_required({{CcId::DAMPT, number}});
   ++number;
-  if (frame.skipped()) return;
-  const struct {
-    const char* name;
-    double value;
-    bool applies;
-  } positive[] = {{"OUTINT", GLOR.OUTINT, true},
-                  {"DTMIN", GLOR.DTMIN, true},
-                  {"DTMAX", GLOR.DTMAX, true},
-                  {"DTIMEI", GLOR.DTIMEI, defined(GLOR.DTIMEI)}};
-  for (const auto& c : positive) {
-    if (c.applies && !(c.value > 0.0))
-      fatal_message(
-          text_padded(std::string("FGENFI: Control constant ") + c.name + " must be greater than zero", kTextLength),
-          number, "FGENFI");
-    ++number;
-  }
-  const FluidStoreView store;
-  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
-    if (store.links(k).empty()) continue;
-    if (!(gar_fluidnodehydraulicdiameters(k) > 0.0) || !(gar_fluidnodeflowareas(k) > 0.0))
-      node_fatal_message("FGENFI: Hydraulic diameter or flow area not positive@", fluid_node_index(k), number, "FGENFI",
-                         kTextLength);
-  }
+  frame.refuse_not_positive(
+      {{CcId::OUTINT, number}, {CcId::DTMIN, number + 1}, {CcId::DTMAX, number + 2}, {CcId::DTIMEI, number + 3}});
+  number += 4;
+  if (!frame.skipped()) refuse_fluid_node_geometry("FGENFI", number);
 }
 
 }  // namespace
@@ -390,17 +373,14 @@ void FGENFI() {
   SolutionFrame frame(kFgenfiTexts);
   GLOR.DTIMEU = 0.0;
   GLOI.LOOPCT = 0;
-  GLOI.SUMFLL = 0;
-  GLOI.SUMTHL = 0;
   const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   frame.check_required({{CcId::NLOOP, 1}});
   if (nt > 0) frame.check_required({{CcId::RELXCA, 2}});
   frame.check_required({{CcId::FRLXCA, 3}, {CcId::RELXMA, 4}});
   frame.check_times(5);
-  // A skipped solution leaves OUTINT as it found it.
-  if (!frame.skipped()) frame.check_outint(6);
-  if (GLOI.NLOOPH == 0) GLOI.NLOOPH = GLOI.NLOOP;
-  if (GLOI.NLOOPT == 0) GLOI.NLOOPT = GLOI.NLOOP;
+  frame.check_outint(6);
+  start_fluid_counters();
+  // A skipped solution takes back the OUTINT it defaulted.
   refuse_unusable_settings(frame);
 
   frame.collect_events();

@@ -404,6 +404,44 @@ TEST_F(Fgenfi, SkippedSolutionCallsNothingAndRestoresTheCore) {
   EXPECT_EQ(GLOR.TIMEO, 4.0);
 }
 
+// Step controls of 0 or less and a node with links but no flow area are
+// refused at the start; a skipped solution leaves no OUTINT of 0 or less.
+TEST_F(Fgenfi, UnusableSettingsAreRefusedAtTheStart) {
+  struct Case {
+    const char* name;
+    double* value;
+    std::int32_t number;
+  };
+  const Case cases[] = {{"OUTINT", &GLOR.OUTINT, 19},
+                        {"DTMIN", &GLOR.DTMIN, 20},
+                        {"DTMAX", &GLOR.DTMAX, 21},
+                        {"DTIMEI", &GLOR.DTIMEI, 22}};
+  load_fluid(pipe_model(2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t from = printed().size();
+    fgenfi_controls(10.0, 1.0);
+    *c.value = 0.0;
+    EXPECT_EQ(run_end_status(FGENFI), 1);
+    EXPECT_TRUE(has_frame(printed().substr(from), expected_frame(FrameKind::Seterx,
+                                                                 std::string("FGENFI: Control constant ") + c.name +
+                                                                     " must be greater than zero",
+                                                                 4, c.number, "FGENFI")))
+        << printed().substr(from);
+  }
+  std::size_t from = printed().size();
+  fgenfi_controls(10.0, 1.0);
+  gar_fluidnodeflowareas(2) = 0.0;
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_NE(printed().find("Fluid node geometry not valid", from), std::string::npos) << printed().substr(from);
+
+  from = printed().size();
+  fgenfi_controls(0.0, 1.0);
+  set_undefined(GLOR.OUTINT);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_FALSE(GLOR.OUTINT <= 0.0);
+}
+
 // A node without capacity or links has a zero pressure pivot: the run ends
 // naming the submodel and the user node number.
 TEST_F(Fgenfi, ZeroPivotNamesTheSubmodelAndTheNode) {
