@@ -264,6 +264,46 @@ TEST_F(Fgenfi, RunawayTemperaturesEndTheRun) {
   }
 }
 
+// An arithmetic node coupled only radiatively whose heat source drains more
+// than its neighbours radiate in has no real temperature: the run ends.
+TEST_F(Fgenfi, NegativeFourthPowerBalanceEndsTheRun) {
+  mdb::ModelDescription d = thermal_only_model();
+  d.main.linear.clear();
+  d.main.nodes[1].C = 0.0;
+  d.main.radiative = {cond(1, 2, 0.01)};
+  load_fluid(d);
+  gar_thermalnodeheatsourcesinternal(2) = -1000.0;
+  fgenfi_controls(1.0, 0.1);
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_NE(printed().find("FGENFI: Negative fourth power in the"), std::string::npos) << printed();
+  EXPECT_NE(printed().find("TSTAB2"), std::string::npos);  // the predictor meets it first
+}
+
+// The stability criterion at the start: the smallest C / sum G over the
+// diffusion nodes (node 1: 10 / (1 + 2), node 2: 10 / 1), before any step.
+TEST_F(Fgenfi, StabilityCriterionAtTheStartIsTheSmallestCapacityOverConductance) {
+  mdb::ModelDescription d = thermal_only_model();
+  mdb::ThermalNode b = d.main.nodes[0];
+  b.number = 3;
+  b.status = 'B';
+  d.main.nodes.push_back(b);
+  d.main.linear.push_back(cond(1, 3, 2.0));
+  load_fluid(d);
+  fgenfi_controls(1.0, 0.5);
+  double csgmin = 0.0;
+  std::int32_t ncsgmn = 0;
+  ModelBlocks blocks;
+  blocks.OUTPUT = [&] {
+    if (GLOR.TIMEN > 0.0) return;
+    csgmin = GLOR.CSGMIN;
+    ncsgmn = GLOI.NCSGMN;
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_DOUBLE_EQ(csgmin, 10.0 / 3.0);
+  EXPECT_EQ(ncsgmn, 1);
+}
+
 // ---- step control ----
 
 // Steps that do not converge are halved down to DTMIN, where they are
@@ -338,6 +378,31 @@ TEST_F(Fgenfi, RejectedStepsAreHalvedAndGrowBackByOneAndAHalf) {
   EXPECT_TRUE(halved);
   EXPECT_TRUE(grew);
   EXPECT_EQ(GLOR.TIMEO, 40.0);
+}
+
+// Rejected steps give back the volume and geometry their volume change
+// took: a node whose area follows its volume ("A") ends at V0 + rate x t, its
+// area V / L and its diameter D0 sqrt(V / V0), however many steps were
+// repeated.
+TEST_F(Fgenfi, RejectedStepsGiveBackTheirVolumeChange) {
+  load_fluid(unlinked_model(1));
+  text_assign(gar_fluidnodevolumecontrolflags(1), "A");
+  const double rate = 1.0e-8;
+  gar_fluidnodevolumechangerates(1) = rate;
+  const double v0 = gar_fluidnodevolumes(1), d0 = gar_fluidnodehydraulicdiameters(1);
+  const double len = gar_fluidnodelengths(1);
+  fgenfi_controls(2.0, 1.0);
+  GLOR.FRLXCA = 0.0;  // no iteration converges: every step is repeated down to DTMIN
+  GLOR.DTMIN = 0.25;
+  std::int64_t attempts = 0;
+  BlockRecorder blocks;
+  blocks.install([&] { attempts += gcc_getsoltyp().str().rfind("FLUID", 0) == 0 ? 1 : 0; });
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_GT(attempts, blocks.count('2'));  // steps were repeated
+  const double v = v0 + rate * 2.0;
+  EXPECT_NEAR(gar_fluidnodevolumes(1), v, 1.0e-12 * v);
+  EXPECT_NEAR(gar_fluidnodeflowareas(1), v / len, 1.0e-12 * v / len);
+  EXPECT_NEAR(gar_fluidnodehydraulicdiameters(1), d0 * std::sqrt(v / v0), 1.0e-12 * d0);
 }
 
 // ---- the solution's frame and messages ----
@@ -440,6 +505,21 @@ TEST_F(Fgenfi, UnusableSettingsAreRefusedAtTheStart) {
   set_undefined(GLOR.OUTINT);
   ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
   EXPECT_FALSE(GLOR.OUTINT <= 0.0);
+}
+
+// Too little real work space: message 8 with the missing words in
+// characters 42 to 50 (one node, one component, a profile of one: 19 words).
+TEST_F(Fgenfi, InsufficientWorkSpaceNamesTheMissingWords) {
+  load_fluid(unlinked_model(1));
+  fgenfi_controls(1.0, 1.0);
+  FLAGS.NextFreeRealCore = FLAGS.LenDynamicCore - 3;
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI: Insufficient work space@An extra        16 words needed: "
+                                                  "increase DYSTOR on $EXECUTION record. See User Manual description "
+                                                  "of $EXECUTION block",
+                                                  4, 8, "FGENFI")))
+      << printed();
 }
 
 // A node without capacity or links has a zero pressure pivot: the run ends
