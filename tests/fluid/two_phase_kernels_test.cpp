@@ -182,6 +182,28 @@ TEST_F(TwoPhaseKernels, MomentumLawOfAFittingLoss) {
   EXPECT_EQ(w.links.c(1), 0.0);
 }
 
+// The momentum flux at a junction ("Q") end comes from the flow that feeds the
+// junction through its other link; a lone link at a junction has none.
+TEST_F(TwoPhaseKernels, JunctionEndsTakeTheFlowThatFeedsThem) {
+  load_fluid(pipe_model(1));
+  gar_massflowlinkflowrates(1) = 0.004;
+  gar_massflowlinkflowrates(2) = 0.003;
+  text_assign(gar_fluidnodestatuses(1), "Q");  // lone link 1
+  FluxNumerators x = SMFLX1(1);
+  EXPECT_EQ(x.first, 0.0);
+  EXPECT_EQ(x.second, 0.0);
+  text_assign(gar_fluidnodestatuses(1), "J");
+  text_assign(gar_fluidnodestatuses(2), "Q");
+  x = SMFLX1(2);  // node 2 is fed by link 1
+  EXPECT_EQ(x.first, 0.004);
+  EXPECT_EQ(x.second, 0.0);
+  x = SMFLX1(1);  // link 1 arrives at the junction with its own flow
+  EXPECT_EQ(x.first, 0.0);
+  EXPECT_EQ(x.second, 0.004);
+  gar_fluidnodemassflowsources(2) = 0.001;  // a feeding source adds
+  EXPECT_EQ(SMFLX1(2).first, 0.005);
+}
+
 // An evaporative link takes Q / (hg - h_f); a first node already at hg gives
 // no evaporation (no division by a vanishing latent heat).
 TEST_F(TwoPhaseKernels, EvaporativeLawWithoutLatentHeatEvaporatesNothing) {
