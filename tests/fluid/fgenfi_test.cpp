@@ -207,6 +207,61 @@ TEST_F(Fgenfi, EvaporativeLinkFlowTendsToHeatOverLatentEnthalpy) {
   EXPECT_NEAR(expected, 100.0 / (2706.2e3 - 84.0e3), 0.005 * expected);
 }
 
+// A separator: two-phase water (X = 0.3) fed at 1 g/s into an F node with a
+// vapour off-take (separation quality 1) and a liquid off-take (0) to nodes of
+// fixed state. At steady state the node passes on what it receives, mass and
+// energy (enthalpy and kinetic energy, w (h + v^2 / 2), v the velocity in the
+// node a flow leaves), each off-take carries its phase's saturated state where the node
+// can supply it, and their qualities stay between 0 and 1.
+TEST_F(Fgenfi, SeparatorSplitsItsFeedIntoItsPhases) {
+  mdb::ModelDescription d = fluid_model("SEPARATOR");
+  for (std::int32_t k = 1; k <= 4; ++k) d.main.fluid_nodes.push_back(pipe_node(k, k == 2 ? 'F' : 'R'));
+  d.main.fluid_nodes[0].status = 'K';
+  d.main.fluid_nodes[0].FM = 1.0e-3;
+  d.main.fluid_nodes[0].FR = 20.0;
+  d.main.mass_flow_links = {flow(here(1), here(2), 1.0e-3), flow(here(2), here(3), 0.3e-3),
+                            flow(here(2), here(4), 0.7e-3)};
+  for (auto& l : d.main.mass_flow_links) l.GP = 1.0e-2;
+  load_fluid(d);
+  const double p = gar_fluidnodepressures(1);
+  const double hl = saturated_enthalpy(p, 0.0), hv = saturated_enthalpy(p, 1.0);
+  for (const std::int32_t k : {1, 2}) {
+    gar_fluidnodespecenthalpies(k) = hl + 0.3 * (hv - hl);
+    gar_fluidnodevapourqualities(k) = 0.3;
+    gar_fluidnodetemps(k) = saturation_temperature(p);
+  }
+  gar_massflowlinkphasesepflags(1, 2) = 1;
+  gar_massflowlinkphasesepvapquals(1, 2) = 1.0;
+  gar_massflowlinkphasesepflags(1, 3) = 1;
+  gar_massflowlinkphasesepvapquals(1, 3) = 0.0;
+  fgenfi_controls(1000.0, 2.0);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+
+  const double m_in = gar_massflowlinkflowrates(1), m_v = gar_massflowlinkflowrates(2);
+  const double m_l = gar_massflowlinkflowrates(3);
+  EXPECT_NEAR(m_in, 1.0e-3, 1.0e-9);
+  EXPECT_NEAR(m_v + m_l, m_in, 1.0e-6 * m_in);
+  auto kinetic = [](double w, std::int32_t k) {
+    const double v = w / (density(k) * gar_fluidnodeflowareas(k));
+    return v * v / 2.0;
+  };
+  const double e_in = m_in * (gar_massflowlinkenthalpies(1) + kinetic(m_in, 1));
+  const double e_out =
+      m_v * (gar_massflowlinkenthalpies(2) + kinetic(m_v, 2)) + m_l * (gar_massflowlinkenthalpies(3) + kinetic(m_l, 2));
+  EXPECT_NEAR(e_out, e_in, 1.0e-6 * e_in);
+  const double p2 = gar_fluidnodepressures(2);
+  const double hl2 = saturated_enthalpy(p2, 0.0), hv2 = saturated_enthalpy(p2, 1.0);
+  for (const std::int32_t l : {2, 3}) {
+    SCOPED_TRACE(l);
+    const double x = gar_massflowlinkvapquals(l);
+    EXPECT_GE(x, 0.0);
+    EXPECT_LE(x, 1.0);
+    EXPECT_NEAR(gar_massflowlinkenthalpies(l), hl2 + x * (hv2 - hl2), 1.0e-9 * hv2);
+  }
+  // One of the two is pure.
+  EXPECT_TRUE(gar_massflowlinkvapquals(2) == 1.0 || gar_massflowlinkvapquals(3) == 0.0);
+}
+
 // A thermal-only model steps its thermal network: two equal capacities on one
 // conductor approach their mean as exp(-2 G t / C), the sum C T kept.
 TEST_F(Fgenfi, ThermalOnlyModelAdvancesItsThermalNetwork) {
