@@ -7,18 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/run_services.hpp"
 #include "fluid/fluid_node_rules.hpp"
 #include "fluidprops/dispatchers.hpp"
-#include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/solcyc.hpp"
 
 namespace tna::testing {
@@ -49,11 +48,6 @@ void fgenfi_controls(double t_end, double dt) {
   GLOR.TABS = 273.15;
   GLOR.STEFAN = 5.6704e-8;
   gcc_setqtrsol("YES");
-}
-
-void set_undefined(double& value) {
-  const std::int32_t word = kUndefined;
-  std::memcpy(&value, &word, sizeof word);
 }
 
 double saturation_temperature(double p) { return XTEMPS(p, FTYPEI("WATER"), 1); }
