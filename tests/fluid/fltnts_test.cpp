@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_services.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "heaters_acd/interp_arrays.hpp"
@@ -381,6 +382,35 @@ TEST_F(FltntsDriver, ARejectedStepGivesBackItsVolumeChange) {
   ASSERT_EQ(run(), -1) << printed();
   ASSERT_GT(attempts, 2 * accepted + 1);  // one at the start, two per attempt: rejections
   EXPECT_NEAR(gar_fluidnodevolumes(2), v0 + rate * 4.0, 1e-6 * rate);
+}
+
+// The run's services give the cyclic analysis FLTNTS by name; the other
+// single-phase solutions are still missing.
+TEST_F(FltntsDriver, TheRunsServicesInstallFltntsAndLeaveTheOthersMissing) {
+  load_chain();
+  register_run_services();
+  GLOR.TIMEND = 0.0;
+  for (const char* name : {"FLTNTS", "FLTMTS"}) {
+    SCOPED_TRACE(name);
+    capture_print();
+    EXPECT_EQ(run_end_status([&] {
+                if (std::string(name) == "FLTNTS")
+                  solution_seams().FLTNTS();
+                else
+                  solution_seams().FLTMTS();
+              }),
+              1);
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), 1u) << printed();
+    EXPECT_EQ(frames[0],
+              std::string(name) == "FLTNTS"
+                  ? fatal("FLTNTS: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
+                          "definitions",
+                          1)
+                  : frame_of(FrameKind::Seterx, text_padded("FLTMTS: Solution not available in this build", 170), 4, 1,
+                             "FLTMTS"));
+  }
+  reset_all_for_tests();
 }
 
 }  // namespace
