@@ -589,6 +589,22 @@ TEST_F(Fgenfi, ZeroPivotNamesTheSubmodelAndTheNode) {
       << printed();
 }
 
+// A loop of nodes without capacity ("H") passes its enthalpy round without
+// holding it: the enthalpy rows are singular and the run ends.
+TEST_F(Fgenfi, EnthalpyZeroPivotEndsTheRun) {
+  mdb::ModelDescription d = ring_model(2);
+  for (auto& f : d.main.fluid_nodes) f.status = 'H';
+  load_fluid(d);
+  fgenfi_controls(1.0, 1.0);
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI: Zero divide in matrix solution for enthalpy@Error ocurred "
+                                                  "in routine FHSFCT. Check boundary node definitions: Model = "
+                                                  "RING                    , node =        2",
+                                                  4, 1, "Fgfitr")))
+      << printed();
+}
+
 // Under the cyclic analysis the solution runs once per cycle with SOLVER
 // "CYFL2P" kept, and gives the core back every time.
 TEST_F(Fgenfi, CyclicAnalysisRunsTheSolutionPerCycle) {
