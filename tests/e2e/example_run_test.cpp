@@ -179,8 +179,8 @@ TEST_F(ExampleRun, TheParameterCasesConvergeAndMatchTheIndependentIntegration) {
     EXPECT_LT(cycles[c], ref["orbit_limit"].get<int>());
     EXPECT_NEAR(cycles[c], ref["orbits"].get<int>(), 2);
     if (c > 0) {
-      EXPECT_NE(out.find(" # Parameter Case No.: " + std::string(5 - std::to_string(c).size(), ' ') + std::to_string(c) +
-                         "            #"),
+      EXPECT_NE(out.find(" # Parameter Case No.: " + std::string(5 - std::to_string(c).size(), ' ') +
+                         std::to_string(c) + "            #"),
                 std::string::npos);
     }
     EXPECT_TRUE(fs::exists(dir_ / (bases[c] + ".GFF")));

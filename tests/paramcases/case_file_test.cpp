@@ -89,7 +89,7 @@ struct OptionCase {
   std::vector<std::pair<int, std::string>> messages;  // number, text
   // OUTPUT=MULTIPLE, CSV on, CSV_OUTPUT=MULTIPLE, GFF on, TMD on, OUTPUT_FROM=VARIABLES2
   std::array<std::int32_t, 6> flags{};
-  std::string csv, gff, tmd;  // the lists stored
+  std::string csv{}, gff{}, tmd{};  // the lists stored
 };
 
 TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {

@@ -21,6 +21,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/run_end.hpp"
+#include "paramcases/csv.hpp"
 #include "paramcases/parwrt.hpp"
 #include "paramcases/records.hpp"
 #include "runtime/units.hpp"
@@ -307,6 +308,30 @@ TEST_F(Gff, FieldTextsFollowTheValueEdit) {
       EXPECT_EQ(*field, c.field);
     }
   }
+}
+
+// Texts longer than 253 characters are written whole: a character constant
+// in the GFF file and as a CSV field.
+TEST_F(Gff, LongTextsAreWrittenWhole) {
+  mdb::ModelDescription d = chain_model("LONG", 1);
+  const std::string long_text = std::string(130, 'A') + " " + std::string(125, 'B');  // 256
+  d.main.character_constants = {{"NOTE", long_text}};
+  load(d);
+  gff_at(0.0, 0, "ORIGINAL", "B", "CONSTANTS");
+  const std::vector<std::string> lines = lines_of("B.GFF");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "1 0.00000 1 \"NOTE\" \"" + long_text + "\""), lines.end());
+
+  constexpr int kCsv = 21;
+  ASSERT_EQ(io::unit_open(kCsv, "L.csv", io::Form::Formatted, "UNKNOWN"), 0);
+  std::int32_t status = -1;
+  PARHDC(text_padded("(NOTE)", 256), 1, kCsv, status);
+  ASSERT_EQ(status, 0) << printed();
+  PARCSV(text_padded("(NOTE)", 256), 0, 1, kCsv, status);
+  ASSERT_EQ(status, 0) << printed();
+  io::unit_close(kCsv);
+  const std::vector<std::string> csv = lines_of("L.csv");
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(csv[3], "0,ORIGINAL, 0.0000E+00,\"" + long_text + "\"");
 }
 
 TEST_F(Gff, FailuresEndTheRun) {
