@@ -148,7 +148,9 @@ TEST_F(Csv, RefusedItemsEndTheHeadLineAndAreReported) {
     ASSERT_EQ(lines.size(), c.head_line.empty() ? 2u : 3u);
     EXPECT_EQ(lines[0], "TELKAR 2020;  MODEL REFS;  TIME 05 May       2026  10:42:17");
     EXPECT_EQ(lines[1], "");
-    if (!c.head_line.empty()) EXPECT_EQ(lines[2], c.head_line);
+    if (!c.head_line.empty()) {
+      EXPECT_EQ(lines[2], c.head_line);
+    }
     const auto frames = take_frames();
     ASSERT_EQ(frames.size(), c.reports.size());
     for (std::size_t k = 0; k < frames.size(); ++k) {
