@@ -72,5 +72,82 @@ TEST(KitModels, AThermostatHeaterKeepsThePlateBetweenItsSetPoints) {
   fs::remove_all(r.dir);
 }
 
+// EVAP1 (see its description): 1080 W into water pumped from the J node 101
+// through the evaporator nodes 102-105, condensed on a sink at 10 degC in
+// 106-107, returned to the J node 108. At steady state: the evaporator's
+// outlet enthalpy is the inlet's plus Q / m, its quality (about 0.3) is what
+// XGXPH gives for its state, the heat in leaves through the sink and the
+// outlet, and the two-phase nodes sit at the published saturation
+// temperature of water (120.21 degC at 200 kPa, +0.152 K per kPa above).
+TEST(KitModels, AWaterEvaporatorReachesItsSteadyEnergyBalance) {
+  const ModelRun r = run_model("kit_evap1", "EVAP1");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 16u) << printed(r);  // t = 0, 60, ..., 900
+  // Columns: time, flows of links 1-7, then per fluid node 101-108 h, X, p, T,
+  // then thermal nodes 1-4 and 10, then XGXPH of node 105.
+  const auto& row = r.rows.back();
+  ASSERT_EQ(row.size(), 46u);
+  auto h = [&](int k) { return row[8 + (k - 101)]; };
+  auto x = [&](int k) { return row[16 + (k - 101)]; };
+  auto p = [&](int k) { return row[24 + (k - 101)]; };
+  auto t = [&](int k) { return row[32 + (k - 101)]; };
+  const double q_in = 4 * 270.0, m = row[1];
+  for (int l = 2; l <= 7; ++l) EXPECT_NEAR(row[l], m, 1e-6 * m) << "link " << l;
+  const double h_out = h(101) + q_in / m;
+  EXPECT_NEAR(h(105), h_out, 0.005 * h_out);
+  EXPECT_NEAR(x(105), row[45], 1e-12);
+  EXPECT_GT(x(105), 0.25);
+  EXPECT_LT(x(105), 0.35);
+  const double sink = 100.0 * (t(106) - 10.0) + 100.0 * (t(107) - 10.0);
+  const double out = m * (h(108) - h(101));
+  EXPECT_NEAR(sink + out, q_in, 0.005 * q_in);
+  for (int k = 103; k <= 105; ++k) {
+    EXPECT_GT(x(k), 0.0) << k;
+    EXPECT_NEAR(t(k), 120.21 + 0.152e-3 * (p(k) - 200.0e3), 0.1) << k;
+  }
+  // Steady: the last two outputs agree.
+  const auto& before = r.rows[r.rows.size() - 2];
+  EXPECT_NEAR(before[8 + 4], h(105), 1e-5 * h(105));
+  fs::remove_all(r.dir);
+}
+
+// LOOP1: a 750 Pa pump drives water around a loop; a 100 W unit (node 1)
+// heats it through a cold plate (fluid nodes 102, 103, 5 W/K each) and a
+// 10 degC wall cools it through a heat exchanger (104-107, 8 W/K each).
+// Row: time, T1, T2, TF101..TF108, eight flows, the nodes' laminar friction.
+TEST(KitModels, APumpedWaterLoopReachesTheSteadyStateOfItsHeatBalance) {
+  const ModelRun r = run_model("kit_loop1", "LOOP1");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 11u) << printed(r);  // t = 0, 600, ..., 6000
+  const std::vector<double>& row = r.rows.back();
+  ASSERT_EQ(row.size(), 20u);
+  EXPECT_NEAR(row[0], 6000.0, 1e-9);
+  const auto tf = [&](int k) { return row[static_cast<std::size_t>(3 + k - 101)]; };
+  // The steady state from a closed-form solve with the same water properties.
+  for (int l = 0; l < 8; ++l) EXPECT_NEAR(row[static_cast<std::size_t>(11 + l)], 5.01e-3, 0.01 * 5.01e-3) << l;
+  EXPECT_NEAR(row[1], 25.52, 0.05);
+  const double expected[] = {14.45, 16.59, 14.76, 13.44, 12.49, 11.80};
+  for (int k = 102; k <= 107; ++k) EXPECT_NEAR(tf(k), expected[k - 102], 0.05) << k;
+  EXPECT_NEAR(tf(101), tf(107), 0.02);
+  EXPECT_NEAR(tf(108), tf(107), 0.02);
+  // Balances that need no property data: the wall takes the unit's 100 W,
+  // the cold plate passes it on, and each exchanger node keeps the fraction
+  // W / (W + 8) of the excess over the wall, W the flow's capacity rate.
+  double to_wall = 0.0;
+  for (int k = 104; k <= 107; ++k) to_wall += 8.0 * (tf(k) - 10.0);
+  EXPECT_NEAR(to_wall, 100.0, 0.01);
+  EXPECT_NEAR(5.0 * (row[1] - tf(102)) + 5.0 * (row[1] - tf(103)), 100.0, 0.01);
+  const double w = 100.0 / (tf(103) - tf(101));
+  for (int k = 104; k <= 107; ++k) EXPECT_NEAR((tf(k) - 10.0) / (tf(k - 1) - 10.0), w / (w + 8.0), 1e-3) << k;
+  // Steady: the last two outputs agree; the friction balances the pump.
+  const std::vector<double>& before = r.rows[r.rows.size() - 2];
+  for (std::size_t c = 1; c <= 10; ++c) EXPECT_NEAR(row[c], before[c], 1e-4) << c;
+  EXPECT_NEAR(row[19], 750.0, 1e-3);
+  // The start: every temperature as given, the first hydraulic solution done.
+  EXPECT_EQ(r.rows.front()[1], 20.0);
+  EXPECT_GT(r.rows.front()[11], 0.0);
+  fs::remove_all(r.dir);
+}
+
 }  // namespace
 }  // namespace tna::testing
