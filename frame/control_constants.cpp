@@ -137,6 +137,15 @@ bool cc_undefined(CcId id) {
   return false;
 }
 
+double cc_value(CcId id) {
+#define CC_REAL(NAME, name)                                                                                            \
+  if (id == CcId::NAME) return GLOR.NAME;
+#define CC_INT(NAME, name)                                                                                             \
+  if (id == CcId::NAME) return GLOI.NAME;
+#include "frame/control_constants.def"
+  return 0.0;
+}
+
 void SLDINC() {
 #define CC_TEXT(NAME, name, length, default_value) text_assign(cc_text(GLOC.NAME), default_value);
 #include "frame/control_constants.def"

@@ -122,6 +122,8 @@ enum class CcId : int {
 std::string_view cc_id_name(CcId id);
 // Whether the constant holds the undefined value (SDUNDF of its value).
 bool cc_undefined(CcId id);
+// The constant's value (an integer one converted).
+double cc_value(CcId id);
 
 // ---- name tables ----
 inline constexpr std::size_t kCcNameLength = 6;

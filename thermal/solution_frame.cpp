@@ -126,6 +126,8 @@ void SolutionFrame::check_times(std::int32_t number) {
 
 void SolutionFrame::check_outint(std::int32_t number) {
   if (!SDUNDF(GLOR.OUTINT)) return;
+  outint_given_ = GLOR.OUTINT;
+  outint_defaulted_ = true;
   GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
   SETERX(message(number, routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" +
                              std::string(texts_.outint_see) + " User Manual description of " + routine_ +
@@ -139,6 +141,21 @@ void SolutionFrame::check_required(std::initializer_list<Required> constants) {
     fatal_message(message(c.number, routine_ + ": Control constant " + std::string(cc_id_name(c.id)) +
                                         " not specified@See User Manual description of " + routine_ +
                                         " for a list of required control constants"),
+                  c.number, routine_);
+  }
+}
+
+void SolutionFrame::refuse_not_positive(std::initializer_list<Required> constants) {
+  if (skipped_) {
+    if (outint_defaulted_) GLOR.OUTINT = outint_given_;
+    return;
+  }
+  for (const Required& c : constants) {
+    const double v = cc_value(c.id);
+    const bool nan_has_meaning = c.id == CcId::OUTINT || c.id == CcId::DTIMEI;
+    if (v > 0.0 || (nan_has_meaning && v != v)) continue;
+    fatal_message(message(c.number, routine_ + ": Control constant " + std::string(cc_id_name(c.id)) +
+                                        " must be greater than zero"),
                   c.number, routine_);
   }
 }
@@ -204,11 +221,14 @@ void SolutionFrame::start_services() {
   S5CSGM();
 }
 
-void SolutionFrame::output_at_start() {
+void SolutionFrame::output_at_start(bool also_timem) {
   const double timen = GLOR.TIMEN;
+  const double timem = GLOR.TIMEM;
   GLOR.TIMEN = GLOR.TIMEO;
+  if (also_timem) GLOR.TIMEM = GLOR.TIMEO;
   model_blocks().OUTPUT();
   GLOR.TIMEN = timen;
+  if (also_timem) GLOR.TIMEM = timem;
 }
 
 void SolutionFrame::finish_times() {
@@ -314,6 +334,12 @@ bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<
   propose_step_end(times);
   if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++limits[kRelxcaRow].count;
   return true;
+}
+
+void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step) {
+  if (step.thermal_nodes && !(GLOR.RELXCC <= GLOR.RELXCA)) ++rows[kFluidRelxcaRow].count;
+  if (step.fluid_nodes && !(GLOR.FRLXCC <= GLOR.FRLXCA)) ++rows[kFluidFrlxcaRow].count;
+  if (step.hydraulics_ran && !step.hydraulics_converged) ++rows[kFluidRelxmaRow].count;
 }
 
 void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows) {

@@ -4,6 +4,7 @@
 //   SolutionFrame frame(kSlcrncTexts);            // MODULE, SOLVER, pointers noted
 //   frame.check_times(1); frame.check_outint(2);  // TIMEO >= TIMEND skips; OUTINT default
 //   frame.check_required({{CcId::NLOOP, 3}, ...}); // first undefined constant: severity 4
+//   frame.refuse_not_positive({{CcId::OUTINT, n}, ...}); // (fluid solutions) 0 or less: severity 4
 //   frame.collect_events();                       // SGTEVT at the integer free pointer
 //   frame.test_work_space(shortfall, 6);          // shortfall above 0: severity 4
 //   ... carve blocks with frame.take_int / take_real ...
@@ -22,6 +23,7 @@
 // than assuming the Crank-Nicolson choices.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -94,6 +96,19 @@ constexpr SolutionTexts thermal_solution_texts(std::string_view routine) {
           .work_space_needed = kWorkSpaceCommaRecord};
 }
 
+// The row of a single-phase fluid solution worded as most are: SOLVER
+// "TRFL1P", a TIMEND message that ends the run (severity 4) and the shared
+// wording above; `literal` holds the texts the solution words its own way.
+constexpr SolutionTexts fluid_solution_texts(std::string_view routine, std::span<const NumberedText> literal = {},
+                                             std::int32_t timend_severity = 4) {
+  return {.routine = routine,
+          .solver = "TRFL1P",
+          .timend_severity = timend_severity,
+          .outint_see = kOutintCommaSee,
+          .work_space_needed = kWorkSpaceCommaRecord,
+          .literal = literal};
+}
+
 // The output and event times of a running solution.
 struct StepTimes {
   double nominal_output = 0.0;
@@ -139,6 +154,14 @@ class SolutionFrame {
   void check_outint(std::int32_t number);
   // The first undefined constant of the list ends the run (severity 4).
   void check_required(std::initializer_list<Required> constants);
+  // The first constant of the list whose value is not above 0 ends the run
+  // with "<routine>: Control constant <name> must be greater than zero"
+  // (severity 4). An OUTINT or a DTIMEI that is not a number passes: the
+  // output rule and the step clamps give it a meaning. A skipped solution
+  // refuses nothing and takes back an OUTINT that check_outint defaulted
+  // (TIMEND - TIMEO, never above 0 then), so that none of 0 or less outlives
+  // it.
+  void refuse_not_positive(std::initializer_list<Required> constants);
   // SGTEVT at the integer free pointer; the pointer moves past the list.
   void collect_events();
   // Words missing for `words` more at the integer or the real free pointer:
@@ -161,8 +184,9 @@ class SolutionFrame {
   void interval_first_start(bool timem_midpoint);
   // V10001, SSNCNT, S5CSGM.
   static void start_services();
-  // OUTPUT with TIMEN := TIMEO for the duration of the call.
-  static void output_at_start();
+  // OUTPUT with TIMEN := TIMEO (and TIMEM := TIMEO when also_timem) for the
+  // duration of the call.
+  static void output_at_start(bool also_timem = false);
   // TIMEM := TIMEN := TIMEO := TIMEND.
   static void finish_times();
 
@@ -175,6 +199,8 @@ class SolutionFrame {
   std::string routine_;
   DynamicCoreScope scope_;
   bool skipped_ = false;
+  bool outint_defaulted_ = false;
+  double outint_given_ = 0.0;  // the undefined value check_outint replaced
   StepTimes times_;
 };
 
@@ -212,6 +238,29 @@ bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<
 // back to events, split into two equal steps when it passes one step;
 // DTIMEU := TIMEN - TIMEO.
 void propose_step_end(StepTimes& times);
+
+// The limits the fluid solutions count after every accepted step, in the
+// order of their warnings (numbers 1 to 8 in pairs, 60 characters, reported
+// by the solution's time loop).
+enum FluidLimit : std::size_t { kFluidRelxcaRow = 0, kFluidFrlxcaRow = 1, kFluidRelxmaRow = 2, kFluidDtpmaxRow = 3 };
+inline constexpr std::size_t kFluidLimitRows = 4;
+inline constexpr std::size_t kFluidWarningWidth = 60;
+inline std::array<LimitRow, kFluidLimitRows> fluid_limit_rows() {
+  return {{{"RELXCA", 0, 1}, {"FRLXCA", 0, 3}, {"RELXMA", 0, 5}, {"DTPMAX", 0, 7}}};
+}
+
+// What an accepted fluid step counts: RELXCA when RELXCC is not within it
+// (only with thermal nodes), FRLXCA when FRLXCC is not within it (only with
+// fluid nodes), RELXMA when the hydraulic solution ran and did not converge
+// (a step without a hydraulic solution exceeds nothing). A value that is not a
+// number counts as exceeded. The DTPMAX row is the step rule's.
+struct FluidStepOutcome {
+  bool thermal_nodes = false;
+  bool fluid_nodes = false;
+  bool hydraulics_ran = false;
+  bool hydraulics_converged = false;
+};
+void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step);
 
 // End-of-solution warnings: for each row with a count above 0, in the order
 // of the rows, the warning of LimitReport (number: the row's first number,

@@ -538,5 +538,130 @@ TEST_F(SolutionFrameTest, LoopctSpansTheAttemptsOfOneStepAndARetryAfterNloopRuns
   EXPECT_EQ(messages_before_accept, static_cast<std::size_t>(at_accept - 1));
 }
 
+// Step controls of 0 or less refused in list order with the solution's own
+// numbers; an OUTINT or DTIMEI that is not a number has a meaning and passes,
+// a DTMIN or DTMAX that is not a number does not.
+TEST_F(SolutionFrameTest, StepControlsOfZeroOrLessAreRefusedInListOrder) {
+  const double nan = std::nan("");
+  struct Case {
+    double outint, dtmax, dtimei, dtmin;
+    const char* refused;  // nullptr: all pass
+    int number;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, 1.0, 1.0, "OUTINT", 24}, {1.0, -1.0, 0.0, 1.0, "DTMAX", 25},     {1.0, 1.0, 0.0, 0.0, "DTIMEI", 26},
+      {1.0, 1.0, 1.0, 0.0, "DTMIN", 27},  {1.0, nan, 1.0, 1.0, "DTMAX", 25},      {1.0, 1.0, 1.0, nan, "DTMIN", 27},
+      {nan, 1.0, nan, 1.0, nullptr, 0},   {1e-300, 1.0, 1.0, 1e-300, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused ? c.refused : "none");
+    build_cooling();
+    fixed_steps(10.0, 1.0);
+    GLOR.OUTINT = c.outint;
+    GLOR.DTMAX = c.dtmax;
+    GLOR.DTIMEI = c.dtimei;
+    GLOR.DTMIN = c.dtmin;
+    capture_print();
+    EXPECT_EQ(
+        run_end_status([] {
+          SolutionFrame frame(kTestTexts);
+          frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMAX, 25}, {CcId::DTIMEI, 26}, {CcId::DTMIN, 27}});
+        }),
+        c.refused ? 1 : -1);
+    const auto frames = printed_frames(printed());
+    if (!c.refused) {
+      EXPECT_TRUE(frames.empty());
+      continue;
+    }
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0],
+              frame_of(FrameKind::Seterx,
+                       padded("SLTEST: Control constant " + std::string(c.refused) + " must be greater than zero"), 4,
+                       c.number, "SLTEST"));
+  }
+}
+
+// A skipped solution neither refuses its step controls nor leaves the
+// OUTINT it defaulted (TIMEND - TIMEO, 0 here) behind; a solution that runs
+// keeps its default.
+TEST_F(SolutionFrameTest, ASkippedSolutionTakesBackTheOutintItDefaulted) {
+  for (const bool skipped : {true, false}) {
+    SCOPED_TRACE(skipped);
+    build_cooling();
+    fixed_steps(10.0, 1.0);
+    if (skipped) GLOR.TIMEO = 10.0;
+    GLOR.DTMIN = 0.0;
+    set_undefined(GLOR.OUTINT);
+    capture_print();
+    SolutionTexts texts = kTestTexts;
+    texts.timend_severity = 3;
+    EXPECT_EQ(run_end_status([&] {
+                SolutionFrame frame(texts);
+                frame.check_times(1);
+                frame.check_outint(2);
+                frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMIN, 27}});
+              }),
+              skipped ? -1 : 1);
+    EXPECT_EQ(SDUNDF(GLOR.OUTINT), skipped);
+    if (!skipped) {
+      EXPECT_EQ(GLOR.OUTINT, 10.0);
+    }
+  }
+}
+
+// The fluid solutions' start output sees TIMEN and TIMEM at TIMEO; both get
+// their values back afterwards.
+TEST_F(SolutionFrameTest, TheStartOutputCanSeeTimemAtTheStartToo) {
+  for (const bool also_timem : {false, true}) {
+    GLOR.TIMEO = 2.0;
+    GLOR.TIMEN = 3.0;
+    GLOR.TIMEM = 2.5;
+    double timen = -1.0, timem = -1.0;
+    ModelBlocks blocks;
+    blocks.OUTPUT = [&] {
+      timen = GLOR.TIMEN;
+      timem = GLOR.TIMEM;
+    };
+    register_model_blocks(blocks);
+    SolutionFrame::output_at_start(also_timem);
+    EXPECT_EQ(timen, 2.0);
+    EXPECT_EQ(timem, also_timem ? 2.0 : 2.5);
+    EXPECT_EQ(GLOR.TIMEN, 3.0);
+    EXPECT_EQ(GLOR.TIMEM, 2.5);
+  }
+}
+
+// What an accepted fluid step counts: each tolerance only where its kind of
+// node exists, the hydraulic limit only where a hydraulic solution ran; a
+// value that is not a number counts.
+TEST_F(SolutionFrameTest, AFluidStepCountsTheLimitsItsNodesAndHydraulicsExceeded) {
+  struct Case {
+    double relxcc, frlxcc;
+    FluidStepOutcome step;
+    std::int64_t relxca, frlxca, relxma;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {0.2, 0.2, {true, true, true, true}, 1, 1, 0},     {0.05, 0.05, {true, true, true, false}, 0, 0, 1},
+      {0.2, 0.2, {false, false, false, false}, 0, 0, 0}, {0.1, 0.1, {true, true, true, true}, 0, 0, 0},
+      {nan, nan, {true, true, false, false}, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    GLOR.RELXCA = 0.1;
+    GLOR.FRLXCA = 0.1;
+    GLOR.RELXCC = c.relxcc;
+    GLOR.FRLXCC = c.frlxcc;
+    auto rows = fluid_limit_rows();
+    count_fluid_limits(rows, c.step);
+    EXPECT_EQ(rows[kFluidRelxcaRow].count, c.relxca);
+    EXPECT_EQ(rows[kFluidFrlxcaRow].count, c.frlxca);
+    EXPECT_EQ(rows[kFluidRelxmaRow].count, c.relxma);
+    EXPECT_EQ(rows[kFluidDtpmaxRow].count, 0);
+  }
+  const auto rows = fluid_limit_rows();
+  EXPECT_EQ(rows[kFluidFrlxcaRow].name, "FRLXCA");
+  EXPECT_EQ(rows[kFluidDtpmaxRow].first_number, 7);
+}
+
 }  // namespace
 }  // namespace tna::testing

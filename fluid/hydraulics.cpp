@@ -1,0 +1,370 @@
+#include "fluid/hydraulics.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/shared_kernels.hpp"
+#include "fluid/skyline.hpp"
+#include "fluid/volume_update.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "frame/strings.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kPivotTextLength = 170;
+constexpr int kLowDropSweeps = 10;
+constexpr double kBlockedFlow = 1.0e10;
+
+bool fixed_pressure(std::int32_t k) {
+  const char s = gar_fluidnodestatuses(k)[0];
+  return s == 'J' || s == 'R';
+}
+
+char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
+
+std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
+std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
+
+double sign_of(double magnitude, double s) { return s < 0.0 ? -std::fabs(magnitude) : std::fabs(magnitude); }
+
+// Viscosity and density of every fluid node at its pressure, temperature and quality.
+void node_properties(const HydraulicWork& w, std::int32_t nf) {
+  for (std::int32_t i = 1; i <= nf; ++i) {
+    const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodevapourqualities(i);
+    const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
+    w.viscosities(i) = XVISC(p, t, x, type, node);
+    w.densities(i) = XRHO(p, t, x, type, node);
+  }
+}
+
+// Flow of the other link of node n (not `link`) when it feeds n, else 0: the
+// first other link in store order, or the next other one when the far node
+// of the first has status "S". A node without another link takes 0.
+double feeding_flux(std::int32_t n, std::int32_t link) {
+  const FluidStoreView store;
+  std::int32_t other = 0;
+  for (const PcsEntry e : store.links(n)) {
+    if (e.conductor == link) continue;
+    if (other == 0) {
+      other = e.conductor;
+      if (status_of(e.neighbour) != 'S') break;
+      continue;
+    }
+    other = e.conductor;
+    break;
+  }
+  if (other == 0) return 0.0;
+  const double q = gar_massflowlinkflowrates(other);
+  const bool feeds = (q > 0.0 && second_of(other) == n) || (q < 0.0 && first_of(other) == n);
+  return feeds ? q : 0.0;
+}
+
+struct MomentumFlux {
+  double m1 = 0.0, m2 = 0.0, m3 = 0.0, m4 = 0.0;
+};
+
+// SFMOFL: the momentum-flux terms of link l (first f, second s) with flow m.
+MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m, const HydraulicWork& w) {
+  const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s);
+  const double hf = w.densities(f) * af * af, hs = w.densities(s) * as * as;
+  const char cf = status_of(f), cs = status_of(s);
+  MomentumFlux r;
+  if (m > 0.0) {
+    if (cf == 'Q' && cs == 'S') {
+      r.m3 = 1.0 / hs;
+    } else if (cf == 'Q') {
+      const double q = feeding_flux(f, l);
+      r.m2 = q * q / hf;
+      r.m3 = 1.0 / hs;
+    } else if (cf == 'S' && cs == 'Q') {
+      r.m1 = 1.0 / hf;
+    } else {
+      r.m1 = 1.0 / hf;
+      r.m3 = 1.0 / hs;
+    }
+  } else {
+    if (cs == 'Q' && cf == 'S') {
+      r.m1 = 1.0 / hf;
+    } else if (cs == 'Q') {
+      const double q = feeding_flux(s, l);
+      r.m1 = 1.0 / hf;
+      r.m4 = q * q / hs;
+    } else if (cs == 'S' && cf == 'Q') {
+      r.m3 = 1.0 / hs;
+    } else {
+      r.m1 = 1.0 / hf;
+      r.m3 = 1.0 / hs;
+    }
+  }
+  return r;
+}
+
+class HydraulicPasses {
+ public:
+  HydraulicPasses(const HydraulicWork& w, std::int32_t couple, double dt)
+      : w_(w), couple_(couple), dt_(dt), nf_(FLAGS.NumFluidNodes), nl_(FLAGS.NumMassFlowLinks) {}
+
+  // FLHYAS
+  std::int32_t run(std::int32_t& failure);
+
+ private:
+  void FLHYCF();
+  void FAMATY(std::int32_t l, double a);
+  void FLMSFL();
+  void report_pivot(std::int32_t node, std::string_view routine) const;
+
+  const HydraulicWork& w_;
+  std::int32_t couple_;
+  double dt_;
+  std::int32_t nf_, nl_;
+};
+
+void HydraulicPasses::FAMATY(std::int32_t l, double a) {
+  const std::int32_t f = first_of(l), s = second_of(l);
+  const Mat<std::int32_t>& table = w_.table;
+  const std::int32_t rf = table(f, kNodeToRow), rs = table(s, kNodeToRow);
+  const std::int32_t df = table(rf, kDiagonal), ds = table(rs, kDiagonal);
+  const double t = w_.conductances(l), o = w_.offsets(l);
+  const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s);
+  Vec<double> m = w_.matrix, rhs = w_.rhs;
+  const bool ff = fixed_pressure(f), sf = fixed_pressure(s);
+  if (ff) {
+    m(df) = 1.0;
+    rhs(rf) = pf;
+    if (!sf) {
+      m(ds) -= t;
+      rhs(rs) = rhs(rs) - o - t * pf - a;
+    } else {
+      m(ds) = 1.0;
+      rhs(rs) = ps;
+    }
+  } else if (!sf) {
+    m(df) -= t;
+    m(ds) -= t;
+    // Added, not set: parallel links between one pair of nodes all count.
+    m(df + (rs - rf)) += t;
+    m(ds + (rf - rs)) += t;
+    rhs(rf) += o + a;
+    rhs(rs) -= o + a;
+  } else {
+    m(df) -= t;
+    m(ds) = 1.0;
+    rhs(rf) = rhs(rf) + o + a - t * ps;
+    rhs(rs) = ps;
+  }
+}
+
+void HydraulicPasses::FLHYCF() {
+  const Mat<std::int32_t>& table = w_.table;
+  for (std::int32_t r = 1; r <= nf_; ++r) {
+    w_.matrix(table(r, kDiagonal)) = 0.0;
+    w_.rhs(r) = 0.0;
+  }
+  const double mindp = GLOR.MINDP;
+  const double gx = GLOR.GRAVX, gy = GLOR.GRAVY, gz = GLOR.GRAVZ;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    const double m = gar_massflowlinkflowrates(l);
+    const std::int32_t u = m > 0.0 ? f : s;
+    const double rho_f = w_.densities(f), rho_s = w_.densities(s), rho_u = w_.densities(u);
+    const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s), au = gar_fluidnodeflowareas(u);
+    const double df = gar_fluidnodehydraulicdiameters(f), ds = gar_fluidnodehydraulicdiameters(s);
+    const double lf = gar_fluidnodelengths(f), ls = gar_fluidnodelengths(s);
+    double ff = 0.0, fs = 0.0;
+    FLFRLS(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), ff);
+    FLFRLS(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), fs);
+    const double k = gar_massflowlinkfittinglosses(l);
+    double t = 0.0, o = 0.0;
+    std::int32_t state = 0;
+    if (!SMINDL(k)) {
+      const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
+      const double ds_ = gar_massflowlinkpsourcederivs(l);
+      const double r =
+          (ff * lf / (rho_f * df * af * af) + fs * ls / (rho_s * ds * as * as) + 1.0 / (2.0 * k * rho_u * au * au)) *
+              std::fabs(m) -
+          ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
+      // A resistance of (about) zero cannot carry the law, whatever MINDP says.
+      if (std::fabs(m * r) >= mindp && !SMINRL(r)) {
+        state = 1;
+        t = 1.0 / r;
+      } else {
+        state = -1;
+        t = -1.0;
+      }
+      const double w = lf / (lf + ls);
+      const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
+      const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
+      const double zf = gar_fluidnodecoordsz(f), zs = gar_fluidnodecoordsz(s);
+      const double xi = xf + (xs - xf) * w, yi = yf + (ys - yf) * w, zi = zf + (zs - zf) * w;
+      const double head = gx * (rho_f * (xf - xi) - rho_s * (xs - xi)) + gy * (rho_f * (yf - yi) - rho_s * (ys - yi)) +
+                          gz * (rho_f * (zf - zi) - rho_s * (zs - zi));
+      o = t * (head + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - ds_ * m / rho_u);
+    }
+    w_.conductances(l) = t;
+    w_.offsets(l) = o;
+    w_.states(l) = state;
+    FAMATY(l, state == -1 ? m : 0.0);
+  }
+  for (std::int32_t r = 1; r <= nf_; ++r) {
+    const std::int32_t n = table(r, kRowToNode);
+    double& diag = w_.matrix(table(r, kDiagonal));
+    if (SMINRL(diag)) {
+      diag = 1.0;
+      w_.rhs(r) = gar_fluidnodepressures(n);
+    } else if (!fixed_pressure(n)) {
+      w_.rhs(r) -= gar_fluidnodemassflowsources(n);
+      if (couple_ != 0) w_.rhs(r) += w_.densities(n) * w_.volume_rates(n);
+    }
+  }
+}
+
+void HydraulicPasses::FLMSFL() {
+  const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP, dampm = GLOR.DAMPM;
+  double relxmc = 0.0;
+  std::int32_t nrlxmc = 0;
+  Vec<double> flows = gar_massflowlinkflowrates.vec();
+  bool low_drop = false;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::int32_t state = w_.states(l);
+    if (state == 1) {
+      const double fresh =
+          w_.conductances(l) * (gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l))) +
+          w_.offsets(l);
+      MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
+      flows(l) = flows(l) + (fresh - flows(l)) * dampm;
+    } else if (state == 0) {
+      MFCHK(l, minflo, 0.0, flows(l), nrlxmc, relxmc);
+      flows(l) = 0.0;
+    } else {
+      low_drop = true;
+    }
+  }
+  if (low_drop) {
+    const TextVec link_statuses = gar_massflowlinkstatuses.vec();
+    const Vec<double> sources = gar_fluidnodemassflowsources.vec();
+    const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
+    const Vec<std::int32_t> store = gar_pcsfluid.vec(), starts = gar_pcsptrsfluid.vec();
+    const TextVec all_thermal = gar_thermalnodestatuses.vec();
+    const TextVec thermal(all_thermal.data(), FLAGS.NumThermalNodes, 1);
+    for (int sweep = 1; sweep <= kLowDropSweeps; ++sweep) {
+      for (std::int32_t l = 1; l <= nl_; ++l) {
+        if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
+        const std::int32_t f = first_of(l), s = second_of(l);
+        const bool ff = fixed_pressure(f), sf = fixed_pressure(s);
+        double fresh;
+        if (ff && !sf) {
+          fresh = -MFCONS(link_statuses, sources, pairs, store, starts, l, flows, s, thermal);
+        } else if (!ff && !sf) {
+          fresh = 0.5 * (MFCONS(link_statuses, sources, pairs, store, starts, l, flows, f, thermal) -
+                         MFCONS(link_statuses, sources, pairs, store, starts, l, flows, s, thermal));
+        } else if (!ff) {
+          fresh = MFCONS(link_statuses, sources, pairs, store, starts, l, flows, f, thermal);
+        } else {
+          const double drop = gar_fluidnodepressures(f) - gar_fluidnodepressures(s) - w_.offsets(l);
+          fresh = std::fabs(drop) < mindp ? flows(l) : sign_of(kBlockedFlow, drop);
+        }
+        if (sweep == kLowDropSweeps) MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
+        flows(l) = fresh;
+      }
+    }
+    for (std::int32_t l = 1; l <= nl_; ++l) {
+      if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
+      const double dp =
+          std::fabs(gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l)) - w_.offsets(l));
+      if (!(dp >= mindp)) continue;
+      const double flow = flows(l);
+      const double fresh =
+          std::fabs(flow) < minflo ? sign_of(100.0 * minflo, flow) : flow * (1.0 + (dp - mindp) / 1000.0);
+      MFCHK(l, minflo, fresh, flow, nrlxmc, relxmc);
+      flows(l) = flow + (fresh - flow) * dampm;
+    }
+  }
+  GLOR.RELXMC = relxmc;
+  GLOI.NRLXMC = nrlxmc;
+}
+
+void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) const {
+  const std::int32_t model = SMODND(node);
+  const std::string name =
+      model >= 1 && model <= gar_modelnames.size() ? std::string(gar_modelnames(model).view()) : std::string(24, ' ');
+  const std::string text = std::string(gcc_getmodule().view()) + ": Zero divide in matrix solution for " +
+                           "pressure@Error ocurred in routine " + std::string(routine) +
+                           " : Check boundary node definitions : Model=" + text_padded(name, 24) +
+                           ",Node=" + right_int(gar_fluidnodenums(node), 9);
+  SETERX(text_padded(text, kPivotTextLength), 4, 1, "FLHYAS");
+}
+
+std::int32_t HydraulicPasses::run(std::int32_t& failure) {
+  failure = 0;
+  STSOLT("FLUID");
+  std::int32_t passes = 0;
+  std::string routine(6, ' ');
+  LoopGuard guard("FLHYAS");
+  for (;;) {
+    guard.tick();
+    ++passes;
+    model_blocks().V10001();
+    FLHYCF();
+    double dmax = 0.0;
+    std::int32_t failnode = 0;
+    FHSKSV(w_.matrix, nf_, w_.rhs, w_.new_pressures, dmax, failnode, routine, w_.table);
+    if (failnode != 0) {
+      failure = 1;
+      report_pivot(failnode, routine);
+      break;
+    }
+    CVOLSP(gar_fluidnodecompliances.vec(), nf_, w_.new_pressures, gar_fluidnodepressures.vec(), couple_, dt_,
+           gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
+           gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+    std::memcpy(gar_fluidnodepressures.data(), w_.new_pressures.data(), sizeof(double) * static_cast<std::size_t>(nf_));
+    FLMSFL();
+    if (couple_ != 0 && passes == 1) {
+      if (GLOI.NLOOPH <= 1) break;
+    } else if (passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC) {
+      break;
+    }
+    node_properties(w_, nf_);
+  }
+  STSOLT(" ");
+  return passes;
+}
+
+}  // namespace
+
+void FHDYAR(std::int32_t nl, std::int32_t nf, std::int32_t len, std::int32_t& free, std::int32_t& m, std::int32_t& pnew,
+            std::int32_t& o, std::int32_t& reset, std::int32_t& t, std::int32_t& rhs) {
+  m = free;
+  pnew = free + len;
+  o = pnew + nf;
+  reset = free;
+  t = o + nl;
+  rhs = t + nl;
+  free += len + 2 * nf + 2 * nl;
+}
+
+HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) {
+  HydraulicOutcome r;
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
+  node_properties(w, nf);
+  HydraulicPasses passes(w, couple, dt);
+  r.passes = passes.run(r.failure);
+  r.converged = GLOR.RELXMA > GLOR.RELXMC ? 1 : 0;
+  return r;
+}
+
+}  // namespace tna

@@ -1,0 +1,67 @@
+// The hydraulic network solution of the single-phase fluid solutions: the
+// pressures of all fluid nodes and the mass flows of all links from the node
+// temperatures and qualities of a step.
+//
+//   HydraulicWork w{...};                     // carved once per solution
+//   HydraulicOutcome r = FLHYSL(w, 1, GLOR.DTIMEU);
+//
+// Each pass calls V10001 (SOLTYP "FLUID"), linearises the momentum balance of
+// every active link about its current flow (flow = t (P(first) - P(second)) +
+// o), assembles the mass balance of every free node as one profile system in
+// the node pressures ("J" and "R" rows keep their pressure), solves it, lets
+// the volumes follow the pressure change through their compliance, and
+// updates the flows with the under-relaxation DAMPM. The passes end when
+// RELXMA exceeds the largest relative flow change RELXMC, or after NLOOPH
+// passes; with the volume coupling on, the first pass ends them only when
+// NLOOPH is 1 or less.
+//
+// Link states: 1 resistance link (flow from the pressure difference), -1
+// low-pressure-drop link (|m R| below MINDP, or R not above 1.0E-37 in
+// magnitude: flow from the mass balances of its nodes), 0 closed link
+// (fitting loss GP below 1.0E-37 in magnitude: flow 0). Links whose letter is
+// not "A" are left out and keep their flow.
+//
+// Reads the global fluid-node and link arrays and the control constants
+// MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z and MODULE; writes pressures,
+// flows, volumes and geometry (compliance), RELXMC and NRLXMC. A zero pivot
+// ends the run (message 1 of "FLHYAS", naming the node).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// Carves the hydraulic arrays at the real free index `free` (in and out):
+// m = free (profile store, len), pnew = m + len (nf), o = pnew + nf (nl),
+// reset = free, t = o + nl (nl), rhs = t + nl (nf); free advances by
+// len + 2 nf + 2 nl.
+void FHDYAR(std::int32_t nl, std::int32_t nf, std::int32_t len, std::int32_t& free, std::int32_t& m, std::int32_t& pnew,
+            std::int32_t& o, std::int32_t& reset, std::int32_t& t, std::int32_t& rhs);
+
+// The caller's work space of one hydraulic solution.
+struct HydraulicWork {
+  Vec<double> matrix;         // profile store (len): all 0 on entry, left 0
+  Vec<double> new_pressures;  // nf
+  Vec<double> offsets;        // nl: o of each link
+  Vec<double> conductances;   // nl: t of each link
+  Vec<double> rhs;            // nf, row order
+  Vec<std::int32_t> states;   // nl: 1, -1, 0
+  Vec<double> densities;      // nf, refreshed every pass
+  Vec<double> viscosities;    // nf, refreshed every pass
+  Vec<double> volume_rates;   // nf: the imposed rates G of the step (m3/s); the compliance rate is added
+  Mat<std::int32_t> table;    // nf x 5 profile index table (fluid/skyline.hpp)
+};
+
+struct HydraulicOutcome {
+  std::int32_t converged = 0;  // 1 when RELXMA > RELXMC at the end
+  std::int32_t passes = 0;
+  std::int32_t failure = 0;  // 1 after a zero pivot (the run ends before the caller sees it)
+};
+
+// couple: 1 from the stepping cores (volume rates coupled, dt their step), 0
+// from the stability set-up (dt 0). Needs at least one fluid node.
+HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt);
+
+}  // namespace tna

@@ -1,0 +1,135 @@
+#include "fluid/solution_start.hpp"
+
+#include <string>
+#include <vector>
+
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kRefusalLength = 255;
+constexpr std::int32_t kHistoryWithLag = 100;
+
+bool fixed_pressure(std::int32_t k) {
+  const char s = gar_fluidnodestatuses(k)[0];
+  return s == 'J' || s == 'R';
+}
+
+// A link that enters the pressure matrix with a conductance.
+bool carries_flow(std::int32_t l) {
+  return gar_massflowlinkstatuses(l)[0] == 'A' && !SMINDL(gar_massflowlinkfittinglosses(l));
+}
+
+// The root of k's group, halving the paths on the way.
+std::int32_t root_of(std::vector<std::int32_t>& parent, std::int32_t k) {
+  LoopGuard guard("FLTGRP");
+  while (parent[static_cast<std::size_t>(k)] != k) {
+    guard.tick();
+    auto& p = parent[static_cast<std::size_t>(k)];
+    p = parent[static_cast<std::size_t>(p)];
+    k = p;
+  }
+  return k;
+}
+
+}  // namespace
+
+bool FTAIRW(TextVec fluid_types, std::int32_t count) {
+  LoopGuard guard("FTAIRW");
+  for (std::int32_t k = 1; k <= count && k <= fluid_types.size(); ++k) {
+    guard.tick();
+    if (text_equal(fluid_types(k).view(), "AIRW")) return true;
+  }
+  return false;
+}
+
+FluidSolutionShape fluid_solution_shape() {
+  FluidSolutionShape s;
+  s.nt = FLAGS.NumThermalNodes;
+  s.nf = FLAGS.NumFluidNodes;
+  s.nl = FLAGS.NumMassFlowLinks;
+  s.thermal_nodes = s.nt >= 1;
+  s.fluid_nodes = s.nf >= 1;
+  s.humid = s.fluid_nodes && FTAIRW(gar_fluidnodefluidtypes.vec(), s.nf);
+  s.history = cc_text(GLOC.TIMELA) == std::string_view("YES") ? kHistoryWithLag : 1;
+  s.nt1 = s.nt > 1 ? s.nt : 1;
+  s.nf1 = s.nf > 1 ? s.nf : 1;
+  s.nl1 = s.nl > 1 ? s.nl : 1;
+  return s;
+}
+
+void start_fluid_counters() {
+  GLOI.SUMFLL = 0;
+  GLOI.SUMTHL = 0;
+  if (GLOI.NLOOPH == 0) GLOI.NLOOPH = GLOI.NLOOP;
+  if (GLOI.NLOOPT == 0) GLOI.NLOOPT = GLOI.NLOOP;
+}
+
+void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks, nt = FLAGS.NumThermalNodes;
+  if (nf < 1 || nl < 1) return;
+  const std::string head(routine);
+  const FluidStoreView store;
+  LoopGuard guard("FLTGEO");
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    guard.tick();
+    if (store.links(k).size() == 0) continue;
+    if (gar_fluidnodehydraulicdiameters(k) > 0.0 && gar_fluidnodeflowareas(k) > 0.0) continue;
+    node_fatal_message(head +
+                           ": Fluid node geometry not valid@FD and FLA must be greater than zero at a node with "
+                           "mass-flow links:",
+                       nt + k, number, routine, kRefusalLength);
+  }
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    guard.tick();
+    const std::int64_t w = 2 * static_cast<std::int64_t>(l);
+    const std::int32_t a = gar_massflowlinkcondnodepairs(w - 1), b = gar_massflowlinkcondnodepairs(w);
+    if (!(gar_fluidnodelengths(a) == 0.0 && gar_fluidnodelengths(b) == 0.0)) continue;
+    node_fatal_message(head + ": Fluid node geometry not valid@FL is zero at both nodes of a mass-flow link from:",
+                       nt + a, number, routine, kRefusalLength);
+  }
+}
+
+void refuse_groups_without_fixed_pressure(std::string_view routine, std::int32_t number) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  if (nf < 1 || nl < 1) return;
+  std::vector<std::int32_t> parent(static_cast<std::size_t>(nf) + 1);
+  for (std::int32_t k = 0; k <= nf; ++k) parent[static_cast<std::size_t>(k)] = k;
+  std::vector<unsigned char> linked(static_cast<std::size_t>(nf) + 1, 0), anchored(static_cast<std::size_t>(nf) + 1, 0);
+  LoopGuard guard("FLTGRP");
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    guard.tick();
+    if (!carries_flow(l)) continue;
+    const std::int64_t w = 2 * static_cast<std::int64_t>(l);
+    const std::int32_t a = root_of(parent, gar_massflowlinkcondnodepairs(w - 1));
+    const std::int32_t b = root_of(parent, gar_massflowlinkcondnodepairs(w));
+    // The lower node stays the root: the group's root is its lowest node.
+    if (a < b) parent[static_cast<std::size_t>(b)] = a;
+    if (b < a) parent[static_cast<std::size_t>(a)] = b;
+    linked[static_cast<std::size_t>(a < b ? a : b)] = 1;
+  }
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    guard.tick();
+    if (fixed_pressure(k)) anchored[static_cast<std::size_t>(root_of(parent, k))] = 1;
+  }
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    guard.tick();
+    if (parent[static_cast<std::size_t>(k)] != k || linked[static_cast<std::size_t>(k)] == 0 ||
+        anchored[static_cast<std::size_t>(k)] != 0)
+      continue;
+    node_fatal_message(std::string(routine) +
+                           ": No node of fixed pressure in a group of linked fluid nodes@Give one node of the group "
+                           "status J or R; the group's lowest node:",
+                       FLAGS.NumThermalNodes + k, number, routine, kRefusalLength);
+  }
+}
+
+}  // namespace tna

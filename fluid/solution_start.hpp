@@ -1,0 +1,57 @@
+// What the fluid solutions share at their start, beside the solution frame
+// (thermal/solution_frame.hpp): the humid-air test FTAIRW, the values every
+// single-phase driver derives from the model's sizes and switches, the
+// iteration counters and pass limits it sets, and the refusals of a fluid
+// network that no solution can step:
+//
+//   node geometry     a fluid node with mass-flow links whose hydraulic
+//                     diameter FD or flow area FLA is not above 0 (friction,
+//                     momentum flux and volume divide by them), or a link
+//                     whose two nodes both have length FL 0 (the interface
+//                     point of the link lies at 0 / 0)
+//   pressure level    a group of fluid nodes joined by links that carry flow
+//                     (activity "A", fitting loss not 0) without a node of
+//                     fixed pressure ("J" or "R"): its pressure matrix is
+//                     singular, yet round-off lets its pivots pass the zero
+//                     test, so the pressures would come out arbitrary
+//
+// Each refusal is a fatal message of the calling solution, with the number
+// the caller gives, naming the node through its location ("Node 5 in main
+// model"). A solution whose own pressure row closes such a group (the
+// two-phase loop-mass row) does not call the second refusal.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// True as soon as one of the first `count` fluid types is "AIRW" (trailing
+// blanks ignored, case kept); false for a count below 1.
+bool FTAIRW(TextVec fluid_types, std::int32_t count);
+
+// The values a single-phase driver derives before it checks its constants.
+struct FluidSolutionShape {
+  std::int32_t nt = 0, nf = 0, nl = 0;  // thermal nodes, fluid nodes, mass-flow links
+  bool thermal_nodes = false;           // presence flag, first character "Y"
+  bool fluid_nodes = false;             // presence flag, second character "Y"
+  bool humid = false;                   // fluid nodes, one of them "AIRW"
+  std::int32_t history = 1;             // 100 with TIMELA "YES": time-lag entries per fluid node
+  // Array lengths handed to the kernels: each count, at least 1.
+  std::int32_t nt1 = 1, nf1 = 1, nl1 = 1;
+};
+FluidSolutionShape fluid_solution_shape();
+
+// SUMFLL := SUMTHL := 0; NLOOPH and NLOOPT take NLOOP where they are 0
+// (before NLOOP itself is tested: an undefined NLOOP is copied too).
+void start_fluid_counters();
+
+// The geometry refusal above, for the solution `routine` (message `number`).
+void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number);
+
+// The pressure-level refusal above, naming the group's lowest fluid node.
+void refuse_groups_without_fixed_pressure(std::string_view routine, std::int32_t number);
+
+}  // namespace tna

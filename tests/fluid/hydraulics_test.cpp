@@ -1,0 +1,221 @@
+// The hydraulic network solution against closed forms: laminar pipe flow
+// (Hagen-Poiseuille) with and without a fitting loss, a pumped ring, a
+// junction, a column at rest, parallel links, and the pass and link rules.
+#include "fluid/hydraulics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fluid/ordering.hpp"
+#include "fluid/skyline.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/store/message_frames.hpp"
+
+namespace tna::testing {
+namespace {
+
+class Hydraulics : public FluidFixture {
+ protected:
+  // Loads the model, sets the hydraulic controls and builds the work space.
+  void prepare(const mdb::ModelDescription& d, double gp = 1.0e12) {
+    reset_model();
+    load_fluid(d);
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = gp;
+    GLOR.MINDP = 1.0e-6;
+    GLOR.MINFLO = 1.0e-9;
+    GLOR.RELXMA = 1.0e-10;
+    GLOR.DAMPM = 1.0;
+    GLOI.NLOOPH = 500;
+    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+    gcc_setmodule("FLTNTS");
+    const std::int32_t nf = FLAGS.NumFluidNodes, nl = std::max(FLAGS.NumMassFlowLinks, 1);
+    table_.assign(static_cast<std::size_t>(nf) * kProfileTableColumns, 0);
+    const Mat<std::int32_t> t(table_.data(), nf, kProfileTableColumns);
+    std::int32_t length = 0;
+    FPNTRS(nf, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
+           t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
+    matrix_.assign(static_cast<std::size_t>(length), 0.0);
+    for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_}) v->assign(static_cast<std::size_t>(nf), 0.0);
+    for (auto* v : {&o_, &t_}) v->assign(static_cast<std::size_t>(nl), 0.0);
+    states_.assign(static_cast<std::size_t>(nl), 0);
+    work_ = {view(matrix_), view(pnew_), view(o_),  view(t_),     view(rhs_),
+             view(states_), view(rho_),  view(mu_), view(rates_), t};
+  }
+  HydraulicOutcome solve(std::int32_t couple = 0, double dt = 0.0) {
+    HydraulicOutcome r;
+    EXPECT_EQ(run_end_status([&] { r = FLHYSL(work_, couple, dt); }), -1) << printed();
+    return r;
+  }
+  template <class T>
+  static Vec<T> view(std::vector<T>& v) {
+    return Vec<T>(v.data(), static_cast<std::int64_t>(v.size()));
+  }
+  static double rho(std::int32_t k) {
+    return XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), 0.0, 2, fluid_index(k));
+  }
+  static double mu(std::int32_t k) {
+    return XVISC(gar_fluidnodepressures(k), gar_fluidnodetemps(k), 0.0, 2, fluid_index(k));
+  }
+  // The laminar friction coefficient of one node (half of it on each of its
+  // two link ends): 32 mu L / (rho A D^2), Pa per kg/s.
+  static double node_friction(std::int32_t k) {
+    return 32.0 * mu(k) * kPipeLength / (rho(k) * kPipeArea * kPipeDiameter * kPipeDiameter);
+  }
+
+  std::vector<std::int32_t> table_, states_;
+  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_;
+  HydraulicWork work_;
+};
+
+// J - F - F - F - J with a pressure difference: every link carries the flow
+// dP / sum of the laminar resistances (the end nodes count half), plus the
+// fitting loss m^2 / (2 GP rho A^2) per link when GP is small.
+TEST_F(Hydraulics, APipeCarriesTheHagenPoiseuilleFlowAndAFittingLossAddsItsQuadraticDrop) {
+  for (const double gp : {1.0e12, 0.5}) {
+    SCOPED_TRACE(gp);
+    prepare(pipe_model(3), gp);
+    const double dp = 300.0;
+    gar_fluidnodepressures(1) = 2.0e5 + dp;
+    const HydraulicOutcome r = solve();
+    ASSERT_EQ(r.converged, 1);
+    // a: laminar friction, per link the halves of its two nodes; b: fitting loss per link.
+    double a = 0.0, b = 0.0;
+    for (std::int32_t l = 1; l <= 4; ++l) {
+      a += 0.5 * (node_friction(l) + node_friction(l + 1));
+      b += 1.0 / (2.0 * gp * rho(l) * kPipeArea * kPipeArea);  // upstream density
+    }
+    const double m = 2.0 * dp / (a + std::sqrt(a * a + 4.0 * b * dp));  // root of a m + b m^2 = dp
+    for (std::int32_t l = 1; l <= 4; ++l) EXPECT_NEAR(gar_massflowlinkflowrates(l), m, 1e-6 * m) << l;
+    EXPECT_LT(m * kPipeDiameter / (kPipeArea * mu(2)), 2000.0);  // laminar indeed
+    EXPECT_LT(GLOR.RELXMC, GLOR.RELXMA);
+  }
+}
+
+// A ring with a pressure source on one link: equal flows everywhere, and the
+// friction around the ring balances the source.
+TEST_F(Hydraulics, ARingCarriesOneFlowWhoseFrictionEqualsThePumpHead) {
+  prepare(ring_model(6));
+  const double head = 750.0;
+  gar_massflowlinkpressuresources(1) = head;
+  const HydraulicOutcome r = solve();
+  ASSERT_EQ(r.converged, 1);
+  double friction = 0.0;
+  for (std::int32_t k = 1; k <= 6; ++k) friction += node_friction(k);
+  const double m = head / friction;
+  for (std::int32_t l = 1; l <= 6; ++l) EXPECT_NEAR(gar_massflowlinkflowrates(l), m, 1e-6 * m) << l;
+}
+
+// J1 -> F2, which splits into F2 -> J3 and F2 -> F4 -> J5: the inflow equals
+// the branches; two parallel links into one node conserve mass as well.
+TEST_F(Hydraulics, AJunctionAndParallelLinksConserveMass) {
+  mdb::ModelDescription tee = fluid_model("TEE");
+  for (std::int32_t k = 1; k <= 5; ++k)
+    tee.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 3 || k == 5 ? 'J' : 'F'));
+  tee.main.mass_flow_links = {flow(here(1), here(2)), flow(here(2), here(3)), flow(here(2), here(4)),
+                              flow(here(4), here(5))};
+  prepare(tee);
+  gar_fluidnodepressures(1) = 2.0e5 + 200.0;
+  ASSERT_EQ(solve().converged, 1);
+  const double m1 = gar_massflowlinkflowrates(1), m2 = gar_massflowlinkflowrates(2), m3 = gar_massflowlinkflowrates(3);
+  EXPECT_NEAR(m1, m2 + m3, 1e-9 * m1);
+  EXPECT_NEAR(m3, gar_massflowlinkflowrates(4), 1e-9 * m1);
+  // From node 2 on, the short branch has half the friction of the long one
+  // (one node length against two) and takes twice its flow.
+  EXPECT_NEAR(m2 / m3, 2.0, 1e-6);
+
+  // Two links of unequal fitting loss between the free nodes 2 and 3.
+  mdb::ModelDescription twin = fluid_model("TWIN");
+  for (std::int32_t k = 1; k <= 4; ++k) twin.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 4 ? 'J' : 'F'));
+  twin.main.mass_flow_links = {flow(here(1), here(2)), flow(here(2), here(3)), flow(here(2), here(3)),
+                               flow(here(3), here(4))};
+  prepare(twin);
+  gar_massflowlinkfittinglosses(2) = 0.5;
+  gar_massflowlinkfittinglosses(3) = 0.2;
+  gar_fluidnodepressures(1) = 2.0e5 + 200.0;
+  ASSERT_EQ(solve().converged, 1);
+  const double p1 = gar_massflowlinkflowrates(2), p2 = gar_massflowlinkflowrates(3);
+  EXPECT_GT(p1, p2);
+  EXPECT_NEAR(p1 + p2, gar_massflowlinkflowrates(1), 1e-9 * p1);
+  EXPECT_NEAR(p1 + p2, gar_massflowlinkflowrates(4), 1e-9 * p1);
+}
+
+// A column of water at rest: P(k+1) = P(k) + GRAVZ (rho_k (z_k - z_i) -
+// rho_k+1 (z_k+1 - z_i)), z_i the midpoint; the flows stay 0.
+TEST_F(Hydraulics, AColumnAtRestMeetsTheHydrostaticHead) {
+  prepare(vertical_column_model(4, 0.5));
+  GLOR.GRAVZ = 9.81;
+  solve();
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    const double zi = 0.5 * (gar_fluidnodecoordsz(k) + gar_fluidnodecoordsz(k + 1));
+    const double head =
+        9.81 * (rho(k) * (gar_fluidnodecoordsz(k) - zi) - rho(k + 1) * (gar_fluidnodecoordsz(k + 1) - zi));
+    EXPECT_NEAR(gar_fluidnodepressures(k + 1) - gar_fluidnodepressures(k), head, 0.05) << k;
+    EXPECT_NEAR(gar_fluidnodepressures(k + 1) - gar_fluidnodepressures(k), -9.81 * 998.0 * 0.5, 5.0);
+    EXPECT_EQ(gar_massflowlinkflowrates(k), 0.0);
+  }
+}
+
+// Pass counts and the link rules: an inactive link keeps its flow, a closed
+// one (fitting loss 0) gets 0 in the same pass, NLOOPH 1 makes one pass even
+// coupled, coupling makes at least two passes otherwise.
+TEST_F(Hydraulics, ThePassesAndTheLinkLettersFollowTheirRules) {
+  prepare(pipe_model(3));
+  gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+  gar_massflowlinkstatuses(2)[0] = 'I';
+  gar_massflowlinkfittinglosses(3) = 0.0;
+  GLOI.NLOOPH = 1;
+  EXPECT_EQ(solve().passes, 1);
+  EXPECT_EQ(gar_massflowlinkflowrates(2), 0.01);
+  EXPECT_EQ(gar_massflowlinkflowrates(3), 0.0);
+  EXPECT_EQ(states_[2], 0);
+  EXPECT_GT(GLOR.RELXMC, 0.0);  // the pass's largest change is still reported
+
+  for (const std::int32_t couple : {0, 1}) {
+    SCOPED_TRACE(couple);
+    prepare(pipe_model(3));
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    GLOI.NLOOPH = 1;
+    EXPECT_EQ(solve(couple, 1.0).passes, 1);
+    // Converged flows: uncoupled, one pass meets RELXMA; coupled, two passes at least.
+    GLOI.NLOOPH = 50;
+    GLOR.RELXMA = 1.0;
+    EXPECT_EQ(solve(couple, 1.0).passes, couple ? 2 : 1);
+  }
+}
+
+// Two free nodes joined by one link and no fixed pressure: the matrix is
+// singular; the run ends naming the failing node.
+TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
+  mdb::ModelDescription d = fluid_model("PAIR");
+  d.main.fluid_nodes = {pipe_node(7), pipe_node(9)};
+  d.main.mass_flow_links = {flow(here(7), here(9))};
+  prepare(d);
+  capture_print();
+  EXPECT_EQ(run_end_status([&] { FLHYSL(work_, 0, 0.0); }), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  const std::string text =
+      "FLTNTS: Zero divide in matrix solution for pressure@Error ocurred in routine FHSFCT : "
+      "Check boundary node definitions : Model=" +
+      text_padded("PAIR", 24) + ",Node=        9";
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, text_padded(text, 170), 4, 1, "FLHYAS"));
+}
+
+TEST(HydraulicArrays, FhdyarCarvesTheArraysInOrder) {
+  std::int32_t free = 11, m = 0, pnew = 0, o = 0, reset = 0, t = 0, rhs = 0;
+  FHDYAR(3, 4, 10, free, m, pnew, o, reset, t, rhs);
+  EXPECT_EQ(m, 11);
+  EXPECT_EQ(pnew, 21);
+  EXPECT_EQ(o, 25);
+  EXPECT_EQ(reset, 11);
+  EXPECT_EQ(t, 28);
+  EXPECT_EQ(rhs, 31);
+  EXPECT_EQ(free, 11 + 10 + 8 + 6);
+}
+
+}  // namespace
+}  // namespace tna::testing

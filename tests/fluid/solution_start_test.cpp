@@ -1,0 +1,185 @@
+// What the fluid solutions share at their start: the humid-air test, the
+// derived values, and the refusals of a network no solution can step (node
+// geometry, a group of linked nodes without a node of fixed pressure), each
+// naming its node.
+#include "fluid/solution_start.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/messages.hpp"
+#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/store/message_frames.hpp"
+
+namespace tna::testing {
+namespace {
+
+class SolutionStart : public FluidFixture {
+ protected:
+  // The fatal frame of `check` as printed, or an empty list when it passed.
+  std::vector<std::string> refusal(const std::function<void()>& check) {
+    capture_print();
+    const int status = run_end_status(check);
+    const auto frames = printed_frames(printed());
+    if (status == -1) {
+      EXPECT_TRUE(frames.empty()) << printed();
+      return {};
+    }
+    EXPECT_EQ(status, 1);
+    if (frames.size() != 1) {
+      ADD_FAILURE() << printed();
+      return {};
+    }
+    return frames[0];
+  }
+  // MESBLD puts the location one blank after the head's last character.
+  static std::vector<std::string> expected(const std::string& head, const std::string& location, int number) {
+    return frame_of(FrameKind::Seterx, text_padded(head + " " + location, 255), 4, number, "FLTNTS");
+  }
+};
+
+TEST_F(SolutionStart, HumidAirIsTheFluidTypeAirwWithTrailingBlanksAndInCapitals) {
+  const struct {
+    std::vector<std::string> types;
+    std::int32_t count;
+    bool humid;
+  } cases[] = {{{"WATER", "AIRW"}, 2, true},  {{"WATER", "AIRW    "}, 2, true},
+               {{"WATER", "airw"}, 2, false}, {{"WATER", "AIRW"}, 1, false},
+               {{"AIRW"}, 0, false},          {{"AIR"}, 1, false}};
+  for (const auto& c : cases) {
+    std::vector<FixedText<24>> texts;
+    for (const std::string& t : c.types) texts.emplace_back(t);
+    std::string flat;
+    for (const auto& t : texts) flat += std::string(t.view());
+    EXPECT_EQ(FTAIRW(TextVec(flat.data(), static_cast<std::int64_t>(texts.size()), 24), c.count), c.humid)
+        << c.types.back() << " " << c.count;
+  }
+}
+
+TEST_F(SolutionStart, TheDerivedValuesFollowTheModelsSizesAndSwitches) {
+  load_fluid(wall_chain_model(2));  // 2 walls, 4 fluid nodes, 3 links
+  gcc_settimela("YES");
+  FluidSolutionShape s = fluid_solution_shape();
+  EXPECT_TRUE(s.thermal_nodes);
+  EXPECT_TRUE(s.fluid_nodes);
+  EXPECT_FALSE(s.humid);
+  EXPECT_EQ(s.history, 100);
+  EXPECT_EQ(s.nt1, 2);
+  EXPECT_EQ(s.nf1, 4);
+  EXPECT_EQ(s.nl1, 3);
+  gcc_settimela("NO");
+  text_assign(gar_fluidnodefluidtypes(3), "AIRW");
+  s = fluid_solution_shape();
+  EXPECT_TRUE(s.humid);
+  EXPECT_EQ(s.history, 1);
+
+  reset_model();
+  load_fluid(thermal_only_model());
+  s = fluid_solution_shape();
+  EXPECT_TRUE(s.thermal_nodes);
+  EXPECT_FALSE(s.fluid_nodes);
+  EXPECT_FALSE(s.humid);
+  EXPECT_EQ(s.nf1, 1);
+  EXPECT_EQ(s.nl1, 1);
+}
+
+TEST_F(SolutionStart, ThePassLimitsTakeNloopOnlyWhereTheyAreZero) {
+  GLOI.SUMFLL = 4;
+  GLOI.SUMTHL = 5;
+  GLOI.NLOOP = 30;
+  GLOI.NLOOPH = 0;
+  GLOI.NLOOPT = 7;
+  start_fluid_counters();
+  EXPECT_EQ(GLOI.SUMFLL, 0);
+  EXPECT_EQ(GLOI.SUMTHL, 0);
+  EXPECT_EQ(GLOI.NLOOPH, 30);
+  EXPECT_EQ(GLOI.NLOOPT, 7);
+}
+
+// The geometry of a node with links, and the lengths of a link's two nodes.
+TEST_F(SolutionStart, ANodeWithLinksNeedsAPositiveDiameterAndAreaAndALinkALength) {
+  const std::string head = "FLTNTS: Fluid node geometry not valid@";
+  const std::string area = head + "FD and FLA must be greater than zero at a node with mass-flow links:";
+  const std::string length = head + "FL is zero at both nodes of a mass-flow link from:";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string text;  // empty: passes
+    std::int32_t node;
+  };
+  const Case cases[] = {
+      {"valid", [] {}, "", 0},
+      {"FD 0", [] { gar_fluidnodehydraulicdiameters(3) = 0.0; }, area, 3},
+      {"FLA negative", [] { gar_fluidnodeflowareas(2) = -1.0; }, area, 2},
+      {"FLA not a number", [] { gar_fluidnodeflowareas(4) = std::nan(""); }, area, 4},
+      {"one FL 0", [] { gar_fluidnodelengths(2) = 0.0; }, "", 0},
+      {"both FL 0",
+       [] {
+         gar_fluidnodelengths(2) = 0.0;
+         gar_fluidnodelengths(3) = 0.0;
+       },
+       length, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_model();
+    load_fluid(pipe_model(2));  // 1 J, 2-3 F, 4 J
+    c.change();
+    const auto got = refusal([] { refuse_fluid_node_geometry("FLTNTS", 28); });
+    if (c.text.empty()) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      EXPECT_EQ(got, expected(c.text, "Node " + std::to_string(c.node) + " in main model", 28));
+    }
+  }
+  // A node without links may have any geometry.
+  reset_model();
+  load_fluid(unlinked_model(2));
+  gar_fluidnodehydraulicdiameters(1) = 0.0;
+  gar_fluidnodeflowareas(2) = 0.0;
+  EXPECT_TRUE(refusal([] { refuse_fluid_node_geometry("FLTNTS", 28); }).empty());
+}
+
+// Groups joined by links that carry flow need a "J" or "R" node; a closed
+// link (fitting loss 0) or an inactive one joins nothing.
+TEST_F(SolutionStart, AGroupOfLinkedNodesNeedsANodeOfFixedPressure) {
+  const std::string text =
+      "FLTNTS: No node of fixed pressure in a group of linked fluid nodes@Give one node of the group status J or R; "
+      "the group's lowest node:";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::int32_t node;  // 0: passes
+  };
+  const Case cases[] = {
+      {"each loop has a J node", [] {}, 0},
+      {"second loop's J becomes F", [] { gar_fluidnodestatuses(5)[0] = 'F'; }, 5},
+      {"first loop's J becomes R", [] { gar_fluidnodestatuses(1)[0] = 'R'; }, 0},
+      {"first loop's J becomes K", [] { gar_fluidnodestatuses(1)[0] = 'K'; }, 1},
+      {"the only link to node 1 closed, node 1 the J",
+       [] {
+         // Links 1-2 and 3-1 closed: nodes 2 and 3 form a group without node 1.
+         gar_massflowlinkfittinglosses(1) = 0.0;
+         gar_massflowlinkstatuses(3)[0] = 'I';
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_model();
+    load_fluid(two_loops_model());
+    c.change();
+    const auto got = refusal([] { refuse_groups_without_fixed_pressure("FLTNTS", 29); });
+    if (c.node == 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      EXPECT_EQ(got, expected(text, "Node " + std::to_string(c.node) + " in main model", 29));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
