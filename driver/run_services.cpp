@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/case_state.hpp"
+#include "fluid/fltnts.hpp"
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/files.hpp"
@@ -48,11 +49,13 @@ void register_thermal_services() {
 }
 
 // The cyclic analysis takes the fluid nodes' link conductances and rates from
-// the fluid network services.
+// the fluid network services; FLTNTS runs from the execution block and under
+// SOLCYC.
 void register_fluid_services() {
   SolutionSeams& s = solution_seams();
   s.SGMCAL = SGMCAL;
   s.LFDTTM = LFDTTM;
+  s.FLTNTS = FLTNTS;
 }
 
 // The results files: the HDF5 library opens with the run and closes after the

@@ -16,7 +16,6 @@
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
 #include "runtime/iostat.hpp"
-#include "store/run_loop.hpp"
 #include "store/state_file.hpp"
 
 namespace tna {
@@ -83,7 +82,6 @@ void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t&
   std::int32_t check = 0;
   std::int32_t parmonly = 0;
   std::int32_t quote = 0;
-  refuse_fluid_models();
   const int out_unit = PRTINF.OutputUnit;
   const std::string stem = stem_of(model_name);
   ParRecord record;

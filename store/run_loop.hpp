@@ -2,8 +2,8 @@
 // block): the run loop of the set-up until the parameter cases install theirs
 // (paramcases/run_loop.hpp), which runs the same base run before the cases.
 //
-// This build has no fluid solutions: a model with fluid nodes ends the run at
-// once with one fatal message that says so (exit status 1).
+// Models with fluid nodes run like any other: their execution block calls
+// the fluid solutions.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,5 @@ namespace tna {
 // par_present is not looked at: the parameter cases are not part of the
 // store. Status 0 on success (a fatal message does not return).
 void run_base_case(std::int32_t par_present, std::string_view model_name, std::int32_t& status);
-
-// Ends the run with a fatal message when the model has fluid nodes.
-void refuse_fluid_models();
 
 }  // namespace tna

@@ -208,8 +208,7 @@ void SolutionFrame::interval_first_start(bool timem_midpoint) {
   times_.nominal_output = GLOR.TIMEO + GLOR.OUTINT;
   times_.next_output = smaller_or(times_.nominal_output, GLOR.TIMEND);
   LEVTIM(times_.events, "OUTPUT", times_.event_count, GLOR.TIMEO, times_.next_output);
-  // DTMIN wins over DTMAX here.
-  GLOR.DTIMEU = std::max(GLOR.DTMIN, smaller_or(GLOR.DTIMEI, GLOR.DTMAX));
+  GLOR.DTIMEU = nominal_step();
   propose_step_end(times_);
   GLOR.TIMEM = timem_midpoint ? (GLOR.TIMEO + GLOR.TIMEN) / 2.0 : GLOR.TIMEO;
 }
@@ -257,6 +256,11 @@ void restart_step(double dt, Vec<double> temps, Vec<double> t0) {
   GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
   const std::int64_t n = std::min(temps.size(), t0.size());
   if (n > 0) std::memcpy(temps.data(), t0.data(), sizeof(double) * static_cast<std::size_t>(n));
+}
+
+double nominal_step() {
+  // DTMIN wins over DTMAX here.
+  return std::max(GLOR.DTMIN, smaller_or(GLOR.DTIMEI, GLOR.DTMAX));
 }
 
 void propose_step_end(StepTimes& times) {

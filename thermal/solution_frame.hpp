@@ -234,6 +234,10 @@ enum StepRuleLimit : std::size_t { kRelxcaRow = 0, kDtpmaxRow = 1, kDtrocaRow = 
 // the attempt was accepted. Non-finite changes count as exceeded.
 bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<double> temps, Vec<double> t0);
 
+// The nominal step max(DTMIN, min(DTIMEI, DTMAX)); a DTIMEI that is not a
+// number gives DTMAX.
+double nominal_step();
+
 // Next step from TIMEO: TIMEN := min(next output, TIMEO + 2 DTIMEU), pulled
 // back to events, split into two equal steps when it passes one step;
 // DTIMEU := TIMEN - TIMEO.

@@ -252,13 +252,15 @@ TEST_F(RunLoop, TheTenThousandthCaseIsRefused) {
   EXPECT_EQ(banner_of(split_lines(printed()), 9999).size(), 9u);
 }
 
-TEST_F(RunLoop, ModelsWithFluidNodesAreRefusedBeforeAnyBlockRuns) {
+TEST_F(RunLoop, ModelsWithFluidNodesRunTheirBlocks) {
   FLAGS.NumFluidNodes = 1;
-  std::int32_t status = 0;
+  std::int32_t status = -1;
   open_par("$PARAMETERS\n!FINAL\n");
-  EXPECT_EQ(run_end_status([&] { PARAMX(1, "CONSTS", status, kUnitState, kUnitParameters, kUnitCsv); }), 1);
+  EXPECT_EQ(run_end_status([&] { PARAMX(1, "CONSTS", status, kUnitState, kUnitParameters, kUnitCsv); }), -1);
   FLAGS.NumFluidNodes = 0;
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "IN0001 ORIGINAL");
 }
 
 TEST(CaseFileBase, TheBaseNamesTheStemTheCaseNumberAndTheTitle) {

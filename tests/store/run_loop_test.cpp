@@ -1,5 +1,5 @@
-// The store's run loop: the base run only, in block order; fluid nodes end the
-// run with one message.
+// The store's run loop: the base run only, in block order, whatever nodes the
+// model has.
 #include "store/run_loop.hpp"
 
 #include <gtest/gtest.h>
@@ -45,17 +45,13 @@ TEST_F(RunLoop, TheBaseRunIsTheInitialThenTheExecutionBlockUnderOriginal) {
   EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN"}));
 }
 
-TEST_F(RunLoop, FluidModelsEndTheRunWithOneMessage) {
+TEST_F(RunLoop, AModelWithFluidNodesRunsItsBlocks) {
   FLAGS.NumFluidNodes = 3;
-  std::int32_t status = 0;
-  EXPECT_EQ(run_end_status([&] { run_base_case(0, "MODEL", status); }), 1);
-  EXPECT_TRUE(calls.empty());
-  const auto frames = printed_frames(printed());
-  ASSERT_EQ(frames.size(), 1u) << printed();
-  EXPECT_EQ(frames[0],
-            frame_of(FrameKind::Seterx,
-                     "PARAMX: Models with fluid nodes are not run by this build@The fluid solutions are not part of it",
-                     4, 7, "PARAMX"));
+  std::int32_t status = -1;
+  EXPECT_EQ(run_end_status([&] { run_base_case(0, "MODEL", status); }), -1);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN"}));
+  EXPECT_EQ(printed(), "");
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+#include "fluid/implicit_step.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "thermal/method_sums.hpp"
+#include "thermal/node_services.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::string_view kTemperatureHead = "Temperature > 1.0D10 detected@";
+constexpr std::string_view kNegativeRootHead = "FLTNTS: Negative fourth power in the radiative balance of@";
+constexpr std::int32_t kNewtonOnce = 1024;
+
+// Keeps the largest value and its node; a value that is not a number wins and stays.
+void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i) {
+  if (largest != largest) return;
+  if (!(value <= largest)) {
+    largest = value;
+    node = i;
+  }
+}
+
+void raise_to(double& largest, double value) {
+  std::int32_t unused = 0;
+  raise_to(largest, unused, value, 0);
+}
+
+void check_temperature(double t, std::int32_t node, std::string_view routine) {
+  if (temperature_out_of_range(t)) node_fatal_message(kTemperatureHead, node, 1, routine);
+}
+
+bool capacitive_fluid(char s) { return s == 'F' || s == 'J' || s == 'Q' || s == 'S'; }
+bool held_fluid(char s) { return s == 'K' || s == 'R'; }
+
+void copy_into(Vec<double> to, const double* from, std::int32_t n) {
+  if (n > 0) std::memcpy(to.data(), from, sizeof(double) * static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+ImplicitFluidThermalStep::ImplicitFluidThermalStep(const EntryCopy& thermal, const FluidEntryCopy& fluid,
+                                                   const ImplicitStepLists& lists)
+    : thermal_(thermal),
+      fluid_(fluid),
+      lists_(lists),
+      nt_(FLAGS.NumThermalNodes),
+      nf_(FLAGS.NumFluidNodes),
+      tabs_(GLOR.TABS),
+      stefan_(GLOR.STEFAN) {}
+
+void ImplicitFluidThermalStep::begin_step() {
+  tabs_ = GLOR.TABS;
+  stefan_ = GLOR.STEFAN;
+  if (nt_ >= 1) {
+    copy_into(lists_.thermal_start, gar_thermalnodetemps.data(), nt_);
+    copy_into(lists_.thermal_end, gar_thermalnodetemps.data(), nt_);
+    for (std::int64_t i = 1; i <= lists_.condensation_heat.size(); ++i)
+      gar_thermalnodeheatsourcesother(i) += lists_.condensation_heat(i);
+  }
+  if (nf_ >= 1) {
+    copy_into(lists_.fluid_start, gar_fluidnodetemps.data(), nf_);
+    copy_into(lists_.fluid_end, gar_fluidnodetemps.data(), nf_);
+  }
+  if (nt_ >= 1) STSTAB();
+  if (nf_ >= 1) SFSTAB();
+}
+
+// The balance of a thermal node without capacity at temperature t (cases 2
+// to 5 of the node update, one Newton step): the change.
+double ImplicitFluidThermalStep::zero_capacity_balance(std::int32_t i, const AbsSums4& s, double t,
+                                                       std::string_view routine) const {
+  const double q = node_heat_source(i);
+  const double ta = t + tabs_;
+  const bool gl = !SMINRL(s.a), r = !SMINRL(s.r);
+  if (gl && r) {
+    const double a = s.b + q + s.r4;
+    return (a - ta * (s.r * ta * ta * ta + s.a)) / (4.0 * s.r * ta * ta * ta + s.a);
+  }
+  if (gl) return (s.b + q) / s.a - ta;
+  if (r) {
+    const double arg = (s.r4 + q) / s.r;
+    if (arg < 0.0) node_fatal_message(kNegativeRootHead, i, 2, routine);
+    return std::sqrt(std::sqrt(arg)) - ta;
+  }
+  return std::fabs(q) <= kRealZero ? 0.0 : kInfiniteRate;
+}
+
+void ImplicitFluidThermalStep::STSTAB() {
+  GLOR.CSGMIN = SRLMAX();
+  const double dt = GLOR.DTIMEU;
+  const SumTemperatures start{lists_.thermal_start, lists_.fluid_start};
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    lists_.thermal_flows(i) = 0.0;
+    if (gar_thermalnodestatuses(i)[0] != 'D') continue;
+    const double c = gar_thermalnodecapacitances(i);
+    if (SMINRL(c)) continue;
+    const LinearisedSums s = SRGSUM(thermal_, i, start, stefan_, tabs_);
+    const double ts = lists_.thermal_start(i);
+    lists_.thermal_flows(i) = s.gt - ts * s.g;
+    const double k = c / dt;
+    lists_.thermal_end(i) = (s.gt + node_heat_source(i) + ts * k) / (k + s.g);
+    if (!SMINRL(s.g) && c / s.g < GLOR.CSGMIN) {
+      GLOR.CSGMIN = c / s.g;
+      GLOI.NCSGMN = i;
+    }
+  }
+  const SumTemperatures now = iterate();
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    if (gar_thermalnodestatuses(i)[0] != 'D' || !SMINRL(gar_thermalnodecapacitances(i))) continue;
+    const AbsSums4 s = SFGSUM(thermal_, i, now, stefan_, tabs_);
+    lists_.thermal_end(i) += zero_capacity_balance(i, s, lists_.thermal_end(i), "STSTAB");
+    check_temperature(lists_.thermal_end(i), i, "STSTAB");
+  }
+}
+
+double ImplicitFluidThermalStep::S4TCLC(std::int32_t i, const AbsSums4& s) {
+  const double c = gar_thermalnodecapacitances(i);
+  const double q = node_heat_source(i);
+  const double t = lists_.thermal_end(i);
+  const double ta = t + tabs_;
+  const double ta3 = ta * ta * ta;
+  double dt_node;
+  if (!SMINRL(c)) {
+    const double k = c / GLOR.DTIMEU;
+    dt_node = (0.5 * (s.b + s.r4 + lists_.thermal_flows(i)) + q + (tabs_ + lists_.thermal_start(i)) * k -
+               ta * (0.5 * (s.a + s.r * ta3) + k)) /
+              (2.0 * s.r * ta3 + k + 0.5 * s.a);
+  } else if (!SMINRL(s.a) && !SMINRL(s.r)) {
+    const double a = s.b + q + s.r4;
+    const double dampt = GLOR.DAMPT;
+    double tn = t, tan = ta;
+    if (MTDTST(kNewtonOnce)) {
+      tn = t + dampt * (a - ta * (s.r * ta3 + s.a)) / (4.0 * s.r * ta3 + s.a);
+    } else {
+      const double limit = 100.0 * GLOR.RELXCA;
+      LoopGuard guard("S4TCLC");
+      for (std::int64_t step = 1;; ++step) {
+        guard.tick();
+        const double t3 = tan * tan * tan;
+        const double d = (a - tan * (s.r * t3 + s.a)) / (4.0 * s.r * t3 + s.a);
+        tn += dampt * d;
+        tan = tn + tabs_;
+        if (step >= GLOI.NLOOPT || !(std::fabs(d) > limit) || tn > kTemperatureLimit) break;
+      }
+    }
+    dt_node = tn - t;
+  } else {
+    dt_node = zero_capacity_balance(i, s, t, "S4TCLC");
+  }
+  lists_.thermal_end(i) = t + GLOR.DAMPT * dt_node;
+  const double change = std::fabs(dt_node);
+  raise_to(GLOR.RELXCC, GLOI.NRLXCC, change, i);
+  check_temperature(lists_.thermal_end(i), i, "S4TCLC");
+  return change;
+}
+
+void ImplicitFluidThermalStep::SFBKTS(bool& converged) {
+  GLOR.RELXCC = 0.0;
+  const bool freeze = GLOI.METHOD == 1;
+  const double tolerance = GLOR.RELXCA;
+  const SumTemperatures now = iterate();
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    std::int32_t& flag = lists_.thermal_flags(i);
+    if (gar_thermalnodestatuses(i)[0] != 'D' || flag != 0) {
+      flag = 1;
+      continue;
+    }
+    const double change = S4TCLC(i, SFGSUM(thermal_, i, now, stefan_, tabs_));
+    if (!(change < tolerance))
+      converged = false;
+    else if (freeze)
+      flag = 1;
+  }
+}
+
+void ImplicitFluidThermalStep::SFSTAB() {
+  const double dt = GLOR.DTIMEU;
+  const SumTemperatures start{lists_.thermal_start, lists_.fluid_start};
+  for (std::int32_t i = 1; i <= nf_; ++i) {
+    lists_.fluid_flows(i) = 0.0;
+    const char st = gar_fluidnodestatuses(i)[0];
+    if (held_fluid(st) || st == 'H') continue;
+    const LinearisedSums s = SFGSM(fluid_, i, start, stefan_, tabs_);
+    if (SMINDL(s.g)) continue;
+    const double rho = lists_.density(i), cp = lists_.specific_heat(i), vdt = lists_.volume_rates(i);
+    const double m = rho * gar_fluidnodeflowareas(i) * gar_fluidnodelengths(i);
+    const double k = cp * m / dt, mv = rho * cp * vdt;
+    const double t0 = lists_.fluid_start(i) + tabs_;
+    lists_.fluid_flows(i) = (mv - s.g) * t0 + s.gt;
+    lists_.fluid_end(i) =
+        (cp * (m - rho * vdt * dt) / dt * t0 + s.gt + gar_fluidnodeheatsources(i)) / (k + s.g - mv) - tabs_;
+    const double ratio = cp * m / s.g;
+    if (ratio <= GLOR.FCSGMN) {
+      GLOR.FCSGMN = ratio;
+      GLOI.FNCSGM = nt_ + i;
+    }
+  }
+  const SumTemperatures now = iterate();
+  for (std::int32_t i = 1; i <= nf_; ++i) {
+    if (gar_fluidnodestatuses(i)[0] != 'H') continue;
+    const AbsSums4 s = SFGSUM(fluid_, i, now, stefan_, tabs_);
+    if (SMINDL(s.a) && SMINDL(s.r)) continue;
+    const double ta = lists_.fluid_end(i) + tabs_;
+    const double ta3 = ta * ta * ta;
+    lists_.fluid_end(i) +=
+        (gar_fluidnodeheatsources(i) + s.b + s.r4 - ta * (s.a + s.r * ta3)) / (s.a + 4.0 * s.r * ta3);
+  }
+}
+
+double ImplicitFluidThermalStep::SFCALC(std::int32_t i, const AbsSums4& s) {
+  const double fe = lists_.fluid_end(i);
+  const double ta = fe + tabs_;
+  const double ta3 = ta * ta * ta;
+  const double fq = gar_fluidnodeheatsources(i);
+  double d;
+  if (gar_fluidnodestatuses(i)[0] == 'H') {
+    d = (fq + s.b + s.r4 - ta * (s.a + s.r * ta3)) / (s.a + 4.0 * s.r * ta3);
+  } else {
+    const double rho = lists_.density(i), cp = lists_.specific_heat(i);
+    const double m = rho * gar_fluidnodeflowareas(i) * gar_fluidnodelengths(i);
+    const double k = cp * m / GLOR.DTIMEU, mv = rho * cp * lists_.volume_rates(i);
+    const double b = fq + 0.5 * (s.b + s.r4 + lists_.fluid_flows(i)) + (tabs_ + lists_.fluid_start(i)) * (k - mv);
+    d = (b - 0.5 * ta * (s.r * ta3 + s.a + 2.0 * k - mv)) / (2.0 * s.r * ta3 + 0.5 * s.a + k);
+    if (s.r > 0.0) {
+      const double tb = ta + d;
+      const double tb3 = tb * tb * tb;
+      d += (b - 0.5 * tb * (2.0 * k + s.a + s.r * tb3 - mv)) / (0.5 * s.a + k + 2.0 * s.r * tb3);
+    }
+  }
+  const double change = std::fabs(d);
+  raise_to(GLOR.FRLXCC, GLOI.NFRLXC, change, i);
+  lists_.fluid_end(i) = fe + GLOR.DAMPT * d;
+  return change;
+}
+
+void ImplicitFluidThermalStep::SFBKFS(bool& converged) {
+  GLOR.FRLXCC = 0.0;
+  const bool freeze = GLOI.METHOD == 1;
+  const double tolerance = GLOR.FRLXCA;
+  const SumTemperatures now = iterate();
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const std::int32_t i = lists_.fluid_order(k);
+    std::int32_t& flag = lists_.fluid_flags(i);
+    if (flag != 0) continue;
+    if (held_fluid(gar_fluidnodestatuses(i)[0])) {
+      flag = 1;
+      continue;
+    }
+    const AbsSums4 s = SFGSUM(fluid_, i, now, stefan_, tabs_);
+    const double change = SMINDL(s.a) && SMINDL(s.r) ? 0.0 : SFCALC(i, s);
+    if (!(change < tolerance))
+      converged = false;
+    else if (freeze)
+      flag = 1;
+  }
+}
+
+ImplicitStepResult ImplicitFluidThermalStep::run_sweeps(void (*after)(void*), void* context) {
+  STSOLT("THERMAL");
+  std::int32_t passes = 0;
+  LoopGuard guard("FLTNIM");
+  bool done = false;
+  while (!done) {
+    bool cycle = true;
+    for (std::int32_t i = 1; i <= nt_; ++i) lists_.thermal_flags(i) = 0;
+    for (std::int32_t i = 1; i <= nf_; ++i) lists_.fluid_flags(i) = 0;
+    bool sweep = false;
+    while (!sweep) {
+      guard.tick();
+      sweep = true;
+      ++passes;
+      model_blocks().V10001();
+      after(context);
+      if (nt_ >= 1) SFBKTS(sweep);
+      if (nf_ >= 1) SFBKFS(sweep);
+      if (!sweep) cycle = false;
+      if (passes >= GLOI.NLOOPT) {
+        done = true;
+        break;
+      }
+    }
+    if (cycle || GLOI.METHOD == 0) done = true;
+  }
+  return finish_step(passes);
+}
+
+ImplicitStepResult ImplicitFluidThermalStep::finish_step(std::int32_t passes) {
+  ImplicitStepResult r;
+  r.passes = passes;
+  for (std::int64_t i = 1; i <= lists_.condensation_heat.size() && nt_ >= 1; ++i)
+    gar_thermalnodeheatsourcesother(i) -= lists_.condensation_heat(i);
+  for (std::int32_t i = 1; i <= nt_; ++i)
+    if (gar_thermalnodestatuses(i)[0] == 'D' && std::fabs(gar_thermalnodecapacitances(i)) > kRealZero)
+      raise_to(r.max_change, std::fabs(lists_.thermal_end(i) - lists_.thermal_start(i)));
+  for (std::int32_t i = 1; i <= nf_; ++i)
+    if (capacitive_fluid(gar_fluidnodestatuses(i)[0]))
+      raise_to(r.max_change, std::fabs(lists_.fluid_end(i) - lists_.fluid_start(i)));
+  STSOLT(" ");
+  return r;
+}
+
+bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, FluidStepCounts& counts,
+            const ImplicitStepLists& lists) {
+  const std::int32_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
+  if (!(max_change <= GLOR.DTPMAX)) {
+    if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
+      // DTMAX first, then DTMIN; a candidate that is not a number loses.
+      const double dt = std::fmax(std::fmin(0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_change, GLOR.DTMAX), GLOR.DTMIN);
+      GLOR.DTIMEU = dt;
+      GLOR.TIMEN = GLOR.TIMEO + dt;
+      GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+      if (step.thermal_nodes) copy_into(lists.thermal_end, lists.thermal_start.data(), nt);
+      if (step.fluid_nodes) copy_into(lists.fluid_end, lists.fluid_start.data(), nf);
+      return false;
+    }
+    ++counts.limits[kFluidDtpmaxRow].count;
+  }
+  if (step.thermal_nodes) copy_into(gar_thermalnodetemps.vec(), lists.thermal_end.data(), nt);
+  if (step.fluid_nodes) copy_into(gar_fluidnodetemps.vec(), lists.fluid_end.data(), nf);
+  model_blocks().V20001();
+  output_if_due(times);
+  GLOR.TIMEO = GLOR.TIMEN;
+  GLOR.DTIMEU = nominal_step();
+  propose_step_end(times);
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  count_fluid_limits(counts.limits, step);
+  ++counts.steps;
+  return true;
+}
+
+}  // namespace tna
