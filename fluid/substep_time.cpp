@@ -16,10 +16,6 @@ void copy(Vec<double> to, Vec<double> from, std::int32_t n) {
   if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
 }
 
-// The nominal step of a fluid solution: a DTIMEI above DTMAX or not a number
-// gives DTMAX, and never below DTMIN.
-double nominal_step() { return std::fmax(GLOR.DTMIN, std::fmin(GLOR.DTIMEI, GLOR.DTMAX)); }
-
 }  // namespace
 
 void next_thermal_step(StepTimes& times) {
