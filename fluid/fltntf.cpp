@@ -118,7 +118,9 @@ void ExplicitFluidCore::FLTFIT() {
                                  {},
                                  {},
                                  {},
-                                 {}};
+                                 {},
+                                 {},
+                                 nullptr};
   LagClock clock;
   const bool lag_on = shape_.history > 1 && nf >= 1;
   const ExplicitLag lag{LagHistory(space_.history, shape_.history, nf), lag_on ? &clock : nullptr};

@@ -7,12 +7,14 @@
 
 #include "fluid/conductance_sums.hpp"
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/implicit_step.hpp"
 #include "fluid/link_services.hpp"
 #include "fluid/node_properties.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
+#include "fluid/solution_space.hpp"
 #include "fluid/solution_start.hpp"
 #include "fluid/volume_update.hpp"
 #include "fluidprops/dispatchers.hpp"
@@ -41,7 +43,8 @@ struct ImplicitSolutionSpace {
   Vec<std::int32_t> thermal_flags, fluid_flags, link_states;
   Vec<double> vapour, condensation;
   Vec<double> rates, density, viscosity, specific_heat, quality;
-  Vec<double> saved_volumes, saved_diameters, saved_lengths, saved_areas;
+  Vec<double> history, w0, w;                                     // time lag, vapour mass fractions
+  StepKeep keep;                                                  // what a rejected step puts back
   Vec<double> matrix, new_pressures, offsets, conductances, rhs;  // with fluid nodes and links
   Vec<double> thermal_start, thermal_flows, thermal_end, fluid_start, fluid_flows, fluid_end;
 };
@@ -55,8 +58,6 @@ class ImplicitFluidCore {
  private:
   void rebuild_masks();
   void after_variables();
-  void keep_geometry();
-  void restore_geometry();
   HydraulicWork hydraulic_work() const {
     return {space_.matrix,      space_.new_pressures, space_.offsets,   space_.conductances, space_.rhs,
             space_.link_states, space_.density,       space_.viscosity, space_.rates,        space_.table};
@@ -104,22 +105,6 @@ void ImplicitFluidCore::after_variables() {
   fluid_copy_.refresh_values();
 }
 
-void ImplicitFluidCore::keep_geometry() {
-  const auto n = static_cast<std::size_t>(shape_.nf) * sizeof(double);
-  std::memcpy(space_.saved_volumes.data(), gar_fluidnodevolumes.data(), n);
-  std::memcpy(space_.saved_diameters.data(), gar_fluidnodehydraulicdiameters.data(), n);
-  std::memcpy(space_.saved_lengths.data(), gar_fluidnodelengths.data(), n);
-  std::memcpy(space_.saved_areas.data(), gar_fluidnodeflowareas.data(), n);
-}
-
-void ImplicitFluidCore::restore_geometry() {
-  const auto n = static_cast<std::size_t>(shape_.nf) * sizeof(double);
-  std::memcpy(gar_fluidnodevolumes.data(), space_.saved_volumes.data(), n);
-  std::memcpy(gar_fluidnodehydraulicdiameters.data(), space_.saved_diameters.data(), n);
-  std::memcpy(gar_fluidnodelengths.data(), space_.saved_lengths.data(), n);
-  std::memcpy(gar_fluidnodeflowareas.data(), space_.saved_areas.data(), n);
-}
-
 void ImplicitFluidCore::FFCSGM() {
   GLOR.CSGMIN = SRLMAX();
   const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
@@ -161,19 +146,30 @@ void ImplicitFluidCore::FLTSIT() {
   std::fill(space_.condensation.begin(), space_.condensation.end(), 0.0);
   std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
   const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
-  const ImplicitStepLists lists{space_.thermal_start.tail(1, nt),
-                                space_.thermal_flows.tail(1, nt),
-                                space_.thermal_end.tail(1, nt),
-                                space_.fluid_start.tail(1, nf),
-                                space_.fluid_flows.tail(1, nf),
-                                space_.fluid_end.tail(1, nf),
-                                space_.thermal_flags,
-                                space_.fluid_flags,
-                                space_.table.column(kRowToNode).tail(1, nf),
-                                space_.density,
-                                space_.specific_heat,
-                                space_.rates,
-                                space_.condensation};
+  const HumidTerms terms{space_.vapour, space_.condensation};
+  if (shape_.humid) {
+    HUMRSP(1);
+    SFMCON(1, terms);
+    if (nt >= 1) CNDNSE(1.0, terms);
+  }
+  LagClock clock;
+  const bool lag_on = shape_.history > 1 && nf >= 1;
+  ImplicitStepLists lists{space_.thermal_start.tail(1, nt),
+                          space_.thermal_flows.tail(1, nt),
+                          space_.thermal_end.tail(1, nt),
+                          space_.fluid_start.tail(1, nf),
+                          space_.fluid_flows.tail(1, nf),
+                          space_.fluid_end.tail(1, nf),
+                          space_.thermal_flags,
+                          space_.fluid_flags,
+                          space_.table.column(kRowToNode).tail(1, nf),
+                          space_.density,
+                          space_.specific_heat,
+                          space_.rates,
+                          shape_.humid ? space_.condensation : Vec<double>(),
+                          LagHistory(space_.history, shape_.history, nf),
+                          lag_on ? &clock : nullptr};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
   ImplicitFluidThermalStep step(thermal_copy_, fluid_copy_, lists);
   FluidStepCounts counts;
   const HydraulicWork hydraulics = hydraulic_work();
@@ -189,8 +185,12 @@ void ImplicitFluidCore::FLTSIT() {
     model_blocks().V10001();
     after_variables();
     FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+    space_.keep.keep(terms, clock);
     if (links_) {
-      keep_geometry();
+      if (shape_.humid) {
+        HUMRSP(1);
+        SFMCON(2, terms);
+      }
       CVOLST(nf, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
              gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
              gar_fluidnodevolumes.vec(), space_.rates);
@@ -198,6 +198,7 @@ void ImplicitFluidCore::FLTSIT() {
       GLOI.SUMFLL += h.passes;
       outcome.hydraulics_ran = true;
       outcome.hydraulics_converged = h.converged != 0;
+      if (shape_.humid) SFMCON(3, terms);
       SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), nf, gar_fluidnodetemps.vec(),
            gar_fluidnodespecenthalpies.vec(), space_.quality);
     }
@@ -216,18 +217,14 @@ void ImplicitFluidCore::FLTSIT() {
     }
     const ImplicitStepResult r = step.FLTNIM(after);
     GLOI.SUMTHL += r.passes;
-    if (!FSTIME(r.max_change, outcome, times_, counts, lists) && links_) restore_geometry();
+    if (shape_.humid) {
+      vapour.dt = GLOR.DTIMEU;
+      HMDIPT(vapour, terms);
+      humid_qualities_from_ratios();
+    }
+    if (!FSTIME(r.max_change, outcome, times_, counts, lists)) space_.keep.restore(terms, clock);
   }
   report_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
-}
-
-// Fatal at the start unless this build can step the model.
-void refuse_missing_models(const FluidSolutionShape& shape) {
-  if (shape.humid)
-    fatal_message(text_padded("FLTNTS: Humid air (fluid type AIRW) not available in this build", 170), 30, "FLTNTS");
-  if (shape.history > 1 && shape.fluid_nodes)
-    fatal_message(text_padded("FLTNTS: Transport time lag (TIMELA YES) not available in this build", 170), 31,
-                  "FLTNTS");
 }
 
 }  // namespace
@@ -258,12 +255,17 @@ void FLTNTS() {
            gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
   const bool links = nf >= 1 && nl >= 1;
   const std::int64_t hydraulic = links ? length + 2 * nf + 2 * nl : 0;
-  frame.test_work_space(SolutionFrame::real_shortfall(nf + nt + 9 * nf1 + hydraulic + 3 * nt1 + 3 * nf1 + 1), 9);
+  const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
+  frame.test_work_space(SolutionFrame::real_shortfall(nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history +
+                                                      2 * nf + hydraulic + 3 * nt1 + 3 * nf1 + 1),
+                        9);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
-  for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality, &s.saved_volumes,
-                         &s.saved_diameters, &s.saved_lengths, &s.saved_areas})
-    *v = frame.take_real(nf1);
+  for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality}) *v = frame.take_real(nf1);
+  s.keep.take(frame, shape);
+  s.history = frame.take_real(history);
+  s.w0 = frame.take_real(nf);
+  s.w = frame.take_real(nf);
   if (links) {
     s.matrix = frame.take_real(length);
     s.new_pressures = frame.take_real(nf);
@@ -297,7 +299,6 @@ void FLTNTS() {
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
-  refuse_missing_models(shape);
   frame.interval_first_start(true);
   STSOLT(" ");
   model_blocks().V10001();

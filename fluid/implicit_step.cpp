@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fluid/thermal_step.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
@@ -56,16 +57,16 @@ ImplicitFluidThermalStep::ImplicitFluidThermalStep(const EntryCopy& thermal, con
       nt_(FLAGS.NumThermalNodes),
       nf_(FLAGS.NumFluidNodes),
       tabs_(GLOR.TABS),
-      stefan_(GLOR.STEFAN) {}
+      stefan_(GLOR.STEFAN),
+      thermal_dt_(GLOR.DTIMEU) {}
 
 void ImplicitFluidThermalStep::begin_step() {
   tabs_ = GLOR.TABS;
   stefan_ = GLOR.STEFAN;
+  thermal_dt_ = GLOR.DTIMEU;
   if (nt_ >= 1) {
     copy_into(lists_.thermal_start, gar_thermalnodetemps.data(), nt_);
     copy_into(lists_.thermal_end, gar_thermalnodetemps.data(), nt_);
-    for (std::int64_t i = 1; i <= lists_.condensation_heat.size(); ++i)
-      gar_thermalnodeheatsourcesother(i) += lists_.condensation_heat(i);
   }
   if (nf_ >= 1) {
     copy_into(lists_.fluid_start, gar_fluidnodetemps.data(), nf_);
@@ -79,7 +80,7 @@ void ImplicitFluidThermalStep::begin_step() {
 // to 5 of the node update, one Newton step): the change.
 double ImplicitFluidThermalStep::zero_capacity_balance(std::int32_t i, const AbsSums4& s, double t,
                                                        std::string_view routine) const {
-  const double q = node_heat_source(i);
+  const double q = thermal_node_heat(i, lists_.condensation_heat);
   const double ta = t + tabs_;
   const bool gl = !SMINRL(s.a), r = !SMINRL(s.r);
   if (gl && r) {
@@ -97,7 +98,7 @@ double ImplicitFluidThermalStep::zero_capacity_balance(std::int32_t i, const Abs
 
 void ImplicitFluidThermalStep::STSTAB() {
   GLOR.CSGMIN = SRLMAX();
-  const double dt = GLOR.DTIMEU;
+  const double dt = thermal_dt_;
   const SumTemperatures start{lists_.thermal_start, lists_.fluid_start};
   for (std::int32_t i = 1; i <= nt_; ++i) {
     lists_.thermal_flows(i) = 0.0;
@@ -108,7 +109,7 @@ void ImplicitFluidThermalStep::STSTAB() {
     const double ts = lists_.thermal_start(i);
     lists_.thermal_flows(i) = s.gt - ts * s.g;
     const double k = c / dt;
-    lists_.thermal_end(i) = (s.gt + node_heat_source(i) + ts * k) / (k + s.g);
+    lists_.thermal_end(i) = (s.gt + thermal_node_heat(i, lists_.condensation_heat) + ts * k) / (k + s.g);
     if (!SMINRL(s.g) && c / s.g < GLOR.CSGMIN) {
       GLOR.CSGMIN = c / s.g;
       GLOI.NCSGMN = i;
@@ -125,13 +126,13 @@ void ImplicitFluidThermalStep::STSTAB() {
 
 double ImplicitFluidThermalStep::S4TCLC(std::int32_t i, const AbsSums4& s) {
   const double c = gar_thermalnodecapacitances(i);
-  const double q = node_heat_source(i);
+  const double q = thermal_node_heat(i, lists_.condensation_heat);
   const double t = lists_.thermal_end(i);
   const double ta = t + tabs_;
   const double ta3 = ta * ta * ta;
   double dt_node;
   if (!SMINRL(c)) {
-    const double k = c / GLOR.DTIMEU;
+    const double k = c / thermal_dt_;
     dt_node = (0.5 * (s.b + s.r4 + lists_.thermal_flows(i)) + q + (tabs_ + lists_.thermal_start(i)) * k -
                ta * (0.5 * (s.a + s.r * ta3) + k)) /
               (2.0 * s.r * ta3 + k + 0.5 * s.a);
@@ -186,6 +187,9 @@ void ImplicitFluidThermalStep::SFBKTS(bool& converged) {
 void ImplicitFluidThermalStep::SFSTAB() {
   const double dt = GLOR.DTIMEU;
   const SumTemperatures start{lists_.thermal_start, lists_.fluid_start};
+  LagClock* clock = lists_.lag_clock;
+  if (clock != nullptr && advance_lag_clock(*clock, lists_.lag_history.slots(), dt))
+    GHIINI(lists_.lag_history, fluid_, start, stefan_, tabs_, SMINDL);
   for (std::int32_t i = 1; i <= nf_; ++i) {
     lists_.fluid_flows(i) = 0.0;
     const char st = gar_fluidnodestatuses(i)[0];
@@ -199,6 +203,10 @@ void ImplicitFluidThermalStep::SFSTAB() {
     lists_.fluid_flows(i) = (mv - s.g) * t0 + s.gt;
     lists_.fluid_end(i) =
         (cp * (m - rho * vdt * dt) / dt * t0 + s.gt + gar_fluidnodeheatsources(i)) / (k + s.g - mv) - tabs_;
+    if (clock != nullptr) {
+      const LagNode n{i, s.g, s.gt, gar_fluidnodeheatsources(i), t0, rho, cp, m, mv, vdt, dt, tabs_};
+      implicit_lag_update(lists_.lag_history, *clock, n, lists_.fluid_flows(i), lists_.fluid_end(i));
+    }
     const double ratio = cp * m / s.g;
     if (ratio <= GLOR.FCSGMN) {
       GLOR.FCSGMN = ratio;
@@ -297,8 +305,6 @@ ImplicitStepResult ImplicitFluidThermalStep::run_sweeps(void (*after)(void*), vo
 ImplicitStepResult ImplicitFluidThermalStep::finish_step(std::int32_t passes) {
   ImplicitStepResult r;
   r.passes = passes;
-  for (std::int64_t i = 1; i <= lists_.condensation_heat.size() && nt_ >= 1; ++i)
-    gar_thermalnodeheatsourcesother(i) -= lists_.condensation_heat(i);
   for (std::int32_t i = 1; i <= nt_; ++i)
     if (gar_thermalnodestatuses(i)[0] == 'D' && std::fabs(gar_thermalnodecapacitances(i)) > kRealZero)
       raise_to(r.max_change, std::fabs(lists_.thermal_end(i) - lists_.thermal_start(i)));
