@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "frame/array_utils.hpp"
 #include "tests/fluid/humid_lag_models.hpp"
 #include "tests/store/message_frames.hpp"
+#include "tests/thermal/thermal_fixture.hpp"
 
 namespace tna::testing {
 namespace {
@@ -69,5 +71,150 @@ TEST_F(Fltmts, HeatedPipeAndWallChainReachTheirSteadyStates) {
   EXPECT_EQ(GLOR.TIMEO, 300.0);
 }
 
+// The node pair of the FLTNTF tests: a fluid node without links (C1) and a
+// thermal node (C2 10 J/K, 30 degrees) joined by 1 W/K.
+class FltmtsPair : public Fltmts {
+ protected:
+  void SetUp() override {
+    Fltmts::SetUp();
+    load();
+  }
+  void load() {
+    mdb::ModelDescription d = unlinked_model(1);
+    mdb::ThermalNode t;
+    t.number = 101;
+    t.label = "BLOCK";
+    t.T = 30.0;
+    t.C = 10.0;
+    d.main.nodes = {t};
+    d.main.linear = {cond(101, 1, 1.0)};
+    load_fluid(d);
+    recorder.install();
+    c1 = XRHO(2.0e5, 20.0, 0.0, 2, 2) * kPipeArea * kPipeLength * XCP(2.0e5, 22.0, 0.0, 2, 2);
+    tau = c1 * c2 / (c1 + c2);
+  }
+  void reload() {
+    reset_model();
+    recorder.clear();
+    load();
+  }
+  std::vector<double> times_of(char block) const {
+    std::vector<double> t;
+    for (const BlockCall& b : recorder.calls())
+      if (b.block == block) t.push_back(b.timen);
+    return t;
+  }
+  BlockRecorder recorder;
+  double c1 = 0.0, c2 = 10.0, tau = 0.0;
+};
+
+// The fluid is frozen during each thermal step and follows in sub-steps: the
+// pair still relaxes with its time constant, its heat kept.
+TEST_F(FltmtsPair, ANodePairRelaxesWithItsTimeConstant) {
+  controls(2.0 * tau, tau / 1000.0, 2);
+  const double heat = c1 * 20.0 + c2 * 30.0;
+  ASSERT_EQ(run(), -1) << printed();
+  const double t1 = gar_fluidnodetemps(1), t2 = gar_thermalnodetemps(1);
+  EXPECT_NEAR(t2 - t1, 10.0 * std::exp(-2.0), 2e-3);
+  EXPECT_NEAR(c1 * t1 + c2 * t2, heat, 1e-3 * c1);
+}
+
+TEST_F(FltmtsPair, SubStepsDivideTheThermalStepsAndTheFirstStepFollowsTheOutputs) {
+  // 1 s thermal steps of 4 sub-steps: V20001 at every quarter second.
+  controls(3.0, 1.0, 4);
+  ASSERT_EQ(run(), -1) << printed();
+  const std::vector<double> accepted = times_of('2');
+  ASSERT_EQ(accepted.size(), 12u);
+  for (std::size_t k = 0; k < accepted.size(); ++k) EXPECT_NEAR(accepted[k], 0.25 * (k + 1), 1e-12) << k;
+  EXPECT_EQ(times_of('O'), (std::vector<double>{0.0, 3.0}));
+  // An output 1.5 nominal steps ahead: the first thermal step is 0.75.
+  reload();
+  controls(3.0, 1.0, 1);
+  GLOR.OUTINT = 1.5;
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_DOUBLE_EQ(times_of('2').front(), 0.75);
+  EXPECT_EQ(times_of('O'), (std::vector<double>{0.0, 1.5, 3.0}));
+}
+
+TEST_F(FltmtsPair, RunsAtNegativeAndLargeTimesEndOnTimendWithTheFinalOutput) {
+  struct Case {
+    double timeo, timend;
+  };
+  for (const Case c : {Case{-30.0, -10.0}, Case{1.0e6 - 20.0, 1.0e6}}) {
+    SCOPED_TRACE(c.timeo);
+    reload();
+    controls(c.timend, 0.5, 3);
+    GLOR.TIMEO = c.timeo;
+    GLOR.OUTINT = 5.0;
+    ASSERT_EQ(run(), -1) << printed();
+    EXPECT_EQ(GLOR.TIMEO, c.timend);
+    const std::vector<double> outputs = times_of('O');
+    ASSERT_EQ(outputs.size(), 5u);
+    for (std::size_t k = 0; k < outputs.size(); ++k) EXPECT_NEAR(outputs[k], c.timeo + 5.0 * k, 1e-9) << k;
+    EXPECT_EQ(outputs.back(), c.timend);
+  }
+}
+
+// TIMEND not above TIMEO skips the solution (severity 3) and leaves the
+// dynamic core as it was; the next solution runs.
+TEST_F(FltmtsPair, ASolutionWithoutTimeIsSkippedAndTheRunGoesOn) {
+  controls(0.0);
+  const std::int32_t ints = FLAGS.NextFreeIntCore, reals = FLAGS.NextFreeRealCore;
+  const double outint = GLOR.OUTINT;
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  text_padded("FLTMTS: TIMEND is not greater than TIMEO@See "
+                                                              "Engineering Manual for control constant definitions",
+                                                              170),
+                                                  3, 1, "FLTMTS")))
+      << printed();
+  EXPECT_EQ(FLAGS.NextFreeIntCore, ints);
+  EXPECT_EQ(FLAGS.NextFreeRealCore, reals);
+  EXPECT_EQ(GLOR.OUTINT, outint);
+  EXPECT_EQ(gar_thermalnodetemps(1), 30.0);
+  EXPECT_EQ(recorder.calls().size(), 0u);
+  controls(1.0);
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_EQ(GLOR.TIMEO, 1.0);
+}
+
+TEST_F(FltmtsPair, RefusesMissingControlsInItsOwnWords) {
+  struct Case {
+    std::function<void()> change;
+    std::string text;
+    int number;
+  };
+  const std::string stem = "FLTMTS: Control constant ";
+  const std::vector<Case> cases = {
+      {[] { GLOI.FSTEPS = 0; }, stem + "FSTEPS must be greater than zero", 11},
+      {[] { set_undefined(GLOR.DTIMEI); },
+       stem + "DTIMEI not specified@See User Manual description of FLTNTS for a list of required control constants", 8},
+      {[] { GLOI.FSTEPS = kUndefined; },
+       stem + "FSTEPS not specified@See User Manual description of FLTMTS for a list of required control constants", 6},
+      {[] { GLOR.DTIMEI = -1.0; }, stem + "DTIMEI must be greater than zero", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    controls(1.0);
+    c.change();
+    capture_print();
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(
+        has_frame(printed(), expected_frame(FrameKind::Seterx, text_padded(c.text, 170), 4, c.number, "FLTMTS")))
+        << printed();
+  }
+  // OUTINT undefined: defaulted with a warning that names SLFRWD.
+  controls(1.0);
+  set_undefined(GLOR.OUTINT);
+  capture_print();
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  text_padded("FLTMTS: Control constant OUTINT not specified@Default "
+                                                              "is TIMEND - TIMEO, see User Manual description of "
+                                                              "SLFRWD for a list of control constants",
+                                                              170),
+                                                  2, 2, "FLTMTS")))
+      << printed();
+}
 }  // namespace
 }  // namespace tna::testing
