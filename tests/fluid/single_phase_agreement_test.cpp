@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fluid/fltmts.hpp"
 #include "fluid/fltntf.hpp"
@@ -59,7 +61,7 @@ class SinglePhaseSteadyState : public FluidFixture, public ::testing::WithParamI
   // The pipe driven by 300 Pa over its fitting losses.
   static void drive_pipe() {
     gar_fluidnodepressures(1) = 2.0e5 + 300.0;
-    for (std::int32_t k = 1; k <= 5; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
+    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
   }
 };
 
@@ -116,6 +118,108 @@ TEST_P(SinglePhaseSteadyState, Loop1LosesThroughTheWallWhatItsHeaterGives) {
   EXPECT_NEAR(gar_fluidnodetemps(6), gar_fluidnodetemps(5), 1e-5);
   EXPECT_NEAR(gar_fluidnodetemps(1), gar_fluidnodetemps(6), 1e-5);
 }
+
+// A step rejected for DTPMAX gives back its volume change: at the end the
+// growing node's volume is V0 + VDT (TIMEND - TIMEO), every accepted step
+// counted once.
+TEST_P(SinglePhaseSteadyState, ARejectedStepGivesBackItsVolumeChange) {
+  load_fluid(pipe_model(2));
+  controls(4.0);
+  drive_pipe();
+  GLOR.DTPMAX = 0.02;
+  gar_fluidnodeheatsources(2) = 400.0;
+  const double v0 = gar_fluidnodevolumes(3), vdt = 1.0e-8;
+  gar_fluidnodevolumechangerates(3) = vdt;
+  std::vector<std::pair<double, double>> attempts;  // (TIMEO, TIMEN) of each V10001
+  ModelBlocks b;
+  b.V10001 = [&] { attempts.emplace_back(GLOR.TIMEO, GLOR.TIMEN); };
+  b.V20001 = [] {};
+  b.OUTPUT = [] {};
+  register_model_blocks(b);
+  ASSERT_EQ(run(), -1) << printed();
+  bool rejected = false;
+  for (std::size_t k = 1; k < attempts.size(); ++k)
+    rejected = rejected || (attempts[k].first == attempts[k - 1].first && attempts[k].second < attempts[k - 1].second);
+  EXPECT_TRUE(rejected);
+  EXPECT_NEAR(gar_fluidnodevolumes(3), v0 + vdt * 4.0, 1e-12 * v0);
+}
+
+// The humid-air duct J1 - F2 - F3 - J4 at 20 degrees and 50%, its walls
+// capacitive and held by a sink: along warm walls (sink at 25 degrees) the
+// humidity arrives unchanged; along cold walls (sink at 0 degrees) the vapour
+// the air loses is what condenses, and each wall's heat balance shows the
+// latent heat of that condensate.
+class HumidDuct : public SinglePhaseSteadyState {
+ protected:
+  void load(double t_sink) {
+    mdb::ModelDescription d = humid_duct_model(2, t_sink, 0.5);
+    for (mdb::ThermalNode& w : d.main.nodes) {
+      w.status = 'D';
+      w.C = 1.0;
+      w.QR = 0.25;
+    }
+    mdb::ThermalNode sink;
+    sink.number = 200;
+    sink.label = "SINK";
+    sink.status = 'B';
+    sink.T = t_sink;
+    d.main.nodes.push_back(sink);
+    d.main.linear.insert(d.main.linear.begin() + 1, cond(101, 200, 2.0));
+    d.main.linear.push_back(cond(102, 200, 2.0));
+    load_fluid(d);
+    controls(5.0);
+    GLOR.DTIMEI = GLOR.DTMAX = 0.02;
+    GLOR.DTMIN = 1e-5;
+    GLOR.PABS = 0.0;
+    gar_fluidnodepressures(1) = kAtmosphere + 300.0;
+    for (std::int32_t k = 1; k <= 3; ++k) gar_massflowlinkfittinglosses(k) = 1.0e9;
+    set_duct_relative_humidity(0.5);
+  }
+};
+
+TEST_P(HumidDuct, AlongWarmWallsTheHumidityArrivesUnchanged) {
+  load(25.0);
+  ASSERT_EQ(run(), -1) << printed();
+  const double x = gar_fluidnodespechumidities(1);
+  EXPECT_NEAR(x, 0.00726, 0.00004);
+  // (The vapour balance keeps each node's air mass over a step, so while the
+  // air warms and its flows differ slightly along the duct x drifts by a
+  // part in 1e7.)
+  for (std::int32_t k = 2; k <= 4; ++k) {
+    EXPECT_NEAR(gar_fluidnodespechumidities(k), x, 1e-6 * x) << k;
+    EXPECT_EQ(gar_fluidnodevapourqualities(k), gar_fluidnodespechumidities(k)) << k;
+  }
+  EXPECT_EQ(gar_thermalnodeheatsourcesother(1), 0.25);
+}
+
+TEST_P(HumidDuct, AlongColdWallsTheVapourLostIsTheCondensateOnTheWalls) {
+  load(0.0);
+  ASSERT_EQ(run(), -1) << printed();
+  const double m = gar_massflowlinkflowrates(3);
+  ASSERT_GT(m, 1e-5);
+  auto w = [](std::int32_t k) {
+    const double x = gar_fluidnodespechumidities(k);
+    return x / (1.0 + x);
+  };
+  EXPECT_LT(gar_fluidnodespechumidities(4), gar_fluidnodespechumidities(1));
+  // Each wall at steady state: sink loss = convection from the air + QR +
+  // the latent heat of its condensate (hfg about 2.49 MJ/kg near 5 degrees).
+  double condensate = 0.0;
+  for (std::int32_t j = 1; j <= 2; ++j) {
+    const double tw = gar_thermalnodetemps(j), tf = gar_fluidnodetemps(j + 1);
+    const double latent = 2.0 * (tw - 0.0) - 0.5 * (tf - tw) - 0.25;
+    condensate += latent / 2.49e6;
+    EXPECT_GT(latent, 0.0) << j;
+    EXPECT_EQ(gar_thermalnodeheatsourcesother(j), 0.25);
+  }
+  // The vapour balance of the duct: m (w in - w out) = the condensate.
+  EXPECT_NEAR(m * (w(1) - w(4)), condensate, 0.02 * condensate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Solutions, HumidDuct,
+                         ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
+                                           Solution{"FLTNTF", FLTNTF}),
+                         [](const ::testing::TestParamInfo<Solution>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
                          ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
