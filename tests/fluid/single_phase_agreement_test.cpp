@@ -221,6 +221,63 @@ INSTANTIATE_TEST_SUITE_P(Solutions, HumidDuct,
                                            Solution{"FLTNTF", FLTNTF}),
                          [](const ::testing::TestParamInfo<Solution>& i) { return std::string(i.param.name); });
 
+// A chain with TIMELA "YES": the inlet steps from 20 to 21 degrees once every
+// node's history (100 steps of 0.05 s) reaches back a residence time
+// tau = m / W. The explicit form is plug flow: the k-th pipe node passes 20.5
+// degrees k tau after the step, within a step. The implicit form's trapezoid
+// takes half its inflow as it is now and half as it was tau ago: in the limit
+// of small steps m cp dT/dt = W cp ((Tin - T) + (Tlag - T)) / 2: the node
+// approaches 20.5 with the time constant tau until the lagged inflow arrives
+// (20 + (1 - e^-1) / 2 at tau), then 21, passing 20.5 at tau (1 + ln(1 +
+// e^-1)) = 1.313 tau. Without the
+// lag the first pipe node passes it well before tau.
+TEST_P(SinglePhaseSteadyState, WithTheTimeLagAFrontReachesEachNodeOneResidenceTimeLater) {
+  const bool explicit_form = std::string(GetParam().name) == "FLTNTF";
+  load_fluid(pipe_model(3));
+  for (const bool lag : {true, false}) {
+    SCOPED_TRACE(lag);
+    controls(10.5);
+    GLOI.FSTEPS = 1;  // FLTMTS records its history per sub-step
+    text_assign(cc_text(GLOC.TIMELA), lag ? "YES" : "NO");
+    drive_pipe();
+    const double jump = 3.5, dt = 0.05;
+    GLOR.DTIMEI = GLOR.DTMAX = dt;
+    double flow_at_jump = 0.0;
+    std::vector<std::pair<double, double>> node;  // TIMEN and the temperatures of nodes 2 and 3
+    std::vector<double> third;
+    ModelBlocks b;
+    b.V10001 = [&] {
+      if (GLOR.TIMEO >= jump - 1e-9) gar_fluidnodetemps(1) = 21.0;
+      if (GLOR.TIMEO < jump) flow_at_jump = gar_massflowlinkflowrates(2);
+    };
+    b.V20001 = [&] {
+      node.emplace_back(GLOR.TIMEN, gar_fluidnodetemps(2));
+      third.push_back(gar_fluidnodetemps(3));
+    };
+    b.OUTPUT = [] {};
+    register_model_blocks(b);
+    ASSERT_EQ(run(), -1) << printed();
+    const double tau = XRHO(gar_fluidnodepressures(2), 20.5, 0.0, 2, 0) * kPipeArea * kPipeLength / flow_at_jump;
+    ASSERT_LT(tau, jump);
+    ASSERT_LT(2.0 * tau, 10.5 - jump);
+    auto arrival = [&](bool second) {
+      for (std::size_t s = 0; s < node.size(); ++s)
+        if ((second ? third[s] : node[s].second) > 20.5) return node[s].first - jump;
+      return 1e9;
+    };
+    if (!lag) {
+      EXPECT_LT(arrival(false), 0.9 * tau);
+    } else if (explicit_form) {
+      EXPECT_NEAR(arrival(false), tau, 1.01 * dt);
+      EXPECT_NEAR(arrival(true), 2.0 * tau, 1.01 * dt);
+    } else {
+      EXPECT_NEAR(arrival(false), tau * (1.0 + std::log(1.0 + std::exp(-1.0))), 0.03 * tau);
+    }
+    reset_model();
+    load_fluid(pipe_model(3));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
                          ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
                                            Solution{"FLTNTF", FLTNTF}),
