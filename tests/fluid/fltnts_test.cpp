@@ -115,6 +115,68 @@ TEST_F(Fltnts, AFluidNodeAndAThermalNodeRelaxWithTheirTimeConstant) {
   EXPECT_NEAR(c1 * t1 + c2 * t2, heat, 1e-3 * c1);
 }
 
+// Thermal nodes without capacity follow their balance at every step: a
+// linear one sits between its neighbours, a radiating one with a source at
+// the fourth root of its balance; one without conductors but with a source
+// ends the run.
+TEST_F(Fltnts, NodesWithoutCapacityFollowTheirBalance) {
+  const auto node = [](std::int32_t number, char status, double t, double c, double qi = 0.0) {
+    mdb::ThermalNode n;
+    n.number = number;
+    n.label = "N" + std::to_string(number);
+    n.status = status;
+    n.T = t;
+    n.C = c;
+    n.QI = qi;
+    return n;
+  };
+  mdb::ModelDescription d = fluid_model("ARITH");
+  d.main.nodes = {node(1, 'D', 30.0, 10.0), node(2, 'B', 0.0, 0.0), node(3, 'D', 5.0, 0.0),
+                  node(4, 'D', 5.0, 0.0, 50.0)};
+  d.main.linear = {cond(1, 3, 2.0), cond(2, 3, 1.0)};
+  d.main.radiative = {cond(2, 4, 0.5)};
+  for (const std::int32_t method : {0, 1024}) {
+    SCOPED_TRACE(method);
+    reset_model();
+    load_fluid(d);
+    controls(20.0);
+    GLOI.METHOD = method;  // 1024: one Newton step per sweep for the radiating node
+    ASSERT_EQ(run(), -1) << printed();
+    EXPECT_NEAR(gar_thermalnodetemps(3), 2.0 * gar_thermalnodetemps(1) / 3.0, 1e-7);
+    const double tabs = 273.15, sigma = 5.6704e-8;
+    EXPECT_NEAR(gar_thermalnodetemps(4) + tabs, std::pow(std::pow(tabs, 4) + 50.0 / (sigma * 0.5), 0.25), 1e-6);
+    EXPECT_LT(gar_thermalnodetemps(1), 30.0 * std::exp(-20.0 / 15.0) + 0.5);
+  }
+
+  d.main.nodes.push_back(node(5, 'D', 5.0, 0.0, 1.0));
+  reset_model();
+  load_fluid(d);
+  controls(20.0);
+  capture_print();
+  EXPECT_EQ(run(), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx, text_padded("Temperature > 1.0D10 detected@ Node 5 in main model", 255), 4, 1,
+                     "STSTAB"));
+}
+
+// METHOD 1 freezes converged nodes within a cycle and repeats cycles until
+// one converges at its first sweep: the same steady state as METHOD 0.
+TEST_F(Fltnts, FrozenNodesCycleToTheSameSteadyState) {
+  std::vector<double> ends[2];
+  for (const std::int32_t method : {0, 1}) {
+    reset_model();
+    load_fluid(wall_chain_model(3, 10.0, 8.0));
+    controls(200.0);
+    GLOI.METHOD = method;
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    ASSERT_EQ(run(), -1) << printed();
+    for (std::int32_t k = 1; k <= 5; ++k) ends[method].push_back(gar_fluidnodetemps(k));
+  }
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(ends[1][k], ends[0][k], 1e-6) << k;
+}
+
 // ---- time control ----
 
 class FltntsSteps : public Fltnts {
