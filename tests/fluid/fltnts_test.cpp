@@ -78,17 +78,22 @@ TEST_F(Fltnts, HeatedPipeAndWallChainReachTheirSteadyStates) {
   }
   EXPECT_GT(gar_fluidnodetemps(6), 23.0);
 
-  reset_model();
-  load_fluid(wall_chain_model(4, 10.0, 8.0));
-  controls(300.0);
-  gar_fluidnodepressures(1) = 2.0e5 + 300.0;
-  for (std::int32_t k = 1; k <= 5; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
-  ASSERT_EQ(run(), -1) << printed();
-  for (std::int32_t k = 2; k <= 5; ++k) {
-    const double m_cp = capacity_rate(k - 1);
-    EXPECT_NEAR(gar_fluidnodetemps(k) - 10.0, (gar_fluidnodetemps(k - 1) - 10.0) * m_cp / (m_cp + 8.0), 1e-5) << k;
+  // The same chain with node 3 without capacity ("H"): it follows its balance.
+  for (const char status : {'F', 'H'}) {
+    SCOPED_TRACE(status);
+    reset_model();
+    load_fluid(wall_chain_model(4, 10.0, 8.0));
+    controls(300.0);
+    gar_fluidnodestatuses(3)[0] = status;
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    for (std::int32_t k = 1; k <= 5; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
+    ASSERT_EQ(run(), -1) << printed();
+    for (std::int32_t k = 2; k <= 5; ++k) {
+      const double m_cp = capacity_rate(k - 1);
+      EXPECT_NEAR(gar_fluidnodetemps(k) - 10.0, (gar_fluidnodetemps(k - 1) - 10.0) * m_cp / (m_cp + 8.0), 1e-5) << k;
+    }
+    EXPECT_LT(gar_fluidnodetemps(5), 15.0);
   }
-  EXPECT_LT(gar_fluidnodetemps(5), 15.0);
 }
 
 // A fluid node without links and a thermal node joined by a linear conductor
