@@ -72,5 +72,43 @@ TEST(KitModels, AThermostatHeaterKeepsThePlateBetweenItsSetPoints) {
   fs::remove_all(r.dir);
 }
 
+// LOOP1: a 750 Pa pump drives water around a loop; a 100 W unit (node 1)
+// heats it through a cold plate (fluid nodes 102, 103, 5 W/K each) and a
+// 10 degC wall cools it through a heat exchanger (104-107, 8 W/K each).
+// Row: time, T1, T2, TF101..TF108, eight flows, the nodes' laminar friction.
+TEST(KitModels, APumpedWaterLoopReachesTheSteadyStateOfItsHeatBalance) {
+  const ModelRun r = run_model("kit_loop1", "LOOP1");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 11u) << printed(r);  // t = 0, 600, ..., 6000
+  const std::vector<double>& row = r.rows.back();
+  ASSERT_EQ(row.size(), 20u);
+  EXPECT_NEAR(row[0], 6000.0, 1e-9);
+  const auto tf = [&](int k) { return row[static_cast<std::size_t>(3 + k - 101)]; };
+  // The steady state from a closed-form solve with the same water properties.
+  for (int l = 0; l < 8; ++l) EXPECT_NEAR(row[static_cast<std::size_t>(11 + l)], 5.01e-3, 0.01 * 5.01e-3) << l;
+  EXPECT_NEAR(row[1], 25.52, 0.05);
+  const double expected[] = {14.45, 16.59, 14.76, 13.44, 12.49, 11.80};
+  for (int k = 102; k <= 107; ++k) EXPECT_NEAR(tf(k), expected[k - 102], 0.05) << k;
+  EXPECT_NEAR(tf(101), tf(107), 0.02);
+  EXPECT_NEAR(tf(108), tf(107), 0.02);
+  // Balances that need no property data: the wall takes the unit's 100 W,
+  // the cold plate passes it on, and each exchanger node keeps the fraction
+  // W / (W + 8) of the excess over the wall, W the flow's capacity rate.
+  double to_wall = 0.0;
+  for (int k = 104; k <= 107; ++k) to_wall += 8.0 * (tf(k) - 10.0);
+  EXPECT_NEAR(to_wall, 100.0, 0.01);
+  EXPECT_NEAR(5.0 * (row[1] - tf(102)) + 5.0 * (row[1] - tf(103)), 100.0, 0.01);
+  const double w = 100.0 / (tf(103) - tf(101));
+  for (int k = 104; k <= 107; ++k) EXPECT_NEAR((tf(k) - 10.0) / (tf(k - 1) - 10.0), w / (w + 8.0), 1e-3) << k;
+  // Steady: the last two outputs agree; the friction balances the pump.
+  const std::vector<double>& before = r.rows[r.rows.size() - 2];
+  for (std::size_t c = 1; c <= 10; ++c) EXPECT_NEAR(row[c], before[c], 1e-4) << c;
+  EXPECT_NEAR(row[19], 750.0, 1e-3);
+  // The start: every temperature as given, the first hydraulic solution done.
+  EXPECT_EQ(r.rows.front()[1], 20.0);
+  EXPECT_GT(r.rows.front()[11], 0.0);
+  fs::remove_all(r.dir);
+}
+
 }  // namespace
 }  // namespace tna::testing

@@ -1,0 +1,139 @@
+// FLTNTS on generated pumped networks: a ring of n water nodes (node 1 of
+// fixed pressure, a 750 Pa pump head on the link out of it), each joined to its
+// own 10 degree wall by 8 W/K, started at 20 degrees. Two runs of FLTNTS, of
+// one step and of eleven steps, whose difference is ten steps (hydraulic
+// solution with its skyline factorisations, property sweeps, thermal and
+// fluid sweeps); beside them the skyline factorisation alone on the same
+// profile (the ring's Laplacian plus the identity), refilled from a copy
+// before every factorisation.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fluid/fltnts.hpp"
+#include "fluid/ordering.hpp"
+#include "fluid/skyline.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "tests/support/test_model.hpp"
+
+namespace {
+
+using tna::testing::TestModel;
+
+void build_pumped_ring(std::int32_t n) {
+  TestModel model;
+  tna::testing::TestSubmodel s;
+  s.name = "LOOP";
+  for (std::int32_t k = 1; k <= n; ++k) s.nodes.push_back(tna::testing::test_node(k, 'B'));
+  for (std::int32_t k = 1; k <= n; ++k) s.fluid_nodes.push_back(n + k);
+  for (std::int32_t k = 1; k <= n; ++k) s.linear.push_back(tna::testing::test_conductor(k, n + k, 8.0));
+  // The closing link first: the links ascend by their first node.
+  s.mass_flow_links.push_back({n + 1, 2 * n, -0.005, 'A'});
+  for (std::int32_t k = 1; k < n; ++k) s.mass_flow_links.push_back({n + k, n + k + 1, 0.005, 'A'});
+  model.submodels.push_back(s);
+  model.dynamic_core = 40 * n + 1000;
+  (void)tna::testing::build_test_model(model);
+  tna::reset_model_blocks();
+  using namespace tna;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    gar_thermalnodetemps(k) = 10.0;
+    text_assign(gar_fluidnodefluidtypes(k), "WATER");
+    gar_fluidnodestatuses(k)[0] = k == 1 ? 'J' : 'F';
+    gar_fluidnodetemps(k) = 20.0;
+    gar_fluidnodepressures(k) = 2.0e5;
+    gar_fluidnodehydraulicdiameters(k) = 6.0e-3;
+    gar_fluidnodelengths(k) = 0.5;
+    gar_fluidnodeflowareas(k) = 2.8274e-5;
+    gar_fluidnodevolumes(k) = 2.8274e-5 * 0.5;
+    gar_fluidnodewallroughnesses(k) = 1.0e-6;
+  }
+  for (std::int32_t l = 1; l <= n; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+  gar_massflowlinkpressuresources(2) = 750.0;  // on the link out of node 1
+  GLOR.TABS = 273.15;
+  GLOR.STEFAN = 5.6704e-8;
+  GLOR.PABS = 0.0;
+  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+  GLOR.DAMPM = 1.0;
+  GLOR.DAMPT = 1.0;
+  GLOR.MINFLO = 1.0e-9;
+  GLOR.MINDP = 1.0e-6;
+  GLOR.RELXMA = 1.0e-8;
+  GLOR.RELXCA = 1.0e-6;
+  GLOR.FRLXCA = 1.0e-6;
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.DTMAX = 1000.0;
+  GLOR.DTPMAX = 1.0e6;
+  GLOR.DTIMEI = 5.0;
+  GLOI.NLOOP = 100;
+  GLOI.METHOD = 0;
+  GLOI.MLEVEL = 2;  // the end-of-run warnings (RELXMA, see run_steps) are not printed
+  FLAGS.NextFreeIntCore = 1;
+  FLAGS.NextFreeRealCore = 1;
+}
+
+void run_steps(std::int32_t steps) {
+  using namespace tna;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) gar_fluidnodetemps(k) = 20.0;
+  // Five hydraulic passes per step: a ring of absolute pressures near 2 bar
+  // carrying drops of a tenth of a pascal per node (10,000 nodes) meets no
+  // tight RELXMA in round-off, and a fixed count measures a fixed amount of work.
+  GLOI.NLOOPH = 5;
+  GLOI.NLOOPT = 0;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 5.0 * steps;
+  GLOR.OUTINT = GLOR.TIMEND;
+  FLTNTS();
+}
+
+void BM_FltntsSteps(benchmark::State& state) {
+  build_pumped_ring(static_cast<std::int32_t>(state.range(0)));
+  const auto steps = static_cast<std::int32_t>(state.range(1));
+  for (auto _ : state) {
+    run_steps(steps);
+    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
+  }
+}
+BENCHMARK(BM_FltntsSteps)
+    ->Args({100, 1})
+    ->Args({100, 11})
+    ->Args({1000, 1})
+    ->Args({1000, 11})
+    ->Args({10000, 1})
+    ->Args({10000, 11})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SkylineFactorisation(benchmark::State& state) {
+  using namespace tna;
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  build_pumped_ring(n);
+  std::vector<std::int32_t> table(static_cast<std::size_t>(n) * kProfileTableColumns);
+  const Mat<std::int32_t> t(table.data(), n, kProfileTableColumns);
+  std::int32_t length = 0;
+  FPNTRS(n, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
+         t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
+  std::vector<double> filled(static_cast<std::size_t>(length), 0.0), m(filled.size());
+  for (std::int32_t r = 1; r <= n; ++r) filled[static_cast<std::size_t>(t(r, kDiagonal) - 1)] = 3.0;
+  for (std::int32_t l = 1; l <= n; ++l) {
+    const std::int32_t a = t(gar_massflowlinkcondnodepairs(2 * l - 1), kNodeToRow);
+    const std::int32_t b = t(gar_massflowlinkcondnodepairs(2 * l), kNodeToRow);
+    filled[static_cast<std::size_t>(t(a, kDiagonal) + (b - a) - 1)] = -1.0;
+    filled[static_cast<std::size_t>(t(b, kDiagonal) + (a - b) - 1)] = -1.0;
+  }
+  const Vec<double> mv(m.data(), length);
+  for (auto _ : state) {
+    std::memcpy(m.data(), filled.data(), sizeof(double) * filled.size());
+    std::int32_t fail = 0;
+    FHSFCT(t.column(kDiagonal), t.column(kFirstColumn), n, t.column(kFirstColumn), mv, fail);
+    benchmark::DoNotOptimize(fail);
+    benchmark::DoNotOptimize(m.data());
+  }
+  state.counters["profile"] = length;
+}
+BENCHMARK(BM_SkylineFactorisation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
