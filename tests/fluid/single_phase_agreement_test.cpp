@@ -1,10 +1,12 @@
 // The three single-phase solutions at steady state on the same networks, each
 // against the closed form of its energy balances: a pipe heated node by
-// node, a pipe along cold "B" walls, and LOOP1, a pumped ring heated at one
-// node and cooled through a wall at another.
+// node, a pipe along cold "B" walls, and the pumped water loop LOOP1; then
+// rejected steps, humid air and the transport time lag in all three.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "fluid/fltnts.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/humid_lag_models.hpp"
+#include "tools/mdb_writer/description_json.hpp"
 
 namespace tna::testing {
 namespace {
@@ -89,34 +92,37 @@ TEST_P(SinglePhaseSteadyState, AlongColdWallsTheExcessFallsByMCpOverMCpPlusG) {
   EXPECT_LT(gar_fluidnodetemps(5), 15.0);
 }
 
-// LOOP1: ring 1 (J) -> 2 -> ... -> 6 -> 1 pumped by 750 Pa on link 1, 50 W
-// into node 3, a wall at 10 degrees joined to node 5 by 50 W/K.
-TEST_P(SinglePhaseSteadyState, Loop1LosesThroughTheWallWhatItsHeaterGives) {
-  mdb::ModelDescription d = ring_model(6);
-  d.model_name = d.main.name = "LOOP1";
-  mdb::ThermalNode wall;
-  wall.number = 101;
-  wall.label = "WALL";
-  wall.status = 'B';
-  wall.T = 10.0;
-  d.main.nodes = {wall};
-  d.main.linear = {cond(101, 5, 50.0)};
-  load_fluid(d);
-  controls(300.0);
+// LOOP1 (tests/e2e/models/loop1.json): a 750 Pa pump drives water around a
+// loop; a 100 W unit (thermal node 1) heats it through a cold plate (fluid
+// nodes 102, 103, 5 W/K each) and a 10 degree wall cools it through a heat
+// exchanger (104-107, 8 W/K each). At steady state the wall takes the unit's
+// 100 W, the cold plate passes it on, and each exchanger node keeps the
+// fraction W / (W + 8) of the excess over the wall, W the flow's capacity
+// rate; the temperatures are those of a closed-form solve with the same
+// water properties.
+TEST_P(SinglePhaseSteadyState, Loop1LosesThroughTheWallWhatItsUnitGives) {
+  std::ifstream in(std::string(TNA_SOURCE_DIR) + "/tests/e2e/models/loop1.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  load_fluid(mdb::parse_description(text.str(), "loop1.json"));
+  controls(6000.0);
+  GLOR.DTIMEI = GLOR.DTMAX = 5.0;
+  GLOR.RELXCA = GLOR.FRLXCA = 1e-6;
+  GLOR.RELXMA = 1e-8;
   gar_massflowlinkpressuresources(1) = 750.0;
-  gar_fluidnodeheatsources(3) = 50.0;
   ASSERT_EQ(run(), -1) << printed();
-  // The wall takes the heater's 50 W; the heater node warms the stream by
-  // 50 / (m cp); nodes without heat pass their inflow on.
-  EXPECT_NEAR(gar_fluidnodetemps(5), 10.0 + 50.0 / 50.0 + 0.0, 1e-5);
-  const double m = gar_massflowlinkflowrates(2);
-  EXPECT_GT(m, 1e-4);
-  EXPECT_NEAR(gar_fluidnodetemps(3) - gar_fluidnodetemps(2), 50.0 / capacity_rate(2), 1e-5);
-  EXPECT_NEAR(gar_fluidnodetemps(4), gar_fluidnodetemps(3), 1e-5);
-  EXPECT_NEAR(capacity_rate(4) * (gar_fluidnodetemps(4) - gar_fluidnodetemps(5)), 50.0 * (gar_fluidnodetemps(5) - 10.0),
-              1e-4);
-  EXPECT_NEAR(gar_fluidnodetemps(6), gar_fluidnodetemps(5), 1e-5);
-  EXPECT_NEAR(gar_fluidnodetemps(1), gar_fluidnodetemps(6), 1e-5);
+  const auto tf = [](std::int32_t k) { return gar_fluidnodetemps(k - 100); };
+  double to_wall = 0.0;
+  for (std::int32_t k = 104; k <= 107; ++k) to_wall += 8.0 * (tf(k) - 10.0);
+  EXPECT_NEAR(to_wall, 100.0, 0.01);
+  const double unit = gar_thermalnodetemps(1);
+  EXPECT_NEAR(5.0 * (unit - tf(102)) + 5.0 * (unit - tf(103)), 100.0, 0.01);
+  const double w = 100.0 / (tf(103) - tf(101));
+  for (std::int32_t k = 104; k <= 107; ++k) EXPECT_NEAR((tf(k) - 10.0) / (tf(k - 1) - 10.0), w / (w + 8.0), 1e-3) << k;
+  EXPECT_NEAR(unit, 25.52, 0.05);
+  const double expected[] = {14.45, 16.59, 14.76, 13.44, 12.49, 11.80};
+  for (std::int32_t k = 102; k <= 107; ++k) EXPECT_NEAR(tf(k), expected[k - 102], 0.05) << k;
+  for (std::int32_t l = 1; l <= 8; ++l) EXPECT_NEAR(gar_massflowlinkflowrates(l), 5.01e-3, 0.01 * 5.01e-3) << l;
 }
 
 // A step rejected for DTPMAX gives back its volume change: at the end the
