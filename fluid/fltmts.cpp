@@ -318,7 +318,7 @@ void FLTMTS() {
   s.profile = take_profile_space(frame, shape);
   const std::int64_t nt = shape.nt, nf = shape.nf, nt1 = shape.nt1, nf1 = shape.nf1;
   const std::int64_t history = shape.history > 1 ? 1 + shape.history * (nf + 1) : 0;
-  const std::int64_t words = nf + nt + 4 * nt1 + 8 * nf1 + history + 2 * nf +
+  const std::int64_t words = nf + nt + 4 * nt1 + 8 * nf1 + history + (shape.humid ? 2 * nf : 0) +
                              hydraulic_real_words(shape, s.profile.length) + StepKeep::real_words(shape);
   frame.test_work_space(SolutionFrame::real_shortfall(words), 10);
   s.vapour = frame.take_real(nf);
@@ -328,8 +328,8 @@ void FLTMTS() {
        {&s.specific_heat, &s.density, &s.viscosity, &s.f_work, &s.f_start, &s.f_new, &s.rates, &s.quality})
     *v = frame.take_real(nf1);
   s.history = frame.take_real(history);
-  s.w0 = frame.take_real(nf);
-  s.w = frame.take_real(nf);
+  s.w0 = frame.take_real(shape.humid ? nf : 0);
+  s.w = frame.take_real(shape.humid ? nf : 0);
   if (nf >= 1 && shape.nl >= 1)
     s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
   s.keep.take(frame, shape);

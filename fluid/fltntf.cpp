@@ -199,8 +199,9 @@ void FLTNTF() {
   s.profile = take_profile_space(frame, shape);
   const std::int64_t nt = shape.nt, nf = shape.nf, nt1 = shape.nt1, nf1 = shape.nf1;
   const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
-  const std::int64_t words = nf + nt + 4 * nf1 + history + 2 * nf + hydraulic_real_words(shape, s.profile.length) +
-                             2 * nt1 + 2 * nf1 + 1 + StepKeep::real_words(shape);
+  const std::int64_t words = nf + nt + 4 * nf1 + history + (shape.humid ? 2 * nf : 0) +
+                             hydraulic_real_words(shape, s.profile.length) + 2 * nt1 + 2 * nf1 + 1 +
+                             StepKeep::real_words(shape);
   frame.test_work_space(SolutionFrame::real_shortfall(words), 8);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
@@ -209,8 +210,8 @@ void FLTNTF() {
   s.viscosity = frame.take_real(nf1);
   s.quality = frame.take_real(nf1);
   s.history = frame.take_real(history);
-  s.w0 = frame.take_real(nf);
-  s.w = frame.take_real(nf);
+  s.w0 = frame.take_real(shape.humid ? nf : 0);
+  s.w = frame.take_real(shape.humid ? nf : 0);
   if (nf >= 1 && shape.nl >= 1)
     s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
   s.thermal_ref = frame.take_real(nt1);

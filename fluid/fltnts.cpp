@@ -257,15 +257,15 @@ void FLTNTS() {
   const std::int64_t hydraulic = links ? length + 2 * nf + 2 * nl : 0;
   const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
   frame.test_work_space(SolutionFrame::real_shortfall(nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history +
-                                                      2 * nf + hydraulic + 3 * nt1 + 3 * nf1 + 1),
+                                                      (shape.humid ? 2 * nf : 0) + hydraulic + 3 * nt1 + 3 * nf1 + 1),
                         9);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
   for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality}) *v = frame.take_real(nf1);
   s.keep.take(frame, shape);
   s.history = frame.take_real(history);
-  s.w0 = frame.take_real(nf);
-  s.w = frame.take_real(nf);
+  s.w0 = frame.take_real(shape.humid ? nf : 0);
+  s.w = frame.take_real(shape.humid ? nf : 0);
   if (links) {
     s.matrix = frame.take_real(length);
     s.new_pressures = frame.take_real(nf);

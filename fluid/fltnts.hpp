@@ -16,7 +16,7 @@
 //        viscosities, specific heats, qualities: 5 NF'), what a rejected step
 //        puts back (geometry, humidity, condensation rates: 8 NF'), the
 //        time-lag history ((NF + 1) 100 with TIMELA "YES"), the vapour mass
-//        fractions (2 NF), the hydraulic arrays (profile length +
+//        fractions (2 NF, humid air only), the hydraulic arrays (profile length +
 //        2 NF + 2 NML, with fluid nodes and links), the thermal and fluid
 //        start, work and end lists (3 NNT' + 3 NF' + 1)
 //   10-23  undefined DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ, PABS (with

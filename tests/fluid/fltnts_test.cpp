@@ -346,10 +346,6 @@ TEST_F(FltntsDriver, EachRefusalHasItsNumberAndText) {
       {"TABS", [&] { undefined(GLOR.TABS); }, "FLTNTS: Control constant TABS not specified" + missing, 17},
       {"METHOD", [] { GLOI.METHOD = 2147483647; }, "FLTNTS: Control constant METHOD not specified" + missing, 23},
       {"DTMIN", [] { GLOR.DTMIN = 0.0; }, "FLTNTS: Control constant DTMIN must be greater than zero", 27},
-      {"AIRW", [] { text_assign(gar_fluidnodefluidtypes(2), "AIRW"); },
-       "FLTNTS: Humid air (fluid type AIRW) not available in this build", 30},
-      {"TIMELA", [] { gcc_settimela("YES"); }, "FLTNTS: Transport time lag (TIMELA YES) not available in this build",
-       31},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +391,8 @@ TEST_F(FltntsDriver, WorkSpaceOneWordShortIsReportedWithTheShortfall) {
     load_chain();  // 1 thermal node, 3 fluid nodes, 2 links: a profile of 7 words
     const std::int64_t nt = 1, nf = 3, nl = 2, profile = 7;
     const std::int64_t ints = 6 * nf + nt + nl;
-    const std::int64_t reals = nf + nt + 9 * nf + (profile + 2 * nf + 2 * nl) + 3 * nt + 3 * nf + 1;
+    // (The step's five lists, and what a rejected step puts back: 8 NF.)
+    const std::int64_t reals = nf + nt + 5 * nf + 8 * nf + (profile + 2 * nf + 2 * nl) + 3 * nt + 3 * nf + 1;
     if (real)
       FLAGS.NextFreeRealCore = static_cast<std::int32_t>(FLAGS.LenDynamicCore - reals + 1);
     else
@@ -451,31 +448,28 @@ TEST_F(FltntsDriver, ARejectedStepGivesBackItsVolumeChange) {
   EXPECT_NEAR(gar_fluidnodevolumes(2), v0 + rate * 4.0, 1e-6 * rate);
 }
 
-// The run's services give the cyclic analysis FLTNTS by name; the other
-// single-phase solutions are still missing.
-TEST_F(FltntsDriver, TheRunsServicesInstallFltntsAndLeaveTheOthersMissing) {
+// The run's services install the three single-phase solutions: without time
+// to run, FLTNTS and FLTNTF end the run, FLTMTS is skipped (severity 3).
+TEST_F(FltntsDriver, TheRunsServicesInstallTheSinglePhaseSolutions) {
   load_chain();
   register_run_services();
   GLOR.TIMEND = 0.0;
-  for (const char* name : {"FLTNTS", "FLTMTS"}) {
-    SCOPED_TRACE(name);
+  GLOI.FSTEPS = 1;
+  const std::string tail = ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions";
+  struct Case {
+    const char* name;
+    std::function<void()> SolutionSeams::*seam;
+    int status, severity;
+  };
+  for (const Case c : {Case{"FLTNTS", &SolutionSeams::FLTNTS, 1, 4}, Case{"FLTMTS", &SolutionSeams::FLTMTS, -1, 3},
+                       Case{"FLTNTF", &SolutionSeams::FLTNTF, 1, 4}}) {
+    SCOPED_TRACE(c.name);
     capture_print();
-    EXPECT_EQ(run_end_status([&] {
-                if (std::string(name) == "FLTNTS")
-                  solution_seams().FLTNTS();
-                else
-                  solution_seams().FLTMTS();
-              }),
-              1);
+    EXPECT_EQ(run_end_status([&] { (solution_seams().*c.seam)(); }), c.status);
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), 1u) << printed();
     EXPECT_EQ(frames[0],
-              std::string(name) == "FLTNTS"
-                  ? fatal("FLTNTS: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
-                          "definitions",
-                          1)
-                  : frame_of(FrameKind::Seterx, text_padded("FLTMTS: Solution not available in this build", 170), 4, 1,
-                             "FLTMTS"));
+              frame_of(FrameKind::Seterx, text_padded(std::string(c.name) + tail, 170), c.severity, 1, c.name));
   }
   reset_all_for_tests();
 }
