@@ -220,7 +220,7 @@ void SubSteppingCore::FLSITM() {
   ImplicitFluidThermalStep fluid_step(sums_.thermal(), sums_.fluid(), fluid_lists_);
   const SubStepLists sub{space_.t_start.tail(1, nt), space_.t_wall.tail(1, nt), space_.f_start.tail(1, nf),
                          space_.f_new.tail(1, nf)};
-  VapourStep vapour{space_.w0.tail(1, nf), space_.w.tail(1, nf), space_.density, space_.rates, 0.0};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
   FluidStepCounts counts;
   for (;;) {
     // The thermal step.
