@@ -216,5 +216,21 @@ TEST_F(FltmtsPair, RefusesMissingControlsInItsOwnWords) {
                                                   2, 2, "FLTMTS")))
       << printed();
 }
+
+// A thermal step whose sweeps stop at NLOOPT above RELXCA counts once, though
+// the sub-steps' zero-capacitance balance resets RELXCC: 3 thermal steps in
+// 12 accepted sub-steps (step counter 13) give the "more than 10%" warning.
+TEST_F(FltmtsPair, AThermalStepThatHitsNlooptCountsOnce) {
+  controls(3.0, 1.0, 4);
+  GLOI.NLOOPT = 1;
+  GLOR.RELXCA = 1e-12;
+  GLOR.FRLXCA = 1.0;
+  ASSERT_EQ(run(), -1) << printed();
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx, text_padded("FLTMTS: RELXCA exceeded in more than 10% of time steps", 60), 2, 2,
+                     "FLSITM"));
+}
 }  // namespace
 }  // namespace tna::testing
