@@ -112,11 +112,7 @@ class SubSteppingCore {
     STSOLT(" ");
     sums_.variables1();
   }
-  void enthalpies() {
-    if (shape_.nf >= 1)
-      SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), shape_.nf, gar_fluidnodetemps.vec(),
-           gar_fluidnodespecenthalpies.vec(), space_.quality);
-  }
+  void enthalpies() { fluid_enthalpies(space_.quality); }
   std::int32_t FLTNMT(ImplicitFluidThermalStep& step);
   void SFWBKT(ImplicitFluidThermalStep& step, std::int32_t& passes);
   ImplicitStepResult SNEWTF(ImplicitFluidThermalStep& step);
@@ -247,18 +243,10 @@ void SubSteppingCore::FLSITM() {
       space_.keep.keep(terms, clock_);
       FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
       if (links_) {
-        if (shape_.humid) {
-          HUMRSP(1);
-          SFMCON(2, terms);
-        }
-        CVOLST(nf, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
-               gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-               gar_fluidnodevolumes.vec(), space_.rates);
-        const HydraulicOutcome h = FLHYSL(space_.hydraulics, 1, GLOR.DTIMEU);
+        const HydraulicOutcome h = step_hydraulics(space_.hydraulics, shape_.humid, terms, space_.rates);
         GLOI.SUMFLL = h.passes;
         outcome.hydraulics_ran = true;
         outcome.hydraulics_converged = h.converged != 0;
-        if (shape_.humid) SFMCON(3, terms);
       }
       // Fluid nodes without links need their specific heats and densities too.
       if (nf >= 1)
@@ -335,21 +323,7 @@ void FLTMTS() {
   s.keep.take(frame, shape);
   if (GLOI.FSTEPS < 1)
     fatal_message(text_padded("FLTMTS: Control constant FSTEPS must be greater than zero", 170), 11, "FLTMTS");
-  if (shape.fluid_nodes)
-    frame.check_required({{CcId::DAMPM, 12},
-                          {CcId::MINFLO, 13},
-                          {CcId::MINDP, 14},
-                          {CcId::GRAVX, 15},
-                          {CcId::GRAVY, 16},
-                          {CcId::GRAVZ, 17},
-                          {CcId::PABS, 18}});
-  frame.check_required({{CcId::TABS, 19},
-                        {CcId::STEFAN, 20},
-                        {CcId::DTMIN, 21},
-                        {CcId::DTMAX, 22},
-                        {CcId::DTPMAX, 23},
-                        {CcId::DAMPT, 24},
-                        {CcId::METHOD, 25}});
+  check_step_constants(frame, shape, 12, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 26}, {CcId::DTMAX, 27}, {CcId::DTIMEI, 28}, {CcId::DTMIN, 29}});
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTMTS", 30);
@@ -363,13 +337,7 @@ void FLTMTS() {
   GLOR.TIMEOT = GLOR.TIMEO;
   next_thermal_step(times);
   next_fluid_substep();
-  STSOLT(" ");
-  model_blocks().V10001();
-  STSOLT("THERMAL");
-  model_blocks().V10001();
-  if (shape.nl >= 1) SGMCAL();
-  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
-         gar_thermalnodetemps.vec());
+  single_phase_start_services(shape);
   {
     SubSteppingCore core(shape, times, s);
     core.stability();

@@ -67,11 +67,7 @@ class ExplicitFluidCore {
 
  private:
   HumidTerms humid() const { return {space_.vapour, space_.condensation.tail(1, shape_.nt)}; }
-  void enthalpies() {
-    if (shape_.nf >= 1)
-      SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), shape_.nf, gar_fluidnodetemps.vec(),
-           gar_fluidnodespecenthalpies.vec(), space_.quality);
-  }
+  void enthalpies() { fluid_enthalpies(space_.quality); }
   void variables() {
     STSOLT(" ");
     sums_.variables1();
@@ -134,18 +130,10 @@ void ExplicitFluidCore::FLTFIT() {
     space_.keep.keep(terms, clock);
     FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
     if (links_) {
-      if (shape_.humid) {
-        HUMRSP(1);
-        SFMCON(2, terms);
-      }
-      CVOLST(nf, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
-             gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-             gar_fluidnodevolumes.vec(), space_.rates);
-      const HydraulicOutcome h = FLHYSL(space_.hydraulics, 1, GLOR.DTIMEU);
+      const HydraulicOutcome h = step_hydraulics(space_.hydraulics, shape_.humid, terms, space_.rates);
       GLOI.SUMFLL += h.passes;
       outcome.hydraulics_ran = true;
       outcome.hydraulics_converged = h.converged != 0;
-      if (shape_.humid) SFMCON(3, terms);
       enthalpies();
       variables();
       SGMCAL();
@@ -219,20 +207,7 @@ void FLTNTF() {
   s.fluid_ref = frame.take_real(nf1);
   s.fluid_step = frame.take_real(nf1 + 1);
   s.keep.take(frame, shape);
-  if (shape.fluid_nodes)
-    frame.check_required({{CcId::DAMPM, 9},
-                          {CcId::MINFLO, 10},
-                          {CcId::MINDP, 11},
-                          {CcId::GRAVX, 12},
-                          {CcId::GRAVY, 13},
-                          {CcId::GRAVZ, 14},
-                          {CcId::PABS, 15}});
-  frame.check_required({{CcId::TABS, 16},
-                        {CcId::STEFAN, 17},
-                        {CcId::DTMIN, 18},
-                        {CcId::DTMAX, 19},
-                        {CcId::DTPMAX, 20},
-                        {CcId::RLCOUR, 21}});
+  check_step_constants(frame, shape, 9, {CcId::RLCOUR});
   frame.refuse_not_positive({{CcId::OUTINT, 22}, {CcId::DTMAX, 23}, {CcId::DTMIN, 24}});
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTF", 25);
@@ -241,13 +216,7 @@ void FLTNTF() {
   GLOR.TIMEN = GLOR.TIMEO;
   GLOR.TIMEM = GLOR.TIMEO;
   GLOR.DTCOUR = SRLMAX();
-  STSOLT(" ");
-  model_blocks().V10001();
-  STSOLT("THERMAL");
-  model_blocks().V10001();
-  if (shape.nl >= 1) SGMCAL();
-  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
-         gar_thermalnodetemps.vec());
+  single_phase_start_services(shape);
   {
     ExplicitFluidCore core(shape, frame.times(), s);
     core.stability();

@@ -178,29 +178,18 @@ void ImplicitFluidCore::FLTSIT() {
     GLOI.SUMTHL = 0;
     GLOI.SUMFLL = 0;
     GLOR.DTCOUR = SRLMAX();
-    if (nf >= 1)
-      SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), nf, gar_fluidnodetemps.vec(),
-           gar_fluidnodespecenthalpies.vec(), space_.quality);
+    fluid_enthalpies(space_.quality);
     STSOLT(" ");
     model_blocks().V10001();
     after_variables();
     FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
     space_.keep.keep(terms, clock);
     if (links_) {
-      if (shape_.humid) {
-        HUMRSP(1);
-        SFMCON(2, terms);
-      }
-      CVOLST(nf, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
-             gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-             gar_fluidnodevolumes.vec(), space_.rates);
-      const HydraulicOutcome h = FLHYSL(hydraulics, 1, GLOR.DTIMEU);
+      const HydraulicOutcome h = step_hydraulics(hydraulics, shape_.humid, terms, space_.rates);
       GLOI.SUMFLL += h.passes;
       outcome.hydraulics_ran = true;
       outcome.hydraulics_converged = h.converged != 0;
-      if (shape_.humid) SFMCON(3, terms);
-      SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), nf, gar_fluidnodetemps.vec(),
-           gar_fluidnodespecenthalpies.vec(), space_.quality);
+      fluid_enthalpies(space_.quality);
     }
     // Fluid nodes without links need their specific heats and densities too.
     if (nf >= 1)
@@ -280,33 +269,13 @@ void FLTNTS() {
   s.fluid_start = frame.take_real(nf1);
   s.fluid_flows = frame.take_real(nf1);
   s.fluid_end = frame.take_real(nf1 + 1);
-  if (shape.fluid_nodes)
-    frame.check_required({{CcId::DAMPM, 10},
-                          {CcId::MINFLO, 11},
-                          {CcId::MINDP, 12},
-                          {CcId::GRAVX, 13},
-                          {CcId::GRAVY, 14},
-                          {CcId::GRAVZ, 15},
-                          {CcId::PABS, 16}});
-  frame.check_required({{CcId::TABS, 17},
-                        {CcId::STEFAN, 18},
-                        {CcId::DTMIN, 19},
-                        {CcId::DTMAX, 20},
-                        {CcId::DTPMAX, 21},
-                        {CcId::DAMPT, 22},
-                        {CcId::METHOD, 23}});
+  check_step_constants(frame, shape, 10, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMAX, 25}, {CcId::DTIMEI, 26}, {CcId::DTMIN, 27}});
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
   frame.interval_first_start(true);
-  STSOLT(" ");
-  model_blocks().V10001();
-  STSOLT("THERMAL");
-  model_blocks().V10001();
-  if (nl >= 1) SGMCAL();
-  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
-         gar_thermalnodetemps.vec());
+  single_phase_start_services(shape);
   {
     ImplicitFluidCore core(shape, frame.times(), s);
     core.FFCSGM();

@@ -3,12 +3,61 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fluid/link_services.hpp"
+#include "fluid/node_properties.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
+#include "fluid/volume_update.hpp"
+#include "frame/blocks.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "thermal/node_services.hpp"
 
 namespace tna {
+
+void check_step_constants(SolutionFrame& frame, const FluidSolutionShape& shape, std::int32_t first,
+                          std::initializer_list<CcId> own) {
+  static constexpr CcId kFluid[] = {CcId::DAMPM, CcId::MINFLO, CcId::MINDP, CcId::GRAVX,
+                                    CcId::GRAVY, CcId::GRAVZ,  CcId::PABS};
+  static constexpr CcId kAll[] = {CcId::TABS, CcId::STEFAN, CcId::DTMIN, CcId::DTMAX, CcId::DTPMAX};
+  std::int32_t number = first;
+  for (const CcId id : kFluid) {
+    if (shape.fluid_nodes) frame.check_required({{id, number}});
+    ++number;
+  }
+  for (const CcId id : kAll) frame.check_required({{id, number++}});
+  for (const CcId id : own) frame.check_required({{id, number++}});
+}
+
+void single_phase_start_services(const FluidSolutionShape& shape) {
+  STSOLT(" ");
+  model_blocks().V10001();
+  STSOLT("THERMAL");
+  model_blocks().V10001();
+  if (shape.nl >= 1) SGMCAL();
+  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
+         gar_thermalnodetemps.vec());
+}
+
+HydraulicOutcome step_hydraulics(const HydraulicWork& work, bool humid, const HumidTerms& terms, Vec<double> rates) {
+  if (humid) {
+    HUMRSP(1);
+    SFMCON(2, terms);
+  }
+  CVOLST(FLAGS.NumFluidNodes, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
+         gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+         gar_fluidnodevolumes.vec(), rates);
+  const HydraulicOutcome h = FLHYSL(work, 1, GLOR.DTIMEU);
+  if (humid) SFMCON(3, terms);
+  return h;
+}
+
+void fluid_enthalpies(Vec<double> quality) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  if (nf >= 1)
+    SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), nf, gar_fluidnodetemps.vec(),
+         gar_fluidnodespecenthalpies.vec(), quality);
+}
 
 std::int64_t profile_int_words(const FluidSolutionShape& shape) {
   return 5 * static_cast<std::int64_t>(shape.nf) + shape.nl;

@@ -5,15 +5,39 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/solution_start.hpp"
 #include "fluid/time_lag.hpp"
+#include "frame/control_constants.hpp"
 #include "runtime/array.hpp"
 #include "thermal/solution_frame.hpp"
 
 namespace tna {
+
+// The control constants every single-phase step reads, the first undefined
+// one fatal, numbered from `first`: DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ,
+// PABS (tested with fluid nodes only), TABS, STEFAN, DTMIN, DTMAX, DTPMAX,
+// then the solution's own.
+void check_step_constants(SolutionFrame& frame, const FluidSolutionShape& shape, std::int32_t first,
+                          std::initializer_list<CcId> own);
+
+// What a single-phase driver runs before its stability values: V10001 with
+// SOLTYP blank and again with "THERMAL", the link conductances (SGMCAL, with
+// links), the node copies (SSNCNT).
+void single_phase_start_services(const FluidSolutionShape& shape);
+
+// The hydraulic part of a step with fluid nodes and links: with humid air
+// x from phi and the mass sources without the condensed and sunk vapour
+// (HUMRSP 1, SFMCON 2); the volume update over DTIMEU (CVOLST, its rates
+// into `rates`); the hydraulic solution coupled to it (FLHYSL); the mass
+// sources back (SFMCON 3).
+HydraulicOutcome step_hydraulics(const HydraulicWork& work, bool humid, const HumidTerms& terms, Vec<double> rates);
+
+// SNFE over the fluid nodes as they are now (`quality` its scratch list).
+void fluid_enthalpies(Vec<double> quality);
 
 // Integer words: the profile index table (5 NF) and one state per link.
 std::int64_t profile_int_words(const FluidSolutionShape& shape);

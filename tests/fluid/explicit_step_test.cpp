@@ -15,7 +15,7 @@
 #include "fluid/link_services.hpp"
 #include "fluid/thermal_step.hpp"
 #include "fluidprops/dispatchers.hpp"
-#include "tests/fluid/humid_lag_models.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
-#include "tests/fluid/humid_lag_models.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 #include "tests/store/message_frames.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
@@ -23,52 +23,16 @@ namespace {
 
 class Fltntf : public FluidFixture {
  protected:
+  // Steps of the solution's choosing (DTMAX 1000, DTMIN 1.0E-6).
   static void controls(double timend) {
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = timend;
-    GLOR.OUTINT = timend;
+    single_phase_controls(timend);
     GLOR.DTMIN = 1.0e-6;
     GLOR.DTMAX = 1.0e3;
-    GLOR.DTPMAX = 1.0e6;
-    GLOR.RLCOUR = 0.5;
-    GLOI.NLOOP = 200;
-    GLOI.NLOOPT = 0;
-    GLOI.NLOOPH = 0;
-    GLOR.RELXCA = 1.0e-9;
-    GLOR.FRLXCA = 1.0e-9;
-    GLOR.RELXMA = 1.0e-10;
-    GLOR.DAMPM = 1.0;
-    GLOR.DAMPT = 1.0;
-    GLOR.MINFLO = 1.0e-9;
-    GLOR.MINDP = 1.0e-6;
-    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
   }
   int run() {
     return run_end_status([] { FLTNTF(); });
   }
-  static double cp(std::int32_t k) {
-    return XCP(gar_fluidnodepressures(k), gar_fluidnodetemps(k), 0.0, 2, fluid_index(k));
-  }
-  static double capacity_rate(std::int32_t l) {
-    const std::int32_t a = gar_massflowlinkcondnodepairs(2 * l - 1), b = gar_massflowlinkcondnodepairs(2 * l);
-    return gar_massflowlinkflowrates(l) * 0.5 * (cp(a) + cp(b));
-  }
 };
-
-TEST_F(Fltntf, HeatedPipeAndWallChainReachTheirSteadyStates) {
-  load_fluid(pipe_model(4));
-  controls(300.0);
-  gar_fluidnodepressures(1) = 2.0e5 + 300.0;
-  for (std::int32_t k = 1; k <= 5; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
-  const double fq[] = {0.0, 20.0, 5.0, 40.0, 10.0, 0.0};
-  for (std::int32_t k = 2; k <= 5; ++k) gar_fluidnodeheatsources(k) = fq[k - 1];
-  ASSERT_EQ(run(), -1) << printed();
-  for (std::int32_t k = 2; k <= 6; ++k) {
-    const double m_cp = capacity_rate(k - 1);
-    EXPECT_NEAR(gar_fluidnodetemps(k), gar_fluidnodetemps(k - 1) + fq[k - 1] / m_cp, 1e-5) << k;
-  }
-  EXPECT_EQ(GLOR.TIMEO, 300.0);
-}
 
 // A fluid node without links (C1) and a thermal node (C2, 30 degrees) joined
 // by 1 W/K: the temperature difference decays with C1 C2 / (G (C1 + C2)),
@@ -87,17 +51,10 @@ class FltntfRelaxation : public Fltntf {
     load();
   }
   void load() {
-    mdb::ModelDescription d = unlinked_model(1);
-    mdb::ThermalNode t;
-    t.number = 101;
-    t.label = "BLOCK";
-    t.T = 30.0;
-    t.C = 10.0;
-    d.main.nodes = {t};
-    d.main.linear = {cond(101, 1, 1.0)};
+    const mdb::ModelDescription d = node_pair_model();
     load_fluid(d);
     recorder.install();
-    c1 = XRHO(2.0e5, 20.0, 0.0, 2, 2) * kPipeArea * kPipeLength * XCP(2.0e5, 22.0, 0.0, 2, 2);
+    c1 = node_pair_fluid_capacity();
     tau = c1 * c2 / (c1 + c2);
   }
   BlockRecorder recorder;
@@ -165,7 +122,8 @@ TEST_F(FltntfRelaxation, RunsAtNegativeAndLargeTimesEndOnTimendWithTheFinalOutpu
     ASSERT_EQ(outputs.size(), 5u);
     EXPECT_EQ(outputs.front(), c.timeo);
     EXPECT_EQ(outputs.back(), c.timend);
-    for (std::size_t k = 0; k < outputs.size(); ++k) EXPECT_NEAR(outputs[k], c.timeo + 5.0 * k, 1e-9) << k;
+    for (std::size_t k = 0; k < outputs.size(); ++k)
+      EXPECT_NEAR(outputs[k], c.timeo + 5.0 * static_cast<double>(k), 1e-9) << k;
   }
 }
 

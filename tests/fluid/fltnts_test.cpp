@@ -15,7 +15,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "heaters_acd/interp_arrays.hpp"
-#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 #include "tests/store/message_frames.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
@@ -26,27 +26,7 @@ class Fltnts : public FluidFixture {
  protected:
   // The controls of a plain run: 1 s steps to TIMEND, no step limit by
   // DTPMAX, tight tolerances.
-  static void controls(double timend, double dt = 1.0) {
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = timend;
-    GLOR.OUTINT = timend;
-    GLOR.DTIMEI = dt;
-    GLOR.DTMIN = dt / 1000.0;
-    GLOR.DTMAX = dt;
-    GLOR.DTPMAX = 1.0e6;
-    GLOI.NLOOP = 200;
-    GLOI.NLOOPT = 0;
-    GLOI.NLOOPH = 0;
-    GLOR.RELXCA = 1.0e-9;
-    GLOR.FRLXCA = 1.0e-9;
-    GLOR.RELXMA = 1.0e-10;
-    GLOR.DAMPM = 1.0;
-    GLOR.DAMPT = 1.0;
-    GLOR.MINFLO = 1.0e-9;
-    GLOR.MINDP = 1.0e-6;
-    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-    GLOI.METHOD = 0;
-  }
+  static void controls(double timend, double dt = 1.0) { single_phase_controls(timend, dt); }
   // Runs FLTNTS; the run-end status (-1: it returned).
   int run() {
     return run_end_status([] { FLTNTS(); });

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fluidprops/dispatchers.hpp"
-#include "tests/fluid/humid_lag_models.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "fluid/fltntf.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluidprops/dispatchers.hpp"
-#include "tests/fluid/humid_lag_models.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
 namespace tna::testing {
@@ -28,38 +28,9 @@ struct Solution {
 
 class SinglePhaseSteadyState : public FluidFixture, public ::testing::WithParamInterface<Solution> {
  protected:
-  static void controls(double timend) {
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = timend;
-    GLOR.OUTINT = timend;
-    GLOR.DTIMEI = 1.0;
-    GLOR.DTMIN = 1.0e-3;
-    GLOR.DTMAX = 1.0;
-    GLOR.DTPMAX = 1.0e6;
-    GLOR.RLCOUR = 0.5;
-    GLOI.FSTEPS = 2;
-    GLOI.NLOOP = 200;
-    GLOI.NLOOPT = 0;
-    GLOI.NLOOPH = 0;
-    GLOR.RELXCA = 1.0e-9;
-    GLOR.FRLXCA = 1.0e-9;
-    GLOR.RELXMA = 1.0e-10;
-    GLOR.DAMPM = 1.0;
-    GLOR.DAMPT = 1.0;
-    GLOR.MINFLO = 1.0e-9;
-    GLOR.MINDP = 1.0e-6;
-    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-    GLOI.METHOD = 0;
-  }
+  static void controls(double timend) { single_phase_controls(timend); }
   int run() {
     return run_end_status([] { GetParam().run(); });
-  }
-  static double cp(std::int32_t k) {
-    return XCP(gar_fluidnodepressures(k), gar_fluidnodetemps(k), 0.0, 2, fluid_index(k));
-  }
-  static double capacity_rate(std::int32_t l) {
-    const std::int32_t a = gar_massflowlinkcondnodepairs(2 * l - 1), b = gar_massflowlinkcondnodepairs(2 * l);
-    return gar_massflowlinkflowrates(l) * 0.5 * (cp(a) + cp(b));
   }
   // The pipe driven by 300 Pa over its fitting losses.
   static void drive_pipe() {

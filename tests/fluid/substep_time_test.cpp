@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "tests/fluid/humid_lag_models.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "fluid/explicit_step.hpp"
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
-#include "tests/fluid/humid_lag_models.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing {
 namespace {
