@@ -4,6 +4,7 @@
 // rejected steps, humid air and the transport time lag in all three.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -11,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "driver/run_services.hpp"
 #include "fluid/fltmts.hpp"
 #include "fluid/fltntf.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
+#include "thermal/solcyc.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
 namespace tna::testing {
@@ -253,6 +256,30 @@ TEST_P(SinglePhaseSteadyState, WithTheTimeLagAFrontReachesEachNodeOneResidenceTi
     reset_model();
     load_fluid(pipe_model(3));
   }
+}
+
+// Under the cyclic analysis each solution runs by name, cycle after cycle,
+// with SOLVER "CYFL1P" kept (never "TRFL1P"); the node pair settles to its common temperature.
+TEST_P(SinglePhaseSteadyState, TheCyclicAnalysisRunsTheSolutionByName) {
+  load_fluid(node_pair_model());
+  register_run_services();
+  controls(200.0);
+  GLOR.DTMAX = GLOR.DTIMEI = 0.5;
+  GLOR.DTMIN = 1e-3;
+  std::vector<std::string> solvers;
+  ModelBlocks b;
+  b.V10001 = [&] { solvers.emplace_back(text_trimmed(gcc_getsolver())); };
+  b.V20001 = [] {};
+  b.OUTPUT = [] {};
+  register_model_blocks(b);
+  const double c1 = node_pair_fluid_capacity(), c2 = 10.0;
+  const double mean = (c1 * 20.0 + c2 * 30.0) / (c1 + c2);
+  ASSERT_EQ(run_end_status([] { SOLCYC(GetParam().name, 1e-3, 1e10, 200.0, 20, " ", "NONE"); }), -1) << printed();
+  EXPECT_NE(std::find(solvers.begin(), solvers.end(), "CYFL1P"), solvers.end());
+  EXPECT_EQ(std::find(solvers.begin(), solvers.end(), "TRFL1P"), solvers.end());
+  EXPECT_NEAR(gar_thermalnodetemps(1), mean, 0.02);
+  EXPECT_NEAR(gar_fluidnodetemps(1), mean, 0.02);
+  reset_all_for_tests();
 }
 
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
