@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fluid/solution_space.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
@@ -221,5 +222,36 @@ TEST_F(HumidAir, TheHumidityIterationStopsAtNloopt) {
       << printed();
 }
 
+// What a rejected step puts back: geometry, humidity ratios, relative
+// humidities, qualities, condensation rates and the time-lag clock.
+TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
+  constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
+  SolutionFrame frame(kTexts);
+  const FluidSolutionShape shape = fluid_solution_shape();
+  StepKeep keep;
+  keep.take(frame, shape);
+  set_humidity(0.5);
+  rate = {1.0, 2.0, 3.0, 4.0};
+  LagClock clock{7, 3.5};
+  std::vector<std::vector<double>> before;
+  const auto arrays = [] {
+    return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),        gar_fluidnodehydraulicdiameters.vec(),
+                                    gar_fluidnodelengths.vec(),        gar_fluidnodeflowareas.vec(),
+                                    gar_fluidnodespechumidities.vec(), gar_fluidnoderelhumidities.vec(),
+                                    gar_fluidnodevapourqualities.vec()};
+  };
+  for (const Vec<double> a : arrays()) before.emplace_back(a.begin(), a.begin() + 4);
+  keep.keep(terms, clock);
+  for (const Vec<double> a : arrays())
+    for (std::int32_t k = 1; k <= 4; ++k) a(k) = -1.0;
+  rate = {0.0, 0.0, 0.0, 0.0};
+  clock = {8, 3.75};
+  keep.restore(terms, clock);
+  std::size_t n = 0;
+  for (const Vec<double> a : arrays()) EXPECT_EQ(std::vector<double>(a.begin(), a.begin() + 4), before[n++]) << n;
+  EXPECT_EQ(rate, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+  EXPECT_EQ(clock.counte, 7);
+  EXPECT_EQ(clock.e, 3.5);
+}
 }  // namespace
 }  // namespace tna::testing
