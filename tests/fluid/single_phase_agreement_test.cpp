@@ -282,6 +282,16 @@ TEST_P(SinglePhaseSteadyState, TheCyclicAnalysisRunsTheSolutionByName) {
   reset_all_for_tests();
 }
 
+// A model without fluid nodes: two equal capacities meet half-way.
+TEST_P(SinglePhaseSteadyState, AModelWithoutFluidNodesStepsItsThermalNodes) {
+  load_fluid(thermal_only_model());
+  controls(100.0);
+  gar_thermalnodetemps(1) = 30.0;
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_NEAR(gar_thermalnodetemps(1), 25.0, 1e-6);
+  EXPECT_NEAR(gar_thermalnodetemps(2), 25.0, 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
                          ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
                                            Solution{"FLTNTF", FLTNTF}),
