@@ -80,20 +80,9 @@ void ImplicitFluidThermalStep::begin_step() {
 // to 5 of the node update, one Newton step): the change.
 double ImplicitFluidThermalStep::zero_capacity_balance(std::int32_t i, const AbsSums4& s, double t,
                                                        std::string_view routine) const {
-  const double q = thermal_node_heat(i, lists_.condensation_heat);
-  const double ta = t + tabs_;
-  const bool gl = !SMINRL(s.a), r = !SMINRL(s.r);
-  if (gl && r) {
-    const double a = s.b + q + s.r4;
-    return (a - ta * (s.r * ta * ta * ta + s.a)) / (4.0 * s.r * ta * ta * ta + s.a);
-  }
-  if (gl) return (s.b + q) / s.a - ta;
-  if (r) {
-    const double arg = (s.r4 + q) / s.r;
-    if (arg < 0.0) node_fatal_message(kNegativeRootHead, i, 2, routine);
-    return std::sqrt(std::sqrt(arg)) - ta;
-  }
-  return std::fabs(q) <= kRealZero ? 0.0 : kInfiniteRate;
+  const ArithUpdate u = arithmetic_balance(s, thermal_node_heat(i, lists_.condensation_heat), t, tabs_);
+  if (u.negative_root) node_fatal_message(kNegativeRootHead, i, 2, routine);
+  return u.value - t;
 }
 
 void ImplicitFluidThermalStep::STSTAB() {
