@@ -165,12 +165,7 @@ ImplicitStepResult SubSteppingCore::SNEWTF(ImplicitFluidThermalStep& step) {
   step.SFSTAB();
   out.passes = 1;
   SFWBKF(step, out.passes);
-  const std::int32_t nf = shape_.nf;
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    if (!stepped_fluid_node(k)) continue;
-    const double d = std::fabs(fluid_lists_.fluid_end(k) - fluid_lists_.fluid_start(k));
-    if (!(d <= out.max_change)) out.max_change = d;
-  }
+  out.max_change = largest_fluid_change(fluid_lists_.fluid_end, fluid_lists_.fluid_start);
   return out;
 }
 

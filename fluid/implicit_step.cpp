@@ -31,16 +31,10 @@ void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i)
   }
 }
 
-void raise_to(double& largest, double value) {
-  std::int32_t unused = 0;
-  raise_to(largest, unused, value, 0);
-}
-
 void check_temperature(double t, std::int32_t node, std::string_view routine) {
   if (temperature_out_of_range(t)) node_fatal_message(kTemperatureHead, node, 1, routine);
 }
 
-bool capacitive_fluid(char s) { return s == 'F' || s == 'J' || s == 'Q' || s == 'S'; }
 bool held_fluid(char s) { return s == 'K' || s == 'R'; }
 
 void copy_into(Vec<double> to, const double* from, std::int32_t n) {
@@ -294,12 +288,7 @@ ImplicitStepResult ImplicitFluidThermalStep::run_sweeps(void (*after)(void*), vo
 ImplicitStepResult ImplicitFluidThermalStep::finish_step(std::int32_t passes) {
   ImplicitStepResult r;
   r.passes = passes;
-  for (std::int32_t i = 1; i <= nt_; ++i)
-    if (gar_thermalnodestatuses(i)[0] == 'D' && std::fabs(gar_thermalnodecapacitances(i)) > kRealZero)
-      raise_to(r.max_change, std::fabs(lists_.thermal_end(i) - lists_.thermal_start(i)));
-  for (std::int32_t i = 1; i <= nf_; ++i)
-    if (capacitive_fluid(gar_fluidnodestatuses(i)[0]))
-      raise_to(r.max_change, std::fabs(lists_.fluid_end(i) - lists_.fluid_start(i)));
+  r.max_change = largest_step_change(lists_.thermal_end, lists_.thermal_start, lists_.fluid_end, lists_.fluid_start);
   STSOLT(" ");
   return r;
 }

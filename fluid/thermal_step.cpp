@@ -29,16 +29,29 @@ bool stepped_fluid_node(std::int32_t k) {
   return s == 'F' || s == 'J' || s == 'Q' || s == 'S';
 }
 
+namespace {
+
+// Keeps the larger change; one that is not a number wins and stays.
+void keep_larger(double& worst, double d) {
+  if (worst != worst) return;
+  if (!(d <= worst)) worst = d;
+}
+
+}  // namespace
+
+double largest_fluid_change(Vec<double> f_new, Vec<double> f_start) {
+  double worst = 0.0;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+    if (stepped_fluid_node(k)) keep_larger(worst, std::fabs(f_new(k) - f_start(k)));
+  return worst;
+}
+
 double largest_step_change(Vec<double> t_new, Vec<double> t_start, Vec<double> f_new, Vec<double> f_start) {
   double worst = 0.0;
-  auto take = [&worst](double d) {
-    if (!(d <= worst)) worst = d;
-  };
   for (std::int32_t i = 1; i <= FLAGS.NumThermalNodes; ++i)
     if (gar_thermalnodestatuses(i)[0] == 'D' && std::fabs(gar_thermalnodecapacitances(i)) > 1.0e-37)
-      take(std::fabs(t_new(i) - t_start(i)));
-  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
-    if (stepped_fluid_node(k)) take(std::fabs(f_new(k) - f_start(k)));
+      keep_larger(worst, std::fabs(t_new(i) - t_start(i)));
+  keep_larger(worst, largest_fluid_change(f_new, f_start));
   return worst;
 }
 

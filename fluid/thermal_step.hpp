@@ -30,8 +30,10 @@ bool stepped_fluid_node(std::int32_t k);
 
 // The largest change of a step: |new - start| over the capacitive thermal
 // nodes (|C| above 1.0E-37) and the stepped fluid nodes of the model; 0 when
-// none. A change that is not a number wins.
+// none. A change that is not a number wins and stays.
 double largest_step_change(Vec<double> t_new, Vec<double> t_start, Vec<double> f_new, Vec<double> f_start);
+// The same over the stepped fluid nodes alone.
+double largest_fluid_change(Vec<double> f_new, Vec<double> f_start);
 
 // FSTSTB: CSGMIN := 1.0E38; for every capacitive "D" node, its linearised sum
 // with ts and the fluid's start temperatures fs, f0(i) = sumGT - ts(i) sumG
