@@ -16,6 +16,8 @@
 #include "fluid/skyline.hpp"
 #include "fluid/solution_space.hpp"
 #include "fluid/solution_start.hpp"
+#include "fluid/stability.hpp"
+#include "fluid/step_sums.hpp"
 #include "fluid/volume_update.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
@@ -56,8 +58,7 @@ class ImplicitFluidCore {
   void FLTSIT();
 
  private:
-  void rebuild_masks();
-  void after_variables();
+  void after_variables() { sums_.follow_model(); }
   HydraulicWork hydraulic_work() const {
     return {space_.matrix,      space_.new_pressures, space_.offsets,   space_.conductances, space_.rhs,
             space_.link_states, space_.density,       space_.viscosity, space_.rates,        space_.table};
@@ -66,79 +67,17 @@ class ImplicitFluidCore {
   FluidSolutionShape shape_;
   StepTimes& times_;
   ImplicitSolutionSpace space_;
-  bool links_;  // fluid nodes and mass-flow links: the hydraulic solution runs
-  std::vector<std::int32_t> node_d_, node_db_, fluidic_, linear_, radiative_;
-  EntryCopy thermal_copy_;
-  FluidEntryCopy fluid_copy_;
+  bool links_;          // fluid nodes and mass-flow links: the hydraulic solution runs
+  FluidStepSums sums_;  // the conductor entries the sums read
 };
 
 ImplicitFluidCore::ImplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times,
                                      const ImplicitSolutionSpace& space)
-    : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {
-  node_d_.assign(static_cast<std::size_t>(shape.nt), 0);
-  node_db_.assign(static_cast<std::size_t>(shape.nt), 0);
-  fluidic_.assign(static_cast<std::size_t>(FLAGS.NumFluidicConds), 0);
-  linear_.assign(static_cast<std::size_t>(FLAGS.NumLinearConds), 0);
-  radiative_.assign(static_cast<std::size_t>(FLAGS.NumRadiativeConds), 0);
-  thermal_copy_.build();
-  fluid_copy_.build();
-  rebuild_masks();
-}
-
-void ImplicitFluidCore::rebuild_masks() {
-  auto v = [](std::vector<std::int32_t>& x) {
-    return Vec<std::int32_t>(x.data(), static_cast<std::int64_t>(x.size()));
-  };
-  SLOGST2(v(node_d_), v(fluidic_), v(linear_), v(radiative_), v(node_db_));
-  thermal_copy_.fold(v(linear_), v(radiative_), v(fluidic_), v(node_db_));
-  fluid_copy_.fold(v(linear_), v(radiative_), v(fluidic_), v(node_db_));
-}
-
-// After every V10001: statuses or activity letters the model changed, and
-// the conductor values it changed.
-void ImplicitFluidCore::after_variables() {
-  if (status_changed != 0) {
-    rebuild_masks();
-    status_changed = 0;
-  }
-  thermal_copy_.refresh_values();
-  fluid_copy_.refresh_values();
-}
+    : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {}
 
 void ImplicitFluidCore::FFCSGM() {
-  GLOR.CSGMIN = SRLMAX();
-  const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
-  const SumTemperatures now{gar_thermalnodetemps.vec().tail(1, shape_.nt), gar_fluidnodetemps.vec().tail(1, shape_.nf)};
-  for (std::int32_t i = 1; i <= shape_.nt; ++i) {
-    const double c = gar_thermalnodecapacitances(i);
-    if (gar_thermalnodestatuses(i)[0] != 'D' || !(std::fabs(c) > kRealZero)) continue;
-    const LinearisedSums s = SRGSUM(thermal_copy_, i, now, stefan, tabs);
-    if (std::fabs(s.g) > kRealZero && c / s.g < GLOR.CSGMIN) {
-      GLOR.CSGMIN = c / s.g;
-      GLOI.NCSGMN = i;
-    }
-  }
-  if (!links_) return;
-  for (std::int32_t i = 1; i <= shape_.nf; ++i) {
-    const double fg = SFGSM(fluid_copy_, i, now, stefan, tabs).g;
-    if (gar_fluidnodestatuses(i)[0] == 'H' || !(std::fabs(fg) > kRealZero)) continue;
-    const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodevapourqualities(i);
-    const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
-    const double ratio =
-        XCP(p, t, x, type, node) * XRHO(p, t, x, type, node) * gar_fluidnodeflowareas(i) * gar_fluidnodelengths(i) / fg;
-    if (ratio < GLOR.CSGMIN) {
-      GLOR.CSGMIN = ratio;
-      GLOI.NCSGMN = shape_.nt + i;
-    }
-  }
-  std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
-  GLOI.SUMFLL += FLHYSL(hydraulic_work(), 0, 0.0).passes;
-  GLOR.DTCOUR = SRLMAX();
-  SGCOUR(gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_massflowlinkcondnodepairs.vec(),
-         gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), gar_massflowlinkflowrates.vec(), shape_.nl,
-         gar_fluidnodetemps.vec(), GLOR.DTCOUR, gar_fluidnodevapourqualities.vec());
-  for (std::int32_t l = 1; l <= shape_.nl; ++l)
-    if (std::fabs(gar_massflowlinkflowrates(l)) <= GLOR.MINFLO) gar_massflowlinkflowrates(l) = 0.0;
+  const HydraulicWork hydraulics = hydraulic_work();
+  tna::FFCSGM({sums_.thermal(), sums_.fluid(), links_ ? &hydraulics : nullptr});
 }
 
 void ImplicitFluidCore::FLTSIT() {
@@ -170,7 +109,7 @@ void ImplicitFluidCore::FLTSIT() {
                           LagHistory(space_.history, shape_.history, nf),
                           lag_on ? &clock : nullptr};
   VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
-  ImplicitFluidThermalStep step(thermal_copy_, fluid_copy_, lists);
+  ImplicitFluidThermalStep step(sums_.thermal(), sums_.fluid(), lists);
   FluidStepCounts counts;
   const HydraulicWork hydraulics = hydraulic_work();
   const auto after = [this] { after_variables(); };

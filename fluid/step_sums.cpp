@@ -41,6 +41,10 @@ void FluidStepSums::rebuild() {
 
 void FluidStepSums::variables1() {
   model_blocks().V10001();
+  follow_model();
+}
+
+void FluidStepSums::follow_model() {
   if (status_changed != 0) {
     rebuild();
     status_changed = 0;

@@ -19,9 +19,11 @@ class FluidStepSums {
   // Sizes the copies and masks for the loaded model and folds them.
   FluidStepSums();
 
-  // V10001, then the copies follow the model: folded again when it raised
-  // status_changed (which is then cleared), their values refreshed.
+  // V10001, then follow_model().
   void variables1();
+  // The copies follow the model: folded again when it raised status_changed
+  // (which is then cleared), their values refreshed.
+  void follow_model();
   // Folds both copies with the masks as the letters say now.
   void rebuild();
 
