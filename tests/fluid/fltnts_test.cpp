@@ -80,16 +80,8 @@ TEST_F(Fltnts, HeatedPipeAndWallChainReachTheirSteadyStates) {
 // exchange heat with the time constant C1 C2 / (G (C1 + C2)); their heat
 // C1 T1 + C2 T2 stays.
 TEST_F(Fltnts, AFluidNodeAndAThermalNodeRelaxWithTheirTimeConstant) {
-  mdb::ModelDescription d = unlinked_model(1);
-  mdb::ThermalNode t;
-  t.number = 101;
-  t.label = "BLOCK";
-  t.T = 30.0;
-  t.C = 10.0;
-  d.main.nodes = {t};
-  d.main.linear = {cond(101, 1, 1.0)};
-  load_fluid(d);
-  const double c1 = XRHO(2.0e5, 20.0, 0.0, 2, 2) * kPipeArea * kPipeLength * XCP(2.0e5, 22.0, 0.0, 2, 2);
+  load_fluid(node_pair_model());
+  const double c1 = node_pair_fluid_capacity();
   const double c2 = 10.0, g = 1.0;
   const double tau = c1 * c2 / (g * (c1 + c2));
   controls(2.0 * tau, tau / 400.0);
