@@ -32,33 +32,7 @@ class Fltmts : public FluidFixture {
 
 // The node pair of the FLTNTF tests: a fluid node without links (C1) and a
 // thermal node (C2 10 J/K, 30 degrees) joined by 1 W/K.
-class FltmtsPair : public Fltmts {
- protected:
-  void SetUp() override {
-    Fltmts::SetUp();
-    load();
-  }
-  void load() {
-    const mdb::ModelDescription d = node_pair_model();
-    load_fluid(d);
-    recorder.install();
-    c1 = node_pair_fluid_capacity();
-    tau = c1 * c2 / (c1 + c2);
-  }
-  void reload() {
-    reset_model();
-    recorder.clear();
-    load();
-  }
-  std::vector<double> times_of(char block) const {
-    std::vector<double> t;
-    for (const BlockCall& b : recorder.calls())
-      if (b.block == block) t.push_back(b.timen);
-    return t;
-  }
-  BlockRecorder recorder;
-  double c1 = 0.0, c2 = 10.0, tau = 0.0;
-};
+using FltmtsPair = NodePair<Fltmts>;
 
 // The fluid is frozen during each thermal step and follows in sub-steps: the
 // pair still relaxes with its time constant, its heat kept.

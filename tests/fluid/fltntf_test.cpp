@@ -38,28 +38,7 @@ class Fltntf : public FluidFixture {
 // by 1 W/K: the temperature difference decays with C1 C2 / (G (C1 + C2)),
 // the heat C1 T1 + C2 T2 stays; the first step is 0.95 CSGMIN (no links:
 // DTCOUR starts at 1.0E38 whatever it held) and is cut at the first output.
-class FltntfRelaxation : public Fltntf {
- protected:
-  void SetUp() override {
-    Fltntf::SetUp();
-    load();
-  }
-  // Loads the model again (between the cases of a table).
-  void reset_model_state() {
-    reset_model();
-    recorder.clear();
-    load();
-  }
-  void load() {
-    const mdb::ModelDescription d = node_pair_model();
-    load_fluid(d);
-    recorder.install();
-    c1 = node_pair_fluid_capacity();
-    tau = c1 * c2 / (c1 + c2);
-  }
-  BlockRecorder recorder;
-  double c1 = 0.0, c2 = 10.0, tau = 0.0;
-};
+using FltntfRelaxation = NodePair<Fltntf>;
 
 TEST_F(FltntfRelaxation, ANodePairRelaxesWithItsTimeConstant) {
   controls(2.0 * tau);
@@ -82,7 +61,7 @@ TEST_F(FltntfRelaxation, TheFirstStepComesFromTheStabilityValuesAndIsCutAtOutput
                        Case{1e-6, 1e3, 0.6 * 0.95 * csgmin, 0.6 * 0.95 * csgmin},
                        Case{1e-6, 1e3, 1.5 * 0.95 * csgmin, 0.75 * 0.95 * csgmin}}) {
     SCOPED_TRACE(c.outint);
-    reset_model_state();
+    reload();
     controls(3.0 * c.first);
     GLOR.DTMIN = c.dtmin;
     GLOR.DTMAX = c.dtmax;
@@ -92,10 +71,7 @@ TEST_F(FltntfRelaxation, TheFirstStepComesFromTheStabilityValuesAndIsCutAtOutput
     ASSERT_EQ(run(), -1) << printed();
     const BlockCall* first = nullptr;
     for (const BlockCall& b : recorder.calls())
-      if (b.block == '2') {
-        first = &b;
-        break;
-      }
+      if (b.block == '2' && first == nullptr) first = &b;
     ASSERT_NE(first, nullptr);
     EXPECT_NEAR(first->timen - first->timeo, c.first, 1e-9 * c.first);
   }
@@ -109,16 +85,14 @@ TEST_F(FltntfRelaxation, RunsAtNegativeAndLargeTimesEndOnTimendWithTheFinalOutpu
   };
   for (const Case c : {Case{-30.0, -10.0}, Case{1.0e6 - 20.0, 1.0e6}}) {
     SCOPED_TRACE(c.timeo);
-    reset_model_state();
+    reload();
     controls(c.timend);
     GLOR.TIMEO = c.timeo;
     GLOR.OUTINT = 5.0;
     GLOR.DTMAX = 0.5;
     ASSERT_EQ(run(), -1) << printed();
     EXPECT_EQ(GLOR.TIMEO, c.timend);
-    std::vector<double> outputs;
-    for (const BlockCall& b : recorder.calls())
-      if (b.block == 'O') outputs.push_back(b.timen);
+    const std::vector<double> outputs = times_of('O');
     ASSERT_EQ(outputs.size(), 5u);
     EXPECT_EQ(outputs.front(), c.timeo);
     EXPECT_EQ(outputs.back(), c.timend);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
@@ -93,5 +94,38 @@ inline mdb::ModelDescription node_pair_model() {
 inline double node_pair_fluid_capacity() {
   return XRHO(2.0e5, 20.0, 0.0, 2, 2) * kPipeArea * kPipeLength * XCP(2.0e5, 22.0, 0.0, 2, 2);
 }
+
+// The node pair loaded for a solution's fixture `Base` (a FluidFixture):
+// the block recorder installed, the capacities c1 (fluid) and c2 and the
+// pair's time constant tau = c1 c2 / (c1 + c2) (G = 1 W/K).
+template <class Base>
+class NodePair : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    load();
+  }
+  void load() {
+    this->load_fluid(node_pair_model());
+    recorder.install();
+    c1 = node_pair_fluid_capacity();
+    tau = c1 * c2 / (c1 + c2);
+  }
+  // Loads the model again (between the cases of a table).
+  void reload() {
+    this->reset_model();
+    recorder.clear();
+    load();
+  }
+  // TIMEN at each call of a block ('1', '2', 'O').
+  std::vector<double> times_of(char block) const {
+    std::vector<double> t;
+    for (const BlockCall& b : recorder.calls())
+      if (b.block == block) t.push_back(b.timen);
+    return t;
+  }
+  BlockRecorder recorder;
+  double c1 = 0.0, c2 = 10.0, tau = 0.0;
+};
 
 }  // namespace tna::testing

@@ -87,7 +87,9 @@ TEST_F(SubStepTime, BetweenOneAndTwoSubStepsLeftGiveTwoEqualOnes) {
     thermal_step(0.0, 1.0, c.dtimif);
     EXPECT_DOUBLE_EQ(GLOR.TIMEN, c.first);
     const SubStepDecision d = decide(0.0);
-    if (c.second > 0.0) EXPECT_DOUBLE_EQ(GLOR.TIMEN, c.second);
+    if (c.second > 0.0) {
+      EXPECT_DOUBLE_EQ(GLOR.TIMEN, c.second);
+    }
     EXPECT_EQ(d.thermal_step_done, c.second < 0.0);
   }
 }
