@@ -101,6 +101,10 @@ TEST_F(FltmtsPair, ASolutionWithoutTimeIsSkippedAndTheRunGoesOn) {
   EXPECT_EQ(GLOR.OUTINT, outint);
   EXPECT_EQ(gar_thermalnodetemps(1), 30.0);
   EXPECT_EQ(recorder.calls().size(), 0u);
+  // A skipped solution leaves no defaulted OUTINT (TIMEND - TIMEO, 0) behind.
+  set_undefined(GLOR.OUTINT);
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_TRUE(SDUNDF(GLOR.OUTINT));
   controls(1.0);
   ASSERT_EQ(run(), -1) << printed();
   EXPECT_EQ(GLOR.TIMEO, 1.0);
