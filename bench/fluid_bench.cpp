@@ -3,7 +3,9 @@
 // own 10 degree wall by 8 W/K, started at 20 degrees. Two runs of FLTNTS, of
 // one step and of eleven steps, whose difference is ten steps (hydraulic
 // solution with its skyline factorisations, property sweeps, thermal and
-// fluid sweeps); beside them the skyline factorisation alone on the same
+// fluid sweeps); the same for FLTMTS (two fluid sub-steps per 5 s step) and
+// FLTNTF (steps of its own choosing, about two per 5 s); beside them the
+// skyline factorisation alone on the same
 // profile (the ring's Laplacian plus the identity), refilled from a copy
 // before every factorisation.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fluid/fltmts.hpp"
+#include "fluid/fltntf.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
@@ -76,7 +80,7 @@ void build_pumped_ring(std::int32_t n) {
   FLAGS.NextFreeRealCore = 1;
 }
 
-void run_steps(std::int32_t steps) {
+void run_steps(std::int32_t steps, void (*solution)() = tna::FLTNTS) {
   using namespace tna;
   for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) gar_fluidnodetemps(k) = 20.0;
   // Five hydraulic passes per step: a ring of absolute pressures near 2 bar
@@ -87,7 +91,9 @@ void run_steps(std::int32_t steps) {
   GLOR.TIMEO = 0.0;
   GLOR.TIMEND = 5.0 * steps;
   GLOR.OUTINT = GLOR.TIMEND;
-  FLTNTS();
+  GLOI.FSTEPS = 2;
+  GLOR.RLCOUR = 0.5;
+  solution();
 }
 
 void BM_FltntsSteps(benchmark::State& state) {
@@ -106,6 +112,26 @@ BENCHMARK(BM_FltntsSteps)
     ->Args({10000, 1})
     ->Args({10000, 11})
     ->Unit(benchmark::kMillisecond);
+
+void BM_FltmtsSteps(benchmark::State& state) {
+  build_pumped_ring(static_cast<std::int32_t>(state.range(0)));
+  const auto steps = static_cast<std::int32_t>(state.range(1));
+  for (auto _ : state) {
+    run_steps(steps, tna::FLTMTS);
+    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
+  }
+}
+BENCHMARK(BM_FltmtsSteps)->Args({1000, 1})->Args({1000, 11})->Unit(benchmark::kMillisecond);
+
+void BM_FltntfSteps(benchmark::State& state) {
+  build_pumped_ring(static_cast<std::int32_t>(state.range(0)));
+  const auto steps = static_cast<std::int32_t>(state.range(1));
+  for (auto _ : state) {
+    run_steps(steps, tna::FLTNTF);
+    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
+  }
+}
+BENCHMARK(BM_FltntfSteps)->Args({1000, 1})->Args({1000, 11})->Unit(benchmark::kMillisecond);
 
 void BM_SkylineFactorisation(benchmark::State& state) {
   using namespace tna;

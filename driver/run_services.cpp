@@ -8,6 +8,8 @@
 
 #include "driver/case_state.hpp"
 #include "fluid/fgenfi.hpp"
+#include "fluid/fltmts.hpp"
+#include "fluid/fltntf.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
@@ -50,14 +52,16 @@ void register_thermal_services() {
 }
 
 // The cyclic analysis takes the fluid nodes' link conductances and rates from
-// the fluid network services; FLTNTS runs from the execution block and under
-// SOLCYC.
+// the fluid network services; the single-phase solutions run from the
+// execution block and under SOLCYC.
 void register_fluid_services() {
   SolutionSeams& s = solution_seams();
   s.SGMCAL = SGMCAL;
   s.LFDTTM = LFDTTM;
   s.FGENFI = FGENFI;
   s.FLTNTS = FLTNTS;
+  s.FLTMTS = FLTMTS;
+  s.FLTNTF = FLTNTF;
 }
 
 // The results files: the HDF5 library opens with the run and closes after the

@@ -7,13 +7,17 @@
 
 #include "fluid/conductance_sums.hpp"
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/implicit_step.hpp"
 #include "fluid/link_services.hpp"
 #include "fluid/node_properties.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
+#include "fluid/solution_space.hpp"
 #include "fluid/solution_start.hpp"
+#include "fluid/stability.hpp"
+#include "fluid/step_sums.hpp"
 #include "fluid/volume_update.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
@@ -41,7 +45,8 @@ struct ImplicitSolutionSpace {
   Vec<std::int32_t> thermal_flags, fluid_flags, link_states;
   Vec<double> vapour, condensation;
   Vec<double> rates, density, viscosity, specific_heat, quality;
-  Vec<double> saved_volumes, saved_diameters, saved_lengths, saved_areas;
+  Vec<double> history, w0, w;                                     // time lag, vapour mass fractions
+  StepKeep keep;                                                  // what a rejected step puts back
   Vec<double> matrix, new_pressures, offsets, conductances, rhs;  // with fluid nodes and links
   Vec<double> thermal_start, thermal_flows, thermal_end, fluid_start, fluid_flows, fluid_end;
 };
@@ -53,10 +58,7 @@ class ImplicitFluidCore {
   void FLTSIT();
 
  private:
-  void rebuild_masks();
-  void after_variables();
-  void keep_geometry();
-  void restore_geometry();
+  void after_variables() { sums_.follow_model(); }
   HydraulicWork hydraulic_work() const {
     return {space_.matrix,      space_.new_pressures, space_.offsets,   space_.conductances, space_.rhs,
             space_.link_states, space_.density,       space_.viscosity, space_.rates,        space_.table};
@@ -65,95 +67,17 @@ class ImplicitFluidCore {
   FluidSolutionShape shape_;
   StepTimes& times_;
   ImplicitSolutionSpace space_;
-  bool links_;  // fluid nodes and mass-flow links: the hydraulic solution runs
-  std::vector<std::int32_t> node_d_, node_db_, fluidic_, linear_, radiative_;
-  EntryCopy thermal_copy_;
-  FluidEntryCopy fluid_copy_;
+  bool links_;          // fluid nodes and mass-flow links: the hydraulic solution runs
+  FluidStepSums sums_;  // the conductor entries the sums read
 };
 
 ImplicitFluidCore::ImplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times,
                                      const ImplicitSolutionSpace& space)
-    : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {
-  node_d_.assign(static_cast<std::size_t>(shape.nt), 0);
-  node_db_.assign(static_cast<std::size_t>(shape.nt), 0);
-  fluidic_.assign(static_cast<std::size_t>(FLAGS.NumFluidicConds), 0);
-  linear_.assign(static_cast<std::size_t>(FLAGS.NumLinearConds), 0);
-  radiative_.assign(static_cast<std::size_t>(FLAGS.NumRadiativeConds), 0);
-  thermal_copy_.build();
-  fluid_copy_.build();
-  rebuild_masks();
-}
-
-void ImplicitFluidCore::rebuild_masks() {
-  auto v = [](std::vector<std::int32_t>& x) {
-    return Vec<std::int32_t>(x.data(), static_cast<std::int64_t>(x.size()));
-  };
-  SLOGST2(v(node_d_), v(fluidic_), v(linear_), v(radiative_), v(node_db_));
-  thermal_copy_.fold(v(linear_), v(radiative_), v(fluidic_), v(node_db_));
-  fluid_copy_.fold(v(linear_), v(radiative_), v(fluidic_), v(node_db_));
-}
-
-// After every V10001: statuses or activity letters the model changed, and
-// the conductor values it changed.
-void ImplicitFluidCore::after_variables() {
-  if (status_changed != 0) {
-    rebuild_masks();
-    status_changed = 0;
-  }
-  thermal_copy_.refresh_values();
-  fluid_copy_.refresh_values();
-}
-
-void ImplicitFluidCore::keep_geometry() {
-  const auto n = static_cast<std::size_t>(shape_.nf) * sizeof(double);
-  std::memcpy(space_.saved_volumes.data(), gar_fluidnodevolumes.data(), n);
-  std::memcpy(space_.saved_diameters.data(), gar_fluidnodehydraulicdiameters.data(), n);
-  std::memcpy(space_.saved_lengths.data(), gar_fluidnodelengths.data(), n);
-  std::memcpy(space_.saved_areas.data(), gar_fluidnodeflowareas.data(), n);
-}
-
-void ImplicitFluidCore::restore_geometry() {
-  const auto n = static_cast<std::size_t>(shape_.nf) * sizeof(double);
-  std::memcpy(gar_fluidnodevolumes.data(), space_.saved_volumes.data(), n);
-  std::memcpy(gar_fluidnodehydraulicdiameters.data(), space_.saved_diameters.data(), n);
-  std::memcpy(gar_fluidnodelengths.data(), space_.saved_lengths.data(), n);
-  std::memcpy(gar_fluidnodeflowareas.data(), space_.saved_areas.data(), n);
-}
+    : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {}
 
 void ImplicitFluidCore::FFCSGM() {
-  GLOR.CSGMIN = SRLMAX();
-  const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
-  const SumTemperatures now{gar_thermalnodetemps.vec().tail(1, shape_.nt), gar_fluidnodetemps.vec().tail(1, shape_.nf)};
-  for (std::int32_t i = 1; i <= shape_.nt; ++i) {
-    const double c = gar_thermalnodecapacitances(i);
-    if (gar_thermalnodestatuses(i)[0] != 'D' || !(std::fabs(c) > kRealZero)) continue;
-    const LinearisedSums s = SRGSUM(thermal_copy_, i, now, stefan, tabs);
-    if (std::fabs(s.g) > kRealZero && c / s.g < GLOR.CSGMIN) {
-      GLOR.CSGMIN = c / s.g;
-      GLOI.NCSGMN = i;
-    }
-  }
-  if (!links_) return;
-  for (std::int32_t i = 1; i <= shape_.nf; ++i) {
-    const double fg = SFGSM(fluid_copy_, i, now, stefan, tabs).g;
-    if (gar_fluidnodestatuses(i)[0] == 'H' || !(std::fabs(fg) > kRealZero)) continue;
-    const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodevapourqualities(i);
-    const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
-    const double ratio =
-        XCP(p, t, x, type, node) * XRHO(p, t, x, type, node) * gar_fluidnodeflowareas(i) * gar_fluidnodelengths(i) / fg;
-    if (ratio < GLOR.CSGMIN) {
-      GLOR.CSGMIN = ratio;
-      GLOI.NCSGMN = shape_.nt + i;
-    }
-  }
-  std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
-  GLOI.SUMFLL += FLHYSL(hydraulic_work(), 0, 0.0).passes;
-  GLOR.DTCOUR = SRLMAX();
-  SGCOUR(gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_massflowlinkcondnodepairs.vec(),
-         gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), gar_massflowlinkflowrates.vec(), shape_.nl,
-         gar_fluidnodetemps.vec(), GLOR.DTCOUR, gar_fluidnodevapourqualities.vec());
-  for (std::int32_t l = 1; l <= shape_.nl; ++l)
-    if (std::fabs(gar_massflowlinkflowrates(l)) <= GLOR.MINFLO) gar_massflowlinkflowrates(l) = 0.0;
+  const HydraulicWork hydraulics = hydraulic_work();
+  tna::FFCSGM({sums_.thermal(), sums_.fluid(), links_ ? &hydraulics : nullptr});
 }
 
 void ImplicitFluidCore::FLTSIT() {
@@ -161,20 +85,31 @@ void ImplicitFluidCore::FLTSIT() {
   std::fill(space_.condensation.begin(), space_.condensation.end(), 0.0);
   std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
   const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
-  const ImplicitStepLists lists{space_.thermal_start.tail(1, nt),
-                                space_.thermal_flows.tail(1, nt),
-                                space_.thermal_end.tail(1, nt),
-                                space_.fluid_start.tail(1, nf),
-                                space_.fluid_flows.tail(1, nf),
-                                space_.fluid_end.tail(1, nf),
-                                space_.thermal_flags,
-                                space_.fluid_flags,
-                                space_.table.column(kRowToNode).tail(1, nf),
-                                space_.density,
-                                space_.specific_heat,
-                                space_.rates,
-                                space_.condensation};
-  ImplicitFluidThermalStep step(thermal_copy_, fluid_copy_, lists);
+  const HumidTerms terms{space_.vapour, space_.condensation};
+  if (shape_.humid) {
+    HUMRSP(1);
+    SFMCON(1, terms);
+    if (nt >= 1) CNDNSE(1.0, terms);
+  }
+  LagClock clock;
+  const bool lag_on = shape_.history > 1 && nf >= 1;
+  ImplicitStepLists lists{space_.thermal_start.tail(1, nt),
+                          space_.thermal_flows.tail(1, nt),
+                          space_.thermal_end.tail(1, nt),
+                          space_.fluid_start.tail(1, nf),
+                          space_.fluid_flows.tail(1, nf),
+                          space_.fluid_end.tail(1, nf),
+                          space_.thermal_flags,
+                          space_.fluid_flags,
+                          space_.table.column(kRowToNode).tail(1, nf),
+                          space_.density,
+                          space_.specific_heat,
+                          space_.rates,
+                          shape_.humid ? space_.condensation : Vec<double>(),
+                          LagHistory(space_.history, shape_.history, nf),
+                          lag_on ? &clock : nullptr};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
+  ImplicitFluidThermalStep step(sums_.thermal(), sums_.fluid(), lists);
   FluidStepCounts counts;
   const HydraulicWork hydraulics = hydraulic_work();
   const auto after = [this] { after_variables(); };
@@ -182,24 +117,18 @@ void ImplicitFluidCore::FLTSIT() {
     GLOI.SUMTHL = 0;
     GLOI.SUMFLL = 0;
     GLOR.DTCOUR = SRLMAX();
-    if (nf >= 1)
-      SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), nf, gar_fluidnodetemps.vec(),
-           gar_fluidnodespecenthalpies.vec(), space_.quality);
+    fluid_enthalpies(space_.quality);
     STSOLT(" ");
     model_blocks().V10001();
     after_variables();
     FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+    space_.keep.keep(terms, clock);
     if (links_) {
-      keep_geometry();
-      CVOLST(nf, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
-             gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-             gar_fluidnodevolumes.vec(), space_.rates);
-      const HydraulicOutcome h = FLHYSL(hydraulics, 1, GLOR.DTIMEU);
+      const HydraulicOutcome h = step_hydraulics(hydraulics, shape_.humid, terms, space_.rates);
       GLOI.SUMFLL += h.passes;
       outcome.hydraulics_ran = true;
       outcome.hydraulics_converged = h.converged != 0;
-      SNFE(gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), nf, gar_fluidnodetemps.vec(),
-           gar_fluidnodespecenthalpies.vec(), space_.quality);
+      fluid_enthalpies(space_.quality);
     }
     // Fluid nodes without links need their specific heats and densities too.
     if (nf >= 1)
@@ -216,18 +145,14 @@ void ImplicitFluidCore::FLTSIT() {
     }
     const ImplicitStepResult r = step.FLTNIM(after);
     GLOI.SUMTHL += r.passes;
-    if (!FSTIME(r.max_change, outcome, times_, counts, lists) && links_) restore_geometry();
+    if (shape_.humid) {
+      vapour.dt = GLOR.DTIMEU;
+      HMDIPT(vapour, terms);
+      humid_qualities_from_ratios();
+    }
+    if (!FSTIME(r.max_change, outcome, times_, counts, lists)) space_.keep.restore(terms, clock);
   }
   report_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
-}
-
-// Fatal at the start unless this build can step the model.
-void refuse_missing_models(const FluidSolutionShape& shape) {
-  if (shape.humid)
-    fatal_message(text_padded("FLTNTS: Humid air (fluid type AIRW) not available in this build", 170), 30, "FLTNTS");
-  if (shape.history > 1 && shape.fluid_nodes)
-    fatal_message(text_padded("FLTNTS: Transport time lag (TIMELA YES) not available in this build", 170), 31,
-                  "FLTNTS");
 }
 
 }  // namespace
@@ -258,12 +183,17 @@ void FLTNTS() {
            gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
   const bool links = nf >= 1 && nl >= 1;
   const std::int64_t hydraulic = links ? length + 2 * nf + 2 * nl : 0;
-  frame.test_work_space(SolutionFrame::real_shortfall(nf + nt + 9 * nf1 + hydraulic + 3 * nt1 + 3 * nf1 + 1), 9);
+  const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
+  frame.test_work_space(SolutionFrame::real_shortfall(nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history +
+                                                      (shape.humid ? 2 * nf : 0) + hydraulic + 3 * nt1 + 3 * nf1 + 1),
+                        9);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
-  for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality, &s.saved_volumes,
-                         &s.saved_diameters, &s.saved_lengths, &s.saved_areas})
-    *v = frame.take_real(nf1);
+  for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality}) *v = frame.take_real(nf1);
+  s.keep.take(frame, shape);
+  s.history = frame.take_real(history);
+  s.w0 = frame.take_real(shape.humid ? nf : 0);
+  s.w = frame.take_real(shape.humid ? nf : 0);
   if (links) {
     s.matrix = frame.take_real(length);
     s.new_pressures = frame.take_real(nf);
@@ -278,34 +208,13 @@ void FLTNTS() {
   s.fluid_start = frame.take_real(nf1);
   s.fluid_flows = frame.take_real(nf1);
   s.fluid_end = frame.take_real(nf1 + 1);
-  if (shape.fluid_nodes)
-    frame.check_required({{CcId::DAMPM, 10},
-                          {CcId::MINFLO, 11},
-                          {CcId::MINDP, 12},
-                          {CcId::GRAVX, 13},
-                          {CcId::GRAVY, 14},
-                          {CcId::GRAVZ, 15},
-                          {CcId::PABS, 16}});
-  frame.check_required({{CcId::TABS, 17},
-                        {CcId::STEFAN, 18},
-                        {CcId::DTMIN, 19},
-                        {CcId::DTMAX, 20},
-                        {CcId::DTPMAX, 21},
-                        {CcId::DAMPT, 22},
-                        {CcId::METHOD, 23}});
+  check_step_constants(frame, shape, 10, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMAX, 25}, {CcId::DTIMEI, 26}, {CcId::DTMIN, 27}});
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
-  refuse_missing_models(shape);
   frame.interval_first_start(true);
-  STSOLT(" ");
-  model_blocks().V10001();
-  STSOLT("THERMAL");
-  model_blocks().V10001();
-  if (nl >= 1) SGMCAL();
-  SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
-         gar_thermalnodetemps.vec());
+  single_phase_start_services(shape);
   {
     ImplicitFluidCore core(shape, frame.times(), s);
     core.FFCSGM();

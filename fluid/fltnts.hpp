@@ -13,8 +13,10 @@
 //   8, 9  integer, real work space short: events, the profile index table
 //        (5 NF), convergence flags (NNT + NF), link states (NML); vapour and
 //        condensation lists (NF + NNT), the step's lists (rates, densities,
-//        viscosities, specific heats, qualities, the volumes and geometry kept
-//        for a rejected step: 9 NF'), the hydraulic arrays (profile length +
+//        viscosities, specific heats, qualities: 5 NF'), what a rejected step
+//        puts back (geometry, humidity, condensation rates: 8 NF'), the
+//        time-lag history ((NF + 1) 100 with TIMELA "YES"), the vapour mass
+//        fractions (2 NF, humid air only), the hydraulic arrays (profile length +
 //        2 NF + 2 NML, with fluid nodes and links), the thermal and fluid
 //        start, work and end lists (3 NNT' + 3 NF' + 1)
 //   10-23  undefined DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ, PABS (with
@@ -23,8 +25,9 @@
 //          zero"; an OUTINT or DTIMEI that is not a number passes)
 //   28, 29  fluid node geometry, linked groups without fixed pressure
 //          (fluid/solution_start.hpp)
-//   30, 31  humid air ("AIRW") and the transport time lag (TIMELA "YES"),
-//          which this build does not contain
+// Humid air ("AIRW" nodes) iterates its vapour balance after every step
+// (HMDIPT); with TIMELA "YES" the fluid nodes see their inflow one residence
+// time late (fluid/time_lag.hpp).
 // then V10001 twice (SOLTYP blank, then "THERMAL"), the link conductances,
 // the node copies, the stability values FFCSGM (CSGMIN over thermal and
 // fluid nodes, the first hydraulic solution, DTCOUR, flows at or below

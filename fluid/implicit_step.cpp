@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fluid/thermal_step.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
@@ -30,16 +31,10 @@ void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i)
   }
 }
 
-void raise_to(double& largest, double value) {
-  std::int32_t unused = 0;
-  raise_to(largest, unused, value, 0);
-}
-
 void check_temperature(double t, std::int32_t node, std::string_view routine) {
   if (temperature_out_of_range(t)) node_fatal_message(kTemperatureHead, node, 1, routine);
 }
 
-bool capacitive_fluid(char s) { return s == 'F' || s == 'J' || s == 'Q' || s == 'S'; }
 bool held_fluid(char s) { return s == 'K' || s == 'R'; }
 
 void copy_into(Vec<double> to, const double* from, std::int32_t n) {
@@ -56,16 +51,16 @@ ImplicitFluidThermalStep::ImplicitFluidThermalStep(const EntryCopy& thermal, con
       nt_(FLAGS.NumThermalNodes),
       nf_(FLAGS.NumFluidNodes),
       tabs_(GLOR.TABS),
-      stefan_(GLOR.STEFAN) {}
+      stefan_(GLOR.STEFAN),
+      thermal_dt_(GLOR.DTIMEU) {}
 
 void ImplicitFluidThermalStep::begin_step() {
   tabs_ = GLOR.TABS;
   stefan_ = GLOR.STEFAN;
+  thermal_dt_ = GLOR.DTIMEU;
   if (nt_ >= 1) {
     copy_into(lists_.thermal_start, gar_thermalnodetemps.data(), nt_);
     copy_into(lists_.thermal_end, gar_thermalnodetemps.data(), nt_);
-    for (std::int64_t i = 1; i <= lists_.condensation_heat.size(); ++i)
-      gar_thermalnodeheatsourcesother(i) += lists_.condensation_heat(i);
   }
   if (nf_ >= 1) {
     copy_into(lists_.fluid_start, gar_fluidnodetemps.data(), nf_);
@@ -79,25 +74,14 @@ void ImplicitFluidThermalStep::begin_step() {
 // to 5 of the node update, one Newton step): the change.
 double ImplicitFluidThermalStep::zero_capacity_balance(std::int32_t i, const AbsSums4& s, double t,
                                                        std::string_view routine) const {
-  const double q = node_heat_source(i);
-  const double ta = t + tabs_;
-  const bool gl = !SMINRL(s.a), r = !SMINRL(s.r);
-  if (gl && r) {
-    const double a = s.b + q + s.r4;
-    return (a - ta * (s.r * ta * ta * ta + s.a)) / (4.0 * s.r * ta * ta * ta + s.a);
-  }
-  if (gl) return (s.b + q) / s.a - ta;
-  if (r) {
-    const double arg = (s.r4 + q) / s.r;
-    if (arg < 0.0) node_fatal_message(kNegativeRootHead, i, 2, routine);
-    return std::sqrt(std::sqrt(arg)) - ta;
-  }
-  return std::fabs(q) <= kRealZero ? 0.0 : kInfiniteRate;
+  const ArithUpdate u = arithmetic_balance(s, thermal_node_heat(i, lists_.condensation_heat), t, tabs_);
+  if (u.negative_root) node_fatal_message(kNegativeRootHead, i, 2, routine);
+  return u.value - t;
 }
 
 void ImplicitFluidThermalStep::STSTAB() {
   GLOR.CSGMIN = SRLMAX();
-  const double dt = GLOR.DTIMEU;
+  const double dt = thermal_dt_;
   const SumTemperatures start{lists_.thermal_start, lists_.fluid_start};
   for (std::int32_t i = 1; i <= nt_; ++i) {
     lists_.thermal_flows(i) = 0.0;
@@ -108,7 +92,7 @@ void ImplicitFluidThermalStep::STSTAB() {
     const double ts = lists_.thermal_start(i);
     lists_.thermal_flows(i) = s.gt - ts * s.g;
     const double k = c / dt;
-    lists_.thermal_end(i) = (s.gt + node_heat_source(i) + ts * k) / (k + s.g);
+    lists_.thermal_end(i) = (s.gt + thermal_node_heat(i, lists_.condensation_heat) + ts * k) / (k + s.g);
     if (!SMINRL(s.g) && c / s.g < GLOR.CSGMIN) {
       GLOR.CSGMIN = c / s.g;
       GLOI.NCSGMN = i;
@@ -125,13 +109,13 @@ void ImplicitFluidThermalStep::STSTAB() {
 
 double ImplicitFluidThermalStep::S4TCLC(std::int32_t i, const AbsSums4& s) {
   const double c = gar_thermalnodecapacitances(i);
-  const double q = node_heat_source(i);
+  const double q = thermal_node_heat(i, lists_.condensation_heat);
   const double t = lists_.thermal_end(i);
   const double ta = t + tabs_;
   const double ta3 = ta * ta * ta;
   double dt_node;
   if (!SMINRL(c)) {
-    const double k = c / GLOR.DTIMEU;
+    const double k = c / thermal_dt_;
     dt_node = (0.5 * (s.b + s.r4 + lists_.thermal_flows(i)) + q + (tabs_ + lists_.thermal_start(i)) * k -
                ta * (0.5 * (s.a + s.r * ta3) + k)) /
               (2.0 * s.r * ta3 + k + 0.5 * s.a);
@@ -186,6 +170,9 @@ void ImplicitFluidThermalStep::SFBKTS(bool& converged) {
 void ImplicitFluidThermalStep::SFSTAB() {
   const double dt = GLOR.DTIMEU;
   const SumTemperatures start{lists_.thermal_start, lists_.fluid_start};
+  LagClock* clock = lists_.lag_clock;
+  if (clock != nullptr && advance_lag_clock(*clock, lists_.lag_history.slots(), dt))
+    GHIINI(lists_.lag_history, fluid_, start, stefan_, tabs_, SMINDL);
   for (std::int32_t i = 1; i <= nf_; ++i) {
     lists_.fluid_flows(i) = 0.0;
     const char st = gar_fluidnodestatuses(i)[0];
@@ -199,6 +186,10 @@ void ImplicitFluidThermalStep::SFSTAB() {
     lists_.fluid_flows(i) = (mv - s.g) * t0 + s.gt;
     lists_.fluid_end(i) =
         (cp * (m - rho * vdt * dt) / dt * t0 + s.gt + gar_fluidnodeheatsources(i)) / (k + s.g - mv) - tabs_;
+    if (clock != nullptr) {
+      const LagNode n{i, s.g, s.gt, gar_fluidnodeheatsources(i), t0, rho, cp, m, mv, vdt, dt, tabs_};
+      implicit_lag_update(lists_.lag_history, *clock, n, lists_.fluid_flows(i), lists_.fluid_end(i));
+    }
     const double ratio = cp * m / s.g;
     if (ratio <= GLOR.FCSGMN) {
       GLOR.FCSGMN = ratio;
@@ -297,14 +288,7 @@ ImplicitStepResult ImplicitFluidThermalStep::run_sweeps(void (*after)(void*), vo
 ImplicitStepResult ImplicitFluidThermalStep::finish_step(std::int32_t passes) {
   ImplicitStepResult r;
   r.passes = passes;
-  for (std::int64_t i = 1; i <= lists_.condensation_heat.size() && nt_ >= 1; ++i)
-    gar_thermalnodeheatsourcesother(i) -= lists_.condensation_heat(i);
-  for (std::int32_t i = 1; i <= nt_; ++i)
-    if (gar_thermalnodestatuses(i)[0] == 'D' && std::fabs(gar_thermalnodecapacitances(i)) > kRealZero)
-      raise_to(r.max_change, std::fabs(lists_.thermal_end(i) - lists_.thermal_start(i)));
-  for (std::int32_t i = 1; i <= nf_; ++i)
-    if (capacitive_fluid(gar_fluidnodestatuses(i)[0]))
-      raise_to(r.max_change, std::fabs(lists_.fluid_end(i) - lists_.fluid_start(i)));
+  r.max_change = largest_step_change(lists_.thermal_end, lists_.thermal_start, lists_.fluid_end, lists_.fluid_start);
   STSOLT(" ");
   return r;
 }

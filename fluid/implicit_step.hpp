@@ -8,7 +8,9 @@
 // Both sweeps use the trapezoidal rule with radiation in its fourth-power
 // form linearised about the iterate (S4TCLC for a thermal node, SFCALC for
 // a fluid node, whose capacity is rho cp FLA FL and whose volume change rate
-// VDT adds rho cp VDT). A sweep node whose change reaches its tolerance
+// VDT adds rho cp VDT). The condensation heat of humid air is a term of its
+// own in the thermal nodes' balances; with the time lag the fluid nodes'
+// estimates follow fluid/time_lag.hpp. A sweep node whose change reaches its tolerance
 // (RELXCA, FRLXCA) clears both convergence indicators; with METHOD exactly 1
 // a converged node is frozen for the rest of the cycle, and a cycle is
 // repeated until its first sweep converges. The passes end at NLOOPT.
@@ -28,6 +30,7 @@
 #include <span>
 
 #include "fluid/conductance_sums.hpp"
+#include "fluid/time_lag.hpp"
 #include "runtime/array.hpp"
 #include "thermal/entry_copy.hpp"
 #include "thermal/solution_frame.hpp"
@@ -43,6 +46,8 @@ struct ImplicitStepLists {
   Vec<std::int32_t> fluid_order;                          // visiting order of the fluid sweep
   Vec<double> density, specific_heat, volume_rates;       // rho, cp, VDT per fluid node
   Vec<double> condensation_heat;                          // per thermal node (may be empty)
+  LagHistory lag_history;                                 // the transport time lag (TIMELA "YES")
+  LagClock* lag_clock = nullptr;                          // null: no time lag
 };
 
 struct ImplicitStepResult {
@@ -70,6 +75,9 @@ class ImplicitFluidThermalStep {
   // One sweep each; `converged` is cleared by a node that moves by its tolerance.
   void SFBKTS(bool& converged);
   void SFBKFS(bool& converged);
+  // The step of the thermal nodes' trapezoidal rule: DTIMEU from begin_step
+  // on; FLTMTS sets its thermal step.
+  void set_thermal_step(double dt) { thermal_dt_ = dt; }
   // One node: the change before damping (its magnitude).
   double S4TCLC(std::int32_t i, const AbsSums4& s);
   double SFCALC(std::int32_t i, const AbsSums4& s);
@@ -87,6 +95,7 @@ class ImplicitFluidThermalStep {
   ImplicitStepLists lists_;
   std::int32_t nt_, nf_;
   double tabs_, stefan_;
+  double thermal_dt_;
 };
 
 template <class AfterV10001>

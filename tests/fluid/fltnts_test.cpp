@@ -15,7 +15,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "heaters_acd/interp_arrays.hpp"
-#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 #include "tests/store/message_frames.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
@@ -26,27 +26,7 @@ class Fltnts : public FluidFixture {
  protected:
   // The controls of a plain run: 1 s steps to TIMEND, no step limit by
   // DTPMAX, tight tolerances.
-  static void controls(double timend, double dt = 1.0) {
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = timend;
-    GLOR.OUTINT = timend;
-    GLOR.DTIMEI = dt;
-    GLOR.DTMIN = dt / 1000.0;
-    GLOR.DTMAX = dt;
-    GLOR.DTPMAX = 1.0e6;
-    GLOI.NLOOP = 200;
-    GLOI.NLOOPT = 0;
-    GLOI.NLOOPH = 0;
-    GLOR.RELXCA = 1.0e-9;
-    GLOR.FRLXCA = 1.0e-9;
-    GLOR.RELXMA = 1.0e-10;
-    GLOR.DAMPM = 1.0;
-    GLOR.DAMPT = 1.0;
-    GLOR.MINFLO = 1.0e-9;
-    GLOR.MINDP = 1.0e-6;
-    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-    GLOI.METHOD = 0;
-  }
+  static void controls(double timend, double dt = 1.0) { single_phase_controls(timend, dt); }
   // Runs FLTNTS; the run-end status (-1: it returned).
   int run() {
     return run_end_status([] { FLTNTS(); });
@@ -78,33 +58,30 @@ TEST_F(Fltnts, HeatedPipeAndWallChainReachTheirSteadyStates) {
   }
   EXPECT_GT(gar_fluidnodetemps(6), 23.0);
 
-  reset_model();
-  load_fluid(wall_chain_model(4, 10.0, 8.0));
-  controls(300.0);
-  gar_fluidnodepressures(1) = 2.0e5 + 300.0;
-  for (std::int32_t k = 1; k <= 5; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
-  ASSERT_EQ(run(), -1) << printed();
-  for (std::int32_t k = 2; k <= 5; ++k) {
-    const double m_cp = capacity_rate(k - 1);
-    EXPECT_NEAR(gar_fluidnodetemps(k) - 10.0, (gar_fluidnodetemps(k - 1) - 10.0) * m_cp / (m_cp + 8.0), 1e-5) << k;
+  // The same chain with node 3 without capacity ("H"): it follows its balance.
+  for (const char status : {'F', 'H'}) {
+    SCOPED_TRACE(status);
+    reset_model();
+    load_fluid(wall_chain_model(4, 10.0, 8.0));
+    controls(300.0);
+    gar_fluidnodestatuses(3)[0] = status;
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    for (std::int32_t k = 1; k <= 5; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
+    ASSERT_EQ(run(), -1) << printed();
+    for (std::int32_t k = 2; k <= 5; ++k) {
+      const double m_cp = capacity_rate(k - 1);
+      EXPECT_NEAR(gar_fluidnodetemps(k) - 10.0, (gar_fluidnodetemps(k - 1) - 10.0) * m_cp / (m_cp + 8.0), 1e-5) << k;
+    }
+    EXPECT_LT(gar_fluidnodetemps(5), 15.0);
   }
-  EXPECT_LT(gar_fluidnodetemps(5), 15.0);
 }
 
 // A fluid node without links and a thermal node joined by a linear conductor
 // exchange heat with the time constant C1 C2 / (G (C1 + C2)); their heat
 // C1 T1 + C2 T2 stays.
 TEST_F(Fltnts, AFluidNodeAndAThermalNodeRelaxWithTheirTimeConstant) {
-  mdb::ModelDescription d = unlinked_model(1);
-  mdb::ThermalNode t;
-  t.number = 101;
-  t.label = "BLOCK";
-  t.T = 30.0;
-  t.C = 10.0;
-  d.main.nodes = {t};
-  d.main.linear = {cond(101, 1, 1.0)};
-  load_fluid(d);
-  const double c1 = XRHO(2.0e5, 20.0, 0.0, 2, 2) * kPipeArea * kPipeLength * XCP(2.0e5, 22.0, 0.0, 2, 2);
+  load_fluid(node_pair_model());
+  const double c1 = node_pair_fluid_capacity();
   const double c2 = 10.0, g = 1.0;
   const double tau = c1 * c2 / (g * (c1 + c2));
   controls(2.0 * tau, tau / 400.0);
@@ -113,6 +90,68 @@ TEST_F(Fltnts, AFluidNodeAndAThermalNodeRelaxWithTheirTimeConstant) {
   const double t1 = gar_fluidnodetemps(1), t2 = gar_thermalnodetemps(1);
   EXPECT_NEAR(t2 - t1, 10.0 * std::exp(-2.0), 2e-4);
   EXPECT_NEAR(c1 * t1 + c2 * t2, heat, 1e-3 * c1);
+}
+
+// Thermal nodes without capacity follow their balance at every step: a
+// linear one sits between its neighbours, a radiating one with a source at
+// the fourth root of its balance; one without conductors but with a source
+// ends the run.
+TEST_F(Fltnts, NodesWithoutCapacityFollowTheirBalance) {
+  const auto node = [](std::int32_t number, char status, double t, double c, double qi = 0.0) {
+    mdb::ThermalNode n;
+    n.number = number;
+    n.label = "N" + std::to_string(number);
+    n.status = status;
+    n.T = t;
+    n.C = c;
+    n.QI = qi;
+    return n;
+  };
+  mdb::ModelDescription d = fluid_model("ARITH");
+  d.main.nodes = {node(1, 'D', 30.0, 10.0), node(2, 'B', 0.0, 0.0), node(3, 'D', 5.0, 0.0),
+                  node(4, 'D', 5.0, 0.0, 50.0)};
+  d.main.linear = {cond(1, 3, 2.0), cond(2, 3, 1.0)};
+  d.main.radiative = {cond(2, 4, 0.5)};
+  for (const std::int32_t method : {0, 1024}) {
+    SCOPED_TRACE(method);
+    reset_model();
+    load_fluid(d);
+    controls(20.0);
+    GLOI.METHOD = method;  // 1024: one Newton step per sweep for the radiating node
+    ASSERT_EQ(run(), -1) << printed();
+    EXPECT_NEAR(gar_thermalnodetemps(3), 2.0 * gar_thermalnodetemps(1) / 3.0, 1e-7);
+    const double tabs = 273.15, sigma = 5.6704e-8;
+    EXPECT_NEAR(gar_thermalnodetemps(4) + tabs, std::pow(std::pow(tabs, 4) + 50.0 / (sigma * 0.5), 0.25), 1e-6);
+    EXPECT_LT(gar_thermalnodetemps(1), 30.0 * std::exp(-20.0 / 15.0) + 0.5);
+  }
+
+  d.main.nodes.push_back(node(5, 'D', 5.0, 0.0, 1.0));
+  reset_model();
+  load_fluid(d);
+  controls(20.0);
+  capture_print();
+  EXPECT_EQ(run(), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx, text_padded("Temperature > 1.0D10 detected@ Node 5 in main model", 255), 4, 1,
+                     "STSTAB"));
+}
+
+// METHOD 1 freezes converged nodes within a cycle and repeats cycles until
+// one converges at its first sweep: the same steady state as METHOD 0.
+TEST_F(Fltnts, FrozenNodesCycleToTheSameSteadyState) {
+  std::vector<double> ends[2];
+  for (const std::int32_t method : {0, 1}) {
+    reset_model();
+    load_fluid(wall_chain_model(3, 10.0, 8.0));
+    controls(200.0);
+    GLOI.METHOD = method;
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    ASSERT_EQ(run(), -1) << printed();
+    for (std::int32_t k = 1; k <= 5; ++k) ends[method].push_back(gar_fluidnodetemps(k));
+  }
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(ends[1][k], ends[0][k], 1e-6) << k;
 }
 
 // ---- time control ----
@@ -279,10 +318,6 @@ TEST_F(FltntsDriver, EachRefusalHasItsNumberAndText) {
       {"TABS", [&] { undefined(GLOR.TABS); }, "FLTNTS: Control constant TABS not specified" + missing, 17},
       {"METHOD", [] { GLOI.METHOD = 2147483647; }, "FLTNTS: Control constant METHOD not specified" + missing, 23},
       {"DTMIN", [] { GLOR.DTMIN = 0.0; }, "FLTNTS: Control constant DTMIN must be greater than zero", 27},
-      {"AIRW", [] { text_assign(gar_fluidnodefluidtypes(2), "AIRW"); },
-       "FLTNTS: Humid air (fluid type AIRW) not available in this build", 30},
-      {"TIMELA", [] { gcc_settimela("YES"); }, "FLTNTS: Transport time lag (TIMELA YES) not available in this build",
-       31},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,7 +363,8 @@ TEST_F(FltntsDriver, WorkSpaceOneWordShortIsReportedWithTheShortfall) {
     load_chain();  // 1 thermal node, 3 fluid nodes, 2 links: a profile of 7 words
     const std::int64_t nt = 1, nf = 3, nl = 2, profile = 7;
     const std::int64_t ints = 6 * nf + nt + nl;
-    const std::int64_t reals = nf + nt + 9 * nf + (profile + 2 * nf + 2 * nl) + 3 * nt + 3 * nf + 1;
+    // (The step's five lists, and what a rejected step puts back: 8 NF.)
+    const std::int64_t reals = nf + nt + 5 * nf + 8 * nf + (profile + 2 * nf + 2 * nl) + 3 * nt + 3 * nf + 1;
     if (real)
       FLAGS.NextFreeRealCore = static_cast<std::int32_t>(FLAGS.LenDynamicCore - reals + 1);
     else
@@ -384,31 +420,28 @@ TEST_F(FltntsDriver, ARejectedStepGivesBackItsVolumeChange) {
   EXPECT_NEAR(gar_fluidnodevolumes(2), v0 + rate * 4.0, 1e-6 * rate);
 }
 
-// The run's services give the cyclic analysis FLTNTS by name; the other
-// single-phase solutions are still missing.
-TEST_F(FltntsDriver, TheRunsServicesInstallFltntsAndLeaveTheOthersMissing) {
+// The run's services install the three single-phase solutions: without time
+// to run, FLTNTS and FLTNTF end the run, FLTMTS is skipped (severity 3).
+TEST_F(FltntsDriver, TheRunsServicesInstallTheSinglePhaseSolutions) {
   load_chain();
   register_run_services();
   GLOR.TIMEND = 0.0;
-  for (const char* name : {"FLTNTS", "FLTMTS"}) {
-    SCOPED_TRACE(name);
+  GLOI.FSTEPS = 1;
+  const std::string tail = ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions";
+  struct Case {
+    const char* name;
+    std::function<void()> SolutionSeams::*seam;
+    int status, severity;
+  };
+  for (const Case c : {Case{"FLTNTS", &SolutionSeams::FLTNTS, 1, 4}, Case{"FLTMTS", &SolutionSeams::FLTMTS, -1, 3},
+                       Case{"FLTNTF", &SolutionSeams::FLTNTF, 1, 4}}) {
+    SCOPED_TRACE(c.name);
     capture_print();
-    EXPECT_EQ(run_end_status([&] {
-                if (std::string(name) == "FLTNTS")
-                  solution_seams().FLTNTS();
-                else
-                  solution_seams().FLTMTS();
-              }),
-              1);
+    EXPECT_EQ(run_end_status([&] { (solution_seams().*c.seam)(); }), c.status);
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), 1u) << printed();
     EXPECT_EQ(frames[0],
-              std::string(name) == "FLTNTS"
-                  ? fatal("FLTNTS: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
-                          "definitions",
-                          1)
-                  : frame_of(FrameKind::Seterx, text_padded("FLTMTS: Solution not available in this build", 170), 4, 1,
-                             "FLTMTS"));
+              frame_of(FrameKind::Seterx, text_padded(std::string(c.name) + tail, 170), c.severity, 1, c.name));
   }
   reset_all_for_tests();
 }

@@ -146,16 +146,22 @@ TEST_F(Hydraulics, AJunctionAndParallelLinksConserveMass) {
 // A column of water at rest: P(k+1) = P(k) + GRAVZ (rho_k (z_k - z_i) -
 // rho_k+1 (z_k+1 - z_i)), z_i the midpoint; the flows stay 0.
 TEST_F(Hydraulics, AColumnAtRestMeetsTheHydrostaticHead) {
-  prepare(vertical_column_model(4, 0.5));
-  GLOR.GRAVZ = 9.81;
-  solve();
-  for (std::int32_t k = 1; k <= 3; ++k) {
-    const double zi = 0.5 * (gar_fluidnodecoordsz(k) + gar_fluidnodecoordsz(k + 1));
-    const double head =
-        9.81 * (rho(k) * (gar_fluidnodecoordsz(k) - zi) - rho(k + 1) * (gar_fluidnodecoordsz(k + 1) - zi));
-    EXPECT_NEAR(gar_fluidnodepressures(k + 1) - gar_fluidnodepressures(k), head, 0.05) << k;
-    EXPECT_NEAR(gar_fluidnodepressures(k + 1) - gar_fluidnodepressures(k), -9.81 * 998.0 * 0.5, 5.0);
-    EXPECT_EQ(gar_massflowlinkflowrates(k), 0.0);
+  // MINDP 0: a link at rest has no resistance and takes its flow from the
+  // mass balances instead of dividing by 0.
+  for (const double mindp : {1.0e-6, 0.0}) {
+    SCOPED_TRACE(mindp);
+    prepare(vertical_column_model(4, 0.5));
+    GLOR.GRAVZ = 9.81;
+    GLOR.MINDP = mindp;
+    solve();
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      const double zi = 0.5 * (gar_fluidnodecoordsz(k) + gar_fluidnodecoordsz(k + 1));
+      const double head =
+          9.81 * (rho(k) * (gar_fluidnodecoordsz(k) - zi) - rho(k + 1) * (gar_fluidnodecoordsz(k + 1) - zi));
+      EXPECT_NEAR(gar_fluidnodepressures(k + 1) - gar_fluidnodepressures(k), head, 0.05) << k;
+      EXPECT_NEAR(gar_fluidnodepressures(k + 1) - gar_fluidnodepressures(k), -9.81 * 998.0 * 0.5, 5.0);
+      EXPECT_NEAR(gar_massflowlinkflowrates(k), 0.0, 1e-12);  // at rest but for round-off
+    }
   }
 }
 

@@ -1,0 +1,228 @@
+#include "fluid/fltntf.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "fluid/explicit_step.hpp"
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/humid_air.hpp"
+#include "fluid/hydraulics.hpp"
+#include "fluid/implicit_step.hpp"
+#include "fluid/link_services.hpp"
+#include "fluid/node_properties.hpp"
+#include "fluid/solution_space.hpp"
+#include "fluid/solution_start.hpp"
+#include "fluid/stability.hpp"
+#include "fluid/step_sums.hpp"
+#include "fluid/time_lag.hpp"
+#include "fluid/volume_update.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "thermal/node_services.hpp"
+#include "thermal/solution_frame.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr NumberedText kFltntfLiteral[] = {
+    {3,
+     "FLTNTF: Control constant NLOOP not specified@See User Manual description of FLTNTF for a list of control "
+     "connstants"},
+    {4,
+     "FLTNTF: Control constant RELXCA not specified@See User Manual description of FLTNTF for a list of control "
+     "connstants"},
+};
+constexpr SolutionTexts kFltntfTexts = fluid_solution_texts("FLTNTF", kFltntfLiteral);
+
+// What the driver carves for the loop.
+struct ExplicitSpace {
+  FluidProfileSpace profile;
+  Vec<double> vapour, condensation;                // the driver's two lists
+  Vec<double> rates, density, viscosity, quality;  // fluid lists
+  Vec<double> history;                             // time lag (TIMELA "YES")
+  Vec<double> w0, w;                               // vapour mass fractions (humid air)
+  Vec<double> thermal_ref, thermal_step, fluid_ref, fluid_step;
+  HydraulicWork hydraulics;  // with fluid nodes and links
+  StepKeep keep;
+};
+
+class ExplicitFluidCore {
+ public:
+  ExplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times, ExplicitSpace& space)
+      : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {}
+
+  void stability() {
+    const StabilityWork work{sums_.thermal(), sums_.fluid(), links_ ? &space_.hydraulics : nullptr};
+    FFCSGM(work);
+  }
+
+  void FLTFIT();
+
+ private:
+  HumidTerms humid() const { return {space_.vapour, space_.condensation.tail(1, shape_.nt)}; }
+  void enthalpies() { fluid_enthalpies(space_.quality); }
+  void variables() {
+    STSOLT(" ");
+    sums_.variables1();
+  }
+
+  FluidSolutionShape shape_;
+  StepTimes& times_;
+  ExplicitSpace& space_;
+  bool links_;
+  FluidStepSums sums_;
+};
+
+void ExplicitFluidCore::FLTFIT() {
+  const std::int32_t nt = shape_.nt, nf = shape_.nf;
+  std::fill(space_.vapour.begin(), space_.vapour.end(), 0.0);
+  std::fill(space_.condensation.begin(), space_.condensation.end(), 0.0);
+  std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
+  const HumidTerms terms = humid();
+  if (shape_.humid) {
+    HUMRSP(1);
+    SFMCON(1, terms);
+    if (nt >= 1) CNDNSE(1.0, terms);
+  }
+  GLOR.DTIMEI = std::fmin(0.95 * GLOR.CSGMIN, GLOR.RLCOUR * GLOR.DTCOUR);
+  GLOR.DTIMEU = nominal_step();
+  model_blocks().OUTPUT();
+  times_.nominal_output = GLOR.TIMEO;
+  next_output_after(times_, GLOR.TIMEN);
+  propose_step_end(times_);
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+
+  const ExplicitLists lists{space_.thermal_step.tail(1, nt), space_.thermal_ref.tail(1, nt),
+                            space_.fluid_step.tail(1, nf),   space_.fluid_ref.tail(1, nf),
+                            space_.rates.tail(1, nf),        shape_.humid ? terms.heat : Vec<double>()};
+  const ImplicitStepLists accept{space_.thermal_ref.tail(1, nt),
+                                 {},
+                                 space_.thermal_step.tail(1, nt),
+                                 space_.fluid_ref.tail(1, nf),
+                                 {},
+                                 space_.fluid_step.tail(1, nf),
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 nullptr};
+  LagClock clock;
+  const bool lag_on = shape_.history > 1 && nf >= 1;
+  const ExplicitLag lag{LagHistory(space_.history, shape_.history, nf), lag_on ? &clock : nullptr};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
+  FluidStepCounts counts;
+  while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND) {
+    GLOI.SUMTHL = 0;
+    GLOI.SUMFLL = 0;
+    enthalpies();
+    variables();
+    space_.keep.keep(terms, clock);
+    FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+    if (links_) {
+      const HydraulicOutcome h = step_hydraulics(space_.hydraulics, shape_.humid, terms, space_.rates);
+      GLOI.SUMFLL += h.passes;
+      outcome.hydraulics_ran = true;
+      outcome.hydraulics_converged = h.converged != 0;
+      enthalpies();
+      variables();
+      SGMCAL();
+      GLOR.DTCOUR = SRLMAX();
+      SGCOUR(gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_massflowlinkcondnodepairs.vec(),
+             gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), gar_massflowlinkflowrates.vec(), shape_.nl,
+             gar_fluidnodetemps.vec(), GLOR.DTCOUR, gar_fluidnodevapourqualities.vec());
+    }
+    const StepOutcome r = FLTNEX(sums_, lists, lag);
+    GLOI.SUMTHL += r.passes;
+    if (shape_.humid) {
+      // The vapour balance reads the densities the hydraulic solution left.
+      if (!links_)
+        for (std::int32_t k = 1; k <= nf; ++k)
+          space_.density(k) = XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodevapourqualities(k),
+                                   fluid_type_of(k), fluid_node_index(k));
+      vapour.dt = GLOR.DTIMEU;
+      HMDNTF(vapour, terms);
+      humid_qualities_from_ratios();
+    }
+    if (!FSTIME(r.max_dt, outcome, times_, counts, accept)) space_.keep.restore(terms, clock);
+  }
+  report_limit_warnings({"FLTNTF", "FLTFIT", kFluidWarningWidth}, counts.steps, counts.limits);
+}
+
+// A stepped fluid node of zero volume: the explicit step divides by its mass.
+void refuse_massless_nodes(std::int32_t number) {
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    const char s = gar_fluidnodestatuses(k)[0];
+    if (s != 'F' && s != 'J' && s != 'Q' && s != 'S') continue;
+    if (gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k) != 0.0) continue;
+    node_fatal_message("FLTNTF: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S:",
+                       fluid_node_index(k), number, "FLTNTF", 255);
+  }
+}
+
+}  // namespace
+
+void FLTNTF() {
+  SolutionFrame frame(kFltntfTexts);
+  start_fluid_counters();
+  const FluidSolutionShape shape = fluid_solution_shape();
+  frame.check_times(1);
+  frame.check_outint(2);
+  frame.check_required({{CcId::NLOOP, 3}});
+  if (shape.thermal_nodes) frame.check_required({{CcId::RELXCA, 4}});
+  if (shape.fluid_nodes) frame.check_required({{CcId::RELXMA, 5}, {CcId::FRLXCA, 6}});
+  frame.collect_events();
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape)), 7);
+  ExplicitSpace s;
+  s.profile = take_profile_space(frame, shape);
+  const std::int64_t nt = shape.nt, nf = shape.nf, nt1 = shape.nt1, nf1 = shape.nf1;
+  const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
+  const std::int64_t words = nf + nt + 4 * nf1 + history + (shape.humid ? 2 * nf : 0) +
+                             hydraulic_real_words(shape, s.profile.length) + 2 * nt1 + 2 * nf1 + 1 +
+                             StepKeep::real_words(shape);
+  frame.test_work_space(SolutionFrame::real_shortfall(words), 8);
+  s.vapour = frame.take_real(nf);
+  s.condensation = frame.take_real(nt);
+  s.rates = frame.take_real(nf1);
+  s.density = frame.take_real(nf1);
+  s.viscosity = frame.take_real(nf1);
+  s.quality = frame.take_real(nf1);
+  s.history = frame.take_real(history);
+  s.w0 = frame.take_real(shape.humid ? nf : 0);
+  s.w = frame.take_real(shape.humid ? nf : 0);
+  if (nf >= 1 && shape.nl >= 1)
+    s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
+  s.thermal_ref = frame.take_real(nt1);
+  s.thermal_step = frame.take_real(nt1);
+  s.fluid_ref = frame.take_real(nf1);
+  s.fluid_step = frame.take_real(nf1 + 1);
+  s.keep.take(frame, shape);
+  check_step_constants(frame, shape, 9, {CcId::RLCOUR});
+  frame.refuse_not_positive({{CcId::OUTINT, 22}, {CcId::DTMAX, 23}, {CcId::DTMIN, 24}});
+  if (frame.skipped()) return;
+  refuse_fluid_node_geometry("FLTNTF", 25);
+  refuse_groups_without_fixed_pressure("FLTNTF", 26);
+  refuse_massless_nodes(27);
+  GLOR.TIMEN = GLOR.TIMEO;
+  GLOR.TIMEM = GLOR.TIMEO;
+  GLOR.DTCOUR = SRLMAX();
+  single_phase_start_services(shape);
+  {
+    ExplicitFluidCore core(shape, frame.times(), s);
+    core.stability();
+    core.FLTFIT();
+  }
+  SolutionFrame::finish_times();
+}
+
+}  // namespace tna

@@ -1,0 +1,219 @@
+#include "fluid/humid_air.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+bool humid_node(std::int32_t k) { return fluid_type_of(k) == kFluidHumidAir; }
+
+void node_warning(std::string_view head, std::int32_t k, int number, std::string_view reporter) {
+  std::string text = text_padded(head, 255);
+  MESBLD(fluid_node_index(k), text);
+  SETERX(text, 2, number, reporter);
+}
+
+}  // namespace
+
+void HUMFSP(std::int32_t mode, Vec<double> w) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (mode == 0) {
+      const double x = gar_fluidnodespechumidities(k);
+      w(k) = x / (x + 1.0);
+    } else if (w(k) <= 0.0) {
+      gar_fluidnodespechumidities(k) = 0.0;
+    } else if (w(k) > 1.0 || SMINRL(1.0 - w(k))) {
+      gar_fluidnodespechumidities(k) = kAllVapour;
+    } else {
+      gar_fluidnodespechumidities(k) = w(k) / (1.0 - w(k));
+    }
+  }
+}
+
+void HUMRSP(std::int32_t mode) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  const double pabs = GLOR.PABS;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (!humid_node(k)) continue;
+    const double ps = XPRESS(gar_fluidnodetemps(k), kFluidWater, fluid_node_index(k)) + pabs;
+    const double p = gar_fluidnodepressures(k) + pabs;
+    if (mode == 0) {
+      const double x = gar_fluidnodespechumidities(k);
+      gar_fluidnoderelhumidities(k) = p * x / (ps * (x + kVapourRatio));
+      continue;
+    }
+    const double pv = ps * gar_fluidnoderelhumidities(k);
+    const double x = kVapourRatio * pv / (p - pv);
+    // A vapour pressure at or above the total pressure has no finite ratio.
+    if (p - pv > 0.0 && x <= kAllVapour) {
+      gar_fluidnodespechumidities(k) = x;
+    } else {
+      gar_fluidnodespechumidities(k) = kAllVapour;
+      node_warning("Vapour pressure reaches the total pressure@Specific humidity set to 1.0E15@", k, 1, "HUMRSP");
+    }
+  }
+}
+
+void SFMCON(std::int32_t mode, const HumidTerms& terms) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (!humid_node(k)) continue;
+    const double removed = terms.rate(k) + gar_fluidnodewatervapoursinkrates(k);
+    if (mode == 1 || mode == 2) gar_fluidnodevapourqualities(k) = gar_fluidnodespechumidities(k);
+    if (mode == 2) gar_fluidnodemassflowsources(k) = gar_fluidnodemassflowsources(k) - removed;
+    if (mode == 3) gar_fluidnodemassflowsources(k) = gar_fluidnodemassflowsources(k) + removed;
+  }
+}
+
+void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  const FluidStoreView store;
+  const Vec<double> w0 = step.w0, w = step.w;
+  LoopGuard guard("WVMCON");
+  for (std::int32_t i = 1; i <= nf; ++i) {
+    const char s = gar_fluidnodestatuses(i)[0];
+    if (s == 'R') {
+      w(i) = implicit ? (w0(i) + w(i)) / 2.0 : w0(i);
+      continue;
+    }
+    double g = 0.0, in = 0.0;
+    for (const PcsEntry e : store.links(i)) {
+      guard.tick();
+      const std::int32_t l = e.conductor;
+      if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+      const double flow = gar_massflowlinkflowrates(l);
+      const std::int64_t at = 2 * static_cast<std::int64_t>(l);
+      const bool out = (gar_massflowlinkcondnodepairs(at - 1) == i && flow >= 0.0) ||
+                       (gar_massflowlinkcondnodepairs(at) == i && flow < 0.0);
+      const double m = std::fabs(flow);
+      if (out) {
+        if (s != 'J') g += m;
+      } else {
+        const std::int32_t j = e.neighbour;
+        const double wj = implicit ? (w0(j) + w(j)) / 2.0 : w0(j);
+        in += wj * m;
+        if (s == 'J') g += m;
+      }
+    }
+    const double ms = gar_fluidnodemassflowsources(i);
+    const double xs = gar_fluidnodemasssourcespechumidities(i);
+    if (s != 'J') {
+      if (ms > 0.0) {
+        in += xs * ms / (xs + 1.0);
+      } else {
+        g += std::fabs(ms);
+      }
+      in = in - terms.rate(i) - gar_fluidnodewatervapoursinkrates(i);
+    } else if (ms > 0.0) {
+      in += xs * ms / (xs + 1.0);
+      g -= ms;
+    }
+    const double mass = step.rho(i) * gar_fluidnodevolumes(i);
+    const double mass0 = mass - step.rho(i) * step.vdt(i) * step.dt;
+    if (implicit) {
+      const double den = mass + 0.5 * g * step.dt;
+      if (!SMINRL(den)) w(i) = (mass0 * w0(i) + (in - 0.5 * g * w0(i)) * step.dt) / den;
+    } else if (!SMINRL(mass)) {
+      w(i) = (step.dt * (in - g * w0(i)) + mass0 * w0(i)) / mass;
+    } else if (!SMINRL(g)) {
+      w(i) = in / g;  // no mass to store vapour: what flows in flows out
+    }
+  }
+}
+
+void CNDNSE(double d, const HumidTerms& terms) {
+  const std::int32_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
+  for (std::int32_t j = 1; j <= nt; ++j) terms.heat(j) = 0.0;
+  const double pabs = GLOR.PABS;
+  const double relax = d * d;
+  const FluidStoreView store;
+  LoopGuard guard("CNDNSE");
+  for (std::int32_t i = 1; i <= nf; ++i) {
+    double sum = 0.0;
+    if (humid_node(i)) {
+      const std::int32_t node = fluid_node_index(i);
+      const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodespechumidities(i);
+      const double pv = (p + pabs) * x / (x + kVapourRatio) - pabs;
+      const double dew = XTEMPS(pv, kFluidWater, node);
+      for (const PcsEntry e : store.section(i, kSectionLinear)) {
+        guard.tick();
+        const std::int32_t j = e.neighbour;
+        if (j < 1 || j > nt || gar_thermalnodestatuses(j)[0] == 'X') continue;
+        if (!(dew > gar_thermalnodetemps(j))) continue;
+        const double cp = XCP(p, t, x, kFluidHumidAir, node);
+        const double gl = gar_linearconds(std::abs(e.conductor));
+        const double rate = gl / ((p + pabs) * cp) * (pv - XPRESS(gar_thermalnodetemps(j), kFluidWater, node));
+        const double latent = XENTHS(pv, t, 1.0, kFluidWater, node) - XENTHS(pv, t, 0.0, kFluidWater, node);
+        terms.heat(j) = terms.heat(j) + latent * rate;
+        sum += rate;
+      }
+    }
+    terms.rate(i) = terms.rate(i) * (1.0 - relax) + sum * relax;
+  }
+}
+
+namespace {
+
+// x and phi from the balance's fractions, then the condensation.
+void humidity_from_fractions(const VapourStep& step, const HumidTerms& terms, double d) {
+  HUMFSP(1, step.w);
+  HUMRSP(0);
+  if (FLAGS.NumThermalNodes > 0) CNDNSE(d, terms);
+}
+
+}  // namespace
+
+void HMDIPT(const VapourStep& step, const HumidTerms& terms) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  HUMFSP(0, step.w0);
+  for (std::int32_t k = 1; k <= nf; ++k) step.w(k) = step.w0(k);
+  STSOLT("HUMID");
+  double previous = 0.0;
+  for (std::int32_t pass = 1;; ++pass) {
+    model_blocks().V10001();
+    WVMCON(true, step, terms);
+    humidity_from_fractions(step, terms, GLOR.DAMPM);
+    double s = 0.0;
+    for (std::int32_t k = 1; k <= nf; ++k) s += step.w(k);
+    if (SMINRL(s) || std::fabs((s - previous) / s) <= 1.0e-5) return;
+    if (pass >= GLOI.NLOOPT) {
+      SETERX(text_padded("HMDIPT: Humidity iteration not converged within NLOOPT passes@Step continued@", 255), 2, 1,
+             "HMDIPT");
+      return;
+    }
+    previous = s;
+  }
+}
+
+void HMDNTF(const VapourStep& step, const HumidTerms& terms) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  HUMFSP(0, step.w0);
+  for (std::int32_t k = 1; k <= nf; ++k) step.w(k) = step.w0(k);
+  STSOLT("HUMID");
+  model_blocks().V10001();
+  WVMCON(false, step, terms);
+  humidity_from_fractions(step, terms, 1.0);
+}
+
+void humid_qualities_from_ratios() {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (humid_node(k)) gar_fluidnodevapourqualities(k) = gar_fluidnodespechumidities(k);
+}
+
+}  // namespace tna

@@ -1,0 +1,92 @@
+// Humid air in the single-phase fluid solutions: fluid nodes of type "AIRW"
+// carry water vapour along the mass-flow links, and vapour condenses on the
+// walls (thermal nodes joined by linear conductors) that are colder than its
+// dew point.
+//
+//   x    humidity ratio, kg vapour per kg dry air (gar_fluidnodespechumidities)
+//   w    vapour mass fraction x / (1 + x), the quantity the balance transports
+//   phi  relative humidity (gar_fluidnoderelhumidities)
+//
+// x and phi meet through the vapour partial pressure pv: x = 0.6221 pv /
+// (P' - pv), pv = phi ps(T)', with P' and ps' absolute pressures. An "AIRW"
+// node's vapour quality carries x so that the property routines receive it.
+//
+// The condensation rate of a fluid node (kg/s) and the condensation heat of a
+// thermal node (W) live in the solution's lists (HumidTerms). The heat is a
+// term of its own in the thermal nodes' balances: the kernels add it to the
+// heat sources they sum, never to the model's heat-source arrays (the model's
+// variables block rewrites those). Before the hydraulic solution of a step the
+// mass sources lose the condensed and sunk vapour (SFMCON 2) and get it back
+// after it (SFMCON 3).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// The ratio of the molar masses of water and air.
+inline constexpr double kVapourRatio = 0.6221;
+// The humidity ratio that stands for "all vapour".
+inline constexpr double kAllVapour = 1.0e15;
+
+// The solution's lists of the humid-air routines.
+struct HumidTerms {
+  Vec<double> rate;  // condensation rate per fluid node (kg/s)
+  Vec<double> heat;  // condensation heat per thermal node (W); empty without thermal nodes
+};
+
+// What the vapour balance reads of the step besides the model's arrays.
+struct VapourStep {
+  Vec<double> w0;   // vapour mass fractions at the step start
+  Vec<double> w;    // the balance's iterate (in), the new fractions (out)
+  Vec<double> rho;  // densities of the fluid nodes
+  Vec<double> vdt;  // volume change rates of the step (m3/s)
+  double dt = 0.0;
+};
+
+// Mode 0: w := x / (x + 1) for every fluid node. Other modes: x := w / (1 - w);
+// 0 for w <= 0, 1.0E15 for w > 1 or |1 - w| < 1.0E-37.
+void HUMFSP(std::int32_t mode, Vec<double> w);
+
+// For every "AIRW" node, with ps the saturation pressure of water at its
+// temperature: mode 0 phi from x, other modes x from phi. Where the vapour
+// pressure reaches the total pressure (no finite x), x := 1.0E15 with a
+// warning naming the node (number 1).
+void HUMRSP(std::int32_t mode);
+
+// For every "AIRW" node: 1 quality := x; 2 quality := x and the mass source
+// loses the condensation and vapour-sink rates; 3 the mass source gets them
+// back.
+void SFMCON(std::int32_t mode, const HumidTerms& terms);
+
+// The vapour mass balance of every fluid node over the step (implicit: half
+// old, half new; explicit: old values), with the links of activity "A", the
+// mass source, the condensation and the vapour sink; new fractions into
+// step.w. A node without mass (and, implicit, without throughput) keeps its
+// fraction where its balance has no finite value.
+void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
+
+// Condensation on the walls of every "AIRW" node: for each linear conductor
+// GL of the node's store (whatever its activity letter; walls of status "X"
+// passed over) to a wall below the dew point, rate = GL / (P' cp) (pv -
+// ps(T wall)) and the wall's heat += (hg - hf) rate. The node's condensation
+// rate relaxes towards the sum: rate := rate (1 - d^2) + sum d^2 (every fluid
+// node; the sum is 0 for those that are not "AIRW"). The heats are set anew.
+void CNDNSE(double d, const HumidTerms& terms);
+
+// The humidity iteration of the implicit solutions: w0 from x, then passes of
+// V10001, WVMCON (implicit), x and phi from w and, with thermal nodes,
+// CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 (or are 0). At
+// NLOOPT passes it stops with a warning (number 1). Solution tag "HUMID".
+void HMDIPT(const VapourStep& step, const HumidTerms& terms);
+
+// One explicit humidity pass of the explicit solution: w0 from x, V10001,
+// WVMCON (explicit), x and phi from w, CNDNSE (1) with thermal nodes.
+void HMDNTF(const VapourStep& step, const HumidTerms& terms);
+
+// Every "AIRW" node's vapour quality := its humidity ratio.
+void humid_qualities_from_ratios();
+
+}  // namespace tna

@@ -1,0 +1,257 @@
+// Humid air against published psychrometric data (saturation humidity
+// ratios, dew point, latent heat of water) and against the vapour mass
+// balance of a duct with a cold wall written out by hand.
+#include "fluid/humid_air.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fluid/solution_space.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+
+namespace tna::testing {
+namespace {
+
+// The duct J - F - F - J (fluid nodes 1..4) at 20 degrees, walls 101 (of node
+// 2) and 102 (of node 3), linear conductors 8 W/K.
+class HumidAir : public FluidFixture {
+ protected:
+  void SetUp() override {
+    FluidFixture::SetUp();
+    load_fluid(humid_duct_model(2, 25.0, 8.0));
+    recorder.install();
+    const auto nf = static_cast<std::size_t>(FLAGS.NumFluidNodes);
+    rate.assign(nf, 0.0);
+    heat.assign(static_cast<std::size_t>(FLAGS.NumThermalNodes), 0.0);
+    w0.assign(nf, 0.0);
+    w.assign(nf, 0.0);
+    rho.assign(nf, 0.0);
+    vdt.assign(nf, 0.0);
+    terms = {Vec<double>(rate.data(), FLAGS.NumFluidNodes), Vec<double>(heat.data(), FLAGS.NumThermalNodes)};
+  }
+  VapourStep step(double dt) {
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+      rho[static_cast<std::size_t>(k - 1)] =
+          XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodespechumidities(k), FTYPEI("AIRW"), 0);
+    const std::int32_t nf = FLAGS.NumFluidNodes;
+    return {Vec<double>(w0.data(), nf), Vec<double>(w.data(), nf), Vec<double>(rho.data(), nf),
+            Vec<double>(vdt.data(), nf), dt};
+  }
+  void set_humidity(double phi) {
+    set_duct_relative_humidity(phi);
+    HUMRSP(1);
+    SFMCON(1, terms);
+  }
+  BlockRecorder recorder;
+  std::vector<double> rate, heat, w0, w, rho, vdt;
+  HumidTerms terms;
+};
+
+TEST_F(HumidAir, SaturationHumidityRatiosMatchPublishedValuesAndPhiReturns) {
+  // Saturation humidity ratios at 1 atm (published psychrometric tables,
+  // which include the enhancement factor: agreement within 1%).
+  struct Case {
+    double t, ws;
+  };
+  for (const Case c : {Case{10.0, 0.007661}, Case{20.0, 0.014758}, Case{30.0, 0.027329}}) {
+    SCOPED_TRACE(c.t);
+    gar_fluidnodetemps(2) = c.t;
+    gar_fluidnoderelhumidities(2) = 1.0;
+    HUMRSP(1);
+    EXPECT_NEAR(gar_fluidnodespechumidities(2), c.ws, 0.01 * c.ws);
+    // phi -> x -> phi returns phi.
+    for (const double phi : {0.1, 0.5, 0.95}) {
+      gar_fluidnoderelhumidities(2) = phi;
+      HUMRSP(1);
+      gar_fluidnoderelhumidities(2) = -1.0;
+      HUMRSP(0);
+      EXPECT_NEAR(gar_fluidnoderelhumidities(2), phi, 1e-12);
+    }
+  }
+  // 20 degrees, 50%: 7.26 g/kg on the psychrometric chart.
+  set_humidity(0.5);
+  EXPECT_NEAR(gar_fluidnodespechumidities(3), 0.00726, 0.00004);
+  EXPECT_EQ(gar_fluidnodevapourqualities(3), gar_fluidnodespechumidities(3));
+}
+
+TEST_F(HumidAir, AVapourPressureAtTheTotalPressureLimitsTheRatioWithAWarning) {
+  // Saturated air at 120 degrees and 1 atm: pv (199 kPa) exceeds P.
+  gar_fluidnodetemps(2) = 120.0;
+  gar_fluidnoderelhumidities(2) = 1.0;
+  HUMRSP(1);
+  EXPECT_EQ(gar_fluidnodespechumidities(2), kAllVapour);
+  std::string text = text_padded("Vapour pressure reaches the total pressure@Specific humidity set to 1.0E15@", 255);
+  MESBLD(fluid_index(2), text);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, text, 2, 1, "HUMRSP"))) << printed();
+}
+
+TEST_F(HumidAir, MassFractionsAndRatiosConvertBothWaysWithTheirLimits) {
+  struct Case {
+    double w, x;
+  };
+  for (const Case c : {Case{0.0, 0.0}, Case{-0.2, 0.0}, Case{0.5, 1.0}, Case{0.2, 0.25}, Case{1.0, kAllVapour},
+                       Case{1.5, kAllVapour}}) {
+    w[1] = c.w;
+    HUMFSP(1, Vec<double>(w.data(), 4));
+    EXPECT_DOUBLE_EQ(gar_fluidnodespechumidities(2), c.x) << c.w;
+  }
+  gar_fluidnodespechumidities(2) = 0.25;
+  HUMFSP(0, Vec<double>(w.data(), 4));
+  EXPECT_DOUBLE_EQ(w[1], 0.2);
+}
+
+TEST_F(HumidAir, ACondensingWallTakesTheLatentHeatOfTheRateBelowTheDewPoint) {
+  // 20 degrees, 50%: dew point 9.3 degrees (published). Wall 101 at 9.0 is
+  // below it, wall 102 at 9.6 above it.
+  set_humidity(0.5);
+  gar_thermalnodetemps(1) = 9.0;
+  gar_thermalnodetemps(2) = 9.6;
+  const double x = gar_fluidnodespechumidities(2);
+  const double pv = kAtmosphere * x / (x + kVapourRatio);
+  EXPECT_NEAR(pv, 0.5 * 2339.3, 2.0);  // half the published saturation pressure at 20 degrees
+  CNDNSE(1.0, terms);
+  EXPECT_EQ(heat[1], 0.0);
+  EXPECT_EQ(rate[2], 0.0);
+  // rate = GL / (P cp) (pv - ps(9.0)), ps(9.0) = 1148 Pa, cp of the moist
+  // air about 1012 J/(kg K); the wall gets hfg (2479 kJ/kg at 9.3 degrees).
+  const double expected_rate = 8.0 / (kAtmosphere * 1012.0) * (pv - 1148.1);
+  EXPECT_NEAR(rate[1], expected_rate, 0.03 * expected_rate);
+  EXPECT_NEAR(heat[0], 2478.9e3 * rate[1], 0.005 * 2478.9e3 * rate[1]);
+
+  // Activity letters are not consulted; "X" walls are passed over.
+  gar_linearcondacts(1)[0] = 'I';
+  std::vector<double> again = rate;
+  CNDNSE(1.0, terms);
+  EXPECT_DOUBLE_EQ(rate[1], again[1]);
+  gar_thermalnodestatuses(1)[0] = 'X';
+  CNDNSE(1.0, terms);
+  EXPECT_EQ(heat[0], 0.0);
+  EXPECT_EQ(rate[1], 0.0);
+}
+
+TEST_F(HumidAir, TheCondensationRateRelaxesByTheSquareOfTheFactor) {
+  set_humidity(0.5);
+  gar_thermalnodetemps(1) = 5.0;
+  CNDNSE(1.0, terms);
+  const double full = rate[1];
+  ASSERT_GT(full, 0.0);
+  // A node that is not humid air keeps phi, gets no condensation and its
+  // rate decays by 1 - d^2.
+  text_assign(gar_fluidnodefluidtypes(2), "AIR");
+  gar_fluidnoderelhumidities(2) = 0.5;
+  rate[1] = 2.0;
+  rate[0] = 4.0;
+  CNDNSE(0.5, terms);
+  EXPECT_DOUBLE_EQ(rate[1], 1.5);
+  EXPECT_DOUBLE_EQ(rate[0], 3.0);
+  EXPECT_EQ(heat[0], 0.0);
+  HUMRSP(0);
+  EXPECT_EQ(gar_fluidnoderelhumidities(2), 0.5);
+  // d = 0 never changes the rate.
+  text_assign(gar_fluidnodefluidtypes(2), "AIRW");
+  CNDNSE(0.0, terms);
+  EXPECT_DOUBLE_EQ(rate[1], 1.5);
+  EXPECT_GT(heat[0], 0.0);
+}
+
+TEST_F(HumidAir, WithoutCondensationTheDuctCarriesTheHumidityUnchanged) {
+  set_humidity(0.5);
+  const double x = gar_fluidnodespechumidities(1);
+  for (const bool implicit : {false, true}) {
+    VapourStep s = step(0.05);
+    HUMFSP(0, s.w0);
+    for (std::int32_t k = 1; k <= 4; ++k) s.w(k) = s.w0(k);
+    WVMCON(implicit, s, terms);
+    HUMFSP(1, s.w);
+    for (std::int32_t k = 1; k <= 4; ++k) EXPECT_NEAR(gar_fluidnodespechumidities(k), x, 1e-15 * x) << k;
+  }
+}
+
+TEST_F(HumidAir, TheVapourBalanceOfANodeClosesWithInflowOutflowAndCondensation) {
+  // Inlet air wetter than the duct; wall 101 cold.
+  set_humidity(0.5);
+  gar_fluidnodespechumidities(1) = 0.009;
+  gar_thermalnodetemps(1) = 5.0;
+  CNDNSE(1.0, terms);
+  const double dt = 0.05, m = 0.01;
+  // Explicit: M (w - w0) = dt (w0(1) m - rate - m w0(2)).
+  VapourStep s = step(dt);
+  HUMFSP(0, s.w0);
+  WVMCON(false, s, terms);
+  const double mass = rho[1] * gar_fluidnodevolumes(2);
+  EXPECT_NEAR(mass * (w[1] - w0[1]), dt * (w0[0] * m - rate[1] - m * w0[1]), 1e-15);
+  // The inlet J node keeps its fraction; the outlet J node (no outflow
+  // counted) takes in what node 3 carries.
+  EXPECT_DOUBLE_EQ(w[0], w0[0]);
+
+  // Implicit, iterated with the condensation over a step shorter than the
+  // transit time: at the end the balance holds with the averages of old and
+  // new fractions, to the iteration's tolerance.
+  GLOR.DAMPM = 1.0;
+  GLOI.NLOOPT = 50;
+  s = step(1.0e-3);
+  HMDIPT(s, terms);
+  EXPECT_EQ(printed().find("HMDIPT"), std::string::npos);
+  for (std::int32_t k : {2, 3}) {
+    const auto j = static_cast<std::size_t>(k - 1);
+    const double mk = rho[j] * gar_fluidnodevolumes(k);
+    const double in = m * (w0[j - 1] + w[j - 1]) / 2.0 - rate[j];
+    EXPECT_NEAR(mk * (w[j] - w0[j]), s.dt * (in - m * (w0[j] + w[j]) / 2.0), 1e-4 * mk * w0[j]) << k;
+  }
+  EXPECT_EQ(gcc_getsoltyp().str(), "HUMID  ");
+  EXPECT_GT(recorder.count('1'), 1);
+  // x and phi follow the new fractions.
+  EXPECT_NEAR(gar_fluidnodespechumidities(2), w[1] / (1.0 - w[1]), 1e-15);
+}
+
+TEST_F(HumidAir, TheHumidityIterationStopsAtNloopt) {
+  set_humidity(0.5);
+  gar_thermalnodetemps(1) = 5.0;
+  GLOI.NLOOPT = 1;
+  GLOR.DAMPM = 1.0;
+  HMDIPT(step(0.05), terms);
+  EXPECT_EQ(recorder.count('1'), 1);
+  EXPECT_TRUE(has_frame(
+      printed(),
+      expected_frame(FrameKind::Seterx,
+                     text_padded("HMDIPT: Humidity iteration not converged within NLOOPT passes@Step continued@", 255),
+                     2, 1, "HMDIPT")))
+      << printed();
+}
+
+// What a rejected step puts back: geometry, humidity ratios, relative
+// humidities, qualities, condensation rates and the time-lag clock.
+TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
+  constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
+  SolutionFrame frame(kTexts);
+  const FluidSolutionShape shape = fluid_solution_shape();
+  StepKeep keep;
+  keep.take(frame, shape);
+  set_humidity(0.5);
+  rate = {1.0, 2.0, 3.0, 4.0};
+  LagClock clock{7, 3.5};
+  std::vector<std::vector<double>> before;
+  const auto arrays = [] {
+    return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),        gar_fluidnodehydraulicdiameters.vec(),
+                                    gar_fluidnodelengths.vec(),        gar_fluidnodeflowareas.vec(),
+                                    gar_fluidnodespechumidities.vec(), gar_fluidnoderelhumidities.vec(),
+                                    gar_fluidnodevapourqualities.vec()};
+  };
+  for (const Vec<double> a : arrays()) before.emplace_back(a.begin(), a.begin() + 4);
+  keep.keep(terms, clock);
+  for (const Vec<double> a : arrays())
+    for (std::int32_t k = 1; k <= 4; ++k) a(k) = -1.0;
+  rate = {0.0, 0.0, 0.0, 0.0};
+  clock = {8, 3.75};
+  keep.restore(terms, clock);
+  std::size_t n = 0;
+  for (const Vec<double> a : arrays()) EXPECT_EQ(std::vector<double>(a.begin(), a.begin() + 4), before[n++]) << n;
+  EXPECT_EQ(rate, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+  EXPECT_EQ(clock.counte, 7);
+  EXPECT_EQ(clock.e, 3.5);
+}
+}  // namespace
+}  // namespace tna::testing

@@ -1,0 +1,301 @@
+// The three single-phase solutions at steady state on the same networks, each
+// against the closed form of its energy balances: a pipe heated node by
+// node, a pipe along cold "B" walls, and the pumped water loop LOOP1; then
+// rejected steps, humid air and the transport time lag in all three.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run_services.hpp"
+#include "fluid/fltmts.hpp"
+#include "fluid/fltntf.hpp"
+#include "fluid/fltnts.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+#include "thermal/solcyc.hpp"
+#include "tools/mdb_writer/description_json.hpp"
+
+namespace tna::testing {
+namespace {
+
+struct Solution {
+  const char* name;
+  void (*run)();
+};
+
+class SinglePhaseSteadyState : public FluidFixture, public ::testing::WithParamInterface<Solution> {
+ protected:
+  static void controls(double timend) { single_phase_controls(timend); }
+  int run() {
+    return run_end_status([] { GetParam().run(); });
+  }
+  // The pipe driven by 300 Pa over its fitting losses.
+  static void drive_pipe() {
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) gar_massflowlinkfittinglosses(k) = 1.0e12;
+  }
+};
+
+TEST_P(SinglePhaseSteadyState, AHeatedPipeWarmsByFqOverMCpPerNode) {
+  load_fluid(pipe_model(4));
+  controls(300.0);
+  drive_pipe();
+  const double fq[] = {0.0, 20.0, 5.0, 40.0, 10.0, 0.0};
+  for (std::int32_t k = 2; k <= 5; ++k) gar_fluidnodeheatsources(k) = fq[k - 1];
+  ASSERT_EQ(run(), -1) << printed();
+  for (std::int32_t k = 2; k <= 6; ++k)
+    EXPECT_NEAR(gar_fluidnodetemps(k), gar_fluidnodetemps(k - 1) + fq[k - 1] / capacity_rate(k - 1), 1e-5) << k;
+  EXPECT_EQ(GLOR.TIMEO, 300.0);
+}
+
+TEST_P(SinglePhaseSteadyState, AlongColdWallsTheExcessFallsByMCpOverMCpPlusG) {
+  load_fluid(wall_chain_model(4, 10.0, 8.0));
+  controls(300.0);
+  drive_pipe();
+  ASSERT_EQ(run(), -1) << printed();
+  for (std::int32_t k = 2; k <= 5; ++k) {
+    const double m_cp = capacity_rate(k - 1);
+    EXPECT_NEAR(gar_fluidnodetemps(k) - 10.0, (gar_fluidnodetemps(k - 1) - 10.0) * m_cp / (m_cp + 8.0), 1e-5) << k;
+  }
+  EXPECT_LT(gar_fluidnodetemps(5), 15.0);
+}
+
+// LOOP1 (tests/e2e/models/loop1.json): a 750 Pa pump drives water around a
+// loop; a 100 W unit (thermal node 1) heats it through a cold plate (fluid
+// nodes 102, 103, 5 W/K each) and a 10 degree wall cools it through a heat
+// exchanger (104-107, 8 W/K each). At steady state the wall takes the unit's
+// 100 W, the cold plate passes it on, and each exchanger node keeps the
+// fraction W / (W + 8) of the excess over the wall, W the flow's capacity
+// rate; the temperatures are those of a closed-form solve with the same
+// water properties.
+TEST_P(SinglePhaseSteadyState, Loop1LosesThroughTheWallWhatItsUnitGives) {
+  std::ifstream in(std::string(TNA_SOURCE_DIR) + "/tests/e2e/models/loop1.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  load_fluid(mdb::parse_description(text.str(), "loop1.json"));
+  controls(6000.0);
+  GLOR.DTIMEI = GLOR.DTMAX = 5.0;
+  GLOR.RELXCA = GLOR.FRLXCA = 1e-6;
+  GLOR.RELXMA = 1e-8;
+  gar_massflowlinkpressuresources(1) = 750.0;
+  ASSERT_EQ(run(), -1) << printed();
+  const auto tf = [](std::int32_t k) { return gar_fluidnodetemps(k - 100); };
+  double to_wall = 0.0;
+  for (std::int32_t k = 104; k <= 107; ++k) to_wall += 8.0 * (tf(k) - 10.0);
+  EXPECT_NEAR(to_wall, 100.0, 0.01);
+  const double unit = gar_thermalnodetemps(1);
+  EXPECT_NEAR(5.0 * (unit - tf(102)) + 5.0 * (unit - tf(103)), 100.0, 0.01);
+  const double w = 100.0 / (tf(103) - tf(101));
+  for (std::int32_t k = 104; k <= 107; ++k) EXPECT_NEAR((tf(k) - 10.0) / (tf(k - 1) - 10.0), w / (w + 8.0), 1e-3) << k;
+  EXPECT_NEAR(unit, 25.52, 0.05);
+  const double expected[] = {14.45, 16.59, 14.76, 13.44, 12.49, 11.80};
+  for (std::int32_t k = 102; k <= 107; ++k) EXPECT_NEAR(tf(k), expected[k - 102], 0.05) << k;
+  for (std::int32_t l = 1; l <= 8; ++l) EXPECT_NEAR(gar_massflowlinkflowrates(l), 5.01e-3, 0.01 * 5.01e-3) << l;
+}
+
+// A step rejected for DTPMAX gives back its volume change: at the end the
+// growing node's volume is V0 + VDT (TIMEND - TIMEO), every accepted step
+// counted once.
+TEST_P(SinglePhaseSteadyState, ARejectedStepGivesBackItsVolumeChange) {
+  load_fluid(pipe_model(2));
+  controls(4.0);
+  drive_pipe();
+  GLOR.DTPMAX = 0.02;
+  gar_fluidnodeheatsources(2) = 400.0;
+  const double v0 = gar_fluidnodevolumes(3), vdt = 1.0e-8;
+  gar_fluidnodevolumechangerates(3) = vdt;
+  std::vector<std::pair<double, double>> attempts;  // (TIMEO, TIMEN) of each V10001
+  ModelBlocks b;
+  b.V10001 = [&] { attempts.emplace_back(GLOR.TIMEO, GLOR.TIMEN); };
+  b.V20001 = [] {};
+  b.OUTPUT = [] {};
+  register_model_blocks(b);
+  ASSERT_EQ(run(), -1) << printed();
+  bool rejected = false;
+  for (std::size_t k = 1; k < attempts.size(); ++k)
+    rejected = rejected || (attempts[k].first == attempts[k - 1].first && attempts[k].second < attempts[k - 1].second);
+  EXPECT_TRUE(rejected);
+  EXPECT_NEAR(gar_fluidnodevolumes(3), v0 + vdt * 4.0, 1e-12 * v0);
+}
+
+// The humid-air duct J1 - F2 - F3 - J4 at 20 degrees and 50%, its walls
+// capacitive and held by a sink: along warm walls (sink at 25 degrees) the
+// humidity arrives unchanged; along cold walls (sink at 0 degrees) the vapour
+// the air loses is what condenses, and each wall's heat balance shows the
+// latent heat of that condensate.
+class HumidDuct : public SinglePhaseSteadyState {
+ protected:
+  void load(double t_sink) {
+    mdb::ModelDescription d = humid_duct_model(2, t_sink, 0.5);
+    for (mdb::ThermalNode& w : d.main.nodes) {
+      w.status = 'D';
+      w.C = 1.0;
+      w.QR = 0.25;
+    }
+    mdb::ThermalNode sink;
+    sink.number = 200;
+    sink.label = "SINK";
+    sink.status = 'B';
+    sink.T = t_sink;
+    d.main.nodes.push_back(sink);
+    d.main.linear.insert(d.main.linear.begin() + 1, cond(101, 200, 2.0));
+    d.main.linear.push_back(cond(102, 200, 2.0));
+    load_fluid(d);
+    controls(5.0);
+    GLOR.DTIMEI = GLOR.DTMAX = 0.02;
+    GLOR.DTMIN = 1e-5;
+    GLOR.PABS = 0.0;
+    gar_fluidnodepressures(1) = kAtmosphere + 300.0;
+    for (std::int32_t k = 1; k <= 3; ++k) gar_massflowlinkfittinglosses(k) = 1.0e9;
+    set_duct_relative_humidity(0.5);
+  }
+};
+
+TEST_P(HumidDuct, AlongWarmWallsTheHumidityArrivesUnchanged) {
+  load(25.0);
+  ASSERT_EQ(run(), -1) << printed();
+  const double x = gar_fluidnodespechumidities(1);
+  EXPECT_NEAR(x, 0.00726, 0.00004);
+  // (The vapour balance keeps each node's air mass over a step, so while the
+  // air warms and its flows differ slightly along the duct x drifts by a
+  // part in 1e7.)
+  for (std::int32_t k = 2; k <= 4; ++k) {
+    EXPECT_NEAR(gar_fluidnodespechumidities(k), x, 1e-6 * x) << k;
+    EXPECT_EQ(gar_fluidnodevapourqualities(k), gar_fluidnodespechumidities(k)) << k;
+  }
+  EXPECT_EQ(gar_thermalnodeheatsourcesother(1), 0.25);
+}
+
+TEST_P(HumidDuct, AlongColdWallsTheVapourLostIsTheCondensateOnTheWalls) {
+  load(0.0);
+  ASSERT_EQ(run(), -1) << printed();
+  const double m = gar_massflowlinkflowrates(3);
+  ASSERT_GT(m, 1e-5);
+  auto w = [](std::int32_t k) {
+    const double x = gar_fluidnodespechumidities(k);
+    return x / (1.0 + x);
+  };
+  EXPECT_LT(gar_fluidnodespechumidities(4), gar_fluidnodespechumidities(1));
+  // Each wall at steady state: sink loss = convection from the air + QR +
+  // the latent heat of its condensate (hfg about 2.49 MJ/kg near 5 degrees).
+  double condensate = 0.0;
+  for (std::int32_t j = 1; j <= 2; ++j) {
+    const double tw = gar_thermalnodetemps(j), tf = gar_fluidnodetemps(j + 1);
+    const double latent = 2.0 * (tw - 0.0) - 0.5 * (tf - tw) - 0.25;
+    condensate += latent / 2.49e6;
+    EXPECT_GT(latent, 0.0) << j;
+    EXPECT_EQ(gar_thermalnodeheatsourcesother(j), 0.25);
+  }
+  // The vapour balance of the duct: m (w in - w out) = the condensate.
+  EXPECT_NEAR(m * (w(1) - w(4)), condensate, 0.02 * condensate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Solutions, HumidDuct,
+                         ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
+                                           Solution{"FLTNTF", FLTNTF}),
+                         [](const ::testing::TestParamInfo<Solution>& i) { return std::string(i.param.name); });
+
+// A chain with TIMELA "YES": the inlet steps from 20 to 21 degrees once every
+// node's history (100 steps of 0.05 s) reaches back a residence time
+// tau = m / W. The explicit form is plug flow: the k-th pipe node passes 20.5
+// degrees k tau after the step, within a step. The implicit form's trapezoid
+// takes half its inflow as it is now and half as it was tau ago: in the limit
+// of small steps m cp dT/dt = W cp ((Tin - T) + (Tlag - T)) / 2: the node
+// approaches 20.5 with the time constant tau until the lagged inflow arrives
+// (20 + (1 - e^-1) / 2 at tau), then 21, passing 20.5 at tau (1 + ln(1 +
+// e^-1)) = 1.313 tau. Without the
+// lag the first pipe node passes it well before tau.
+TEST_P(SinglePhaseSteadyState, WithTheTimeLagAFrontReachesEachNodeOneResidenceTimeLater) {
+  const bool explicit_form = std::string(GetParam().name) == "FLTNTF";
+  load_fluid(pipe_model(3));
+  for (const bool lag : {true, false}) {
+    SCOPED_TRACE(lag);
+    controls(10.5);
+    GLOI.FSTEPS = 1;  // FLTMTS records its history per sub-step
+    text_assign(cc_text(GLOC.TIMELA), lag ? "YES" : "NO");
+    drive_pipe();
+    const double jump = 3.5, dt = 0.05;
+    GLOR.DTIMEI = GLOR.DTMAX = dt;
+    double flow_at_jump = 0.0;
+    std::vector<std::pair<double, double>> node;  // TIMEN and the temperatures of nodes 2 and 3
+    std::vector<double> third;
+    ModelBlocks b;
+    b.V10001 = [&] {
+      if (GLOR.TIMEO >= jump - 1e-9) gar_fluidnodetemps(1) = 21.0;
+      if (GLOR.TIMEO < jump) flow_at_jump = gar_massflowlinkflowrates(2);
+    };
+    b.V20001 = [&] {
+      node.emplace_back(GLOR.TIMEN, gar_fluidnodetemps(2));
+      third.push_back(gar_fluidnodetemps(3));
+    };
+    b.OUTPUT = [] {};
+    register_model_blocks(b);
+    ASSERT_EQ(run(), -1) << printed();
+    const double tau = XRHO(gar_fluidnodepressures(2), 20.5, 0.0, 2, 0) * kPipeArea * kPipeLength / flow_at_jump;
+    ASSERT_LT(tau, jump);
+    ASSERT_LT(2.0 * tau, 10.5 - jump);
+    auto arrival = [&](bool second) {
+      for (std::size_t s = 0; s < node.size(); ++s)
+        if ((second ? third[s] : node[s].second) > 20.5) return node[s].first - jump;
+      return 1e9;
+    };
+    if (!lag) {
+      EXPECT_LT(arrival(false), 0.9 * tau);
+    } else if (explicit_form) {
+      EXPECT_NEAR(arrival(false), tau, 1.01 * dt);
+      EXPECT_NEAR(arrival(true), 2.0 * tau, 1.01 * dt);
+    } else {
+      EXPECT_NEAR(arrival(false), tau * (1.0 + std::log(1.0 + std::exp(-1.0))), 0.03 * tau);
+    }
+    reset_model();
+    load_fluid(pipe_model(3));
+  }
+}
+
+// Under the cyclic analysis each solution runs by name, cycle after cycle,
+// with SOLVER "CYFL1P" kept (never "TRFL1P"); the node pair settles to its common temperature.
+TEST_P(SinglePhaseSteadyState, TheCyclicAnalysisRunsTheSolutionByName) {
+  load_fluid(node_pair_model());
+  register_run_services();
+  controls(200.0);
+  GLOR.DTMAX = GLOR.DTIMEI = 0.5;
+  GLOR.DTMIN = 1e-3;
+  std::vector<std::string> solvers;
+  ModelBlocks b;
+  b.V10001 = [&] { solvers.emplace_back(text_trimmed(gcc_getsolver())); };
+  b.V20001 = [] {};
+  b.OUTPUT = [] {};
+  register_model_blocks(b);
+  const double c1 = node_pair_fluid_capacity(), c2 = 10.0;
+  const double mean = (c1 * 20.0 + c2 * 30.0) / (c1 + c2);
+  ASSERT_EQ(run_end_status([] { SOLCYC(GetParam().name, 1e-3, 1e10, 200.0, 20, " ", "NONE"); }), -1) << printed();
+  EXPECT_NE(std::find(solvers.begin(), solvers.end(), "CYFL1P"), solvers.end());
+  EXPECT_EQ(std::find(solvers.begin(), solvers.end(), "TRFL1P"), solvers.end());
+  EXPECT_NEAR(gar_thermalnodetemps(1), mean, 0.02);
+  EXPECT_NEAR(gar_fluidnodetemps(1), mean, 0.02);
+  reset_all_for_tests();
+}
+
+// A model without fluid nodes: two equal capacities meet half-way.
+TEST_P(SinglePhaseSteadyState, AModelWithoutFluidNodesStepsItsThermalNodes) {
+  load_fluid(thermal_only_model());
+  controls(100.0);
+  gar_thermalnodetemps(1) = 30.0;
+  ASSERT_EQ(run(), -1) << printed();
+  EXPECT_NEAR(gar_thermalnodetemps(1), 25.0, 1e-6);
+  EXPECT_NEAR(gar_thermalnodetemps(2), 25.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
+                         ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
+                                           Solution{"FLTNTF", FLTNTF}),
+                         [](const ::testing::TestParamInfo<Solution>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace tna::testing
