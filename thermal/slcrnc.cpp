@@ -1,10 +1,11 @@
 #include "thermal/slcrnc.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -14,6 +15,7 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "thermal/entry_copy.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
 #include "thermal/solution_seams.hpp"
@@ -40,6 +42,31 @@ inline void raise_to(double& largest, std::int32_t& node, double value, std::int
     largest = value;
     node = i;
   }
+}
+
+// A list of nodes with room for every thermal node.
+struct NodeList {
+  KeptArray<std::int32_t> room;
+  std::size_t count = 0;
+  void clear(std::size_t nodes) {
+    room.take(nodes);
+    count = 0;
+  }
+  void push(std::int32_t i) { room[count++] = i; }
+  std::span<const std::int32_t> nodes() const { return {room.data(), count}; }
+};
+
+// The per-node arrays of the core, kept between calls.
+struct CrankNicolsonArrays {
+  KeptArray<std::int32_t> d_mask;
+  KeptArray<unsigned char> arith;
+  KeptArray<double> q, cube, fourth;
+  NodeList integrated, arithmetic;  // nodes of status "D", not / arithmetic
+};
+
+Kept<CrankNicolsonArrays>& kept_arrays() {
+  static Kept<CrankNicolsonArrays> keep;
+  return keep;
 }
 
 class CrankNicolsonCore {
@@ -87,12 +114,15 @@ class CrankNicolsonCore {
   // Dynamic-core work space.
   Vec<std::int32_t> fluidic_mask_, linear_mask_, radiative_mask_, db_mask_;
   Vec<double> t0_, rate0_, save1_, save2_, entry_copy_, last_corr_, tau_, sweep_save1_, sweep_save2_;
-  // Private arrays.
-  std::vector<std::int32_t> d_mask_;
-  std::vector<unsigned char> arith_;
-  std::vector<double> q_, cube_, fourth_;
-  std::vector<std::int32_t> integrated_, arithmetic_;  // nodes of status "D", not / arithmetic
-  EntryCopy entries_;                                  // the store's entries taking part, with their values
+  // Private arrays, kept between calls.
+  KeptLease<CrankNicolsonArrays> arrays_;
+  std::int32_t* d_mask_;
+  unsigned char* arith_;
+  double *q_, *cube_, *fourth_;
+  NodeList &integrated_, &arithmetic_;
+  // The store's entries taking part, with their values (the kept copy).
+  KeptLease<ThermalStoreKeep> store_;
+  EntryCopy& entries_;
   std::int64_t steps_ = 0;
   LimitRow limits_[3] = {{"RELXCA", 0, 3}, {"DTPMAX", 0, 5}, {"DTROCA", 0, 7}};
   bool handled_change_ = false;
@@ -111,34 +141,43 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
       fluidic_mask_(fluidic_mask),
       linear_mask_(linear_mask),
       radiative_mask_(radiative_mask),
-      db_mask_(db_mask) {
+      db_mask_(db_mask),
+      arrays_(kept_arrays()),
+      integrated_(arrays_->integrated),
+      arithmetic_(arrays_->arithmetic),
+      store_(kept_thermal_store()),
+      entries_(store_->entries) {
   Vec<double>* blocks[9] = {&t0_,        &rate0_, &save1_,       &save2_,      &entry_copy_,
                             &last_corr_, &tau_,   &sweep_save1_, &sweep_save2_};
   for (int k = 0; k < 9; ++k) *blocks[k] = real_blocks.tail(static_cast<std::int64_t>(k) * nt_ + 1, nt_);
+  // Every element is written before it is read: d_mask by SLOGST2, the others
+  // by the step's set-up, arith below.
   const auto n = static_cast<std::size_t>(nt_);
-  d_mask_.assign(n, 0);
-  arith_.assign(n, 0);
-  q_.assign(n, 0.0);
-  cube_.assign(n, 0.0);
-  fourth_.assign(n, 0.0);
-  integrated_.reserve(n);
-  arithmetic_.reserve(n);
+  CrankNicolsonArrays& a = *arrays_;
+  d_mask_ = a.d_mask.take(n);
+  arith_ = a.arith.take(n);
+  std::fill(arith_, arith_ + n, static_cast<unsigned char>(0));  // read by rebuild_lists before the first set-up
+  q_ = a.q.take(n);
+  cube_ = a.cube.take(n);
+  fourth_ = a.fourth.take(n);
+  integrated_.clear(n);
+  arithmetic_.clear(n);
   entries_.build();
 }
 
 void CrankNicolsonCore::rebuild_masks() {
-  Vec<std::int32_t> d_mask(d_mask_.data(), nt_);
+  Vec<std::int32_t> d_mask(d_mask_, nt_);
   SLOGST2(d_mask, fluidic_mask_, linear_mask_, radiative_mask_, db_mask_);
   refresh_entry_masks();
   rebuild_lists();
 }
 
 void CrankNicolsonCore::rebuild_lists() {
-  integrated_.clear();
-  arithmetic_.clear();
+  integrated_.count = 0;
+  arithmetic_.count = 0;
   for (std::int32_t i = 1; i <= nt_; ++i) {
-    if (d_mask_[static_cast<std::size_t>(i - 1)] == 0) continue;
-    (arith_[static_cast<std::size_t>(i - 1)] ? arithmetic_ : integrated_).push_back(i);
+    if (d_mask_[i - 1] == 0) continue;
+    (arith_[i - 1] ? arithmetic_ : integrated_).push(i);
   }
 }
 
@@ -231,13 +270,14 @@ void CrankNicolsonCore::arithmetic_sweeps() {
   const double dampt = GLOR.DAMPT;
   const double dt = GLOR.DTIMEU;
   const std::int32_t nloop = GLOI.NLOOP;
-  for (const std::int32_t i : arithmetic_) {
+  const std::span<const std::int32_t> arithmetic = arithmetic_.nodes();
+  for (const std::int32_t i : arithmetic) {
     last_corr_(i) = 1.0 + relxca;
     entry_copy_(i) = temps_[i - 1];
   }
   for (std::int64_t sweep = 1;; ++sweep) {
     double largest = 0.0;
-    for (const std::int32_t i : arithmetic_) {
+    for (const std::int32_t i : arithmetic) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (!(last_corr_(i) > relxca)) {
         last_corr_(i) = 0.0;
@@ -272,18 +312,18 @@ void CrankNicolsonCore::arithmetic_sweeps() {
       // S9EXTR(4, 1, sweep) over the swept nodes: the others do not move here.
       const std::int64_t r = sweep % 4;
       if (r == 2) {
-        for (const std::int32_t i : arithmetic_) sweep_save1_(i) = temps_[i - 1];
+        for (const std::int32_t i : arithmetic) sweep_save1_(i) = temps_[i - 1];
       } else if (r == 3) {
-        for (const std::int32_t i : arithmetic_) sweep_save2_(i) = temps_[i - 1];
+        for (const std::int32_t i : arithmetic) sweep_save2_(i) = temps_[i - 1];
       } else if (r == 0) {
-        for (const std::int32_t i : arithmetic_) {
+        for (const std::int32_t i : arithmetic) {
           extrapolate_value(temps_[i - 1], sweep_save1_(i), sweep_save2_(i), relxca);
         }
       }
     }
     if (largest <= relxca || sweep >= nloop) break;
   }
-  for (const std::int32_t i : arithmetic_)
+  for (const std::int32_t i : arithmetic)
     raise_to(GLOR.RELXCC, GLOI.NRLXCC, std::fabs(temps_[i - 1] - entry_copy_(i)), i);
 }
 
@@ -308,7 +348,8 @@ void CrankNicolsonCore::iterate() {
     }
     double relxcc = 0.0, dtrocc = 0.0;
     std::int32_t nrlxcc = GLOI.NRLXCC, ndtroc = GLOI.NDTROC, flagged = 0;
-    for (const std::int32_t i : integrated_) update_node(i, abs_sums(i), relxcc, nrlxcc, dtrocc, ndtroc, flagged);
+    for (const std::int32_t i : integrated_.nodes())
+      update_node(i, abs_sums(i), relxcc, nrlxcc, dtrocc, ndtroc, flagged);
     GLOR.RELXCC = relxcc;
     GLOR.DTROCC = dtrocc;
     GLOI.NRLXCC = nrlxcc;
