@@ -61,6 +61,9 @@ struct CrankNicolsonArrays {
   KeptArray<std::int32_t> d_mask;
   KeptArray<unsigned char> arith;
   KeptArray<double> q, cube, fourth;
+  // Sums G and G T at T0 and Q of the step start, for a retried attempt whose
+  // arithmetic nodes change.
+  KeptArray<double> g0, gt0, q0;
   NodeList integrated, arithmetic;  // nodes of status "D", not / arithmetic
 };
 
@@ -85,6 +88,7 @@ class CrankNicolsonCore {
 
   // ---- the step ----
   void step_setup();
+  void redecide_arithmetic();
   void iterate();
   void arithmetic_sweeps();
   double largest_change() const;
@@ -118,7 +122,7 @@ class CrankNicolsonCore {
   KeptLease<CrankNicolsonArrays> arrays_;
   std::int32_t* d_mask_;
   unsigned char* arith_;
-  double *q_, *cube_, *fourth_;
+  double *q_, *cube_, *fourth_, *g0_, *gt0_, *q0_;
   NodeList &integrated_, &arithmetic_;
   // The store's entries taking part, with their values (the kept copy).
   KeptLease<ThermalStoreKeep> store_;
@@ -160,6 +164,9 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
   q_ = a.q.take(n);
   cube_ = a.cube.take(n);
   fourth_ = a.fourth.take(n);
+  g0_ = a.g0.take(n);
+  gt0_ = a.gt0.take(n);
+  q0_ = a.q0.take(n);
   integrated_.clear(n);
   arithmetic_.clear(n);
   entries_.build();
@@ -251,6 +258,9 @@ void CrankNicolsonCore::step_setup() {
     }
     const bool arithmetic = tau <= arith_limit;
     arith_[k] = static_cast<unsigned char>(arithmetic);
+    g0_[k] = g_sum;
+    gt0_[k] = gt_sum;
+    q0_[k] = q_[k];
     rate0_(i) = 0.0;
     if (d_mask_[k] != 0 && !arithmetic) {
       const double c_dt = c / dt;
@@ -262,6 +272,35 @@ void CrankNicolsonCore::step_setup() {
   }
   rebuild_lists();
   arithmetic_sweeps();
+}
+
+// A retried attempt decides the arithmetic nodes again with its step (tau,
+// T0 and Q of the step start stay): a node that stops being arithmetic gets
+// the first estimate and start rate of the step's set-up at the new step; one
+// that becomes arithmetic the start rate 0, which its sweeps then replace.
+// The attempt that was rejected kept the flags of the longer step, so that
+// a node too slow for the shorter one still jumped to its balance there.
+void CrankNicolsonCore::redecide_arithmetic() {
+  const double dt = GLOR.DTIMEU;
+  const double limit = GLOR.ARITH * dt;
+  bool changed = false;
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (d_mask_[k] == 0) continue;
+    const bool arithmetic = tau_(i) <= limit;
+    if (arithmetic == (arith_[k] != 0)) continue;
+    changed = true;
+    arith_[k] = static_cast<unsigned char>(arithmetic);
+    rate0_(i) = 0.0;
+    if (arithmetic) continue;
+    const double c = cap_[k];
+    const double c_dt = c / dt;
+    temps_[k] = (c_dt * t0_(i) + q0_[k] + gt0_[k]) / (c_dt + g0_[k]);
+    rate0_(i) = (q0_[k] + gt0_[k] - g0_[k] * t0_(i)) / c;
+    if (!(temps_[k] <= kTemperatureLimit)) node_fatal_message(kTemperatureHead, i, 1, "S9Lop1");  // signed test
+    store_powers(i);
+  }
+  if (changed) rebuild_lists();
 }
 
 // S9ARTH: Gauss-Seidel sweeps over the arithmetic nodes of status "D".
@@ -405,6 +444,7 @@ void CrankNicolsonCore::run() {
       // A rejected attempt rescales the temperatures; their powers keep their
       // last values until the nodes are next updated.
       if (S9TIME(largest_change(), times_, limits_, temps, t0_)) break;
+      redecide_arithmetic();
     }
   }
   report_limit_warnings({"SLCRNC", "S9Slve", 55}, steps_, limits_);
