@@ -80,6 +80,8 @@ class GearCore {
   bool correct();  // converged
   void leading_terms();
   // Kept out of line: inlined into the step loop its sums ended up in memory.
+  // The diagonal corrector (kRow false) assembles no row.
+  template <bool kRow>
   [[gnu::noinline]] void assemble_row(std::int32_t i, double* row, double& residual, double& diagonal);
   bool apply_corrections();  // converged; the NLOOP test ends the run
   void check(bool converged);
@@ -216,6 +218,7 @@ void GearCore::leading_terms() {
 // S5JROW: one node's row of J = -dr/dT (by solved index; row may be null for
 // the diagonal corrector), its residual and its diagonal, over the entries
 // taking part in the store's order: linear, radiative, then fluidic.
+template <bool kRow>
 void GearCore::assemble_row(std::int32_t i, double* row, double& residual, double& diagonal) {
   const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
   const double* temps = gar_thermalnodetemps.data();
@@ -237,8 +240,10 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   for (std::int64_t e = entries_.begin(i, EntryCopy::kLinear), end = entries_.end(i, EntryCopy::kLinear); e < end;
        ++e) {
     const double g = value[e];
-    const std::int32_t col = column(nb[e]);
-    if (row != nullptr && col != 0) row[col - 1] -= g;
+    if constexpr (kRow) {
+      const std::int32_t col = column(nb[e]);
+      if (col != 0) row[col - 1] -= g;
+    }
     diag += g;
     sg += g;
     sgt += g * (temperature(nb[e]) + tabs);
@@ -249,8 +254,10 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
     const double tj = temperature(j0) + tabs;
     const double sgr = stefan * value[e];
     const double tj2 = tj * tj;
-    const std::int32_t col = column(j0);
-    if (row != nullptr && col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
+    if constexpr (kRow) {
+      const std::int32_t col = column(j0);
+      if (col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
+    }
     diag += 4.0 * sgr * ti3;
     sr += sgr;
     sr4 += sgr * (tj2 * tj2);
@@ -260,8 +267,10 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   for (std::int64_t e = entries_.begin(i, EntryCopy::kFluidic), end = entries_.end(i, EntryCopy::kFluidic); e < end;
        ++e) {
     const double g = gf[conductor[e] - 1];
-    const std::int32_t col = column(nb[e]);
-    if (row != nullptr && col != 0) row[col - 1] -= g;
+    if constexpr (kRow) {
+      const std::int32_t col = column(nb[e]);
+      if (col != 0) row[col - 1] -= g;
+    }
     diag += g;
     sg += g;
     sgt += g * (temperature(nb[e]) + tabs);
@@ -317,7 +326,7 @@ bool GearCore::correct() {
         std::fill(row, row + nd, 0.0);
         double residual = 0.0, diagonal = 0.0;
         const std::int32_t i = solved_[static_cast<std::size_t>(r - 1)];
-        assemble_row(i, row, residual, diagonal);
+        assemble_row<true>(i, row, residual, diagonal);
         row[r - 1] += diagonal;
         vec_(r) = residual;
       }
@@ -334,7 +343,7 @@ bool GearCore::correct() {
       for (std::int32_t i = 1; i <= nt_; ++i) vec_(i) = 0.0;
       for (const std::int32_t i : solved()) {
         double residual = 0.0, diagonal = 0.0;
-        assemble_row(i, nullptr, residual, diagonal);
+        assemble_row<false>(i, nullptr, residual, diagonal);
         if (!(std::fabs(diagonal) >= 1.0e-300))
           node_fatal_message("SLGRDJ: Zero diagonal in the corrector at@", i, 2, "S6JCLC");
         vec_(i) = residual / diagonal;
