@@ -1,6 +1,7 @@
 #include "thermal/entry_copy.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "frame/array_utils.hpp"
@@ -64,6 +65,7 @@ bool BasicEntryCopy<StoreView>::build() {
   snapshot(lin_taken_, gar_linearconds);
   snapshot(rad_taken_, gar_radiativeconds);
   folded_ = false;
+  mapped_ = false;
   folds_ = 0;
   return true;
 }
@@ -115,7 +117,29 @@ void BasicEntryCopy<StoreView>::fold(Vec<std::int32_t> linear_mask, Vec<std::int
     }
   }
   start[3 * static_cast<std::size_t>(nodes_)] = static_cast<std::int64_t>(at);
+  map_entries();
   gather_values();
+}
+
+template <class StoreView>
+void BasicEntryCopy<StoreView>::map_entries() {
+  mapped_ = true;
+  const std::size_t conductors[2] = {lin_taken_.size(), rad_taken_.size()};
+  for (int s = kLinear; s <= kRadiative; ++s) {
+    std::int32_t* slot = entries_of_[s].take(2 * conductors[s]);
+    std::fill(slot, slot + 2 * conductors[s], -1);
+    for (std::int32_t i = 1; i <= nodes_; ++i) {
+      for (std::int64_t e = begin(i, static_cast<Section>(s)), last = end(i, static_cast<Section>(s)); e < last; ++e) {
+        std::int32_t* pair = slot + 2 * static_cast<std::size_t>(conductor_[static_cast<std::size_t>(e)] - 1);
+        if (pair[0] < 0)
+          pair[0] = static_cast<std::int32_t>(e);
+        else if (pair[1] < 0)
+          pair[1] = static_cast<std::int32_t>(e);
+        else
+          mapped_ = false;  // more than two entries: values are taken for every entry
+      }
+    }
+  }
 }
 
 template <class StoreView>
@@ -134,14 +158,35 @@ void BasicEntryCopy<StoreView>::gather_values() {
 
 template <class StoreView>
 void BasicEntryCopy<StoreView>::refresh_values() {
-  auto changed = [](KeptArray<double>& taken, const double* now) {
-    if (taken.size() == 0 || std::memcmp(taken.data(), now, sizeof(double) * taken.size()) == 0) return false;
-    std::memcpy(taken.data(), now, sizeof(double) * taken.size());
-    return true;
-  };
-  const bool lin = changed(lin_taken_, gar_linearconds.data());
-  const bool rad = changed(rad_taken_, gar_radiativeconds.data());
-  if (lin || rad) gather_values();
+  // One comparison per block of conductors; in a block that differs, every
+  // conductor whose value differs (bit for bit) is taken again, into the
+  // snapshot and into its entries.
+  constexpr std::size_t kBlock = 512;
+  bool regather = false;
+  const double* now[2] = {gar_linearconds.data(), gar_radiativeconds.data()};
+  KeptArray<double>* taken[2] = {&lin_taken_, &rad_taken_};
+  for (int s = kLinear; s <= kRadiative; ++s) {
+    const std::size_t n = taken[s]->size();
+    double* t = taken[s]->data();
+    const double* v = now[s];
+    const std::int32_t* slot = entries_of_[s].data();
+    for (std::size_t b = 0; b < n; b += kBlock) {
+      const std::size_t m = std::min(kBlock, n - b);
+      if (std::memcmp(t + b, v + b, sizeof(double) * m) == 0) continue;
+      for (std::size_t k = b; k < b + m; ++k) {
+        if (std::bit_cast<std::uint64_t>(t[k]) == std::bit_cast<std::uint64_t>(v[k])) continue;
+        t[k] = v[k];
+        if (!folded_ || !mapped_) {
+          regather = true;
+          continue;
+        }
+        for (int j = 0; j < 2; ++j)
+          if (slot[2 * k + static_cast<std::size_t>(j)] >= 0)
+            value_[static_cast<std::size_t>(slot[2 * k + static_cast<std::size_t>(j)])] = v[k];
+      }
+    }
+  }
+  if (regather) gather_values();
 }
 
 template <class StoreView>

@@ -24,7 +24,8 @@
 // writes before it is read; fold() folds again only when its masks differ
 // from those of the last fold; the values are taken again only when the model
 // changed a linear or radiative conductor value (a sequential byte comparison
-// with a snapshot instead of a gather). Fluidic values are read from their
+// with a snapshot instead of a gather), and only into the entries of the
+// conductors that changed. Fluidic values are read from their
 // array in every sum: fluid solutions change them freely.
 //
 // Use: build(); fold(masks) whenever the masks may have changed;
@@ -151,6 +152,8 @@ class BasicEntryCopy {
   };
   static Shape shape_now();
   void gather_values();
+  // The entries of every linear and radiative conductor, for refresh_values().
+  void map_entries();
   // True (and the masks kept) when they differ from those of the last fold.
   bool masks_changed(const Vec<std::int32_t> (&masks)[4]);
 
@@ -163,6 +166,11 @@ class BasicEntryCopy {
   KeptArray<double> value_;
   // The linear and radiative conductor values the entries' values were last taken from.
   KeptArray<double> lin_taken_, rad_taken_;
+  // Per linear and radiative conductor k, its (at most two) entries taking
+  // part at 2k and 2k + 1, -1 where there is none; mapped_ false when a
+  // conductor has more (its values are then taken for every entry).
+  KeptArray<std::int32_t> entries_of_[2];
+  bool mapped_ = false;
   // The masks of the last fold (linear, radiative, fluidic, node); none yet when folded_ is false.
   KeptArray<std::int32_t> folded_mask_[4];
   bool folded_ = false;

@@ -34,6 +34,8 @@
 //    accepted step and time per accepted step.
 // With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
 // too, on models of at most 3,000 nodes, whose work space then holds them.
+// With --vary K every first-variables call of the timed runs (not the
+// converging one) changes K radiative conductor values.
 // With --dump FILE the time and the temperatures after every accepted step of
 // every converging run are written (raw doubles), to check that two builds
 // give bit-identical results.
@@ -300,11 +302,18 @@ struct StepLog {
 
 // With `dump` the time and the temperatures of every accepted step are
 // written to it as well.
-StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dump = nullptr) {
+// With `vary` above 0 every first-variables call changes that many radiative
+// conductor values, spread over the array (as time-dependent analysis-case
+// conductors do), up and down by turns.
+StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dump = nullptr, std::int32_t vary = 0) {
   StepLog log;
   tna::ModelBlocks blocks;
-  blocks.V10001 = [&log] {
+  blocks.V10001 = [&log, vary] {
     if (++log.v1_calls == 2) log.second_v1 = seconds_since(log.t0);
+    const std::int64_t nr = tna::FLAGS.NumRadiativeConds;
+    if (vary <= 0 || nr <= 0) return;
+    const double factor = log.v1_calls % 2 == 0 ? 1.001 : 1.0 / 1.001;
+    for (std::int64_t j = 0; j < vary; ++j) tna::gar_radiativeconds(1 + j * nr / vary % nr) *= factor;
   };
   blocks.V20001 = [&log, dump] {
     log.at.push_back(seconds_since(log.t0));
@@ -350,7 +359,7 @@ double max_rss_mb() {
   std::fprintf(stderr,
                "tna_scaling: %s\n"
                "usage: tna_scaling [--sizes N:E,N:E,...] [--seed S] [--passes P] [--steps K] [--method NAME]\n"
-               "                   [--dump FILE] [--dense]\n",
+               "                   [--dump FILE] [--dense] [--vary K]\n",
                msg);
   std::exit(2);
 }
@@ -361,7 +370,7 @@ int main(int argc, char** argv) {
   std::vector<Size> sizes = {{1000, 10000},    {1000, 50000},     {10000, 100000},   {10000, 1000000},
                              {50000, 2500000}, {100000, 5000000}, {200000, 10000000}};
   std::uint64_t seed = 1;
-  std::int32_t passes = 10, steps = 6;
+  std::int32_t passes = 10, steps = 6, vary = 0;
   std::string only, dump;
   bool dense = false;
   for (int i = 1; i < argc; ++i) {
@@ -393,6 +402,8 @@ int main(int argc, char** argv) {
         steps = static_cast<std::int32_t>(std::clamp(std::stol(v), 3L, 1000L));
       } else if (a == "--method") {
         only = v;
+      } else if (a == "--vary") {
+        vary = static_cast<std::int32_t>(std::clamp(std::stol(v), 0L, 1000000L));
       } else if (a == "--dump") {
         dump = v;
       } else {
@@ -457,7 +468,7 @@ int main(int argc, char** argv) {
       const double cold = run_logged(m, unused).start_seconds();
       // Fixed passes per step: time per pass and allocations inside steps.
       timed_constants(steps);
-      const StepLog fixed = run_logged(m, peak_extra);
+      const StepLog fixed = run_logged(m, peak_extra, nullptr, vary);
       std::vector<double> per_pass;
       for (std::size_t k = 1; k < fixed.at.size(); ++k)
         per_pass.push_back((fixed.at[k] - fixed.at[k - 1]) / std::max(1, fixed.passes[k]));
@@ -470,7 +481,7 @@ int main(int argc, char** argv) {
       std::uint64_t call_allocations = 0;
       for (int k = 0; k < 3; ++k) {
         timed_constants(1);
-        const StepLog one = run_logged(m, unused);
+        const StepLog one = run_logged(m, unused, nullptr, vary);
         warm_starts.push_back(one.start_seconds());
         call_allocations = std::max(call_allocations, one.call_allocations);
       }
@@ -478,7 +489,7 @@ int main(int argc, char** argv) {
       // Everything a call costs per pass: 20 steps of the timed kind, the
       // whole call over its passes.
       timed_constants(20);
-      const StepLog all = run_logged(m, unused);
+      const StepLog all = run_logged(m, unused, nullptr, vary);
       const double allin = all.total / std::max(1.0, all.pass_count());
       // Converging run: passes and time per accepted step.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
