@@ -2,8 +2,7 @@
 // model (the next cycle of SOLCYC, the final transient after it) starts
 // without taking, clearing and first-touching its memory again.
 //
-//   Kept<CoreArrays>& kept() { static Kept<CoreArrays> k; return k; }
-//   KeptLease<CoreArrays> lease(kept());   // one call at a time
+//   KeptLease<CoreArrays> lease(kept_for<Core, CoreArrays>());  // one call at a time
 //   double* q = lease->q.take(n);          // contents as the last call left them
 //
 // KeptArray takes its elements from the heap only when the count asked for
@@ -73,6 +72,13 @@ class Kept : public KeptBase {
  protected:
   void let_go() override { state = State(); }
 };
+
+// The kept state of one owner (a type of its own, such as its core's class).
+template <class Owner, class State>
+Kept<State>& kept_for() {
+  static Kept<State> keep;
+  return keep;
+}
 
 // Lends a kept state to one call (or a fresh one when it is lent already).
 template <class State>

@@ -67,11 +67,6 @@ struct CrankNicolsonArrays {
   NodeList integrated, arithmetic;  // nodes of status "D", not / arithmetic
 };
 
-Kept<CrankNicolsonArrays>& kept_arrays() {
-  static Kept<CrankNicolsonArrays> keep;
-  return keep;
-}
-
 class CrankNicolsonCore {
  public:
   CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> linear_mask,
@@ -146,7 +141,7 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
       linear_mask_(linear_mask),
       radiative_mask_(radiative_mask),
       db_mask_(db_mask),
-      arrays_(kept_arrays()),
+      arrays_(kept_for<CrankNicolsonCore, CrankNicolsonArrays>()),
       integrated_(arrays_->integrated),
       arithmetic_(arrays_->arithmetic),
       store_(kept_thermal_store()),

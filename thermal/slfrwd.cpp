@@ -23,18 +23,6 @@ namespace {
 
 constexpr SolutionTexts kSlfrwdTexts = thermal_solution_texts("SLFRWD");
 
-// The per-node arrays of the core, kept between calls.
-struct NodeArrays {
-  KeptArray<std::int32_t> d_mask;
-  KeptArray<unsigned char> arith;
-  KeptArray<double> q;
-};
-
-Kept<NodeArrays>& kept_arrays() {
-  static Kept<NodeArrays> keep;
-  return keep;
-}
-
 class ForwardCore {
  public:
   ForwardCore(StepTimes& times, const SumMasks& masks, Vec<double> t0)
@@ -145,7 +133,7 @@ class ForwardCore {
   SumMasks masks_;
   Vec<double> t0_;
   std::int32_t nt_;
-  KeptLease<NodeArrays> arrays_{kept_arrays()};
+  KeptLease<NodeArrays> arrays_{kept_for<ForwardCore, NodeArrays>()};
   std::int32_t* d_mask_;
   unsigned char* arith_;
   double* q_;

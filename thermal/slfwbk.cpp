@@ -27,18 +27,6 @@ constexpr double kNoStepLimit = 1.0e9;  // a DTPMAX at or above it proposes DTIM
 
 constexpr SolutionTexts kSlfwbkTexts = thermal_solution_texts("SLFWBK");
 
-// The per-node arrays of the core, kept between calls.
-struct NodeArrays {
-  KeptArray<std::int32_t> d_mask;
-  KeptArray<unsigned char> arith;
-  KeptArray<double> q;
-};
-
-Kept<NodeArrays>& kept_arrays() {
-  static Kept<NodeArrays> keep;
-  return keep;
-}
-
 class ForwardBackwardCore {
  public:
   ForwardBackwardCore(StepTimes& times, const SumMasks& masks, Vec<double> reals)
@@ -223,7 +211,7 @@ class ForwardBackwardCore {
   SumMasks masks_;
   std::int32_t nt_;
   Vec<double> t0_, f0_, s1_, s2_;
-  KeptLease<NodeArrays> arrays_{kept_arrays()};
+  KeptLease<NodeArrays> arrays_{kept_for<ForwardBackwardCore, NodeArrays>()};
   std::int32_t* d_mask_;
   unsigned char* arith_;
   double* q_;

@@ -43,11 +43,6 @@ struct GearArrays {
   KeptArray<std::int32_t> on_node, on_linear, on_radiative, on_fluidic;
 };
 
-Kept<GearArrays>& kept_arrays() {
-  static Kept<GearArrays> keep;
-  return keep;
-}
-
 class GearCore {
  public:
   GearCore(bool full, StepTimes& times, std::int64_t base, Vec<double> blocks)
@@ -104,7 +99,7 @@ class GearCore {
   int s_ = 1, k_ = 1, c_ = 0;
   bool started_ = false, stop_ = false, accepted_any_ = false, outputs_done_ = false;
   double t_start_ = 0.0, interval_ = 0.0;
-  KeptLease<GearArrays> arrays_{kept_arrays()};
+  KeptLease<GearArrays> arrays_{kept_for<GearCore, GearArrays>()};
   std::int32_t* row_of_;  // node -> solved index (0: not solved)
   std::int32_t* solved_;  // solved index -> node
   std::size_t solved_count_ = 0;
@@ -237,17 +232,18 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   const double* value = entries_.value();
   const auto temperature = [nt, temps, tf](std::int32_t j0) { return j0 < nt ? temps[j0] : tf[j0 - nt]; };
   const auto column = [nt, row_of](std::int32_t j0) { return j0 >= nt ? 0 : row_of[j0 + 1]; };
-  for (std::int64_t e = entries_.begin(i, EntryCopy::kLinear), end = entries_.end(i, EntryCopy::kLinear); e < end;
-       ++e) {
-    const double g = value[e];
+  // A linear or fluidic entry to neighbour j0 with conductance g.
+  const auto conductive = [&](std::int32_t j0, double g) {
     if constexpr (kRow) {
-      const std::int32_t col = column(nb[e]);
+      const std::int32_t col = column(j0);
       if (col != 0) row[col - 1] -= g;
     }
     diag += g;
     sg += g;
-    sgt += g * (temperature(nb[e]) + tabs);
-  }
+    sgt += g * (temperature(j0) + tabs);
+  };
+  for (std::int64_t e = entries_.begin(i, EntryCopy::kLinear), end = entries_.end(i, EntryCopy::kLinear); e < end; ++e)
+    conductive(nb[e], value[e]);
   for (std::int64_t e = entries_.begin(i, EntryCopy::kRadiative), end = entries_.end(i, EntryCopy::kRadiative); e < end;
        ++e) {
     const std::int32_t j0 = nb[e];
@@ -265,16 +261,8 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   const double* gf = gar_fluidicconds.data();
   const std::int32_t* conductor = entries_.conductor();
   for (std::int64_t e = entries_.begin(i, EntryCopy::kFluidic), end = entries_.end(i, EntryCopy::kFluidic); e < end;
-       ++e) {
-    const double g = gf[conductor[e] - 1];
-    if constexpr (kRow) {
-      const std::int32_t col = column(nb[e]);
-      if (col != 0) row[col - 1] -= g;
-    }
-    diag += g;
-    sg += g;
-    sgt += g * (temperature(nb[e]) + tabs);
-  }
+       ++e)
+    conductive(nb[e], gf[conductor[e] - 1]);
   residual = r + sgt - sg * ti + sr4 - sr * (ti * ti3);
   diagonal = diag;
 }
