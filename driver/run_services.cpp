@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/case_state.hpp"
+#include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/files.hpp"
 #include "frame/seams.hpp"
@@ -46,6 +47,14 @@ void register_thermal_services() {
   s.FTYPEI = [](std::string_view fluid_name) { return FTYPEI(fluid_name); };
 }
 
+// The cyclic analysis takes the fluid nodes' link conductances and rates from
+// the fluid network services.
+void register_fluid_services() {
+  SolutionSeams& s = solution_seams();
+  s.SGMCAL = SGMCAL;
+  s.LFDTTM = LFDTTM;
+}
+
 // The results files: the HDF5 library opens with the run and closes after the
 // last results file; DMPTMD names files after the current submodel.
 void register_output_services() {
@@ -77,6 +86,7 @@ void register_run_services() {
   acds_register_seams();
   register_output_services();
   register_thermal_services();
+  register_fluid_services();
   register_paramcase_services();
 }
 

@@ -1,16 +1,205 @@
 #include "fluid/finits.hpp"
 
+#include <string>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
 #include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/strings.hpp"
+#include "store/group_nodes.hpp"
+#include "store/model_directory.hpp"
 
 namespace tna {
 
+namespace {
+
+// The flow-area constant of undefined flow areas, exactly as given.
+constexpr double kPi = 3.1415927;
+constexpr std::size_t kDescriptorWork = 24;
+
+enum class Descriptor { kPT, kPFE, kPVQ, kTVQ, kUnknown };
+
+Descriptor descriptor_kind(std::string_view canonical) {
+  if (text_equal(canonical, "P&T")) return Descriptor::kPT;
+  if (text_equal(canonical, "P&FE")) return Descriptor::kPFE;
+  if (text_equal(canonical, "P&VQ")) return Descriptor::kPVQ;
+  if (text_equal(canonical, "T&VQ")) return Descriptor::kTVQ;
+  return Descriptor::kUnknown;
+}
+
+// FGEIND's messages: the literal, the descriptor as stored, a closing quote.
+void report(std::string_view literal, std::string_view stored, int severity, int number) {
+  SETERX(std::string(literal) + std::string(stored) + "'", severity, number, "FGEIND");
+}
+
+}  // namespace
+
+void STCHEK(TextRef descriptor, std::int32_t& valid) {
+  static constexpr std::string_view kForms[][2] = {{"P&FE", "P&FE"}, {"FE&P", "P&FE"}, {"P&T", "P&T"},
+                                                   {"T&P", "P&T"},   {"P&VQ", "P&VQ"}, {"VQ&P", "P&VQ"},
+                                                   {"T&VQ", "T&VQ"}, {"VQ&T", "T&VQ"}};
+  valid = 1;
+  // A text that cannot shrink into the work text, or that holds a quote
+  // (whose blanks the blank removal keeps), matches no form.
+  std::size_t kept = 0;
+  bool quoted = false;
+  for (const char c : descriptor.view()) {
+    if (c != ' ' && c != '\t') ++kept;
+    quoted = quoted || c == '\'';
+  }
+  FixedText<kDescriptorWork> work;
+  if (kept <= kDescriptorWork && !quoted) {
+    std::int32_t quote = 0;
+    Sdblnk(descriptor.view(), quote, work.ref());
+    for (const auto& form : kForms) {
+      if (text_equal(work.view(), form[0])) {
+        text_assign(descriptor, form[1]);
+        return;
+      }
+    }
+  }
+  valid = 0;
+}
+
+void FGEIND(std::int32_t k) {
+  const std::int32_t inode = fluid_node_index(k);
+  double& FLA = gar_fluidnodeflowareas(k);
+  double& P = gar_fluidnodepressures(k);
+  double& T = gar_fluidnodetemps(k);
+  double& FE = gar_fluidnodespecenthalpies(k);
+  double& VQ = gar_fluidnodevapourqualities(k);
+  double& FH = gar_fluidnodemasssourcespecenthalpies(k);
+  double& FR = gar_fluidnodemasssourcetemps(k);
+  double& FW = gar_fluidnodemasssourcespechumidities(k);
+  const double FM = gar_fluidnodemassflowsources(k);
+  const std::string_view stored = gar_fluidnodestatedescriptors(k).view();
+  const std::int32_t t = fluid_type_of(k);
+
+  // Geometry.
+  if (SDUNDF(FLA)) {
+    const double fd = gar_fluidnodehydraulicdiameters(k);
+    FLA = kPi * fd * fd / 4.0;
+  }
+  gar_fluidnodevolumes(k) = FLA * gar_fluidnodelengths(k);
+
+  FixedText<4> canonical(stored);
+  std::int32_t valid = 0;
+  STCHEK(canonical.ref(), valid);
+  if (valid == 0) {
+    report("Fluid state descriptor not recognised@String given: FST = '", stored, 3, 5);
+  } else {
+    const Descriptor kind = descriptor_kind(canonical.view());
+    switch (kind) {
+      case Descriptor::kPT:
+        VQ = XGXPT(P, T, t, inode);
+        FE = XENTH(P, T, VQ, t, inode);
+        break;
+      case Descriptor::kPFE:
+        VQ = XGXPH(P, FE, t, inode);
+        T = XTEMP(P, FE, VQ, t, inode);
+        break;
+      case Descriptor::kPVQ:
+        T = XTEMPS(P, t, inode);
+        FE = XENTH(P, T, VQ, t, inode);
+        break;
+      case Descriptor::kTVQ:
+        P = XPRESS(T, t, inode);
+        FE = XENTH(P, T, VQ, t, inode);
+        break;
+      case Descriptor::kUnknown: break;
+    }
+
+    const bool humid = t == kFluidHumidAir;
+    if (humid) {
+      const double pabs = GLOR.PABS;
+      const double pv = gar_fluidnoderelhumidities(k) * (XPRESS(T, kFluidWater, inode) + pabs);
+      const double x = 0.6221 * pv / (pabs + P - pv);
+      gar_fluidnodespechumidities(k) = x;
+      VQ = x;
+    }
+
+    if (!SDUNDF(FM) && FM > 0.0) {
+      switch (kind) {
+        case Descriptor::kPT:
+          if (SDUNDF(FR)) {
+            report("Initialisation of FH and FW failed@Mass-source temperature FR not defined. FST = '", stored, 2, 1);
+          } else {
+            const double q = XGXPT(P, FR, t, inode);
+            FH = XENTH(P, FR, q, t, inode);
+            if (!humid) FW = q;
+          }
+          break;
+        case Descriptor::kPFE:
+          if (SDUNDF(FH)) {
+            report("Initialisation of FR and FW failed@Mass-source enthalpy FH not defined. FST = '", stored, 2, 2);
+          } else {
+            const double q = XGXPH(P, FH, t, inode);
+            FR = XTEMP(P, FH, q, t, inode);
+            if (!humid) FW = q;
+          }
+          break;
+        case Descriptor::kPVQ:
+          FR = T;
+          if (SDUNDF(FW)) {
+            report("Initialisation of FH failed@Mass-source quality FW not defined. FST = '", stored, 2, 3);
+          } else {
+            FH = XENTH(P, FR, FW, t, inode);
+          }
+          break;
+        case Descriptor::kTVQ:
+          if (SDUNDF(FR) || SDUNDF(FW)) {
+            report("Initialisation of FH failed@Mass-source temperature FR or quality FW not defined. FST = '", stored,
+                   2, 4);
+          } else {
+            const double ps = XPRESS(FR, t, inode);
+            FH = XENTH(ps, FR, FW, t, inode);
+          }
+          break;
+        case Descriptor::kUnknown: break;
+      }
+    }
+  }
+
+  text_assign(gar_fluidnodeflowregimes(k), flow_regime(t, VQ));
+}
+
 void FINITS(std::string_view zlabel, std::int32_t spec) {
-  (void)zlabel;
-  (void)spec;
-  if (FLAGS.NumFluidNodes <= 0) return;
-  SETERX("FINITS: Fluid initial states are not computed by this build@The fluid solutions are not part of it", 4, 1,
-         "FINITS");
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  if (nf <= 0) return;
+
+  DynamicCoreScope scope;
+  if (static_cast<std::int64_t>(FLAGS.NextFreeIntCore) + nf > FLAGS.LenDynamicCore)
+    fatal_message("Insufficient dynamic core", 1, "FINITS");
+  const std::int64_t first = scope.take_int(nf);
+  if (first == 0) fatal_message("Insufficient dynamic core", 1, "FINITS");
+  const Vec<std::int32_t> list = core_int(first, nf);
+
+  // The range's fluid nodes from the directory; a submodel argument that names
+  // no submodel is left to the node-list service, which refuses it.
+  const std::int64_t n = spec < 0 ? -static_cast<std::int64_t>(spec) : spec;
+  if (n >= 1 && n <= FLAGS.NumSubmodels) {
+    const Mat<std::int32_t> dir = model_directory();
+    const std::int64_t last = spec > 0 ? n + dir(kDirSubtree, n) : n + 1;
+    if (last <= dir.cols() && dir(kDirFluidNodes, last) - dir(kDirFluidNodes, n) <= 0) return;
+  }
+
+  std::int32_t status = 0, count = 0;
+  Lschnd(spec, nf, "FLUID", 1, "FINITS", spec, zlabel, status, list, count);
+  if (status != 0) fatal_message("Failed to initialise fluid state", 2, "FINITS");
+
+  const std::int32_t nt = FLAGS.NumThermalNodes;
+  LoopGuard guard("FINITS");
+  for (std::int32_t e = 1; e <= count; ++e) {
+    guard.tick();
+    const std::int32_t k = list(e) - nt;
+    if (k < 1 || k > nf) ERROR("FINITS");
+    FGEIND(k);
+  }
 }
 
 }  // namespace tna

@@ -1,16 +1,41 @@
-// Fluid initial state. This build runs no fluid solution: FINITS has nothing
-// to do for a model without fluid nodes, and a model with fluid nodes never
-// reaches it (the run loop refuses such models before the initial block).
+// Fluid initial state: model logic calls FINITS (usually from the initial
+// block, as FINITS(" ", -1)) to complete the state of a set of fluid nodes from
+// the two state variables their descriptors name; FGEIND completes one node;
+// STCHEK brings a state descriptor into its canonical form.
+//
+// Neither routine is called by the fluid solutions. Each call overwrites the
+// derived values of the selected nodes from their current given values.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/text.hpp"
+
 namespace tna {
 
-// Initialises the fluid state of the fluid nodes that the node list selects
-// (spec -1: the calling submodel alone). Nothing happens without fluid nodes;
-// with fluid nodes the run ends with a fatal message.
+// Completes the fluid nodes that the node list (ZLABEL form, blank: all)
+// selects within submodel `spec` (n > 0: n and its descendants, -n: n alone).
+// A model or a range without fluid nodes is left as it is, dynamic core
+// included. Fatal messages (the run ends): "Insufficient dynamic core" (1)
+// when the node list does not fit, "Failed to initialise fluid state" (2) when
+// the node-list service fails (an invalid submodel, a bad list).
 void FINITS(std::string_view zlabel, std::int32_t spec);
+
+// Completes fluid node k (fluid-node position) in the global fluid-node
+// arrays: flow area (pi FD^2 / 4 when undefined) and volume FLA x FL; by the
+// normalised descriptor the missing state variables; the specific humidity of
+// humid air; the mass-source state when FM is defined and positive; the flow
+// regime. The node's stored descriptor keeps its text. Warnings (2) for a mass
+// source whose state is incomplete and a failure (3) for a descriptor that is
+// not recognised (then only FLA, VOL and FRG are set), reported by "FGEIND".
+// Property calls get the node's internal index for their messages.
+void FGEIND(std::int32_t k);
+
+// Removes the blanks of a state descriptor and writes its canonical form
+// ("P&T", "P&FE", "P&VQ", "T&VQ"; the reversed pairs are accepted) back,
+// blank-padded or cut to the text's length; valid 1. Any other text (lower
+// case, a blank one) leaves it unchanged with valid 0.
+void STCHEK(TextRef descriptor, std::int32_t& valid);
 
 }  // namespace tna

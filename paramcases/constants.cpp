@@ -10,18 +10,17 @@
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
 #include "frame/strings.hpp"
+#include "paramcases/pool.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
 #include "paramcases/values.hpp"
 #include "store/model_directory.hpp"
-#include "store/submodel_prefix.hpp"
 
 namespace tna {
 
 namespace {
 
 constexpr std::size_t kMessageLength = 300;
-constexpr std::int32_t kPoolElementLength = 133;
 constexpr std::size_t kCharValueLength = 256;
 
 constexpr std::array<ParControlConstant, kNumAllControlConstants> every_control_constant() {
@@ -62,25 +61,6 @@ void undefined_warning(std::string_view name, std::string_view routine) {
 
 bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
 
-// The names of one kind of user constants of submodel m: positions first+1 ..
-// last of gar_userconstnames.
-struct NameGroup {
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-};
-
-// Finds the name among the group; the position within it (1-based), 0 when
-// it is not there.
-std::int32_t find_in_group(const NameGroup& g, std::string_view name) {
-  const std::int64_t count = g.last - g.first;
-  if (count < 1 || g.first < 0 || g.last > gar_userconstnames.size()) return 0;
-  const TextVec names = gar_userconstnames.vec();
-  const TextVec group(names.data() + g.first * names.elem_len(), count, names.elem_len());
-  std::int32_t status = 0, found = 0, place = 0;
-  SOFNDZ(group, static_cast<std::int32_t>(count), name, status, found, place);
-  return found == 1 ? place : 0;
-}
-
 void retrieval_failed(std::int32_t& error) {
   error = 2;
   par_fail("Error retrieving user constant from store@Contact Central Support", kMessageLength, 2, "PARCST");
@@ -90,57 +70,77 @@ void retrieval_failed(std::int32_t& error) {
 // its own length and written back over the same characters (the NUL that
 // ends it stays where it is).
 void change_character_constant(std::string_view command, std::string_view name, std::string_view value,
-                               std::int64_t pointer_index, std::int64_t pool_offset, std::int32_t& error) {
-  if (pointer_index < 1 || pointer_index > gar_userconstpointerschar.size()) return retrieval_failed(error);
+                               std::int64_t start, std::int32_t& error) {
   const TextVec pool = gar_userconstvalueschar.vec();
-  const std::int64_t pool_chars = pool.size() * pool.elem_len();
-  const std::int64_t start = pool_offset * kPoolElementLength + gar_userconstpointerschar(pointer_index);
-  if (pool.elem_len() != kPoolElementLength || start < 1 || start > pool_chars || pool_chars > 2147483647) {
-    return retrieval_failed(error);
-  }
   std::string current(kCharValueLength, kBlank);
-  std::int32_t length = 0, status = 0;
-  DBFZPK(pool, static_cast<std::int32_t>(pool.size()), static_cast<std::int32_t>(pool_chars),
-         static_cast<std::int32_t>(start), length, current, status);
-  if (status < 0 || length < 0) return retrieval_failed(error);
+  std::int32_t length = 0;
+  if (start < 1 || !pool_fetch(pool, start, length, current)) return retrieval_failed(error);
   std::string changed(static_cast<std::size_t>(length), kBlank);
   PARCCZ(command, name, value, changed, error);
-  if (error != 0 || length == 0) return;
-  std::int32_t place = static_cast<std::int32_t>((start - 1) % kPoolElementLength) + 1;
-  std::int32_t element = static_cast<std::int32_t>((start - 1) / kPoolElementLength) + 1;
-  SMOVVA(changed, length, place, element, pool);
+  if (error == 0) pool_overwrite(pool, start, length, changed);
 }
 
 // The user constant of submodel m with the name, changed; false when the
 // submodel has no user constant of that name.
 bool change_user_constant(std::string_view command, std::string_view name, std::string_view value, std::int32_t m,
                           std::int32_t& error) {
-  if (m < 1 || m > FLAGS.NumSubmodels || model_directory().cols() < m + 1) return false;
-  const Mat<std::int32_t> d = model_directory();
-  const NameGroup real{d(kDirConstNames, m), d(kDirIntConstNames, m)};
-  const NameGroup integer{d(kDirIntConstNames, m), d(kDirCharConstNames, m)};
-  const NameGroup character{d(kDirCharConstNames, m), d(kDirConstNames, m + 1)};
-  if (const std::int32_t k = find_in_group(real, name); k > 0) {
-    const std::int64_t index = std::int64_t{d(kDirRealConsts, m)} + k;
+  if (const std::int32_t k = user_constant_position(m, UserConstantKind::Real, name); k > 0) {
+    const std::int64_t index = std::int64_t{model_directory()(kDirRealConsts, m)} + k;
     if (index < 1 || index > gar_userconstvaluesreal.size()) return retrieval_failed(error), true;
     PARCCR(command, name, value, gar_userconstvaluesreal(index), error);
     return true;
   }
-  if (const std::int32_t k = find_in_group(integer, name); k > 0) {
-    const std::int64_t index = std::int64_t{d(kDirIntConsts, m)} + k;
+  if (const std::int32_t k = user_constant_position(m, UserConstantKind::Integer, name); k > 0) {
+    const std::int64_t index = std::int64_t{model_directory()(kDirIntConsts, m)} + k;
     if (index < 1 || index > gar_userconstvaluesint.size()) return retrieval_failed(error), true;
     PARCCI(command, name, value, gar_userconstvaluesint(index), error);
     return true;
   }
-  if (const std::int32_t k = find_in_group(character, name); k > 0) {
-    change_character_constant(command, name, value, std::int64_t{d(kDirCharConsts, m)} + k, d(kDirCharElements, m),
-                              error);
+  if (const std::int32_t k = user_constant_position(m, UserConstantKind::Character, name); k > 0) {
+    change_character_constant(command, name, value, character_constant_start(m, k), error);
     return true;
   }
   return false;
 }
 
 }  // namespace
+
+std::int32_t user_constant_position(std::int32_t m, UserConstantKind kind, std::string_view name) {
+  if (m < 1 || m > FLAGS.NumSubmodels || model_directory().cols() < m + 1) return 0;
+  const Mat<std::int32_t> d = model_directory();
+  std::int64_t first = 0, last = 0;  // the names are positions first + 1 .. last
+  switch (kind) {
+    case UserConstantKind::Real: first = d(kDirConstNames, m), last = d(kDirIntConstNames, m); break;
+    case UserConstantKind::Integer: first = d(kDirIntConstNames, m), last = d(kDirCharConstNames, m); break;
+    case UserConstantKind::Character: first = d(kDirCharConstNames, m), last = d(kDirConstNames, m + 1); break;
+  }
+  const std::int64_t count = last - first;
+  if (count < 1 || first < 0 || last > gar_userconstnames.size()) return 0;
+  // No name is longer than 18 characters: a longer one must not find the name
+  // that is its first 18.
+  if (text_trim_len(name) > kConstantNameLength) return 0;
+  const TextVec names = gar_userconstnames.vec();
+  const TextVec group(names.data() + first * names.elem_len(), count, names.elem_len());
+  std::int32_t status = 0, found = 0, place = 0;
+  SOFNDZ(group, static_cast<std::int32_t>(count), name, status, found, place);
+  return found == 1 ? place : 0;
+}
+
+std::int64_t character_constant_count(std::int32_t m) {
+  if (m < 1 || m > FLAGS.NumSubmodels || model_directory().cols() < m + 1) return 0;
+  const Mat<std::int32_t> d = model_directory();
+  return std::int64_t{d(kDirConstNames, m + 1)} - d(kDirCharConstNames, m);
+}
+
+std::int64_t character_constant_start(std::int32_t m, std::int32_t k) {
+  if (m < 1 || m > FLAGS.NumSubmodels || model_directory().cols() < m + 1 || k < 1) return 0;
+  const Mat<std::int32_t> d = model_directory();
+  const std::int64_t pointer = std::int64_t{d(kDirCharConsts, m)} + k;
+  if (pointer < 1 || pointer > gar_userconstpointerschar.size()) return 0;
+  const std::int64_t start =
+      std::int64_t{d(kDirCharElements, m)} * kPoolElementLength + gar_userconstpointerschar(pointer);
+  return start >= 1 ? start : 0;
+}
 
 const std::array<ParControlConstant, kNumParControlConstants>& par_control_constants() { return kTable; }
 
@@ -180,23 +180,13 @@ void PARCST(std::string_view command, std::string_view reference, std::string_vi
   error = 0;
   reference = text_trimmed(reference);
   std::int32_t m = submodel;
-  std::string_view name = reference;
-  std::int32_t colon = 0;
-  SQNDEX(reference, ":", colon);
-  if (colon > 0) {
-    std::int32_t position = 1;
-    std::int32_t status = -1;
-    if (FLAGS.NumSubmodels >= 1) {
-      LSMINT(model_directory(), FLAGS.NumSubmodels, 0, submodel, gar_modelnames.vec(), reference,
-             static_cast<std::int32_t>(reference.size()), position, m, status);
-    }
-    if (status != 0 || m < 1) {
-      error = 1;
-      par_fail("Unrecognised submodel name@" + std::string(reference), kMessageLength, 1, "PARCST");
-      return;
-    }
-    name = reference.substr(static_cast<std::size_t>(position) - 1);
+  std::size_t rest = 0;
+  if (read_submodel_prefix(reference, submodel, 0, m, rest) != 0) {
+    error = 1;
+    par_fail("Unrecognised submodel name@" + std::string(reference), kMessageLength, 1, "PARCST");
+    return;
   }
+  const std::string_view name = reference.substr(rest);
   // No constant has a longer name: a longer one must not reach the constant
   // whose name is its first 18 characters.
   if (name.size() > kConstantNameLength) {

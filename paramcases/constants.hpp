@@ -46,6 +46,16 @@ std::int32_t& par_cc_int(const ParControlConstant& c);
 TextRef par_cc_text(const ParControlConstant& c);
 std::int32_t* par_cc_local(const ParControlConstant& c, std::int32_t submodel);
 
+// User constants of submodel m by kind. Each kind's names are sorted; the
+// position (from 1) of the name among them, 0 when it is not there.
+enum class UserConstantKind : std::uint8_t { Real, Integer, Character };
+std::int32_t user_constant_position(std::int32_t m, UserConstantKind kind, std::string_view name);
+// Number of character user constants of submodel m.
+std::int64_t character_constant_count(std::int32_t m);
+// Where the value of submodel m's k-th character user constant starts in the
+// pool (character from 1); 0 when the store does not hold its pointer.
+std::int64_t character_constant_start(std::int32_t m, std::int32_t k);
+
 // A CHANGE or SCALE of a constant: "[path:]NAME". With a submodel path (read
 // relative to the current submodel) the name is looked up in that submodel.
 // User constants of the submodel (real, integer, then character) come before

@@ -53,6 +53,15 @@ ParamcaseSeams& paramcase_seams();
 // PARNUM zero, PARCHR blank, the seams back to their defaults.
 void par_reset_for_tests();
 
+// Reads the submodel prefix ("NAME:" groups) at the start of a reference that
+// holds a ":" outside quotes, relative to the current submodel; the prefix
+// reader reports its failures when `report` is set. m: the submodel named
+// (the current one when the text has no ":"); rest: where the text after the
+// prefix starts (from 0). Returns the prefix reader's status: nonzero when the
+// prefix names no one submodel.
+std::int32_t read_submodel_prefix(std::string_view text, std::int32_t current, std::int32_t report, std::int32_t& m,
+                                  std::size_t& rest);
+
 // Reports a failure of a parameter-case routine: severity 3, the text cut to
 // `length` characters. The statement or option that caused it changes nothing.
 void par_fail(std::string_view text, std::size_t length, int number, std::string_view routine);

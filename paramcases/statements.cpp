@@ -12,7 +12,6 @@
 #include "paramcases/records.hpp"
 #include "store/entity_codes.hpp"
 #include "store/model_directory.hpp"
-#include "store/submodel_prefix.hpp"
 
 namespace tna {
 
@@ -56,15 +55,11 @@ bool all_digits(std::string_view text) {
 
 // The submodel of a path below the top model; 0 when it names none.
 std::int32_t submodel_of_path(std::string_view text) {
-  if (FLAGS.NumSubmodels < 1) return 0;
   const std::string path = std::string(text) + ":";
-  std::int32_t position = 1;
   std::int32_t submodel = 0;
-  std::int32_t status = -1;
-  LSMINT(model_directory(), FLAGS.NumSubmodels, 0, 1, gar_modelnames.vec(), path,
-         static_cast<std::int32_t>(path.size()), position, submodel, status);
+  std::size_t rest = 0;
   // The whole text must be the path.
-  if (status != 0 || position != static_cast<std::int32_t>(path.size()) + 1) return 0;
+  if (read_submodel_prefix(path, 1, 0, submodel, rest) != 0 || rest != path.size()) return 0;
   return submodel;
 }
 

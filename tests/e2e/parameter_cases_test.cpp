@@ -55,6 +55,37 @@ TEST(ParameterCases, InitialCasesRestartAndFinalCasesCarryOnFromThePreviousRun) 
   fs::remove_all(r.dir);
 }
 
+TEST(ParameterCases, ConductorCapacityAndTemperatureChangesGiveTheirClosedForms) {
+  // Doubling the conductor or halving the capacity halves the time constant;
+  // halving the start temperature halves every temperature. An "!INITIAL"
+  // case after them starts from the model as loaded again.
+  const ModelRun r = run_cool1("nodes",
+                               "$PARAMETERS\n"
+                               "!INITIAL='FAST CONDUCTOR'\n"
+                               "SCALE GL(1,2)*2\n"
+                               "!INITIAL='SMALL CAPACITY'\n"
+                               "CHANGE C1=500\n"
+                               "!INITIAL='HALF TEMPERATURE'\n"
+                               "CHANGE T1=50\n"
+                               "!INITIAL\n");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 55u) << printed(r);
+  const auto check = [&r](std::size_t first, double start, double tau) {
+    for (std::size_t k = first; k < first + 11; ++k) {
+      const double t = r.rows[k][0];
+      EXPECT_NEAR(t, 100.0 * static_cast<double>(k - first), 1e-9) << "row " << k;
+      EXPECT_NEAR(r.rows[k][1], start * std::exp(-t / tau), 1e-3) << "row " << k << ", t = " << t;
+    }
+  };
+  check(0, 100.0, 500.0);
+  check(11, 100.0, 250.0);
+  check(22, 100.0, 250.0);
+  check(33, 50.0, 500.0);
+  for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(r.rows[44 + k], r.rows[k]) << "row " << k;
+  EXPECT_NE(printed(r).find("\n SCALE   GL(1,2)*2\n"), std::string::npos);
+  fs::remove_all(r.dir);
+}
+
 TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
   const ModelRun r = run_cool1("bad", "$PARAMETERS\n!INITIAL\nCHANGE TIMEO=\n!FINAL\n");
   EXPECT_EQ(r.exit_status, 1) << printed(r);

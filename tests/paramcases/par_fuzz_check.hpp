@@ -8,7 +8,8 @@
 //  1 a line: squeezing keeps within its 256 characters and the options
 //    parser returns one of its statuses and switches nothing on;
 //  2 a whole parameter-case file, run through the run loop on a small model
-//    (four submodels, no fluid nodes) with blocks that do nothing, starting
+//    (four submodels, no fluid nodes, no conductors or arrays: node, conductor
+//    and array statements meet empty stores) with blocks that do nothing, starting
 //    from the saved state each time: the loop returns, or ends the run
 //    through its fatal end (a case may set WIDTH out of range), and never
 //    counts more than 10000 cases.
@@ -54,6 +55,12 @@ inline void prepare_par_fuzz() {
                     {"PLATE", 1, {{1, "P1"}}, {}, {}},
                     {"PANEL", 2, {{2, "Q2"}}, {}, {}},
                     {"B", 1, {{3, "B3"}}, {}, {}}});
+  // Work space for the node, conductor and array statements.
+  FLAGS.LenDynamicCore = 1000;
+  gar_dynamiccoreint.allocate(FLAGS.LenDynamicCore);
+  gar_dynamiccorereal.allocate(FLAGS.LenDynamicCore);
+  FLAGS.NextFreeIntCore = 1;
+  FLAGS.NextFreeRealCore = 1;
   FLAGS.NumCCLocalInt = kNumLocalInt;
   cc_allocate_local_records(FLAGS.NumSubmodels);
   SLDINC();

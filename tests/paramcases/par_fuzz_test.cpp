@@ -48,6 +48,10 @@ TEST_F(ParFuzz, HostileInputsBreakNothing) {
       with_mode(2, "$PARAMETERS\n!FINAL\nCHANGE WIDTH=5\n!FINAL\n"),  // the next page ends the run
       with_mode(2, "$PARAMETERS\n!FINAL\nGET PLATE\nCHANGE PANEL:NODES=3\nGET " + std::string(300, ':') + "\n"),
       with_mode(2, std::string("$PARAMETERS\n\0\0\0\n!FINAL\n\0CHANGE", 30)),
+      with_mode(2, "$PARAMETERS\n!FINAL\nCHANGE T:*=1\nSCALE QI:'#1-9999999999'*2\nCHANGE L:'" + std::string(300, 'L') +
+                       "'='X'\nCHANGE D:PLATE:*=F\n"),
+      with_mode(2, "$PARAMETERS\n!FINAL\nOFF GL(*)\nCHANGE GV(*,*,99999999999)=1\nCHANGE GF(1,(2)=1\nON M(,)\n"),
+      with_mode(2, "$PARAMETERS\n!FINAL\nCHANGE A(1,2,3,4,5)=1\nCHANGE X(*)='" + std::string(200, ',') + "'\n"),
       with_mode(2, "$PARAMETERS\n" + junk),
       with_mode(2, junk),
   };
@@ -59,10 +63,11 @@ TEST_F(ParFuzz, HostileInputsBreakNothing) {
 TEST_F(ParFuzz, ASeededRandomCorpusBreaksNothing) {
   std::mt19937 rng(7);
   const std::vector<std::string> pieces = {
-      "$PARAMETERS", ",CHECK",  ",PARMONLY", "\n",     "\r\n", "!INITIAL", "!FINAL", "='T'",   "'",     "#",
-      " ",           "\t",      "CHANGE ",   "SCALE ", "GET ", "ON ",      "OFF ",   "TIMEND", "NODES", "PLATE:",
-      "PANEL",       "GL(1,2)", "T1",        "=",      "*",    "**",       "-",      "+",      "(",     ")",
-      "1",           "2.5",     "1E3",       "0",      "/",    "PARNAM",   "'X'",    "WIDTH",  ":"};
+      "$PARAMETERS", ",CHECK",  ",PARMONLY", "\n",     "\r\n",   "!INITIAL", "!FINAL", "='T'",   "'",     "#",
+      " ",           "\t",      "CHANGE ",   "SCALE ", "GET ",   "ON ",      "OFF ",   "TIMEND", "NODES", "PLATE:",
+      "PANEL",       "GL(1,2)", "T1",        "=",      "*",      "**",       "-",      "+",      "(",     ")",
+      "1",           "2.5",     "1E3",       "0",      "/",      "PARNAM",   "'X'",    "WIDTH",  ":",     ",",
+      "'#1-2'",      "D1",      "C:*",       "GF(*)",  "M(1,*)", "X(1,*)",   "*-ONLY"};
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> count(1, 60);
   std::uniform_int_distribution<int> byte(0, 255);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/control_constants.hpp"
+#include "frame/strings.hpp"
 #include "paramcases/records.hpp"
 #include "runtime/iostat.hpp"
 #include "tests/paramcases/par_fixture.hpp"
@@ -38,14 +39,16 @@ struct StatementCase {
 };
 
 TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames) {
-  const auto node = [](std::string_view ref) {
-    return failure("Node changes are not supported yet@" + std::string(ref), 1, "PARNOD");
+  load_constants_model();
+  // Each applier is known by a failure only it reports.
+  const auto missing_node = [](std::int32_t number) {
+    return failure("Node does not exist in sub-model@Node Number: " + right_int(number, 10), 3, "PARNDS");
   };
-  const auto cond = [](std::string_view ref) {
-    return failure("Conductor changes are not supported yet@" + std::string(ref), 1, "PARCND");
+  const auto sequence = [](std::string_view text) {
+    return failure("Sequence number not valid@" + std::string(text), 7, "PARCNP");
   };
-  const auto array = [](std::string_view ref) {
-    return failure("Array changes are not supported yet@" + std::string(ref), 1, "PARARR");
+  const auto no_array = [](std::string_view ref) {
+    return failure("Unrecognised entity name@" + std::string(ref), 3, "PARARR");
   };
   const auto unrecognised = [](std::string_view line) {
     return failure(("Unrecognised Parameter Case command@" + text_padded(line, 256)).substr(0, 150), 2, "PARRD");
@@ -54,16 +57,19 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
     return failure("Unrecognised entity reference@" + text_padded(name, 18), 1, "PARCCT");
   };
   const std::vector<StatementCase> cases = {
-      {"C T12 = 300", " CHANGE  T12=300", node("12")},
-      {"CHANGE T:PLATE:12=5", " CHANGE  T:PLATE:12=5", node("PLATE:12")},
-      {"SCALE QI12*2", " SCALE   QI12*2", node("12")},
-      {"CHANGE GL(1,2)=5", " CHANGE  GL(1,2)=5", cond("(1,2)")},
-      {"CHANGE GL:PLATE:(1,2)=5", " CHANGE  GL:PLATE:(1,2)=5", cond("PLATE:(1,2)")},
-      {"ON GL(1,2)", " ON      GL(1,2)", cond("(1,2)")},
-      {"OF GL(1,2)", " OFF     GL(1,2)", cond("(1,2)")},
-      {"OFF GL:PLATE:(1,2)", " OFF     GL:PLATE:(1,2)", cond("PLATE:(1,2)")},
-      {"CHANGE MAT(1,2)=5", " CHANGE  MAT(1,2)=5", array("MAT(1,2)")},
-      {"CHANGE XYZ(1)=5", " CHANGE  XYZ(1)=5", array("XYZ(1)")},
+      {"C T12 = 300", " CHANGE  T12=300", missing_node(12)},
+      {"CHANGE T:PLATE:12=5", " CHANGE  T:PLATE:12=5", missing_node(12)},
+      {"SCALE QI12*2", " SCALE   QI12*2", missing_node(12)},
+      {"SCALE D1*2", " SCALE   D1*2", failure("Cannot SCALE node status", 8, "PARNOD")},
+      {"CHANGE GL(1,2,0)=5", " CHANGE  GL(1,2,0)=5", sequence("0")},
+      {"CHANGE GL:PLATE:(*)=5", " CHANGE  GL:PLATE:(*)=5", failure("No matching conductors found", 11, "PARCND")},
+      {"CHANGE T(1,2)=5", " CHANGE  T(1,2)=5", failure("Invalid entity type - not a conductor", 1, "PARCND")},
+      {"ON GL(1,2,0)", " ON      GL(1,2,0)", sequence("0")},
+      {"OF GL(1,2,00)", " OFF     GL(1,2,00)", sequence("00")},
+      {"OFF GL:PLATE:(*)", " OFF     GL:PLATE:(*)", failure("No matching conductors found", 11, "PARCND")},
+      {"ON T(1,2)", " ON      T(1,2)", failure("Invalid entity type - not a conductor", 1, "PARCND")},
+      {"CHANGE MAT(1,2)=5", " CHANGE  MAT(1,2)=5", no_array("MAT(1,2)")},
+      {"CHANGE PLATE:XYZ(1)=5", " CHANGE  PLATE:XYZ(1)=5", no_array("PLATE:XYZ(1)")},
       {"ON GL", " ON      GL", failure("Invalid conductor reference@GL", 2, "PARAMC")},
       {"CHANGE TIMEND", " CHANGE  TIMEND", failure("Invalid statement@TIMEND", 3, "PARAMC")},
       {"SCALE T12 * 2**2", " SCALE   T12*2**2", entity("T12*2*")},
@@ -82,13 +88,13 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
     EXPECT_EQ(end, io::kEnd);
     const std::vector<std::string> lines = split_lines(printed());
     const auto frames = take_frames();
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], c.frame);
-    // The frame is all that is printed, after the echo line if there is one.
-    if (c.echo.empty()) {
-      EXPECT_EQ(lines.size(), c.frame.size());
-    } else {
-      ASSERT_EQ(lines.size(), c.frame.size() + 1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), c.frame);
+    // The frames are all that is printed, after the echo line if there is one.
+    std::size_t framed = 0;
+    for (const auto& f : frames) framed += f.size();
+    EXPECT_EQ(lines.size(), framed + (c.echo.empty() ? 0 : 1));
+    if (!c.echo.empty()) {
       EXPECT_EQ(lines[0], c.echo);
     }
   }

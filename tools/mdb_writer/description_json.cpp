@@ -260,8 +260,14 @@ class Reader {
         {"FL", &n.FL}, {"FLA", &n.FLA}, {"VOL", &n.VOL}, {"FF", &n.FF},   {"FQ", &n.FQ},   {"FM", &n.FM},
         {"FH", &n.FH}, {"FR", &n.FR},   {"FW", &n.FW},   {"PHI", &n.PHI}, {"CMP", &n.CMP}, {"VDT", &n.VDT},
         {"FX", &n.FX}, {"FY", &n.FY},   {"FZ", &n.FZ}};
+    // null: the value is undefined (FINITS completes an undefined FLA).
     for (const auto& [key, target] : fields) {
-      if (j.contains(key)) real(j[key], join(path, key), *target);
+      if (!j.contains(key)) continue;
+      if (j[key].is_null()) {
+        *target = undefined_real();
+      } else {
+        real(j[key], join(path, key), *target);
+      }
     }
   }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,10 @@ inline constexpr std::int32_t kUndefinedInt = 2147483647;
 // An undefined real: both 32-bit words hold the undefined integer (the loader
 // looks at the low-order word only).
 inline constexpr std::uint64_t kUndefinedRealBits = 0x7FFFFFFF7FFFFFFFull;
+// The undefined real, for the fluid-node values a description leaves
+// undefined (JSON null); the writer writes its bits as they are.
+inline double undefined_real() { return std::bit_cast<double>(kUndefinedRealBits); }
+inline bool is_undefined_real(double v) { return std::bit_cast<std::uint64_t>(v) == kUndefinedRealBits; }
 inline constexpr std::int32_t kDefaultLenDynamicCore = 100000;
 
 // Item types written in item headers.

@@ -286,7 +286,9 @@ class Checker {
                                nd.FM, nd.FH, nd.FR, nd.FW, nd.PHI, nd.CMP, nd.VDT, nd.FX,  nd.FY,  nd.FZ};
       const char* names[] = {"T",  "P",  "FE", "VQ", "A",   "FD",  "FL",  "FLA", "VOL", "FF", "FQ",
                              "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX",  "FY",  "FZ"};
-      for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
+      for (std::size_t k = 0; k < std::size(values); ++k) {
+        if (!is_undefined_real(values[k])) check_finite(loc, names[k], values[k]);
+      }
       check_above_absolute_zero(loc, nd.T);
     }
   }

@@ -111,8 +111,6 @@ ItemValues pool_item(std::string pool) {
   return it;
 }
 
-double undefined_real() { return std::bit_cast<double>(kUndefinedRealBits); }
-
 template <typename T, typename F>
 std::vector<double> node_column(const std::vector<T>& nodes, F f) {
   std::vector<double> v;

@@ -1,0 +1,38 @@
+// Rules of the fluid network data that several fluid routines share: the fluid
+// type numbers they test, the flow regime of a quality, and the internal index
+// and fluid type number of a fluid node (fluid-node position k = internal
+// index - NumThermalNodes).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "fluidprops/dispatchers.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+
+namespace tna {
+
+inline constexpr std::int32_t kFluidWater = 2;
+inline constexpr std::int32_t kFluidHumidAir = 4;  // "AIRW": the quality slot holds the specific humidity
+
+// Magnitudes below this count as zero in the fluid kernels.
+inline constexpr double kFluidZero = 1.0e-37;
+
+// "VAP" for humid air; otherwise "LIQ" when |VQ| < 1.0E-37, "VAP" when
+// |1 - VQ| < 1.0E-37, "HEM" (homogeneous two-phase) for anything else.
+inline std::string_view flow_regime(std::int32_t fluid_type, double vq) {
+  if (fluid_type == kFluidHumidAir) return "VAP";
+  if (vq < kFluidZero && -vq < kFluidZero) return "LIQ";
+  const double d = 1.0 - vq;
+  if (d < kFluidZero && -d < kFluidZero) return "VAP";
+  return "HEM";
+}
+
+// Internal node index of fluid node k, the node argument of property calls.
+inline std::int32_t fluid_node_index(std::int32_t k) { return FLAGS.NumThermalNodes + k; }
+
+// Fluid type number of fluid node k (FTYPEI of its name).
+inline std::int32_t fluid_type_of(std::int32_t k) { return FTYPEI(gar_fluidnodefluidtypes(k).view()); }
+
+}  // namespace tna

@@ -1,0 +1,85 @@
+#include "fluid/shared_kernels.hpp"
+
+#include <cmath>
+
+#include "frame/array_utils.hpp"
+#include "frame/fatal.hpp"
+#include "frame/global_arrays.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+// log10(4000 / 5.02), the logarithm of the turbulent fit at the transition end.
+constexpr double kLog4000 = 2.9013562741829433;
+
+}  // namespace
+
+void FLFRLS(double a, double d, double m, double eps, double mu, double& f) {
+  if (SMINRL(eps)) {
+    f = 0.0;
+    return;
+  }
+  if (SMINRL(m)) return;
+  const double re = std::fabs(m) * d / (a * mu);
+  if (re < 2000.0) {
+    f = 16.0 / re;
+    return;
+  }
+  const bool transition = re < 4000.0;
+  const double r = transition ? 4000.0 : re;
+  const double b = eps * r / (d * 18.57) + (transition ? kLog4000 : std::log10(r / 5.02));
+  const double c = friction_fit_constant(b);
+  const double lg = c + std::log10(r / (b * 5.02));
+  const double turbulent = 1.0 / (16.0 * (lg * lg));
+  f = transition ? 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008) : turbulent;
+}
+
+double friction_fit_constant(double b) {
+  if (b <= 2.0) return 0.057;
+  if (b <= 10.0) return 0.044;
+  if (b <= 20.0) return 0.029;
+  if (b <= 40.0) return 0.018;
+  if (b <= 100.0) return 0.0087;
+  if (b <= 1000.0) return 0.0013;
+  return 8.0e-5;
+}
+
+void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,
+           double& worst) {
+  double change = 0.0;
+  if (std::fabs(old_flow) > threshold) {
+    change = std::fabs((new_flow - old_flow) / old_flow);
+  } else if (std::fabs(new_flow) > threshold) {
+    change = std::fabs((new_flow - old_flow) / new_flow);
+  } else if (std::isnan(new_flow) || std::isnan(old_flow)) {
+    change = new_flow - old_flow;
+  }
+  if (std::isnan(worst)) return;
+  if (change > worst || std::isnan(change)) {
+    worst = change;
+    worst_link = link;
+  }
+}
+
+double MFCONS(TextVec link_statuses, Vec<double> sources, Vec<std::int32_t> pairs, Vec<std::int32_t> store,
+              Vec<std::int32_t> starts, std::int32_t excluded, Vec<double> flows, std::int32_t node,
+              TextVec thermal_statuses) {
+  double sum = 0.0;
+  const FluidStoreView view(store, starts, static_cast<std::int32_t>(thermal_statuses.size()));
+  for (const PcsEntry e : view.links(node)) {
+    const std::int32_t link = e.conductor;
+    if (link == excluded || link_statuses(link)[0] != 'A') continue;
+    if (e.neighbour == pairs(2 * static_cast<std::int64_t>(link))) {
+      sum -= flows(link);
+    } else {
+      sum += flows(link);
+    }
+  }
+  return sum + sources(node);
+}
+
+std::int32_t SMODND(std::int32_t n) { return gar_fluidnodemodelnums(n); }
+
+}  // namespace tna

@@ -1,0 +1,47 @@
+// Small kernels that the hydraulic solution of the single-phase solutions and
+// the two-phase solution share: the Fanning friction factor of a link end, the
+// relative flow-change test, the net mass inflow of a fluid node and the
+// submodel of a fluid node. None keeps state.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// Fanning friction factor f of a link end with flow area a, hydraulic
+// diameter d, mass flow m, wall roughness eps and dynamic viscosity mu:
+// 0 for a roughness below 1.0E-37 (a frictionless wall); left as the caller
+// had it for a flow below 1.0E-37; 16 / Re below Re 2000; above Re 4000 the
+// explicit turbulent fit; between them a straight line from 0.008 at Re 2000
+// to the turbulent value at 4000. A zero area, diameter or viscosity is not
+// guarded.
+void FLFRLS(double a, double d, double m, double eps, double mu, double& f);
+
+// The constant C of the turbulent fit 1 / (16 (C + log10(R / (5.02 B)))^2)
+// for the roughness term B: 0.057 up to 2, then 0.044, 0.029, 0.018, 0.0087,
+// 0.0013 up to 10, 20, 40, 100, 1000, and 8.0E-5 beyond.
+double friction_fit_constant(double b);
+
+// Relative change of a flow: |(new - old) / old| when |old| > threshold, else
+// |(new - old) / new| when |new| > threshold, else 0. A change strictly larger
+// than `worst` replaces it (and `worst_link` becomes `link`); a change that is
+// not a number replaces it and then stays, so that no convergence test passes.
+void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,
+           double& worst);
+
+// Net mass inflow of fluid node `node`: over its mass-flow links in store
+// order, each link of status "A" other than `excluded` subtracts its flow
+// when node is the link's first node (the other end is the second) and adds
+// it otherwise; plus the node's mass-flow source. `pairs` holds the links'
+// node pairs (2l - 1, 2l); the store and its node starts are read as runs
+// (store/pcs_fluid_view.hpp), the thermal statuses only give their count.
+double MFCONS(TextVec link_statuses, Vec<double> sources, Vec<std::int32_t> pairs, Vec<std::int32_t> store,
+              Vec<std::int32_t> starts, std::int32_t excluded, Vec<double> flows, std::int32_t node,
+              TextVec thermal_statuses);
+
+// The submodel number of fluid node n.
+std::int32_t SMODND(std::int32_t n);
+
+}  // namespace tna

@@ -1,0 +1,225 @@
+// User-array changes (PARARR): CHANGE sets elements of real, integer and
+// character arrays, SCALE multiplies elements of real arrays. Without "*" the
+// values of a list go to consecutive elements in storage order (first index
+// fastest) from the one named; with "*" one value goes to every element in
+// the ranges (PARRAR, PARIAR: set_in_ranges; PARZA2). Character values keep the lengths they
+// have in the packed pool (PARZA1, PARZA2). A statement that fails changes
+// nothing.
+#include <string>
+#include <vector>
+
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/strings.hpp"
+#include "paramcases/appliers.hpp"
+#include "paramcases/array_refs.hpp"
+#include "paramcases/pool.hpp"
+#include "paramcases/records.hpp"
+#include "paramcases/statements.hpp"
+#include "paramcases/values.hpp"
+#include "store/model_directory.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kMessageLength = 300;
+constexpr std::size_t kPoolMessageLength = 100;
+constexpr std::size_t kReferenceLength = 256;
+constexpr const char* kRunsOff = "Too many values specified - will run off end of array";
+constexpr const char* kRangeList = "Cannot specify array reference range (m, *) with more than one value";
+constexpr const char* kUnpack = "Unable to unpack character array from data base@Contact Central Support";
+
+// The items of a value list, split at every comma (outside single quotes when
+// `quoted`).
+std::vector<std::string_view> split_values(std::string_view text, bool quoted) {
+  std::vector<std::string_view> items;
+  bool inside = false;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\'' && quoted) inside = !inside;
+    if (i == text.size() || (text[i] == ',' && !inside)) {
+      items.push_back(text.substr(from, i - from));
+      from = i + 1;
+    }
+  }
+  return items;
+}
+
+// Offset (from 0) of element (i, j, k) from the array's first value.
+std::int64_t element_offset(const ArrayIndexRanges& r, std::int64_t i, std::int64_t j, std::int64_t k) {
+  return (i - 1) + std::int64_t{r.dims[0]} * (j - 1) + std::int64_t{r.dims[0]} * r.dims[1] * (k - 1);
+}
+
+std::int64_t element_count(const ArrayIndexRanges& r) { return std::int64_t{r.dims[0]} * r.dims[1] * r.dims[2]; }
+
+// Every element within the ranges, in storage order: f(offset).
+template <typename F>
+void each_in_ranges(const ArrayIndexRanges& r, F&& f) {
+  for (std::int64_t k = r.low[2]; k <= r.high[2]; ++k)
+    for (std::int64_t j = r.low[1]; j <= r.high[1]; ++j)
+      for (std::int64_t i = r.low[0]; i <= r.high[0]; ++i) f(element_offset(r, i, j, k));
+}
+
+// "*" form of a real (PARRAR) or integer (PARIAR) array: sets (CHANGE) or
+// multiplies (SCALE) every element within the ranges.
+template <typename T>
+void set_in_ranges(bool scale, const ArrayIndexRanges& r, T value, Vec<T> values) {
+  each_in_ranges(r, [&](std::int64_t o) { values(1 + o) = scale ? values(1 + o) * value : value; });
+}
+
+// A character value of the array in the pool.
+struct PoolSlot {
+  std::int64_t start = 0;
+  std::int32_t length = 0;
+};
+
+// Walks the array's values from its first one: the slots of values
+// `first_ordinal` .. `last_ordinal` (from 1); false when a value cannot be
+// fetched (after the message of `routine`, number: 1 while skipping, `taking`
+// once among the wanted values).
+bool pool_slots(const ArrayIndexRanges& r, std::int64_t first_ordinal, std::int64_t last_ordinal,
+                std::string_view routine, std::int32_t taking, std::vector<PoolSlot>& slots, std::int32_t& status) {
+  const TextVec pool = gar_arrayvalueschar.vec();
+  std::string text(kPoolElementLength, kBlank);
+  std::int64_t start = r.first_value;
+  for (std::int64_t ordinal = 1; ordinal <= last_ordinal; ++ordinal) {
+    std::int32_t length = 0;
+    if (!pool_fetch(pool, start, length, text)) {
+      status = ordinal < first_ordinal ? 1 : taking;
+      par_fail(kUnpack, kPoolMessageLength, status, routine);
+      return false;
+    }
+    if (ordinal >= first_ordinal) slots.push_back({start, length});
+    start += std::int64_t{length} + 1;
+  }
+  return true;
+}
+
+// Single-element form of a character array: the texts overwrite consecutive
+// values from the ordinal on. Every value is fetched before anything changes.
+void PARZA1(std::int64_t ordinal, const std::vector<std::string>& texts, const ArrayIndexRanges& r,
+            std::int32_t& status) {
+  status = 0;
+  std::vector<PoolSlot> slots;
+  if (!pool_slots(r, ordinal, ordinal + static_cast<std::int64_t>(texts.size()) - 1, "PARZA1", 2, slots, status)) {
+    return;
+  }
+  for (std::size_t n = 0; n < texts.size(); ++n) {
+    pool_overwrite(gar_arrayvalueschar.vec(), slots[n].start, slots[n].length, texts[n]);
+  }
+}
+
+// "*" form of a character array: the one text overwrites every value within
+// the ranges.
+void PARZA2(const std::string& text, const ArrayIndexRanges& r, std::int32_t& status) {
+  status = 0;
+  std::vector<PoolSlot> slots;
+  if (!pool_slots(r, 1, element_count(r), "PARZA2", 1, slots, status)) return;
+  each_in_ranges(r, [&](std::int64_t o) {
+    const PoolSlot& s = slots[static_cast<std::size_t>(o)];
+    pool_overwrite(gar_arrayvalueschar.vec(), s.start, s.length, text);
+  });
+}
+
+void refuse(std::int32_t& error, std::int32_t status, std::string_view text) {
+  error = status;
+  par_fail(text, kMessageLength, status, "PARARR");
+}
+
+// The values of a real or an integer array: one for every element within the
+// ranges ("*"), or a list for consecutive elements from the one named. The
+// statuses of a list with "*" and of one that runs off the end differ by type.
+template <typename T>
+void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>& numbers, Vec<T> values,
+                    std::int32_t range_status, std::int32_t runs_off_status, std::int32_t& error) {
+  if (r.star) {
+    if (numbers.size() > 1) return refuse(error, range_status, kRangeList);
+    return set_in_ranges(scale, r, numbers.front(), values);
+  }
+  const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
+  if (from + static_cast<std::int64_t>(numbers.size()) > element_count(r)) {
+    return refuse(error, runs_off_status, kRunsOff);
+  }
+  for (std::size_t n = 0; n < numbers.size(); ++n) {
+    T& element = values(from + 1 + static_cast<std::int64_t>(n));
+    element = scale ? element * numbers[n] : numbers[n];
+  }
+}
+
+void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
+  std::vector<double> numbers;
+  for (const std::string_view item : split_values(value, false)) {
+    double v = 0.0;
+    if (scale) {
+      PARRVL(item, v, error);
+    } else {
+      PARRGT(item, v, error);
+    }
+    if (error != 0) return;
+    numbers.push_back(v);
+  }
+  if (scale && numbers.size() > 1) return refuse(error, 4, "Can only supply list of values with CHANGE");
+  change_numbers(scale, r, numbers, gar_arrayvaluesreal.vec().tail(r.first_value, element_count(r)), 6, 7, error);
+}
+
+void change_integers(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
+  if (scale) return refuse(error, 4, "Cannot scale integer values");
+  std::vector<std::int32_t> numbers;
+  for (const std::string_view item : split_values(value, false)) {
+    std::int32_t v = 0;
+    PARIGT(item, v, error);
+    if (error != 0) return;
+    numbers.push_back(v);
+  }
+  change_numbers(false, r, numbers, gar_arrayvaluesint.vec().tail(r.first_value, element_count(r)), 4, 5, error);
+}
+
+void change_characters(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
+  if (scale) return refuse(error, 4, "Cannot scale character values");
+  std::vector<std::string> texts;
+  for (const std::string_view item : split_values(value, true)) {
+    std::string text(kPoolElementLength, kBlank);
+    PARZVL(item, text, error);
+    if (error != 0) return;
+    texts.push_back(std::move(text));
+  }
+  if (r.star) {
+    if (texts.size() > 1) return refuse(error, 6, kRangeList);
+    return PARZA2(texts.front(), r, error);
+  }
+  // The values after the array's last one belong to other arrays.
+  const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
+  if (from + static_cast<std::int64_t>(texts.size()) > element_count(r)) return refuse(error, 7, kRunsOff);
+  PARZA1(from + 1, texts, r, error);
+}
+
+}  // namespace
+
+void PARARR(std::string_view command, std::string_view reference, std::string_view value, std::int32_t submodel,
+            std::int32_t& error) {
+  error = 0;
+  const std::string_view whole = text_trimmed(reference);
+  std::int32_t m = submodel;
+  std::size_t rest = 0;
+  if (read_submodel_prefix(whole, submodel, 0, m, rest) != 0) {
+    return refuse(error, 1, "Unrecognised submodel name@" + std::string(reference));
+  }
+  const std::string_view text = whole.substr(rest);
+  std::int32_t paren = 0;
+  SQNDEX(text, "(", paren);
+  if (paren == 0) return refuse(error, 2, "Invalid entity reference syntax@" + text_padded(text, kReferenceLength));
+  const std::int32_t array = find_array(m, text.substr(0, static_cast<std::size_t>(paren) - 1));
+  if (array == 0) return refuse(error, 3, "Unrecognised entity name@" + std::string(reference));
+  ArrayIndexRanges r;
+  PARAIN(array, text.substr(static_cast<std::size_t>(paren) - 1), r, error);
+  if (error != 0) return;
+  const bool scale = text_equal(command, "SCALE");
+  switch (r.type) {
+    case 1: return change_integers(scale, r, value, error);
+    case 2: return change_reals(scale, r, value, error);
+    default: return change_characters(scale, r, value, error);
+  }
+}
+
+}  // namespace tna

@@ -1,0 +1,116 @@
+// Conductor changes (PARCND): CHANGE sets, SCALE multiplies the values of the
+// conductors or mass-flow links a reference names (PARSTR); ON and OFF (and a
+// value "ON" or "OFF" with any command) switch their activity letters to "A"
+// or "I" (PARSTZ).
+#include <string>
+
+#include "frame/array_utils.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "paramcases/appliers.hpp"
+#include "paramcases/conductor_refs.hpp"
+#include "paramcases/records.hpp"
+#include "paramcases/values.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kMessageLength = 300;
+constexpr std::size_t kUndefinedMessageLength = 200;
+
+// The values and activity letters of a kind; GV and GP have no letters.
+struct ConductorArrays {
+  Vec<double> values;
+  TextVec letters;
+  bool has_letters = false;
+};
+
+ConductorArrays arrays_of(std::int32_t code) {
+  switch (code) {
+    case kCodeGL: return {gar_linearconds.vec(), gar_linearcondacts.vec(), true};
+    case kCodeGR: return {gar_radiativeconds.vec(), gar_radiativecondacts.vec(), true};
+    case kCodeGF: return {gar_fluidicconds.vec(), gar_fluidiccondacts.vec(), true};
+    case kCodeGV: return {gar_vfacconds.vec(), {}, false};
+    case kCodeM: return {gar_massflowlinkflowrates.vec(), gar_massflowlinkstatuses.vec(), true};
+    default: return {gar_massflowlinkfittinglosses.vec(), {}, false};
+  }
+}
+
+// CHANGE stores the value in every conductor of the list (an undefined old
+// value is reported); SCALE multiplies every defined one and fails on the
+// undefined ones, which stay as they are.
+void PARSTR(Vec<std::int32_t> list, bool scale, double value, Vec<double> values, std::int32_t& status) {
+  status = 0;
+  const char* undefined =
+      "Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
+      "solution.";
+  for (const std::int32_t k : list) {
+    if (SDUNDF(values(k))) {
+      par_fail(undefined, kUndefinedMessageLength, scale ? 2 : 1, "PARSTR");
+      if (scale) {
+        status = 2;
+        continue;
+      }
+    }
+    values(k) = scale ? values(k) * value : value;
+  }
+}
+
+void PARSTZ(Vec<std::int32_t> list, char letter, TextVec letters) {
+  for (const std::int32_t k : list) text_assign(letters(k), std::string_view(&letter, 1));
+}
+
+}  // namespace
+
+void PARCND(std::string_view command, std::int32_t code, std::string_view reference, std::string_view value,
+            std::int32_t submodel, std::int32_t& error) {
+  error = 0;
+  DynamicCoreScope core;  // node lists and result list, given back on every way out
+  const auto fail = [&error](std::int32_t status, std::string_view text) {
+    error = status;
+    par_fail(text, kMessageLength, status, "PARCND");
+  };
+  if (!is_conductor_code(code)) return fail(1, "Invalid entity type - not a conductor");
+  ConductorReference ref;
+  PARCNP(reference, submodel, core, ref, error);
+  if (error != 0) return;
+  const std::int64_t size = conductor_result_size(code);
+  const std::int64_t at = core.take_int(size);
+  if (at == 0) return fail(8, "Insufficient dynamic core@Increase DYSTOR");
+  const Vec<std::int32_t> space = core_int(at, size);
+
+  // "ON" and "OFF" switch, whatever the command; anything else is a number.
+  const std::string_view word = text_trimmed(value);
+  const char letter = word == "ON" ? 'A' : word == "OFF" ? 'I' : '\0';
+  const bool scale = text_equal(command, "SCALE");
+  double number = 0.0;
+  if (letter == '\0') {
+    if (scale) {
+      PARRVL(value, number, error);
+    } else {
+      PARRGT(value, number, error);
+    }
+    if (error != 0) return;
+  }
+
+  const ConductorArrays arrays = arrays_of(code);
+  std::int64_t count = 0;
+  auto collect = [&](const ConductorMatch& m) {
+    if (count < space.size() && m.number >= 1 && m.number <= arrays.values.size()) space(++count) = m.number;
+  };
+  visit_conductors(code, ref, false, core, "PARCND", collect, error);
+  const Vec<std::int32_t> found = space.tail(1, count);
+  if (error == 0 && letter != '\0' && !arrays.has_letters) {
+    return code == kCodeGV ? fail(9, "Cannot change status of GVs") : fail(10, "Cannot change status of GPs");
+  }
+  if (error != 0) return;
+  if (letter != '\0') {
+    PARSTZ(found, letter, arrays.letters);
+  } else {
+    PARSTR(found, scale, number, arrays.values, error);
+  }
+  if (error == 0 && count == 0) fail(11, "No matching conductors found");
+}
+
+}  // namespace tna

@@ -1,0 +1,281 @@
+// The kernels the hydraulic solutions share: the friction factor against the
+// laminar law and the Colebrook equation, the relative flow-change test, the
+// net mass inflow of a node, the submodel of a fluid node, and the volume
+// updates with the geometry that follows their flags.
+#include "fluid/shared_kernels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fluid/volume_update.hpp"
+#include "tests/fluid/fluid_fixture.hpp"
+
+namespace tna::testing {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Fanning friction factor by the Colebrook equation, iterated to convergence.
+double colebrook(double re, double relative_roughness) {
+  double f_darcy = 0.02;
+  for (int k = 0; k < 200; ++k)
+    f_darcy = std::pow(-2.0 * std::log10(relative_roughness / 3.7 + 2.51 / (re * std::sqrt(f_darcy))), -2.0);
+  return f_darcy / 4.0;
+}
+
+// A link end of diameter 10 mm, area 1e-4 m2, viscosity 1e-3 Pa s: the mass
+// flow of a Reynolds number.
+constexpr double kD = 0.01, kA = 1.0e-4, kMu = 1.0e-3;
+double flow_of(double re) { return re * kA * kMu / kD; }
+double friction(double re, double roughness, double before = -1.0) {
+  double f = before;
+  FLFRLS(kA, kD, flow_of(re), roughness, kMu, f);
+  return f;
+}
+
+TEST(Flfrls, LaminarFlowFollows16OverReAndTheTransitionStartsAt0008) {
+  EXPECT_DOUBLE_EQ(friction(1999.9, 1e-6 * kD), 16.0 / 1999.9);
+  EXPECT_DOUBLE_EQ(friction(100.0, 1e-6 * kD), 16.0 / 100.0);
+  EXPECT_DOUBLE_EQ(friction(2000.0, 1e-6 * kD), 0.008);
+  // The transition is the straight line between Re 2000 and the value at 4000.
+  const double at4000 = friction(4000.0, 1e-6 * kD);
+  EXPECT_NEAR(friction(3000.0, 1e-6 * kD), 0.008 + 0.5 * (at4000 - 0.008), 1e-15);
+  EXPECT_NEAR(friction(3999.9999, 1e-6 * kD), at4000, 1e-9);
+  // Reverse flow: the magnitude counts.
+  double f = 0.0;
+  FLFRLS(kA, kD, -flow_of(1000.0), 1e-6 * kD, kMu, f);
+  EXPECT_DOUBLE_EQ(f, 0.016);
+}
+
+// The turbulent fit stays within 2 % of the Colebrook equation from the
+// transition to fully rough flow (each case lands in another range of the
+// fit's constant).
+TEST(Flfrls, TurbulentFlowFollowsTheColebrookEquation) {
+  const struct {
+    double re, relative_roughness;
+  } cases[] = {{4000.0, 1e-6}, {1e4, 1e-6}, {1e5, 1e-6}, {1e6, 1e-6},
+               {1e5, 1e-3},    {1e6, 1e-3}, {1e6, 1e-2}, {1e7, 0.05}};
+  for (const auto& c : cases) {
+    const double expected = colebrook(c.re, c.relative_roughness);
+    EXPECT_NEAR(friction(c.re, c.relative_roughness * kD), expected, 0.02 * expected)
+        << "Re " << c.re << ", eps/D " << c.relative_roughness;
+  }
+  // A nearly smooth pipe at Re 1e5.
+  EXPECT_NEAR(friction(1e5, 1e-6 * kD), 0.0045, 0.0001);
+}
+
+TEST(Flfrls, ZeroRoughnessIsFrictionlessAndZeroFlowKeepsTheCallersValue) {
+  EXPECT_EQ(friction(1e5, 0.0), 0.0);
+  EXPECT_EQ(friction(100.0, 1e-38), 0.0);
+  double f = 0.0123;
+  FLFRLS(kA, kD, 0.0, 1e-6, kMu, f);
+  EXPECT_EQ(f, 0.0123);
+  FLFRLS(kA, kD, 1e-38, 1e-6, kMu, f);
+  EXPECT_EQ(f, 0.0123);
+}
+
+TEST(Flfrls, TheFitsConstantChangesAfterEachLimit) {
+  const struct {
+    double b, c;
+  } cases[] = {{2.0, 0.057},    {2.0000001, 0.044}, {10.0, 0.044},    {20.0, 0.029},  {40.0, 0.018},
+               {100.0, 0.0087}, {1000.0, 0.0013},   {1000.5, 8.0e-5}, {1.0e9, 8.0e-5}};
+  for (const auto& c : cases) EXPECT_EQ(friction_fit_constant(c.b), c.c) << c.b;
+}
+
+TEST(Mfchk, TheLargestRelativeChangeAboveTheThresholdWins) {
+  struct Step {
+    std::int32_t link;
+    double new_flow, old_flow;
+    std::int32_t worst_link;
+    double worst;
+  };
+  // Threshold 0.1; each step starts from the previous result.
+  const Step steps[] = {
+      {1, 1.5, 1.0, 1, 0.5},     // |(1.5 - 1) / 1|
+      {2, 0.2, 0.05, 2, 0.75},   // old at or below the threshold: relative to the new flow
+      {3, 1e-3, 1e-6, 2, 0.75},  // both small: no change however large the ratio
+      {4, 1.75, 1.0, 2, 0.75},   // equal change: the first is kept
+      {5, -2.0, 1.0, 5, 3.0},    // a reversal
+      {6, kNaN, 1.0, 6, kNaN},   // not a number wins ...
+      {7, 100.0, 1.0, 6, kNaN},  // ... and stays
+  };
+  std::int32_t worst_link = 0;
+  double worst = 0.0;
+  for (const Step& s : steps) {
+    MFCHK(s.link, 0.1, s.new_flow, s.old_flow, worst_link, worst);
+    EXPECT_EQ(worst_link, s.worst_link) << "link " << s.link;
+    if (std::isnan(s.worst)) {
+      EXPECT_TRUE(std::isnan(worst));
+    } else {
+      EXPECT_DOUBLE_EQ(worst, s.worst) << "link " << s.link;
+    }
+  }
+}
+
+class SharedKernels : public FluidFixture {};
+
+// Node 2 of the parallel-links model receives 0.004 + 0.006 kg/s over links 1
+// and 2 and passes 0.01 on over link 3.
+TEST_F(SharedKernels, TheNetInflowSumsTheActiveLinksAndTheSource) {
+  load_fluid(parallel_links_model());
+  gar_fluidnodemassflowsources(2) = 0.5;
+  auto inflow = [](std::int32_t node, std::int32_t excluded) {
+    return MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(),
+                  gar_massflowlinkcondnodepairs.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), excluded,
+                  gar_massflowlinkflowrates.vec(), node, gar_thermalnodestatuses.vec());
+  };
+  EXPECT_NEAR(inflow(2, 0), 0.5 + 0.004 + 0.006 - 0.01, 1e-15);
+  EXPECT_NEAR(inflow(2, 2), 0.5 + 0.004 - 0.01, 1e-15);
+  EXPECT_NEAR(inflow(2, 99), 0.5 + 0.004 + 0.006 - 0.01, 1e-15);  // not a link of the node: nothing left out
+  EXPECT_NEAR(inflow(1, 0), -0.01, 1e-15);
+  gar_massflowlinkstatuses(1)[0] = 'I';
+  gar_massflowlinkflowrates(3) = -0.02;  // reversed: into node 2
+  EXPECT_NEAR(inflow(2, 0), 0.5 + 0.006 + 0.02, 1e-15);
+  EXPECT_NEAR(inflow(3, 0), -0.02, 1e-15);
+
+  reset_model();
+  load_fluid(unlinked_model(2));
+  gar_fluidnodemassflowsources(2) = -0.25;
+  EXPECT_EQ(inflow(2, 0), -0.25);
+}
+
+TEST_F(SharedKernels, AFluidNodesSubmodelComesFromItsModelNumber) {
+  mdb::ModelDescription d = unlinked_model(2);
+  mdb::Submodel sub;
+  sub.name = "SUB";
+  sub.fluid_nodes = {pipe_node(7), pipe_node(9)};
+  d.main.children = {sub};
+  load_fluid(d);
+  EXPECT_EQ(SMODND(1), 1);
+  EXPECT_EQ(SMODND(2), 1);
+  EXPECT_EQ(SMODND(3), 2);
+  EXPECT_EQ(SMODND(4), 2);
+}
+
+// ---- volume updates ----
+
+// Four nodes of volume 2e-5 m3, length 0.5 m, area 4e-5 m2, diameter 7 mm
+// with the flags "A", "L", " " and "A" with a vanishing length.
+class VolumeUpdate : public FluidFixture {
+ protected:
+  void SetUp() override {
+    FluidFixture::SetUp();
+    prepare_nodes();
+  }
+  void prepare_nodes() {
+    load_fluid(unlinked_model(4));
+    const char flags[] = {'A', 'L', ' ', 'A'};
+    for (std::int32_t k = 1; k <= 4; ++k) {
+      gar_fluidnodevolumecontrolflags(k)[0] = flags[k - 1];
+      gar_fluidnodevolumes(k) = 2.0e-5;
+      gar_fluidnodelengths(k) = 0.5;
+      gar_fluidnodeflowareas(k) = 4.0e-5;
+      gar_fluidnodehydraulicdiameters(k) = 7.0e-3;
+    }
+    gar_fluidnodelengths(4) = 9.0e-38;  // below 1.0E-37 in single precision
+  }
+  static double v(std::int32_t k) { return gar_fluidnodevolumes(k); }
+  static double l(std::int32_t k) { return gar_fluidnodelengths(k); }
+  static double a(std::int32_t k) { return gar_fluidnodeflowareas(k); }
+  static double d(std::int32_t k) { return gar_fluidnodehydraulicdiameters(k); }
+
+  void cvolst(double step, std::vector<double>& copy) {
+    copy.assign(4, -1.0);
+    CVOLST(4, step, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
+           gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+           gar_fluidnodevolumes.vec(), Vec<double>(copy.data(), 4));
+  }
+  void cvolsp(std::vector<double>& p_new, std::vector<double>& p_old, std::int32_t couple, double dt) {
+    CVOLSP(gar_fluidnodecompliances.vec(), 4, Vec<double>(p_new.data(), 4), Vec<double>(p_old.data(), 4), couple, dt,
+           gar_fluidnodevolumecontrolflags.vec(), gar_fluidnodevolumechangerates.vec(),
+           gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+           gar_fluidnodevolumes.vec());
+  }
+};
+
+TEST_F(VolumeUpdate, AStepsVolumeChangeMovesTheGeometryByItsFlag) {
+  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodevolumechangerates(k) = 1.0e-6 * k;
+  std::vector<double> copy;
+  cvolst(5.0, copy);
+  // "A": the length stays, the area follows, the diameter scales with the
+  // square root of the volume ratio.
+  EXPECT_DOUBLE_EQ(v(1), 2.5e-5);
+  EXPECT_DOUBLE_EQ(a(1), 2.5e-5 / 0.5);
+  EXPECT_DOUBLE_EQ(d(1), 7.0e-3 * std::sqrt(2.5 / 2.0));
+  EXPECT_EQ(l(1), 0.5);
+  // "L": the area stays, the length follows.
+  EXPECT_DOUBLE_EQ(v(2), 3.0e-5);
+  EXPECT_DOUBLE_EQ(l(2), 3.0e-5 / 4.0e-5);
+  EXPECT_EQ(a(2), 4.0e-5);
+  EXPECT_EQ(d(2), 7.0e-3);
+  // Any other flag, and "A" with a vanishing length: the volume only.
+  for (std::int32_t k : {3, 4}) {
+    EXPECT_DOUBLE_EQ(v(k), 2.0e-5 + 5.0e-6 * k);
+    EXPECT_EQ(a(k), 4.0e-5);
+    EXPECT_EQ(d(k), 7.0e-3);
+  }
+  EXPECT_EQ(copy, (std::vector<double>{1e-6, 2e-6, 3e-6, 4e-6}));
+  EXPECT_EQ(printed().find("MESSAGE"), std::string::npos) << printed();
+}
+
+// Where the geometry cannot follow, the volume still changes, the geometry
+// stays and a warning names the node.
+TEST_F(VolumeUpdate, AVolumeThatIsNotPositiveOrAZeroAreaKeepsTheGeometry) {
+  gar_fluidnodevolumes(1) = 0.0;  // "A" from nothing
+  gar_fluidnodevolumechangerates(1) = 1.0e-6;
+  gar_fluidnodeflowareas(2) = 0.0;  // "L" without an area
+  gar_fluidnodevolumechangerates(2) = 1.0e-6;
+  std::vector<double> copy;
+  cvolst(1.0, copy);
+  EXPECT_EQ(v(1), 1.0e-6);
+  EXPECT_EQ(a(1), 4.0e-5);
+  EXPECT_EQ(d(1), 7.0e-3);
+  EXPECT_DOUBLE_EQ(v(2), 2.1e-5);
+  EXPECT_EQ(l(2), 0.5);
+  const std::string out = printed();
+  std::string a_text = text_padded(
+      "Fluid node volume not positive@Volume changed, flow area and hydraulic diameter kept@ Node 1 in main model",
+      255);
+  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx, a_text, 2, 1, "CVOLST"))) << out;
+  std::string l_text =
+      text_padded("Fluid node flow area is zero@Volume changed, length kept@ Node 2 in main model", 255);
+  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx, l_text, 2, 2, "CVOLST"))) << out;
+
+  // A volume change that would leave a negative volume.
+  reset_model();
+  prepare_nodes();
+  gar_fluidnodecompliances(1) = 1.0e-5;
+  std::vector<double> p_new(4, 0.0), p_old(4, 3.0e5);
+  cvolsp(p_new, p_old, 0, 1.0);
+  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 * (1.0 - 3.0));
+  EXPECT_EQ(d(1), 7.0e-3);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, a_text, 2, 1, "CVOLSP")));
+}
+
+TEST_F(VolumeUpdate, APressureChangeMovesTheVolumeThroughTheCompliance) {
+  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodecompliances(k) = 1.0e-9;
+  gar_fluidnodecompliances(3) = 0.0;
+  std::vector<double> p_new = {2.5e5, 2.5e5, 2.5e5, 1.5e5}, p_old(4, 2.0e5);
+  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodevolumechangerates(k) = 1.0;
+  cvolsp(p_new, p_old, 1, 0.5);
+  const double dv = 5.0e4 * 1.0e-9 * 2.0e-5;
+  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
+  EXPECT_DOUBLE_EQ(a(1), (2.0e-5 + dv) / 0.5);
+  EXPECT_DOUBLE_EQ(d(1), 7.0e-3 * std::sqrt((2.0e-5 + dv) / 2.0e-5));
+  EXPECT_DOUBLE_EQ(l(2), (2.0e-5 + dv) / 4.0e-5);
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
+  // Zero compliance: nothing moves, the diameter factor is 1.
+  EXPECT_EQ(v(3), 2.0e-5);
+  EXPECT_EQ(gar_fluidnodevolumechangerates(3), 1.0);
+  EXPECT_DOUBLE_EQ(v(4), 2.0e-5 - dv);
+  // Without coupling the rates stay.
+  cvolsp(p_old, p_new, 0, 0.5);
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
+}
+
+}  // namespace
+}  // namespace tna::testing
