@@ -65,7 +65,7 @@ bool BasicEntryCopy<StoreView>::build() {
   snapshot(lin_taken_, gar_linearconds);
   snapshot(rad_taken_, gar_radiativeconds);
   folded_ = false;
-  mapped_ = false;
+  map_ = Map::kNone;
   folds_ = 0;
   return true;
 }
@@ -117,13 +117,13 @@ void BasicEntryCopy<StoreView>::fold(Vec<std::int32_t> linear_mask, Vec<std::int
     }
   }
   start[3 * static_cast<std::size_t>(nodes_)] = static_cast<std::int64_t>(at);
-  map_entries();
+  map_ = Map::kNone;
   gather_values();
 }
 
 template <class StoreView>
 void BasicEntryCopy<StoreView>::map_entries() {
-  mapped_ = true;
+  map_ = Map::kMapped;
   const std::size_t conductors[2] = {lin_taken_.size(), rad_taken_.size()};
   for (int s = kLinear; s <= kRadiative; ++s) {
     std::int32_t* slot = entries_of_[s].take(2 * conductors[s]);
@@ -136,7 +136,7 @@ void BasicEntryCopy<StoreView>::map_entries() {
         else if (pair[1] < 0)
           pair[1] = static_cast<std::int32_t>(e);
         else
-          mapped_ = false;  // more than two entries: values are taken for every entry
+          map_ = Map::kUnmappable;  // more than two entries: values are taken for every entry
       }
     }
   }
@@ -169,17 +169,18 @@ void BasicEntryCopy<StoreView>::refresh_values() {
     const std::size_t n = taken[s]->size();
     double* t = taken[s]->data();
     const double* v = now[s];
-    const std::int32_t* slot = entries_of_[s].data();
     for (std::size_t b = 0; b < n; b += kBlock) {
       const std::size_t m = std::min(kBlock, n - b);
       if (std::memcmp(t + b, v + b, sizeof(double) * m) == 0) continue;
       for (std::size_t k = b; k < b + m; ++k) {
         if (std::bit_cast<std::uint64_t>(t[k]) == std::bit_cast<std::uint64_t>(v[k])) continue;
         t[k] = v[k];
-        if (!folded_ || !mapped_) {
+        if (folded_ && map_ == Map::kNone) map_entries();
+        if (!folded_ || map_ == Map::kUnmappable) {
           regather = true;
           continue;
         }
+        const std::int32_t* slot = entries_of_[s].data();
         for (int j = 0; j < 2; ++j)
           if (slot[2 * k + static_cast<std::size_t>(j)] >= 0)
             value_[static_cast<std::size_t>(slot[2 * k + static_cast<std::size_t>(j)])] = v[k];

@@ -167,10 +167,12 @@ class BasicEntryCopy {
   // The linear and radiative conductor values the entries' values were last taken from.
   KeptArray<double> lin_taken_, rad_taken_;
   // Per linear and radiative conductor k, its (at most two) entries taking
-  // part at 2k and 2k + 1, -1 where there is none; mapped_ false when a
-  // conductor has more (its values are then taken for every entry).
+  // part at 2k and 2k + 1, -1 where there is none. Made when a value first
+  // changes after a fold (most models never change one, and a first call
+  // should not pay for it); kUnmappable when a conductor has more entries
+  // (its values are then taken for every entry).
   KeptArray<std::int32_t> entries_of_[2];
-  bool mapped_ = false;
+  enum class Map { kNone, kMapped, kUnmappable } map_ = Map::kNone;
   // The masks of the last fold (linear, radiative, fluidic, node); none yet when folded_ is false.
   KeptArray<std::int32_t> folded_mask_[4];
   bool folded_ = false;
