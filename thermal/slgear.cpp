@@ -37,6 +37,9 @@ constexpr SolutionTexts kSlgrdjTexts = thermal_solution_texts("SLGRDJ");
 struct GearArrays {
   KeptArray<std::int32_t> row_of, solved;
   KeptArray<double> column;
+  // The fourth powers of the absolute temperatures, thermal nodes then fluid
+  // nodes, formed once per pass of the diagonal corrector.
+  KeptArray<double> fourth;
   // The statuses and activity letters the entry copy was last folded under
   // (taken when a call first folds it) and the masks made from them.
   KeptArray<char> letters;
@@ -78,6 +81,7 @@ class GearCore {
   // The diagonal corrector (kRow false) assembles no row.
   template <bool kRow>
   [[gnu::noinline]] void assemble_row(std::int32_t i, double* row, double& residual, double& diagonal);
+  void form_fourth_powers();
   bool apply_corrections();  // converged; the NLOOP test ends the run
   void check(bool converged);
   void reject(double proposed);
@@ -244,19 +248,24 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   };
   for (std::int64_t e = entries_.begin(i, EntryCopy::kLinear), end = entries_.end(i, EntryCopy::kLinear); e < end; ++e)
     conductive(nb[e], value[e]);
+  const double* fourth = arrays_->fourth.data();  // formed for this pass (diagonal corrector)
   for (std::int64_t e = entries_.begin(i, EntryCopy::kRadiative), end = entries_.end(i, EntryCopy::kRadiative); e < end;
        ++e) {
     const std::int32_t j0 = nb[e];
-    const double tj = temperature(j0) + tabs;
     const double sgr = stefan * value[e];
-    const double tj2 = tj * tj;
     if constexpr (kRow) {
+      const double tj = temperature(j0) + tabs;
+      const double tj2 = tj * tj;
       const std::int32_t col = column(j0);
       if (col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
+      diag += 4.0 * sgr * ti3;
+      sr += sgr;
+      sr4 += sgr * (tj2 * tj2);
+    } else {
+      diag += 4.0 * sgr * ti3;
+      sr += sgr;
+      sr4 += sgr * fourth[j0];
     }
-    diag += 4.0 * sgr * ti3;
-    sr += sgr;
-    sr4 += sgr * (tj2 * tj2);
   }
   const double* gf = gar_fluidicconds.data();
   const std::int32_t* conductor = entries_.conductor();
@@ -265,6 +274,21 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
     conductive(nb[e], gf[conductor[e] - 1]);
   residual = r + sgt - sg * ti + sr4 - sr * (ti * ti3);
   diagonal = diag;
+}
+
+void GearCore::form_fourth_powers() {
+  const double tabs = GLOR.TABS;
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  double* fourth = arrays_->fourth.take(static_cast<std::size_t>(nt_) + static_cast<std::size_t>(std::max(nf, 0)));
+  const auto form = [tabs](double t) {
+    const double ta = t + tabs;
+    const double sq = ta * ta;
+    return sq * sq;
+  };
+  const double* temps = gar_thermalnodetemps.data();
+  for (std::int32_t k = 0; k < nt_; ++k) fourth[k] = form(temps[k]);
+  const double* tf = gar_fluidnodetemps.data();
+  for (std::int32_t k = 0; k < nf; ++k) fourth[nt_ + k] = form(tf[k]);
 }
 
 // S5CONV: apply the corrections and test them.
@@ -327,8 +351,11 @@ bool GearCore::correct() {
       if (apply_corrections()) return true;
     } else {
       // S6JCLC: the diagonal and the residual of every solved node; the
-      // point-Jacobi correction.
+      // point-Jacobi correction. The temperatures stay until every row is
+      // formed: each node's fourth power is formed once for all its
+      // neighbours' rows.
       for (std::int32_t i = 1; i <= nt_; ++i) vec_(i) = 0.0;
+      form_fourth_powers();
       for (const std::int32_t i : solved()) {
         double residual = 0.0, diagonal = 0.0;
         assemble_row<false>(i, nullptr, residual, diagonal);

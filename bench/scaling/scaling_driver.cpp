@@ -29,7 +29,8 @@
 //    allocations made inside steps (between the ends of the first and the
 //    last accepted step) and the extra heap the solution holds at its peak;
 //  - per method, one-step calls of the timed kind, cold and then three warm
-//    (start_ms the median), and a warm call of 20 steps (allin/csr);
+//    (start_ms the median), and three warm calls of 20 steps (allin/csr the
+//    best);
 //  - per method, a converging run (RELXCA 1e-3): accepted steps, passes per
 //    accepted step and time per accepted step.
 // With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
@@ -487,10 +488,14 @@ int main(int argc, char** argv) {
       }
       const double start_s = median(warm_starts);
       // Everything a call costs per pass: 20 steps of the timed kind, the
-      // whole call over its passes.
-      timed_constants(20);
-      const StepLog all = run_logged(m, unused, nullptr, vary);
-      const double allin = all.total / std::max(1.0, all.pass_count());
+      // whole call over its passes, best of three calls (as the floors).
+      double allin = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        timed_constants(20);
+        const StepLog all = run_logged(m, unused, nullptr, vary);
+        const double per_pass = all.total / std::max(1.0, all.pass_count());
+        allin = k == 0 ? per_pass : std::min(allin, per_pass);
+      }
       // Converging run: passes and time per accepted step.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
       set_constants(10.0, steps, 500, 1.0e-3);
