@@ -29,11 +29,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_models.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
-#include "bench/bench_models.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
 #include "thermal/slgear.hpp"

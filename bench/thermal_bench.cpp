@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_models.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "runtime/units.hpp"
 #include "store/pcs_view.hpp"
-#include "bench/bench_models.hpp"
 #include "thermal/slcrnc.hpp"
 
 namespace {
