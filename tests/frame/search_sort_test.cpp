@@ -171,9 +171,12 @@ TEST(RecordCompare, SignedAndMagnitudeOrders) {
   };
   const std::int32_t kMin = -2147483647 - 1;
   const std::vector<Case> cases = {
-      {{-5, 1}, {5, 1}, -1, 0},       {{5, 1}, {-5, 1}, 1, 0},       {{3, 9}, {3, 9}, 0, 0},
-      {{3, -9}, {3, 8}, -1, 1},       {{kMin}, {2147483647}, -1, 1},  // the magnitude of the smallest integer is the
-                                                                      // largest
+      {{-5, 1}, {5, 1}, -1, 0},
+      {{5, 1}, {-5, 1}, 1, 0},
+      {{3, 9}, {3, 9}, 0, 0},
+      {{3, -9}, {3, 8}, -1, 1},
+      // the magnitude of the smallest integer is the largest
+      {{kMin}, {2147483647}, -1, 1},
       {{0, 0, -1}, {0, 0, 1}, -1, 0},
   };
   for (const auto& c : cases) {
