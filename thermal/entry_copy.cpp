@@ -23,6 +23,17 @@ inline bool carries_heat(const PcsEntry& e, std::int32_t self, PcsSection sectio
   return true;
 }
 
+// Two doubles operated on lane by lane (each lane's result is that of the
+// scalar operations, bit for bit).
+using Pair = double __attribute__((vector_size(16)));
+
+// The linearised radiative conductance STEFAN GR (Ti'^2 + Tj'^2)(Ti' + Tj')
+// of one entry (ti_sq = Ti'^2), and of two entries at a time.
+template <class T>
+inline T linearised_radiative(double stefan, T gr, double ti_abs, double ti_sq, T tj_abs) {
+  return stefan * gr * (ti_sq + tj_abs * tj_abs) * (ti_abs + tj_abs);
+}
+
 }  // namespace
 
 template <class StoreView>
@@ -199,10 +210,17 @@ double BasicEntryCopy<StoreView>::conductance_sum(std::int32_t i, const double* 
   double sum = 0.0;
   for (std::int64_t e = at[kLinear]; e < at[kRadiative]; ++e) sum += g[e];
   const double ti_abs = StoreView::own_temperatures(temps, tf)[i - 1] + tabs;
-  for (std::int64_t e = at[kRadiative]; e < at[kFluidic]; ++e) {
-    const double tj_abs = temperature(nb[e], temps, tf) + tabs;
-    sum += stefan * g[e] * (ti_abs * ti_abs + tj_abs * tj_abs) * (ti_abs + tj_abs);
+  const double ti_sq = ti_abs * ti_abs;
+  std::int64_t r = at[kRadiative];
+  const std::int64_t radiative_end = at[kFluidic];
+  for (; r + 1 < radiative_end; r += 2) {  // two at a time, added in entry order
+    const Pair tj_abs = Pair{temperature(nb[r], temps, tf), temperature(nb[r + 1], temps, tf)} + tabs;
+    const Pair h = linearised_radiative(stefan, Pair{g[r], g[r + 1]}, ti_abs, ti_sq, tj_abs);
+    sum += h[0];
+    sum += h[1];
   }
+  for (; r < radiative_end; ++r)
+    sum += linearised_radiative(stefan, g[r], ti_abs, ti_sq, temperature(nb[r], temps, tf) + tabs);
   const double* gf = gar_fluidicconds.data();
   const std::int32_t* k = conductor_.data();
   for (std::int64_t e = at[kFluidic]; e < at[kFluidic + 1]; ++e) sum += gf[k[e] - 1];
@@ -219,10 +237,22 @@ void BasicEntryCopy<StoreView>::linearised_sums(std::int32_t i, const double* te
   // temperatures do, which would store them on every entry.
   double g_sum = 0.0, gt_sum = 0.0;
   const double ti_abs = StoreView::own_temperatures(temps, tf)[i - 1] + tabs;
-  for (std::int64_t e = at[kRadiative]; e < at[kFluidic]; ++e) {
-    const double tj = temperature(nb[e], temps, tf);
-    const double tj_abs = tj + tabs;
-    const double h = stefan * g[e] * (ti_abs * ti_abs + tj_abs * tj_abs) * (ti_abs + tj_abs);
+  const double ti_sq = ti_abs * ti_abs;
+  std::int64_t r = at[kRadiative];
+  const std::int64_t radiative_end = at[kFluidic];
+  // Two entries' conductances at a time, each lane with the operations of one
+  // entry; they enter the sums one after the other, in entry order.
+  for (; r + 1 < radiative_end; r += 2) {
+    const double tj0 = temperature(nb[r], temps, tf), tj1 = temperature(nb[r + 1], temps, tf);
+    const Pair h = linearised_radiative(stefan, Pair{g[r], g[r + 1]}, ti_abs, ti_sq, Pair{tj0, tj1} + tabs);
+    g_sum += h[0];
+    gt_sum += h[0] * tj0;
+    g_sum += h[1];
+    gt_sum += h[1] * tj1;
+  }
+  for (; r < radiative_end; ++r) {
+    const double tj = temperature(nb[r], temps, tf);
+    const double h = linearised_radiative(stefan, g[r], ti_abs, ti_sq, tj + tabs);
     g_sum += h;
     gt_sum += h * tj;
   }
