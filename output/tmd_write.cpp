@@ -130,7 +130,7 @@ class NodeSlices {
         if (selected(sel_, c.code)) put(real_at(*(fluid_ ? fluid_real_array(c.code) : thermal_real_array(c.code)), n));
       const GarReal& user = fluid_ ? gar_fluidnodeuserentityvalsreal : gar_thermalnodeuserentityvalsreal;
       for (std::int64_t k = 1; k <= nr; ++k)
-        if (selected(sel_, 41 + k)) put(real_at(user, (n - 1) * nr + k));
+        if (selected(sel_, 41 + k)) put(real_at(user, user_index(k, n)));
     }
     return buf;
   }
@@ -155,7 +155,7 @@ class NodeSlices {
       }
       const GarText& user = fluid_ ? gar_fluidnodeuserentityvalschar : gar_thermalnodeuserentityvalschar;
       for (std::int64_t k = 1; k <= ns; ++k)
-        if (selected(sel_, 41 + nr + ni + k)) put(text_at(user, (n - 1) * ns + k));
+        if (selected(sel_, 41 + nr + ni + k)) put(text_at(user, user_index(k, n)));
     }
     return buf;
   }
@@ -170,7 +170,7 @@ class NodeSlices {
       const GarInt& user = fluid_ ? gar_fluidnodeuserentityvalsint : gar_thermalnodeuserentityvalsint;
       for (std::int64_t k = 1; k <= ni; ++k) {
         if (!selected(sel_, 41 + nr + k)) continue;
-        if (col < nc) buf[j * nc + col] = int_at(user, (n - 1) * ni + k);
+        if (col < nc) buf[j * nc + col] = int_at(user, user_index(k, n));
         ++col;
       }
     }
@@ -180,6 +180,13 @@ class NodeSlices {
   std::size_t rows() const { return nodes_.size(); }
 
  private:
+  // Value of node n for user entity k of a kind: the nodes of one entity
+  // follow one another (n fastest).
+  std::int64_t user_index(std::int64_t k, std::int64_t n) const {
+    const std::int64_t rows = fluid_ ? sel_.numberoffluidnodes : sel_.numberofthermalnodes;
+    return (k - 1) * std::max<std::int64_t>(rows, 1) + n;
+  }
+
   // Index into the node arrays of the kind: internal index, or fluid node number.
   std::int64_t index(std::size_t j) const {
     return fluid_ ? nodes_[j] - static_cast<std::int64_t>(sel_.numberofthermalnodes) : nodes_[j];

@@ -46,26 +46,13 @@ std::vector<std::string_view> split_values(std::string_view text, bool quoted) {
   return items;
 }
 
-// Offset (from 0) of element (i, j, k) from the array's first value.
-std::int64_t element_offset(const ArrayIndexRanges& r, std::int64_t i, std::int64_t j, std::int64_t k) {
-  return (i - 1) + std::int64_t{r.dims[0]} * (j - 1) + std::int64_t{r.dims[0]} * r.dims[1] * (k - 1);
-}
-
-std::int64_t element_count(const ArrayIndexRanges& r) { return std::int64_t{r.dims[0]} * r.dims[1] * r.dims[2]; }
-
-// Every element within the ranges, in storage order: f(offset).
-template <typename F>
-void each_in_ranges(const ArrayIndexRanges& r, F&& f) {
-  for (std::int64_t k = r.low[2]; k <= r.high[2]; ++k)
-    for (std::int64_t j = r.low[1]; j <= r.high[1]; ++j)
-      for (std::int64_t i = r.low[0]; i <= r.high[0]; ++i) f(element_offset(r, i, j, k));
-}
-
 // "*" form of a real (PARRAR) or integer (PARIAR) array: sets (CHANGE) or
 // multiplies (SCALE) every element within the ranges.
 template <typename T>
 void set_in_ranges(bool scale, const ArrayIndexRanges& r, T value, Vec<T> values) {
-  each_in_ranges(r, [&](std::int64_t o) { values(1 + o) = scale ? values(1 + o) * value : value; });
+  each_in_ranges(r, [&](std::int64_t, std::int64_t, std::int64_t, std::int64_t o) {
+    values(1 + o) = scale ? values(1 + o) * value : value;
+  });
 }
 
 // A character value of the array in the pool.
@@ -116,7 +103,7 @@ void PARZA2(const std::string& text, const ArrayIndexRanges& r, std::int32_t& st
   status = 0;
   std::vector<PoolSlot> slots;
   if (!pool_slots(r, 1, element_count(r), "PARZA2", 1, slots, status)) return;
-  each_in_ranges(r, [&](std::int64_t o) {
+  each_in_ranges(r, [&](std::int64_t, std::int64_t, std::int64_t, std::int64_t o) {
     const PoolSlot& s = slots[static_cast<std::size_t>(o)];
     pool_overwrite(gar_arrayvalueschar.vec(), s.start, s.length, text);
   });

@@ -21,6 +21,22 @@ struct ArrayIndexRanges {
   bool star = false;  // some index was "*"
 };
 
+// Offset (from 0) of element (i, j, k) from the array's first value.
+inline std::int64_t element_offset(const ArrayIndexRanges& r, std::int64_t i, std::int64_t j, std::int64_t k) {
+  return (i - 1) + std::int64_t{r.dims[0]} * (j - 1) + std::int64_t{r.dims[0]} * r.dims[1] * (k - 1);
+}
+
+inline std::int64_t element_count(const ArrayIndexRanges& r) { return std::int64_t{r.dims[0]} * r.dims[1] * r.dims[2]; }
+
+// Every element within the ranges, in storage order (the first index
+// fastest): f(i, j, k, offset).
+template <typename F>
+void each_in_ranges(const ArrayIndexRanges& r, F&& f) {
+  for (std::int64_t k = r.low[2]; k <= r.high[2]; ++k)
+    for (std::int64_t j = r.low[1]; j <= r.high[1]; ++j)
+      for (std::int64_t i = r.low[0]; i <= r.high[0]; ++i) f(i, j, k, element_offset(r, i, j, k));
+}
+
 // The array reference (1 .. NumAllArrays) of the array whose name, cut to 18
 // characters, is `name` among submodel m's arrays (the first such); 0 when
 // the submodel has none of that name.

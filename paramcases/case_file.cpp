@@ -63,7 +63,6 @@ void SDBLKH(std::string_view text, std::int32_t& quote, TextRef squeezed, std::i
 void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly, std::int32_t& output_multiple,
             std::int32_t& csv_on, std::int32_t& csv_multiple, std::int32_t& gff_on, std::int32_t& tmd_on,
             std::int32_t& output_from, TextRef csv_list, TextRef gff_list, TextRef tmd_list, std::int32_t& status) {
-  (void)csv_on, (void)csv_multiple, (void)gff_on, (void)tmd_on, (void)csv_list, (void)gff_list, (void)tmd_list;
   check = 0;
   parmonly = 0;
   status = 0;
@@ -78,15 +77,14 @@ void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly
     error(8, "$PARAMETERS record: Unrecognised statement@" + std::string(record));
     return;
   }
-  // The per-case files are not written by this build: options that would ask
-  // for them are refused rather than ignored.
-  const auto not_supported = [&error](int number, std::string_view option) {
-    error(number, "$PARAMETERS record: Option not supported yet@" + std::string(option));
-  };
   const auto quoted_list = [](std::string_view option) {
     const std::size_t last = text_trim_len(option);
     return last >= 16 && option.substr(12, 2) == "='" && option[last - 1] == '\'' &&
            text_trim_len(option.substr(14, last - 15)) > 0;
+  };
+  const auto list_between_quotes = [](std::string_view option) {
+    const std::size_t last = text_trim_len(option);
+    return option.substr(14, last - 15);
   };
   const std::string_view values_single_multiple = "@Should be either SINGLE or MULTIPLE (without quotes)";
 
@@ -109,7 +107,7 @@ void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly
       if (text_equal(value, "=OUTPUTS")) {
         output_from = 0;
       } else if (text_equal(value, "=VARIABLES2")) {
-        not_supported(1, option);
+        output_from = 1;
       } else {
         error(1,
               "$PARAMETERS record: Unrecognised OUTPUT_FROM option value@Should be either OUTPUTS or VARIABLES2 "
@@ -119,33 +117,38 @@ void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly
       if (text_equal(after_name, "=SINGLE")) {
         output_multiple = 0;
       } else if (text_equal(after_name, "=MULTIPLE")) {
-        not_supported(2, option);
+        output_multiple = 1;
       } else {
         error(2, "$PARAMETERS record: Unrecognised OUTPUT option value" + std::string(values_single_multiple));
       }
     } else if (option.starts_with("GFF_ENTITIES")) {
       if (quoted_list(option)) {
-        not_supported(3, option);
+        gff_on = 1;
+        text_assign(gff_list, list_between_quotes(option));
       } else {
         error(3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@" + std::string(option));
       }
     } else if (option.starts_with("CSV_OUTPUT")) {
       const std::string_view value = option.substr(10);
-      if (text_equal(value, "=SINGLE") || text_equal(value, "=MULTIPLE")) {
-        not_supported(4, option);
+      if (text_equal(value, "=SINGLE")) {
+        csv_multiple = 0;
+      } else if (text_equal(value, "=MULTIPLE")) {
+        csv_multiple = 1;
       } else {
         error(4, "$PARAMETERS record: Unrecognised CSV_OUTPUT option value" + std::string(values_single_multiple));
       }
     } else if (option.starts_with("CSV_ENTITIES")) {
       const std::size_t last = text_trim_len(option);
       if (last >= 14 && option.substr(12, 2) == "=(" && option[last - 1] == ')') {
-        not_supported(5, option);
+        csv_on = 1;
+        text_assign(csv_list, option.substr(13, last - 13));
       } else {
         error(5, "$PARAMETERS record: Unrecognised CSV_ENTITIES option format@" + std::string(option));
       }
     } else if (option.starts_with("TMD_ENTITIES")) {
       if (quoted_list(option)) {
-        not_supported(6, option);
+        tmd_on = 1;
+        text_assign(tmd_list, list_between_quotes(option));
       } else {
         error(6, "Invalid TMD_ENTITIES format@Parsing parameter-case options@Input is:<NL>  " +
                      std::string(text_trimmed(option)) +

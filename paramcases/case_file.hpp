@@ -44,11 +44,8 @@ void SDBLKH(std::string_view text, std::int32_t& quote, TextRef squeezed, std::i
 // every option was accepted, else the number of the last error:
 // 1 OUTPUT_FROM, 2 OUTPUT, 3 GFF_ENTITIES, 4 CSV_OUTPUT, 5 CSV_ENTITIES,
 // 6 TMD_ENTITIES, 7 an unknown option, 8 not an options record.
-//
-// This build writes no per-case files: OUTPUT=MULTIPLE, OUTPUT_FROM=VARIABLES2
-// and every well-formed CSV_OUTPUT, CSV_ENTITIES, GFF_ENTITIES and
-// TMD_ENTITIES option are refused with their option's number ("not supported
-// yet"), so nothing accepted is ignored.
+// CSV_ENTITIES=(...) stores the list with its parentheses, GFF_ENTITIES='...'
+// and TMD_ENTITIES='...' the text between the quotes (which must not be blank).
 void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly, std::int32_t& output_multiple,
             std::int32_t& csv_on, std::int32_t& csv_multiple, std::int32_t& gff_on, std::int32_t& tmd_on,
             std::int32_t& output_from, TextRef csv_list, TextRef gff_list, TextRef tmd_list, std::int32_t& status);

@@ -2,29 +2,111 @@
 
 #include <string>
 
+#include "frame/files.hpp"
+#include "frame/messages.hpp"
+#include "frame/run_end.hpp"
 #include "frame/strings.hpp"
+#include "paramcases/csv.hpp"
+#include "paramcases/gff.hpp"
+#include "paramcases/par_tmd.hpp"
+#include "paramcases/records.hpp"
+#include "runtime/units.hpp"
 
 namespace tna {
+
+namespace {
+
+constexpr std::size_t kMessageLength = 300;
+
+// A character of the title as it goes into a file name.
+char file_name_character(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (c == kBlank || c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return '-';
+  return c;
+}
+
+// A failed write of the CSV file ends the run.
+[[noreturn]] void csv_failure(int iostat, std::string_view routine) {
+  par_fail(csv_write_error_text(iostat), kMessageLength, 2, routine);
+  FAILUR();
+}
+
+void gff_failure(int iostat, int number) {
+  SETERX(gff_write_error_text(iostat), 4, number, "PARGFF");
+  FAILUR();
+}
+
+}  // namespace
+
+std::string par_file_base(std::string_view stem, std::int32_t case_number, std::string_view title) {
+  std::string base(text_trimmed(stem.substr(0, 8)));
+  base += "_PAR";
+  base += right_int(std::int64_t{case_number} + 10000, 5).substr(1);
+  std::string t(text_trimmed(title));
+  if (!t.empty()) {
+    for (char& c : t) c = file_name_character(c);
+    base += "_" + t;
+  }
+  return base;
+}
 
 void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multiple, std::int32_t case_number,
             std::int32_t csv_on, std::string_view csv_list, TextRef base, std::string_view title,
             std::int32_t output_multiple, int print_unit, int csv_unit, std::int32_t& status) {
-  (void)parmonly, (void)csv_multiple, (void)csv_on, (void)csv_list, (void)output_multiple, (void)print_unit,
-      (void)csv_unit;
   status = 0;
-  std::string name(text_trimmed(stem.substr(0, 8)));
-  name += "_PAR";
-  name += right_int(std::int64_t{case_number} + 10000, 5).substr(1);
-  std::string case_title(text_trimmed(title));
-  if (!case_title.empty()) {
-    for (char& c : case_title) {
-      if (c == kBlank) c = '-';
-    }
-    name += "_" + case_title;
-  }
+  const std::string name = par_file_base(stem, case_number, title);
   text_assign(base, name);
+  int iostat = 0;
+  if (output_multiple != 0) {
+    SOPSQ(name + ".out", "FORMATTED", "UNKNOWN", print_unit, iostat);
+    status = iostat;
+  }
+  if (csv_on == 0 || status != 0) return;
+  std::string csv;
+  if (csv_multiple != 0) {
+    csv = name + ".csv";
+  } else if (case_number == 0 || (case_number == 1 && parmonly != 0)) {
+    csv = std::string(text_trimmed(stem.substr(0, 8))) + "_PAR.csv";
+  } else {
+    return;
+  }
+  SOPSQ(csv, "FORMATTED", "UNKNOWN", csv_unit, iostat);
+  status = iostat;
+  if (status == 0) PARHDC(csv_list, 1, csv_unit, status);
 }
 
-void PARWRT(std::string_view block) { (void)block; }
+void PARWRT(std::string_view block) {
+  const bool from_variables2 = PARNUM(5) != 0;
+  if (!(text_equal(block, "VARIABLES2") && from_variables2) && !(text_equal(block, "OUTPUTS") && !from_variables2)) {
+    return;
+  }
+  const std::int32_t case_number = PARNUM(2);
+  if (PARNUM(4) != 0) {
+    PARGFF(PARCHR.gff_list().view(), PARCHR.file_base().view(), case_number, kUnitGff);
+    if (const int iostat = io::unit_flush(kUnitGff); iostat != io::kOk) gff_failure(iostat, 4);
+  }
+  if (PARNUM(7) != 0) ParTmd(PARCHR.tmd_list().view(), PARCHR.file_base().view(), case_number);
+  if (PARNUM(3) != 0) {
+    std::int32_t status = 0;
+    PARCSV(PARCHR.csv_list().view(), case_number, 1, kUnitCsv, status);
+    if (status != 0) FAILUR();
+    if (const int iostat = io::unit_flush(kUnitCsv); iostat != io::kOk) csv_failure(iostat, "PARCSV");
+  }
+}
+
+void par_close_case_files() {
+  if (io::unit_is_open(kUnitGff)) {
+    if (const int iostat = io::unit_close(kUnitGff, "KEEP"); iostat != io::kOk) gff_failure(iostat, 5);
+  }
+  if (io::unit_is_open(kUnitCsv)) {
+    if (const int iostat = io::unit_close(kUnitCsv, "KEEP"); iostat != io::kOk) csv_failure(iostat, "PARCSV");
+  }
+}
+
+void parwrt_reset_for_tests() {
+  gff_reset_for_tests();
+  par_tmd_reset_for_tests();
+  csv_reset_for_tests();
+}
 
 }  // namespace tna

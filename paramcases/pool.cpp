@@ -29,6 +29,15 @@ bool pool_fetch(TextVec pool, std::int64_t start, std::int32_t& length, TextRef 
   return status >= 0 && length >= 0;
 }
 
+bool pool_text(TextVec pool, std::int64_t start, std::string& text) {
+  text.clear();
+  std::int32_t length = 0;
+  std::string probe(1, kBlank);
+  if (!pool_fetch(pool, start, length, TextRef(probe.data(), probe.size()))) return false;
+  text.assign(static_cast<std::size_t>(length), kBlank);
+  return length == 0 || pool_fetch(pool, start, length, TextRef(text.data(), text.size()));
+}
+
 void pool_overwrite(TextVec pool, std::int64_t start, std::int32_t length, std::string_view text) {
   if (length < 1) return;
   std::int32_t place = static_cast<std::int32_t>((start - 1) % kPoolElementLength) + 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/array.hpp"
@@ -19,6 +20,9 @@ inline constexpr std::int32_t kPoolElementLength = 133;
 // up to its NUL and its text, cut to the text field. false when the pool is
 // not one of 133-character elements, start lies outside it or no NUL follows.
 bool pool_fetch(TextVec pool, std::int64_t start, std::int32_t& length, TextRef text);
+
+// The whole value that starts at character `start`: false as pool_fetch.
+bool pool_text(TextVec pool, std::int64_t start, std::string& text);
 
 // Writes the text over `length` characters from `start`, cut or blank-padded
 // to that length. The caller has fetched the value that starts there.

@@ -5,6 +5,7 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
+#include "paramcases/parwrt.hpp"
 #include "store/model_directory.hpp"
 #include "store/submodel_prefix.hpp"
 
@@ -37,6 +38,7 @@ void par_reset_for_tests() {
   PARNUM = ParnumRecord{};
   PARCHR = ParchrRecord{};
   paramcase_seams() = default_seams();
+  parwrt_reset_for_tests();
 }
 
 std::int32_t read_submodel_prefix(std::string_view text, std::int32_t current, std::int32_t report, std::int32_t& m,

@@ -72,8 +72,10 @@ void write_case_banner(int unit, std::int32_t case_number, std::string_view type
                                text_padded(title, kTitleLength), std::string_view(hashes)});
 }
 
-void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,
-            int csv_unit) {
+namespace {
+
+void run_cases(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit,
+               int par_unit, int csv_unit) {
   text_blank(PARCHR.csv_list());
   text_blank(PARCHR.file_base());
   text_blank(PARCHR.gff_list());
@@ -181,6 +183,14 @@ void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t&
     if (end != 0) return;
     if (status != 0 && check == 0) return;
   }
+}
+
+}  // namespace
+
+void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,
+            int csv_unit) {
+  run_cases(par_present, model_name, status, state_unit, par_unit, csv_unit);
+  par_close_case_files();
 }
 
 }  // namespace tna

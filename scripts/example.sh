@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release preset, writes the example's
 # model data and orbital analysis-case files and runs VORN_SAT_ACASE01 in a
-# run folder.
+# run folder. With --cases the run folder also gets the example's
+# parameter-case file model/vorn_sat/VORN_SAT.PAR, so that the base run is
+# followed by its parameter cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+cases=0
+for arg in "$@"; do
+  case "$arg" in
+    --cases) cases=1 ;;
+    *) echo "usage: bash scripts/example.sh [--cases]" >&2; exit 2 ;;
+  esac
+done
 bash scripts/setup.sh
 bash scripts/build.sh release
 run_dir=build/example-run
 rm -rf "$run_dir" && mkdir -p "$run_dir"
 cp build/release/model/VORN_SAT.MDB build/release/model/VORN_SAT_ACASE01.acd "$run_dir"/
+if [ "$cases" = 1 ]; then cp model/vorn_sat/VORN_SAT.PAR "$run_dir"/; fi
 set +e
 (cd "$run_dir" && ../release/model/VORN_SAT > VORN_SAT.out)
 status=$?
@@ -16,4 +26,9 @@ set -e
 echo "example: exit status $status; outputs in $run_dir:"
 echo "example:   VORN_SAT.out (printed output), VORN_SAT_ACASE01.TMD (results, HDF5),"
 echo "example:   VORN_SAT.MON (progress monitor), VORN_SAT.TRA (trace)"
+if [ "$cases" = 1 ]; then
+  echo "example:   VORN_SAT_PAR.csv (a row per output time of every run),"
+  echo "example:   VORN_SAT_PAR0000_ORIGINAL.GFF/.TMD to VORN_SAT_PAR0004_TANK-HEATER-OFF-+11.GFF/.TMD (per run),"
+  echo "example:   VORN_SAT_ACASE01.TMD2 to .TMD5 (the output block's results of the cases)"
+fi
 exit "$status"

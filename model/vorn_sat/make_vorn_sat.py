@@ -429,6 +429,11 @@ def build():
 # over the face's Earth view factor, the same all round the orbit in this
 # attitude.
 PERIOD = 6050.2473          # s, the user constant ORBIT_PERIOD
+# The cycle limit of the execution block's cyclic analysis (the user constant
+# MAX_ORBITS): the base run, which starts from the orbit-average steady state,
+# reaches its periodic state within it; parameter cases that move the
+# temperatures far raise it.
+MAX_ORBITS = 10
 MU_EARTH = 3.986004418e14   # m3/s2
 R_EARTH = 6371.0e3          # m, mean radius
 SOLAR = 1361.0              # W/m2
@@ -667,7 +672,8 @@ def model_description(nodes, linear, radiative, info):
             "MODEL": 1, "LOOPCT": 0, "STEPCT": 0,
         },
         "main": {
-            "user_constants": {"real": [{"name": "ORBIT_PERIOD", "value": 6050.2473}]},
+            "user_constants": {"real": [{"name": "ORBIT_PERIOD", "value": PERIOD}],
+                               "integer": [{"name": "MAX_ORBITS", "value": MAX_ORBITS}]},
             "thermal_nodes": node_objs,
             "linear_conductors": [[a, b, fmt(g)] for a, b, g in linear],
             "radiative_conductors": [[a, b, fmt(g)] for a, b, g in radiative],

@@ -104,7 +104,8 @@ void EXECTN() {
   gcc_setnloop(500);
   gcc_setrelxca(real4(0.01f));
   gcc_setdtimei(real4(10.0f));
-  SOLCYC("SLCRNC", 0.01, 0.01, 6050.2473, 10, " ", "NONE");
+  // The cycle limit: the model's integer user constant MAX_ORBITS.
+  SOLCYC("SLCRNC", 0.01, 0.01, 6050.2473, gar_userconstvaluesint(gar_modeldirectory(9, 1) + 1), " ", "NONE");
   SLCRNC();
 }
 

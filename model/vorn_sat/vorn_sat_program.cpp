@@ -21,7 +21,7 @@ constexpr char kModelName[] = "VORN_SAT_ACASE01        ";
 // set-up has ended the run itself).
 void MAIN__() {
   static constexpr std::int32_t kFlagWords[tna::kFlagsWords] = {
-      130, 156, 0,    1401, 0, 1,   0,       0, 0, 0, 2, 0, 49, 25, 16, 1, 92, 0,    0, 0, 0,
+      130, 156, 0,    1401, 0, 1,   1,       0, 0, 0, 2, 0, 49, 25, 16, 2, 92, 0,    0, 0, 0,
       0,   0,   7030, 2,    1, 133, 1003377, 1, 0, 0, 0, 0, 0,  22, 1,  0, 0,  2802, 0, 0};
   for (int k = 1; k <= tna::kFlagsWords; ++k) tna::FLAGS(k) = kFlagWords[k - 1];
   tna::SVMNAM(kModelName);

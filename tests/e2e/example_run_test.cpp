@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,16 @@ int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The case title a per-case base name carries ("VORN_SAT_PAR0001_RAD-80":
+// "RAD 80").
+std::string text_after_title(const std::string& base) {
+  std::string t = base.substr(base.find('_', 9) + 1);
+  for (char& c : t) {
+    if (c == '-') c = ' ';
+  }
+  return t;
 }
 
 class ExampleRun : public ::testing::Test {
@@ -131,6 +142,104 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
                                 (dir_ / "VORN_SAT_ACASE01.TMD").string() + "' 11 > '" + (dir_ / "CHECK.TXT").string() +
                                 "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_text(dir_ / "CHECK.TXT");
+  } else {
+    std::printf("NOTICE: python3-h5py is not installed; the layout checker was skipped\n");
+  }
+}
+
+// The example's parameter cases (model/vorn_sat/VORN_SAT.PAR) as
+// scripts/example.sh --cases runs them: every case converges, its final orbit
+// agrees with the independent integration run on the same schedule, its tank
+// lies near the independent periodic state, and every run writes its files.
+TEST_F(ExampleRun, TheParameterCasesConvergeAndMatchTheIndependentIntegration) {
+  copy_data();
+  fs::copy_file(kSource / "model/vorn_sat/VORN_SAT.PAR", dir_ / "VORN_SAT.PAR");
+  ASSERT_EQ(run(), 0) << printed() << read_text(dir_ / "ERRORS.TXT");
+  const std::string out = printed();
+  EXPECT_EQ(count(out, "Failed to converge"), 0);
+  EXPECT_EQ(count(out, "FAILURE"), 0);
+  const nlohmann::json runs =
+      nlohmann::json::parse(read_text(kSource / "model/vorn_sat/orbit_temperatures.json"))["runs"];
+  ASSERT_EQ(runs.size(), 5u);
+  const std::vector<std::string> bases = {"VORN_SAT_PAR0000_ORIGINAL", "VORN_SAT_PAR0001_RAD-80",
+                                          "VORN_SAT_PAR0002_RAD-120", "VORN_SAT_PAR0003_TANK-HEATER-OFF",
+                                          "VORN_SAT_PAR0004_TANK-HEATER-OFF-+11"};
+  // Cycles per run, from the cyclic reports between the case banners.
+  std::vector<int> cycles(5, 0);
+  for (std::size_t c = 0, at = 0; at < out.size(); ++at) {
+    if (out.compare(at, 22, " # Parameter Case No.:") == 0) c = std::stoul(out.substr(at + 22, 6));
+    if (out.compare(at, 20, "SOLCYC cycle number:") == 0 && c < cycles.size()) ++cycles[c];
+  }
+  std::vector<TmdResults> results;
+  for (std::size_t c = 0; c < bases.size(); ++c) {
+    SCOPED_TRACE(bases[c]);
+    const nlohmann::json& ref = runs[c];
+    EXPECT_EQ(ref["title"].get<std::string>(), c == 0 ? "ORIGINAL" : text_after_title(bases[c]));
+    EXPECT_TRUE(ref["converged"].get<bool>());
+    EXPECT_LT(cycles[c], ref["orbit_limit"].get<int>());
+    EXPECT_NEAR(cycles[c], ref["orbits"].get<int>(), 2);
+    if (c > 0) {
+      EXPECT_NE(out.find(" # Parameter Case No.: " + std::string(5 - std::to_string(c).size(), ' ') +
+                         std::to_string(c) + "            #"),
+                std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / (bases[c] + ".GFF")));
+    const TmdResults r = read_tmd_results(dir_ / (bases[c] + ".TMD"));
+    ASSERT_EQ(r.times.size(), 11u);
+    ASSERT_EQ(r.nodes.size(), 130u);
+    const nlohmann::json& want = ref["final_orbit_outputs"];
+    double worst = 0.0;
+    for (std::size_t n = 0; n < r.nodes.size(); ++n) {
+      for (std::size_t t = 0; t < r.times.size(); ++t) {
+        const double d =
+            std::abs(r.temperatures[t][n] - want["temperatures"][std::to_string(r.nodes[n])][t].get<double>());
+        worst = std::max(worst, d);
+        EXPECT_LT(d, 0.05) << "node " << r.nodes[n] << " at t = " << r.times[t];
+      }
+    }
+    const std::size_t tank = static_cast<std::size_t>(std::find(r.nodes.begin(), r.nodes.end(), 801) - r.nodes.begin());
+    ASSERT_LT(tank, r.nodes.size());
+    EXPECT_NEAR(r.temperatures[10][tank], ref["periodic_tank_C"].get<double>(), 0.3);
+    std::printf("%-36s %3d orbits, tank %.3f degC (periodic %.3f); largest difference to the integration %.4f K\n",
+                bases[c].c_str(), cycles[c], r.temperatures[10][tank], ref["periodic_tank_C"].get<double>(), worst);
+    results.push_back(r);
+  }
+  // The continuation of the converged heater-off case: the same orbit again.
+  EXPECT_LE(cycles[4], 2);
+  for (std::size_t n = 0; n < results[4].nodes.size(); ++n)
+    for (std::size_t t = 0; t < 11; ++t)
+      EXPECT_NEAR(results[4].temperatures[t][n], results[3].temperatures[t][n], 0.05);
+
+  // The CSV file: one head block, 11 rows per run.
+  std::istringstream csv(read_text(dir_ / "VORN_SAT_PAR.csv"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u + 5u * 11u);
+  EXPECT_EQ(lines[2], "Parameter case number,Parameter case name,Time,T201,T401,T801,T802,QR801,\"GR(201,999)\"");
+  EXPECT_EQ(lines[3].substr(0, 22), "0,ORIGINAL, 0.0000E+00");
+  EXPECT_EQ(lines[3 + 3 * 11].substr(0, 29), "3,TANK HEATER OFF, 0.0000E+00");
+  EXPECT_NE(lines[3 + 3 * 11].find(", 0.000000E+00,"), std::string::npos);  // QR801 off
+
+  // The echoed statements, and the output block's own results file of every run.
+  EXPECT_NE(out.find("\n SCALE   GR('#201-224',999)*0.8\n"), std::string::npos);
+  EXPECT_NE(out.find("\n CHANGE  QR801=0\n"), std::string::npos);
+  EXPECT_EQ(count(out, "\n CHANGE  MAX_ORBITS=150\n"), 4);
+  for (const char* file : {"VORN_SAT_ACASE01.TMD", "VORN_SAT_ACASE01.TMD5"}) EXPECT_TRUE(fs::exists(dir_ / file));
+  EXPECT_FALSE(fs::exists(dir_ / "VORN_SAT_ACASE01.TMD6"));
+
+  // The per-case results files through the independent layout checker.
+  if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") == 0) {
+    for (std::size_t c = 0; c < bases.size(); ++c) {
+      const std::string command = "/usr/bin/python3 '" + (kSource / "tests/output/tmd_layout_check.py").string() +
+                                  "' '" + (dir_ / (bases[c] + ".TMD")).string() + "' 11 > '" +
+                                  (dir_ / "CHECK.TXT").string() + "' 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << bases[c] << read_text(dir_ / "CHECK.TXT");
+      const std::string dump = "h5dump -a /AnalysisSet1/DataGroup1/Description '" +
+                               (dir_ / (bases[c] + ".TMD")).string() + "' > '" + (dir_ / "DUMP.TXT").string() + "'";
+      EXPECT_EQ(std::system(dump.c_str()), 0);
+      EXPECT_NE(read_text(dir_ / "DUMP.TXT").find("\"Parameter case " + std::to_string(c) + " "), std::string::npos)
+          << read_text(dir_ / "DUMP.TXT");
+    }
   } else {
     std::printf("NOTICE: python3-h5py is not installed; the layout checker was skipped\n");
   }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,9 +26,11 @@ struct ModelRun {
 };
 
 // Runs the kit model `name` (files named after `stem`) in a folder of its own
-// (`name` and `tag`); `files` maps further file names to their contents.
+// (`name` and `tag`); `files` maps further file names to their contents;
+// `prepare` may add to the folder before the run.
 inline ModelRun run_model(const std::string& name, const std::string& stem,
-                          const std::map<std::string, std::string>& files = {}, const std::string& tag = "") {
+                          const std::map<std::string, std::string>& files = {}, const std::string& tag = "",
+                          const std::function<void(const std::filesystem::path&)>& prepare = {}) {
   namespace fs = std::filesystem;
   ModelRun r;
   const fs::path built = fs::path(TNA_KIT_MODELS_DIR) / name;
@@ -37,6 +40,7 @@ inline ModelRun run_model(const std::string& name, const std::string& stem,
   fs::copy_file(built / (stem + ".MDB"), r.dir / (stem + ".MDB"));
   fs::copy_file(built / (stem + ".acd"), r.dir / (stem + ".acd"));
   for (const auto& [file, content] : files) std::ofstream(r.dir / file, std::ios::binary) << content;
+  if (prepare) prepare(r.dir);
   const std::string command = "cd '" + r.dir.string() + "' && '" + (built / name).string() + "' > PRINT.TXT 2>&1";
   const int status = std::system(command.c_str());
   r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

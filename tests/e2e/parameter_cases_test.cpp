@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,44 @@ TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
   EXPECT_EQ(r.rows.size(), 11u);  // the base run ran, the failed case did not
   EXPECT_NE(printed(r).find("Unable to interpret expression"), std::string::npos) << printed(r);
   EXPECT_NE(printed(r).find(" *** PROGRAM FAILS IN READING PARAMETERS FILE ***"), std::string::npos);
+  fs::remove_all(r.dir);
+}
+
+// The per-case files of COOL1: a CSV row per output time of every run, a
+// GFF and a TMD file per run, named from the case titles.
+TEST(ParameterCases, EveryRunWritesItsPerCaseFiles) {
+  const ModelRun ok =
+      run_cool1("files",
+                "$PARAMETERS, CSV_ENTITIES=(T1,C1,GL(1,2)), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n"
+                "!INITIAL='HOT CASE'\n"
+                "CHANGE T1=200\n"
+                "!FINAL\n"
+                "CHANGE TIMEO=0\n");
+  ASSERT_EQ(ok.exit_status, 0) << printed(ok);
+  std::ifstream in(ok.dir / "COOL1_PAR.csv");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u + 33u);
+  EXPECT_EQ(lines[2], "Parameter case number,Parameter case name,Time,T1,C1,\"GL(1,2)\"");
+  EXPECT_EQ(lines[3], "0,ORIGINAL, 0.0000E+00, 1.000000E+02, 1.000000E+03, 2.000000E+00");
+  EXPECT_EQ(lines[14], "1,HOT CASE, 0.0000E+00, 2.000000E+02, 1.000000E+03, 2.000000E+00");
+  EXPECT_EQ(lines[25].substr(0, 14), "2,, 0.0000E+00");
+  for (const char* base : {"COOL1_PAR0000_ORIGINAL", "COOL1_PAR0001_HOT-CASE", "COOL1_PAR0002"}) {
+    EXPECT_TRUE(fs::exists(ok.dir / (std::string(base) + ".GFF"))) << base;
+    EXPECT_TRUE(fs::exists(ok.dir / (std::string(base) + ".TMD"))) << base;
+  }
+  fs::remove_all(ok.dir);
+}
+
+// A CSV file that cannot be written (a full disk) ends the run with exit
+// status 1 and a message.
+TEST(ParameterCases, ACsvFileOnAFullDiskEndsTheRunWithExitStatus1) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ModelRun r =
+      run_model("kit_cool1", "COOL1", {{"COOL1.PAR", "$PARAMETERS, CSV_ENTITIES=(T1)\n!INITIAL\n"}}, "_par_full",
+                [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "COOL1_PAR.csv"); });
+  EXPECT_EQ(r.exit_status, 1) << printed(r);
+  EXPECT_NE(printed(r).find("Error writing to csv file"), std::string::npos) << printed(r);
   fs::remove_all(r.dir);
 }
 

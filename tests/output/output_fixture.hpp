@@ -21,6 +21,7 @@
 #include "store/store_reset.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/store/message_frames.hpp"
+#include "tests/support/golden.hpp"
 #include "tests/support/run_end_guard.hpp"
 #include "tests/support/test_model.hpp"
 
@@ -157,19 +158,9 @@ inline void fill_two_submodel_values() {
   }
 }
 
-// Golden files of whole pages: compared byte for byte; TNA_UPDATE_GOLDEN=1
-// rewrites them after a deliberate change (review the difference before
-// committing it).
+// Golden files of whole pages (tests/data/output).
 inline void compare_with_golden(const std::string& text, const std::string& name) {
-  const std::filesystem::path golden = std::filesystem::path(TNA_TEST_DATA_DIR) / "output" / name;
-  const char* update = std::getenv("TNA_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::filesystem::create_directories(golden.parent_path());
-    std::ofstream(golden, std::ios::binary) << text;
-    GTEST_SKIP() << "rewrote " << golden;
-  }
-  ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-  EXPECT_EQ(text, read_file(golden)) << "printed output differs from " << golden;
+  compare_with_golden_file(text, "output", name);
 }
 
 }  // namespace tna::testing

@@ -124,6 +124,49 @@ TEST_F(TmdFile, NodeValuesNamesAndConstantsAreWrittenPerSlice) {
   }
 }
 
+// User-defined node entities are held entity by entity, all nodes of one
+// entity together (the nodal table and the parameter cases read them so):
+// with two entities of each kind the two layouts give different values.
+TEST_F(TmdFile, UserEntityValuesAreReadNodeByNodeWithinEachEntity) {
+  const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
+  SPRSIZ(3) = 2;
+  SPRSIZ(4) = 2;
+  SPRSIZ(5) = 2;
+  text_assign(SPRNOD(2, 1), "HEATFLUX2");
+  text_assign(SPRNOD(2, 2), "COUNTER2");
+  text_assign(SPRNOD(2, 3), "COLOUR2");
+  const auto fill = [](Array<double>& r, Array<std::int32_t>& i, TextArray& c, std::int64_t rows, int base) {
+    r.allocate(2 * rows);
+    i.allocate(2 * rows);
+    c.allocate(2 * rows, 24);
+    for (std::int64_t k = 1; k <= 2; ++k) {
+      for (std::int64_t n = 1; n <= rows; ++n) {
+        r((k - 1) * rows + n) = base + 1000.0 * static_cast<double>(k) + static_cast<double>(n);
+        i((k - 1) * rows + n) = base + 100 * static_cast<std::int32_t>(k) + static_cast<std::int32_t>(n);
+        text_assign(c((k - 1) * rows + n), "e" + std::to_string(k) + "n" + std::to_string(n));
+      }
+    }
+  };
+  fill(gar_thermalnodeuserentityvalsreal, gar_thermalnodeuserentityvalsint, gar_thermalnodeuserentityvalschar, nt, 0);
+  fill(gar_fluidnodeuserentityvalsreal, gar_fluidnodeuserentityvalsint, gar_fluidnodeuserentityvalschar, nf, 50000);
+  dump_at(0.0, "NODES(HEATFLUX, HEATFLUX2, COUNTER, COUNTER2, COLOUR, COLOUR2)");
+  tmd_close_all();
+  TmdReader f("MAIN.TMD");
+  ASSERT_TRUE(f.ok());
+  ASSERT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData"), (std::vector<hsize_t>{1, 5, 2}));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/thermalNodesRealData"),
+            (std::vector<double>{1001, 2001, 1002, 2002, 1003, 2003, 1004, 2004, 1005, 2005}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/DataGroup1/thermalNodesIntegerData"),
+            (std::vector<std::int32_t>{101, 201, 102, 202, 103, 203, 104, 204, 105, 205}));
+  const auto strings = f.strings("/AnalysisSet1/DataGroup1/thermalNodesStringData");
+  ASSERT_EQ(strings.size(), 5u * 3u);  // Type, then the two texts
+  EXPECT_EQ(strings[3 + 1], pad("e1n2", 24));
+  EXPECT_EQ(strings[3 + 2], pad("e2n2", 24));
+  EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/fluidNodesRealData"), (std::vector<double>{51001, 52001, 51002, 52002}));
+  EXPECT_EQ(f.ints("/AnalysisSet1/DataGroup1/fluidNodesIntegerData"),
+            (std::vector<std::int32_t>{50101, 50201, 50102, 50202}));
+}
+
 // Hand-worked conductor rows of the example model: MAIN's two parallel
 // linear conductors 1-2, the inactive 2-3, the radiative 1-3, the fluidic
 // 1-10 listed from the fluid node, the link 10-11 from its first node; SUB's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,12 @@ struct OptionCase {
   std::int32_t check;
   std::int32_t parmonly;
   std::vector<std::pair<int, std::string>> messages;  // number, text
+  // OUTPUT=MULTIPLE, CSV on, CSV_OUTPUT=MULTIPLE, GFF on, TMD on, OUTPUT_FROM=VARIABLES2
+  std::array<std::int32_t, 6> flags{};
+  std::string csv{}, gff{}, tmd{};  // the lists stored
 };
 
 TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
-  const std::string unsupported = "$PARAMETERS record: Option not supported yet@";
   const std::string tmd_format =
       "Invalid TMD_ENTITIES format@Parsing parameter-case options@Input is:<NL>  TMD_ENTITIES=NODES<NL>Correct "
       "format is:<NL>  TMD_ENTITIES = '...'@$PARAMETERS line in parameter-case file";
@@ -109,7 +112,7 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
        {{1,
          "$PARAMETERS record: Unrecognised OUTPUT_FROM option value@Should be either OUTPUTS or VARIABLES2 "
          "(without quotes)"}}},
-      {"$PARAMETERS,OUTPUT_FROM=VARIABLES2", 1, 0, 0, {{1, unsupported + "OUTPUT_FROM=VARIABLES2"}}},
+      {"$PARAMETERS,OUTPUT_FROM=VARIABLES2", 0, 0, 0, {}, {0, 0, 0, 0, 0, 1}},
       {"$PARAMETERS,OUTPUT=multiple",
        2,
        0,
@@ -117,12 +120,16 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
        {{2,
          "$PARAMETERS record: Unrecognised OUTPUT option value@Should be either SINGLE or MULTIPLE (without "
          "quotes)"}}},
-      {"$PARAMETERS,OUTPUT=MULTIPLE,CHECK", 2, 1, 0, {{2, unsupported + "OUTPUT=MULTIPLE"}}},
+      {"$PARAMETERS,OUTPUT=MULTIPLE,CHECK", 0, 1, 0, {}, {1, 0, 0, 0, 0, 0}},
+      // The comma inside the quotes does not split the options.
       {"$PARAMETERS,GFF_ENTITIES='NODES,CONSTANTS',CSV_OUTPUT=MULTIPLE",
-       4,
        0,
        0,
-       {{3, unsupported + "GFF_ENTITIES='NODES,CONSTANTS'"}, {4, unsupported + "CSV_OUTPUT=MULTIPLE"}}},
+       0,
+       {},
+       {0, 0, 1, 1, 0, 0},
+       "",
+       "NODES,CONSTANTS"},
       {"$PARAMETERS,GFF_ENTITIES='",
        3,
        0,
@@ -133,7 +140,7 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
        0,
        0,
        {{3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@GFF_ENTITIES=''"}}},
-      {"$PARAMETERS,CSV_OUTPUT=SINGLE", 4, 0, 0, {{4, unsupported + "CSV_OUTPUT=SINGLE"}}},
+      {"$PARAMETERS,CSV_OUTPUT=MULTIPLE,CSV_OUTPUT=SINGLE", 0, 0, 0, {}},
       {"$PARAMETERS,CSV_OUTPUT=BOTH",
        4,
        0,
@@ -141,14 +148,24 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
        {{4,
          "$PARAMETERS record: Unrecognised CSV_OUTPUT option value@Should be either SINGLE or MULTIPLE (without "
          "quotes)"}}},
-      {"$PARAMETERS,CSV_ENTITIES=(T1,T2)", 5, 0, 0, {{5, unsupported + "CSV_ENTITIES=(T1,T2)"}}},
+      {"$PARAMETERS,CSV_ENTITIES=(T1,GR(201,999))", 0, 0, 0, {}, {0, 1, 0, 0, 0, 0}, "(T1,GR(201,999))"},
       {"$PARAMETERS,CSV_ENTITIES=T1",
        5,
        0,
        0,
        {{5, "$PARAMETERS record: Unrecognised CSV_ENTITIES option format@CSV_ENTITIES=T1"}}},
       {"$PARAMETERS,TMD_ENTITIES=NODES", 6, 0, 0, {{6, tmd_format}}},
-      {"$PARAMETERS,TMD_ENTITIES='NODES'", 6, 0, 0, {{6, unsupported + "TMD_ENTITIES='NODES'"}}},
+      {"$PARAMETERS,TMD_ENTITIES='NODES (T) '", 0, 0, 0, {}, {0, 0, 0, 0, 1, 0}, "", "", "NODES (T) "},
+      // An option in error changes nothing; the others stand.
+      {"$PARAMETERS,TMD_ENTITIES='NODES',CSV_ENTITIES=T1",
+       5,
+       0,
+       0,
+       {{5, "$PARAMETERS record: Unrecognised CSV_ENTITIES option format@CSV_ENTITIES=T1"}},
+       {0, 0, 0, 0, 1, 0},
+       "",
+       "",
+       "NODES"},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.record);
@@ -160,9 +177,11 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(check, c.check);
     EXPECT_EQ(parmonly, c.parmonly);
-    // Refused options change nothing.
-    EXPECT_EQ(output_multiple + csv_on + csv_multiple + gff_on + tmd_on + output_from, 0);
-    EXPECT_EQ(csv + gff + tmd, std::string(768, ' '));
+    EXPECT_EQ((std::array<std::int32_t, 6>{output_multiple, csv_on, csv_multiple, gff_on, tmd_on, output_from}),
+              c.flags);
+    EXPECT_EQ(csv, text_padded(c.csv, 256));
+    EXPECT_EQ(gff, text_padded(c.gff, 256));
+    EXPECT_EQ(tmd, text_padded(c.tmd, 256));
     const auto frames = take_frames();
     ASSERT_EQ(frames.size(), c.messages.size());
     for (std::size_t k = 0; k < frames.size(); ++k) {

@@ -119,8 +119,8 @@ TEST_F(ExampleLoadTest, EveryGlobalArrayEqualsTheDescription) {
   EXPECT_EQ(LOCI(2), main.NODESM.value_or(kUndefined));
 
   // Directory, names, statuses.
-  const std::int32_t column1[18] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0};
-  const std::int32_t column2[18] = {0, 0, 130, 156, 0, 1401, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+  const std::int32_t column1[18] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0};
+  const std::int32_t column2[18] = {0, 0, 130, 156, 0, 1401, 0, 1, 1, 0, 2, 2, 2, 0, 0, 0, 0, 0};
   for (int k = 1; k <= 18; ++k) {
     EXPECT_EQ(gar_modeldirectory(k, 1), column1[k - 1]) << "word " << k;
     EXPECT_EQ(gar_modeldirectory(k, 2), column2[k - 1]) << "word " << k;

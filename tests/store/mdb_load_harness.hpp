@@ -35,7 +35,7 @@ using FlagsWords = std::array<std::int32_t, kFlagsWords>;
 // conductors, ...), with a dynamic core just large enough for loading so that
 // repeated loads stay cheap.
 inline FlagsWords example_flags() {
-  return {130, 156, 0,    1401, 0, 1,   0,     0, 0, 0, 2, 0, 49, 25, 16, 1, 92, 0,    0, 0, 0,
+  return {130, 156, 0,    1401, 0, 1,   1,     0, 0, 0, 2, 0, 49, 25, 16, 2, 92, 0,    0, 0, 0,
           0,   0,   7030, 2,    1, 133, 20000, 1, 0, 0, 0, 0, 0,  22, 1,  0, 0,  2802, 0, 0};
 }
 

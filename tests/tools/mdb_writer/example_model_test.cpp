@@ -37,13 +37,14 @@ TEST(ExampleModel, EntryValuesAreThoseOfTheReferenceModel) {
   ASSERT_TRUE(validate(d).empty()) << validate(d).front();
   EXPECT_EQ(d.model_name, "VORN_SAT_ACASE01");
   const EntrySizes e = compute_entry_sizes(d);
-  const Flags expected = {130, 156, 0,    1401, 0, 1,   0,       0, 0, 0, 2, 0, 49, 25, 16, 1, 92, 0,    0, 0, 0,
+  const Flags expected = {130, 156, 0,    1401, 0, 1,   1,       0, 0, 0, 2, 0, 49, 25, 16, 2, 92, 0,    0, 0, 0,
                           0,   0,   7030, 2,    1, 133, 1003377, 1, 0, 0, 0, 0, 0,  22, 1,  0, 0,  2802, 0, 0};
   EXPECT_EQ(e.flags, expected);
   EXPECT_EQ(e.sprsiz, (std::array<std::int32_t, 5>{1, 3, 0, 0, 0}));
   EXPECT_TRUE(e.sprnod.empty());
   EXPECT_TRUE(d.main.children.empty());
   EXPECT_EQ(d.main.real_constants.size(), 1u);
+  EXPECT_EQ(d.main.integer_constants.size(), 1u);  // MAX_ORBITS, the cycle limit
   EXPECT_TRUE(d.node_copy_groups.empty());
   EXPECT_TRUE(d.main.arrays.empty());
 }
@@ -179,7 +180,7 @@ TEST(ExampleModel, TheBuiltFile) {
   EXPECT_EQ(cc[2 + 5], 60.0);             // LENGTH
 
   const std::string header = slurp(std::string(TNA_BINARY_DIR) + "/model/vorn_sat_sizes.hpp");
-  EXPECT_NE(header.find("130, 156, 0, 1401, 0, 1, 0, 0,"), std::string::npos) << header;
+  EXPECT_NE(header.find("130, 156, 0, 1401, 0, 1, 1, 0,"), std::string::npos) << header;
   EXPECT_NE(header.find("\"VORN_SAT_ACASE01        \""), std::string::npos);
 }
 

@@ -1,0 +1,88 @@
+// The GFF file of parameter cases (the "neutral file"): a self-describing
+// text file with a header that describes its record types and one data line
+// per entity per output time.
+//
+//   Description: GFF output from TELKAR v2020
+//   Description: <model name> / <run date> / <run time> / Parameter case    1 HOT
+//   Format: ASCII
+//   Record: Thermal_Node                       one block per record type held
+//     Comment: This is record type    1 in this file
+//     Attribute: Time  FLOAT
+//     Attribute: Model_Name  INTEGER
+//           Map:  1  "SAT"                     one map line per submodel
+//   ...
+//   End_Header
+//   1 0.00000 1 10 1 "TOP PLATE" 20.0000 ...   record type, then its fields
+//
+// PARGFF is called at every output time of every run with GFF output on. It
+// starts a new file at the first output time of each case and whenever the
+// case's solution goes back in time (CaseFileSequence), and appends the data
+// lines of the time. Strings are written as they are held (only trimmed):
+// a double quote inside a label is not escaped.
+//
+// Every failure is fatal (severity 4): a shortage of dynamic core, a file
+// that cannot be opened or written, more than 100 submodels or a submodel path
+// of more than 200 characters, a FORMAT that is not one real edit or gives a
+// number wider than 26 characters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/array.hpp"
+#include "runtime/format.hpp"
+
+namespace tna {
+
+inline constexpr std::int32_t kGffMaxSubmodels = 100;
+inline constexpr std::size_t kGffMaxPathLength = 200;
+inline constexpr std::size_t kGffFieldLength = 26;
+inline constexpr std::int32_t kGffMaxFields = 326;
+
+// Block switches: all blocks, NODES, CONDUCTORS, CONSTANTS (1 = on).
+using GffSwitches = std::array<std::int32_t, 4>;
+
+// The entity text's switches: a blank text switches every block on; otherwise
+// a block is on exactly when its name occurs in the text.
+GffSwitches GZBLKS(std::string_view entity_text);
+
+// The path names of submodels 1..NumSubmodels ("SAT", "SAT:PANEL").
+std::vector<std::string> MODNAM();
+
+// The value edit of the data lines: "(G12.6)" when the control constant
+// FORMAT is "*", else FORMAT as one real edit ([kP]Fw.d, Ew.d[Ee], ESw.d[Ee],
+// ENw.d[Ee], Gw.d[Ee]); nullopt for anything else.
+std::optional<io::Format> gff_value_format(std::string_view format_constant);
+
+// One number in the value edit, without leading and trailing blanks; nullopt
+// when the edit does not give one field of at most 26 characters without
+// inner blanks.
+std::optional<std::string> gff_number(const io::Format& format, double value);
+
+// A FLOAT field (SETVU): "0.0" for exactly zero, "NULL" for the undefined
+// value, else the number; nullopt as gff_number.
+std::optional<std::string> SETVU(const io::Format& format, double value);
+
+// The header of a new file (the description is the run's: "Parameter case",
+// the case number in 4 columns and the 24-character title).
+void GHEADB(int unit, std::string_view description, const GffSwitches& switches);
+
+// The data lines of the current output time (TIMEN). work: one counter per
+// node (max(NumFluidNodes, 1) + max(NumThermalNodes, 1) words).
+void GRECDB(int unit, const GffSwitches& switches, Vec<std::int32_t> work);
+
+// The text of a failed write of the file: "Error writing data for TELKAR
+// neutral file : C++ IO status = " and the status in 6 columns.
+std::string gff_write_error_text(int iostat, std::string_view what = "data");
+
+// The GFF output of one output time.
+void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t case_number, int unit);
+
+// Forgets the files written so far, for tests.
+void gff_reset_for_tests();
+
+}  // namespace tna
