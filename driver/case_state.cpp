@@ -38,6 +38,10 @@ namespace tna {
 //     (frame)                             core they take.
 //   status_changed (frame)                Every solution builds its masks from the node statuses, at its start or,
 //                                         with the flag raised, at its first step, and then clears the flag.
+//   kept solution state (thermal)         The copy of the compact store and the node arrays the solutions keep
+//                                         between calls: sized again when the stores may have been written (the
+//                                         state-file restore says so), folded again when the masks differ, values
+//                                         taken again when they differ; a case sees the model as it is then.
 //   global-array allocation (frame)       Allocated once per process.
 //   close-down guard (frame)              The close-down runs once per process.
 //   open units (runtime)                  Printed output, dump, monitor, trace, parameter-case and state files

@@ -109,7 +109,15 @@ GarCounts gar_counts_from_flags() {
   return c;
 }
 
+namespace {
+std::uint64_t store_generation = 0;
+}  // namespace
+
+std::uint64_t conductor_store_generation() { return store_generation; }
+void note_conductor_stores_written() { ++store_generation; }
+
 void gar_allocate(const GarCounts& c) {
+  note_conductor_stores_written();
   auto& flags = allocated_flags();
   // Every check first, so that a bad count ends the run before anything is taken.
   std::array<Extent, kNumGlobalArrays> extents{};
@@ -144,6 +152,7 @@ void gar_allocate(const GarCounts& c) {
 }
 
 void gar_reset_for_tests() {
+  note_conductor_stores_written();
 #define TNA_GAR_RELEASE(kind, name, len, a, b) release_one(name);
   TNA_GAR_ARRAYS(TNA_GAR_RELEASE)
 #undef TNA_GAR_RELEASE

@@ -225,6 +225,14 @@ inline constexpr std::int64_t kMaxGlobalArrayElements = 2147483647;
 // local control-constant records LOCI and LOCR for the submodels.
 void gar_allocate(const GarCounts& counts);
 
+// A number that changes whenever the conductor stores may have been written
+// again: at every allocation of the global arrays and whenever a builder or
+// the state-file restore writes a store (note_conductor_stores_written()).
+// A solution that keeps a copy of a store between its calls takes it again
+// when the number changed.
+std::uint64_t conductor_store_generation();
+void note_conductor_stores_written();
+
 // Resets the user-defined node-entity values of thermal and fluid nodes: zeros
 // for real and integer entities, blanks for character entities.
 void SPRZER();

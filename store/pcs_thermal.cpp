@@ -551,6 +551,7 @@ void LPCSCN(std::int32_t num_thermal_nodes, TextVec statuses, Vec<std::int32_t> 
             Vec<std::int32_t> chained_starts, Vec<std::int32_t> compact, Mat<std::int32_t> compact_starts,
             std::int32_t& status) {
   status = 0;
+  note_conductor_stores_written();
   if (num_thermal_nodes <= 0) return;
   if (chained_starts.size() < num_thermal_nodes || statuses.size() < num_thermal_nodes || compact_starts.rows() != 6 ||
       compact_starts.cols() < num_thermal_nodes) {

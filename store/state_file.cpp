@@ -170,6 +170,7 @@ void DMPCOM(int unit, std::int32_t& status) {
 }
 
 void RSTCOM(int unit, std::int32_t& status) {
+  note_conductor_stores_written();  // the chained and the fluid store come back from the file
   status = magnitude(io::unit_rewind(unit));
   if (status != 0) return;
   std::vector<std::byte> scratch;

@@ -5,9 +5,9 @@
 // (0-based internal index), conductor and, for the linear and radiative
 // sections, the conductor's value. The entries that do not take part are left
 // out rather than skipped, so the sums see the same terms in the same order as
-// the sums over the store itself (S1GSUM, S4GSUM), without the per-entry mask
-// tests and the scattered reads of the conductor arrays; a pass reads the
-// runs as one sequential stream.
+// the sums over the store itself (S1GSUM, S4GSUM, SDGSUM), without the
+// per-entry mask tests and the scattered reads of the conductor arrays; a pass
+// reads the runs as one sequential stream.
 //
 // The store is a view (StoreView): EntryCopy copies the compact thermal store
 // (nodes are the thermal nodes), FluidEntryCopy the fluid store's conductor
@@ -18,21 +18,27 @@
 // temperature arrays as arguments, so that a solution can sum against working
 // copies.
 //
-// Sized once per solution for every entry that carries heat; folded again
-// from the store whenever the solution rebuilds its masks; the values taken
-// again only when the model changed a linear or radiative conductor value
-// (a sequential byte comparison with a snapshot instead of a gather).
-// Fluidic values are read from their array in every sum: fluid solutions
-// change them freely.
+// A copy lives across solution calls (kept_thermal_store() below): build()
+// sizes it only when the stores may have been written since (the conductor
+// store generation) or the counts changed, and never clears what fold()
+// writes before it is read; fold() folds again only when its masks differ
+// from those of the last fold; the values are taken again only when the model
+// changed a linear or radiative conductor value (a sequential byte comparison
+// with a snapshot instead of a gather), and only into the entries of the
+// conductors that changed. Fluidic values are read from their
+// array in every sum: fluid solutions change them freely.
+//
+// Use: build(); fold(masks) whenever the masks may have changed;
+// refresh_values() after the model's blocks ran; then the sums.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "frame/global_arrays.hpp"
 #include "runtime/array.hpp"
 #include "store/pcs_fluid_view.hpp"
 #include "store/pcs_view.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/method_sums.hpp"
 
 namespace tna {
@@ -53,14 +59,20 @@ class BasicEntryCopy {
  public:
   enum Section : int { kLinear = 0, kRadiative = 1, kFluidic = 2 };
 
-  // Sizes the runs for the store's nodes (nothing taking part yet) and takes
-  // the snapshot of the conductor values.
-  void build();
+  // Fits the copy to the store: when the store may have changed since the
+  // last build (or there was none), sizes the runs for the store's nodes
+  // (nothing taking part until the next fold) and takes the snapshot of the
+  // conductor values; otherwise keeps everything. True when it sized anew.
+  bool build();
 
   // Keeps the entries that take part under the masks (1 true) of SLOGST2,
-  // with the values last taken.
+  // with the values last taken; nothing to do when the masks are those of the
+  // last fold since the copy was sized.
   void fold(Vec<std::int32_t> linear_mask, Vec<std::int32_t> radiative_mask, Vec<std::int32_t> fluidic_mask,
             Vec<std::int32_t> db_mask);
+  // The folds made since the copy was sized (a user of the copy that shares
+  // it can tell whether someone folded it since it last did).
+  std::uint64_t fold_count() const { return folds_; }
 
   // Takes the linear and radiative values again if any changed since the
   // last time they were taken.
@@ -96,8 +108,9 @@ class BasicEntryCopy {
     s.r = stefan * s.r;
     s.r4 = stefan * s.r4;
     const double* gf = gar_fluidicconds.data();
+    const std::int32_t* k = conductor_.data();
     for (std::int64_t e = at[kFluidic]; e < at[kFluidic + 1]; ++e) {
-      const double gfe = gf[conductor_[static_cast<std::size_t>(e)] - 1];
+      const double gfe = gf[k[e] - 1];
       s.a += gfe;
       s.b += gfe * (temperature(nb[e], temps, tf) + tabs);
     }
@@ -113,6 +126,11 @@ class BasicEntryCopy {
     });
   }
 
+  // SDGSUM over the entries taking part: the sum of the linear conductances,
+  // the linearised radiative ones STEFAN GR (Ti'^2 + Tj'^2)(Ti' + Tj') and
+  // the fluidic ones, in that order.
+  double conductance_sum(std::int32_t i, const double* temps, const double* tf, double stefan, double tabs) const;
+
   // S4GSUM over the entries taking part: sum_g = sum of the linearised
   // conductances (radiative ones STEFAN GR (Ti'^2 + Tj'^2)(Ti' + Tj')),
   // sum_gt = sum of each times Tj (relative temperatures).
@@ -125,15 +143,40 @@ class BasicEntryCopy {
   }
 
  private:
+  // What the copy was sized for.
+  struct Shape {
+    std::uint64_t generation = 0;
+    std::int64_t nodes = -1;
+    std::int32_t nt = -1, nl = -1, nr = -1, nf = -1;
+    bool operator==(const Shape&) const = default;
+  };
+  static Shape shape_now();
   void gather_values();
+  // The entries of every linear and radiative conductor, for refresh_values().
+  void map_entries();
+  // True (and the masks kept) when they differ from those of the last fold.
+  bool masks_changed(const Vec<std::int32_t> (&masks)[4]);
 
-  std::int32_t nt_ = 0;              // thermal nodes: neighbours below it are thermal
-  std::int64_t nodes_ = 0;           // the store's nodes
-  std::vector<std::int64_t> start_;  // 3 nodes + 1 offsets: node k's section s starts at start_[3 k + s]
-  std::vector<std::int32_t> neighbour_, conductor_;
-  std::vector<double> value_;
+  Shape shape_;
+  std::int32_t nt_ = 0;                // thermal nodes: neighbours below it are thermal
+  std::int64_t nodes_ = 0;             // the store's nodes
+  KeptArray<std::int64_t> start_;      // 3 nodes + 1 offsets: node k's section s starts at start_[3 k + s]
+  KeptArray<std::int32_t> neighbour_;  // room for every entry of the store
+  KeptArray<std::int32_t> conductor_;
+  KeptArray<double> value_;
   // The linear and radiative conductor values the entries' values were last taken from.
-  std::vector<double> lin_taken_, rad_taken_;
+  KeptArray<double> lin_taken_, rad_taken_;
+  // Per linear and radiative conductor k, its (at most two) entries taking
+  // part at 2k and 2k + 1, -1 where there is none. Made when a value first
+  // changes after a fold (most models never change one, and a first call
+  // should not pay for it); kUnmappable when a conductor has more entries
+  // (its values are then taken for every entry).
+  KeptArray<std::int32_t> entries_of_[2];
+  enum class Map { kNone, kMapped, kUnmappable } map_ = Map::kNone;
+  // The masks of the last fold (linear, radiative, fluidic, node); none yet when folded_ is false.
+  KeptArray<std::int32_t> folded_mask_[4];
+  bool folded_ = false;
+  std::uint64_t folds_ = 0;
 };
 
 extern template class BasicEntryCopy<ThermalStoreView>;
@@ -141,5 +184,20 @@ extern template class BasicEntryCopy<FluidConductorView>;
 
 using EntryCopy = BasicEntryCopy<ThermalStoreView>;
 using FluidEntryCopy = BasicEntryCopy<FluidConductorView>;
+
+// The copy of the compact thermal store the thermal solutions keep between
+// their calls, with the masks S5CSGM folds it under. A core leases it for its
+// call (KeptLease); S5CSGM uses it when no core holds it.
+struct ThermalStoreKeep {
+  EntryCopy entries;
+  KeptArray<std::int32_t> node_d, fluidic, linear, radiative, db;
+};
+Kept<ThermalStoreKeep>& kept_thermal_store();
+
+// S5CSGM over a copy folded under the activity letters and the statuses as
+// they are now (neighbours not of status "X" or "C"), its values refreshed:
+// CSGMIN := 1.0E38, then the smallest C / sum over the nodes of status "D"
+// with |C| and |sum| not below 1.0E-37; NCSGMN its node.
+void S5CSGM(const EntryCopy& entries);
 
 }  // namespace tna

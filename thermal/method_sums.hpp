@@ -2,7 +2,7 @@
 // solutions: the absolute-temperature conductance sums of one node over the
 // compact store (S1GSUM), the heat-source total of a node and the
 // quasi-steady balance of an arithmetic node (the four cases of the explicit
-// sweep).
+// sweep), and the per-node arrays the forward-backward and explicit cores keep.
 //
 // Fluid neighbours act as fixed nodes at their fluid temperature, as in the
 // sums of the node services; a conductor from a node to itself carries no heat.
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "runtime/array.hpp"
+#include "thermal/kept_state.hpp"
 
 namespace tna {
 
@@ -26,6 +27,15 @@ struct AbsSums4 {
 // the "D" or "B" status per thermal node.
 struct SumMasks {
   Vec<std::int32_t> fluidic, linear, radiative, db;
+};
+
+// The per-node arrays of the forward-backward and explicit cores, kept
+// between their calls: the "D" status mask, the arithmetic flag and the heat
+// source sum.
+struct NodeArrays {
+  KeptArray<std::int32_t> d_mask;
+  KeptArray<unsigned char> arith;
+  KeptArray<double> q;
 };
 
 // Radiative section first (STEFAN applied at its end), then linear, then fluidic.

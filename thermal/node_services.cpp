@@ -1,5 +1,6 @@
 #include "thermal/node_services.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame/array_utils.hpp"
@@ -9,6 +10,7 @@
 #include "frame/global_arrays.hpp"
 #include "store/pcs_thermal.hpp"
 #include "store/pcs_view.hpp"
+#include "thermal/entry_copy.hpp"
 
 namespace tna {
 
@@ -60,8 +62,33 @@ double SDGSUM(std::int32_t node, Vec<double> temps) {
 }
 
 void S5CSGM() {
-  GLOR.CSGMIN = SRLMAX();
+  // Over the kept copy of the compact store when no core holds it and every
+  // status is one of "D", "B", "X", "C" (then "not X or C" is "D or B", the
+  // neighbours the copy folds in); otherwise over the chained store.
+  Kept<ThermalStoreKeep>& kept = kept_thermal_store();
   const std::int32_t nt = FLAGS.NumThermalNodes;
+  bool plain = !kept.lent;
+  for (std::int32_t i = 1; i <= nt && plain; ++i) {
+    const char s = gar_thermalnodestatuses(i)[0];
+    plain = s == 'D' || s == 'B' || s == 'X' || s == 'C';
+  }
+  if (plain) {
+    ThermalStoreKeep& k = kept.state;
+    auto mask = [](KeptArray<std::int32_t>& a, std::int32_t n) {
+      a.take(static_cast<std::size_t>(std::max(n, 1)));
+      return a.vec();
+    };
+    const Vec<std::int32_t> node_d = mask(k.node_d, nt), fluidic = mask(k.fluidic, FLAGS.NumFluidicConds),
+                            linear = mask(k.linear, FLAGS.NumLinearConds),
+                            radiative = mask(k.radiative, FLAGS.NumRadiativeConds), db = mask(k.db, nt);
+    SLOGST2(node_d, fluidic, linear, radiative, db);
+    k.entries.build();
+    k.entries.fold(linear, radiative, fluidic, db);
+    k.entries.refresh_values();
+    S5CSGM(k.entries);
+    return;
+  }
+  GLOR.CSGMIN = SRLMAX();
   const Vec<double> temps = gar_thermalnodetemps.vec();
   LoopGuard guard("S5CSGM");
   for (std::int32_t i = 1; i <= nt; ++i) {

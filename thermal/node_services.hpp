@@ -3,7 +3,8 @@
 // integer masks of conductor activity and node status (SLOGST2), the
 // conductance sums and heat flows of one node over the compact store (S4GSUM,
 // SCondSumsAbsTempGrT4, SCNDHF) and the extrapolation of iterated values
-// (S9EXTR). None keeps state between calls.
+// (S9EXTR). None keeps state between calls but S5CSGM, which sums over the
+// copy of the store the solutions keep between theirs.
 //
 // Fluid neighbours: an entry whose neighbour index is above NumThermalNodes
 // names a fluid node. In every sum it acts as a fixed node at its fluid
@@ -40,6 +41,10 @@ inline Powers absolute_powers(double t_abs) {
 // CSGMIN := 1.0E38, then the smallest C / SDGSUM over the nodes of status "D"
 // with |C| not below 1.0E-37 and |sum| not below 1.0E-37; NCSGMN its node
 // (first of equal values). Reads the global arrays at the current temperatures.
+// The sums are taken over the solutions' kept copy of the compact store
+// (the same terms in the same order as the chained walk of SDGSUM), over the
+// chained store itself while a core holds that copy or when a node has a
+// status other than "D", "B", "X" or "C".
 void S5CSGM();
 
 // Linearised conductance sum of thermal node `node` over its chained store at

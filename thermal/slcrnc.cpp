@@ -1,10 +1,11 @@
 #include "thermal/slcrnc.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -14,6 +15,7 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "thermal/entry_copy.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
 #include "thermal/solution_seams.hpp"
@@ -42,6 +44,29 @@ inline void raise_to(double& largest, std::int32_t& node, double value, std::int
   }
 }
 
+// A list of nodes with room for every thermal node.
+struct NodeList {
+  KeptArray<std::int32_t> room;
+  std::size_t count = 0;
+  void clear(std::size_t nodes) {
+    room.take(nodes);
+    count = 0;
+  }
+  void push(std::int32_t i) { room[count++] = i; }
+  std::span<const std::int32_t> nodes() const { return {room.data(), count}; }
+};
+
+// The per-node arrays of the core, kept between calls.
+struct CrankNicolsonArrays {
+  KeptArray<std::int32_t> d_mask;
+  KeptArray<unsigned char> arith;
+  KeptArray<double> q, cube, fourth;
+  // Sums G and G T at T0 and Q of the step start, for a retried attempt whose
+  // arithmetic nodes change.
+  KeptArray<double> g0, gt0, q0;
+  NodeList integrated, arithmetic;  // nodes of status "D", not / arithmetic
+};
+
 class CrankNicolsonCore {
  public:
   CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> linear_mask,
@@ -58,6 +83,7 @@ class CrankNicolsonCore {
 
   // ---- the step ----
   void step_setup();
+  void redecide_arithmetic();
   void iterate();
   void arithmetic_sweeps();
   double largest_change() const;
@@ -87,12 +113,15 @@ class CrankNicolsonCore {
   // Dynamic-core work space.
   Vec<std::int32_t> fluidic_mask_, linear_mask_, radiative_mask_, db_mask_;
   Vec<double> t0_, rate0_, save1_, save2_, entry_copy_, last_corr_, tau_, sweep_save1_, sweep_save2_;
-  // Private arrays.
-  std::vector<std::int32_t> d_mask_;
-  std::vector<unsigned char> arith_;
-  std::vector<double> q_, cube_, fourth_;
-  std::vector<std::int32_t> integrated_, arithmetic_;  // nodes of status "D", not / arithmetic
-  EntryCopy entries_;                                  // the store's entries taking part, with their values
+  // Private arrays, kept between calls.
+  KeptLease<CrankNicolsonArrays> arrays_;
+  std::int32_t* d_mask_;
+  unsigned char* arith_;
+  double *q_, *cube_, *fourth_, *g0_, *gt0_, *q0_;
+  NodeList &integrated_, &arithmetic_;
+  // The store's entries taking part, with their values (the kept copy).
+  KeptLease<ThermalStoreKeep> store_;
+  EntryCopy& entries_;
   std::int64_t steps_ = 0;
   LimitRow limits_[3] = {{"RELXCA", 0, 3}, {"DTPMAX", 0, 5}, {"DTROCA", 0, 7}};
   bool handled_change_ = false;
@@ -111,34 +140,46 @@ CrankNicolsonCore::CrankNicolsonCore(StepTimes& times, Vec<std::int32_t> fluidic
       fluidic_mask_(fluidic_mask),
       linear_mask_(linear_mask),
       radiative_mask_(radiative_mask),
-      db_mask_(db_mask) {
+      db_mask_(db_mask),
+      arrays_(kept_for<CrankNicolsonCore, CrankNicolsonArrays>()),
+      integrated_(arrays_->integrated),
+      arithmetic_(arrays_->arithmetic),
+      store_(kept_thermal_store()),
+      entries_(store_->entries) {
   Vec<double>* blocks[9] = {&t0_,        &rate0_, &save1_,       &save2_,      &entry_copy_,
                             &last_corr_, &tau_,   &sweep_save1_, &sweep_save2_};
   for (int k = 0; k < 9; ++k) *blocks[k] = real_blocks.tail(static_cast<std::int64_t>(k) * nt_ + 1, nt_);
+  // Every element is written before it is read: d_mask by SLOGST2, the others
+  // by the step's set-up, arith below.
   const auto n = static_cast<std::size_t>(nt_);
-  d_mask_.assign(n, 0);
-  arith_.assign(n, 0);
-  q_.assign(n, 0.0);
-  cube_.assign(n, 0.0);
-  fourth_.assign(n, 0.0);
-  integrated_.reserve(n);
-  arithmetic_.reserve(n);
+  CrankNicolsonArrays& a = *arrays_;
+  d_mask_ = a.d_mask.take(n);
+  arith_ = a.arith.take(n);
+  std::fill(arith_, arith_ + n, static_cast<unsigned char>(0));  // read by rebuild_lists before the first set-up
+  q_ = a.q.take(n);
+  cube_ = a.cube.take(n);
+  fourth_ = a.fourth.take(n);
+  g0_ = a.g0.take(n);
+  gt0_ = a.gt0.take(n);
+  q0_ = a.q0.take(n);
+  integrated_.clear(n);
+  arithmetic_.clear(n);
   entries_.build();
 }
 
 void CrankNicolsonCore::rebuild_masks() {
-  Vec<std::int32_t> d_mask(d_mask_.data(), nt_);
+  Vec<std::int32_t> d_mask(d_mask_, nt_);
   SLOGST2(d_mask, fluidic_mask_, linear_mask_, radiative_mask_, db_mask_);
   refresh_entry_masks();
   rebuild_lists();
 }
 
 void CrankNicolsonCore::rebuild_lists() {
-  integrated_.clear();
-  arithmetic_.clear();
+  integrated_.count = 0;
+  arithmetic_.count = 0;
   for (std::int32_t i = 1; i <= nt_; ++i) {
-    if (d_mask_[static_cast<std::size_t>(i - 1)] == 0) continue;
-    (arith_[static_cast<std::size_t>(i - 1)] ? arithmetic_ : integrated_).push_back(i);
+    if (d_mask_[i - 1] == 0) continue;
+    (arith_[i - 1] ? arithmetic_ : integrated_).push(i);
   }
 }
 
@@ -212,6 +253,9 @@ void CrankNicolsonCore::step_setup() {
     }
     const bool arithmetic = tau <= arith_limit;
     arith_[k] = static_cast<unsigned char>(arithmetic);
+    g0_[k] = g_sum;
+    gt0_[k] = gt_sum;
+    q0_[k] = q_[k];
     rate0_(i) = 0.0;
     if (d_mask_[k] != 0 && !arithmetic) {
       const double c_dt = c / dt;
@@ -225,19 +269,49 @@ void CrankNicolsonCore::step_setup() {
   arithmetic_sweeps();
 }
 
+// A retried attempt decides the arithmetic nodes again with its step (tau,
+// T0 and Q of the step start stay): a node that stops being arithmetic gets
+// the first estimate and start rate of the step's set-up at the new step; one
+// that becomes arithmetic the start rate 0, which its sweeps then replace.
+// The attempt that was rejected kept the flags of the longer step, so that
+// a node too slow for the shorter one still jumped to its balance there.
+void CrankNicolsonCore::redecide_arithmetic() {
+  const double dt = GLOR.DTIMEU;
+  const double limit = GLOR.ARITH * dt;
+  bool changed = false;
+  for (std::int32_t i = 1; i <= nt_; ++i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (d_mask_[k] == 0) continue;
+    const bool arithmetic = tau_(i) <= limit;
+    if (arithmetic == (arith_[k] != 0)) continue;
+    changed = true;
+    arith_[k] = static_cast<unsigned char>(arithmetic);
+    rate0_(i) = 0.0;
+    if (arithmetic) continue;
+    const double c = cap_[k];
+    const double c_dt = c / dt;
+    temps_[k] = (c_dt * t0_(i) + q0_[k] + gt0_[k]) / (c_dt + g0_[k]);
+    rate0_(i) = (q0_[k] + gt0_[k] - g0_[k] * t0_(i)) / c;
+    if (!(temps_[k] <= kTemperatureLimit)) node_fatal_message(kTemperatureHead, i, 1, "S9Lop1");  // signed test
+    store_powers(i);
+  }
+  if (changed) rebuild_lists();
+}
+
 // S9ARTH: Gauss-Seidel sweeps over the arithmetic nodes of status "D".
 void CrankNicolsonCore::arithmetic_sweeps() {
   const double relxca = GLOR.RELXCA;
   const double dampt = GLOR.DAMPT;
   const double dt = GLOR.DTIMEU;
   const std::int32_t nloop = GLOI.NLOOP;
-  for (const std::int32_t i : arithmetic_) {
+  const std::span<const std::int32_t> arithmetic = arithmetic_.nodes();
+  for (const std::int32_t i : arithmetic) {
     last_corr_(i) = 1.0 + relxca;
     entry_copy_(i) = temps_[i - 1];
   }
   for (std::int64_t sweep = 1;; ++sweep) {
     double largest = 0.0;
-    for (const std::int32_t i : arithmetic_) {
+    for (const std::int32_t i : arithmetic) {
       const auto k = static_cast<std::size_t>(i - 1);
       if (!(last_corr_(i) > relxca)) {
         last_corr_(i) = 0.0;
@@ -272,18 +346,18 @@ void CrankNicolsonCore::arithmetic_sweeps() {
       // S9EXTR(4, 1, sweep) over the swept nodes: the others do not move here.
       const std::int64_t r = sweep % 4;
       if (r == 2) {
-        for (const std::int32_t i : arithmetic_) sweep_save1_(i) = temps_[i - 1];
+        for (const std::int32_t i : arithmetic) sweep_save1_(i) = temps_[i - 1];
       } else if (r == 3) {
-        for (const std::int32_t i : arithmetic_) sweep_save2_(i) = temps_[i - 1];
+        for (const std::int32_t i : arithmetic) sweep_save2_(i) = temps_[i - 1];
       } else if (r == 0) {
-        for (const std::int32_t i : arithmetic_) {
+        for (const std::int32_t i : arithmetic) {
           extrapolate_value(temps_[i - 1], sweep_save1_(i), sweep_save2_(i), relxca);
         }
       }
     }
     if (largest <= relxca || sweep >= nloop) break;
   }
-  for (const std::int32_t i : arithmetic_)
+  for (const std::int32_t i : arithmetic)
     raise_to(GLOR.RELXCC, GLOI.NRLXCC, std::fabs(temps_[i - 1] - entry_copy_(i)), i);
 }
 
@@ -308,7 +382,8 @@ void CrankNicolsonCore::iterate() {
     }
     double relxcc = 0.0, dtrocc = 0.0;
     std::int32_t nrlxcc = GLOI.NRLXCC, ndtroc = GLOI.NDTROC, flagged = 0;
-    for (const std::int32_t i : integrated_) update_node(i, abs_sums(i), relxcc, nrlxcc, dtrocc, ndtroc, flagged);
+    for (const std::int32_t i : integrated_.nodes())
+      update_node(i, abs_sums(i), relxcc, nrlxcc, dtrocc, ndtroc, flagged);
     GLOR.RELXCC = relxcc;
     GLOR.DTROCC = dtrocc;
     GLOI.NRLXCC = nrlxcc;
@@ -364,6 +439,7 @@ void CrankNicolsonCore::run() {
       // A rejected attempt rescales the temperatures; their powers keep their
       // last values until the nodes are next updated.
       if (S9TIME(largest_change(), times_, limits_, temps, t0_)) break;
+      redecide_arithmetic();
     }
   }
   report_limit_warnings({"SLCRNC", "S9Slve", 55}, steps_, limits_);

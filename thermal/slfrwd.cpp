@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -13,6 +12,7 @@
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "thermal/entry_copy.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
@@ -27,10 +27,11 @@ class ForwardCore {
  public:
   ForwardCore(StepTimes& times, const SumMasks& masks, Vec<double> t0)
       : times_(times), masks_(masks), t0_(t0), nt_(FLAGS.NumThermalNodes) {
+    // Written before they are read: d_mask by SLOGST2, the others at every step.
     const auto n = static_cast<std::size_t>(std::max<std::int32_t>(nt_, 1));
-    d_mask_.assign(n, 0);
-    arith_.assign(n, 0);
-    q_.assign(n, 0.0);
+    d_mask_ = arrays_->d_mask.take(n);
+    arith_ = arrays_->arith.take(n);
+    q_ = arrays_->q.take(n);
     entries_.build();
   }
 
@@ -59,7 +60,7 @@ class ForwardCore {
 
  private:
   void rebuild_masks() {
-    SLOGST2(Vec<std::int32_t>(d_mask_.data(), nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
+    SLOGST2(Vec<std::int32_t>(d_mask_, nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
     entries_.fold(masks_.linear, masks_.radiative, masks_.fluidic, masks_.db);
   }
 
@@ -132,10 +133,12 @@ class ForwardCore {
   SumMasks masks_;
   Vec<double> t0_;
   std::int32_t nt_;
-  std::vector<std::int32_t> d_mask_;
-  std::vector<unsigned char> arith_;
-  std::vector<double> q_;
-  EntryCopy entries_;  // the store's entries taking part, with their values
+  KeptLease<NodeArrays> arrays_{kept_for<ForwardCore, NodeArrays>()};
+  std::int32_t* d_mask_;
+  unsigned char* arith_;
+  double* q_;
+  KeptLease<ThermalStoreKeep> store_{kept_thermal_store()};
+  EntryCopy& entries_ = store_->entries;  // the store's entries taking part, with their values
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -15,6 +14,7 @@
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "thermal/entry_copy.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
@@ -35,10 +35,11 @@ class ForwardBackwardCore {
     f0_ = reals.tail(static_cast<std::int64_t>(nt_) + 1, nt_);
     s1_ = reals.tail(2 * static_cast<std::int64_t>(nt_) + 1, nt_);
     s2_ = reals.tail(3 * static_cast<std::int64_t>(nt_) + 1, nt_);
+    // Written before they are read: d_mask by SLOGST2, the others at every step.
     const auto n = static_cast<std::size_t>(std::max<std::int32_t>(nt_, 1));
-    d_mask_.assign(n, 0);
-    arith_.assign(n, 0);
-    q_.assign(n, 0.0);
+    d_mask_ = arrays_->d_mask.take(n);
+    arith_ = arrays_->arith.take(n);
+    q_ = arrays_->q.take(n);
     entries_.build();
   }
 
@@ -73,7 +74,7 @@ class ForwardBackwardCore {
 
  private:
   void rebuild_masks() {
-    SLOGST2(Vec<std::int32_t>(d_mask_.data(), nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
+    SLOGST2(Vec<std::int32_t>(d_mask_, nt_), masks_.fluidic, masks_.linear, masks_.radiative, masks_.db);
     entries_.fold(masks_.linear, masks_.radiative, masks_.fluidic, masks_.db);
   }
 
@@ -210,10 +211,12 @@ class ForwardBackwardCore {
   SumMasks masks_;
   std::int32_t nt_;
   Vec<double> t0_, f0_, s1_, s2_;
-  std::vector<std::int32_t> d_mask_;
-  std::vector<unsigned char> arith_;
-  std::vector<double> q_;
-  EntryCopy entries_;  // the store's entries taking part, with their values
+  KeptLease<NodeArrays> arrays_{kept_for<ForwardBackwardCore, NodeArrays>()};
+  std::int32_t* d_mask_;
+  unsigned char* arith_;
+  double* q_;
+  KeptLease<ThermalStoreKeep> store_{kept_thermal_store()};
+  EntryCopy& entries_ = store_->entries;  // the store's entries taking part, with their values
 };
 
 }  // namespace

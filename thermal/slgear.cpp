@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -17,6 +17,7 @@
 #include "runtime/text.hpp"
 #include "thermal/dense_crout.hpp"
 #include "thermal/entry_copy.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
@@ -32,6 +33,19 @@ constexpr std::int64_t kAttemptLimit = 2000000001LL;
 constexpr SolutionTexts kSlgearTexts = thermal_solution_texts("SLGEAR");
 constexpr SolutionTexts kSlgrdjTexts = thermal_solution_texts("SLGRDJ");
 
+// The per-node arrays of the core, kept between calls.
+struct GearArrays {
+  KeptArray<std::int32_t> row_of, solved;
+  KeptArray<double> column;
+  // The fourth powers of the absolute temperatures, thermal nodes then fluid
+  // nodes, formed once per pass of the diagonal corrector.
+  KeptArray<double> fourth;
+  // The statuses and activity letters the entry copy was last folded under
+  // (taken when a call first folds it) and the masks made from them.
+  KeptArray<char> letters;
+  KeptArray<std::int32_t> on_node, on_linear, on_radiative, on_fluidic;
+};
+
 class GearCore {
  public:
   GearCore(bool full, StepTimes& times, std::int64_t base, Vec<double> blocks)
@@ -40,10 +54,12 @@ class GearCore {
     y_ = blocks.tail(9 * static_cast<std::int64_t>(nt_) + 1, nt_);
     vec_ = blocks.tail(10 * static_cast<std::int64_t>(nt_) + 1, nt_);
     scale_ = blocks.tail(11 * static_cast<std::int64_t>(nt_) + 1, nt_);
+    // Written before they are read: row_of_ and solved_ whenever the solved
+    // nodes are collected, column_ by the factorisation, the masks with the letters.
     const auto n = static_cast<std::size_t>(nt_) + 1;
-    row_of_.assign(n, 0);
-    solved_.reserve(n);
-    column_.assign(n, 0.0);
+    row_of_ = arrays_->row_of.take(n);
+    solved_ = arrays_->solved.take(n);
+    column_ = arrays_->column.take(n);
     entries_.build();
   }
 
@@ -61,7 +77,11 @@ class GearCore {
   void predict();
   bool correct();  // converged
   void leading_terms();
-  void assemble_row(std::int32_t i, double* row, double& residual, double& diagonal);
+  // Kept out of line: inlined into the step loop its sums ended up in memory.
+  // The diagonal corrector (kRow false) assembles no row.
+  template <bool kRow>
+  [[gnu::noinline]] void assemble_row(std::int32_t i, double* row, double& residual, double& diagonal);
+  void form_fourth_powers();
   bool apply_corrections();  // converged; the NLOOP test ends the run
   void check(bool converged);
   void reject(double proposed);
@@ -83,25 +103,30 @@ class GearCore {
   int s_ = 1, k_ = 1, c_ = 0;
   bool started_ = false, stop_ = false, accepted_any_ = false, outputs_done_ = false;
   double t_start_ = 0.0, interval_ = 0.0;
-  std::vector<std::int32_t> row_of_;  // node -> solved index (0: not solved)
-  std::vector<std::int32_t> solved_;  // solved index -> node
-  std::vector<double> column_;        // scratch of the factorisation
+  KeptLease<GearArrays> arrays_{kept_for<GearCore, GearArrays>()};
+  std::int32_t* row_of_;  // node -> solved index (0: not solved)
+  std::int32_t* solved_;  // solved index -> node
+  std::size_t solved_count_ = 0;
+  double* column_;  // scratch of the factorisation
+  // The solved nodes in index order.
+  std::span<const std::int32_t> solved() const { return {solved_, solved_count_}; }
   // The store's entries taking part (neighbour not of status "X" or "C",
   // conductor active), folded again when a status or an activity letter
-  // changed since the letters were taken.
-  EntryCopy entries_;
-  std::vector<char> letters_;
-  std::vector<std::int32_t> on_node_, on_linear_, on_radiative_, on_fluidic_;
+  // changed since the letters were taken, or someone else folded the copy.
+  KeptLease<ThermalStoreKeep> store_{kept_thermal_store()};
+  EntryCopy& entries_ = store_->entries;
+  bool letters_taken_ = false;
+  std::uint64_t fold_seen_ = 0;
 };
 
 void GearCore::collect_solved() {
-  solved_.clear();
+  solved_count_ = 0;
   for (std::int32_t i = 1; i <= nt_; ++i) {
     if (gar_thermalnodestatuses(i)[0] == 'D') {
-      solved_.push_back(i);
-      row_of_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(solved_.size());
+      solved_[solved_count_++] = i;
+      row_of_[i] = static_cast<std::int32_t>(solved_count_);
     } else {
-      row_of_[static_cast<std::size_t>(i)] = 0;
+      row_of_[i] = 0;
     }
   }
 }
@@ -111,36 +136,39 @@ void GearCore::refresh_entries() {
                                 &gar_fluidiccondacts};
   std::size_t total = 0;
   for (const TextArray* a : arrays) total += static_cast<std::size_t>(a->size() * a->elem_len());
-  bool same = letters_.size() == total;
+  GearArrays& k = *arrays_;
+  bool same = letters_taken_ && k.letters.size() == total && entries_.fold_count() == fold_seen_;
   if (same) {
     std::size_t at = 0;
     for (const TextArray* a : arrays) {
       const auto n = static_cast<std::size_t>(a->size() * a->elem_len());
-      if (n > 0 && std::memcmp(letters_.data() + at, a->data(), n) != 0) same = false;
+      if (n > 0 && std::memcmp(k.letters.data() + at, a->data(), n) != 0) same = false;
       at += n;
     }
   }
   if (!same) {
-    letters_.resize(total);
+    char* letters = k.letters.take(total);
     std::size_t at = 0;
     for (const TextArray* a : arrays) {
       const auto n = static_cast<std::size_t>(a->size() * a->elem_len());
-      if (n > 0) std::memcpy(letters_.data() + at, a->data(), n);
+      if (n > 0) std::memcpy(letters + at, a->data(), n);
       at += n;
     }
-    auto mask = [](std::vector<std::int32_t>& on, const TextArray& letters, auto take_part) {
-      on.assign(static_cast<std::size_t>(std::max<std::int64_t>(letters.size(), 1)), 0);
-      for (std::int64_t k = 1; k <= letters.size(); ++k)
-        on[static_cast<std::size_t>(k - 1)] = take_part(letters(k)[0]) ? 1 : 0;
-      return Vec<std::int32_t>(on.data(), static_cast<std::int64_t>(on.size()));
+    auto mask = [](KeptArray<std::int32_t>& on, const TextArray& from, auto take_part) {
+      std::int32_t* m = on.take(static_cast<std::size_t>(std::max<std::int64_t>(from.size(), 1)));
+      m[0] = 0;
+      for (std::int64_t j = 1; j <= from.size(); ++j) m[j - 1] = take_part(from(j)[0]) ? 1 : 0;
+      return on.vec();
     };
     const auto active = [](char c) { return c == 'A'; };
     const Vec<std::int32_t> node_on =
-        mask(on_node_, gar_thermalnodestatuses, [](char c) { return c != 'X' && c != 'C'; });
-    const Vec<std::int32_t> lin = mask(on_linear_, gar_linearcondacts, active);
-    const Vec<std::int32_t> rad = mask(on_radiative_, gar_radiativecondacts, active);
-    const Vec<std::int32_t> flu = mask(on_fluidic_, gar_fluidiccondacts, active);
+        mask(k.on_node, gar_thermalnodestatuses, [](char c) { return c != 'X' && c != 'C'; });
+    const Vec<std::int32_t> lin = mask(k.on_linear, gar_linearcondacts, active);
+    const Vec<std::int32_t> rad = mask(k.on_radiative, gar_radiativecondacts, active);
+    const Vec<std::int32_t> flu = mask(k.on_fluidic, gar_fluidiccondacts, active);
     entries_.fold(lin, rad, flu, node_on);
+    letters_taken_ = true;
+    fold_seen_ = entries_.fold_count();
   }
   entries_.refresh_values();
 }
@@ -166,7 +194,7 @@ void GearCore::predict() {
   for (int i = 1; i <= k_; ++i) {
     const Vec<double> h = h_at(i);
     const double b = beta_[i];
-    for (const std::int32_t n : solved_) temps(n) += b * h(n);
+    for (const std::int32_t n : solved()) temps(n) += b * h(n);
   }
 }
 
@@ -175,20 +203,21 @@ void GearCore::predict() {
 // S5JINT: the same for the full corrector, whose space test follows in correct().
 void GearCore::leading_terms() {
   double f = 0.0;
-  for (const std::int32_t n : solved_) y_(n) = 0.0;
+  for (const std::int32_t n : solved()) y_(n) = 0.0;
   for (int j = k_; j >= 1; --j) {
     f += 1.0 / (GLOR.TIMEN - t_at(j - 1));
     const Vec<double> h = h_at(j - 1);
     const double w = beta_[j - 1] * f;
-    for (const std::int32_t n : solved_) y_(n) += w * h(n);
+    for (const std::int32_t n : solved()) y_(n) += w * h(n);
   }
   g_ = f;
-  for (const std::int32_t n : solved_) y_(n) /= g_;
+  for (const std::int32_t n : solved()) y_(n) /= g_;
 }
 
 // S5JROW: one node's row of J = -dr/dT (by solved index; row may be null for
 // the diagonal corrector), its residual and its diagonal, over the entries
 // taking part in the store's order: linear, radiative, then fluidic.
+template <bool kRow>
 void GearCore::assemble_row(std::int32_t i, double* row, double& residual, double& diagonal) {
   const double stefan = GLOR.STEFAN, tabs = GLOR.TABS;
   const double* temps = gar_thermalnodetemps.data();
@@ -198,46 +227,75 @@ void GearCore::assemble_row(std::int32_t i, double* row, double& residual, doubl
   const double ti3 = ti * ti * ti;
   double diag = g_ * ci;
   double r = node_heat_source(i) + g_ * ci * (y_(i) - ti);
+  // Sums in locals that nothing else can reach: a store into the row must
+  // not make the compiler keep them in memory.
   double sg = 0.0, sgt = 0.0, sr = 0.0, sr4 = 0.0;
-  const std::int32_t* row_of = row_of_.data();
+  const std::int32_t nt = nt_;
+  const std::int32_t* row_of = row_of_;
   const std::int32_t* nb = entries_.neighbour();
   const double* value = entries_.value();
-  const auto conductive = [&](std::int64_t e, double g) {
-    const std::int32_t j0 = nb[e];
-    const std::int32_t col = j0 >= nt_ ? 0 : row_of[j0 + 1];
-    if (row != nullptr && col != 0) row[col - 1] -= g;
+  const auto temperature = [nt, temps, tf](std::int32_t j0) { return j0 < nt ? temps[j0] : tf[j0 - nt]; };
+  const auto column = [nt, row_of](std::int32_t j0) { return j0 >= nt ? 0 : row_of[j0 + 1]; };
+  // A linear or fluidic entry to neighbour j0 with conductance g.
+  const auto conductive = [&](std::int32_t j0, double g) {
+    if constexpr (kRow) {
+      const std::int32_t col = column(j0);
+      if (col != 0) row[col - 1] -= g;
+    }
     diag += g;
     sg += g;
-    sgt += g * (entries_.temperature(j0, temps, tf) + tabs);
+    sgt += g * (temperature(j0) + tabs);
   };
   for (std::int64_t e = entries_.begin(i, EntryCopy::kLinear), end = entries_.end(i, EntryCopy::kLinear); e < end; ++e)
-    conductive(e, value[e]);
+    conductive(nb[e], value[e]);
+  const double* fourth = arrays_->fourth.data();  // formed for this pass (diagonal corrector)
   for (std::int64_t e = entries_.begin(i, EntryCopy::kRadiative), end = entries_.end(i, EntryCopy::kRadiative); e < end;
        ++e) {
     const std::int32_t j0 = nb[e];
-    const double tj = entries_.temperature(j0, temps, tf) + tabs;
     const double sgr = stefan * value[e];
-    const double tj2 = tj * tj;
-    const std::int32_t col = j0 >= nt_ ? 0 : row_of[j0 + 1];
-    if (row != nullptr && col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
-    diag += 4.0 * sgr * ti3;
-    sr += sgr;
-    sr4 += sgr * (tj2 * tj2);
+    if constexpr (kRow) {
+      const double tj = temperature(j0) + tabs;
+      const double tj2 = tj * tj;
+      const std::int32_t col = column(j0);
+      if (col != 0) row[col - 1] -= 4.0 * sgr * tj2 * tj;
+      diag += 4.0 * sgr * ti3;
+      sr += sgr;
+      sr4 += sgr * (tj2 * tj2);
+    } else {
+      diag += 4.0 * sgr * ti3;
+      sr += sgr;
+      sr4 += sgr * fourth[j0];
+    }
   }
   const double* gf = gar_fluidicconds.data();
   const std::int32_t* conductor = entries_.conductor();
   for (std::int64_t e = entries_.begin(i, EntryCopy::kFluidic), end = entries_.end(i, EntryCopy::kFluidic); e < end;
        ++e)
-    conductive(e, gf[conductor[e] - 1]);
+    conductive(nb[e], gf[conductor[e] - 1]);
   residual = r + sgt - sg * ti + sr4 - sr * (ti * ti3);
   diagonal = diag;
+}
+
+void GearCore::form_fourth_powers() {
+  const double tabs = GLOR.TABS;
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  double* fourth = arrays_->fourth.take(static_cast<std::size_t>(nt_) + static_cast<std::size_t>(std::max(nf, 0)));
+  const auto form = [tabs](double t) {
+    const double ta = t + tabs;
+    const double sq = ta * ta;
+    return sq * sq;
+  };
+  const double* temps = gar_thermalnodetemps.data();
+  for (std::int32_t k = 0; k < nt_; ++k) fourth[k] = form(temps[k]);
+  const double* tf = gar_fluidnodetemps.data();
+  for (std::int32_t k = 0; k < nf; ++k) fourth[nt_ + k] = form(tf[k]);
 }
 
 // S5CONV: apply the corrections and test them.
 // S6CONV: the same by node index (the diagonal corrector).
 bool GearCore::apply_corrections() {
   GLOR.RELXCC = 0.0;
-  for (std::size_t r = 0; r < solved_.size(); ++r) {
+  for (std::size_t r = 0; r < solved_count_; ++r) {
     const std::int32_t i = solved_[r];
     const double x = full_ ? vec_(static_cast<std::int64_t>(r) + 1) : vec_(i);
     gar_thermalnodetemps(i) += x;
@@ -263,7 +321,7 @@ bool GearCore::correct() {
     model_blocks().V10001();
     collect_solved();
     refresh_entries();
-    const auto nd = static_cast<std::int64_t>(solved_.size());
+    const auto nd = static_cast<std::int64_t>(solved_count_);
     leading_terms();
     if (full_) {
       // S5JINT: the space test of the Jacobian area.
@@ -280,13 +338,12 @@ bool GearCore::correct() {
         std::fill(row, row + nd, 0.0);
         double residual = 0.0, diagonal = 0.0;
         const std::int32_t i = solved_[static_cast<std::size_t>(r - 1)];
-        assemble_row(i, row, residual, diagonal);
+        assemble_row<true>(i, row, residual, diagonal);
         row[r - 1] += diagonal;
         vec_(r) = residual;
       }
       std::int32_t zero_pivot = 0;
-      S5FACT(static_cast<std::int32_t>(nd), area, Vec<double>(column_.data(), std::max<std::int64_t>(nd, 1)),
-             zero_pivot);
+      S5FACT(static_cast<std::int32_t>(nd), area, Vec<double>(column_, std::max<std::int64_t>(nd, 1)), zero_pivot);
       if (zero_pivot != 0)
         node_fatal_message("SLGEAR: Zero pivot in the corrector matrix at@",
                            solved_[static_cast<std::size_t>(zero_pivot - 1)], 2, "S5FACT");
@@ -294,11 +351,14 @@ bool GearCore::correct() {
       if (apply_corrections()) return true;
     } else {
       // S6JCLC: the diagonal and the residual of every solved node; the
-      // point-Jacobi correction.
+      // point-Jacobi correction. The temperatures stay until every row is
+      // formed: each node's fourth power is formed once for all its
+      // neighbours' rows.
       for (std::int32_t i = 1; i <= nt_; ++i) vec_(i) = 0.0;
-      for (const std::int32_t i : solved_) {
+      form_fourth_powers();
+      for (const std::int32_t i : solved()) {
         double residual = 0.0, diagonal = 0.0;
-        assemble_row(i, nullptr, residual, diagonal);
+        assemble_row<false>(i, nullptr, residual, diagonal);
         if (!(std::fabs(diagonal) >= 1.0e-300))
           node_fatal_message("SLGRDJ: Zero diagonal in the corrector at@", i, 2, "S6JCLC");
         vec_(i) = residual / diagonal;
@@ -335,7 +395,7 @@ void GearCore::reject(double proposed) {
 void GearCore::check(bool converged) {
   if (converged) {
     double err = 0.0;
-    for (std::size_t r = 0; r < solved_.size(); ++r) {
+    for (std::size_t r = 0; r < solved_count_; ++r) {
       const std::int32_t i = solved_[r];
       const double x = full_ ? vec_(static_cast<std::int64_t>(r) + 1) : vec_(i);
       const double e = std::fabs(x) / scale_(i);
@@ -362,12 +422,13 @@ void GearCore::output_by_interpolation() {
   for (int i = 1; i <= k_; ++i) {
     l *= (no - t_at(i - 1)) / (t_at(0) - t_at(i));
     const Vec<double> h = h_at(i);
-    for (const std::int32_t n : solved_) temps(n) += l * h(n);
+    for (const std::int32_t n : solved()) temps(n) += l * h(n);
   }
   const double timen = GLOR.TIMEN;
   GLOR.TIMEN = no;
   model_blocks().V10001();
-  S5CSGM();
+  refresh_entries();  // S5CSGM over the copy, folded under the letters as they are now
+  S5CSGM(entries_);
   model_blocks().OUTPUT();
   if (no < near_end()) {
     next_output_after(times_, no);
@@ -387,7 +448,7 @@ void GearCore::select_order() {
   for (int q = 1; q <= top; ++q) {
     double eq = 0.0;
     const Vec<double> h = h_at(q + 1);
-    for (const std::int32_t n : solved_) {
+    for (const std::int32_t n : solved()) {
       const double v = std::fabs(h(n)) / scale_(n);
       if (!(v <= eq)) eq = v;
     }
@@ -430,7 +491,7 @@ void GearCore::accept() {
     const Vec<double> newer = h_at(j - 1);
     const Vec<double> col = h_at(j);
     const double b = beta_[j - 1];
-    for (const std::int32_t n : solved_) col(n) = newer(n) - b * col(n);
+    for (const std::int32_t n : solved()) col(n) = newer(n) - b * col(n);
   }
   const double tol = 1.0e-4 * interval_;
   while (!outputs_done_ && times_.next_output <= GLOR.TIMEN + tol) output_by_interpolation();

@@ -1,6 +1,7 @@
 #include "thermal/solution_frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -350,9 +351,20 @@ void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::s
   for (const LimitRow& row : rows) {
     if (row.count <= 0) continue;
     const bool few = static_cast<double>(row.count) / static_cast<double>(steps) < report.threshold;
-    const std::string text = std::string(report.method) + ": " + std::string(row.name) + " exceeded " +
-                             (few ? "in up to 10% of time steps" : "in more than 10% of time steps");
-    SETERX(text_padded(text, report.width), 2, row.first_number + (few ? 0 : 1), report.reporter);
+    // Composed in place: a later call of a solution on an unchanged model
+    // takes nothing from the heap, also when it warns.
+    std::array<char, 256> text;
+    std::size_t used = 0;
+    for (const std::string_view part :
+         {report.method, std::string_view(": "), row.name, std::string_view(" exceeded "),
+          std::string_view(few ? "in up to 10% of time steps" : "in more than 10% of time steps")}) {
+      const std::size_t n = std::min(part.size(), text.size() - used);
+      std::memcpy(text.data() + used, part.data(), n);
+      used += n;
+    }
+    const std::size_t width = std::min(report.width, text.size());
+    if (used < width) std::memset(text.data() + used, ' ', width - used);
+    SETERX(std::string_view(text.data(), width), 2, row.first_number + (few ? 0 : 1), report.reporter);
   }
 }
 

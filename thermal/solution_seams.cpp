@@ -4,6 +4,7 @@
 
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/slcrnc.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
@@ -57,6 +58,9 @@ SolutionSeams& solution_seams() { return table(); }
 
 void reset_solution_seams() { table() = defaults(); }
 
-void thermal_reset_for_tests() { reset_solution_seams(); }
+void thermal_reset_for_tests() {
+  reset_solution_seams();
+  release_kept_state();
+}
 
 }  // namespace tna

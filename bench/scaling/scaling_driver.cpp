@@ -5,12 +5,16 @@
 // Columns: model_MB heap the built model holds; floor_ms and pass_ms time per
 // floor sweep and per method pass; ratio pass over floor (same entries);
 // csr_ms and /csr the same sweep over a compressed-row copy with the values
-// beside the neighbours, and the pass over it;
-// sol_MB extra heap at the solution's peak; steps, pass/st, step_ms accepted
+// beside the neighbours, and the pass over it; start_ms and its /pass the
+// start of a later call on the same model (a call that takes one step, minus
+// that step), cold_ms the same for the first call after the solutions let go
+// of everything they keep between calls; allin/csr a whole call of 20 steps
+// per pass it made, over the csr sweep; sol_MB extra heap at the solution's peak; steps, pass/st, step_ms accepted
 // steps, passes and time per accepted step of the converging run; allocs heap
 // allocations inside the converging run's steps; allocs* the same in the
 // timed run, whose every step ends in the "NLOOP exceeded" message for the
-// fixed-pass methods; rss_MB the process's peak resident size so far.
+// fixed-pass methods; c_alloc the allocations of a whole later call (one
+// step); rss_MB the process's peak resident size so far.
 //
 // Per model (built in memory with the loader's store builders):
 //  - floor: a plain Gauss-Seidel sweep that reads every entry of the compact
@@ -24,10 +28,15 @@
 //    after the first, and its ratio to the floor per store entry; the heap
 //    allocations made inside steps (between the ends of the first and the
 //    last accepted step) and the extra heap the solution holds at its peak;
+//  - per method, one-step calls of the timed kind, cold and then three warm
+//    (start_ms the median), and three warm calls of 20 steps (allin/csr the
+//    best);
 //  - per method, a converging run (RELXCA 1e-3): accepted steps, passes per
 //    accepted step and time per accepted step.
 // With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
 // too, on models of at most 3,000 nodes, whose work space then holds them.
+// With --vary K every first-variables call of the timed runs (not the
+// converging one) changes K radiative conductor values.
 // With --dump FILE the time and the temperatures after every accepted step of
 // every converging run are written (raw doubles), to check that two builds
 // give bit-identical results.
@@ -58,6 +67,7 @@
 #include "thermal/slfwbk.hpp"
 #include "thermal/slgear.hpp"
 #include "thermal/slmode.hpp"
+#include "thermal/solution_seams.hpp"
 #include "tools/model_gen/model_gen.hpp"
 
 namespace {
@@ -267,19 +277,45 @@ void set_constants(double dt, std::int32_t steps, std::int32_t nloop, double rel
 // limit.
 void explicit_steps() { tna::GLOR.DTMIN = 1.0e-9; }
 
-// What the second variables block sees after every accepted step.
+// What the second variables block sees after every accepted step, and when
+// the first variables block is called for the second time (the first step's
+// call in every method: the first is the solution's start-time call).
 struct StepLog {
   std::vector<double> at;                  // seconds since the solution started
   std::vector<std::uint64_t> allocations;  // allocations so far
   std::vector<std::int32_t> passes;        // LOOPCT of the accepted attempt
   Clock::time_point t0;
+  std::int64_t v1_calls = 0;
+  double second_v1 = 0.0;  // seconds since the solution started
+  double total = 0.0;      // seconds the solution call took
+  std::uint64_t call_allocations = 0;
+
+  // Everything of a one-step call but its step: from the call to the step's
+  // first V10001 and from its V20001 to the return.
+  double start_seconds() const { return at.empty() ? total : total - (at.front() - second_v1); }
+  // Passes of the accepted steps (LOOPCT, at least 1 each).
+  double pass_count() const {
+    double n = 0.0;
+    for (const std::int32_t p : passes) n += std::max(1, p);
+    return n;
+  }
 };
 
 // With `dump` the time and the temperatures of every accepted step are
 // written to it as well.
-StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dump = nullptr) {
+// With `vary` above 0 every first-variables call changes that many radiative
+// conductor values, spread over the array (as time-dependent analysis-case
+// conductors do), up and down by turns.
+StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dump = nullptr, std::int32_t vary = 0) {
   StepLog log;
   tna::ModelBlocks blocks;
+  blocks.V10001 = [&log, vary] {
+    if (++log.v1_calls == 2) log.second_v1 = seconds_since(log.t0);
+    const std::int64_t nr = tna::FLAGS.NumRadiativeConds;
+    if (vary <= 0 || nr <= 0) return;
+    const double factor = log.v1_calls % 2 == 0 ? 1.001 : 1.0 / 1.001;
+    for (std::int64_t j = 0; j < vary; ++j) tna::gar_radiativeconds(1 + j * nr / vary % nr) *= factor;
+  };
   blocks.V20001 = [&log, dump] {
     log.at.push_back(seconds_since(log.t0));
     log.allocations.push_back(tna::bench::heap_counters().allocations);
@@ -297,9 +333,12 @@ StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dum
   tna::FLAGS.NextFreeIntCore = 1;
   tna::FLAGS.NextFreeRealCore = 1;
   const std::int64_t before = tna::bench::heap_counters().bytes;
+  const std::uint64_t allocations_before = tna::bench::heap_counters().allocations;
   tna::bench::reset_peak();
   log.t0 = Clock::now();
   m.run();
+  log.total = seconds_since(log.t0);
+  log.call_allocations = tna::bench::heap_counters().allocations - allocations_before;
   peak_extra = tna::bench::heap_counters().peak - before;
   tna::reset_model_blocks();
   return log;
@@ -321,7 +360,7 @@ double max_rss_mb() {
   std::fprintf(stderr,
                "tna_scaling: %s\n"
                "usage: tna_scaling [--sizes N:E,N:E,...] [--seed S] [--passes P] [--steps K] [--method NAME]\n"
-               "                   [--dump FILE] [--dense]\n",
+               "                   [--dump FILE] [--dense] [--vary K]\n",
                msg);
   std::exit(2);
 }
@@ -332,7 +371,7 @@ int main(int argc, char** argv) {
   std::vector<Size> sizes = {{1000, 10000},    {1000, 50000},     {10000, 100000},   {10000, 1000000},
                              {50000, 2500000}, {100000, 5000000}, {200000, 10000000}};
   std::uint64_t seed = 1;
-  std::int32_t passes = 10, steps = 6;
+  std::int32_t passes = 10, steps = 6, vary = 0;
   std::string only, dump;
   bool dense = false;
   for (int i = 1; i < argc; ++i) {
@@ -364,6 +403,8 @@ int main(int argc, char** argv) {
         steps = static_cast<std::int32_t>(std::clamp(std::stol(v), 3L, 1000L));
       } else if (a == "--method") {
         only = v;
+      } else if (a == "--vary") {
+        vary = static_cast<std::int32_t>(std::clamp(std::stol(v), 0L, 1000000L));
       } else if (a == "--dump") {
         dump = v;
       } else {
@@ -379,9 +420,10 @@ int main(int argc, char** argv) {
     if (!dump_out) usage("cannot write the dump file");
   }
 
-  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %8s %6s %7s %7s %7s %7s %8s %7s %8s\n", "method", "nodes", "entries",
-              "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "csr_ms", "/csr", "sol_MB", "steps", "pass/st",
-              "step_ms", "allocs", "allocs*", "rss_MB");
+  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %8s %6s %9s %7s %8s %8s %8s %7s %7s %7s %7s %8s %7s %7s %8s\n",
+              "method", "nodes", "entries", "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "csr_ms", "/csr",
+              "start_ms", "/pass", "cold_ms", "/pass", "allin/csr", "sol_MB", "steps", "pass/st", "step_ms", "allocs",
+              "allocs*", "c_alloc", "rss_MB");
   for (const Size& size : sizes) {
     tna::gen::Options opt;
     opt.seed = seed;
@@ -408,45 +450,72 @@ int main(int argc, char** argv) {
     for (const Method& m : methods()) {
       if (!only.empty() && only != m.name) continue;
       if (tna::FLAGS.NumThermalNodes > m.max_nodes || (m.max_nodes < 1000000 && !dense)) continue;
+      auto timed_constants = [&](std::int32_t step_count) {
+        std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
+        switch (m.timing) {
+          case Timing::kFixedPasses: set_constants(1.0, step_count, passes, 0.0); break;
+          case Timing::kOnePass:
+            set_constants(1.0, step_count, 1, 1.0e10);
+            explicit_steps();
+            break;
+          case Timing::kConverging: set_constants(1.0, step_count, 500, 1.0e-3); break;
+        }
+      };
+      std::int64_t peak_extra = 0, unused = 0;
+      // The first call of the method after everything a solution keeps was
+      // let go: a cold start.
+      tna::thermal_reset_for_tests();
+      timed_constants(1);
+      const double cold = run_logged(m, unused).start_seconds();
       // Fixed passes per step: time per pass and allocations inside steps.
-      std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
-      switch (m.timing) {
-        case Timing::kFixedPasses: set_constants(1.0, steps, passes, 0.0); break;
-        case Timing::kOnePass:
-          set_constants(1.0, steps, 1, 1.0e10);
-          explicit_steps();
-          break;
-        case Timing::kConverging: set_constants(1.0, steps, 500, 1.0e-3); break;
-      }
-      std::int64_t peak_extra = 0;
-      const StepLog fixed = run_logged(m, peak_extra);
+      timed_constants(steps);
+      const StepLog fixed = run_logged(m, peak_extra, nullptr, vary);
       std::vector<double> per_pass;
       for (std::size_t k = 1; k < fixed.at.size(); ++k)
         per_pass.push_back((fixed.at[k] - fixed.at[k - 1]) / std::max(1, fixed.passes[k]));
       const double pass = median(per_pass);
       const std::uint64_t in_steps =
           fixed.allocations.size() >= 2 ? fixed.allocations.back() - fixed.allocations.front() : 0;
+      // Later calls on the same model (as the cycles of SOLCYC make them):
+      // the start of a one-step call, and the allocations of the whole call.
+      std::vector<double> warm_starts;
+      std::uint64_t call_allocations = 0;
+      for (int k = 0; k < 3; ++k) {
+        timed_constants(1);
+        const StepLog one = run_logged(m, unused, nullptr, vary);
+        warm_starts.push_back(one.start_seconds());
+        call_allocations = std::max(call_allocations, one.call_allocations);
+      }
+      const double start_s = median(warm_starts);
+      // Everything a call costs per pass: 20 steps of the timed kind, the
+      // whole call over its passes, best of three calls (as the floors).
+      double allin = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        timed_constants(20);
+        const StepLog all = run_logged(m, unused, nullptr, vary);
+        const double per_pass = all.total / std::max(1.0, all.pass_count());
+        allin = k == 0 ? per_pass : std::min(allin, per_pass);
+      }
       // Converging run: passes and time per accepted step.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
       set_constants(10.0, steps, 500, 1.0e-3);
       if (m.timing == Timing::kOnePass) explicit_steps();
-      std::int64_t unused = 0;
       const StepLog conv = run_logged(m, unused, dump_out.is_open() ? &dump_out : nullptr);
       const std::uint64_t conv_in_steps =
           conv.allocations.size() >= 2 ? conv.allocations.back() - conv.allocations.front() : 0;
       std::vector<double> step_times;
-      double pass_sum = 0.0;
-      for (std::size_t k = 0; k < conv.at.size(); ++k) {
+      for (std::size_t k = 0; k < conv.at.size(); ++k)
         step_times.push_back(conv.at[k] - (k == 0 ? 0.0 : conv.at[k - 1]));
-        pass_sum += std::max(1, conv.passes[k]);
-      }
-      std::printf("%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %8.3f %6.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %8.0f\n",
-                  m.name, tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3,
-                  pass * 1e3, pass * 1e9 / static_cast<double>(entries), pass / floor, csr * 1e3, pass / csr,
-                  static_cast<double>(peak_extra) / 1048576.0, conv.at.size(),
-                  conv.at.empty() ? 0.0 : pass_sum / static_cast<double>(conv.at.size()), median(step_times) * 1e3,
-                  static_cast<unsigned long long>(conv_in_steps), static_cast<unsigned long long>(in_steps),
-                  max_rss_mb());
+      std::printf(
+          "%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %8.3f %6.2f %9.3f %7.2f %8.3f %8.2f %8.2f %7.1f %7zu %7.1f "
+          "%7.2f "
+          "%8llu %7llu %7llu %8.0f\n",
+          m.name, tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3, pass * 1e3,
+          pass * 1e9 / static_cast<double>(entries), pass / floor, csr * 1e3, pass / csr, start_s * 1e3, start_s / pass,
+          cold * 1e3, cold / pass, allin / csr, static_cast<double>(peak_extra) / 1048576.0, conv.at.size(),
+          conv.at.empty() ? 0.0 : conv.pass_count() / static_cast<double>(conv.at.size()), median(step_times) * 1e3,
+          static_cast<unsigned long long>(conv_in_steps), static_cast<unsigned long long>(in_steps),
+          static_cast<unsigned long long>(call_allocations), max_rss_mb());
       std::fflush(stdout);
     }
   }

@@ -18,7 +18,9 @@
 #include "store/pcs_fluid.hpp"
 #include "store/pcs_view.hpp"
 #include "tests/thermal/methods_models.hpp"
+#include "tests/thermal/solution_table.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
+#include "thermal/kept_state.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/slcrnc.hpp"
@@ -51,6 +53,8 @@ class EntryCopySums : public ThermalFixture {
     s.fluidic.push_back(test_conductor(100, 2, 0.7));  // into node 2: no heat into fluid node 100
     s.fluidic.push_back(test_conductor(3, 101, 0.8));  // into fluid node 101
     build(m);
+    GLOR.STEFAN = 5.6704e-8;  // of SDGSUM
+    GLOR.TABS = 273.15;
     gar_fluidnodetemps(1) = 12.5;
     gar_fluidnodetemps(2) = -4.0;
     const auto size = [](std::int32_t n) { return static_cast<std::size_t>(std::max(n, 1)); };
@@ -94,6 +98,12 @@ class EntryCopySums : public ThermalFixture {
       copy.linearised_sums(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs, g_got, gt_got);
       EXPECT_EQ(g_got, g_want) << label << " node " << i;
       EXPECT_EQ(gt_got, gt_want) << label << " node " << i;
+      // The stability sum walks the chained store; a node of status "C" has
+      // no entries in the compact one.
+      if (gar_thermalnodestatuses(i)[0] != 'C') {
+        EXPECT_EQ(copy.conductance_sum(i, temps.data(), gar_fluidnodetemps.data(), stefan, tabs), SDGSUM(i, temps))
+            << label << " node " << i;
+      }
     }
   }
 
@@ -223,6 +233,38 @@ TEST_F(EntryCopySums, EqualTheStoreSumsUnderEveryMaskAndAfterValueChanges) {
     fluid_copy.refresh_values();
     expect_same_sums(copy, std::string(c.label) + ", refreshed twice");
     expect_same_fluid_sums(fluid_copy, fluid_work, std::string(c.label) + ", refreshed twice");
+  }
+}
+
+// S5CSGM takes its sums over the copy the solutions keep; while a core holds
+// that copy it walks the chained store. Both give the same time constant, bit
+// for bit, as the model changes letters and values between calls (without
+// raising status_changed: S5CSGM reads them as they are).
+TEST_F(EntryCopySums, TheStabilityTimeConstantOverTheKeptCopyIsThatOfTheChainedStore) {
+  build_network();
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [] { gar_radiativeconds(2) *= 7.0; },
+      [] { text_assign(gar_linearcondacts(1), "N"); },
+      [] { text_assign(gar_thermalnodestatuses(2), "X"); },
+      [] { text_assign(gar_thermalnodestatuses(4), "B"); },
+      [] { gar_linearconds(3) *= 0.001; },
+  };
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    changes[k]();
+    for (std::int64_t i = 1; i <= FLAGS.NumThermalNodes; ++i) gar_thermalnodetemps(i) += 1.5;
+    S5CSGM();
+    const double kept = GLOR.CSGMIN;
+    const std::int32_t kept_node = GLOI.NCSGMN;
+    {
+      KeptLease<ThermalStoreKeep> held(kept_thermal_store());  // as a running core holds it
+      GLOR.CSGMIN = 0.0;
+      GLOI.NCSGMN = 0;
+      S5CSGM();
+    }
+    EXPECT_EQ(kept, GLOR.CSGMIN) << "change " << k;
+    EXPECT_EQ(kept_node, GLOI.NCSGMN) << "change " << k;
+    EXPECT_LT(kept, 1.0e38) << "change " << k;
   }
 }
 
@@ -361,6 +403,77 @@ TEST_P(EntryCopySteady, ChangesOfTheVariablesBlockReachTheSteadyState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EntryCopySteady,
+                         ::testing::Values(Solution{"SLCRNC", &SLCRNC}, Solution{"SLFWBK", &SLFWBK},
+                                           Solution{"SLFRWD", &SLFRWD}, Solution{"SLGEAR", &SLGEAR},
+                                           Solution{"SLGRDJ", &SLGRDJ}),
+                         [](const ::testing::TestParamInfo<Solution>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// What a solution keeps between its calls must not show: a second call after
+// the model changed between the calls (a conductor value, an activity letter
+// or a status without status_changed, or a different model of the same
+// sizes built in its place) gives the temperatures, bit for bit, of the same
+// second call made after everything kept was let go.
+class EntryCopyLaterCalls : public ThermalFixture, public ::testing::WithParamInterface<Solution> {};
+
+TEST_P(EntryCopyLaterCalls, ASecondCallSeesTheModelAsItIsThen) {
+  const auto [name, run] = GetParam();
+  struct Change {
+    const char* label;
+    std::function<void()> apply;
+    bool rebuild;  // a different model of the same sizes in place of the first
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}, false},
+      {"a linear and a radiative value",
+       [] {
+         gar_linearconds(1) *= 3.0;
+         gar_radiativeconds(2) *= 0.25;
+       },
+       false},
+      {"a linear conductor switched off", [] { text_assign(gar_linearcondacts(4), "N"); }, false},
+      {"node 4 a boundary", [] { text_assign(gar_thermalnodestatuses(4), "B"); }, false},
+      {"another model of the same sizes", [] {}, true},
+  };
+  // The seven-node network, and the same nodes and counts of conductors joined otherwise.
+  const auto other_network = [] {
+    TestModel m = seven_node_network();
+    TestSubmodel& s = m.submodels[0];
+    s.linear = {test_conductor(1, 3, 0.9), test_conductor(1, 4, 0.5), test_conductor(2, 5, 1.2),
+                test_conductor(2, 6, 0.6), test_conductor(4, 5, 0.4), test_conductor(5, 7, 0.3)};
+    s.radiative = {test_conductor(1, 7, 0.5), test_conductor(2, 3, 0.4), test_conductor(4, 6, 0.2)};
+    s.fluidic = {test_conductor(4, 1, 0.9)};
+    return m;
+  };
+  const auto controls = [name] {
+    const SolutionRow* row = nullptr;
+    for (const SolutionRow& r : kThermalSolutions)
+      if (std::string(r.name) == name) row = &r;
+    row->controls(60.0, 1.0, 5.0);
+  };
+  for (const Change& c : changes) {
+    std::vector<double> after[2];
+    for (int fresh = 0; fresh < 2; ++fresh) {
+      thermal_reset_for_tests();
+      build(seven_node_network());
+      controls();
+      ASSERT_EQ(run_end_status(run), -1) << name << " " << c.label << printed();
+      const std::vector<double> first = thermal_temps();
+      if (c.rebuild) build(other_network());
+      for (std::int64_t i = 1; i <= FLAGS.NumThermalNodes; ++i)
+        gar_thermalnodetemps(i) = first[static_cast<std::size_t>(i - 1)];
+      c.apply();
+      if (fresh == 1) release_kept_state();
+      controls();
+      ASSERT_EQ(run_end_status(run), -1) << name << " " << c.label << printed();
+      after[fresh] = thermal_temps();
+    }
+    EXPECT_EQ(after[0], after[1]) << name << " " << c.label;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EntryCopyLaterCalls,
                          ::testing::Values(Solution{"SLCRNC", &SLCRNC}, Solution{"SLFWBK", &SLFWBK},
                                            Solution{"SLFRWD", &SLFRWD}, Solution{"SLGEAR", &SLGEAR},
                                            Solution{"SLGRDJ", &SLGRDJ}),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tests/thermal/methods_models.hpp"
@@ -268,6 +269,45 @@ TEST_F(Slcrnc, ConductorValuesChangedBetweenStepsTakeEffectFromTheNextStep) {
     EXPECT_NEAR((after_steps[k] - tb) / (previous - tb), expected, 1e-12) << "step " << k + 1;
     previous = after_steps[k];
   }
+}
+
+// Node 2 (tau 10 s) relaxes towards a boundary at 0 from 100 degrees C; node 3
+// (tau 1000 s) from 100 degrees C too. With ARITH 1 the first step (15 s)
+// treats node 2 as arithmetic, and node 3's change rejects it; the retried
+// step (4.75 s) is shorter than node 2's time constant. Node 2 must then be
+// integrated in time: no accepted step may change it by more than DTPMAX,
+// and the end temperatures follow the exact solution T = 100 exp(-t / tau)
+// of the two decoupled nodes. (Keeping the first attempt's flags made node 2
+// jump to its balance in the retry, which the DTPMAX test then counted, so
+// that the step was cut down to DTMIN and the jump accepted there.)
+TEST_F(Slcrnc, ARetriedStepDecidesItsArithmeticNodesWithItsOwnStep) {
+  const double tau2 = 10.0, tau3 = 1000.0, t0 = 100.0, t_end = 30.0, dtpmax = 0.5;
+  TestModel m;
+  TestSubmodel s;
+  s.nodes = {method_node(1, 0.0, 0.0, 'B'), method_node(2, t0, tau2), method_node(3, t0, tau3)};
+  s.linear = {test_conductor(1, 2, 1.0), test_conductor(1, 3, 1.0)};
+  m.submodels = {s};
+  build(m);
+  fixed_steps(t_end, 20.0);
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.DTMAX = 20.0;
+  GLOR.DTPMAX = dtpmax;
+  GLOR.ARITH = 1.0;
+  GLOR.RELXCA = 1.0e-10;
+  std::vector<double> changes;
+  double previous = t0;
+  ModelBlocks blocks;
+  blocks.V20001 = [&] {
+    changes.push_back(std::fabs(gar_thermalnodetemps(2) - previous));
+    previous = gar_thermalnodetemps(2);
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status([] { SLCRNC(); }), -1) << printed();
+  ASSERT_FALSE(changes.empty());
+  for (std::size_t k = 0; k < changes.size(); ++k) EXPECT_LE(changes[k], dtpmax) << "step " << k + 1;
+  EXPECT_EQ(printed().find("DTPMAX exceeded"), std::string::npos) << printed();
+  EXPECT_NEAR(gar_thermalnodetemps(2), t0 * std::exp(-t_end / tau2), 0.01);
+  EXPECT_NEAR(gar_thermalnodetemps(3), t0 * std::exp(-t_end / tau3), 0.01);
 }
 
 }  // namespace
