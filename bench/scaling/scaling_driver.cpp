@@ -493,8 +493,8 @@ int main(int argc, char** argv) {
       for (int k = 0; k < 3; ++k) {
         timed_constants(20);
         const StepLog all = run_logged(m, unused, nullptr, vary);
-        const double per_pass = all.total / std::max(1.0, all.pass_count());
-        allin = k == 0 ? per_pass : std::min(allin, per_pass);
+        const double call_per_pass = all.total / std::max(1.0, all.pass_count());
+        allin = k == 0 ? call_per_pass : std::min(allin, call_per_pass);
       }
       // Converging run: passes and time per accepted step.
       std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
