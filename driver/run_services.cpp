@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/case_state.hpp"
+#include "fluid/fgenfi.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluid/link_services.hpp"
 #include "fluidprops/dispatchers.hpp"
@@ -55,6 +56,7 @@ void register_fluid_services() {
   SolutionSeams& s = solution_seams();
   s.SGMCAL = SGMCAL;
   s.LFDTTM = LFDTTM;
+  s.FGENFI = FGENFI;
   s.FLTNTS = FLTNTS;
 }
 

@@ -72,6 +72,45 @@ TEST(KitModels, AThermostatHeaterKeepsThePlateBetweenItsSetPoints) {
   fs::remove_all(r.dir);
 }
 
+// EVAP1 (see its description): 1080 W into water pumped from the J node 101
+// through the evaporator nodes 102-105, condensed on a sink at 10 degC in
+// 106-107, returned to the J node 108. At steady state: the evaporator's
+// outlet enthalpy is the inlet's plus Q / m, its quality (about 0.3) is what
+// XGXPH gives for its state, the heat in leaves through the sink and the
+// outlet, and the two-phase nodes sit at the published saturation
+// temperature of water (120.21 degC at 200 kPa, +0.152 K per kPa above).
+TEST(KitModels, AWaterEvaporatorReachesItsSteadyEnergyBalance) {
+  const ModelRun r = run_model("kit_evap1", "EVAP1");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 16u) << printed(r);  // t = 0, 60, ..., 900
+  // Columns: time, flows of links 1-7, then per fluid node 101-108 h, X, p, T,
+  // then thermal nodes 1-4 and 10, then XGXPH of node 105.
+  const auto& row = r.rows.back();
+  ASSERT_EQ(row.size(), 46u);
+  auto h = [&](int k) { return row[8 + (k - 101)]; };
+  auto x = [&](int k) { return row[16 + (k - 101)]; };
+  auto p = [&](int k) { return row[24 + (k - 101)]; };
+  auto t = [&](int k) { return row[32 + (k - 101)]; };
+  const double q_in = 4 * 270.0, m = row[1];
+  for (int l = 2; l <= 7; ++l) EXPECT_NEAR(row[l], m, 1e-6 * m) << "link " << l;
+  const double h_out = h(101) + q_in / m;
+  EXPECT_NEAR(h(105), h_out, 0.005 * h_out);
+  EXPECT_NEAR(x(105), row[45], 1e-12);
+  EXPECT_GT(x(105), 0.25);
+  EXPECT_LT(x(105), 0.35);
+  const double sink = 100.0 * (t(106) - 10.0) + 100.0 * (t(107) - 10.0);
+  const double out = m * (h(108) - h(101));
+  EXPECT_NEAR(sink + out, q_in, 0.005 * q_in);
+  for (int k = 103; k <= 105; ++k) {
+    EXPECT_GT(x(k), 0.0) << k;
+    EXPECT_NEAR(t(k), 120.21 + 0.152e-3 * (p(k) - 200.0e3), 0.1) << k;
+  }
+  // Steady: the last two outputs agree.
+  const auto& before = r.rows[r.rows.size() - 2];
+  EXPECT_NEAR(before[8 + 4], h(105), 1e-5 * h(105));
+  fs::remove_all(r.dir);
+}
+
 // LOOP1: a 750 Pa pump drives water around a loop; a 100 W unit (node 1)
 // heats it through a cold plate (fluid nodes 102, 103, 5 W/K each) and a
 // 10 degC wall cools it through a heat exchanger (104-107, 8 W/K each).

@@ -98,6 +98,35 @@ TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
   fs::remove_all(r.dir);
 }
 
+// LOOP1 with 50 W more in the cold plate's fluid node 103 and the first
+// exchanger node's wall conductor doubled: at the end the wall takes both
+// heat inputs, sum G_k (T_k - 10) = 150 W with G 16, 8, 8, 8 W/K; the unit
+// still passes its 100 W to the cold plate. A bare "!INITIAL" repeats the
+// base run.
+TEST(ParameterCases, AFluidNodeAndAWallConductorChangeTheLoopsHeatBalance) {
+  const ModelRun r = run_model("kit_loop1", "LOOP1",
+                               {{"LOOP1.PAR",
+                                 "$PARAMETERS\n"
+                                 "!INITIAL='HOT CHANNEL'\n"
+                                 "CHANGE FQ103=50\n"
+                                 "SCALE GL(2,104)*2\n"
+                                 "!INITIAL\n"}},
+                               "_par");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 33u) << printed(r);
+  const std::vector<double>& hot = r.rows[21];
+  const auto tf = [&](int k) { return hot[static_cast<std::size_t>(3 + k - 101)]; };
+  EXPECT_NEAR(hot[0], 6000.0, 1e-9);
+  double to_wall = 16.0 * (tf(104) - 10.0);
+  for (int k = 105; k <= 107; ++k) to_wall += 8.0 * (tf(k) - 10.0);
+  EXPECT_NEAR(to_wall, 150.0, 0.01);
+  EXPECT_NEAR(5.0 * (hot[1] - tf(102)) + 5.0 * (hot[1] - tf(103)), 100.0, 0.01);
+  EXPECT_GT(tf(103) - tf(102), r.rows[10][5] - r.rows[10][4]);  // the channel's own 50 W
+  for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(r.rows[22 + k], r.rows[k]) << "row " << k;
+  EXPECT_NE(printed(r).find("\n CHANGE  FQ103=50\n"), std::string::npos);
+  fs::remove_all(r.dir);
+}
+
 // The per-case files of COOL1: a CSV row per output time of every run, a
 // GFF and a TMD file per run, named from the case titles.
 TEST(ParameterCases, EveryRunWritesItsPerCaseFiles) {
@@ -133,35 +162,6 @@ TEST(ParameterCases, ACsvFileOnAFullDiskEndsTheRunWithExitStatus1) {
                 [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "COOL1_PAR.csv"); });
   EXPECT_EQ(r.exit_status, 1) << printed(r);
   EXPECT_NE(printed(r).find("Error writing to csv file"), std::string::npos) << printed(r);
-  fs::remove_all(r.dir);
-}
-
-// LOOP1 with 50 W more in the cold plate's fluid node 103 and the first
-// exchanger node's wall conductor doubled: at the end the wall takes both
-// heat inputs, sum G_k (T_k - 10) = 150 W with G 16, 8, 8, 8 W/K; the unit
-// still passes its 100 W to the cold plate. A bare "!INITIAL" repeats the
-// base run.
-TEST(ParameterCases, AFluidNodeAndAWallConductorChangeTheLoopsHeatBalance) {
-  const ModelRun r = run_model("kit_loop1", "LOOP1",
-                               {{"LOOP1.PAR",
-                                 "$PARAMETERS\n"
-                                 "!INITIAL='HOT CHANNEL'\n"
-                                 "CHANGE FQ103=50\n"
-                                 "SCALE GL(2,104)*2\n"
-                                 "!INITIAL\n"}},
-                               "_par");
-  ASSERT_EQ(r.exit_status, 0) << printed(r);
-  ASSERT_EQ(r.rows.size(), 33u) << printed(r);
-  const std::vector<double>& hot = r.rows[21];
-  const auto tf = [&](int k) { return hot[static_cast<std::size_t>(3 + k - 101)]; };
-  EXPECT_NEAR(hot[0], 6000.0, 1e-9);
-  double to_wall = 16.0 * (tf(104) - 10.0);
-  for (int k = 105; k <= 107; ++k) to_wall += 8.0 * (tf(k) - 10.0);
-  EXPECT_NEAR(to_wall, 150.0, 0.01);
-  EXPECT_NEAR(5.0 * (hot[1] - tf(102)) + 5.0 * (hot[1] - tf(103)), 100.0, 0.01);
-  EXPECT_GT(tf(103) - tf(102), r.rows[10][5] - r.rows[10][4]);  // the channel's own 50 W
-  for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(r.rows[22 + k], r.rows[k]) << "row " << k;
-  EXPECT_NE(printed(r).find("\n CHANGE  FQ103=50\n"), std::string::npos);
   fs::remove_all(r.dir);
 }
 

@@ -1,0 +1,266 @@
+#include "fluid/two_phase_links.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/shared_kernels.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kLinkTypeTextLength = 100;
+
+char node_status(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
+std::int32_t first_node(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
+std::int32_t second_node(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
+bool separated(std::int32_t end, std::int32_t l) { return gar_massflowlinkphasesepflags(end, l) != 0; }
+
+double source_part(std::int32_t k) {
+  const double s = gar_fluidnodemassflowsources(k);
+  return s > 0.0 ? s : 0.0;
+}
+
+// The flow of the other link of junction `node` (other than `link`) when it
+// feeds the node, else 0: its first link other than `link`, or the next one
+// when that one's far node has status "S".
+double feeding_flow(std::int32_t link, std::int32_t node) {
+  const FluidStoreView store;
+  std::int32_t other = 0;
+  for (const PcsEntry e : store.links(node)) {
+    if (e.conductor == link) continue;
+    if (other == 0) {
+      other = e.conductor;
+      if (node_status(e.neighbour) != 'S') break;
+    } else {
+      other = e.conductor;
+      break;
+    }
+  }
+  if (other == 0) return 0.0;  // a lone link
+  const double q = gar_massflowlinkflowrates(other);
+  const bool feeds = (q > 0.0 && second_node(other) == node) || (!(q > 0.0) && first_node(other) == node);
+  return feeds ? q : 0.0;
+}
+
+// Geometry rates of fluid node k from its volume change rate: the flow-area
+// rate of an "A" node, the length rate of an "L" node.
+struct GeometryRates {
+  double area = 0.0, length = 0.0;
+};
+GeometryRates geometry_rates(std::int32_t k, double vr) {
+  const char flag = gar_fluidnodevolumecontrolflags(k)[0];
+  const double len = gar_fluidnodelengths(k);
+  if (flag == 'A' && std::fabs(len) >= kFluidZero) return {vr / len, 0.0};
+  if (flag == 'L') return {0.0, vr / gar_fluidnodeflowareas(k)};
+  return {};
+}
+
+[[noreturn]] void unknown_link_type(std::string_view routine) {
+  fatal_message(
+      text_padded("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", kLinkTypeTextLength), 1,
+      routine);
+}
+
+void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
+  const std::int32_t f = first_node(l), s = second_node(l);
+  const double m = gar_massflowlinkflowrates(l);
+  const double dt = GLOR.DTIMEU;
+  const double gravz = GLOR.GRAVZ;
+
+  // Densities and viscosities of the ends; a phase-separated off-take draws
+  // at the link's quality.
+  const double xl = gar_massflowlinkvapquals(l);
+  auto end_state = [&](std::int32_t k, bool offtake, double& rho, double& mu) {
+    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
+    const double x = gar_fluidnodevapourqualities(k);
+    const std::int32_t type = fluid_type_of(k), node = fluid_node_index(k);
+    if (offtake && std::fabs(xl - x) >= kFluidZero) {
+      rho = XRHO(p, t, xl, type, node);
+      mu = XVISC(p, t, xl, type, node);
+    } else {
+      rho = nodes.rho(k);
+      mu = XVISC(p, t, x, type, node);
+    }
+  };
+  double rho_f = 0.0, mu_f = 0.0, rho_s = 0.0, mu_s = 0.0;
+  end_state(f, separated(1, l) && m >= 0.0, rho_f, mu_f);
+  end_state(s, separated(2, l) && m < 0.0, rho_s, mu_s);
+
+  const double a_f = gar_fluidnodeflowareas(f), a_s = gar_fluidnodeflowareas(s);
+  const double l_f = gar_fluidnodelengths(f), l_s = gar_fluidnodelengths(s);
+  const double z_f = gar_fluidnodecoordsz(f), z_s = gar_fluidnodecoordsz(s);
+  const double rho_u = m >= 0.0 ? rho_f : rho_s;
+  const double a_u = m >= 0.0 ? a_f : a_s;
+  double z_i = z_f, rho_m = rho_f;
+  if (std::fabs(l_f + l_s) >= kFluidZero) {
+    z_i = (z_s * l_f + z_f * l_s) / (l_f + l_s);
+    rho_m = (rho_s * l_f + rho_f * l_s) / (l_f + l_s);
+  }
+
+  double fric_f = 0.0, fric_s = 0.0;
+  FLFRLS(a_f, gar_fluidnodehydraulicdiameters(f), m, gar_fluidnodewallroughnesses(f), mu_f, fric_f);
+  FLFRLS(a_s, gar_fluidnodehydraulicdiameters(s), m, gar_fluidnodewallroughnesses(s), mu_s, fric_s);
+
+  const double k = gar_massflowlinkfittinglosses(l);
+  if (std::fabs(k) < kFluidZero) {
+    links.c(l) = links.m(l) = links.n(l) = links.o(l) = 0.0;
+    links.state(l) = 0;
+    return;
+  }
+  const double kf = std::fabs(m) / (2.0 * k * rho_u * a_u * a_u);
+
+  // Momentum flux: a junction end takes its numerator from the flows that feed it.
+  const char st_f = node_status(f), st_s = node_status(s);
+  double g_f = m / (a_f * a_f), g_s = m / (a_s * a_s);
+  if (st_f == 'Q' || st_s == 'Q') {
+    const FluxNumerators x = m >= 0.0 ? SMFLX1(l) : SMFLX2(l);
+    if (st_f == 'Q') g_f = x.first / (a_f * a_f);
+    if (st_s == 'Q') g_s = x.second / (a_s * a_s);
+  }
+
+  const double theta = qtrsol == 0 ? 1.0 : 0.0;
+  const double h_f = st_f != 'H' ? 1.0 : 0.0, h_s = st_s != 'H' ? 1.0 : 0.0;
+  const double inertia = theta * (h_f * l_f / a_f + h_s * l_s / a_s) / 2.0;
+  const GeometryRates r_f = geometry_rates(f, nodes.vr(f)), r_s = geometry_rates(s, nodes.vr(s));
+
+  const double u = m / rho_m;
+  const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
+  const double r = (fric_s * l_s / (gar_fluidnodehydraulicdiameters(s) * rho_s * a_s * a_s) +
+                    fric_f * l_f / (gar_fluidnodehydraulicdiameters(f) * rho_f * a_f * a_f)) *
+                       std::fabs(m) +
+                   (g_s - g_f) * 2.0 / rho_m + inertia / dt - (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * u / 2.0 + kf -
+                   dsrc / rho_u;
+  double c = 1.0;
+  // A law without resistance (|R| about 0) cannot be inverted: its flow comes
+  // from the mass balances, whatever MINDP is.
+  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
+    links.state(l) = -1;
+  } else {
+    c = 1.0 / r;
+    links.state(l) = 1;
+  }
+
+  const double q_f = st_f != 'Q' ? 1.0 : 0.0, q_s = st_s != 'Q' ? 1.0 : 0.0;
+  const double v_f = gar_fluidnodevolumes(f), v_s = gar_fluidnodevolumes(s);
+  links.c(l) = c;
+  links.m(l) =
+      ((u / (a_s * a_s)) * (a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt + u) - gravz * (z_s - z_i)) *
+      c;
+  links.n(l) =
+      ((u / (a_f * a_f)) * ((1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt - u) + gravz * (z_f - z_i)) *
+      c;
+  links.o(l) = c * (u * (rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s)) +
+                    inertia * links.m0(l) / dt -
+                    (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * (u / dt) * theta +
+                    src - m * dsrc / rho_u);
+}
+
+void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links) {
+  const double q = gar_massflowlinkevapheatfluxes(l);
+  links.c(l) = links.m(l) = links.n(l) = links.o(l) = 0.0;
+  if (std::fabs(q) < kFluidZero) return;
+  const std::int32_t f = first_node(l), s = second_node(l);
+  const std::int32_t type = fluid_type_of(s), node = fluid_node_index(s);
+  const double p_s = gar_fluidnodepressures(s);
+  const double ts = XTEMPS(p_s, type, node);
+  const double hg = XENTHS(p_s, ts, 1.0, type, node);
+  const double latent = hg - gar_fluidnodespecenthalpies(f);
+  // Nothing to evaporate when the first node already holds vapour enthalpy.
+  if (!(std::fabs(latent) >= kFluidZero)) return;
+  const double rate = q / latent;
+  const double c = LDHSDP(type, node, p_s, 1.0) * rate * rate / q;
+  links.m(l) = rate;
+  links.c(l) = c;
+  links.o(l) = p_s * c + gar_massflowlinkflowrates(l);
+  (void)nodes;
+}
+
+}  // namespace
+
+double SGFLIN(std::int32_t link, std::int32_t node) {
+  const bool forward = gar_massflowlinkflowrates(link) > 0.0;
+  double sum = 0.0;
+  const FluidStoreView store;
+  LoopGuard guard("SGFLIN");
+  for (const PcsEntry e : store.links(node)) {
+    guard.tick();
+    const std::int32_t l = e.conductor;
+    const char act = gar_massflowlinkstatuses(l)[0];
+    if (act != 'A' && act != 'P') continue;
+    if (forward) {
+      if (second_node(l) == node) sum += gar_massflowlinkflowrates(l);
+    } else if (first_node(l) == node) {
+      sum -= gar_massflowlinkflowrates(l);
+    }
+  }
+  return sum;
+}
+
+FluxNumerators SMFLX1(std::int32_t link) {
+  const std::int32_t f = first_node(link), s = second_node(link);
+  const char sf = node_status(f), ss = node_status(s);
+  const double m = gar_massflowlinkflowrates(link);
+  FluxNumerators x;
+  if (sf == 'Q') {
+    if (ss == 'Q') {
+      x.first = source_part(f) + SGFLIN(link, f);
+    } else if (ss != 'S') {
+      x.first = source_part(f) + feeding_flow(link, f);
+    }
+  }
+  if (ss == 'Q' && sf != 'S') x.second = source_part(s) + m;
+  return x;
+}
+
+FluxNumerators SMFLX2(std::int32_t link) {
+  const std::int32_t f = first_node(link), s = second_node(link);
+  const char sf = node_status(f), ss = node_status(s);
+  const double m = gar_massflowlinkflowrates(link);
+  FluxNumerators x;
+  if (sf == 'Q' && ss != 'S') x.first = source_part(f) + m;
+  if (ss == 'Q') {
+    if (sf == 'Q') {
+      x.second = source_part(s) + SGFLIN(link, s);
+    } else if (sf != 'S') {
+      x.second = source_part(s) + feeding_flow(link, s);
+    }
+  }
+  return x;
+}
+
+double LDHSDP(std::int32_t ftype, std::int32_t node, double p, double x) {
+  const double tabs = GLOR.TABS;
+  const double ts = XTEMPS(p, ftype, node);
+  const double cp = XCPS(p, ts, x, ftype, node);
+  const double hl = XENTHS(p, ts, 0.0, ftype, node), hv = XENTHS(p, ts, 1.0, ftype, node);
+  const double rl = XRHOS(p, ts, 0.0, ftype, node), rv = XRHOS(p, ts, 1.0, ftype, node);
+  const double jt = XJTS(p, ts, x, ftype, node);
+  return ((ts + tabs) * (rl - rv) / (rv * rl * (hv - hl)) - jt) * cp;
+}
+
+void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') {
+      links.c(l) = links.m(l) = links.n(l) = links.o(l) = 0.0;
+      continue;
+    }
+    switch (gar_massflowlinktypes(l)) {
+      case kMomentumLink: momentum_law(l, nodes, links, qtrsol); break;
+      case kEvaporativeLink: evaporative_law(l, nodes, links); break;
+      default: unknown_link_type("FCMOMK");
+    }
+  }
+}
+
+}  // namespace tna

@@ -1,0 +1,60 @@
+// The link laws of the two-phase solution: FCMOMK reduces every mass-flow
+// link, once per iteration, to a linear relation between its new flow and the
+// new pressures and densities of its two nodes (f first, s second):
+//
+//   momentum link (type 1)     flow = C (p(f) - p(s)) + N rho(f) + M rho(s) + O
+//   evaporative link (type 2)  flow = O - C p(s), M the evaporation rate
+//
+// A momentum link's law comes from its time-implicit momentum balance (wall
+// friction of both ends, fitting loss, inertia, momentum flux, gravity along
+// z, pressure source); its state is 1, or -1 when the linearised pressure drop
+// |R m| is below MINDP (the law then has C = 1 and the flow comes from the
+// mass balances of its nodes), or 0 for a closed link (fitting loss 0). An
+// evaporative link's flow is the rate at which its heat flux evaporates the
+// first node's fluid at the saturated-vapour enthalpy of the second node.
+//
+// SMFLX1 (flow from f to s) and SMFLX2 (the reverse) give the momentum-flux
+// numerators of a link whose end is a junction ("Q") node, SGFLIN the flow
+// entering a node in a link's flow direction, LDHSDP the slope of a saturation
+// enthalpy against pressure.
+#pragma once
+
+#include <cstdint>
+
+#include "fluid/two_phase_work.hpp"
+
+namespace tna {
+
+// Link coefficients of all links into `links` (C, M, N, O, state) from the
+// global arrays, the iteration's densities (nodes.rho), the densities and
+// flows of the last accepted step (nodes.rho0, links.m0) and the step's volume
+// change rates (nodes.vr). A link of status other than "A" gets zero
+// coefficients and keeps its state. `qtrsol` is 1 when QTRSOL is "YES" (the
+// inertia and the volume terms then vanish). Reads DTIMEU, MINDP, GRAVZ.
+// A link type other than 1 or 2 ends the run ("FCMOMK" 1).
+void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol);
+
+// The flow entering `node` in the direction of link `link`'s flow: for a
+// positive flow the sum of the flows of the node's links of status "A" or "P"
+// whose second node it is, otherwise minus the sum of the flows of those whose
+// first node it is (link itself included when it qualifies).
+double SGFLIN(std::int32_t link, std::int32_t node);
+
+// The momentum-flux numerators of the junction ("Q") ends of link `link`
+// (Xf, Xs; 0 for an end that is not a junction, or whose other end is an "S"
+// node): the end's mass-source part max(source, 0) plus the flow its
+// neighbourhood gives it. SMFLX1 for a flow from the first node to the
+// second, SMFLX2 for the reverse. The other link of a junction is its first
+// link other than `link` (the next one when that one leads to an "S" node); it
+// counts when it feeds the junction, and a junction without one takes 0.
+struct FluxNumerators {
+  double first = 0.0, second = 0.0;
+};
+FluxNumerators SMFLX1(std::int32_t link);
+FluxNumerators SMFLX2(std::int32_t link);
+
+// d h_sat / dp of the saturated phase x (0 liquid, 1 vapour) of fluid type
+// `ftype` at pressure p (node: internal index, for reports).
+double LDHSDP(std::int32_t ftype, std::int32_t node, double p, double x);
+
+}  // namespace tna

@@ -1,0 +1,139 @@
+#include "fluid/two_phase_pressure.hpp"
+
+#include <string>
+
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kLinkTypeTextLength = 100;
+
+bool fixed_pressure(std::int32_t k) {
+  const char s = gar_fluidnodestatuses(k)[0];
+  return s == 'J' || s == 'R';
+}
+
+}  // namespace
+
+double density_constant(const TwoPhaseNodes& nodes, std::int32_t k) {
+  return (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) * nodes.drho_dh(k) + nodes.rho(k) -
+         gar_fluidnodepressures(k) * nodes.drho_dp(k);
+}
+
+void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+            std::int32_t qtrsol) {
+  const std::int32_t r = profile.row_of(n);
+  const double dt = GLOR.DTIMEU;
+  const double v = gar_fluidnodevolumes(n), cc = gar_fluidnodecompliances(n);
+  const double rho = nodes.rho(n), src = gar_fluidnodemassflowsources(n);
+  const double p0 = nodes.p0(n);
+  const double e_n = density_constant(nodes, n);
+  double diag, rhs;
+  if (gar_fluidnodestatuses(n)[0] == 'H' || qtrsol == 1) {
+    const double a = v / dt * cc * rho;
+    diag = a;
+    rhs = a * p0 - rho * nodes.vr(n) + src;
+  } else {
+    const double b = v / dt;
+    diag = (cc * rho + nodes.drho_dp(n)) * b;
+    rhs = b * (nodes.rho0(n) - e_n + p0 * cc * rho) + src - rho * nodes.vr(n);
+  }
+
+  const FluidStoreView store;
+  LoopGuard guard("FSUMGP");
+  for (const PcsEntry e : store.links(n)) {
+    guard.tick();
+    const std::int32_t l = e.conductor;
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::int32_t m = e.neighbour;
+    const std::int32_t c = profile.row_of(m);
+    const bool second = gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)) == n;
+    const double lc = links.c(l), lm = links.m(l), ln = links.n(l), lo = links.o(l);
+    switch (gar_massflowlinktypes(l)) {
+      case kMomentumLink: {
+        const double e_m = density_constant(nodes, m);
+        const double flow = gar_massflowlinkflowrates(l);
+        if (second) {
+          diag += lc - lm * nodes.drho_dp(n);
+          rhs += lo + lm * e_n + ln * e_m;
+          if (fixed_pressure(m)) {
+            rhs += gar_fluidnodepressures(m) * (lc + ln * nodes.drho_dp(m));
+          } else {
+            profile.at(r, c) -= lc + ln * nodes.drho_dp(m);
+          }
+          if (links.state(l) == -1) rhs -= flow;
+        } else {
+          diag += lc + ln * nodes.drho_dp(n);
+          rhs -= lo + lm * e_m + ln * e_n;
+          if (fixed_pressure(m)) {
+            rhs += gar_fluidnodepressures(m) * (lc - lm * nodes.drho_dp(m));
+          } else {
+            profile.at(r, c) -= lc - lm * nodes.drho_dp(m);
+          }
+          if (links.state(l) == -1) rhs += flow;
+        }
+        break;
+      }
+      case kEvaporativeLink:
+        if (second) {
+          diag += lc;
+          rhs += lo;
+        } else {
+          profile.at(r, c) -= lc;
+          rhs -= lo;
+        }
+        break;
+      default:
+        fatal_message(
+            text_padded("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", kLinkTypeTextLength),
+            1, "FSUMGP");
+    }
+  }
+  profile.diagonal(r) += diag;
+  nodes.rhs(r) = rhs;
+}
+
+void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+            std::int32_t qtrsol) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  for (std::int32_t n = 1; n <= nf; ++n) {
+    if (fixed_pressure(n)) {
+      const std::int32_t r = profile.row_of(n);
+      profile.diagonal(r) = 1.0;
+      nodes.rhs(r) = gar_fluidnodepressures(n);
+    } else {
+      FSUMGP(n, profile, nodes, links, qtrsol);
+    }
+  }
+  if (qtrsol != 1) return;
+  std::int32_t first = 1;
+  LoopGuard loops("FGFIPS");
+  for (std::int32_t k = 1; k <= profile.components; ++k) {
+    loops.tick();
+    const std::int32_t last = profile.table(k, kComponentEnd);
+    bool held = false;
+    for (std::int32_t row = first; row <= last && !held; ++row) held = fixed_pressure(profile.node_of(row));
+    if (!held) {
+      // The last row states: sum of V rho' over the component = its mass.
+      double sum = 0.0;
+      for (std::int32_t c = profile.table(last, kWidenedFirstColumn); c <= last; ++c) {
+        const std::int32_t node = profile.node_of(c);
+        const double v = gar_fluidnodevolumes(node);
+        profile.at(last, c) = -nodes.drho_dp(node) * v;
+        sum += v * density_constant(nodes, node);
+      }
+      nodes.rhs(last) = sum - profile.masses(k);
+    }
+    first = last + 1;
+  }
+}
+
+}  // namespace tna

@@ -1,0 +1,34 @@
+// The pressure rows of the two-phase solution. A free node's row is its mass
+// balance over the step dt, with every link flow given by its law (FCMOMK)
+// and every new density linearised in the new pressure,
+//   rho'(x) = e(x) + drho/dp(x) p'(x),
+//   e(x) = (h'(x) - h(x)) drho/dh(x) + rho(x) - p(x) drho/dp(x),
+// h' the enthalpy of this iteration's enthalpy solve. A node of status "J" or
+// "R" keeps its pressure. With QTRSOL "YES" the density change is left out of
+// the balances (only the compliance stores mass) and, in every connected
+// component without a "J" or "R" node, the balance of the component's last row
+// is replaced by the conservation of its mass: sum of V rho' over the
+// component = its mass at the start of the step (profile.masses).
+#pragma once
+
+#include <cstdint>
+
+#include "fluid/two_phase_work.hpp"
+
+namespace tna {
+
+// Assembles the pressure rows of all fluid nodes into profile.store and
+// nodes.rhs (row order). `qtrsol` is 1 when QTRSOL is "YES". Reads DTIMEU.
+void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+            std::int32_t qtrsol);
+
+// The row of free node n (its row r): storage term, mass source, volume change
+// rate and the laws of its active links. A link type other than 1 or 2 ends
+// the run ("FSUMGP" 1).
+void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+            std::int32_t qtrsol);
+
+// e(x) of fluid node k for the linearised new density.
+double density_constant(const TwoPhaseNodes& nodes, std::int32_t k);
+
+}  // namespace tna

@@ -1,0 +1,181 @@
+#include "fluid/two_phase_update.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/shared_kernels.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+
+namespace tna {
+
+namespace {
+
+constexpr std::size_t kLinkTypeTextLength = 100;
+constexpr int kBalanceSweeps = 10;
+constexpr double kUnboundedFlow = 1.0e10;
+
+bool fixed_pressure(std::int32_t k) {
+  const char s = gar_fluidnodestatuses(k)[0];
+  return s == 'J' || s == 'R';
+}
+
+double new_density(const TwoPhaseNodes& nodes, std::int32_t k) {
+  return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
+         nodes.drho_dp(k) * (nodes.p_new(k) - gar_fluidnodepressures(k));
+}
+
+// The momentum law of link l with C = 1 at the new pressures and densities.
+double unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
+                std::int32_t s) {
+  return links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) + (nodes.p_new(f) - nodes.p_new(s)) +
+         links.o(l);
+}
+
+double sign_of(double magnitude, double sign) { return std::copysign(std::fabs(magnitude), sign); }
+
+}  // namespace
+
+double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t excluded) {
+  const double inflow = MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(),
+                               gar_massflowlinkcondnodepairs.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(),
+                               excluded, gar_massflowlinkflowrates.vec(), node, gar_thermalnodestatuses.vec());
+  const double stored = ((nodes.h_new(node) - nodes.h0(node)) * nodes.drho_dh(node) +
+                         nodes.drho_dp(node) * (nodes.p_new(node) - nodes.p0(node))) *
+                        gar_fluidnodevolumes(node) / GLOR.DTIMEU;
+  return inflow - stored;
+}
+
+void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP;
+  const double d2 = dampm * dampm;
+  double worst = 0.0;
+  std::int32_t worst_link = 0;
+  bool low = false;
+  const Vec<double> flows = gar_massflowlinkflowrates.vec();
+  const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
+    const double flow = flows(l);
+    switch (gar_massflowlinktypes(l)) {
+      case kMomentumLink:
+        if (links.state(l) == 1) {
+          const double law = links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) +
+                             links.c(l) * (nodes.p_new(f) - nodes.p_new(s)) + links.o(l);
+          MFCHK(l, minflo, law, flow, worst_link, worst);
+          flows(l) = flow + d2 * (law - flow);
+        } else if (links.state(l) == 0) {
+          MFCHK(l, minflo, 0.0, flow, worst_link, worst);
+          flows(l) = 0.0;
+        } else {
+          low = true;
+        }
+        break;
+      case kEvaporativeLink:
+        MFCHK(l, minflo, links.m(l), flow, worst_link, worst);
+        flows(l) = flow + d2 * (links.m(l) - flow);
+        break;
+      default:
+        fatal_message(
+            text_padded("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", kLinkTypeTextLength),
+            1, "FMCALC");
+    }
+  }
+
+  if (low) {
+    auto low_drop = [&](std::int32_t l) {
+      return gar_massflowlinkstatuses(l)[0] == 'A' && gar_massflowlinktypes(l) == kMomentumLink && links.state(l) == -1;
+    };
+    auto balance = [&](std::int32_t node, std::int32_t l) {
+      return qtrsol == 0
+                 ? MFCONT(nodes, node, l)
+                 : MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(), pairs, gar_pcsfluid.vec(),
+                          gar_pcsptrsfluid.vec(), l, flows, node, gar_thermalnodestatuses.vec());
+    };
+    for (int sweep = 1; sweep <= kBalanceSweeps; ++sweep) {
+      for (std::int32_t l = 1; l <= nl; ++l) {
+        if (!low_drop(l)) continue;
+        const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
+        const bool ff = fixed_pressure(f), fs = fixed_pressure(s);
+        double flow = flows(l);
+        if (ff && fs) {
+          const double d = unit_law(nodes, links, l, f, s);
+          if (!(std::fabs(d) < mindp)) flow = sign_of(kUnboundedFlow, d);
+        } else if (ff) {
+          flow = -balance(s, l);
+        } else if (fs) {
+          flow = balance(f, l);
+        } else {
+          flow = (balance(f, l) - balance(s, l)) / 2.0;
+        }
+        if (sweep == kBalanceSweeps) MFCHK(l, minflo, flow, flows(l), worst_link, worst);
+        flows(l) = flow;
+      }
+    }
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      if (!low_drop(l)) continue;
+      const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
+      const double d = unit_law(nodes, links, l, f, s);
+      if (std::fabs(d) < mindp) continue;
+      const double flow = flows(l);
+      const double corrected =
+          std::fabs(flow) < minflo ? sign_of(100.0 * minflo, flow) : flow * (1.0 + (std::fabs(d) - mindp) / 1000.0);
+      MFCHK(l, minflo, corrected, flow, worst_link, worst);
+      flows(l) = flow + dampm * (corrected - flow);
+    }
+  }
+  GLOR.RELXMC = worst;
+  GLOI.NRLXMC = worst_link;
+}
+
+std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  const double pabs = GLOR.PABS, tabs = GLOR.TABS;
+  double worst = 0.0;
+  std::int32_t worst_node = 0;
+  for (std::int32_t i = 1; i <= nf; ++i) {
+    const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
+    const double p = nodes.p_new(i), h = nodes.h_new(i);
+    const double x = XGXPH(p, h, type, node);
+    gar_fluidnodevapourqualities(i) = x;
+    double t;
+    const bool one_phase = std::fabs(x) < kFluidZero || std::fabs(x - 1.0) < kFluidZero;
+    if (one_phase) {
+      t = XTEMP(p, h, x, type, node);
+      text_assign(gar_fluidnodeflowregimes(i), std::fabs(x) < kFluidZero ? "LIQ" : "VAP");
+    } else {
+      t = XTEMPS(p, type, node);
+      text_assign(gar_fluidnodeflowregimes(i), "HEM");
+    }
+    gar_fluidnodetemps(i) = t;
+    XDRHO(h, type, node, pabs, p, x, tabs, t, nodes.drho_dh(i), nodes.drho_dp(i), nodes.rho(i));
+    const double cp = XCP(p, t, x, type, node);
+    const double change = std::fabs(h - gar_fluidnodespecenthalpies(i)) / (dampm * cp);
+    if (change > worst || (std::isnan(change) && !std::isnan(worst))) {
+      worst = change;
+      worst_node = i;
+    }
+  }
+  GLOR.FRLXCC = worst;
+  GLOI.NFRLXC = worst_node;
+  return worst < GLOR.FRLXCA && GLOR.RELXMA > GLOR.RELXMC ? 1 : 0;
+}
+
+void adapt_relaxation(double& f, double x, double x_prev) {
+  if (std::fabs(x) < kFluidZero) return;
+  double r = x_prev / x;
+  if ((x > 0.0 && x_prev < 0.0) || (x < 0.0 && x_prev > 0.0)) r = 0.8 * std::fabs(r);
+  const double rf = r * f;
+  f = f + ((std::isnan(rf) ? rf : std::min(rf, 0.9)) - f) / 2.0;
+}
+
+}  // namespace tna

@@ -1,0 +1,49 @@
+// Link flows and node state of an iteration of the two-phase solution.
+//
+// FMCALC gives every active link its new flow from its law (FCMOMK) at the
+// new pressures and linearised new densities
+//   rho'(x) = rho(x) + drho/dh(x) (h'(x) - h(x)) + drho/dp(x) (p'(x) - p(x)),
+// moved towards it by DAMPM^2; links of state -1 take their flow from the mass
+// balances of their nodes (ten sweeps), then a final correction damped by
+// DAMPM. RELXMC and NRLXMC record the largest relative change a law asks for
+// (MFCHK against MINFLO).
+//
+// FGUPDT brings every fluid node to its new pressure and enthalpy: quality
+// (XGXPH), temperature (XTEMP in one phase, the saturation temperature XTEMPS
+// in two), flow regime ("LIQ", "VAP", "HEM"), density and its derivatives
+// (XDRHO); it measures the largest enthalpy change |h' - h| / (DAMPM cp) into
+// FRLXCC and NFRLXC.
+#pragma once
+
+#include <cstdint>
+
+#include "fluid/two_phase_work.hpp"
+
+namespace tna {
+
+// New flows of all links (gar_massflowlinkflowrates). h is the model's
+// enthalpy array, h' nodes.h_new, p the model's pressures, p' nodes.p_new;
+// the step started from nodes.h0, nodes.p0. Reads DTIMEU, MINDP, MINFLO; sets
+// RELXMC, NRLXMC. A link type other than 1 or 2 ends the run ("FMCALC" 1).
+void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol);
+
+// Net mass inflow of fluid node `node` over its active links other than
+// `excluded` plus its mass source (MFCONS), minus the mass its density change
+// over the step takes up: ((h' - h0) drho/dh + (p' - p0) drho/dp) V / DTIMEU.
+double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t excluded);
+
+// New state of every fluid node from nodes.h_new and nodes.p_new, measured
+// against the model's enthalpies (still those of the previous iteration).
+// Writes qualities, temperatures and flow regimes of the model and the
+// density arrays of `nodes`; sets FRLXCC and NFRLXC (a change that is not a
+// number wins). Returns 1 when FRLXCC < FRLXCA and RELXMA > RELXMC, else 0.
+std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm);
+
+// Adapts a relaxation factor f of the iteration from the change x of this
+// iteration and x_prev of the previous one: with r = x_prev / x (0.8 |r| when
+// the two differ in sign) f moves half way towards min(r f, 0.9). It grows
+// towards 0.9 while the changes shrink and shrinks while they grow or
+// alternate; a change below 1.0E-37 in magnitude leaves f as it is.
+void adapt_relaxation(double& f, double x, double x_prev);
+
+}  // namespace tna

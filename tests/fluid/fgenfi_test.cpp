@@ -1,0 +1,630 @@
+// The two-phase solution FGENFI on small networks, checked against balances,
+// closed forms and published saturation data of water.
+#include "fluid/fgenfi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/run_services.hpp"
+#include "fluid/fluid_node_rules.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/thermal/thermal_fixture.hpp"
+#include "thermal/solcyc.hpp"
+
+namespace tna::testing {
+
+namespace {
+
+// The control constants every run here gives: steps of dt (DTMIN dt / 1024),
+// tight tolerances, QTRSOL "YES".
+void fgenfi_controls(double t_end, double dt) {
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = t_end;
+  GLOR.OUTINT = t_end;
+  GLOR.DTIMEI = dt;
+  GLOR.DTMIN = dt / 1024.0;
+  GLOR.DTMAX = dt;
+  GLOI.NLOOP = 100;
+  GLOI.NLOOPT = 0;
+  GLOI.NLOOPH = 0;
+  GLOR.RELXCA = 1.0e-6;
+  GLOR.FRLXCA = 1.0e-6;
+  GLOR.RELXMA = 1.0e-6;
+  GLOR.RLCOUR = 1.0;
+  GLOR.MINDP = 0.0;
+  GLOR.MINFLO = 1.0e-9;
+  GLOR.GRAVZ = 0.0;
+  GLOR.DAMPT = 1.0;
+  GLOR.PABS = 0.0;
+  GLOR.TABS = 273.15;
+  GLOR.STEFAN = 5.6704e-8;
+  gcc_setqtrsol("YES");
+}
+
+double saturation_temperature(double p) { return XTEMPS(p, FTYPEI("WATER"), 1); }
+double saturated_enthalpy(double p, double x) { return XENTHS(p, saturation_temperature(p), x, FTYPEI("WATER"), 1); }
+double density(std::int32_t k) {
+  return XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodevapourqualities(k), fluid_type_of(k),
+              FLAGS.NumThermalNodes + k);
+}
+
+// Saturation pressure of water (kPa) at 90 .. 120 degrees C, steps of 5 K
+// (IAPWS-IF97 tables); log-linear in between.
+double published_saturation_pressure(double t) {
+  static const double p[] = {70.18, 84.61, 101.42, 120.90, 143.38, 169.18, 198.67};
+  const double u = (t - 90.0) / 5.0;
+  const int i = std::min(5, std::max(0, static_cast<int>(u)));
+  const double w = u - i;
+  return 1.0e3 * std::exp(std::log(p[i]) * (1.0 - w) + std::log(p[i + 1]) * w);
+}
+
+std::string regime(std::int32_t k) {
+  std::string s(gar_fluidnodeflowregimes(k).view());
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+class Fgenfi : public FluidFixture {};
+
+// A closed rigid tank of liquid just below saturation that loses heat: its
+// mass stays, the energy balance rho V (h - h0) - V (p - p0) = Q t holds, and
+// it turns two-phase ("LIQ" -> "HEM", at once: liquid is stiff) at the saturation temperature of its
+// pressure, which follows the published saturation curve.
+TEST_F(Fgenfi, ClosedTankKeepsItsMassAndItsEnergyBalance) {
+  mdb::ModelDescription d = unlinked_model(1);
+  d.main.fluid_nodes[0].T = 119.0;
+  load_fluid(d);
+  const double q = -60.0, t_end = 20.0;
+  gar_fluidnodeheatsources(1) = q;
+  const double v = gar_fluidnodevolumes(1), rho0 = density(1);
+  const double h0 = gar_fluidnodespecenthalpies(1), p0 = gar_fluidnodepressures(1);
+  ASSERT_EQ(regime(1), "LIQ");
+  fgenfi_controls(t_end, 0.05);
+  GLOR.FRLXCA = 1.0e-10;  // the iteration's test measures enthalpy changes: the pressure converges with them
+  std::vector<std::string> regimes;
+  ModelBlocks b;
+  b.V20001 = [&] {
+    regimes.push_back(regime(1));
+    if (regimes.back() == "HEM") {
+      EXPECT_EQ(gar_fluidnodetemps(1), saturation_temperature(gar_fluidnodepressures(1)));
+    }
+  };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+
+  EXPECT_NEAR(density(1) * v, rho0 * v, 1.0e-6 * rho0 * v);
+  const double energy = rho0 * v * (gar_fluidnodespecenthalpies(1) - h0) - v * (gar_fluidnodepressures(1) - p0);
+  EXPECT_NEAR(energy, q * t_end, 1.0e-3 * std::fabs(q * t_end));
+  ASSERT_FALSE(regimes.empty());
+  EXPECT_EQ(regimes.back(), "HEM");
+  EXPECT_GT(gar_fluidnodevapourqualities(1), 0.0);
+  const double p = gar_fluidnodepressures(1), t = gar_fluidnodetemps(1);
+  EXPECT_NEAR(p, published_saturation_pressure(t), 0.005 * p);
+  EXPECT_EQ(GLOR.TIMEO, t_end);
+}
+
+// A heated pipe fed at 0.5 g/s by a "K" node with subcooled water, leaving
+// into an "R" node: at steady state every node's enthalpy is the inlet's plus
+// the heat taken up so far over the flow, the quality is (h - hl) / (hv - hl)
+// at the node's saturation, and the regimes run LIQ -> HEM -> VAP.
+TEST_F(Fgenfi, EvaporatorReachesTheEnergyBalanceOfItsFlow) {
+  const std::int32_t n = 8;
+  const double m = 0.5e-3, q = 200.0;
+  mdb::ModelDescription d = pipe_model(n, m);
+  d.main.fluid_nodes[0].status = 'K';
+  d.main.fluid_nodes[0].FM = m;
+  d.main.fluid_nodes[0].FR = 20.0;
+  d.main.fluid_nodes.back().status = 'R';
+  for (auto& l : d.main.mass_flow_links) l.GP = 1.0e-2;
+  load_fluid(d);
+  for (std::int32_t k = 2; k <= n + 1; ++k) gar_fluidnodeheatsources(k) = q;
+  fgenfi_controls(500.0, 10.0);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+
+  const double h_in = gar_fluidnodespecenthalpies(1);
+  std::vector<std::string> regimes;
+  for (std::int32_t k = 2; k <= n + 1; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(gar_massflowlinkflowrates(k - 1), m, 1.0e-6 * m);
+    const double h = gar_fluidnodespecenthalpies(k), expected = h_in + (k - 1) * q / m;
+    EXPECT_NEAR(h, expected, 1.0e-4 * expected);
+    const double p = gar_fluidnodepressures(k);
+    const double hl = saturated_enthalpy(p, 0.0), hv = saturated_enthalpy(p, 1.0);
+    const double x = std::min(1.0, std::max(0.0, (h - hl) / (hv - hl)));
+    EXPECT_NEAR(gar_fluidnodevapourqualities(k), x, 1.0e-9);
+    regimes.push_back(regime(k));
+  }
+  EXPECT_EQ(regimes, (std::vector<std::string>{"LIQ", "HEM", "HEM", "HEM", "HEM", "HEM", "VAP", "VAP"}));
+  // What leaves is what came in plus the heat.
+  const double out = m * gar_fluidnodespecenthalpies(n + 1);
+  EXPECT_NEAR(out - m * h_in, n * q, 1.0e-4 * n * q);
+}
+
+// A closed loop without "J" nodes, driven by a pump head and heated at one
+// node, cooled at another: with QTRSOL "YES" its mass stays within 1e-6.
+TEST_F(Fgenfi, ClosedLoopKeepsItsMassWithTheLoopMassRow) {
+  mdb::ModelDescription d = ring_model(6, 5.0e-3);
+  d.main.fluid_nodes[0].status = 'F';
+  load_fluid(d);
+  gar_massflowlinkpressuresources(1) = 500.0;
+  gar_fluidnodeheatsources(2) = 400.0;
+  gar_fluidnodeheatsources(5) = -400.0;
+  fgenfi_controls(200.0, 1.0);
+  auto mass = [] {
+    double sum = 0.0;
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) sum += density(k) * gar_fluidnodevolumes(k);
+    return sum;
+  };
+  const double m0 = mass();
+  double worst = 0.0;
+  std::int64_t steps = 0;
+  ModelBlocks b;
+  b.V20001 = [&] {
+    worst = std::max(worst, std::fabs(mass() - m0) / m0);
+    ++steps;
+  };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_GE(steps, 200);
+  EXPECT_LT(worst, 1.0e-6);
+  // The loop was heated and cooled, and it flows.
+  EXPECT_GT(gar_fluidnodetemps(2), gar_fluidnodetemps(5));
+  EXPECT_GT(gar_massflowlinkflowrates(3), 0.0);
+}
+
+// An evaporative link (type 2) with a heat flux between two nodes that keep
+// their state: its flow tends to Q / (hg - h_f), hg the saturated vapour of
+// its second node, h_f its first node's enthalpy (2 bar: hg = 2706.2 kJ/kg,
+// water at 20 C: 84.0 kJ/kg).
+TEST_F(Fgenfi, EvaporativeLinkFlowTendsToHeatOverLatentEnthalpy) {
+  mdb::ModelDescription d = pipe_model(0, 0.0);
+  d.main.fluid_nodes[0].status = 'R';
+  d.main.fluid_nodes[1].status = 'R';
+  load_fluid(d);
+  gar_massflowlinktypes(1) = 2;
+  gar_massflowlinkevapheatfluxes(1) = 100.0;
+  fgenfi_controls(50.0, 1.0);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  const double hg = saturated_enthalpy(gar_fluidnodepressures(2), 1.0);
+  const double expected = 100.0 / (hg - gar_fluidnodespecenthalpies(1));
+  EXPECT_NEAR(gar_massflowlinkflowrates(1), expected, 1.0e-6 * expected);
+  EXPECT_NEAR(expected, 100.0 / (2706.2e3 - 84.0e3), 0.005 * expected);
+}
+
+// A separator: two-phase water (X = 0.3) fed at 1 g/s into an F node with a
+// vapour off-take (separation quality 1) and a liquid off-take (0) to nodes of
+// fixed state. At steady state the node passes on what it receives, mass and
+// energy (enthalpy and kinetic energy, w (h + v^2 / 2), v the velocity in the
+// node a flow leaves), each off-take carries its phase's saturated state where the node
+// can supply it, and their qualities stay between 0 and 1.
+TEST_F(Fgenfi, SeparatorSplitsItsFeedIntoItsPhases) {
+  mdb::ModelDescription d = fluid_model("SEPARATOR");
+  for (std::int32_t k = 1; k <= 4; ++k) d.main.fluid_nodes.push_back(pipe_node(k, k == 2 ? 'F' : 'R'));
+  d.main.fluid_nodes[0].status = 'K';
+  d.main.fluid_nodes[0].FM = 1.0e-3;
+  d.main.fluid_nodes[0].FR = 20.0;
+  d.main.mass_flow_links = {flow(here(1), here(2), 1.0e-3), flow(here(2), here(3), 0.3e-3),
+                            flow(here(2), here(4), 0.7e-3)};
+  for (auto& l : d.main.mass_flow_links) l.GP = 1.0e-2;
+  load_fluid(d);
+  const double p = gar_fluidnodepressures(1);
+  const double hl = saturated_enthalpy(p, 0.0), hv = saturated_enthalpy(p, 1.0);
+  for (const std::int32_t k : {1, 2}) {
+    gar_fluidnodespecenthalpies(k) = hl + 0.3 * (hv - hl);
+    gar_fluidnodevapourqualities(k) = 0.3;
+    gar_fluidnodetemps(k) = saturation_temperature(p);
+  }
+  gar_massflowlinkphasesepflags(1, 2) = 1;
+  gar_massflowlinkphasesepvapquals(1, 2) = 1.0;
+  gar_massflowlinkphasesepflags(1, 3) = 1;
+  gar_massflowlinkphasesepvapquals(1, 3) = 0.0;
+  fgenfi_controls(1000.0, 2.0);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+
+  const double m_in = gar_massflowlinkflowrates(1), m_v = gar_massflowlinkflowrates(2);
+  const double m_l = gar_massflowlinkflowrates(3);
+  EXPECT_NEAR(m_in, 1.0e-3, 1.0e-9);
+  EXPECT_NEAR(m_v + m_l, m_in, 1.0e-6 * m_in);
+  auto kinetic = [](double w, std::int32_t k) {
+    const double v = w / (density(k) * gar_fluidnodeflowareas(k));
+    return v * v / 2.0;
+  };
+  const double e_in = m_in * (gar_massflowlinkenthalpies(1) + kinetic(m_in, 1));
+  const double e_out =
+      m_v * (gar_massflowlinkenthalpies(2) + kinetic(m_v, 2)) + m_l * (gar_massflowlinkenthalpies(3) + kinetic(m_l, 2));
+  EXPECT_NEAR(e_out, e_in, 1.0e-6 * e_in);
+  const double p2 = gar_fluidnodepressures(2);
+  const double hl2 = saturated_enthalpy(p2, 0.0), hv2 = saturated_enthalpy(p2, 1.0);
+  for (const std::int32_t l : {2, 3}) {
+    SCOPED_TRACE(l);
+    const double x = gar_massflowlinkvapquals(l);
+    EXPECT_GE(x, 0.0);
+    EXPECT_LE(x, 1.0);
+    EXPECT_NEAR(gar_massflowlinkenthalpies(l), hl2 + x * (hv2 - hl2), 1.0e-9 * hv2);
+  }
+  // One of the two is pure.
+  EXPECT_TRUE(gar_massflowlinkvapquals(2) == 1.0 || gar_massflowlinkvapquals(3) == 0.0);
+}
+
+// A thermal-only model steps its thermal network: two equal capacities on one
+// conductor approach their mean as exp(-2 G t / C), the sum C T kept.
+TEST_F(Fgenfi, ThermalOnlyModelAdvancesItsThermalNetwork) {
+  mdb::ModelDescription d = thermal_only_model();
+  d.main.nodes[1].T = 60.0;  // node 1 at 20 C, node 2 at 60 C, C 10 J/K each, G 1 W/K
+  load_fluid(d);
+  fgenfi_controls(5.0, 0.0625);
+  BlockRecorder blocks;
+  blocks.install();
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  const double diff = 40.0 * std::exp(-2.0 * 1.0 * 5.0 / 10.0);
+  EXPECT_NEAR(gar_thermalnodetemps(2) - gar_thermalnodetemps(1), diff, 1.0e-3 * diff);
+  EXPECT_NEAR(gar_thermalnodetemps(1) + gar_thermalnodetemps(2), 80.0, 1.0e-9);
+  EXPECT_EQ(blocks.count('2'), 80);
+  EXPECT_EQ(blocks.count('O'), 2);  // at the start and at TIMEND
+}
+
+// A fluidic conductor from a fluid node of fixed state to a thermal node
+// heats it: T -> Tf as exp(-G t / C).
+TEST_F(Fgenfi, FluidicConductorFromAFluidNodeHeatsItsThermalNode) {
+  mdb::ModelDescription d = unlinked_model(1);
+  d.main.fluid_nodes[0].status = 'R';
+  d.main.fluid_nodes[0].T = 80.0;
+  mdb::ThermalNode w;
+  w.number = 101;
+  w.label = "WALL";
+  w.T = 20.0;
+  w.C = 20.0;
+  d.main.nodes.push_back(w);
+  d.main.fluidic.push_back(cond(1, 101, 2.0));
+  load_fluid(d);
+  fgenfi_controls(10.0, 0.05);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  const double expected = 80.0 - 60.0 * std::exp(-2.0 * 10.0 / 20.0);
+  EXPECT_NEAR(gar_thermalnodetemps(1), expected, 1.0e-3 * 60.0);
+}
+
+// An isolated arithmetic node with a heat source has no balance: its
+// temperature runs away and the run ends; so does a heat source that is not a
+// number.
+TEST_F(Fgenfi, RunawayTemperaturesEndTheRun) {
+  for (const double q : {5.0, std::nan("")}) {
+    SCOPED_TRACE(q);
+    reset_model();
+    mdb::ModelDescription d = thermal_only_model();
+    d.main.nodes.push_back(d.main.nodes[0]);
+    d.main.nodes.back().number = 3;
+    d.main.nodes.back().C = std::isnan(q) ? 10.0 : 0.0;
+    load_fluid(d);
+    gar_thermalnodeheatsourcesinternal(3) = q;
+    fgenfi_controls(1.0, 0.1);
+    EXPECT_EQ(run_end_status(FGENFI), 1);
+    EXPECT_NE(printed().find("FGENFI: Temperature > 1.0D10 detected"), std::string::npos) << printed();
+    EXPECT_NE(printed().find("Fbtcl3"), std::string::npos);
+  }
+}
+
+// An arithmetic node coupled only radiatively whose heat source drains more
+// than its neighbours radiate in has no real temperature: the run ends.
+TEST_F(Fgenfi, NegativeFourthPowerBalanceEndsTheRun) {
+  mdb::ModelDescription d = thermal_only_model();
+  d.main.linear.clear();
+  d.main.nodes[1].C = 0.0;
+  d.main.radiative = {cond(1, 2, 0.01)};
+  load_fluid(d);
+  gar_thermalnodeheatsourcesinternal(2) = -1000.0;
+  fgenfi_controls(1.0, 0.1);
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_NE(printed().find("FGENFI: Negative fourth power in the"), std::string::npos) << printed();
+  EXPECT_NE(printed().find("TSTAB2"), std::string::npos);  // the predictor meets it first
+}
+
+// The stability criterion at the start: the smallest C / sum G over the
+// diffusion nodes (node 1: 10 / (1 + 2), node 2: 10 / 1), before any step.
+TEST_F(Fgenfi, StabilityCriterionAtTheStartIsTheSmallestCapacityOverConductance) {
+  mdb::ModelDescription d = thermal_only_model();
+  mdb::ThermalNode b = d.main.nodes[0];
+  b.number = 3;
+  b.status = 'B';
+  d.main.nodes.push_back(b);
+  d.main.linear.push_back(cond(1, 3, 2.0));
+  load_fluid(d);
+  fgenfi_controls(1.0, 0.5);
+  double csgmin = 0.0;
+  std::int32_t ncsgmn = 0;
+  ModelBlocks blocks;
+  blocks.OUTPUT = [&] {
+    if (GLOR.TIMEN > 0.0) return;
+    csgmin = GLOR.CSGMIN;
+    ncsgmn = GLOI.NCSGMN;
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_DOUBLE_EQ(csgmin, 10.0 / 3.0);
+  EXPECT_EQ(ncsgmn, 1);
+}
+
+// ---- step control ----
+
+// Steps that do not converge are halved down to DTMIN, where they are
+// accepted with the warning; the margin is 1.000001 DTMIN.
+TEST_F(Fgenfi, StepsAtTheMinimumAreAcceptedWithAWarning) {
+  struct Case {
+    double factor;  // DTIMEI = factor x DTMIN
+    bool rejected;
+  };
+  for (const Case c : {Case{1.0000005, false}, Case{1.000002, true}}) {
+    SCOPED_TRACE(c.factor);
+    reset_model();
+    mdb::ModelDescription d = thermal_only_model();
+    d.main.nodes[1].T = 60.0;
+    load_fluid(d);
+    fgenfi_controls(1.0, 0.1);
+    GLOI.NLOOP = 1;
+    GLOR.RELXCA = 0.0;  // no sweep converges
+    GLOR.DTMIN = 0.1;
+    GLOR.DTIMEI = c.factor * GLOR.DTMIN;
+    GLOR.DTMAX = 1.0;
+    GLOR.TIMEND = 3.0 * GLOR.DTIMEI;
+    std::vector<double> accepted;
+    ModelBlocks b;
+    b.V20001 = [&] { accepted.push_back(GLOR.DTIMEU); };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    ASSERT_FALSE(accepted.empty());
+    EXPECT_NEAR(accepted.front(), c.rejected ? GLOR.DTMIN : c.factor * GLOR.DTMIN, 1.0e-12);
+    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                    "Non-convergence in FGENFI@Timestep at minimum, solution cannot "
+                                                    "converge within NLOOP iterations",
+                                                    2, 1, "FFITST")));
+  }
+}
+
+// A step that does not converge is repeated with half the step; after that
+// the steps grow by at most 1.5 per step until the normal step is reached.
+TEST_F(Fgenfi, RejectedStepsAreHalvedAndGrowBackByOneAndAHalf) {
+  mdb::ModelDescription d = thermal_only_model();
+  d.main.nodes[1].T = 60.0;
+  load_fluid(d);
+  fgenfi_controls(40.0, 4.0);
+  GLOI.NLOOP = 1;
+  GLOI.NLOOPT = 1;
+  GLOR.DTMIN = 0.01;
+  GLOR.RELXCA = 0.05;
+  struct Attempt {
+    double timeo, dt;
+  };
+  std::vector<Attempt> attempts;
+  BlockRecorder blocks;
+  blocks.install([&] {
+    if (gcc_getsoltyp().str().rfind("THERMAL", 0) == 0 && GLOR.DTIMEU > 0.0 && GLOI.LOOPCT == 1 &&
+        (attempts.empty() || attempts.back().timeo != GLOR.TIMEO || attempts.back().dt != GLOR.DTIMEU))
+      attempts.push_back({GLOR.TIMEO, GLOR.DTIMEU});
+  });
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  ASSERT_GT(attempts.size(), 3u);
+  bool halved = false, grew = false;
+  for (std::size_t i = 1; i < attempts.size(); ++i) {
+    const Attempt& a = attempts[i - 1];
+    const Attempt& b = attempts[i];
+    if (b.timeo == a.timeo) {  // a was rejected
+      EXPECT_NEAR(b.dt, std::max(a.dt / 2.0, GLOR.DTMIN), 1.0e-12 * a.dt);
+      halved = true;
+    } else if (b.dt > a.dt) {
+      EXPECT_LE(b.dt, 1.5 * a.dt * (1.0 + 1e-12));
+      grew = true;
+    }
+  }
+  EXPECT_TRUE(halved);
+  EXPECT_TRUE(grew);
+  EXPECT_EQ(GLOR.TIMEO, 40.0);
+}
+
+// Rejected steps give back the volume and geometry their volume change
+// took: a node whose area follows its volume ("A") ends at V0 + rate x t, its
+// area V / L and its diameter D0 sqrt(V / V0), however many steps were
+// repeated.
+TEST_F(Fgenfi, RejectedStepsGiveBackTheirVolumeChange) {
+  load_fluid(unlinked_model(1));
+  text_assign(gar_fluidnodevolumecontrolflags(1), "A");
+  const double rate = 1.0e-8;
+  gar_fluidnodevolumechangerates(1) = rate;
+  const double v0 = gar_fluidnodevolumes(1), d0 = gar_fluidnodehydraulicdiameters(1);
+  const double len = gar_fluidnodelengths(1);
+  fgenfi_controls(2.0, 1.0);
+  GLOR.FRLXCA = 0.0;  // no iteration converges: every step is repeated down to DTMIN
+  GLOR.DTMIN = 0.25;
+  std::int64_t attempts = 0;
+  BlockRecorder blocks;
+  blocks.install([&] { attempts += gcc_getsoltyp().str().rfind("FLUID", 0) == 0 ? 1 : 0; });
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_GT(attempts, blocks.count('2'));  // steps were repeated
+  const double v = v0 + rate * 2.0;
+  EXPECT_NEAR(gar_fluidnodevolumes(1), v, 1.0e-12 * v);
+  EXPECT_NEAR(gar_fluidnodeflowareas(1), v / len, 1.0e-12 * v / len);
+  EXPECT_NEAR(gar_fluidnodehydraulicdiameters(1), d0 * std::sqrt(v / v0), 1.0e-12 * d0);
+}
+
+// ---- the solution's frame and messages ----
+
+TEST_F(Fgenfi, RequiredConstantsAreRefusedInTheirOrder) {
+  load_fluid(wall_chain_model(1));
+  fgenfi_controls(10.0, 1.0);
+  GLOI.NLOOP = 2147483647;
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI: Control constant nloop not specified@See User Manual "
+                                                  "description of Fgenfi for a list of required control constants",
+                                                  4, 1, "FGENFI")))
+      << printed();
+  std::int32_t number = 2;
+  for (const char* name : {"relxca", "frlxca", "relxma"}) {
+    SCOPED_TRACE(name);
+    const std::size_t from = printed().size();
+    fgenfi_controls(10.0, 1.0);
+    if (std::string(name) == "relxca") set_undefined(GLOR.RELXCA);
+    if (std::string(name) == "frlxca") set_undefined(GLOR.FRLXCA);
+    if (std::string(name) == "relxma") set_undefined(GLOR.RELXMA);
+    EXPECT_EQ(run_end_status(FGENFI), 1);
+    EXPECT_TRUE(has_frame(printed().substr(from),
+                          expected_frame(FrameKind::Seterx,
+                                         std::string("FGENFI: Control constant ") + name +
+                                             " not specified@See User Manual description of Fgenfi for a list of "
+                                             "required control constants",
+                                         4, number++, "FGENFI")));
+  }
+}
+
+// TIMEO at TIMEND: message 5, no block called, the core as it was, SOLVER
+// blank; OUTINT undefined becomes the whole interval.
+TEST_F(Fgenfi, SkippedSolutionCallsNothingAndRestoresTheCore) {
+  load_fluid(pipe_model(2));
+  fgenfi_controls(0.0, 1.0);
+  BlockRecorder blocks;
+  blocks.install();
+  const std::int32_t free_int = FLAGS.NextFreeIntCore, free_real = FLAGS.NextFreeRealCore;
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI: timend is not greater than TIMEO@See Engineering Manual "
+                                                  "for control constant definitions",
+                                                  3, 5, "FGENFI")));
+  EXPECT_TRUE(blocks.calls().empty());
+  EXPECT_EQ(FLAGS.NextFreeIntCore, free_int);
+  EXPECT_EQ(FLAGS.NextFreeRealCore, free_real);
+  EXPECT_EQ(gcc_getsolver().str().find_first_not_of(' '), std::string::npos);
+
+  const std::size_t from = printed().size();
+  fgenfi_controls(4.0, 1.0);
+  set_undefined(GLOR.OUTINT);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_TRUE(has_frame(printed().substr(from),
+                        expected_frame(FrameKind::Seterx,
+                                       "FGENFI: Control constant outint not specified@Default is timend - TIMEO; see "
+                                       "User Manual description of Fgenfi for a list of control constants",
+                                       2, 6, "FGENFI")));
+  EXPECT_EQ(GLOR.OUTINT, 4.0);
+  EXPECT_EQ(blocks.count('O'), 2);
+  EXPECT_EQ(FLAGS.NextFreeIntCore, free_int);
+  EXPECT_EQ(FLAGS.NextFreeRealCore, free_real);
+  EXPECT_EQ(GLOR.TIMEO, 4.0);
+}
+
+// Step controls of 0 or less and a node with links but no flow area are
+// refused at the start; a skipped solution leaves no OUTINT of 0 or less.
+TEST_F(Fgenfi, UnusableSettingsAreRefusedAtTheStart) {
+  struct Case {
+    const char* name;
+    double* value;
+    std::int32_t number;
+  };
+  const Case cases[] = {{"OUTINT", &GLOR.OUTINT, 19},
+                        {"DTMIN", &GLOR.DTMIN, 20},
+                        {"DTMAX", &GLOR.DTMAX, 21},
+                        {"DTIMEI", &GLOR.DTIMEI, 22}};
+  load_fluid(pipe_model(2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t from = printed().size();
+    fgenfi_controls(10.0, 1.0);
+    *c.value = 0.0;
+    EXPECT_EQ(run_end_status(FGENFI), 1);
+    EXPECT_TRUE(has_frame(printed().substr(from), expected_frame(FrameKind::Seterx,
+                                                                 std::string("FGENFI: Control constant ") + c.name +
+                                                                     " must be greater than zero",
+                                                                 4, c.number, "FGENFI")))
+        << printed().substr(from);
+  }
+  std::size_t from = printed().size();
+  fgenfi_controls(10.0, 1.0);
+  gar_fluidnodeflowareas(2) = 0.0;
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_NE(printed().find("Fluid node geometry not valid", from), std::string::npos) << printed().substr(from);
+
+  from = printed().size();
+  fgenfi_controls(0.0, 1.0);
+  set_undefined(GLOR.OUTINT);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_FALSE(GLOR.OUTINT <= 0.0);
+}
+
+// Too little real work space: message 8 with the missing words in
+// characters 42 to 50 (one node, one component, a profile of one: 19 words).
+TEST_F(Fgenfi, InsufficientWorkSpaceNamesTheMissingWords) {
+  load_fluid(unlinked_model(1));
+  fgenfi_controls(1.0, 1.0);
+  FLAGS.NextFreeRealCore = FLAGS.LenDynamicCore - 3;
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI: Insufficient work space@An extra        16 words needed: "
+                                                  "increase DYSTOR on $EXECUTION record. See User Manual description "
+                                                  "of $EXECUTION block",
+                                                  4, 8, "FGENFI")))
+      << printed();
+}
+
+// A node without capacity or links has a zero pressure pivot: the run ends
+// naming the submodel and the user node number.
+TEST_F(Fgenfi, ZeroPivotNamesTheSubmodelAndTheNode) {
+  mdb::ModelDescription d = unlinked_model(2);
+  d.main.fluid_nodes[1].status = 'H';
+  d.main.fluid_nodes[1].number = 17;
+  load_fluid(d);
+  fgenfi_controls(1.0, 1.0);
+  gcc_setqtrsol("NO");
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI : Zero divide in matrix solution for pressure@Error ocurred "
+                                                  "in routine FHSFCT. Check boundary node definitions: Model = "
+                                                  "UNLINKED                , node =       17",
+                                                  4, 2, "Fgfitr")))
+      << printed();
+}
+
+// A loop of nodes without capacity ("H") passes its enthalpy round without
+// holding it: the enthalpy rows are singular and the run ends.
+TEST_F(Fgenfi, EnthalpyZeroPivotEndsTheRun) {
+  mdb::ModelDescription d = ring_model(2);
+  for (auto& f : d.main.fluid_nodes) f.status = 'H';
+  load_fluid(d);
+  fgenfi_controls(1.0, 1.0);
+  EXPECT_EQ(run_end_status(FGENFI), 1);
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "FGENFI: Zero divide in matrix solution for enthalpy@Error ocurred "
+                                                  "in routine FHSFCT. Check boundary node definitions: Model = "
+                                                  "RING                    , node =        2",
+                                                  4, 1, "Fgfitr")))
+      << printed();
+}
+
+// Under the cyclic analysis the solution runs once per cycle with SOLVER
+// "CYFL2P" kept, and gives the core back every time.
+TEST_F(Fgenfi, CyclicAnalysisRunsTheSolutionPerCycle) {
+  mdb::ModelDescription d = wall_chain_model(1);
+  d.main.nodes[0].status = 'D';
+  d.main.nodes[0].C = 50.0;
+  load_fluid(d);
+  register_run_services();
+  fgenfi_controls(0.0, 1.0);
+  GLOR.OUTINT = 10.0;
+  std::vector<std::string> solvers;
+  const std::int32_t free_int = FLAGS.NextFreeIntCore, free_real = FLAGS.NextFreeRealCore;
+  ModelBlocks b;
+  b.V20001 = [&] { solvers.push_back(gcc_getsolver().str()); };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status([] { SOLCYC("FGENFI", 1.0e9, 1.0e9, 10.0, 2, " ", "NONE"); }), -1) << printed();
+  ASSERT_FALSE(solvers.empty());
+  for (const std::string& s : solvers) EXPECT_EQ(s.substr(0, 6), "CYFL2P");
+  EXPECT_EQ(FLAGS.NextFreeIntCore, free_int);
+  EXPECT_EQ(FLAGS.NextFreeRealCore, free_real);
+}
+
+}  // namespace tna::testing
