@@ -32,6 +32,12 @@ inline std::string_view flow_regime(std::int32_t fluid_type, double vq) {
 // Internal node index of fluid node k, the node argument of property calls.
 inline std::int32_t fluid_node_index(std::int32_t k) { return FLAGS.NumThermalNodes + k; }
 
+// Whether fluid node k keeps its pressure (status "J" or "R").
+inline bool fixed_pressure(std::int32_t k) {
+  const char s = gar_fluidnodestatuses(k)[0];
+  return s == 'J' || s == 'R';
+}
+
 // Fluid type number of fluid node k (FTYPEI of its name).
 inline std::int32_t fluid_type_of(std::int32_t k) { return FTYPEI(gar_fluidnodefluidtypes(k).view()); }
 

@@ -27,11 +27,6 @@ constexpr std::size_t kPivotTextLength = 170;
 constexpr int kLowDropSweeps = 10;
 constexpr double kBlockedFlow = 1.0e10;
 
-bool fixed_pressure(std::int32_t k) {
-  const char s = gar_fluidnodestatuses(k)[0];
-  return s == 'J' || s == 'R';
-}
-
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
 std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fluid/fluid_node_rules.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr std::size_t kRefusalLength = 255;
 constexpr std::int32_t kHistoryWithLag = 100;
-
-bool fixed_pressure(std::int32_t k) {
-  const char s = gar_fluidnodestatuses(k)[0];
-  return s == 'J' || s == 'R';
-}
 
 // A link that enters the pressure matrix with a conductance.
 bool carries_flow(std::int32_t l) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fluid/fluid_node_rules.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -15,11 +16,6 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kLinkTypeTextLength = 100;
-
-bool fixed_pressure(std::int32_t k) {
-  const char s = gar_fluidnodestatuses(k)[0];
-  return s == 'J' || s == 'R';
-}
 
 }  // namespace
 

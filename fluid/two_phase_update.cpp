@@ -22,11 +22,6 @@ constexpr std::size_t kLinkTypeTextLength = 100;
 constexpr int kBalanceSweeps = 10;
 constexpr double kUnboundedFlow = 1.0e10;
 
-bool fixed_pressure(std::int32_t k) {
-  const char s = gar_fluidnodestatuses(k)[0];
-  return s == 'J' || s == 'R';
-}
-
 double new_density(const TwoPhaseNodes& nodes, std::int32_t k) {
   return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
          nodes.drho_dp(k) * (nodes.p_new(k) - gar_fluidnodepressures(k));
