@@ -276,7 +276,7 @@ void SubSteppingCore::FLSITM() {
       if (d.thermal_step_done) break;
     }
     GLOR.DTIMIF = nominal_step() / GLOI.FSTEPS;
-    if (GLOR.TIMEO + 0.1 * GLOR.DTIMEU >= GLOR.TIMEND) break;
+    if (!(GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND)) break;  // also a TIMEND the model made NaN
   }
   report_limit_warnings({"FLTMTS", "FLSITM", kFluidWarningWidth}, counts.steps, counts.limits);
 }

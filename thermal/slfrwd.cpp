@@ -51,7 +51,7 @@ class ForwardCore {
       step();
       GLOR.DTIMEI = 0.95 * GLOR.CSGMIN;
       advance(relxca);
-      if (GLOR.TIMEO >= GLOR.TIMEND) {
+      if (!(GLOR.TIMEO < GLOR.TIMEND)) {  // also a TIMEND the model made NaN
         report_limit_warnings({"SLFRWD", "S7SLVE", 55}, steps, std::span<const LimitRow>(&relxca, 1));
         break;
       }

@@ -534,7 +534,7 @@ void GearCore::run() {
     predict();
     const bool converged = correct();
     check(converged);
-    if (stop_ || GLOR.TIMEO >= near_end()) break;
+    if (stop_ || !(GLOR.TIMEO < near_end())) break;  // also a TIMEND the model made NaN
   }
 }
 

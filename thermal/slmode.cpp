@@ -232,7 +232,7 @@ bool ModalCore::step_time(double max_dt, bool& end) {
   model_blocks().V20001();
   output_if_due(times_);
   if (GLOR.RELXCC > GLOR.RELXCA) ++relxca_.count;
-  if (GLOR.TIMEN >= GLOR.TIMEND) {
+  if (!(GLOR.TIMEN < GLOR.TIMEND)) {  // also a TIMEND the model made NaN
     end = true;
     return true;
   }

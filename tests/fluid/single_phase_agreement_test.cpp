@@ -17,6 +17,7 @@
 #include "fluid/fltntf.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "frame/run_end.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "thermal/solcyc.hpp"
 #include "tools/mdb_writer/description_json.hpp"
@@ -290,6 +291,23 @@ TEST_P(SinglePhaseSteadyState, AModelWithoutFluidNodesStepsItsThermalNodes) {
   ASSERT_EQ(run(), -1) << printed();
   EXPECT_NEAR(gar_thermalnodetemps(1), 25.0, 1e-6);
   EXPECT_NEAR(gar_thermalnodetemps(2), 25.0, 1e-6);
+}
+
+// A TIMEND the model's own blocks make not a number during the call ends the
+// call at that step, as an end time reached would; it never keeps stepping.
+TEST_P(SinglePhaseSteadyState, AnEndTimeTheModelMakesNotANumberEndsTheCall) {
+  load_fluid(pipe_model(4));
+  controls(300.0);
+  drive_pipe();
+  int steps = 0;
+  ModelBlocks b;
+  b.V20001 = [&steps] {
+    if (++steps == 3) GLOR.TIMEND = std::nan("");
+    if (steps > 1000) end_run(7);  // a loop that never ends fails here
+  };
+  register_model_blocks(b);
+  EXPECT_EQ(run(), -1) << printed();
+  EXPECT_LE(steps, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,

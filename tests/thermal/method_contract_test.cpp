@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/control_constants.hpp"
+#include "frame/run_end.hpp"
 #include "tests/thermal/methods_models.hpp"
 #include "tests/thermal/solution_table.hpp"
 
@@ -90,6 +91,23 @@ TEST_P(MethodContract, AnOutputIntervalThatIsNotANumberLeavesTheEventsAndTheEnd)
   row.controls(30.0, 1.0, 1.0);
   GLOR.OUTINT = std::nan("");
   EXPECT_EQ(record_times().outputs, (std::vector<double>{0.0, 12.7, 30.0}));
+}
+
+// A TIMEND the model's own blocks make not a number during the call ends the
+// call at that step, as an end time reached would; it never keeps stepping.
+TEST_P(MethodContract, AnEndTimeTheModelMakesNotANumberEndsTheCall) {
+  const SolutionRow& row = GetParam();
+  build(three_closed(1.0, false));
+  row.controls(30.0, 1.0, 1.0);
+  int steps = 0;
+  ModelBlocks blocks;
+  blocks.V20001 = [&steps] {
+    if (++steps == 3) GLOR.TIMEND = std::nan("");
+    if (steps > 1000) end_run(7);  // a loop that never ends fails here
+  };
+  register_model_blocks(blocks);
+  EXPECT_EQ(run_end_status(row.run), -1) << printed();
+  EXPECT_LE(steps, 4);
 }
 
 // The work space lies above the free pointers found at entry and is given
