@@ -19,7 +19,7 @@
 
 namespace tna {
 
-// Longest node specification looked at.
+// Longest node reference text looked at.
 inline constexpr std::size_t kNodeSpecLength = 256;
 
 // Fills list(1 .. count) with internal node indices in ascending order, each
