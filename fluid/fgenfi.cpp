@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
+#include "fluid/kept_rows.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
@@ -19,6 +21,7 @@
 #include "fluid/two_phase_update.hpp"
 #include "fluid/two_phase_work.hpp"
 #include "fluid/volume_update.hpp"
+#include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
@@ -26,7 +29,9 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/running_max.hpp"
 #include "frame/strings.hpp"
+#include "store/pcs_fluid_view.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_frame.hpp"
 
@@ -90,6 +95,18 @@ constexpr std::string_view kZeroDivide[2] = {
 
 bool defined(double v) { return !SDUNDF(v); }
 
+// How far beyond its tolerance a residual of a step accepted at DTMIN may be
+// before the step is not vouched for, and the tolerances below which a
+// residual is never measured (so that a tolerance of 0, which makes every
+// iteration run to NLOOP, does not make every such step fatal).
+constexpr double kFarBeyond = 100.0;
+constexpr double kMassResidualFloor = 1.0e-6;    // relative
+constexpr double kEnergyResidualFloor = 1.0e-3;  // K
+// The numbers of FFITST's fatal messages (its warning is number 1).
+constexpr std::int32_t kNonphysicalAtMinimum = 2;
+constexpr std::int32_t kMassAtMinimum = 3;
+constexpr std::int32_t kEnergyAtMinimum = 4;
+
 // The time loop and the iteration of one FGENFI call over its work space.
 class TwoPhaseSolution {
  public:
@@ -107,11 +124,10 @@ class TwoPhaseSolution {
   // FGFIIT: the steps from TIMEO to TIMEND.
   void run() {
     conductors_.build();
-    diameters0_.assign(static_cast<std::size_t>(nf_), 0.0);
-    lengths0_.assign(static_cast<std::size_t>(nf_), 0.0);
+    lay_down_kept_rows();
     converged_ = true;
     halved_ = false;
-    f_enthalpy_ = f_pressure_ = 0.5;
+    f_enthalpy_ = f_pressure_ = kRelaxationStart;
     GLOI.LOOPCT = 0;
     for (std::int32_t k = 1; k <= nf_; ++k) {
       nodes_.h_new(k) = gar_fluidnodespecenthalpies(k);
@@ -142,22 +158,52 @@ class TwoPhaseSolution {
   }
 
  private:
+  // What an accepted step keeps and a rejected one puts back: the nodes'
+  // state, geometry included (so that the volume change of the repeated step
+  // starts from it), and their densities, the links' flows and enthalpies
+  // and the thermal temperatures. The mass-flow sources are kept, not put
+  // back.
+  void lay_down_kept_rows() {
+    diameters0_.assign(static_cast<std::size_t>(nf_), 0.0);
+    lengths0_.assign(static_cast<std::size_t>(nf_), 0.0);
+    scratch_.assign(static_cast<std::size_t>(nf_), 0.0);
+    const Vec<double> diameters0(diameters0_.data(), nf_), lengths0(lengths0_.data(), nf_);
+    kept_ = KeptRows();
+    kept_.add(gar_fluidnodepressures.vec(), nodes_.p0, nf_);
+    kept_.add(gar_fluidnodespecenthalpies.vec(), nodes_.h0, nf_);
+    kept_.add(gar_fluidnodetemps.vec(), nodes_.t0, nf_);
+    kept_.add(gar_fluidnodevapourqualities.vec(), nodes_.x0, nf_);
+    kept_.add(gar_fluidnodevolumes.vec(), nodes_.v0, nf_);
+    kept_.add(gar_fluidnodeflowareas.vec(), nodes_.a0, nf_);
+    kept_.add(gar_fluidnodemassflowsources.vec(), nodes_.s0, nf_, KeptRows::kKeepOnly);
+    kept_.add(nodes_.rho, nodes_.rho0, nf_);
+    kept_.add(nodes_.drho_dh, nodes_.drho_dh0, nf_);
+    kept_.add(nodes_.drho_dp, nodes_.drho_dp0, nf_);
+    kept_.add(gar_fluidnodehydraulicdiameters.vec(), diameters0, nf_);
+    kept_.add(gar_fluidnodelengths.vec(), lengths0, nf_);
+    kept_.add(gar_massflowlinkflowrates.vec(), links_.m0, nl_);
+    kept_.add(gar_massflowlinkenthalpies.vec(), links_.h0, nl_);
+    kept_.add(gar_thermalnodetemps.vec(), thermal_.t0, nt_);
+  }
+
   // FFITST: accepts or rejects the step just iterated and sets the next one.
   void step_control() {
     bool accepted;
-    if (GLOR.DTIMEU > 1.000001 * GLOR.DTMIN) {
+    if (GLOR.DTIMEU > kMinimumStepMargin * GLOR.DTMIN) {
       accepted = converged_;
       at_minimum_ = false;
     } else {
       at_minimum_ = true;
       accepted = true;
-      if (!converged_)
+      if (!converged_) {
         SETERX("Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations", 2, 1,
                "FFITST");
+        vouch_for_minimum_step();
+      }
     }
     double r;
     if (accepted) {
-      save_state();
+      kept_.keep();
       GLOR.DTCOUR = nl_ > 0 ? SFICOU() : 0.0;
       if (GLOR.DTIMEU > 0.0) {
         model_blocks().V20001();
@@ -171,8 +217,8 @@ class TwoPhaseSolution {
       }
       r = std::fmax(r, GLOR.DTMIN);
       if (halved_) {
-        if (1.5 * GLOR.DTIMEU < r) {
-          r = 1.5 * GLOR.DTIMEU;
+        if (kStepRegrowth * GLOR.DTIMEU < r) {
+          r = kStepRegrowth * GLOR.DTIMEU;
         } else {
           halved_ = false;
         }
@@ -180,60 +226,13 @@ class TwoPhaseSolution {
       output_if_due(times_);
       GLOR.TIMEO = GLOR.TIMEN;
     } else {
-      r = std::fmax(GLOR.DTIMEU / 2.0, GLOR.DTMIN);
+      r = std::fmax(GLOR.DTIMEU * kStepHalving, GLOR.DTMIN);
       halved_ = true;
-      restore_state();
+      kept_.restore();
     }
     GLOR.DTIMEU = r;
     propose_step_end(times_);
     GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
-  }
-
-  void save_state() {
-    for (std::int32_t k = 1; k <= nf_; ++k) {
-      const auto u = static_cast<std::size_t>(k - 1);
-      nodes_.p0(k) = gar_fluidnodepressures(k);
-      nodes_.h0(k) = gar_fluidnodespecenthalpies(k);
-      nodes_.t0(k) = gar_fluidnodetemps(k);
-      nodes_.x0(k) = gar_fluidnodevapourqualities(k);
-      nodes_.v0(k) = gar_fluidnodevolumes(k);
-      nodes_.a0(k) = gar_fluidnodeflowareas(k);
-      nodes_.s0(k) = gar_fluidnodemassflowsources(k);
-      nodes_.rho0(k) = nodes_.rho(k);
-      nodes_.drho_dh0(k) = nodes_.drho_dh(k);
-      nodes_.drho_dp0(k) = nodes_.drho_dp(k);
-      diameters0_[u] = gar_fluidnodehydraulicdiameters(k);
-      lengths0_[u] = gar_fluidnodelengths(k);
-    }
-    for (std::int32_t l = 1; l <= nl_; ++l) {
-      links_.m0(l) = gar_massflowlinkflowrates(l);
-      links_.h0(l) = gar_massflowlinkenthalpies(l);
-    }
-    for (std::int32_t i = 1; i <= nt_; ++i) thermal_.t0(i) = gar_thermalnodetemps(i);
-  }
-
-  // The state of the last accepted step, geometry included, so that the
-  // volume change of the repeated step starts from it.
-  void restore_state() {
-    for (std::int32_t k = 1; k <= nf_; ++k) {
-      const auto u = static_cast<std::size_t>(k - 1);
-      gar_fluidnodepressures(k) = nodes_.p0(k);
-      gar_fluidnodespecenthalpies(k) = nodes_.h0(k);
-      gar_fluidnodetemps(k) = nodes_.t0(k);
-      gar_fluidnodevapourqualities(k) = nodes_.x0(k);
-      gar_fluidnodevolumes(k) = nodes_.v0(k);
-      gar_fluidnodeflowareas(k) = nodes_.a0(k);
-      gar_fluidnodehydraulicdiameters(k) = diameters0_[u];
-      gar_fluidnodelengths(k) = lengths0_[u];
-      nodes_.rho(k) = nodes_.rho0(k);
-      nodes_.drho_dh(k) = nodes_.drho_dh0(k);
-      nodes_.drho_dp(k) = nodes_.drho_dp0(k);
-    }
-    for (std::int32_t l = 1; l <= nl_; ++l) {
-      gar_massflowlinkflowrates(l) = links_.m0(l);
-      gar_massflowlinkenthalpies(l) = links_.h0(l);
-    }
-    for (std::int32_t i = 1; i <= nt_; ++i) gar_thermalnodetemps(i) = thermal_.t0(i);
   }
 
   // One profile solve into `target`; a zero pivot ends the run.
@@ -251,6 +250,7 @@ class TwoPhaseSolution {
   // FGFITR: iterates the step until converged or NLOOP iterations.
   void iterate() {
     converged_ = false;
+    nonphysical_node_ = 0;
     GLOR.FRLXCC = 0.0;
     GLOI.NFRLXC = 0;
     GLOR.RELXMC = 0.0;
@@ -258,23 +258,11 @@ class TwoPhaseSolution {
     GLOI.SUMFLL = 0;
     GLOI.SUMTHL = 0;
     const std::int32_t qtrsol = text_equal(cc_text(GLOC.QTRSOL), "YES") ? 1 : 0;
-    if (qtrsol == 1) {
-      std::int32_t row = 1;
-      for (std::int32_t j = 1; j <= profile_.components; ++j) {
-        double mass = 0.0;
-        for (const std::int32_t last = profile_.table(j, kComponentEnd); row <= last; ++row) {
-          const std::int32_t k = profile_.node_of(row);
-          mass += nodes_.rho0(k) * gar_fluidnodevolumes(k);
-        }
-        profile_.masses(j) = mass;
-      }
-    }
+    if (qtrsol == 1) loop_masses();
     std::int32_t fluid_converged = 1, thermal_converged = 1;
-    bool first = true;
-    double dh = 0.0, dp = 0.0, dh_prev = 0.0, dp_prev = 0.0;
+    Changes previous;
     for (std::int32_t k = 1;; ++k) {
       GLOI.LOOPCT = k;
-      dh = dp = 0.0;
       std::int32_t sweeps = 0;
       STSOLT(" ");
       model_blocks().V10001();
@@ -285,42 +273,14 @@ class TwoPhaseSolution {
       if (nf_ > 0) {
         ++GLOI.SUMFLL;
         ++GLOI.SUMTHL;
-        STSOLT("THERMAL");
-        model_blocks().V10001();
-        conductors_.refresh();
-        FCNGTK(profile_, nodes_, links_, conductors_.fluid());
-        dh = solve(nodes_.h_new, 1);
-        STSOLT("FLUID");
-        model_blocks().V10001();
-        if (nl_ > 0) FCMOMK(nodes_, links_, qtrsol);
-        FGFIPS(profile_, nodes_, links_, qtrsol);
-        dp = solve(nodes_.p_new, 2);
-        if (!first) {
-          adapt_relaxation(f_enthalpy_, dh, dh_prev);
-          adapt_relaxation(f_pressure_, dp, dp_prev);
-        }
-        if (!at_minimum_) {
-          if (!(f_enthalpy_ >= 0.1)) f_enthalpy_ = 0.1;
-          if (!(f_pressure_ >= 0.1)) f_pressure_ = 0.1;
-        }
-        double dampm = std::fmin(f_enthalpy_, f_pressure_);
-        if (std::isnan(f_enthalpy_)) dampm = f_pressure_;
-        GLOR.DAMPM = dampm;
-        if (nl_ > 0) FMCALC(nodes_, links_, dampm, qtrsol);
-        for (std::int32_t i = 1; i <= nf_; ++i) {
-          const double h = gar_fluidnodespecenthalpies(i), p = gar_fluidnodepressures(i);
-          nodes_.h_new(i) = h + dampm * (nodes_.h_new(i) - h);
-          nodes_.p_new(i) = p + dampm * (nodes_.p_new(i) - p);
-        }
-        CVOLSP(gar_fluidnodecompliances.vec(), nf_, nodes_.p_new, gar_fluidnodepressures.vec(), 0, GLOR.DTIMEU,
-               gar_fluidnodevolumecontrolflags.vec(), nodes_.vr, gar_fluidnodehydraulicdiameters.vec(),
-               gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
-        fluid_converged = FGUPDT(nodes_, dampm);
-        for (std::int32_t i = 1; i <= nf_; ++i) {
-          gar_fluidnodespecenthalpies(i) = nodes_.h_new(i);
-          gar_fluidnodepressures(i) = nodes_.p_new(i);
-        }
-        first = false;
+        const Changes changes = fluid_rows(qtrsol);
+        const double dampm = relax(changes, k == 1 ? nullptr : &previous, qtrsol);
+        // An iterate that no fluid can be in stops the iteration: the step
+        // has not converged and is repeated shorter.
+        nonphysical_node_ = nonphysical_iterate();
+        if (nonphysical_node_ != 0) break;
+        fluid_converged = update_fluid_state(dampm);
+        previous = changes;
       }
       if (nt_ > 0) {
         const ThermalSweeps t = FWBKT3(conductors_, thermal_, k == 1 ? 0 : fluid_converged);
@@ -330,10 +290,168 @@ class TwoPhaseSolution {
       }
       if (fluid_converged != 0 && sweeps <= 1 && thermal_converged != 0) converged_ = true;
       if (converged_ || k >= GLOI.NLOOP) break;
-      dh_prev = dh;
-      dp_prev = dp;
     }
     STSOLT(" ");
+  }
+
+  // The largest changes of one iteration's enthalpy and pressure solves.
+  struct Changes {
+    double enthalpy = 0.0, pressure = 0.0;
+  };
+
+  // With QTRSOL "YES": the fluid mass of each connected component at the
+  // start of the step, which the loop-mass row keeps: the densities and
+  // volumes of the last accepted step (a volume the step changes, CVOLST,
+  // changes the density, not the mass).
+  void loop_masses() {
+    std::int32_t row = 1;
+    for (std::int32_t j = 1; j <= profile_.components; ++j) {
+      double mass = 0.0;
+      for (const std::int32_t last = profile_.table(j, kComponentEnd); row <= last; ++row) {
+        const std::int32_t k = profile_.node_of(row);
+        mass += nodes_.rho0(k) * nodes_.v0(k);
+      }
+      profile_.masses(j) = mass;
+    }
+  }
+
+  // The enthalpy rows (FCNGTK), the link laws (FCMOMK) and the pressure rows
+  // (FGFIPS), each solved into its iterate.
+  Changes fluid_rows(std::int32_t qtrsol) {
+    Changes c;
+    STSOLT("THERMAL");
+    model_blocks().V10001();
+    conductors_.refresh();
+    FCNGTK(profile_, nodes_, links_, conductors_.fluid());
+    c.enthalpy = solve(nodes_.h_new, 1);
+    STSOLT("FLUID");
+    model_blocks().V10001();
+    if (nl_ > 0) FCMOMK(nodes_, links_, qtrsol);
+    FGFIPS(profile_, nodes_, links_, qtrsol);
+    c.pressure = solve(nodes_.p_new, 2);
+    return c;
+  }
+
+  // The relaxation factors adapted to the changes (from the second
+  // iteration on), DAMPM the smaller of them, the new link flows (FMCALC)
+  // and both iterates relaxed towards the state of the previous iteration.
+  double relax(const Changes& c, const Changes* previous, std::int32_t qtrsol) {
+    if (previous != nullptr) {
+      adapt_relaxation(f_enthalpy_, c.enthalpy, previous->enthalpy);
+      adapt_relaxation(f_pressure_, c.pressure, previous->pressure);
+    }
+    if (!at_minimum_) {
+      if (!(f_enthalpy_ >= kRelaxationFloor)) f_enthalpy_ = kRelaxationFloor;
+      if (!(f_pressure_ >= kRelaxationFloor)) f_pressure_ = kRelaxationFloor;
+    }
+    double dampm = std::fmin(f_enthalpy_, f_pressure_);
+    if (std::isnan(f_enthalpy_)) dampm = f_pressure_;
+    GLOR.DAMPM = dampm;
+    if (nl_ > 0) FMCALC(nodes_, links_, dampm, qtrsol);
+    for (std::int32_t i = 1; i <= nf_; ++i) {
+      const double h = gar_fluidnodespecenthalpies(i), p = gar_fluidnodepressures(i);
+      nodes_.h_new(i) = h + dampm * (nodes_.h_new(i) - h);
+      nodes_.p_new(i) = p + dampm * (nodes_.p_new(i) - p);
+    }
+    return dampm;
+  }
+
+  // The first fluid node whose iterate no fluid can be in (0: none): an
+  // enthalpy or pressure that is not a finite number, an absolute pressure
+  // of zero or less or far above every property table, or a link flow that
+  // is not a finite number at one of the node's links.
+  std::int32_t nonphysical_iterate() const {
+    const double pabs = GLOR.PABS;
+    for (std::int32_t i = 1; i <= nf_; ++i) {
+      if (!std::isfinite(nodes_.h_new(i)) || !physical_pressure(nodes_.p_new(i) + pabs)) return i;
+    }
+    for (std::int32_t l = 1; l <= nl_; ++l)
+      if (!std::isfinite(gar_massflowlinkflowrates(l))) return gar_massflowlinkcondnodepairs(2 * l - 1);
+    return 0;
+  }
+
+  // The volumes follow the pressure iterate (CVOLSP), the node state follows
+  // both iterates (FGUPDT), which become the model's enthalpies and
+  // pressures; the fluid converged flag.
+  std::int32_t update_fluid_state(double dampm) {
+    CVOLSP(gar_fluidnodecompliances.vec(), nf_, nodes_.p_new, gar_fluidnodepressures.vec(), 0, GLOR.DTIMEU,
+           gar_fluidnodevolumecontrolflags.vec(), nodes_.vr, gar_fluidnodehydraulicdiameters.vec(),
+           gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+    const std::int32_t converged = FGUPDT(nodes_, dampm);
+    for (std::int32_t i = 1; i <= nf_; ++i) {
+      gar_fluidnodespecenthalpies(i) = nodes_.h_new(i);
+      gar_fluidnodepressures(i) = nodes_.p_new(i);
+    }
+    return converged;
+  }
+
+  // A step accepted at DTMIN without convergence: a state no fluid can be
+  // in, or a mass or energy residual far beyond what RELXMA and FRLXCA allow,
+  // ends the run naming the node, the time and the residual.
+  void vouch_for_minimum_step() {
+    if (nonphysical_node_ != 0)
+      minimum_step_fatal(
+          "FGENFI: Fluid state not physical at the minimum step@The iteration reached a pressure, "
+          "enthalpy or flow no fluid can have",
+          std::nan(""), "", nonphysical_node_, kNonphysicalAtMinimum);
+    const TwoPhaseResiduals r = step_residuals();
+    if (!(r.mass <= kFarBeyond * std::fmax(GLOR.RELXMA, kMassResidualFloor)))
+      minimum_step_fatal("FGENFI: Mass balance not met at the minimum step@Relative mass residual", r.mass, "",
+                         r.mass_node, kMassAtMinimum);
+    if (!(r.energy <= kFarBeyond * std::fmax(GLOR.FRLXCA, kEnergyResidualFloor)))
+      minimum_step_fatal("FGENFI: Energy balance not met at the minimum step@Enthalpy residual", r.energy, " K",
+                         r.energy_node, kEnergyAtMinimum);
+  }
+
+  struct TwoPhaseResiduals {
+    double mass = 0.0;  // relative to the node's mass and throughput over the step
+    std::int32_t mass_node = 0;
+    double energy = 0.0;  // the next iteration's enthalpy correction over cp (K)
+    std::int32_t energy_node = 0;
+  };
+
+  // Per fluid node that keeps a mass balance (not "J", "R" or "K"): the mass
+  // now less the mass at the step's start less what the links and sources
+  // brought in over the step; and what one more solve of the enthalpy rows
+  // at the state reached would still change.
+  TwoPhaseResiduals step_residuals() {
+    TwoPhaseResiduals r;
+    const double dt = GLOR.DTIMEU;
+    for (std::int32_t k = 1; k <= nf_; ++k) {
+      const char s = gar_fluidnodestatuses(k)[0];
+      if (s == 'J' || s == 'R' || s == 'K') continue;
+      const double mass = nodes_.rho(k) * gar_fluidnodevolumes(k), mass0 = nodes_.rho0(k) * nodes_.v0(k);
+      double throughput = std::fabs(gar_fluidnodemassflowsources(k));
+      const FluidStoreView store;
+      for (const PcsEntry e : store.links(k))
+        if (gar_massflowlinkstatuses(e.conductor)[0] == 'A')
+          throughput += std::fabs(gar_massflowlinkflowrates(e.conductor));
+      const double inflow = MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(),
+                                   gar_massflowlinkcondnodepairs.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), 0,
+                                   gar_massflowlinkflowrates.vec(), k, gar_thermalnodestatuses.vec());
+      const double residual = mass - mass0 - dt * inflow;
+      const double scale = std::fmax(mass0, dt * throughput);
+      raise_nan_wins(r.mass, r.mass_node, scale > 0.0 ? std::fabs(residual) / scale : std::fabs(residual), k);
+    }
+    // One more solve of the enthalpy rows, into a copy of the iterate.
+    FCNGTK(profile_, nodes_, links_, conductors_.fluid());
+    const Vec<double> target(scratch_.data(), nf_);
+    std::copy(nodes_.h_new.begin(), nodes_.h_new.end(), target.begin());
+    (void)solve(target, 1);
+    for (std::int32_t k = 1; k <= nf_; ++k) {
+      const double cp = XCP(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodevapourqualities(k),
+                            fluid_type_of(k), fluid_node_index(k));
+      raise_nan_wins(r.energy, r.energy_node, std::fabs(target(k) - nodes_.h_new(k)) / cp, k);
+    }
+    return r;
+  }
+
+  [[noreturn]] void minimum_step_fatal(std::string_view head, double value, std::string_view unit, std::int32_t node,
+                                       std::int32_t number) const {
+    std::string text(head);
+    if (value == value || !unit.empty()) text += " " + scientific(value) + std::string(unit);
+    text += " at time " + scientific(GLOR.TIMEN) + ":";
+    node_fatal_message(text, fluid_node_index(node), number, "FFITST");
   }
 
   StepTimes& times_;
@@ -343,10 +461,13 @@ class TwoPhaseSolution {
   TwoPhaseThermal thermal_;
   std::int32_t nf_, nl_, nt_;
   TwoPhaseConductors conductors_;
-  // Geometry of the last accepted step beside the saved state of the work space.
+  KeptRows kept_;
+  // Geometry of the last accepted step beside the kept state of the work space.
   std::vector<double> diameters0_, lengths0_;
+  std::vector<double> scratch_;  // an enthalpy iterate of the residual test
   bool converged_ = true, halved_ = false, at_minimum_ = false;
-  double f_enthalpy_ = 0.5, f_pressure_ = 0.5;
+  std::int32_t nonphysical_node_ = 0;  // of the step's last iteration (0: none)
+  double f_enthalpy_ = kRelaxationStart, f_pressure_ = kRelaxationStart;
 };
 
 // Refusals at the start of the solution: constants the steps read, step
@@ -364,7 +485,7 @@ void refuse_unusable_settings(SolutionFrame& frame) {
   frame.refuse_not_positive(
       {{CcId::OUTINT, number}, {CcId::DTMIN, number + 1}, {CcId::DTMAX, number + 2}, {CcId::DTIMEI, number + 3}});
   number += 4;
-  if (!frame.skipped()) refuse_fluid_node_geometry("FGENFI", number);
+  refuse_fluid_node_geometry("FGENFI", number, ZeroLengthLinks::kAllowed);
 }
 
 }  // namespace
@@ -380,9 +501,6 @@ void FGENFI() {
   frame.check_times(5);
   frame.check_outint(6);
   start_fluid_counters();
-  // A skipped solution takes back the OUTINT it defaulted.
-  refuse_unusable_settings(frame);
-
   frame.collect_events();
   frame.test_work_space(SolutionFrame::int_shortfall(kTwoPhaseTableColumns * nf + nl), 7);
   TwoPhaseProfile profile;
@@ -395,7 +513,13 @@ void FGENFI() {
          t.column(kRowToNode), profile.components, t.column(kComponentEnd), t.column(kFirstColumn), profile.length);
   const std::int64_t reals = 5 * nt + 17 * nf + 6 * nl + profile.components + profile.length;
   frame.test_work_space(SolutionFrame::real_shortfall(reals), 8);
-  if (frame.skipped()) return;
+  // What only the steps read is refused after the skip test; a skipped
+  // solution takes back the OUTINT it defaulted.
+  if (frame.skipped()) {
+    frame.refuse_not_positive({});
+    return;
+  }
+  refuse_unusable_settings(frame);
 
   GLOR.TIMEN = GLOR.TIMEO;
   GLOR.TIMEM = GLOR.TIMEO;

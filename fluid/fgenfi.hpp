@@ -5,7 +5,15 @@
 // (FGFIPS), the new link flows (FMCALC), the under-relaxed node state
 // (FGUPDT) and the thermal sweeps (FWBKT3). A step that does not converge is
 // halved down to DTMIN, where it is accepted with a warning; after a halving
-// the steps grow by at most 1.5 per step. The model's execution block calls
+// the steps grow by at most 1.5 per step. An iterate no fluid can be in (a
+// pressure or enthalpy that is not a finite number, an absolute pressure of
+// zero or less or far above the property tables, a flow that is not a
+// finite number) ends the iteration unconverged, so that the step is halved.
+// A step accepted at DTMIN without convergence ends the run (FFITST, fatal
+// messages 2-4, naming the node and the time) when its state is not
+// physical, or when a node's mass residual or the enthalpy correction the
+// iteration would still make is more than 100 times RELXMA (relative) or
+// FRLXCA (in K). The model's execution block calls
 // it without arguments; the cyclic analysis runs it by name ("CYFL2P").
 //
 // Required: NLOOP, RELXCA (with thermal nodes), FRLXCA, RELXMA; also DTMIN,
@@ -27,5 +35,19 @@
 namespace tna {
 
 void FGENFI();
+
+// The step control of FGENFI. A step that does not converge is repeated with
+// kStepHalving of its length (never below DTMIN); after such a repetition
+// the steps grow by at most kStepRegrowth per step until the normal step is
+// reached. A step within kMinimumStepMargin of DTMIN is at the minimum:
+// accepted without convergence, with a warning. The iteration's relaxation
+// factors of the enthalpy and the pressure iterates start at
+// kRelaxationStart and, away from the minimum step, never fall below
+// kRelaxationFloor.
+inline constexpr double kStepHalving = 0.5;
+inline constexpr double kStepRegrowth = 1.5;
+inline constexpr double kMinimumStepMargin = 1.000001;
+inline constexpr double kRelaxationStart = 0.5;
+inline constexpr double kRelaxationFloor = 0.1;
 
 }  // namespace tna

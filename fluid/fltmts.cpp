@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fluid/conductance_sums.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/implicit_step.hpp"
@@ -198,15 +199,9 @@ void SubSteppingCore::FLSITM() {
   copy(space_.t_wall, gar_thermalnodetemps.vec(), nt);
   copy(space_.f_start, gar_fluidnodetemps.vec(), nf);
   copy(space_.f_new, gar_fluidnodetemps.vec(), nf);
-  std::fill(space_.vapour.begin(), space_.vapour.end(), 0.0);
-  std::fill(space_.condensation.begin(), space_.condensation.end(), 0.0);
-  std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
+  const SinglePhaseSteps steps(shape_, space_.keep, humid(), clock_, space_.hydraulics, space_.rates);
+  steps.start();
   const HumidTerms terms = humid();
-  if (shape_.humid) {
-    HUMRSP(1);
-    SFMCON(1, terms);
-    if (nt >= 1) CNDNSE(1.0, terms);
-  }
   ImplicitFluidThermalStep thermal_step(sums_.thermal(), sums_.fluid(), thermal_lists_);
   ImplicitFluidThermalStep fluid_step(sums_.thermal(), sums_.fluid(), fluid_lists_);
   const SubStepLists sub{space_.t_start.tail(1, nt), space_.t_wall.tail(1, nt), space_.f_start.tail(1, nf),
@@ -235,14 +230,8 @@ void SubSteppingCore::FLSITM() {
       GLOR.DTCOUR = SRLMAX();
       enthalpies();
       variables();
-      space_.keep.keep(terms, clock_);
-      FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
-      if (links_) {
-        const HydraulicOutcome h = step_hydraulics(space_.hydraulics, shape_.humid, terms, space_.rates);
-        GLOI.SUMFLL = h.passes;
-        outcome.hydraulics_ran = true;
-        outcome.hydraulics_converged = h.converged != 0;
-      }
+      FluidStepOutcome outcome = steps.begin();
+      if (links_) steps.hydraulics(outcome);
       // Fluid nodes without links need their specific heats and densities too.
       if (nf >= 1)
         SCPRHO(nf, space_.density, space_.specific_heat, gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(),
@@ -268,7 +257,7 @@ void SubSteppingCore::FLSITM() {
       }
       const SubStepDecision d = FMTIME(r.max_change, outcome, sub, times_, counts.limits);
       if (!d.accepted) {
-        space_.keep.restore(terms, clock_);
+        steps.reject();
         continue;
       }
       ++counts.steps;
@@ -315,14 +304,20 @@ void FLTMTS() {
   s.w = frame.take_real(shape.humid ? nf : 0);
   if (nf >= 1 && shape.nl >= 1)
     s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
-  s.keep.take(frame, shape);
+  s.keep.take(frame, shape, {s.vapour, s.condensation.tail(1, shape.nt)});
   if (GLOI.FSTEPS < 1)
     fatal_message(text_padded("FLTMTS: Control constant FSTEPS must be greater than zero", 170), 11, "FLTMTS");
+  // What only the steps read is refused after the skip test; a skipped
+  // solution takes back the OUTINT it defaulted.
+  if (frame.skipped()) {
+    frame.refuse_not_positive({});
+    return;
+  }
   check_step_constants(frame, shape, 12, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 26}, {CcId::DTMAX, 27}, {CcId::DTIMEI, 28}, {CcId::DTMIN, 29}});
-  if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTMTS", 30);
   refuse_groups_without_fixed_pressure("FLTMTS", 31);
+  refuse_massless_nodes("FLTMTS", 32);
   // The first thermal step and its first fluid sub-step.
   StepTimes& times = frame.times();
   GLOR.DTIMUT = nominal_step();

@@ -21,11 +21,15 @@
 //        FLTNTS)
 //   9, 10  integer, real work space short
 //   11  FSTEPS below 1
+//   12-29 only when the solution is not skipped:
 //   12-18  undefined DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ, PABS (with
 //          fluid nodes); 19-25 TABS, STEFAN, DTMIN, DTMAX, DTPMAX, DAMPT,
 //          METHOD
 //   26-29  OUTINT, DTMAX, DTIMEI, DTMIN of 0 or less
 //   30, 31  fluid node geometry, linked groups without fixed pressure
+//   32  a stepped fluid node ("F", "J", "Q", "S") of zero volume
+// Every accepted sub-step is checked before it is committed
+// (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
 // The time loop FLSITM warns at its end about the limits exceeded ("FLTMTS:
 // <limit> exceeded in up to 10% of time steps", numbers 1-8, "FLSITM"); a
 // thermal step whose sweeps end above RELXCA counts once.

@@ -7,6 +7,7 @@
 
 #include "fluid/explicit_step.hpp"
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/implicit_step.hpp"
@@ -82,15 +83,10 @@ class ExplicitFluidCore {
 
 void ExplicitFluidCore::FLTFIT() {
   const std::int32_t nt = shape_.nt, nf = shape_.nf;
-  std::fill(space_.vapour.begin(), space_.vapour.end(), 0.0);
-  std::fill(space_.condensation.begin(), space_.condensation.end(), 0.0);
-  std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
   const HumidTerms terms = humid();
-  if (shape_.humid) {
-    HUMRSP(1);
-    SFMCON(1, terms);
-    if (nt >= 1) CNDNSE(1.0, terms);
-  }
+  LagClock clock;
+  const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.rates);
+  steps.start();
   GLOR.DTIMEI = std::fmin(0.95 * GLOR.CSGMIN, GLOR.RLCOUR * GLOR.DTCOUR);
   GLOR.DTIMEU = nominal_step();
   model_blocks().OUTPUT();
@@ -117,7 +113,6 @@ void ExplicitFluidCore::FLTFIT() {
                                  {},
                                  {},
                                  nullptr};
-  LagClock clock;
   const bool lag_on = shape_.history > 1 && nf >= 1;
   const ExplicitLag lag{LagHistory(space_.history, shape_.history, nf), lag_on ? &clock : nullptr};
   VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
@@ -127,13 +122,9 @@ void ExplicitFluidCore::FLTFIT() {
     GLOI.SUMFLL = 0;
     enthalpies();
     variables();
-    space_.keep.keep(terms, clock);
-    FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+    FluidStepOutcome outcome = steps.begin();
     if (links_) {
-      const HydraulicOutcome h = step_hydraulics(space_.hydraulics, shape_.humid, terms, space_.rates);
-      GLOI.SUMFLL += h.passes;
-      outcome.hydraulics_ran = true;
-      outcome.hydraulics_converged = h.converged != 0;
+      steps.hydraulics(outcome);
       enthalpies();
       variables();
       SGMCAL();
@@ -154,20 +145,9 @@ void ExplicitFluidCore::FLTFIT() {
       HMDNTF(vapour, terms);
       humid_qualities_from_ratios();
     }
-    if (!FSTIME(r.max_dt, outcome, times_, counts, accept)) space_.keep.restore(terms, clock);
+    if (!FSTIME(r.max_dt, outcome, times_, counts, accept)) steps.reject();
   }
   report_limit_warnings({"FLTNTF", "FLTFIT", kFluidWarningWidth}, counts.steps, counts.limits);
-}
-
-// A stepped fluid node of zero volume: the explicit step divides by its mass.
-void refuse_massless_nodes(std::int32_t number) {
-  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
-    const char s = gar_fluidnodestatuses(k)[0];
-    if (s != 'F' && s != 'J' && s != 'Q' && s != 'S') continue;
-    if (gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k) != 0.0) continue;
-    node_fatal_message("FLTNTF: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S:",
-                       fluid_node_index(k), number, "FLTNTF", 255);
-  }
 }
 
 }  // namespace
@@ -206,13 +186,13 @@ void FLTNTF() {
   s.thermal_step = frame.take_real(nt1);
   s.fluid_ref = frame.take_real(nf1);
   s.fluid_step = frame.take_real(nf1 + 1);
-  s.keep.take(frame, shape);
+  s.keep.take(frame, shape, {s.vapour, s.condensation.tail(1, shape.nt)});
   check_step_constants(frame, shape, 9, {CcId::RLCOUR});
   frame.refuse_not_positive({{CcId::OUTINT, 22}, {CcId::DTMAX, 23}, {CcId::DTMIN, 24}});
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTF", 25);
   refuse_groups_without_fixed_pressure("FLTNTF", 26);
-  refuse_massless_nodes(27);
+  refuse_massless_nodes("FLTNTF", 27);
   GLOR.TIMEN = GLOR.TIMEO;
   GLOR.TIMEM = GLOR.TIMEO;
   GLOR.DTCOUR = SRLMAX();

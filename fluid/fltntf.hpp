@@ -21,6 +21,8 @@
 //   25, 26  fluid node geometry, linked groups without fixed pressure
 //   27  a stepped fluid node ("F", "J", "Q", "S") of zero volume: the explicit
 //       step divides by its mass
+// Every accepted step is checked before it is committed
+// (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
 // The time loop FLTFIT warns at its end about the limits exceeded ("FLTNTF:
 // <limit> exceeded in up to 10% of time steps", numbers 1-8, "FLTFIT").
 // DTCOUR starts at 1.0E38, so that a model without links is limited by

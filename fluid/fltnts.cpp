@@ -7,6 +7,7 @@
 
 #include "fluid/conductance_sums.hpp"
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/implicit_step.hpp"
@@ -41,57 +42,39 @@ constexpr std::size_t kWarningWidth = 60;
 // Everything the stability routine and the time loop work on, carved by the
 // driver from the dynamic core.
 struct ImplicitSolutionSpace {
-  Mat<std::int32_t> table;
-  Vec<std::int32_t> thermal_flags, fluid_flags, link_states;
+  FluidProfileSpace profile;
+  Vec<std::int32_t> thermal_flags, fluid_flags;
   Vec<double> vapour, condensation;
   Vec<double> rates, density, viscosity, specific_heat, quality;
-  Vec<double> history, w0, w;                                     // time lag, vapour mass fractions
-  StepKeep keep;                                                  // what a rejected step puts back
-  Vec<double> matrix, new_pressures, offsets, conductances, rhs;  // with fluid nodes and links
+  Vec<double> history, w0, w;  // time lag, vapour mass fractions
+  StepKeep keep;               // what a rejected step puts back
+  HydraulicWork hydraulics;    // with fluid nodes and links
   Vec<double> thermal_start, thermal_flows, thermal_end, fluid_start, fluid_flows, fluid_end;
 };
 
 class ImplicitFluidCore {
  public:
-  ImplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times, const ImplicitSolutionSpace& space);
-  void FFCSGM();
+  ImplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times, ImplicitSolutionSpace& space)
+      : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {}
+  void FFCSGM() { tna::FFCSGM({sums_.thermal(), sums_.fluid(), links_ ? &space_.hydraulics : nullptr}); }
   void FLTSIT();
 
  private:
   void after_variables() { sums_.follow_model(); }
-  HydraulicWork hydraulic_work() const {
-    return {space_.matrix,      space_.new_pressures, space_.offsets,   space_.conductances, space_.rhs,
-            space_.link_states, space_.density,       space_.viscosity, space_.rates,        space_.table};
-  }
 
   FluidSolutionShape shape_;
   StepTimes& times_;
-  ImplicitSolutionSpace space_;
+  ImplicitSolutionSpace& space_;
   bool links_;          // fluid nodes and mass-flow links: the hydraulic solution runs
   FluidStepSums sums_;  // the conductor entries the sums read
 };
 
-ImplicitFluidCore::ImplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times,
-                                     const ImplicitSolutionSpace& space)
-    : shape_(shape), times_(times), space_(space), links_(shape.nf >= 1 && shape.nl >= 1) {}
-
-void ImplicitFluidCore::FFCSGM() {
-  const HydraulicWork hydraulics = hydraulic_work();
-  tna::FFCSGM({sums_.thermal(), sums_.fluid(), links_ ? &hydraulics : nullptr});
-}
-
 void ImplicitFluidCore::FLTSIT() {
-  std::fill(space_.vapour.begin(), space_.vapour.end(), 0.0);
-  std::fill(space_.condensation.begin(), space_.condensation.end(), 0.0);
-  std::fill(space_.rates.begin(), space_.rates.end(), 0.0);
   const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
   const HumidTerms terms{space_.vapour, space_.condensation};
-  if (shape_.humid) {
-    HUMRSP(1);
-    SFMCON(1, terms);
-    if (nt >= 1) CNDNSE(1.0, terms);
-  }
   LagClock clock;
+  const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.rates);
+  steps.start();
   const bool lag_on = shape_.history > 1 && nf >= 1;
   ImplicitStepLists lists{space_.thermal_start.tail(1, nt),
                           space_.thermal_flows.tail(1, nt),
@@ -101,7 +84,7 @@ void ImplicitFluidCore::FLTSIT() {
                           space_.fluid_end.tail(1, nf),
                           space_.thermal_flags,
                           space_.fluid_flags,
-                          space_.table.column(kRowToNode).tail(1, nf),
+                          space_.profile.table.column(kRowToNode).tail(1, nf),
                           space_.density,
                           space_.specific_heat,
                           space_.rates,
@@ -111,7 +94,6 @@ void ImplicitFluidCore::FLTSIT() {
   VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
   ImplicitFluidThermalStep step(sums_.thermal(), sums_.fluid(), lists);
   FluidStepCounts counts;
-  const HydraulicWork hydraulics = hydraulic_work();
   const auto after = [this] { after_variables(); };
   while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND) {
     GLOI.SUMTHL = 0;
@@ -121,13 +103,9 @@ void ImplicitFluidCore::FLTSIT() {
     STSOLT(" ");
     model_blocks().V10001();
     after_variables();
-    FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
-    space_.keep.keep(terms, clock);
+    FluidStepOutcome outcome = steps.begin();
     if (links_) {
-      const HydraulicOutcome h = step_hydraulics(hydraulics, shape_.humid, terms, space_.rates);
-      GLOI.SUMFLL += h.passes;
-      outcome.hydraulics_ran = true;
-      outcome.hydraulics_converged = h.converged != 0;
+      steps.hydraulics(outcome);
       fluid_enthalpies(space_.quality);
     }
     // Fluid nodes without links need their specific heats and densities too.
@@ -150,7 +128,7 @@ void ImplicitFluidCore::FLTSIT() {
       HMDIPT(vapour, terms);
       humid_qualities_from_ratios();
     }
-    if (!FSTIME(r.max_change, outcome, times_, counts, lists)) space_.keep.restore(terms, clock);
+    if (!FSTIME(r.max_change, outcome, times_, counts, lists)) steps.reject();
   }
   report_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
 }
@@ -169,39 +147,24 @@ void FLTNTS() {
   frame.collect_events();
   const std::int64_t nt = shape.nt, nf = shape.nf, nl = shape.nl;
   const std::int64_t nt1 = shape.nt1, nf1 = shape.nf1;
-  frame.test_work_space(SolutionFrame::int_shortfall(6 * nf + nt + nl), 8);
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + nt + nf), 8);
   ImplicitSolutionSpace s;
-  const Vec<std::int32_t> table = frame.take_int(5 * nf);
-  s.table = Mat<std::int32_t>(table.data(), nf, kProfileTableColumns);
+  s.profile = take_profile_space(frame, shape);
   s.thermal_flags = frame.take_int(nt);
   s.fluid_flags = frame.take_int(nf);
-  s.link_states = frame.take_int(nl);
-  std::int32_t length = 0;
-  if (nf >= 1)
-    FPNTRS(shape.nf, s.table.column(kDiagonal), s.table.column(kNodeToRow), s.table.column(kRowToNode),
-           s.table.column(kFirstColumn), s.table.column(kLastColumn), length, gar_pcsfluid.vec(),
-           gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
-  const bool links = nf >= 1 && nl >= 1;
-  const std::int64_t hydraulic = links ? length + 2 * nf + 2 * nl : 0;
   const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
-  frame.test_work_space(SolutionFrame::real_shortfall(nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history +
-                                                      (shape.humid ? 2 * nf : 0) + hydraulic + 3 * nt1 + 3 * nf1 + 1),
+  frame.test_work_space(SolutionFrame::real_shortfall(
+                            nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history + (shape.humid ? 2 * nf : 0) +
+                            hydraulic_real_words(shape, s.profile.length) + 3 * nt1 + 3 * nf1 + 1),
                         9);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
   for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality}) *v = frame.take_real(nf1);
-  s.keep.take(frame, shape);
+  s.keep.take(frame, shape, {s.vapour, s.condensation});
   s.history = frame.take_real(history);
   s.w0 = frame.take_real(shape.humid ? nf : 0);
   s.w = frame.take_real(shape.humid ? nf : 0);
-  if (links) {
-    s.matrix = frame.take_real(length);
-    s.new_pressures = frame.take_real(nf);
-    s.offsets = frame.take_real(nl);
-    s.conductances = frame.take_real(nl);
-    s.rhs = frame.take_real(nf);
-    std::fill(s.matrix.begin(), s.matrix.end(), 0.0);
-  }
+  if (nf >= 1 && nl >= 1) s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
   s.thermal_start = frame.take_real(nt1);
   s.thermal_flows = frame.take_real(nt1);
   s.thermal_end = frame.take_real(nt1);
@@ -213,6 +176,7 @@ void FLTNTS() {
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
+  refuse_massless_nodes("FLTNTS", 30);
   frame.interval_first_start(true);
   single_phase_start_services(shape);
   {

@@ -25,15 +25,18 @@
 //          zero"; an OUTINT or DTIMEI that is not a number passes)
 //   28, 29  fluid node geometry, linked groups without fixed pressure
 //          (fluid/solution_start.hpp)
-// Humid air ("AIRW" nodes) iterates its vapour balance after every step
-// (HMDIPT); with TIMELA "YES" the fluid nodes see their inflow one residence
-// time late (fluid/time_lag.hpp).
+//   30  a stepped fluid node ("F", "J", "Q", "S") of zero volume
 // then V10001 twice (SOLTYP blank, then "THERMAL"), the link conductances,
 // the node copies, the stability values FFCSGM (CSGMIN over thermal and
 // fluid nodes, the first hydraulic solution, DTCOUR, flows at or below
 // MINFLO set to 0), OUTPUT at TIMEO (TIMEN and TIMEM at TIMEO), and the time
 // loop FLTSIT, which warns at its end about the limits exceeded
 // ("FLTNTS: <limit> exceeded in up to 10% of time steps", numbers 1-8).
+// Every accepted step is checked before it is committed
+// (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
+// Humid air ("AIRW" nodes) iterates its vapour balance after every step
+// (HMDIPT); with TIMELA "YES" the fluid nodes see their inflow one residence
+// time late (fluid/time_lag.hpp).
 #pragma once
 
 namespace tna {

@@ -29,6 +29,14 @@ inline std::string_view flow_regime(std::int32_t fluid_type, double vq) {
   return "HEM";
 }
 
+// An absolute pressure above this (Pa) lies far above the property tables of
+// every fluid of the library: no fluid node can be in such a state.
+inline constexpr double kFarAbovePropertyTables = 1.0e9;
+
+// Whether an absolute pressure (P + PABS) is one a fluid node can have:
+// above 0 and not far above the property tables (not a number: no).
+inline bool physical_pressure(double p_abs) { return p_abs > 0.0 && p_abs <= kFarAbovePropertyTables; }
+
 // Internal node index of fluid node k, the node argument of property calls.
 inline std::int32_t fluid_node_index(std::int32_t k) { return FLAGS.NumThermalNodes + k; }
 

@@ -1,10 +1,12 @@
 #include "fluid/hydraulics.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
 #include "fluid/volume_update.hpp"
@@ -16,6 +18,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/running_max.hpp"
 #include "frame/strings.hpp"
 #include "store/pcs_fluid_view.hpp"
 
@@ -111,14 +114,19 @@ class HydraulicPasses {
   HydraulicPasses(const HydraulicWork& w, std::int32_t couple, double dt)
       : w_(w), couple_(couple), dt_(dt), nf_(FLAGS.NumFluidNodes), nl_(FLAGS.NumMassFlowLinks) {}
 
-  // FLHYAS
-  std::int32_t run(std::int32_t& failure);
+  // FLHYAS: the passes made.
+  std::int32_t run();
 
  private:
   void FLHYCF();
   void FAMATY(std::int32_t l, double a);
   void FLMSFL();
-  void report_pivot(std::int32_t node, std::string_view routine) const;
+  [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
+  // A pass that gives a node a pressure no fluid can have (a pump head far
+  // beyond anything the links can carry, a state far off the property
+  // tables) ends the run there, naming the node, rather than at a zero
+  // pivot of a later pass that would send the user to the boundary nodes.
+  void refuse_nonphysical_pressures() const;
 
   const HydraulicWork& w_;
   std::int32_t couple_;
@@ -300,11 +308,18 @@ void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) 
                            "pressure@Error ocurred in routine " + std::string(routine) +
                            " : Check boundary node definitions : Model=" + text_padded(name, 24) +
                            ",Node=" + right_int(gar_fluidnodenums(node), 9);
-  SETERX(text_padded(text, kPivotTextLength), 4, 1, "FLHYAS");
+  fatal_message(text_padded(text, kPivotTextLength), 1, "FLHYAS");
 }
 
-std::int32_t HydraulicPasses::run(std::int32_t& failure) {
-  failure = 0;
+void HydraulicPasses::refuse_nonphysical_pressures() const {
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const double p = gar_fluidnodepressures(k);
+    if (!physical_pressure(p + GLOR.PABS))
+      nonphysical_state_fatal("in the hydraulic solution", "Pressure", p, " Pa", k, 2, "FLHYAS");
+  }
+}
+
+std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
   std::string routine(6, ' ');
@@ -317,15 +332,12 @@ std::int32_t HydraulicPasses::run(std::int32_t& failure) {
     double dmax = 0.0;
     std::int32_t failnode = 0;
     FHSKSV(w_.matrix, nf_, w_.rhs, w_.new_pressures, dmax, failnode, routine, w_.table);
-    if (failnode != 0) {
-      failure = 1;
-      report_pivot(failnode, routine);
-      break;
-    }
+    if (failnode != 0) report_pivot(failnode, routine);
     CVOLSP(gar_fluidnodecompliances.vec(), nf_, w_.new_pressures, gar_fluidnodepressures.vec(), couple_, dt_,
            gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
            gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
     std::memcpy(gar_fluidnodepressures.data(), w_.new_pressures.data(), sizeof(double) * static_cast<std::size_t>(nf_));
+    refuse_nonphysical_pressures();
     FLMSFL();
     if (couple_ != 0 && passes == 1) {
       if (GLOI.NLOOPH <= 1) break;
@@ -357,8 +369,34 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
   node_properties(w, nf);
   HydraulicPasses passes(w, couple, dt);
-  r.passes = passes.run(r.failure);
+  r.passes = passes.run();
   r.converged = GLOR.RELXMA > GLOR.RELXMC ? 1 : 0;
+  return r;
+}
+
+MassResidual fluid_mass_residual(const HydraulicWork& w) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  const Vec<double> net = w.rhs, scale = w.new_pressures;
+  constexpr double kNoActiveLink = -1.0;  // the solution keeps such a node's pressure: no balance
+  std::fill(net.begin(), net.end(), 0.0);
+  std::fill(scale.begin(), scale.end(), kNoActiveLink);
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const double m = gar_massflowlinkflowrates(l);
+    const std::int32_t f = first_of(l), s = second_of(l);
+    net(f) -= m;
+    net(s) += m;
+    scale(f) = std::fmax(scale(f), 0.0) + std::fabs(m);
+    scale(s) = std::fmax(scale(s), 0.0) + std::fabs(m);
+  }
+  MassResidual r;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (fixed_pressure(k) || scale(k) == kNoActiveLink) continue;
+    const double source = gar_fluidnodemassflowsources(k), stored = w.densities(k) * w.volume_rates(k);
+    const double imbalance = net(k) + source - stored;
+    const double magnitude = scale(k) + std::fabs(source) + std::fabs(stored);
+    raise_nan_wins(r.relative, r.node, magnitude > 0.0 ? std::fabs(imbalance) / magnitude : std::fabs(imbalance), k);
+  }
   return r;
 }
 

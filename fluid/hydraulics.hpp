@@ -57,11 +57,22 @@ struct HydraulicWork {
 struct HydraulicOutcome {
   std::int32_t converged = 0;  // 1 when RELXMA > RELXMC at the end
   std::int32_t passes = 0;
-  std::int32_t failure = 0;  // 1 after a zero pivot (the run ends before the caller sees it)
 };
 
 // couple: 1 from the stepping cores (volume rates coupled, dt their step), 0
 // from the stability set-up (dt 0). Needs at least one fluid node.
 HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt);
+
+// The mass balances the solution solves, as the flows left them: at every
+// node that does not keep its pressure, inflow - outflow over the active
+// links + mass source - density x volume rate, relative to the sum of their
+// magnitudes (0 where all are 0). The largest, and its node; a value that is
+// not a number wins. Call it after FLHYSL with the sources it saw; it uses
+// the work's rhs and new_pressures (free between solutions) as scratch.
+struct MassResidual {
+  double relative = 0.0;
+  std::int32_t node = 0;
+};
+MassResidual fluid_mass_residual(const HydraulicWork& w);
 
 }  // namespace tna

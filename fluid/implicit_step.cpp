@@ -11,6 +11,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/running_max.hpp"
 #include "thermal/method_sums.hpp"
 #include "thermal/node_services.hpp"
 
@@ -21,15 +22,6 @@ namespace {
 constexpr std::string_view kTemperatureHead = "Temperature > 1.0D10 detected@";
 constexpr std::string_view kNegativeRootHead = "FLTNTS: Negative fourth power in the radiative balance of@";
 constexpr std::int32_t kNewtonOnce = 1024;
-
-// Keeps the largest value and its node; a value that is not a number wins and stays.
-void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i) {
-  if (largest != largest) return;
-  if (!(value <= largest)) {
-    largest = value;
-    node = i;
-  }
-}
 
 void check_temperature(double t, std::int32_t node, std::string_view routine) {
   if (temperature_out_of_range(t)) node_fatal_message(kTemperatureHead, node, 1, routine);
@@ -143,7 +135,7 @@ double ImplicitFluidThermalStep::S4TCLC(std::int32_t i, const AbsSums4& s) {
   }
   lists_.thermal_end(i) = t + GLOR.DAMPT * dt_node;
   const double change = std::fabs(dt_node);
-  raise_to(GLOR.RELXCC, GLOI.NRLXCC, change, i);
+  raise_nan_wins(GLOR.RELXCC, GLOI.NRLXCC, change, i);
   check_temperature(lists_.thermal_end(i), i, "S4TCLC");
   return change;
 }
@@ -229,7 +221,7 @@ double ImplicitFluidThermalStep::SFCALC(std::int32_t i, const AbsSums4& s) {
     }
   }
   const double change = std::fabs(d);
-  raise_to(GLOR.FRLXCC, GLOI.NFRLXC, change, i);
+  raise_nan_wins(GLOR.FRLXCC, GLOI.NFRLXC, change, i);
   lists_.fluid_end(i) = fe + GLOR.DAMPT * d;
   return change;
 }
@@ -311,6 +303,7 @@ bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, F
   }
   if (step.thermal_nodes) copy_into(gar_thermalnodetemps.vec(), lists.thermal_end.data(), nt);
   if (step.fluid_nodes) copy_into(gar_fluidnodetemps.vec(), lists.fluid_end.data(), nf);
+  vouch_for_fluid_step(step);
   model_blocks().V20001();
   output_if_due(times);
   GLOR.TIMEO = GLOR.TIMEN;

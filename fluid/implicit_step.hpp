@@ -30,6 +30,7 @@
 #include <span>
 
 #include "fluid/conductance_sums.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/time_lag.hpp"
 #include "runtime/array.hpp"
 #include "thermal/entry_copy.hpp"
@@ -103,18 +104,13 @@ ImplicitStepResult ImplicitFluidThermalStep::sweeps(AfterV10001 after_v10001) {
   return run_sweeps([](void* c) { (*static_cast<AfterV10001*>(c))(); }, &after_v10001);
 }
 
-// The four counters and the step count of a fluid solution's time loop.
-struct FluidStepCounts {
-  std::array<LimitRow, kFluidLimitRows> limits = fluid_limit_rows();
-  std::int64_t steps = 1;  // 1 at the start, + 1 per accepted step
-};
-
 // The time advance after one step (returns true when the step is accepted).
 // Rejection: max_change above DTPMAX while DTIMEU is above 1.0001 DTMIN; the
 // step is shortened to 0.95 DTIMEU DTPMAX / max_change (capped at DTMAX,
 // then raised to DTMIN), the end lists take the start lists back. Acceptance
 // (counting DTPMAX at DTMIN): the end lists become the model's temperatures,
-// V20001, OUTPUT when due, TIMEO := TIMEN, the next step from DTIMEI (within
+// the state is checked (vouch_for_fluid_step: a fatal when the run's own
+// tolerances do not vouch for it), V20001, OUTPUT when due, TIMEO := TIMEN, the next step from DTIMEI (within
 // DTMIN and DTMAX) cut at output and event times, and the limits counted.
 bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, FluidStepCounts& counts,
             const ImplicitStepLists& lists);

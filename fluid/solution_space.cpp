@@ -9,6 +9,7 @@
 #include "fluid/skyline.hpp"
 #include "fluid/volume_update.hpp"
 #include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "thermal/node_services.hpp"
@@ -37,19 +38,6 @@ void single_phase_start_services(const FluidSolutionShape& shape) {
   if (shape.nl >= 1) SGMCAL();
   SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
          gar_thermalnodetemps.vec());
-}
-
-HydraulicOutcome step_hydraulics(const HydraulicWork& work, bool humid, const HumidTerms& terms, Vec<double> rates) {
-  if (humid) {
-    HUMRSP(1);
-    SFMCON(2, terms);
-  }
-  CVOLST(FLAGS.NumFluidNodes, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
-         gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-         gar_fluidnodevolumes.vec(), rates);
-  const HydraulicOutcome h = FLHYSL(work, 1, GLOR.DTIMEU);
-  if (humid) SFMCON(3, terms);
-  return h;
 }
 
 void fluid_enthalpies(Vec<double> quality) {
@@ -84,11 +72,18 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
                                   const FluidProfileSpace& profile, Vec<double> densities, Vec<double> viscosities,
                                   Vec<double> volume_rates) {
   HydraulicWork w;
-  w.matrix = frame.take_real(profile.length);
-  w.new_pressures = frame.take_real(shape.nf);
-  w.offsets = frame.take_real(shape.nl);
-  w.conductances = frame.take_real(shape.nl);
-  w.rhs = frame.take_real(shape.nf);
+  // FHDYAR lays the arrays out from the first word of the block taken here.
+  std::int32_t free = 1, m = 0, pnew = 0, o = 0, reset = 0, t = 0, rhs = 0;
+  FHDYAR(shape.nl, shape.nf, profile.length, free, m, pnew, o, reset, t, rhs);
+  const Vec<double> block = frame.take_real(free - 1);
+  const auto part = [&block](std::int32_t first, std::int32_t n) {
+    return n > 0 ? block.tail(first, n) : Vec<double>();
+  };
+  w.matrix = part(m, profile.length);
+  w.new_pressures = part(pnew, shape.nf);
+  w.offsets = part(o, shape.nl);
+  w.conductances = part(t, shape.nl);
+  w.rhs = part(rhs, shape.nf);
   std::fill(w.matrix.begin(), w.matrix.end(), 0.0);
   w.states = profile.link_states;
   w.densities = densities;
@@ -98,41 +93,59 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   return w;
 }
 
-namespace {
-
-Vec<double> node_array(int k) {
-  switch (k) {
-    case 0: return gar_fluidnodevolumes.vec();
-    case 1: return gar_fluidnodehydraulicdiameters.vec();
-    case 2: return gar_fluidnodelengths.vec();
-    case 3: return gar_fluidnodeflowareas.vec();
-    case 4: return gar_fluidnodespechumidities.vec();
-    case 5: return gar_fluidnoderelhumidities.vec();
-    default: return gar_fluidnodevapourqualities.vec();
-  }
+void StepKeep::take(SolutionFrame& frame, const FluidSolutionShape& shape, const HumidTerms& humid) {
+  const std::int32_t nf = shape.nf;
+  for (const Vec<double> live :
+       {gar_fluidnodevolumes.vec(), gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(),
+        gar_fluidnodeflowareas.vec(), gar_fluidnodespechumidities.vec(), gar_fluidnoderelhumidities.vec(),
+        gar_fluidnodevapourqualities.vec()})
+    rows_.add(live, frame.take_real(shape.nf1), nf);
+  const Vec<double> rates = frame.take_real(shape.nf1);
+  if (humid.rate.size() >= nf) rows_.add(humid.rate, rates, nf);
 }
 
-void copy(Vec<double> to, Vec<double> from, std::int32_t n) {
-  if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
-}
-
-}  // namespace
-
-void StepKeep::take(SolutionFrame& frame, const FluidSolutionShape& shape) {
-  nf_ = shape.nf;
-  for (Vec<double>& v : v_) v = frame.take_real(shape.nf1);
-}
-
-void StepKeep::keep(const HumidTerms& humid, const LagClock& clock) {
-  for (int k = 0; k < 7; ++k) copy(v_[k], node_array(k), nf_);
-  if (humid.rate.size() >= nf_) copy(v_[7], humid.rate, nf_);
+void StepKeep::keep(const LagClock& clock) {
+  rows_.keep();
   clock_ = clock;
 }
 
-void StepKeep::restore(const HumidTerms& humid, LagClock& clock) const {
-  for (int k = 0; k < 7; ++k) copy(node_array(k), v_[k], nf_);
-  if (humid.rate.size() >= nf_) copy(humid.rate, v_[7], nf_);
+void StepKeep::restore(LagClock& clock) const {
+  rows_.restore();
   clock = clock_;
+}
+
+void SinglePhaseSteps::start() const {
+  std::fill(terms_.rate.begin(), terms_.rate.end(), 0.0);
+  std::fill(terms_.heat.begin(), terms_.heat.end(), 0.0);
+  std::fill(rates_.begin(), rates_.end(), 0.0);
+  if (shape_.humid) {
+    HUMRSP(1);
+    SFMCON(1, terms_);
+    if (shape_.nt >= 1) CNDNSE(1.0, terms_);
+  }
+}
+
+FluidStepOutcome SinglePhaseSteps::begin() const {
+  keep_.keep(clock_);
+  return {shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+}
+
+void SinglePhaseSteps::hydraulics(FluidStepOutcome& outcome) const {
+  if (shape_.humid) {
+    HUMRSP(1);
+    SFMCON(2, terms_);
+  }
+  CVOLST(FLAGS.NumFluidNodes, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
+         gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+         gar_fluidnodevolumes.vec(), rates_);
+  const HydraulicOutcome h = FLHYSL(hydraulics_, 1, GLOR.DTIMEU);
+  GLOI.SUMFLL += h.passes;
+  outcome.hydraulics_ran = true;
+  outcome.hydraulics_converged = h.converged != 0;
+  const MassResidual m = fluid_mass_residual(hydraulics_);
+  outcome.mass_residual = m.relative;
+  outcome.mass_residual_node = m.node;
+  if (shape_.humid) SFMCON(3, terms_);
 }
 
 }  // namespace tna

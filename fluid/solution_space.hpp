@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
+#include "fluid/kept_rows.hpp"
 #include "fluid/solution_start.hpp"
 #include "fluid/time_lag.hpp"
 #include "frame/control_constants.hpp"
@@ -28,13 +30,6 @@ void check_step_constants(SolutionFrame& frame, const FluidSolutionShape& shape,
 // SOLTYP blank and again with "THERMAL", the link conductances (SGMCAL, with
 // links), the node copies (SSNCNT).
 void single_phase_start_services(const FluidSolutionShape& shape);
-
-// The hydraulic part of a step with fluid nodes and links: with humid air
-// x from phi and the mass sources without the condensed and sunk vapour
-// (HUMRSP 1, SFMCON 2); the volume update over DTIMEU (CVOLST, its rates
-// into `rates`); the hydraulic solution coupled to it (FLHYSL); the mass
-// sources back (SFMCON 3).
-HydraulicOutcome step_hydraulics(const HydraulicWork& work, bool humid, const HumidTerms& terms, Vec<double> rates);
 
 // SNFE over the fluid nodes as they are now (`quality` its scratch list).
 void fluid_enthalpies(Vec<double> quality);
@@ -64,14 +59,52 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
 class StepKeep {
  public:
   static std::int64_t real_words(const FluidSolutionShape& shape) { return 8 * static_cast<std::int64_t>(shape.nf1); }
-  void take(SolutionFrame& frame, const FluidSolutionShape& shape);
-  void keep(const HumidTerms& humid, const LagClock& clock);
-  void restore(const HumidTerms& humid, LagClock& clock) const;
+  // Takes real_words() from the frame; `humid` holds the condensation rates
+  // (kept when they have a value per fluid node).
+  void take(SolutionFrame& frame, const FluidSolutionShape& shape, const HumidTerms& humid);
+  void keep(const LagClock& clock);
+  void restore(LagClock& clock) const;
 
  private:
-  std::int32_t nf_ = 0;
-  Vec<double> v_[8];
+  KeptRows rows_;
   LagClock clock_;
+};
+
+// What every step of a single-phase time loop (FLTSIT, FLSITM, FLTFIT) does
+// around its own work, written once for the three.
+class SinglePhaseSteps {
+ public:
+  // `hydraulics` is used with fluid nodes and links only; `rates` receives the
+  // volume change rates of the step.
+  SinglePhaseSteps(const FluidSolutionShape& shape, StepKeep& keep, const HumidTerms& terms, LagClock& clock,
+                   const HydraulicWork& hydraulics, Vec<double> rates)
+      : shape_(shape), keep_(keep), terms_(terms), clock_(clock), hydraulics_(hydraulics), rates_(rates) {}
+
+  bool links() const { return shape_.nf >= 1 && shape_.nl >= 1; }
+  // The loop's start: the vapour terms, the condensation heat and the volume
+  // rates cleared; with humid air x from phi, the vapour mass sources and the
+  // condensation of the start (HUMRSP 1, SFMCON 1, CNDNSE).
+  void start() const;
+  // A step's start: what a rejected step puts back is kept; the outcome
+  // knows which kinds of node there are.
+  FluidStepOutcome begin() const;
+  // The hydraulic part of a step with fluid nodes and links: with humid air
+  // x from phi and the mass sources without the condensed and sunk vapour
+  // (HUMRSP 1, SFMCON 2); the volume update over DTIMEU (CVOLST, its rates
+  // into `rates`); the hydraulic solution coupled to it (FLHYSL), whose
+  // passes SUMFLL counts; the mass balances it leaves (into the outcome,
+  // with whether it converged); the mass sources back (SFMCON 3).
+  void hydraulics(FluidStepOutcome& outcome) const;
+  // A rejected step puts back what it changed besides the temperatures.
+  void reject() const { keep_.restore(clock_); }
+
+ private:
+  const FluidSolutionShape& shape_;
+  StepKeep& keep_;
+  HumidTerms terms_;
+  LagClock& clock_;
+  const HydraulicWork& hydraulics_;
+  Vec<double> rates_;
 };
 
 }  // namespace tna

@@ -69,7 +69,7 @@ void start_fluid_counters() {
   if (GLOI.NLOOPT == 0) GLOI.NLOOPT = GLOI.NLOOP;
 }
 
-void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number) {
+void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number, ZeroLengthLinks links) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks, nt = FLAGS.NumThermalNodes;
   if (nf < 1 || nl < 1) return;
   const std::string head(routine);
@@ -84,7 +84,7 @@ void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number) {
                            "mass-flow links:",
                        nt + k, number, routine, kRefusalLength);
   }
-  for (std::int32_t l = 1; l <= nl; ++l) {
+  for (std::int32_t l = 1; links == ZeroLengthLinks::kRefused && l <= nl; ++l) {
     guard.tick();
     const std::int64_t w = 2 * static_cast<std::int64_t>(l);
     const std::int32_t a = gar_massflowlinkcondnodepairs(w - 1), b = gar_massflowlinkcondnodepairs(w);
@@ -125,6 +125,17 @@ void refuse_groups_without_fixed_pressure(std::string_view routine, std::int32_t
                            ": No node of fixed pressure in a group of linked fluid nodes@Give one node of the group "
                            "status J or R; the group's lowest node:",
                        FLAGS.NumThermalNodes + k, number, routine, kRefusalLength);
+  }
+}
+
+void refuse_massless_nodes(std::string_view routine, std::int32_t number) {
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    const char s = gar_fluidnodestatuses(k)[0];
+    if (s != 'F' && s != 'J' && s != 'Q' && s != 'S') continue;
+    if (gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k) != 0.0) continue;
+    node_fatal_message(std::string(routine) +
+                           ": Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S:",
+                       fluid_node_index(k), number, routine, 255);
   }
 }
 

@@ -6,9 +6,11 @@
 //
 //   node geometry     a fluid node with mass-flow links whose hydraulic
 //                     diameter FD or flow area FLA is not above 0 (friction,
-//                     momentum flux and volume divide by them), or a link
-//                     whose two nodes both have length FL 0 (the interface
-//                     point of the link lies at 0 / 0)
+//                     momentum flux and volume divide by them), or (in the
+//                     single-phase solutions) a link whose two nodes both
+//                     have length FL 0 (the interface point of the link lies
+//                     at 0 / 0; the two-phase link law takes the first
+//                     node's height and density there)
 //   pressure level    a group of fluid nodes joined by links that carry flow
 //                     (activity "A", fitting loss not 0) without a node of
 //                     fixed pressure ("J" or "R"): its pressure matrix is
@@ -48,10 +50,19 @@ FluidSolutionShape fluid_solution_shape();
 // (before NLOOP itself is tested: an undefined NLOOP is copied too).
 void start_fluid_counters();
 
-// The geometry refusal above, for the solution `routine` (message `number`).
-void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number);
+// The geometry refusal above, for the solution `routine` (message `number`);
+// links with FL 0 at both nodes as `links` says.
+enum class ZeroLengthLinks { kRefused, kAllowed };
+void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number,
+                                ZeroLengthLinks links = ZeroLengthLinks::kRefused);
 
 // The pressure-level refusal above, naming the group's lowest fluid node.
 void refuse_groups_without_fixed_pressure(std::string_view routine, std::int32_t number);
+
+// A stepped fluid node (status "F", "J", "Q" or "S") of zero volume (FLA x
+// FL = 0): "<routine>: Fluid node volume is zero@FLA x FL must not be zero at
+// a node of status F, J, Q or S:" and the node, severity 4. The steps divide
+// by its mass: without this refusal they sit at DTMIN on property warnings.
+void refuse_massless_nodes(std::string_view routine, std::int32_t number);
 
 }  // namespace tna

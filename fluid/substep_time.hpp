@@ -5,8 +5,8 @@
 // while DTIMEU is above 1.0001 DTMIN: the new step is 0.95 DTIMEU DTPMAX /
 // change, raised to DTMIN and then capped at DTMAX, and the new temperatures
 // are reset from the start lists. At DTMIN the step is accepted and counted
-// in the DTPMAX row. An accepted sub-step commits the new temperatures, runs
-// V20001, copies the committed temperatures back into the start and new
+// in the DTPMAX row. An accepted sub-step commits the new temperatures, is
+// checked (vouch_for_fluid_step), runs V20001, copies the committed temperatures back into the start and new
 // lists, runs OUTPUT at output times and moves TIMEO to TIMEN.
 //
 // The thermal step is complete when what is left of it is within 1.0E-4 of
@@ -20,8 +20,8 @@
 
 #include <array>
 
+#include "fluid/fluid_step_frame.hpp"
 #include "runtime/array.hpp"
-#include "thermal/solution_frame.hpp"
 
 namespace tna {
 

@@ -13,6 +13,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/running_max.hpp"
 #include "runtime/text.hpp"
 #include "thermal/entry_copy.hpp"
 #include "thermal/kept_state.hpp"
@@ -34,15 +35,6 @@ constexpr SolutionTexts kSlcrncTexts{
     .outint_see = ". See",
     .work_space_needed = " words needed; increase DYSTOR on $EXECUTION line. See",
 };
-
-// Keeps the largest value and its node; a NaN value wins and then stays.
-inline void raise_to(double& largest, std::int32_t& node, double value, std::int32_t i) {
-  if (largest != largest) return;
-  if (!(value <= largest)) {
-    largest = value;
-    node = i;
-  }
-}
 
 // A list of nodes with room for every thermal node.
 struct NodeList {
@@ -212,8 +204,8 @@ void CrankNicolsonCore::update_node(std::int32_t i, const AbsSums4& s, double& r
   const double correction = residual / (1.0 + dt * (s.a / 2.0 + 2.0 * s.r * x3) / c);
   temps_[k] = ti + GLOR.DAMPT * correction;
   store_powers(i);
-  raise_to(dtrocc, ndtroc, dt * std::fabs(r1 - rate0), i);
-  raise_to(relxcc, nrlxcc, std::fabs(correction), i);
+  raise_nan_wins(dtrocc, ndtroc, dt * std::fabs(r1 - rate0), i);
+  raise_nan_wins(relxcc, nrlxcc, std::fabs(correction), i);
   if (!(std::fabs(temps_[k]) <= kTemperatureLimit)) {
     solution_seams().PRTWAR(i);
     if (flagged == 0) flagged = i;
@@ -358,7 +350,7 @@ void CrankNicolsonCore::arithmetic_sweeps() {
     if (largest <= relxca || sweep >= nloop) break;
   }
   for (const std::int32_t i : arithmetic)
-    raise_to(GLOR.RELXCC, GLOI.NRLXCC, std::fabs(temps_[i - 1] - entry_copy_(i)), i);
+    raise_nan_wins(GLOR.RELXCC, GLOI.NRLXCC, std::fabs(temps_[i - 1] - entry_copy_(i)), i);
 }
 
 // S9NEWT: the iteration passes of one attempt.

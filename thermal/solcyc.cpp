@@ -12,6 +12,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/running_max.hpp"
 #include "frame/strings.hpp"
 #include "runtime/text.hpp"
 #include "store/node_lists.hpp"
@@ -40,15 +41,6 @@ const DispatchEntry kDispatch[] = {
     {"FLTNTS", "CYFL1P", &SolutionSeams::FLTNTS}, {"FLTMTS", "CYFL1P", &SolutionSeams::FLTMTS},
     {"FLTNTF", "CYFL1P", &SolutionSeams::FLTNTF}, {"FGENFI", "CYFL2P", &SolutionSeams::FGENFI},
 };
-
-// Keeps the largest change and its node; a NaN change wins and then stays.
-void raise_change(double& largest, std::int32_t& node, double change, std::int32_t i) {
-  if (largest != largest) return;
-  if (!(change <= largest)) {
-    largest = change;
-    node = i;
-  }
-}
 
 double fluid_rate(std::int32_t j) {
   const std::int32_t type = solution_seams().FTYPEI(gar_fluidnodefluidtypes(j).view());
@@ -140,11 +132,11 @@ void SOLCYC(std::string_view solver_name, double temperature_tolerance, double r
     for (std::int32_t i = 1; i <= nt; ++i) {
       if (!listed[static_cast<std::size_t>(i - 1)]) continue;
       const double t = gar_thermalnodetemps(i);
-      raise_change(temp_change, temp_node, std::fabs(t - start_temps(i)), i);
+      raise_nan_wins(temp_change, temp_node, std::fabs(t - start_temps(i)), i);
       start_temps(i) = t;
       if (rates) {
         const double r = LPDTTM(i);
-        raise_change(rate_change, rate_node, std::fabs(r - start_rates(i)), i);
+        raise_nan_wins(rate_change, rate_node, std::fabs(r - start_rates(i)), i);
         start_rates(i) = r;
       }
     }
@@ -152,11 +144,11 @@ void SOLCYC(std::string_view solver_name, double temperature_tolerance, double r
     for (std::int32_t j = 1; j <= nf; ++j) {
       if (!listed[static_cast<std::size_t>(nt + j - 1)]) continue;
       const double t = gar_fluidnodetemps(j);
-      raise_change(temp_change, temp_node, std::fabs(t - fluid_temps(j)), nt + j);
+      raise_nan_wins(temp_change, temp_node, std::fabs(t - fluid_temps(j)), nt + j);
       fluid_temps(j) = t;
       if (rates) {
         const double r = fluid_rate(j);
-        raise_change(rate_change, rate_node, std::fabs(r - fluid_rates(j)), nt + j);
+        raise_nan_wins(rate_change, rate_node, std::fabs(r - fluid_rates(j)), nt + j);
         fluid_rates(j) = r;
       }
     }

@@ -341,12 +341,6 @@ bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<
   return true;
 }
 
-void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step) {
-  if (step.thermal_nodes && !(GLOR.RELXCC <= GLOR.RELXCA)) ++rows[kFluidRelxcaRow].count;
-  if (step.fluid_nodes && !(GLOR.FRLXCC <= GLOR.FRLXCA)) ++rows[kFluidFrlxcaRow].count;
-  if (step.hydraulics_ran && !step.hydraulics_converged) ++rows[kFluidRelxmaRow].count;
-}
-
 void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows) {
   for (const LimitRow& row : rows) {
     if (row.count <= 0) continue;

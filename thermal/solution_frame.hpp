@@ -96,19 +96,6 @@ constexpr SolutionTexts thermal_solution_texts(std::string_view routine) {
           .work_space_needed = kWorkSpaceCommaRecord};
 }
 
-// The row of a single-phase fluid solution worded as most are: SOLVER
-// "TRFL1P", a TIMEND message that ends the run (severity 4) and the shared
-// wording above; `literal` holds the texts the solution words its own way.
-constexpr SolutionTexts fluid_solution_texts(std::string_view routine, std::span<const NumberedText> literal = {},
-                                             std::int32_t timend_severity = 4) {
-  return {.routine = routine,
-          .solver = "TRFL1P",
-          .timend_severity = timend_severity,
-          .outint_see = kOutintCommaSee,
-          .work_space_needed = kWorkSpaceCommaRecord,
-          .literal = literal};
-}
-
 // The output and event times of a running solution.
 struct StepTimes {
   double nominal_output = 0.0;
@@ -242,29 +229,6 @@ double nominal_step();
 // back to events, split into two equal steps when it passes one step;
 // DTIMEU := TIMEN - TIMEO.
 void propose_step_end(StepTimes& times);
-
-// The limits the fluid solutions count after every accepted step, in the
-// order of their warnings (numbers 1 to 8 in pairs, 60 characters, reported
-// by the solution's time loop).
-enum FluidLimit : std::size_t { kFluidRelxcaRow = 0, kFluidFrlxcaRow = 1, kFluidRelxmaRow = 2, kFluidDtpmaxRow = 3 };
-inline constexpr std::size_t kFluidLimitRows = 4;
-inline constexpr std::size_t kFluidWarningWidth = 60;
-inline std::array<LimitRow, kFluidLimitRows> fluid_limit_rows() {
-  return {{{"RELXCA", 0, 1}, {"FRLXCA", 0, 3}, {"RELXMA", 0, 5}, {"DTPMAX", 0, 7}}};
-}
-
-// What an accepted fluid step counts: RELXCA when RELXCC is not within it
-// (only with thermal nodes), FRLXCA when FRLXCC is not within it (only with
-// fluid nodes), RELXMA when the hydraulic solution ran and did not converge
-// (a step without a hydraulic solution exceeds nothing). A value that is not a
-// number counts as exceeded. The DTPMAX row is the step rule's.
-struct FluidStepOutcome {
-  bool thermal_nodes = false;
-  bool fluid_nodes = false;
-  bool hydraulics_ran = false;
-  bool hydraulics_converged = false;
-};
-void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step);
 
 // End-of-solution warnings: for each row with a count above 0, in the order
 // of the rows, the warning of LimitReport (number: the row's first number,

@@ -362,7 +362,9 @@ TEST_F(Fgenfi, StepsAtTheMinimumAreAcceptedWithAWarning) {
     double factor;  // DTIMEI = factor x DTMIN
     bool rejected;
   };
-  for (const Case c : {Case{1.0000005, false}, Case{1.000002, true}}) {
+  // Just inside and just outside the margin.
+  const double inside = 1.0 + (kMinimumStepMargin - 1.0) / 2.0, outside = 1.0 + 2.0 * (kMinimumStepMargin - 1.0);
+  for (const Case c : {Case{inside, false}, Case{outside, true}}) {
     SCOPED_TRACE(c.factor);
     reset_model();
     mdb::ModelDescription d = thermal_only_model();
@@ -417,10 +419,10 @@ TEST_F(Fgenfi, RejectedStepsAreHalvedAndGrowBackByOneAndAHalf) {
     const Attempt& a = attempts[i - 1];
     const Attempt& b = attempts[i];
     if (b.timeo == a.timeo) {  // a was rejected
-      EXPECT_NEAR(b.dt, std::max(a.dt / 2.0, GLOR.DTMIN), 1.0e-12 * a.dt);
+      EXPECT_NEAR(b.dt, std::max(a.dt * kStepHalving, GLOR.DTMIN), 1.0e-12 * a.dt);
       halved = true;
     } else if (b.dt > a.dt) {
-      EXPECT_LE(b.dt, 1.5 * a.dt * (1.0 + 1e-12));
+      EXPECT_LE(b.dt, kStepRegrowth * a.dt * (1.0 + 1e-12));
       grew = true;
     }
   }
@@ -436,7 +438,10 @@ TEST_F(Fgenfi, RejectedStepsAreHalvedAndGrowBackByOneAndAHalf) {
 TEST_F(Fgenfi, RejectedStepsGiveBackTheirVolumeChange) {
   load_fluid(unlinked_model(1));
   text_assign(gar_fluidnodevolumecontrolflags(1), "A");
-  const double rate = 1.0e-8;
+  // Small enough for the sealed liquid to follow by compression (a few
+  // hundred Pa over the run): a larger growth would pull it below zero
+  // absolute pressure, which no step can accept.
+  const double rate = 1.0e-12;
   gar_fluidnodevolumechangerates(1) = rate;
   const double v0 = gar_fluidnodevolumes(1), d0 = gar_fluidnodehydraulicdiameters(1);
   const double len = gar_fluidnodelengths(1);

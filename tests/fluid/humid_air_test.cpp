@@ -229,7 +229,7 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   SolutionFrame frame(kTexts);
   const FluidSolutionShape shape = fluid_solution_shape();
   StepKeep keep;
-  keep.take(frame, shape);
+  keep.take(frame, shape, terms);
   set_humidity(0.5);
   rate = {1.0, 2.0, 3.0, 4.0};
   LagClock clock{7, 3.5};
@@ -241,12 +241,12 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
                                     gar_fluidnodevapourqualities.vec()};
   };
   for (const Vec<double> a : arrays()) before.emplace_back(a.begin(), a.begin() + 4);
-  keep.keep(terms, clock);
+  keep.keep(clock);
   for (const Vec<double> a : arrays())
     for (std::int32_t k = 1; k <= 4; ++k) a(k) = -1.0;
   rate = {0.0, 0.0, 0.0, 0.0};
   clock = {8, 3.75};
-  keep.restore(terms, clock);
+  keep.restore(clock);
   std::size_t n = 0;
   for (const Vec<double> a : arrays()) EXPECT_EQ(std::vector<double>(a.begin(), a.begin() + 4), before[n++]) << n;
   EXPECT_EQ(rate, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));

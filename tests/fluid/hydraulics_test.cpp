@@ -11,6 +11,7 @@
 
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
+#include "fluid/solution_space.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/store/message_frames.hpp"
@@ -211,16 +212,38 @@ TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
   EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, text_padded(text, 170), 4, 1, "FLHYAS"));
 }
 
-TEST(HydraulicArrays, FhdyarCarvesTheArraysInOrder) {
-  std::int32_t free = 11, m = 0, pnew = 0, o = 0, reset = 0, t = 0, rhs = 0;
-  FHDYAR(3, 4, 10, free, m, pnew, o, reset, t, rhs);
-  EXPECT_EQ(m, 11);
-  EXPECT_EQ(pnew, 21);
-  EXPECT_EQ(o, 25);
-  EXPECT_EQ(reset, 11);
-  EXPECT_EQ(t, 28);
-  EXPECT_EQ(rhs, 31);
-  EXPECT_EQ(free, 11 + 10 + 8 + 6);
+// The hydraulic arrays a single-phase solution carves (through FHDYAR's
+// layout) from the dynamic core: each as long as the solution needs, none
+// overlapping another, all within the words the frame took, the profile
+// store cleared.
+TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
+  load_fluid(ring_model(5));
+  for (double& v : gar_dynamiccorereal.vec()) v = 7.0;  // what an earlier solution left
+  constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
+  SolutionFrame frame(kTexts);
+  const FluidSolutionShape shape = fluid_solution_shape();
+  const FluidProfileSpace profile = take_profile_space(frame, shape);
+  Vec<double> density = frame.take_real(shape.nf), viscosity = frame.take_real(shape.nf),
+              rates = frame.take_real(shape.nf);
+  const std::int64_t before = FLAGS.NextFreeRealCore;
+  const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
+  EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
+  const Vec<double> parts[] = {w.matrix, w.new_pressures, w.offsets, w.conductances, w.rhs};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf};
+  const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
+  const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(parts[i].size(), sizes[i]);
+    EXPECT_GE(parts[i].data(), low);
+    EXPECT_LE(parts[i].data() + parts[i].size(), high);
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_TRUE(parts[i].data() >= parts[j].data() + parts[j].size() ||
+                  parts[j].data() >= parts[i].data() + parts[i].size())
+          << j;
+  }
+  for (const double v : w.matrix) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(w.states.data(), profile.link_states.data());
 }
 
 }  // namespace

@@ -141,6 +141,53 @@ TEST_F(SolutionStart, ANodeWithLinksNeedsAPositiveDiameterAndAreaAndALinkALength
   gar_fluidnodehydraulicdiameters(1) = 0.0;
   gar_fluidnodeflowareas(2) = 0.0;
   EXPECT_TRUE(refusal([] { refuse_fluid_node_geometry("FLTNTS", 28); }).empty());
+  // The two-phase link law takes the first node's height and density where
+  // both lengths are 0: FGENFI steps such a link.
+  reset_model();
+  load_fluid(pipe_model(2));
+  gar_fluidnodelengths(2) = 0.0;
+  gar_fluidnodelengths(3) = 0.0;
+  EXPECT_TRUE(refusal([] { refuse_fluid_node_geometry("FGENFI", 23, ZeroLengthLinks::kAllowed); }).empty());
+}
+
+// A stepped node of zero volume: every single-phase step divides by its mass.
+TEST_F(SolutionStart, ASteppedFluidNodeNeedsAVolume) {
+  const std::string text =
+      "FLTNTS: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S:";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::int32_t node;  // 0: passes
+  };
+  const Case cases[] = {
+      {"every volume given", [] {}, 0},
+      {"F node of length 0", [] { gar_fluidnodelengths(3) = 0.0; }, 3},
+      {"J node of area 0", [] { gar_fluidnodeflowareas(1) = 0.0; }, 1},
+      {"held K node of length 0",
+       [] {
+         gar_fluidnodestatuses(4)[0] = 'K';
+         gar_fluidnodelengths(4) = 0.0;
+       },
+       0},
+      {"H node of length 0",
+       [] {
+         gar_fluidnodestatuses(2)[0] = 'H';
+         gar_fluidnodelengths(2) = 0.0;
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_model();
+    load_fluid(pipe_model(2));  // 1 J, 2-3 F, 4 J
+    c.change();
+    const auto got = refusal([] { refuse_massless_nodes("FLTNTS", 30); });
+    if (c.node == 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      EXPECT_EQ(got, expected(text, "Node " + std::to_string(c.node) + " in main model", 30));
+    }
+  }
 }
 
 // Groups joined by links that carry flow need a "J" or "R" node; a closed

@@ -20,6 +20,7 @@ class SubStepTime : public FluidFixture {
     load_fluid(wall_chain_model(1));
     recorder.install();
     GLOR.DTPMAX = 1.0;
+    GLOR.RELXMA = 1e-6;  // an accepted sub-step's mass balances are checked against it
     GLOR.DTMIN = 1e-3;
     GLOR.DTMAX = 10.0;
     GLOR.DTIMEI = 1.0;

@@ -1,0 +1,83 @@
+// What the fluid solutions add to the transient solutions' frame
+// (thermal/solution_frame.hpp): the row of a single-phase solution's texts,
+// the limits a fluid step counts and their warnings' numbers, and the counts a
+// fluid time loop keeps.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "thermal/solution_frame.hpp"
+
+namespace tna {
+
+// The row of a single-phase fluid solution worded as most are: SOLVER
+// "TRFL1P", a TIMEND message that ends the run (severity 4) and the shared
+// wording above; `literal` holds the texts the solution words its own way.
+constexpr SolutionTexts fluid_solution_texts(std::string_view routine, std::span<const NumberedText> literal = {},
+                                             std::int32_t timend_severity = 4) {
+  return {.routine = routine,
+          .solver = "TRFL1P",
+          .timend_severity = timend_severity,
+          .outint_see = kOutintCommaSee,
+          .work_space_needed = kWorkSpaceCommaRecord,
+          .literal = literal};
+}
+
+// The limits the fluid solutions count after every accepted step, in the
+// order of their warnings (numbers 1 to 8 in pairs, 60 characters, reported
+// by the solution's time loop).
+enum FluidLimit : std::size_t { kFluidRelxcaRow = 0, kFluidFrlxcaRow = 1, kFluidRelxmaRow = 2, kFluidDtpmaxRow = 3 };
+inline constexpr std::size_t kFluidLimitRows = 4;
+inline constexpr std::size_t kFluidWarningWidth = 60;
+inline std::array<LimitRow, kFluidLimitRows> fluid_limit_rows() {
+  return {{{"RELXCA", 0, 1}, {"FRLXCA", 0, 3}, {"RELXMA", 0, 5}, {"DTPMAX", 0, 7}}};
+}
+
+// What a fluid step did and counts. An accepted step counts RELXCA when RELXCC is not within it
+// (only with thermal nodes), FRLXCA when FRLXCC is not within it (only with
+// fluid nodes), RELXMA when the hydraulic solution ran and did not converge
+// (a step without a hydraulic solution exceeds nothing). A value that is not a
+// number counts as exceeded. The DTPMAX row is the step rule's.
+struct FluidStepOutcome {
+  bool thermal_nodes = false;
+  bool fluid_nodes = false;
+  bool hydraulics_ran = false;
+  bool hydraulics_converged = false;
+  // The largest relative imbalance of the node mass balances the hydraulic
+  // solution left, and its fluid node (fluid/hydraulics.hpp).
+  double mass_residual = 0.0;
+  std::int32_t mass_residual_node = 0;
+};
+void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step);
+
+// A number as the fluid solutions' own checks write it (1.2345E+01).
+std::string scientific(double v);
+
+// "<MODULE>: Fluid state not physical <where>@<quantity> <value><unit> at
+// time <TIMEN>:" and the fluid node's location, severity 4.
+[[noreturn]] void nonphysical_state_fatal(std::string_view where, std::string_view quantity, double value,
+                                          std::string_view unit, std::int32_t fluid_node, std::int32_t number,
+                                          std::string_view routine);
+
+// The check of an accepted step before it is committed (FSTCHK): every fluid
+// node's pressure and temperature and every link's flow a finite number,
+// every absolute pressure (P + PABS) one a fluid can have (physical_pressure,
+// fluid/fluid_node_rules.hpp) and, where the hydraulic
+// solution ran, every node's mass balance met to RELXMA, relative. Anything
+// else ends the run with a fatal message naming the node, the time (TIMEN)
+// and the value: results the run's own tolerances do not vouch for are never
+// written.
+void vouch_for_fluid_step(const FluidStepOutcome& step);
+
+// The four counters and the step count of a fluid solution's time loop.
+struct FluidStepCounts {
+  std::array<LimitRow, kFluidLimitRows> limits = fluid_limit_rows();
+  std::int64_t steps = 1;  // 1 at the start, + 1 per accepted step
+};
+
+}  // namespace tna

@@ -1,0 +1,279 @@
+// Fluid models pushed hard or slightly wrong, in all the solutions they
+// concern: each run ends with a fatal message naming the place, or with a
+// state its own tolerances vouch for (finite, the node mass balances met);
+// never with exit 0 on plainly wrong values. Then the checks themselves: the
+// mass balances the hydraulic solution leaves, and what an accepted step must
+// hold before it is committed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fluid/fgenfi.hpp"
+#include "fluid/fltmts.hpp"
+#include "fluid/fltntf.hpp"
+#include "fluid/fltnts.hpp"
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
+#include "fluid/hydraulics.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+
+namespace tna::testing {
+namespace {
+
+struct Solution {
+  const char* name;
+  void (*run)();
+};
+constexpr Solution kSinglePhase[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
+
+// The printed frames wrap a message's words over lines: compare them without
+// blanks, line breaks and the frames' "@" margins.
+std::string squeezed(const std::string& s) {
+  std::string out;
+  for (const char c : s)
+    if (c != ' ' && c != '\n' && c != '@') out += c;
+  return out;
+}
+// The end of a long printed output, where a fatal message stands.
+std::string tail_of(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
+bool contains(const std::string& text, const std::string& part) {
+  return squeezed(text).find(squeezed(part)) != std::string::npos;
+}
+
+// Every fluid node's mass balance over the active links, as the hydraulic
+// solution states it for rigid nodes: the largest |in - out + source| over
+// the sum of magnitudes, at nodes that do not keep their pressure.
+double worst_rigid_imbalance() {
+  std::vector<double> net(static_cast<std::size_t>(FLAGS.NumFluidNodes) + 1, 0.0), sum(net);
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    const double m = gar_massflowlinkflowrates(l);
+    const auto a = static_cast<std::size_t>(gar_massflowlinkcondnodepairs(2 * l - 1));
+    const auto b = static_cast<std::size_t>(gar_massflowlinkcondnodepairs(2 * l));
+    net[a] -= m;
+    net[b] += m;
+    sum[a] += std::fabs(m);
+    sum[b] += std::fabs(m);
+  }
+  double worst = 0.0;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    if (fixed_pressure(k)) continue;
+    const auto u = static_cast<std::size_t>(k);
+    const double source = gar_fluidnodemassflowsources(k);
+    const double s = sum[u] + std::fabs(source);
+    if (s > 0.0) worst = std::fmax(worst, std::fabs(net[u] + source) / s);
+  }
+  return worst;
+}
+
+class HostileFluid : public FluidFixture {};
+
+// The table of hostile single-phase models: each row runs in all three
+// solutions and names what every one of them must print (a fatal message's
+// words), or nothing when the run may end normally, in which case its state
+// must be finite and its node mass balances met.
+TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouchFor) {
+  struct Row {
+    const char* name;
+    std::function<mdb::ModelDescription()> model;
+    std::function<void()> change;  // after loading
+    std::string fatal;             // "<solution>" stands for the solution's name; empty: may end normally
+  };
+  const auto ring = [] { return ring_model(6, 5.0e-3); };
+  const Row rows[] = {
+      {"a fluid node of zero volume in a loop", ring, [] { gar_fluidnodelengths(3) = 0.0; },
+       "<solution>: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S: Node 3 in "
+       "main model"},
+      {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; }, ""},
+      {"flows left unbalanced by one damped hydraulic pass", ring,
+       [] {
+         gar_massflowlinkpressuresources(1) = 500.0;
+         gar_massflowlinkflowrates(3) = 0.0;
+         GLOR.DAMPM = 0.5;
+         GLOI.NLOOPH = 1;
+       },
+       "<solution>: Fluid mass balance not met after the step@Relative imbalance"},
+  };
+  for (const Row& row : rows) {
+    for (const Solution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      reset_model();
+      load_fluid(row.model());
+      single_phase_controls(20.0);
+      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+      row.change();
+      const int status = run_end_status(s.run);
+      if (row.fatal.empty()) {
+        if (status == -1) {
+          for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+            EXPECT_TRUE(std::isfinite(gar_fluidnodepressures(k))) << k;
+            EXPECT_TRUE(std::isfinite(gar_fluidnodetemps(k))) << k;
+          }
+          EXPECT_LE(worst_rigid_imbalance(), GLOR.RELXMA);
+        } else {
+          EXPECT_EQ(status, 1);
+          EXPECT_TRUE(contains(printed(), std::string(s.name) + ": Fluid ")) << tail_of(printed());
+        }
+        continue;
+      }
+      std::string fatal = row.fatal;
+      fatal.replace(fatal.find("<solution>"), 10, s.name);
+      EXPECT_EQ(status, 1);
+      EXPECT_TRUE(contains(printed(), fatal)) << tail_of(printed());
+    }
+  }
+}
+
+// A rigid water tank, two-phase at 120 degrees (quality 4e-4), heated hard
+// through a conductor from a 400 degree boundary node until it is full of
+// liquid (about 300 degrees, 8.6 MPa: where the saturated liquid's specific
+// volume reaches the tank's). The switch HEM -> LIQ is crossed at both step
+// sizes and the run goes on: the tank keeps its mass (no links, no sources),
+// and past the switch its state is liquid on the property tables, or the run
+// ends with a fatal naming the tank; never exit 0 with a jump.
+TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
+  for (const double dtmax : {0.25, 0.05}) {
+    SCOPED_TRACE(dtmax);
+    reset_model();
+    mdb::ModelDescription d = unlinked_model(1);
+    d.model_name = d.main.name = "TANK";
+    mdb::FluidNode& tank = d.main.fluid_nodes[0];
+    tank.FST = "T&VQ";
+    tank.T = 120.0;
+    tank.VQ = 4.0e-4;
+    tank.FRG = "HEM";
+    mdb::ThermalNode hot;
+    hot.number = 101;
+    hot.label = "HEATER";
+    hot.status = 'B';
+    hot.T = 400.0;
+    d.main.nodes = {hot};
+    d.main.linear = {cond(101, 1, 20.0)};
+    load_fluid(d);
+    const std::int32_t water = FTYPEI("WATER"), node = fluid_node_index(1);
+    const double v = gar_fluidnodevolumes(1);
+    const double mass0 =
+        XRHO(gar_fluidnodepressures(1), gar_fluidnodetemps(1), gar_fluidnodevapourqualities(1), water, node) * v;
+    single_phase_controls(12.0, dtmax);
+    GLOR.DTMIN = dtmax / 1024.0;
+    GLOI.NLOOP = 50;
+    GLOR.FRLXCA = 1.0e-6;
+    GLOR.RELXMA = 1.0e-6;
+    GLOR.RELXCA = 1.0e-6;
+    gcc_setqtrsol("YES");
+    std::vector<std::string> regimes;
+    double largest_jump = 0.0, last_t = gar_fluidnodetemps(1);
+    ModelBlocks b;
+    b.V20001 = [&] {
+      regimes.emplace_back(text_trimmed(gar_fluidnodeflowregimes(1).view()));
+      largest_jump = std::fmax(largest_jump, std::fabs(gar_fluidnodetemps(1) - last_t));
+      last_t = gar_fluidnodetemps(1);
+    };
+    register_model_blocks(b);
+    const int status = run_end_status(FGENFI);
+    if (status != -1) {
+      EXPECT_EQ(status, 1);
+      EXPECT_TRUE(contains(printed(), "at the minimum step")) << tail_of(printed());
+      EXPECT_TRUE(contains(printed(), "Node 1 in main model")) << tail_of(printed());
+      continue;
+    }
+    ASSERT_FALSE(regimes.empty());
+    EXPECT_EQ(regimes.front(), "HEM");
+    EXPECT_EQ(regimes.back(), "LIQ");
+    const double p = gar_fluidnodepressures(1), t = gar_fluidnodetemps(1);
+    const double mass = XRHO(p, t, 0.0, water, node) * v;
+    EXPECT_NEAR(mass, mass0, 1.0e-5 * mass0);
+    // Liquid: below its saturation temperature, on the table's density.
+    EXPECT_LT(t, XTEMPS(p, water, node));
+    EXPECT_LT(largest_jump, 10.0);
+    EXPECT_EQ(GLOR.TIMEO, 12.0);
+  }
+}
+
+// A variables block that switches the conductor between a fluid node and
+// its wall off at t = 60 s (letter only, status_changed not raised): every
+// fluid solution follows it. The pipe's water, cooled by 10 degree walls
+// before, is flushed back to the inlet's 20 degrees after; the four agree.
+TEST_F(HostileFluid, EveryFluidSolutionFollowsAConductorSwitchedOffByTheModel) {
+  const Solution all[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}, {"FGENFI", FGENFI}};
+  std::vector<double> outlet;
+  for (const Solution& s : all) {
+    SCOPED_TRACE(s.name);
+    reset_model();
+    load_fluid(wall_chain_model(3, 10.0, 8.0));
+    single_phase_controls(400.0, 1.0);
+    GLOR.DTMIN = 1.0 / 1024.0;
+    GLOR.RELXMA = 1.0e-9;
+    gcc_setqtrsol("NO");
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+    bool cooled = false;
+    ModelBlocks b;
+    b.V10001 = [] {
+      const bool on = GLOR.TIMEN <= 60.0;
+      for (std::int32_t c = 1; c <= FLAGS.NumLinearConds; ++c) gar_linearcondacts(c)[0] = on ? 'A' : 'X';
+    };
+    b.V20001 = [&] {
+      if (GLOR.TIMEO >= 59.0 && GLOR.TIMEO <= 60.0) cooled = gar_fluidnodetemps(4) < 19.0;
+    };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+    EXPECT_TRUE(cooled);
+    for (std::int32_t k = 2; k <= 5; ++k) EXPECT_NEAR(gar_fluidnodetemps(k), 20.0, 1.0e-3) << k;
+    outlet.push_back(gar_fluidnodetemps(4));
+  }
+  for (const double t : outlet) EXPECT_NEAR(t, outlet.front(), 1.0e-3);
+}
+
+// The mass balances the hydraulic solution leaves, on a ring of six nodes
+// (node 1 "J") carrying 5 g/s: each row changes one thing and names the
+// largest relative imbalance |in - out + source - rho x rate| / sum of
+// magnitudes, and where it is.
+TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    double relative;  // NaN: not a number
+    std::int32_t node;
+  };
+  const double m = 5.0e-3, nan = std::nan("");
+  const Row rows[] = {
+      {"balanced", [] {}, 0.0, 0},
+      {"one flow 10% high", [m] { gar_massflowlinkflowrates(3) = 1.1 * m; }, 0.1 / 2.1, 3},
+      {"a source the flows do not carry", [m] { gar_fluidnodemassflowsources(4) = 0.5 * m; }, 0.5 / 2.5, 4},
+      {"the fixed-pressure node is not tested", [m] { gar_massflowlinkflowrates(6) = 2.0 * m; }, 1.0 / 3.0, 6},
+      {"an inactive link carries nothing", [m] { gar_massflowlinkstatuses(3)[0] = 'X'; }, 1.0, 3},
+      {"a flow that is not a number", [nan] { gar_massflowlinkflowrates(2) = nan; }, nan, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset_model();
+    load_fluid(ring_model(6, m));
+    const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+    std::vector<double> matrix(1), pressures(nf), offsets(nl), conductances(nl), rhs(nf), rho(nf, 998.0), mu(nf),
+        rates(nf, 0.0);
+    std::vector<std::int32_t> states(nl), table(5 * nf);
+    HydraulicWork w{Vec<double>(matrix.data(), 1),   Vec<double>(pressures.data(), nf),
+                    Vec<double>(offsets.data(), nl), Vec<double>(conductances.data(), nl),
+                    Vec<double>(rhs.data(), nf),     Vec<std::int32_t>(states.data(), nl),
+                    Vec<double>(rho.data(), nf),     Vec<double>(mu.data(), nf),
+                    Vec<double>(rates.data(), nf),   Mat<std::int32_t>(table.data(), nf, 5)};
+    row.change();
+    const MassResidual r = fluid_mass_residual(w);
+    if (std::isnan(row.relative)) {
+      EXPECT_TRUE(std::isnan(r.relative));
+    } else {
+      EXPECT_NEAR(r.relative, row.relative, 1e-12);
+    }
+    if (row.node != 0) {
+      EXPECT_EQ(r.node, row.node);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
