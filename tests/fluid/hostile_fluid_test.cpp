@@ -21,6 +21,7 @@
 #include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
+#include "tests/thermal/thermal_fixture.hpp"
 
 namespace tna::testing {
 namespace {
@@ -227,6 +228,26 @@ TEST_F(HostileFluid, EveryFluidSolutionFollowsAConductorSwitchedOffByTheModel) {
     outlet.push_back(gar_fluidnodetemps(4));
   }
   for (const double t : outlet) EXPECT_NEAR(t, outlet.front(), 1.0e-3);
+}
+
+// A solution skipped because TIMEO is not below TIMEND refuses only what it
+// reads before the skip: a constant only its steps read may be undefined.
+TEST_F(HostileFluid, ASkippedSolutionRefusesNothingOnlyItsStepsRead) {
+  const Solution skippable[] = {{"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
+  for (const Solution& s : skippable) {
+    for (double* read : {&GLOR.DTMIN, &GLOR.STEFAN, &GLOR.MINFLO}) {
+      SCOPED_TRACE(s.name);
+      reset_model();
+      load_fluid(wall_chain_model(1));
+      single_phase_controls(10.0);
+      GLOR.TIMEO = 10.0;
+      gcc_setqtrsol("YES");
+      set_undefined(*read);
+      EXPECT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+      EXPECT_TRUE(contains(printed(), std::string(s.name) + ": ")) << tail_of(printed());  // the skip's message
+      EXPECT_FALSE(contains(printed(), "not specified")) << tail_of(printed());
+    }
+  }
 }
 
 // The mass balances the hydraulic solution leaves, on a ring of six nodes
