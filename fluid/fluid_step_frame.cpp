@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/humid_air.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
@@ -58,6 +59,11 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
             " above RELXMA at time " + scientific(GLOR.TIMEN) + ":";
     node_fatal_message(text, fluid_node_index(step.mass_residual_node), 2, "FSTCHK");
   }
+}
+
+void commit_fluid_step(const FluidStepOutcome& step) {
+  if (step.humid) HUMRSP(0);
+  vouch_for_fluid_step(step);
 }
 
 }  // namespace tna

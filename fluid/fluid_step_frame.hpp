@@ -52,6 +52,9 @@ struct FluidStepOutcome {
   // solution left, and its fluid node (fluid/hydraulics.hpp).
   double mass_residual = 0.0;
   std::int32_t mass_residual_node = 0;
+  // Humid air: the accepted step's relative humidities follow from the
+  // humidity ratios at the committed temperatures (commit_fluid_step).
+  bool humid = false;
 };
 void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step);
 
@@ -73,6 +76,11 @@ std::string scientific(double v);
 // and the value: results the run's own tolerances do not vouch for are never
 // written.
 void vouch_for_fluid_step(const FluidStepOutcome& step);
+
+// What an accepted step does once its temperatures are the model's, before
+// V20001: with humid air every node's relative humidity from its humidity
+// ratio at the committed state (HUMRSP 0); then the check above.
+void commit_fluid_step(const FluidStepOutcome& step);
 
 // The four counters and the step count of a fluid solution's time loop.
 struct FluidStepCounts {

@@ -136,10 +136,28 @@ void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms) {
   }
 }
 
+namespace {
+
+// Water below its triple point (0.01 degrees, 611.657 Pa) lies below the
+// property tables: a wall colder than that holds frost, whose saturation
+// pressure is that over ice (Murphy and Koop, Q. J. R. Meteorol. Soc. 131,
+// 2005: ln p = 9.550426 - 5723.265 / T + 3.53068 ln T - 0.00728332 T, T in K,
+// p in Pa; 611.7 Pa at 273.16 K, 12.84 Pa at 233.15 K), and whose latent heat
+// adds the heat of fusion (333.55 kJ/kg at 0 degrees) to that of the vapour.
+constexpr double kTriplePointKelvin = 273.16;
+constexpr double kTriplePointPressure = 611.657;
+constexpr double kHeatOfFusion = 333.55e3;
+
+double ice_saturation_pressure(double t_kelvin) {
+  return std::exp(9.550426 - 5723.265 / t_kelvin + 3.53068 * std::log(t_kelvin) - 0.00728332 * t_kelvin);
+}
+
+}  // namespace
+
 void CNDNSE(double d, const HumidTerms& terms) {
   const std::int32_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
   for (std::int32_t j = 1; j <= nt; ++j) terms.heat(j) = 0.0;
-  const double pabs = GLOR.PABS;
+  const double pabs = GLOR.PABS, tabs = GLOR.TABS;
   const double relax = d * d;
   const FluidStoreView store;
   LoopGuard guard("CNDNSE");
@@ -148,17 +166,26 @@ void CNDNSE(double d, const HumidTerms& terms) {
     if (humid_node(i)) {
       const std::int32_t node = fluid_node_index(i);
       const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodespechumidities(i);
-      const double pv = (p + pabs) * x / (x + kVapourRatio) - pabs;
-      const double dew = XTEMPS(pv, kFluidWater, node);
+      const double pv = (p + pabs) * x / (x + kVapourRatio);  // absolute
+      // The latent heat at the vapour pressure, on the table (at least the
+      // triple point's pressure: below it the heat hardly changes).
+      const double p_latent = std::fmax(pv, kTriplePointPressure) - pabs;
       for (const PcsEntry e : store.section(i, kSectionLinear)) {
         guard.tick();
         const std::int32_t j = e.neighbour;
         if (j < 1 || j > nt || gar_thermalnodestatuses(j)[0] == 'X') continue;
-        if (!(dew > gar_thermalnodetemps(j))) continue;
+        const double t_wall = gar_thermalnodetemps(j);
+        const bool frost = t_wall + tabs < kTriplePointKelvin;
+        const double ps_wall =
+            frost ? ice_saturation_pressure(t_wall + tabs) : XPRESS(t_wall, kFluidWater, node) + pabs;
+        // Only a wall below the dew point takes vapour; a wall holds no
+        // condensate to give back, so a dry wall never evaporates any.
+        if (!(pv > ps_wall)) continue;
         const double cp = XCP(p, t, x, kFluidHumidAir, node);
         const double gl = gar_linearconds(std::abs(e.conductor));
-        const double rate = gl / ((p + pabs) * cp) * (pv - XPRESS(gar_thermalnodetemps(j), kFluidWater, node));
-        const double latent = XENTHS(pv, t, 1.0, kFluidWater, node) - XENTHS(pv, t, 0.0, kFluidWater, node);
+        const double rate = gl / ((p + pabs) * cp) * (pv - ps_wall);
+        double latent = XENTHS(p_latent, t, 1.0, kFluidWater, node) - XENTHS(p_latent, t, 0.0, kFluidWater, node);
+        if (frost) latent += kHeatOfFusion;
         terms.heat(j) = terms.heat(j) + latent * rate;
         sum += rate;
       }

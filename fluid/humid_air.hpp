@@ -70,10 +70,14 @@ void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
 
 // Condensation on the walls of every "AIRW" node: for each linear conductor
 // GL of the node's store (whatever its activity letter; walls of status "X"
-// passed over) to a wall below the dew point, rate = GL / (P' cp) (pv -
-// ps(T wall)) and the wall's heat += (hg - hf) rate. The node's condensation
-// rate relaxes towards the sum: rate := rate (1 - d^2) + sum d^2 (every fluid
-// node; the sum is 0 for those that are not "AIRW"). The heats are set anew.
+// passed over) to a wall below the dew point (the air's vapour pressure pv
+// above the wall's saturation pressure ps, over ice for a wall below the
+// triple point), rate = GL / (P' cp) (pv - ps) and the wall's heat += (hg -
+// hf) rate (plus the heat of fusion over ice). A wall above the dew point
+// takes nothing and gives nothing back: walls hold no condensate, so a dry
+// wall never evaporates vapour. The node's condensation rate relaxes towards
+// the sum: rate := rate (1 - d^2) + sum d^2 (every fluid node; the sum is 0
+// for those that are not "AIRW"). The heats are set anew.
 void CNDNSE(double d, const HumidTerms& terms);
 
 // The humidity iteration of the implicit solutions: w0 from x, then passes of

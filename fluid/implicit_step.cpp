@@ -303,7 +303,7 @@ bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, F
   }
   if (step.thermal_nodes) copy_into(gar_thermalnodetemps.vec(), lists.thermal_end.data(), nt);
   if (step.fluid_nodes) copy_into(gar_fluidnodetemps.vec(), lists.fluid_end.data(), nf);
-  vouch_for_fluid_step(step);
+  commit_fluid_step(step);
   model_blocks().V20001();
   output_if_due(times);
   GLOR.TIMEO = GLOR.TIMEN;

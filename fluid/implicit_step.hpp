@@ -109,7 +109,7 @@ ImplicitStepResult ImplicitFluidThermalStep::sweeps(AfterV10001 after_v10001) {
 // step is shortened to 0.95 DTIMEU DTPMAX / max_change (capped at DTMAX,
 // then raised to DTMIN), the end lists take the start lists back. Acceptance
 // (counting DTPMAX at DTMIN): the end lists become the model's temperatures,
-// the state is checked (vouch_for_fluid_step: a fatal when the run's own
+// the state is committed and checked (commit_fluid_step: a fatal when the run's own
 // tolerances do not vouch for it), V20001, OUTPUT when due, TIMEO := TIMEN, the next step from DTIMEI (within
 // DTMIN and DTMAX) cut at output and event times, and the limits counted.
 bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, FluidStepCounts& counts,

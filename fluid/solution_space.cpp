@@ -127,12 +127,16 @@ void SinglePhaseSteps::start() const {
 
 FluidStepOutcome SinglePhaseSteps::begin() const {
   keep_.keep(clock_);
-  return {shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+  FluidStepOutcome outcome{shape_.thermal_nodes, shape_.fluid_nodes, false, false};
+  outcome.humid = shape_.humid;
+  return outcome;
 }
 
 void SinglePhaseSteps::hydraulics(FluidStepOutcome& outcome) const {
   if (shape_.humid) {
-    HUMRSP(1);
+    // The humidity ratio is what a node carries from step to step; its
+    // relative humidity follows from it at the node's state.
+    HUMRSP(0);
     SFMCON(2, terms_);
   }
   CVOLST(FLAGS.NumFluidNodes, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),

@@ -65,8 +65,10 @@ FluidSolutionShape fluid_solution_shape() {
 void start_fluid_counters() {
   GLOI.SUMFLL = 0;
   GLOI.SUMTHL = 0;
-  if (GLOI.NLOOPH == 0) GLOI.NLOOPH = GLOI.NLOOP;
-  if (GLOI.NLOOPT == 0) GLOI.NLOOPT = GLOI.NLOOP;
+  // An undefined limit takes NLOOP as 0 does: undefined, it would bound the
+  // passes by nothing but the loop guard.
+  if (GLOI.NLOOPH == 0 || SDUNDF(GLOI.NLOOPH)) GLOI.NLOOPH = GLOI.NLOOP;
+  if (GLOI.NLOOPT == 0 || SDUNDF(GLOI.NLOOPT)) GLOI.NLOOPT = GLOI.NLOOP;
 }
 
 void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number, ZeroLengthLinks links) {

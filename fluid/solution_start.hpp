@@ -46,8 +46,9 @@ struct FluidSolutionShape {
 };
 FluidSolutionShape fluid_solution_shape();
 
-// SUMFLL := SUMTHL := 0; NLOOPH and NLOOPT take NLOOP where they are 0
-// (before NLOOP itself is tested: an undefined NLOOP is copied too).
+// SUMFLL := SUMTHL := 0; NLOOPH and NLOOPT take NLOOP where they are 0 or
+// undefined (before NLOOP itself is tested: an undefined NLOOP is copied
+// too).
 void start_fluid_counters();
 
 // The geometry refusal above, for the solution `routine` (message `number`);

@@ -58,7 +58,7 @@ SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubSte
   d.accepted = true;
   copy(gar_thermalnodetemps.vec(), lists.thermal_new, nt);
   copy(gar_fluidnodetemps.vec(), lists.fluid_new, nf);
-  vouch_for_fluid_step(step);
+  commit_fluid_step(step);
   model_blocks().V20001();
   copy(lists.thermal_new, gar_thermalnodetemps.vec(), nt);
   copy(lists.thermal_start, gar_thermalnodetemps.vec(), nt);

@@ -6,7 +6,7 @@
 // change, raised to DTMIN and then capped at DTMAX, and the new temperatures
 // are reset from the start lists. At DTMIN the step is accepted and counted
 // in the DTPMAX row. An accepted sub-step commits the new temperatures, is
-// checked (vouch_for_fluid_step), runs V20001, copies the committed temperatures back into the start and new
+// committed and checked (commit_fluid_step), runs V20001, copies the committed temperatures back into the start and new
 // lists, runs OUTPUT at output times and moves TIMEO to TIMEN.
 //
 // The thermal step is complete when what is left of it is within 1.0E-4 of

@@ -132,6 +132,30 @@ TEST_F(HumidAir, ACondensingWallTakesTheLatentHeatOfTheRateBelowTheDewPoint) {
   EXPECT_EQ(rate[1], 0.0);
 }
 
+// Air at -40 degrees, saturated over ice (12.84 Pa, published), between
+// walls at -35 (ice saturation 22.34 Pa: above the dew point) and -45
+// degrees (7.20 Pa: below it). The warmer wall is dry and gives back no
+// vapour (no rate below 0); the colder one takes frost at GL / (P cp) (pv -
+// 7.20 Pa) with the latent heat of sublimation (2838 kJ/kg at -40 degrees,
+// published): vapour leaves the air, never enters it.
+TEST_F(HumidAir, BelowTheTriplePointDryWallsGiveNothingAndColdWallsTakeFrost) {
+  const double pv = 12.84;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    gar_fluidnodetemps(k) = -40.0;
+    gar_fluidnodespechumidities(k) = kVapourRatio * pv / (kAtmosphere - pv);
+  }
+  SFMCON(1, terms);
+  gar_thermalnodetemps(1) = -35.0;
+  gar_thermalnodetemps(2) = -45.0;
+  CNDNSE(1.0, terms);
+  EXPECT_EQ(rate[1], 0.0);  // node 2, by the -35 degree wall: nothing either way
+  EXPECT_EQ(heat[0], 0.0);
+  const double cp = XCP(kAtmosphere, -40.0, gar_fluidnodespechumidities(3), FTYPEI("AIRW"), 0);
+  const double expected_rate = 8.0 / (kAtmosphere * cp) * (pv - 7.20);
+  EXPECT_NEAR(rate[2], expected_rate, 0.01 * expected_rate);
+  EXPECT_NEAR(heat[1], 2838.0e3 * rate[2], 0.01 * 2838.0e3 * rate[2]);
+}
+
 TEST_F(HumidAir, TheCondensationRateRelaxesByTheSquareOfTheFactor) {
   set_humidity(0.5);
   gar_thermalnodetemps(1) = 5.0;

@@ -16,6 +16,7 @@
 #include "fluid/fltmts.hpp"
 #include "fluid/fltntf.hpp"
 #include "fluid/fltnts.hpp"
+#include "fluid/humid_air.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/run_end.hpp"
 #include "tests/fluid/single_phase_models.hpp"
@@ -195,6 +196,32 @@ TEST_P(HumidDuct, AlongColdWallsTheVapourLostIsTheCondensateOnTheWalls) {
   }
   // The vapour balance of the duct: m (w in - w out) = the condensate.
   EXPECT_NEAR(m * (w(1) - w(4)), condensate, 0.02 * condensate);
+}
+
+// Still humid air (no pressure difference along the duct) warmed or cooled by
+// walls above its dew point (9.3 degrees at 20 degrees and 50%): the humidity
+// ratio is what a node carries, changed only by transport and condensation,
+// so it stays while the relative humidity follows the temperature.
+TEST_P(HumidDuct, StillAirKeepsItsHumidityRatioWhileItWarmsOrCools) {
+  for (const double t_wall : {25.0, 15.0}) {
+    SCOPED_TRACE(t_wall);
+    reset_model();
+    load_fluid(humid_duct_model(2, t_wall, 2.0));
+    controls(200.0);
+    GLOR.PABS = 0.0;
+    for (std::int32_t k = 1; k <= 3; ++k) gar_massflowlinkfittinglosses(k) = 1.0e9;
+    set_duct_relative_humidity(0.5);
+    const double x0 = kVapourRatio * 0.5 * XPRESS(20.0, 2, 0) / (kAtmosphere - 0.5 * XPRESS(20.0, 2, 0));
+    ASSERT_EQ(run(), -1) << printed();
+    for (std::int32_t k = 2; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_GT(std::fabs(gar_fluidnodetemps(k) - 20.0), 2.0);  // the air did warm or cool
+      EXPECT_NEAR(gar_fluidnodespechumidities(k), x0, 1.0e-9 * x0);
+      const double ps = XPRESS(gar_fluidnodetemps(k), 2, 0);
+      const double x = gar_fluidnodespechumidities(k);
+      EXPECT_NEAR(gar_fluidnoderelhumidities(k), kAtmosphere * x / (ps * (x + kVapourRatio)), 1.0e-9);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Solutions, HumidDuct,

@@ -86,17 +86,23 @@ TEST_F(SolutionStart, TheDerivedValuesFollowTheModelsSizesAndSwitches) {
   EXPECT_EQ(s.nl1, 1);
 }
 
-TEST_F(SolutionStart, ThePassLimitsTakeNloopOnlyWhereTheyAreZero) {
-  GLOI.SUMFLL = 4;
-  GLOI.SUMTHL = 5;
-  GLOI.NLOOP = 30;
-  GLOI.NLOOPH = 0;
-  GLOI.NLOOPT = 7;
-  start_fluid_counters();
-  EXPECT_EQ(GLOI.SUMFLL, 0);
-  EXPECT_EQ(GLOI.SUMTHL, 0);
-  EXPECT_EQ(GLOI.NLOOPH, 30);
-  EXPECT_EQ(GLOI.NLOOPT, 7);
+TEST_F(SolutionStart, ThePassLimitsTakeNloopWhereTheyAreZeroOrUndefined) {
+  struct Row {
+    std::int32_t nlooph, nloopt, want_h, want_t;
+  };
+  for (const Row r : {Row{0, 7, 30, 7}, Row{2147483647, 0, 30, 30}, Row{12, 2147483647, 12, 30}}) {
+    SCOPED_TRACE(r.nlooph);
+    GLOI.SUMFLL = 4;
+    GLOI.SUMTHL = 5;
+    GLOI.NLOOP = 30;
+    GLOI.NLOOPH = r.nlooph;
+    GLOI.NLOOPT = r.nloopt;
+    start_fluid_counters();
+    EXPECT_EQ(GLOI.SUMFLL, 0);
+    EXPECT_EQ(GLOI.SUMTHL, 0);
+    EXPECT_EQ(GLOI.NLOOPH, r.want_h);
+    EXPECT_EQ(GLOI.NLOOPT, r.want_t);
+  }
 }
 
 // The geometry of a node with links, and the lengths of a link's two nodes.
