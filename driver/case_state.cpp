@@ -31,6 +31,9 @@ namespace tna {
 //   node owners of NDSSMD (store)         Derived from the model directory, which only loading changes.
 //   ACD arrays loader (store)             Set-up only: nothing reads it after loading.
 //   message counters (frame)              One numbering of SETERX and ERRNEW messages for the whole process.
+//   held-back message counts (frame)      Counted per solution and printed at its end; what the stretch between
+//                                         two solutions held back (the close of a case included) is printed when
+//                                         the next solution starts. The limit is read once per process.
 //   progress monitor (frame)              One .MON file per run; its rows follow every case.
 //   PRTINF (frame)                        The page number runs on through the printed output; the run loop sets
 //                                         the lines used to 1 before each case.

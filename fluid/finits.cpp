@@ -1,5 +1,6 @@
 #include "fluid/finits.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
@@ -21,6 +22,7 @@ namespace {
 // The flow-area constant of undefined flow areas, exactly as given.
 constexpr double kPi = 3.1415927;
 constexpr std::size_t kDescriptorWork = 24;
+constexpr std::size_t kMessageLength = 255;
 
 enum class Descriptor { kPT, kPFE, kPVQ, kTVQ, kUnknown };
 
@@ -35,6 +37,32 @@ Descriptor descriptor_kind(std::string_view canonical) {
 // FGEIND's messages: the literal, the descriptor as stored, a closing quote.
 void report(std::string_view literal, std::string_view stored, int severity, int number) {
   SETERX(std::string(literal) + std::string(stored) + "'", severity, number, "FGEIND");
+}
+
+// The descriptor a node's state cannot be derived from: its message names
+// the node (internal index) after the descriptor.
+void report_unrecognised(std::string_view stored, std::int32_t inode) {
+  std::string text = text_padded(
+      "Fluid state descriptor not recognised@String given: FST = '" + std::string(stored) + "'@", kMessageLength);
+  MESBLD(inode, text);
+  seterx_at_node(text, 3, 5, "FGEIND", inode);
+}
+
+std::string number_text(double v) {
+  if (SDUNDF(v)) return "undefined";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6G", v);
+  return buf;
+}
+
+// A state is derived only at a positive absolute pressure: P + PABS of 0 or
+// less (or not a number) ends the run naming the node.
+void refuse_absolute_pressure(double p, std::int32_t inode) {
+  const double pabs = GLOR.PABS;
+  if (p + pabs > 0.0) return;
+  node_fatal_message("Absolute pressure P + PABS not above zero@P = " + number_text(p) +
+                         ", PABS = " + number_text(pabs) + "; a fluid state needs a positive absolute pressure@",
+                     inode, 6, "FGEIND", kMessageLength);
 }
 
 }  // namespace
@@ -91,9 +119,10 @@ void FGEIND(std::int32_t k) {
   std::int32_t valid = 0;
   STCHEK(canonical.ref(), valid);
   if (valid == 0) {
-    report("Fluid state descriptor not recognised@String given: FST = '", stored, 3, 5);
+    report_unrecognised(stored, inode);
   } else {
     const Descriptor kind = descriptor_kind(canonical.view());
+    if (kind != Descriptor::kTVQ) refuse_absolute_pressure(P, inode);
     switch (kind) {
       case Descriptor::kPT:
         VQ = XGXPT(P, T, t, inode);
@@ -109,6 +138,7 @@ void FGEIND(std::int32_t k) {
         break;
       case Descriptor::kTVQ:
         P = XPRESS(T, t, inode);
+        refuse_absolute_pressure(P, inode);
         FE = XENTH(P, T, VQ, t, inode);
         break;
       case Descriptor::kUnknown: break;

@@ -27,8 +27,12 @@ void FINITS(std::string_view zlabel, std::int32_t spec);
 // normalised descriptor the missing state variables; the specific humidity of
 // humid air; the mass-source state when FM is defined and positive; the flow
 // regime. The node's stored descriptor keeps its text. Warnings (2) for a mass
-// source whose state is incomplete and a failure (3) for a descriptor that is
-// not recognised (then only FLA, VOL and FRG are set), reported by "FGEIND".
+// source whose state is incomplete and a failure (3, message 5, naming the
+// node) for a descriptor that is not recognised (then only FLA, VOL and FRG
+// are set), reported by "FGEIND". The run ends (message 6, naming the node)
+// when the absolute pressure P + PABS the state is derived at (the given P;
+// for "T&VQ" the saturation pressure) is not above 0, and (FTYPEI, 1) when the
+// node's fluid type names no fluid of the library.
 // Property calls get the node's internal index for their messages.
 void FGEIND(std::int32_t k);
 

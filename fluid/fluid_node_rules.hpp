@@ -1,7 +1,7 @@
 // Rules of the fluid network data that several fluid routines share: the fluid
 // type numbers they test, the flow regime of a quality, and the internal index
 // and fluid type number of a fluid node (fluid-node position k = internal
-// index - NumThermalNodes).
+// index - NumThermalNodes), and the refusal of a fluid type no fluid has.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,21 @@ inline bool fixed_pressure(std::int32_t k) {
   return s == 'J' || s == 'R';
 }
 
-// Fluid type number of fluid node k (FTYPEI of its name).
-inline std::int32_t fluid_type_of(std::int32_t k) { return FTYPEI(gar_fluidnodefluidtypes(k).view()); }
+// A fluid type name that no fluid of the property library has, given for
+// fluid node k: ends the run with "Unrecognised fluid type.@Fluid specified:
+// '<name as given>'@" and the node's location (FTYPEI, 1).
+[[noreturn]] void refuse_unknown_fluid(std::string_view name, std::int32_t k);
+
+// Fluid type number (FTYPEI) of the name `name` given for fluid node k; an
+// unknown name is refused.
+inline std::int32_t fluid_type_named(std::string_view name, std::int32_t k) {
+  const std::int32_t t = FTYPEI(name);
+  if (t == 0) refuse_unknown_fluid(name, k);
+  return t;
+}
+
+// Fluid type number of fluid node k (FTYPEI of its name); an unknown name is
+// refused.
+inline std::int32_t fluid_type_of(std::int32_t k) { return fluid_type_named(gar_fluidnodefluidtypes(k).view(), k); }
 
 }  // namespace tna

@@ -26,7 +26,7 @@ void SNFE(Vec<double> P, TextVec types, std::int32_t nf, Vec<double> T, Vec<doub
   for (std::int32_t i = 1; i <= nf; ++i) {
     guard.tick();
     const std::int32_t node = fluid_node_index(i);
-    const std::int32_t t = FTYPEI(types(i).view());
+    const std::int32_t t = fluid_type_named(types(i).view(), i);
     quality(i) = XGXPT(P(i), T(i), t, node);
     FE(i) = XENTH(P(i), T(i), quality(i), t, node);
   }
@@ -38,7 +38,7 @@ void SCPRHO(std::int32_t nf, Vec<double> rho, Vec<double> cp, Vec<double> P, Tex
   for (std::int32_t i = 1; i <= nf; ++i) {
     guard.tick();
     const std::int32_t node = fluid_node_index(i);
-    const std::int32_t t = FTYPEI(types(i).view());
+    const std::int32_t t = fluid_type_named(types(i).view(), i);
     cp(i) = XCP(P(i), T(i), X(i), t, node);
     rho(i) = XRHO(P(i), T(i), X(i), t, node);
   }
@@ -76,8 +76,8 @@ void SGCOUR(Vec<double> lengths, Vec<double> areas, Vec<std::int32_t> pairs, Vec
     if (SMINRL(flow)) continue;
     const std::int64_t w = 2 * static_cast<std::int64_t>(l);
     const std::int32_t a = pairs(w - 1), b = pairs(w);
-    const double rho_a = XRHO(P(a), T(a), X(a), FTYPEI(types(a).view()), fluid_node_index(a));
-    const double rho_b = XRHO(P(b), T(b), X(b), FTYPEI(types(b).view()), fluid_node_index(b));
+    const double rho_a = XRHO(P(a), T(a), X(a), fluid_type_named(types(a).view(), a), fluid_node_index(a));
+    const double rho_b = XRHO(P(b), T(b), X(b), fluid_type_named(types(b).view(), b), fluid_node_index(b));
     const double candidate = transit_time(lengths, areas, a, b, rho_a, rho_b, flow);
     if (candidate < dtcour) dtcour = candidate;
   }

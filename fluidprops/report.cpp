@@ -6,8 +6,8 @@
 namespace tna::fluidprops {
 namespace {
 
-void seterx_reporter(std::string_view text, int severity, int number, std::string_view routine) {
-  SETERX(text, severity, number, routine);
+void seterx_reporter(std::string_view text, int severity, int number, std::string_view routine, std::int32_t node) {
+  seterx_at_node(text, severity, number, routine, node);
 }
 
 std::uint64_t g_report_count = 0;
@@ -30,10 +30,16 @@ std::string padded(std::string_view text, std::size_t length) {
 
 void report(std::string_view text, std::size_t length, std::int32_t node, int severity, int number,
             std::string_view routine) {
+  // A warning that SETERX would only count is counted without building its
+  // text: out of its table a property routine warns on every call.
+  if (current() == seterx_reporter && seterx_skips(severity, number, routine, node)) {
+    ++g_report_count;
+    return;
+  }
   std::string message = padded(text, length);
   if (node != 0) MESBLD(node, TextRef(message));
   ++g_report_count;
-  current()(message, severity, number, routine);
+  current()(message, severity, number, routine, node);
 }
 
 void range_warning(std::int32_t node, std::string_view words, std::string_view routine, int number) {

@@ -10,10 +10,11 @@
 namespace tna::fluidprops {
 
 // Receives a finished message text (node location already appended),
-// severity, message number and the six-character routine name.
-using Reporter = void (*)(std::string_view text, int severity, int number, std::string_view routine);
+// severity, message number, the six-character routine name and the node's
+// internal index (0 for none).
+using Reporter = void (*)(std::string_view text, int severity, int number, std::string_view routine, std::int32_t node);
 void set_reporter(Reporter reporter);
-void reset_reporter();  // back to SETERX
+void reset_reporter();  // back to SETERX (seterx_at_node)
 
 // The text blank-padded (or cut) to `length` characters.
 std::string padded(std::string_view text, std::size_t length);

@@ -1,5 +1,10 @@
 #include "frame/messages.hpp"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "frame/control_constants.hpp"
@@ -39,9 +44,23 @@ constexpr std::string_view kErrnewTitles[4] = {"@@@@  SYSTEM ERROR", "@@@@  SYNT
 
 constexpr std::string_view kLineBreak = "<NL>";
 
+// One kind of message (routine and number) within the current solution.
+struct MessageKind {
+  std::string routine;  // trimmed
+  int number = 0;
+  std::int64_t printed = 0;
+  std::int64_t held = 0;       // counted, not printed
+  std::int64_t last_node = 0;  // of the last one held back; 0 when it named none
+  double last_time = 0.0;      // TIMEN then
+};
+
 struct MessageState {
   std::int64_t seterx_count = 0;
   std::int64_t errnew_count = 0;
+  std::vector<MessageKind> kinds;  // in the order of their first message
+  int solution_depth = 0;
+  bool limit_read = false;
+  std::int64_t limit = kDefaultWarningLimit;
 };
 
 MessageState& state() {
@@ -165,12 +184,72 @@ std::vector<std::string> error_banner_lines(std::string_view routine) {
 
 namespace {
 
-// The SETERX frame of a severity within 1..4, unless MLEVEL filters it.
-void print_seterx(std::string_view text, int severity, int number, std::string_view routine) {
+MessageKind* find_kind(std::string_view routine, int number) {
+  const std::string_view name = text_trimmed(routine);
+  for (MessageKind& k : state().kinds) {
+    if (k.number == number && k.routine == name) return &k;
+  }
+  return nullptr;
+}
+
+void hold_back(MessageKind& kind, std::int64_t node) {
+  ++kind.held;
+  kind.last_node = node;
+  kind.last_time = GLOR.TIMEN;
+}
+
+// Whether the message is printed in full: the first `limit` of its kind are;
+// later ones are counted with their node and time.
+bool admitted(std::string_view routine, int number, std::int64_t node) {
+  const std::int64_t limit = warning_limit();
+  if (limit == 0) return true;
+  MessageKind* kind = find_kind(routine, number);
+  if (kind == nullptr) {
+    state().kinds.push_back({.routine = std::string(text_trimmed(routine)), .number = number});
+    kind = &state().kinds.back();
+  }
+  if (kind->printed < limit) {
+    ++kind->printed;
+    return true;
+  }
+  hold_back(*kind, node);
+  return false;
+}
+
+// "node 105 in main model": a node's location as MESBLD words it.
+std::string node_words(std::int64_t node) {
+  std::string text = "@" + std::string(299, ' ');
+  MESBLD(node, text);
+  std::string words(text_trimmed(std::string_view(text).substr(2)));
+  if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
+}
+
+// The count line of a kind; the place of its last message as far as known
+// (a time that is not a number, as before the first solution, is left out).
+std::string held_back_line(const MessageKind& k) {
+  std::string line = " " + std::to_string(k.held) + (k.held == 1 ? " further message" : " further messages") +
+                     " of this kind (" + k.routine + ", " + std::to_string(k.number) + ") not printed";
+  std::string place;
+  if (k.last_node != 0) place = node_words(k.last_node);
+  if (std::isfinite(k.last_time)) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6G", k.last_time);
+    place += place.empty() ? "time " : ", time ";
+    place += time;
+  }
+  if (!place.empty()) line += "; last at " + place;
+  return line;
+}
+
+// The SETERX frame of a severity within 1..4, unless MLEVEL filters it or its
+// kind has been printed often enough in this solution.
+void print_seterx(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node) {
   MessageState& s = state();
   ++s.seterx_count;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
   if (severity <= GLOI.MLEVEL) return;
+  if (severity < 4 && !admitted(routine, number, node)) return;
   const int unit = seterx_output_unit();
   for (const std::string& line :
        message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.seterx_count, GLOI.MSHORT == 1)) {
@@ -182,13 +261,33 @@ void print_seterx(std::string_view text, int severity, int number, std::string_v
 }  // namespace
 
 void SETERX(std::string_view text, int severity, int number, std::string_view routine) {
+  seterx_at_node(text, severity, number, routine, 0);
+}
+
+void seterx_at_node(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node) {
   if (severity < 1 || severity > 4) severity = 4;
-  print_seterx(text, severity, number, routine);
+  print_seterx(text, severity, number, routine, node);
   if (severity == 4) FAILUR();
 }
 
+bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node) {
+  if (severity < 1 || severity >= 4) return false;
+  if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
+  MessageState& s = state();
+  if (severity <= GLOI.MLEVEL) {
+    ++s.seterx_count;
+    return true;
+  }
+  const std::int64_t limit = warning_limit();
+  MessageKind* kind = limit == 0 ? nullptr : find_kind(routine, number);
+  if (kind == nullptr || kind->printed < limit) return false;
+  ++s.seterx_count;
+  hold_back(*kind, node);
+  return true;
+}
+
 void fatal_message(std::string_view text, int number, std::string_view routine) {
-  print_seterx(text, 4, number, routine);
+  print_seterx(text, 4, number, routine, 0);
   FAILUR();
 }
 
@@ -233,6 +332,51 @@ void MESBLD(std::int64_t index, TextRef text) {
   // One blank after the last non-blank character, then the location, cut at the end.
   const std::size_t start = text_trim_len(text.view()) + 1;  // 0-based insertion point
   for (std::size_t i = 0; i < location.size() && start + i < text.size(); ++i) text[start + i] = location[i];
+}
+
+std::optional<std::int64_t> parse_warning_limit(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return kDefaultWarningLimit;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::int64_t warning_limit() {
+  MessageState& s = state();
+  if (!s.limit_read) {
+    s.limit_read = true;
+    const char* value = std::getenv(kWarningLimitVariable);
+    s.limit = kDefaultWarningLimit;
+    if (value != nullptr) s.limit = parse_warning_limit(value).value_or(kDefaultWarningLimit);
+  }
+  return s.limit;
+}
+
+SolutionMessageScope::SolutionMessageScope() {
+  if (state().solution_depth++ == 0) print_held_back_messages();
+}
+
+SolutionMessageScope::~SolutionMessageScope() {
+  MessageState& s = state();
+  if (s.solution_depth > 0 && --s.solution_depth == 0) print_held_back_messages();
+}
+
+void print_held_back_messages() {
+  MessageState& s = state();
+  std::vector<MessageKind> kinds;
+  kinds.swap(s.kinds);
+  for (const MessageKind& k : kinds) {
+    if (k.held == 0) continue;
+    io::unit_write_line(seterx_output_unit(), held_back_line(k));
+    ++PRTINF.LinesUsed;
+  }
 }
 
 std::int64_t seterx_message_count() { return state().seterx_count; }

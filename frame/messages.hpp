@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ namespace tna {
 // counts as 4, and severity 4 then ends the run through FAILUR (exit status 1).
 // MLEVEL outside 0..3 is first set to 0.
 void SETERX(std::string_view text, int severity, int number, std::string_view routine);
+
+// SETERX for a message about the node of internal index `node` (its location
+// already in the text): the count of a held-back kind names the node of its
+// last message (see "repeated messages" below). Node 0: no node.
+void seterx_at_node(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node);
+
+// For a caller whose text is costly to build: when SETERX would print nothing
+// for a message of this severity, number and routine (MLEVEL filters it, or
+// its kind is held back), counts it as SETERX would and returns true; the
+// caller then leaves it. Otherwise changes nothing and returns false.
+bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node);
 
 // SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
 // the run. Callers need nothing after it.
@@ -54,6 +66,44 @@ std::vector<std::string> message_frame_lines(FrameKind kind, std::string_view te
                                              std::string_view routine, std::int64_t counter, bool short_frame);
 // The lines of the unrecoverable-error banner naming the routine.
 std::vector<std::string> error_banner_lines(std::string_view routine);
+
+// ---- repeated messages ----
+// A message of severity 1 to 3 that MLEVEL lets through is printed in full
+// only the first `warning_limit()` times per kind (routine and message number)
+// within one solution (one call of a solution routine, from its start to its
+// end) or within a stretch of the run outside solutions. Further ones are
+// counted (the message counter and the frames' numbers stay exact) and, when
+// the solution ends, each such kind gets one line on the unit the frames go to:
+//   " 540068 further messages of this kind (PKT15, 1) not printed; last at
+//    node 105 in main model, time 3600"
+// (the node part only when the message named its node through
+// seterx_at_node). Fatal messages are always printed in full.
+inline constexpr std::int64_t kDefaultWarningLimit = 20;
+// The environment variable that sets the limit: a whole number, 0 for no limit.
+inline constexpr const char* kWarningLimitVariable = "TNA_WARNING_LIMIT";
+// The limit a value of the variable gives: digits, blanks around them allowed;
+// an empty or blank value gives the default. Anything else (a sign, a
+// fraction, a number beyond 64 bits) gives no value.
+std::optional<std::int64_t> parse_warning_limit(std::string_view text);
+// The limit of this process: the variable's value when it is set and usable,
+// else the default; read once.
+std::int64_t warning_limit();
+
+// The span of one solution: the first (outermost) scope prints the counts of
+// the stretch before it and starts afresh; its end prints the solution's counts.
+// Nested scopes belong to the outermost one.
+class SolutionMessageScope {
+ public:
+  SolutionMessageScope();
+  ~SolutionMessageScope();
+  SolutionMessageScope(const SolutionMessageScope&) = delete;
+  SolutionMessageScope& operator=(const SolutionMessageScope&) = delete;
+};
+
+// Prints the count lines of the kinds held back so far and starts the counts
+// afresh (the close-down calls it before it closes anything, so that a run that
+// ends inside a solution still reports them).
+void print_held_back_messages();
 
 // Message counters (process-wide; the reset is for tests only).
 std::int64_t seterx_message_count();

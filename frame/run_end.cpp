@@ -106,6 +106,7 @@ void LFIN(int dump_unit, int state_unit, int parameter_unit) {
 void PROGCL() {
   if (close_down_entered()) end_run(1);
   close_down_entered() = true;
+  print_held_back_messages();  // a run that ends inside a solution still counts them
   LFIN(kUnitDump, kUnitState, kUnitParameters);
   prm_close();
   const FrameSeams& seams = frame_seams();

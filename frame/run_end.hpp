@@ -54,7 +54,8 @@ struct RunEnded {
 };
 [[noreturn]] void end_run(int status);
 
-// Closes the run once: LFIN(4, 2, 3), prm_close, the ACD close, the HDF5 close
+// Closes the run once: the counts of the messages held back so far
+// (print_held_back_messages), LFIN(4, 2, 3), prm_close, the ACD close, the HDF5 close
 // (the close steps of frame_seams()).
 // A second entry (a fatal report from inside the close-down) ends the process
 // at once with exit status 1.

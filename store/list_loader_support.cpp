@@ -2,9 +2,11 @@
 #include "store/list_loader_support.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
+#include "frame/array_utils.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "runtime/units.hpp"
@@ -105,6 +107,25 @@ Vec<std::int32_t> submodel_thermal_numbers(std::int32_t m) {
   const std::int64_t n = d(kDirThermalNodes, m + 1) - first;
   if (n < 1) return {};
   return gar_thermalnodenums.vec().tail(first + 1, n);
+}
+
+bool finite_node_values(const LoadState& s, std::string_view routine, std::string_view node_kind,
+                        std::string_view quantity, Vec<std::int32_t> numbers, Vec<double> values, NonFinite rule) {
+  for (std::int64_t i = 1; i <= values.size() && i <= numbers.size(); ++i) {
+    const double v = values(i);
+    if (std::isfinite(v)) continue;
+    const bool undefined = SDUNDF(v);
+    if (undefined && rule == NonFinite::UndefinedPasses) continue;
+    const char* shown = undefined ? "undefined" : std::isnan(v) ? "NaN" : v > 0.0 ? "Infinity" : "-Infinity";
+    detail(s, routine,
+           "The " + std::string(quantity) + " of " + std::string(node_kind) + " node " + std::to_string(numbers(i)) +
+               " is not a finite number: " + shown,
+           rule == NonFinite::UndefinedPasses
+               ? "A node value is a finite number or the undefined value; the model-data writer refuses others"
+               : "A node value is a finite number; the model-data writer refuses others");
+    return false;
+  }
+  return true;
 }
 
 bool ascending_unique(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,

@@ -88,6 +88,16 @@ std::int32_t skip_lists(LoadState& s, std::int32_t first, std::int32_t last);
 // The submodel's thermal node numbers are positions d+1..d+n.
 Vec<std::int32_t> submodel_thermal_numbers(std::int32_t m);
 
+// Which values a node list may hold besides finite numbers.
+enum class NonFinite { Refused, UndefinedPasses };
+
+// The first of the submodel's node values (values(i) of the node numbered
+// numbers(i)) that is not a finite number is refused with a message naming
+// the node, the quantity and the value ("NaN", "Infinity", "-Infinity",
+// "undefined"); returns false then. `node_kind` is "thermal" or "fluid".
+bool finite_node_values(const LoadState& s, std::string_view routine, std::string_view node_kind,
+                        std::string_view quantity, Vec<std::int32_t> numbers, Vec<double> values, NonFinite rule);
+
 // Node numbers of a submodel must be ascending and unique: the look-ups search
 // them by bisection.
 bool ascending_unique(const LoadState& s, std::string_view routine, std::int32_t list, std::string_view what,

@@ -98,25 +98,30 @@ std::int32_t LOADE(LoadState& s) {
   struct RealList {
     std::int32_t list;
     GarReal* target;
+    std::string_view quantity;
   };
   const RealList reals[] = {
-      {2, &gar_thermalnodetemps},
-      {3, &gar_thermalnodecapacitances},
-      {4, &gar_thermalnodeheatsourcesalbedo},
-      {5, &gar_thermalnodeheatsourcesplanet},
-      {6, &gar_thermalnodeheatsourcesinternal},
-      {7, &gar_thermalnodeheatsourcessolar},
-      {8, &gar_thermalnodeheatsourcesother},
-      {9, &gar_thermalnodesurfaceareas},
-      {10, &gar_thermalnodeabsorptivities},
-      {11, &gar_thermalnodeemissivities},
+      {2, &gar_thermalnodetemps, "temperature T"},
+      {3, &gar_thermalnodecapacitances, "capacitance C"},
+      {4, &gar_thermalnodeheatsourcesalbedo, "albedo heat source QA"},
+      {5, &gar_thermalnodeheatsourcesplanet, "planet heat source QE"},
+      {6, &gar_thermalnodeheatsourcesinternal, "internal heat source QI"},
+      {7, &gar_thermalnodeheatsourcessolar, "solar heat source QS"},
+      {8, &gar_thermalnodeheatsourcesother, "other heat source QR"},
+      {9, &gar_thermalnodesurfaceareas, "surface area A"},
+      {10, &gar_thermalnodeabsorptivities, "absorptivity ALP"},
+      {11, &gar_thermalnodeemissivities, "emissivity EPS"},
   };
+  const Vec<std::int32_t> numbers = gar_thermalnodenums.vec().tail(off + 1, s.n);
   std::int32_t count = 0;
   for (const RealList& r : reals) {
     status = read_list(s, "LOADE ", r.list, off, cap(FLAGS.NumThermalNodes, r.target->size()), *r.target, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADE ", r.list, list_meaning(r.list), count, s.n,
                     "Every node list holds one value per node of list 1"))
+      return 1;
+    if (!finite_node_values(s, "LOADE ", "thermal", r.quantity, numbers, r.target->vec().tail(off + 1, s.n),
+                            NonFinite::Refused))
       return 1;
   }
   status = read_list(s, "LOADE ", 12, off, cap(FLAGS.NumThermalNodes, gar_thermalnodelabels.size()),

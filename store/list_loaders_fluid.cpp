@@ -42,19 +42,30 @@ std::int32_t LOADEF(LoadState& s) {
   struct RealList {
     std::int32_t list;
     GarReal* target;
+    std::string_view quantity;
   };
-  const RealList reals[] = {{202, &gar_fluidnodeheattransferareas}, {203, &gar_fluidnodehydraulicdiameters},
-                            {204, &gar_fluidnodelengths},           {205, &gar_fluidnodepressures},
-                            {206, &gar_fluidnodespecenthalpies},    {207, &gar_fluidnodetemps},
-                            {208, &gar_fluidnodewallroughnesses},   {209, &gar_fluidnodeheatsources},
-                            {210, &gar_fluidnodemassflowsources},   {211, &gar_fluidnodemasssourcespecenthalpies},
-                            {212, &gar_fluidnodemasssourcetemps},   {213, &gar_fluidnodecoordsx},
-                            {214, &gar_fluidnodecoordsy},           {215, &gar_fluidnodecoordsz}};
+  const RealList reals[] = {{202, &gar_fluidnodeheattransferareas, "heat-transfer area A"},
+                            {203, &gar_fluidnodehydraulicdiameters, "hydraulic diameter FD"},
+                            {204, &gar_fluidnodelengths, "length FL"},
+                            {205, &gar_fluidnodepressures, "pressure P"},
+                            {206, &gar_fluidnodespecenthalpies, "specific enthalpy FE"},
+                            {207, &gar_fluidnodetemps, "temperature T"},
+                            {208, &gar_fluidnodewallroughnesses, "wall roughness FF"},
+                            {209, &gar_fluidnodeheatsources, "heat source FQ"},
+                            {210, &gar_fluidnodemassflowsources, "mass-flow source FM"},
+                            {211, &gar_fluidnodemasssourcespecenthalpies, "mass-source enthalpy FH"},
+                            {212, &gar_fluidnodemasssourcetemps, "mass-source temperature FR"},
+                            {213, &gar_fluidnodecoordsx, "coordinate FX"},
+                            {214, &gar_fluidnodecoordsy, "coordinate FY"},
+                            {215, &gar_fluidnodecoordsz, "coordinate FZ"}};
   std::int32_t count = 0;
   for (const RealList& r : reals) {
     status = read_list(s, "LOADEF", r.list, off, cap(nf, r.target->size()), *r.target, count);
     if (status != 0) return status;
     if (count_wrong(s, "LOADEF", r.list, "fluid node values", count, f, "One value per fluid node of list 201"))
+      return 1;
+    if (!finite_node_values(s, "LOADEF", "fluid", r.quantity, numbers, r.target->vec().tail(off + 1, f),
+                            NonFinite::UndefinedPasses))
       return 1;
   }
   struct TextList {
@@ -174,13 +185,18 @@ std::int32_t LOADFN(LoadState& s) {
       std::int32_t list;
       GarReal* reals;
       GarText* texts;
+      std::string_view quantity;
     };
-    const Entry entries[] = {
-        {231, &gar_fluidnodevapourqualities, nullptr}, {232, nullptr, &gar_fluidnodeflowregimes},
-        {233, &gar_fluidnodeflowareas, nullptr},       {234, &gar_fluidnodevolumes, nullptr},
-        {235, &gar_fluidnoderelhumidities, nullptr},   {236, &gar_fluidnodemasssourcespechumidities, nullptr},
-        {237, &gar_fluidnodecompliances, nullptr},     {238, &gar_fluidnodevolumechangerates, nullptr},
-        {239, nullptr, &gar_fluidnodestatedescriptors}};
+    const Entry entries[] = {{231, &gar_fluidnodevapourqualities, nullptr, "vapour quality VQ"},
+                             {232, nullptr, &gar_fluidnodeflowregimes, ""},
+                             {233, &gar_fluidnodeflowareas, nullptr, "flow area FLA"},
+                             {234, &gar_fluidnodevolumes, nullptr, "volume VOL"},
+                             {235, &gar_fluidnoderelhumidities, nullptr, "relative humidity PHI"},
+                             {236, &gar_fluidnodemasssourcespechumidities, nullptr, "mass-source humidity FW"},
+                             {237, &gar_fluidnodecompliances, nullptr, "compliance CMP"},
+                             {238, &gar_fluidnodevolumechangerates, nullptr, "volume change rate VDT"},
+                             {239, nullptr, &gar_fluidnodestatedescriptors, ""}};
+    const Vec<std::int32_t> numbers = gar_fluidnodenums.vec().tail(off + 1, f);
     for (const Entry& e : entries) {
       std::int32_t count = 0;
       const std::int32_t status = e.reals != nullptr
@@ -188,6 +204,9 @@ std::int32_t LOADFN(LoadState& s) {
                                       : read_list(s, "LOADFN", e.list, off, cap(nf, e.texts->size()), *e.texts, count);
       if (status != 0) return 1;
       if (count_wrong(s, "LOADFN", e.list, "fluid node entities", count, f, "One value per fluid node of list 201"))
+        return 1;
+      if (e.reals != nullptr && !finite_node_values(s, "LOADFN", "fluid", e.quantity, numbers,
+                                                    e.reals->vec().tail(off + 1, f), NonFinite::UndefinedPasses))
         return 1;
     }
   }

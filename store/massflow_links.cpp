@@ -212,7 +212,8 @@ void LOADUP(Mat<std::int32_t> list_directory, std::int32_t words_read, std::int3
   if (records <= 0) return;
   Vec<std::int32_t> queue = core.tail(start, 5 * static_cast<std::int64_t>(records));
 
-  // Every end of the new records names a submodel of the model.
+  // Every end of the new records names a submodel of the model, and the two
+  // ends are two nodes.
   for (std::int64_t rec = first_new; rec < first_new + 5 * static_cast<std::int64_t>(e); rec += 5) {
     for (int end = 0; end < 2; ++end) {
       const std::int32_t s = core(rec + 2 * end);
@@ -221,6 +222,10 @@ void LOADUP(Mat<std::int32_t> list_directory, std::int32_t words_read, std::int3
                       ", which the model does not have",
                   "Ends are given relative to the holding submodel; the model's submodels are 1 to " + str(ns));
     }
+    if (core(rec) == core(rec + 2) && core(rec + 1) == core(rec + 3))
+      return fail("Inter-model mass-flow link " + str(core(rec + 4)) + " joins node " + str(core(rec + 1)) +
+                      " of submodel " + str(core(rec)) + " (" + name_of(core(rec)) + ") to itself",
+                  "A mass-flow link joins two different fluid nodes");
   }
 
   auto report_missing = [&](const Missing& miss, std::int32_t s) {

@@ -39,8 +39,9 @@ namespace tna {
 // Status 1, with a severity-3 detail message, for: a node number of an own link
 // that is not one of m's fluid nodes; a record count that is not whole or more
 // links than NumMassFlowLinks; an end naming a submodel outside
-// 1..NumSubmodels; an end naming a node that its submodel does not have as a
-// fluid node. The loader reports it as "Failed updating F nodes".
+// 1..NumSubmodels; a link whose two ends name the same node; an end naming a
+// node that its submodel does not have as a fluid node. The loader reports it
+// as "Failed updating F nodes".
 void LOADUP(Mat<std::int32_t> list_directory, std::int32_t words_read, std::int32_t m, Vec<std::int32_t> core,
             Mat<std::int32_t> directory, std::int32_t& status);
 

@@ -155,9 +155,10 @@ std::string check_fluid_input(const FluidInput& in, std::int64_t& block_words) {
     const std::string what = "Mass-flow link " + str(k) + " (nodes " + str(a) + ", " + str(b) + ")";
     if (pa == 0) return what + ": node " + str(a) + " is not a fluid node of the submodel";
     if (pb == 0) return what + ": node " + str(b) + " is not a fluid node of the submodel";
+    if (pa == pb) return what + ": both ends are the same node";
     if (pa < last_first) return what + ": the links are not in ascending order of their first node";
     last_first = pa;
-    entries += pa == pb ? 1 : 2;
+    entries += 2;
   }
   for (int kind = 0; kind < 3; ++kind) {
     std::int32_t joined = 0;

@@ -43,8 +43,8 @@ namespace tna {
 // conductors to fluid nodes.
 //
 // The input is checked before anything is written: fluid node numbers ascending
-// and unique; every link's nodes among the submodel's fluid nodes and the links
-// in ascending order of their first node (the builder meets every link at its
+// and unique; every link's nodes two different nodes among the submodel's fluid
+// nodes and the links in ascending order of their first node (the builder meets every link at its
 // first node); the conductors joining a thermal to a fluid node as many as the
 // thermal-to-fluid counts say; the block within the store. A failure is the
 // fatal message "Failed to create FPCS for model " + m (3 columns) with the

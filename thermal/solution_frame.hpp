@@ -10,7 +10,9 @@
 //   ... carve blocks with frame.take_int / take_real ...
 //   if (!frame.skipped()) { start, core, frame.finish_times(); }
 // and the frame's destructor puts both free pointers back and blanks SOLVER
-// unless it begins with "CY".
+// unless it begins with "CY". The frame is the span over which repeated
+// messages are counted (SolutionMessageScope, frame/messages.hpp): their count
+// lines follow everything the solution printed.
 //
 // What the frame says is data: one SolutionTexts row per solution (its name,
 // its SOLVER text, the severity of its TIMEND message, the wording of its
@@ -32,6 +34,7 @@
 
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
 #include "runtime/array.hpp"
 
 namespace tna {
@@ -182,6 +185,8 @@ class SolutionFrame {
   // `built`; blank-padded to the row's length.
   std::string message(std::int32_t number, std::string_view built) const;
 
+  // First, so that the counts of repeated messages are printed last.
+  SolutionMessageScope messages_;
   SolutionTexts texts_;
   std::string routine_;
   DynamicCoreScope scope_;

@@ -252,7 +252,7 @@ TEST_F(Finits, IncompleteSourcesAndUnknownDescriptorsAreReported) {
       {"Initialisation of FR and FW failed@Mass-source enthalpy FH not defined. FST = 'P&FE'", 2, 2},
       {"Initialisation of FH failed@Mass-source quality FW not defined. FST = 'P&VQ'", 2, 3},
       {"Initialisation of FH failed@Mass-source temperature FR or quality FW not defined. FST = 'T&VQ'", 2, 4},
-      {"Fluid state descriptor not recognised@String given: FST = 'P&X '", 3, 5},
+      {"Fluid state descriptor not recognised@String given: FST = 'P&X '@ Node 5 in main model", 3, 5},
       {"Initialisation of FH failed@Mass-source temperature FR or quality FW not defined. FST = 'VQ&T'", 2, 4},
   };
   for (const auto& e : expected)

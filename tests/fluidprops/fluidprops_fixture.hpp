@@ -29,7 +29,8 @@ inline std::vector<Report>& recorded_reports() {
   return reports;
 }
 
-inline void record_report(std::string_view text, int severity, int number, std::string_view routine) {
+inline void record_report(std::string_view text, int severity, int number, std::string_view routine,
+                          std::int32_t /*node*/) {
   recorded_reports().push_back({std::string(text), severity, number, std::string(routine)});
 }
 

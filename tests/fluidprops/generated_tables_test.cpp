@@ -234,7 +234,7 @@ void expect_inverse_of(const char* name, const fluidprops::PropertyTable<K>& t, 
 }
 
 TEST(GeneratedTables, SaturationTemperaturesInvertTheVapourPressureCorrelationsWithinAMillikelvin) {
-  fluidprops::set_reporter([](std::string_view, int, int, std::string_view) {});
+  fluidprops::set_reporter([](std::string_view, int, int, std::string_view, std::int32_t) {});
   // Water from its 17th point: its given value at 610 Pa lies 0.22 K off its
   // correlation, and the difference fades over the first points.
   expect_inverse_of("PTS02", data::PTS02, PSAT02, 16);

@@ -161,6 +161,23 @@ std::vector<RefusedCase> refused_cases() {
                {{4, 2, "SFPCSA",
                  "Failed to create FPCS for model   1@Mass-flow link 1 (nodes 10, 2): node 2 is not a fluid node of "
                  "the submodel"}}});
+  c.push_back({"own mass-flow link from a node to itself",
+               [] {
+                 mdb::ModelDescription d = two_submodels();
+                 d.main.raw_lists = {ints(219, {11, 11}), reals(220, {0.1})};
+                 d.sizes.flag_words[33] = 1;
+                 return d;
+               },
+               {{4, 2, "SFPCSA",
+                 "Failed to create FPCS for model   1@Mass-flow link 1 (nodes 11, 11): both ends are the same node"}}});
+  c.push_back({"mass-flow link between submodels from a node to itself",
+               [] {
+                 return with_flow_link(2, {0, 21, 0, 21});
+               },
+               {{3, 1, "LOADUP",
+                 "Inter-model mass-flow link 1 joins node 21 of submodel 2 (SUB) to itself@Loading the mass-flow "
+                 "links of submodel 2 (SUB)@A mass-flow link joins two different fluid nodes"},
+                {4, 5, "LOADB ", loading_error_text("SUB", 2, "Failed updating F nodes", 1)}}});
   c.push_back({"fluid store too small for the relocated blocks",
                [] {
                  mdb::ModelDescription d = two_submodels();
