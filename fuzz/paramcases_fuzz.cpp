@@ -4,24 +4,31 @@
 // (squeezing and the options record) or a whole file run through the run
 // loop on a small model. Every call is checked with the properties of
 // tests/paramcases/par_fuzz_check.hpp; a violated property aborts with a
-// message. The target works in a folder of its own under the system's
-// temporary folder; printed output goes to /dev/null.
-#include <unistd.h>
-
+// message. The files of the run loop are written in a private folder
+// (fuzz/private_folder.hpp); printed output goes to /dev/null.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "fuzz/private_folder.hpp"
 #include "tests/paramcases/par_fuzz_check.hpp"
 
+namespace {
+
+constexpr std::string_view kName = "paramcases-fuzz";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tna::fuzzing::keep_artifacts_here(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const tna::fuzzing::InPrivateFolder here(kName);
   static const bool ready = [] {
-    const auto folder = std::filesystem::temp_directory_path() / ("tna_paramcases_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
     tna::testing::prepare_par_fuzz();
     return true;
   }();

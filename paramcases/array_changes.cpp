@@ -5,9 +5,12 @@
 // the ranges (PARRAR, PARIAR: set_in_ranges; PARZA2). Character values keep the lengths they
 // have in the packed pool (PARZA1, PARZA2). A statement that fails changes
 // nothing.
+#include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "frame/array_utils.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/strings.hpp"
@@ -26,6 +29,7 @@ namespace {
 constexpr std::size_t kMessageLength = 300;
 constexpr std::size_t kPoolMessageLength = 100;
 constexpr std::size_t kReferenceLength = 256;
+constexpr std::int32_t kNotFiniteStatus = 8;
 constexpr const char* kRunsOff = "Too many values specified - will run off end of array";
 constexpr const char* kRangeList = "Cannot specify array reference range (m, *) with more than one value";
 constexpr const char* kUnpack = "Unable to unpack character array from data base@Contact Central Support";
@@ -44,6 +48,23 @@ std::vector<std::string_view> split_values(std::string_view text, bool quoted) {
     }
   }
   return items;
+}
+
+// Whether a defined value times the factor is finite (integers always are
+// here: they are never scaled).
+template <typename T>
+bool finite_product(T value, T factor) {
+  if constexpr (std::is_floating_point_v<T>) return SDUNDF(value) || std::isfinite(value * factor);
+  return true;
+}
+
+template <typename T>
+bool scaled_in_ranges_finite(const ArrayIndexRanges& r, T factor, Vec<T> values) {
+  bool finite = true;
+  each_in_ranges(r, [&](std::int64_t, std::int64_t, std::int64_t, std::int64_t o) {
+    finite = finite && finite_product(values(1 + o), factor);
+  });
+  return finite;
 }
 
 // "*" form of a real (PARRAR) or integer (PARIAR) array: sets (CHANGE) or
@@ -122,11 +143,23 @@ void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>&
                     std::int32_t range_status, std::int32_t runs_off_status, std::int32_t& error) {
   if (r.star) {
     if (numbers.size() > 1) return refuse(error, range_status, kRangeList);
+    if (scale && !scaled_in_ranges_finite(r, numbers.front(), values)) {
+      error = kNotFiniteStatus;
+      return;
+    }
     return set_in_ranges(scale, r, numbers.front(), values);
   }
   const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
   if (from + static_cast<std::int64_t>(numbers.size()) > element_count(r)) {
     return refuse(error, runs_off_status, kRunsOff);
+  }
+  if (scale) {
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+      if (!finite_product(values(from + 1 + static_cast<std::int64_t>(n)), numbers[n])) {
+        error = kNotFiniteStatus;
+        return;
+      }
+    }
   }
   for (std::size_t n = 0; n < numbers.size(); ++n) {
     T& element = values(from + 1 + static_cast<std::int64_t>(n));
@@ -134,7 +167,8 @@ void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>&
   }
 }
 
-void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
+void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view reference, std::string_view value,
+                  std::int32_t& error) {
   std::vector<double> numbers;
   for (const std::string_view item : split_values(value, false)) {
     double v = 0.0;
@@ -148,6 +182,7 @@ void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view value,
   }
   if (scale && numbers.size() > 1) return refuse(error, 4, "Can only supply list of values with CHANGE");
   change_numbers(scale, r, numbers, gar_arrayvaluesreal.vec().tail(r.first_value, element_count(r)), 6, 7, error);
+  if (error == kNotFiniteStatus) par_refuse_not_finite(reference, value, kNotFiniteStatus, "PARARR");
 }
 
 void change_integers(bool scale, const ArrayIndexRanges& r, std::string_view value, std::int32_t& error) {
@@ -204,7 +239,7 @@ void PARARR(std::string_view command, std::string_view reference, std::string_vi
   const bool scale = text_equal(command, "SCALE");
   switch (r.type) {
     case 1: return change_integers(scale, r, value, error);
-    case 2: return change_reals(scale, r, value, error);
+    case 2: return change_reals(scale, r, reference, value, error);
     default: return change_characters(scale, r, value, error);
   }
 }

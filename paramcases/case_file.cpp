@@ -1,5 +1,6 @@
 #include "paramcases/case_file.hpp"
 
+#include <array>
 #include <string>
 
 #include "frame/fatal.hpp"
@@ -13,38 +14,76 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kOptionMessageLength = 350;
+constexpr std::size_t kPieceLength = 4096;
 
-// Whether the line holds text beyond the column outside a comment: a
-// character other than a blank, or other than a blank or tab outside quotes.
-bool text_beyond(std::string_view line, std::int32_t quote, std::size_t column) {
-  bool inside = quote != 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\'') {
-      if (i >= column) return true;
-      inside = !inside;
-      continue;
-    }
-    if (!inside && c == '#') return false;
-    if (i >= column && c != ' ' && (inside || c != '\t')) return true;
-  }
-  return false;
+std::int64_t& lines_read() {
+  static std::int64_t count = 0;
+  return count;
 }
+
+// Whether a line holds text beyond the column outside a comment (a character
+// other than a blank, or other than a blank or tab outside quotes), judged
+// one character at a time as the line is read.
+class BeyondColumn {
+ public:
+  BeyondColumn(std::int32_t quote, std::size_t column) : inside_(quote != 0), column_(column) {}
+  void see(std::size_t i, char c) {
+    if (comment_ || beyond_) return;
+    if (c == '\'') {
+      if (i >= column_) beyond_ = true;
+      inside_ = !inside_;
+      return;
+    }
+    if (!inside_ && c == '#') {
+      comment_ = true;
+      return;
+    }
+    if (i >= column_ && c != ' ' && (inside_ || c != '\t')) beyond_ = true;
+  }
+  bool beyond() const { return beyond_; }
+
+ private:
+  bool inside_;
+  bool comment_ = false;
+  bool beyond_ = false;
+  std::size_t column_;
+};
 
 }  // namespace
 
 int read_par_line(int unit, std::int32_t quote, ParLine& line) {
-  std::string whole;
-  const int status = io::unit_read_line(unit, whole);
-  if (status != io::kOk) {
-    line.text = "";
-    line.overlong = false;
-    return status;
+  line.text = "";
+  line.overlong = false;
+  BeyondColumn beyond(quote, kParLineLength);
+  std::array<char, kPieceLength> piece;
+  std::size_t length = 0;
+  for (bool ended = false; !ended;) {
+    std::size_t count = 0;
+    const int status = io::unit_read_line_part(unit, piece, count, ended);
+    if (status == io::kEnd && length > 0) break;  // the last line, without a newline
+    if (status != io::kOk) {
+      line.text = "";
+      return status;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (length + k < kParLineLength) line.text[length + k] = piece[k];
+      beyond.see(length + k, piece[k]);
+    }
+    length += count;
+    if (!ended && length > kParMaxLineLength) {
+      ++lines_read();
+      line.overlong = true;
+      return io::kRecordTooLong;
+    }
   }
-  line.text = whole;
-  line.overlong = text_beyond(whole, quote, kParLineLength);
-  return status;
+  ++lines_read();
+  line.overlong = beyond.beyond();
+  return io::kOk;
 }
+
+std::int64_t par_lines_read() { return lines_read(); }
+
+void par_lines_reset() { lines_read() = 0; }
 
 void SDBLKH(std::string_view text, std::int32_t& quote, TextRef squeezed, std::int32_t& length) {
   bool inside = quote != 0;
@@ -60,6 +99,121 @@ void SDBLKH(std::string_view text, std::int32_t& quote, TextRef squeezed, std::i
   if (quote != 0) length = static_cast<std::int32_t>(text.size());
 }
 
+namespace {
+
+// What the options set: PAROPT's arguments.
+struct OptionTargets {
+  std::int32_t *check, *parmonly, *output_multiple, *csv_on, *csv_multiple, *gff_on, *tmd_on, *output_from;
+  TextRef csv_list, gff_list, tmd_list;
+};
+
+enum class OptionKind : std::uint8_t {
+  Flag,       // the name alone sets its switch to 1
+  Choice,     // "=<first>" sets its switch to 0, "=<second>" to 1
+  Quoted,     // "='...'" switches its list on and stores the text between the quotes
+  Bracketed,  // "=(...)" switches its list on and stores the text with its brackets
+};
+
+struct OptionRow {
+  std::string_view name;
+  OptionKind kind;
+  std::int32_t number;  // the status of a refused value
+  std::int32_t* OptionTargets::*flag;
+  TextRef OptionTargets::*list = nullptr;
+  std::array<std::string_view, 2> choices = {};
+};
+
+// The options. An option is known by the longest name it begins with: the
+// order of the rows does not matter.
+constexpr OptionRow kOptions[] = {
+    {"PARMONLY", OptionKind::Flag, 7, &OptionTargets::parmonly},
+    {"CHECK", OptionKind::Flag, 7, &OptionTargets::check},
+    {"OUTPUT_FROM", OptionKind::Choice, 1, &OptionTargets::output_from, nullptr, {"OUTPUTS", "VARIABLES2"}},
+    {"OUTPUT", OptionKind::Choice, 2, &OptionTargets::output_multiple, nullptr, {"SINGLE", "MULTIPLE"}},
+    {"GFF_ENTITIES", OptionKind::Quoted, 3, &OptionTargets::gff_on, &OptionTargets::gff_list},
+    {"CSV_OUTPUT", OptionKind::Choice, 4, &OptionTargets::csv_multiple, nullptr, {"SINGLE", "MULTIPLE"}},
+    {"CSV_ENTITIES", OptionKind::Bracketed, 5, &OptionTargets::csv_on, &OptionTargets::csv_list},
+    {"TMD_ENTITIES", OptionKind::Quoted, 6, &OptionTargets::tmd_on, &OptionTargets::tmd_list},
+};
+constexpr std::int32_t kUnknownOption = 7;
+constexpr std::int32_t kNotAnOptionsRecord = 8;
+constexpr std::string_view kRecordHead = "$PARAMETERS record: ";
+
+const OptionRow* option_row(std::string_view option) {
+  const OptionRow* found = nullptr;
+  for (const OptionRow& row : kOptions) {
+    if (option.starts_with(row.name) && (found == nullptr || row.name.size() > found->name.size())) found = &row;
+  }
+  return found;
+}
+
+// The message of a value the row refuses.
+std::string refusal(const OptionRow& row, std::string_view option) {
+  const std::string name(row.name);
+  switch (row.kind) {
+    case OptionKind::Choice:
+      return std::string(kRecordHead) + "Unrecognised " + name + " option value@Should be either " +
+             std::string(row.choices[0]) + " or " + std::string(row.choices[1]) + " (without quotes)";
+    case OptionKind::Quoted:
+      if (row.name == "TMD_ENTITIES") {
+        return "Invalid TMD_ENTITIES format@Parsing parameter-case options@Input is:<NL>  " +
+               std::string(text_trimmed(option)) +
+               "<NL>Correct format is:<NL>  TMD_ENTITIES = '...'@$PARAMETERS line in parameter-case file";
+      }
+      [[fallthrough]];
+    default: return std::string(kRecordHead) + "Unrecognised " + name + " option format@" + std::string(option);
+  }
+}
+
+// Applies the option's value to the row's targets; the status of a refusal
+// (reported), 0 when it was taken.
+std::int32_t apply_option(const OptionRow& row, std::string_view option, OptionTargets& targets) {
+  const std::string_view value = text_trimmed(option.substr(row.name.size()));
+  const auto refuse = [&](std::string_view text) {
+    par_fail(text, kOptionMessageLength, row.number, "PAROPT");
+    return row.number;
+  };
+  switch (row.kind) {
+    case OptionKind::Flag:
+      if (!value.empty()) {
+        par_fail(std::string(kRecordHead) + "Unrecognised option@" + std::string(option), kOptionMessageLength,
+                 kUnknownOption, "PAROPT");
+        return kUnknownOption;
+      }
+      *(targets.*row.flag) = 1;
+      return 0;
+    case OptionKind::Choice:
+      for (std::int32_t k = 0; k < 2; ++k) {
+        if (value.size() == row.choices[k].size() + 1 && value.front() == '=' && value.ends_with(row.choices[k])) {
+          *(targets.*row.flag) = k;
+          return 0;
+        }
+      }
+      return refuse(refusal(row, option));
+    case OptionKind::Quoted: {
+      if (!value.starts_with("='")) return refuse(refusal(row, option));
+      const std::size_t close = value.find('\'', 2);
+      if (close == std::string_view::npos) return refuse(refusal(row, option));
+      if (close + 1 != value.size()) {
+        // A missing comma must not make one option swallow the next.
+        return refuse(std::string(kRecordHead) + "Text after the closing quote of " + std::string(row.name) + "@" +
+                      std::string(option));
+      }
+      *(targets.*row.flag) = 1;
+      text_assign(targets.*row.list, value.substr(2, close - 2));
+      return 0;
+    }
+    case OptionKind::Bracketed:
+      if (value.size() < 3 || !value.starts_with("=(") || value.back() != ')') return refuse(refusal(row, option));
+      *(targets.*row.flag) = 1;
+      text_assign(targets.*row.list, value.substr(1));
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly, std::int32_t& output_multiple,
             std::int32_t& csv_on, std::int32_t& csv_multiple, std::int32_t& gff_on, std::int32_t& tmd_on,
             std::int32_t& output_from, TextRef csv_list, TextRef gff_list, TextRef tmd_list, std::int32_t& status) {
@@ -68,26 +222,14 @@ void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly
   status = 0;
   record = text_trimmed(record);
   if (text_equal(record, "$PARAMETERS")) return;
-
-  const auto error = [&status](int number, std::string_view text) {
-    status = number;
-    par_fail(text, kOptionMessageLength, number, "PAROPT");
-  };
   if (record.substr(0, 12) != "$PARAMETERS,") {
-    error(8, "$PARAMETERS record: Unrecognised statement@" + std::string(record));
+    status = kNotAnOptionsRecord;
+    par_fail(std::string(kRecordHead) + "Unrecognised statement@" + std::string(record), kOptionMessageLength, status,
+             "PAROPT");
     return;
   }
-  const auto quoted_list = [](std::string_view option) {
-    const std::size_t last = text_trim_len(option);
-    return last >= 16 && option.substr(12, 2) == "='" && option[last - 1] == '\'' &&
-           text_trim_len(option.substr(14, last - 15)) > 0;
-  };
-  const auto list_between_quotes = [](std::string_view option) {
-    const std::size_t last = text_trim_len(option);
-    return option.substr(14, last - 15);
-  };
-  const std::string_view values_single_multiple = "@Should be either SINGLE or MULTIPLE (without quotes)";
-
+  OptionTargets targets{&check,  &parmonly,    &output_multiple, &csv_on,  &csv_multiple, &gff_on,
+                        &tmd_on, &output_from, csv_list,         gff_list, tmd_list};
   std::size_t position = 12;
   LoopGuard guard("PAROPT");
   for (;;) {
@@ -96,67 +238,15 @@ void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly
     std::int32_t comma = 0;
     SBQNDX(rest, ",", comma);
     const std::string_view option = comma > 0 ? rest.substr(0, static_cast<std::size_t>(comma) - 1) : rest;
-    const std::string_view after_name = option.size() > 6 ? option.substr(6) : std::string_view{};
-
-    if (text_equal(option, "PARMONLY")) {
-      parmonly = 1;
-    } else if (text_equal(option, "CHECK")) {
-      check = 1;
-    } else if (option.starts_with("OUTPUT_FROM")) {
-      const std::string_view value = option.substr(11);
-      if (text_equal(value, "=OUTPUTS")) {
-        output_from = 0;
-      } else if (text_equal(value, "=VARIABLES2")) {
-        output_from = 1;
-      } else {
-        error(1,
-              "$PARAMETERS record: Unrecognised OUTPUT_FROM option value@Should be either OUTPUTS or VARIABLES2 "
-              "(without quotes)");
-      }
-    } else if (option.starts_with("OUTPUT")) {
-      if (text_equal(after_name, "=SINGLE")) {
-        output_multiple = 0;
-      } else if (text_equal(after_name, "=MULTIPLE")) {
-        output_multiple = 1;
-      } else {
-        error(2, "$PARAMETERS record: Unrecognised OUTPUT option value" + std::string(values_single_multiple));
-      }
-    } else if (option.starts_with("GFF_ENTITIES")) {
-      if (quoted_list(option)) {
-        gff_on = 1;
-        text_assign(gff_list, list_between_quotes(option));
-      } else {
-        error(3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@" + std::string(option));
-      }
-    } else if (option.starts_with("CSV_OUTPUT")) {
-      const std::string_view value = option.substr(10);
-      if (text_equal(value, "=SINGLE")) {
-        csv_multiple = 0;
-      } else if (text_equal(value, "=MULTIPLE")) {
-        csv_multiple = 1;
-      } else {
-        error(4, "$PARAMETERS record: Unrecognised CSV_OUTPUT option value" + std::string(values_single_multiple));
-      }
-    } else if (option.starts_with("CSV_ENTITIES")) {
-      const std::size_t last = text_trim_len(option);
-      if (last >= 14 && option.substr(12, 2) == "=(" && option[last - 1] == ')') {
-        csv_on = 1;
-        text_assign(csv_list, option.substr(13, last - 13));
-      } else {
-        error(5, "$PARAMETERS record: Unrecognised CSV_ENTITIES option format@" + std::string(option));
-      }
-    } else if (option.starts_with("TMD_ENTITIES")) {
-      if (quoted_list(option)) {
-        tmd_on = 1;
-        text_assign(tmd_list, list_between_quotes(option));
-      } else {
-        error(6, "Invalid TMD_ENTITIES format@Parsing parameter-case options@Input is:<NL>  " +
-                     std::string(text_trimmed(option)) +
-                     "<NL>Correct format is:<NL>  TMD_ENTITIES = '...'@$PARAMETERS line in parameter-case file");
-      }
+    std::int32_t refused = 0;
+    if (const OptionRow* row = option_row(option); row != nullptr) {
+      refused = apply_option(*row, option, targets);
     } else {
-      error(7, "$PARAMETERS record: Unrecognised option@" + std::string(option));
+      refused = kUnknownOption;
+      par_fail(std::string(kRecordHead) + "Unrecognised option@" + std::string(option), kOptionMessageLength, refused,
+               "PAROPT");
     }
+    if (refused != 0) status = refused;
     if (comma == 0) break;
     position += static_cast<std::size_t>(comma);
   }

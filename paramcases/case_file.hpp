@@ -1,11 +1,13 @@
 // The parameter-case file <stem>.PAR: reading and squeezing its lines
 // (SDBLKH), and its first significant line, the options record (PAROPT).
 //
-// Lines are read whole and seen through their first 256 characters. A line
-// whose text goes on beyond column 256 outside a comment is refused where it
-// is read (the options record and case headers end the run loop, a statement
-// fails): nothing the user wrote is dropped silently. A carriage return that
-// ends a line is not part of it.
+// Lines are read in bounded pieces and seen through their first 256
+// characters. A line whose text goes on beyond column 256 outside a comment
+// is refused where it is read (the options record and case headers end the
+// run loop, a statement fails): nothing the user wrote is dropped silently.
+// A line longer than 65536 characters, comments included, is not read to its
+// end: the reader refuses it and the file is read no further. A carriage
+// return that ends a line is not part of it.
 //
 // Keywords and options are upper case and compared exactly as written.
 #pragma once
@@ -19,6 +21,8 @@
 namespace tna {
 
 inline constexpr std::size_t kParLineLength = 256;
+// The longest line read to its end, comments included.
+inline constexpr std::size_t kParMaxLineLength = 65536;
 
 // One line of the file as the readers see it.
 struct ParLine {
@@ -28,8 +32,15 @@ struct ParLine {
 
 // Reads the next line. Overlong is judged from the quote state the line
 // starts in (0 outside quotes). I/O status: 0, io::kEnd at the end of the
-// file (the text is then blank) or a read failure.
+// file (the text is then blank), io::kRecordTooLong for a line longer than
+// kParMaxLineLength (the text holds its first 256 characters; the rest is
+// left unread) or a read failure.
 int read_par_line(int unit, std::int32_t quote, ParLine& line);
+
+// The number of lines read from the parameter-case file since the run loop
+// started (the line just read, for the messages about it).
+std::int64_t par_lines_read();
+void par_lines_reset();
 
 // Squeezes a line: blanks and tabs outside single quotes are dropped, "#"
 // outside quotes ends it, single quotes are kept and flip the quote state,
@@ -40,12 +51,14 @@ void SDBLKH(std::string_view text, std::int32_t& quote, TextRef squeezed, std::i
 
 // The options record "$PARAMETERS[,option,...]" (squeezed). Check-only and
 // cases-only are set to 0 on entry; an option sets its flags or list, or is
-// reported (severity 3, routine "PAROPT") and changes nothing. Status 0 when
-// every option was accepted, else the number of the last error:
-// 1 OUTPUT_FROM, 2 OUTPUT, 3 GFF_ENTITIES, 4 CSV_OUTPUT, 5 CSV_ENTITIES,
-// 6 TMD_ENTITIES, 7 an unknown option, 8 not an options record.
+// reported (severity 3, routine "PAROPT") and changes nothing. An option is
+// known by the longest option name it begins with; what follows the name is
+// its value. Status 0 when every option was accepted, else the number of the
+// last error: 1 OUTPUT_FROM, 2 OUTPUT, 3 GFF_ENTITIES, 4 CSV_OUTPUT,
+// 5 CSV_ENTITIES, 6 TMD_ENTITIES, 7 an unknown option, 8 not an options record.
 // CSV_ENTITIES=(...) stores the list with its parentheses, GFF_ENTITIES='...'
-// and TMD_ENTITIES='...' the text between the quotes (which must not be blank).
+// and TMD_ENTITIES='...' the text between the quotes (a blank text is all
+// blocks, resp. everything); text after the closing quote is refused.
 void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly, std::int32_t& output_multiple,
             std::int32_t& csv_on, std::int32_t& csv_multiple, std::int32_t& gff_on, std::int32_t& tmd_on,
             std::int32_t& output_from, TextRef csv_list, TextRef gff_list, TextRef tmd_list, std::int32_t& status);

@@ -2,6 +2,7 @@
 // conductors or mass-flow links a reference names (PARSTR); ON and OFF (and a
 // value "ON" or "OFF" with any command) switch their activity letters to "A"
 // or "I" (PARSTZ).
+#include <cmath>
 #include <string>
 
 #include "frame/array_utils.hpp"
@@ -39,9 +40,18 @@ ConductorArrays arrays_of(std::int32_t code) {
 
 // CHANGE stores the value in every conductor of the list (an undefined old
 // value is reported); SCALE multiplies every defined one and fails on the
-// undefined ones, which stay as they are.
+// undefined ones, which stay as they are. A SCALE that would make a value
+// not finite changes nothing (status 3).
 void PARSTR(Vec<std::int32_t> list, bool scale, double value, Vec<double> values, std::int32_t& status) {
   status = 0;
+  if (scale) {
+    for (const std::int32_t k : list) {
+      if (!SDUNDF(values(k)) && !std::isfinite(values(k) * value)) {
+        status = 3;
+        return;
+      }
+    }
+  }
   const char* undefined =
       "Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
       "solution.";
@@ -109,6 +119,7 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
     PARSTZ(found, letter, arrays.letters);
   } else {
     PARSTR(found, scale, number, arrays.values, error);
+    if (error == 3) par_refuse_not_finite(reference, value, 3, "PARSTR");
   }
   if (error == 0 && count == 0) fail(11, "No matching conductors found");
 }

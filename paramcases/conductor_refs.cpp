@@ -78,6 +78,8 @@ class Walk {
         work_(work),
         visit_(visit) {}
 
+  // PARGNP: the look-up in the thermal conductor store, the walkers' entries
+  // of the kind's section in store order.
   void thermal_store() {
     const CompactStoreView store;
     for (const std::int32_t p : walkers_) {
@@ -89,6 +91,8 @@ class Walk {
     }
   }
 
+  // PARGFP: the look-up in the fluid store, the fluid walkers' entries of the
+  // kind's section.
   void fluid_store() {
     const std::int64_t nt = thermal_count();
     const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();

@@ -1,5 +1,6 @@
 #include "paramcases/constants.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "frame/messages.hpp"
 #include "frame/search_sort.hpp"
 #include "frame/strings.hpp"
+#include "paramcases/gff.hpp"
 #include "paramcases/pool.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
@@ -53,10 +55,10 @@ static_assert(kTable[46].name == "DTROCC" && kTable[47].name == "LOOPCT" && kTab
               kTable[87].name == "QTRSOL" && kTable[89].name == "NODESM");
 
 void undefined_warning(std::string_view name, std::string_view routine) {
-  SETERX(std::string(text_trimmed(name)) +
-             " is undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
-             "solution.",
-         2, 1, routine);
+  par_message(std::string(text_trimmed(name)) +
+                  " is undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression "
+                  "during solution.",
+              2, 1, routine);
 }
 
 bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
@@ -210,6 +212,11 @@ void PARCCR(std::string_view command, std::string_view name, std::string_view va
       par_fail(std::string(text_trimmed(name)) + " is undefined - cannot scale.", kMessageLength, 2, "PARCCR");
       return;
     }
+    if (!std::isfinite(target * v)) {
+      error = 3;
+      par_refuse_not_finite(name, value, 3, "PARCCR");
+      return;
+    }
     target *= v;
     return;
   }
@@ -243,6 +250,17 @@ void PARCCZ(std::string_view command, std::string_view name, std::string_view va
     error = 1;
     par_fail("Cannot SCALE character constants", kMessageLength, 1, "PARCCZ");
     return;
+  }
+  // With the GFF file on, FORMAT must stay an edit its numbers can be written
+  // with.
+  if (target.data() == cc_text(GLOC.FORMAT).data() && PARNUM(4) != 0) {
+    std::string format(target.size(), kBlank);
+    text_assign(format, text.view());
+    if (!gff_value_format(format)) {
+      error = 3;
+      par_fail(gff_format_refusal(format), kMessageLength, 3, "PARCCZ");
+      return;
+    }
   }
   text_assign(target, text.view());
 }

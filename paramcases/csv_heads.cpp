@@ -120,6 +120,8 @@ bool node_column(std::int32_t code, std::int64_t node, CsvColumn& c) {
   const bool fluid = node > nt;
   const std::int64_t n = fluid ? node - nt : node;
   if (code < 0) {
+    // PRCUDE: a user-defined node entity, real, integer or character by its
+    // ordinal, its values a column of the kind's node-first array.
     const std::int64_t k = -std::int64_t{code};
     const std::int64_t nr = SPRSIZ(5), ni = SPRSIZ(4), ns = SPRSIZ(3);
     const std::int64_t rows = std::max<std::int64_t>(fluid ? nf : nt, 1);
@@ -220,6 +222,7 @@ std::int32_t PRHCST(std::string_view text, std::int32_t submodel, Heads& heads, 
     c.texts = &gar_userconstvalueschar;
     c.index = character_constant_start(m, character);
   } else if (const ParControlConstant* cc = find_par_control_constant(name); cc != nullptr) {
+    // PRHCCT: one of the control constants the cases change.
     c.source = CsvColumn::Source::ControlConstant;
     c.constant = cc;
     c.submodel = m;
@@ -289,6 +292,8 @@ std::int32_t PRHARR(std::string_view text, std::int32_t submodel, Heads& heads, 
       c.reals = &gar_arrayvaluesreal;
       c.index = r.first_value + offset;
     } else {
+      // PRCZA2 (a box given with "*") and PRCZA1 (one element): a character
+      // element, where its text starts in the pool.
       c.source = CsvColumn::Source::PoolText;
       c.texts = &gar_arrayvalueschar;
       c.index = starts[static_cast<std::size_t>(offset)];
@@ -351,6 +356,8 @@ std::int32_t PRHCND(std::int32_t code, std::string_view reference, std::string_v
   }
   std::int32_t result = 0;
   bool found = false;
+  // PRHGNP: the head of a match in the thermal store.
+  // PRHGFP: the same for a match in the fluid store (links and fluid ends).
   auto head = [&](const ConductorMatch& m) {
     if (result != 0) return;
     found = true;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kMessageLength = 300;
 constexpr std::size_t kListMessageLength = 300;
+constexpr int kIntegerWidth = 11;
 
 std::string edited(std::string_view format_text, double value) {
   const io::WriteResult r = io::format_write(format_text, {io::Item(value)});
@@ -41,8 +42,12 @@ std::string title_field(std::string_view title) {
   return t.find_first_of(",\"\n\r") == std::string_view::npos ? std::string(t) : quoted(t);
 }
 
+// PRCCCR: one real field.
 std::string real_field(double v) { return SLUNDF(v) ? ",U" : "," + edited("(1PE13.6)", v); }
-std::string integer_field(std::int32_t v) { return v == kUndefined ? ",U" : "," + right_int(v, 10); }
+// PRCCCI: one integer field, I11: wide enough for every 32-bit value,
+// -2147483648 included.
+std::string integer_field(std::int32_t v) { return v == kUndefined ? ",U" : "," + right_int(v, kIntegerWidth); }
+// PRCCCZ: one text field.
 std::string text_field(std::string_view v) { return "," + quoted(text_trimmed(v)); }
 
 // The field of one column; false (after the report) when its value cannot be
@@ -50,12 +55,21 @@ std::string text_field(std::string_view v) { return "," + quoted(text_trimmed(v)
 bool field_of(const CsvColumn& c, std::string& field) {
   switch (c.source) {
     case CsvColumn::Source::Real:
+      // PRCWNR: a thermal node's real value.
+      // PRCWFR: a fluid node's real value.
+      // PRCRAR: a real array element.
+      // PRCWTR: a conductor's or a link's value.
       field = c.index >= 1 && c.index <= c.reals->size() ? real_field((*c.reals)(c.index)) : ",U";
       return true;
     case CsvColumn::Source::Integer:
+      // PRCWNI: a thermal node's integer value (a user-defined entity).
+      // PRCWFI: a fluid node's integer value.
+      // PRCIAR: an integer array element.
       field = c.index >= 1 && c.index <= c.integers->size() ? integer_field((*c.integers)(c.index)) : ",U";
       return true;
     case CsvColumn::Source::Text: {
+      // PRCWNZ: a thermal node's text, at most its element's length.
+      // PRCWFZ: a fluid node's text.
       const std::string_view t = c.index >= 1 && c.index <= c.texts->size() ? (*c.texts)(c.index).view() : "";
       field = text_field(t.substr(0, c.width));
       return true;

@@ -22,8 +22,9 @@
 //
 // Every failure is fatal (severity 4): a shortage of dynamic core, a file
 // that cannot be opened or written, more than 100 submodels or a submodel path
-// of more than 200 characters, a FORMAT that is not one real edit or gives a
-// number wider than 26 characters.
+// of more than 200 characters, a FORMAT that is not one accepted real edit
+// (gff_value_format; checked before anything runs when the options switch
+// the GFF file on, and when a case changes FORMAT).
 #pragma once
 
 #include <array>
@@ -43,7 +44,8 @@ inline constexpr std::size_t kGffMaxPathLength = 200;
 inline constexpr std::size_t kGffFieldLength = 26;
 inline constexpr std::int32_t kGffMaxFields = 326;
 
-// Block switches: all blocks, NODES, CONDUCTORS, CONSTANTS (1 = on).
+// LBLKS: the block switches of the current file: all blocks, NODES,
+// CONDUCTORS, CONSTANTS (1 = on).
 using GffSwitches = std::array<std::int32_t, 4>;
 
 // The entity text's switches: a blank text switches every block on; otherwise
@@ -54,9 +56,15 @@ GffSwitches GZBLKS(std::string_view entity_text);
 std::vector<std::string> MODNAM();
 
 // The value edit of the data lines: "(G12.6)" when the control constant
-// FORMAT is "*", else FORMAT as one real edit ([kP]Fw.d, Ew.d[Ee], ESw.d[Ee],
-// ENw.d[Ee], Gw.d[Ee]); nullopt for anything else.
+// FORMAT is "*", else FORMAT as one real edit of the format interpreter
+// (Fw.d, Ew.d[Ee], ESw.d[Ee], ENw.d[Ee], Gw.d[Ee], each with or without a
+// scale factor kP before it) whose every number fits 26 characters; nullopt
+// for anything else (a D edit, a scale factor E editing cannot use, a field
+// that can grow wider).
 std::optional<io::Format> gff_value_format(std::string_view format_constant);
+
+// The message that refuses a FORMAT value, naming FORMAT and its text.
+std::string gff_format_refusal(std::string_view format_constant);
 
 // One number in the value edit, without leading and trailing blanks; nullopt
 // when the edit does not give one field of at most 26 characters without

@@ -30,6 +30,8 @@ constexpr std::int32_t kFluidFixedFields = 29;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Digits from position p on; false when there are none.
 bool digits(std::string_view t, std::size_t& p) {
   const std::size_t start = p;
@@ -37,28 +39,26 @@ bool digits(std::string_view t, std::size_t& p) {
   return p > start;
 }
 
-// "w.d" and, when `exponent` is allowed, an optional "Ee".
+// "w.d" and, when `exponent` is allowed, an optional "Ee", up to the end.
 bool width_and_digits(std::string_view t, std::size_t p, bool exponent) {
   if (!digits(t, p) || p >= t.size() || t[p] != '.') return false;
   ++p;
   if (!digits(t, p)) return false;
-  if (p < t.size() && exponent && (t[p] == 'E' || t[p] == 'e')) {
+  if (p < t.size() && exponent && upper(t[p]) == 'E') {
     ++p;
     if (!digits(t, p)) return false;
   }
   return p == t.size();
 }
 
+// One real edit of the format interpreter: F, E, ES, EN or G with its width
+// and digits (and exponent digits but for F), after an optional scale factor
+// "kP" (k with an optional sign).
 bool one_real_edit(std::string_view t) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   std::size_t p = 0;
-  // An optional scale factor, only before F.
-  std::size_t q = p;
+  std::size_t q = 0;
   if (q < t.size() && (t[q] == '+' || t[q] == '-')) ++q;
-  if (digits(t, q) && q < t.size() && upper(t[q]) == 'P') {
-    p = q + 1;
-    return p < t.size() && upper(t[p]) == 'F' && width_and_digits(t, p + 1, false);
-  }
+  if (digits(t, q) && q < t.size() && upper(t[q]) == 'P') p = q + 1;
   if (p >= t.size()) return false;
   switch (upper(t[p])) {
     case 'F': return width_and_digits(t, p + 1, false);
@@ -71,13 +71,13 @@ bool one_real_edit(std::string_view t) {
   }
 }
 
-void fatal_field(int iostat, int number, std::string_view routine, std::string_view what = "data") {
-  SETERX(gff_write_error_text(iostat, what), 4, number, routine);
-  stop_run(routine);
+[[noreturn]] void fatal_field(int iostat, int number, std::string_view routine, std::string_view what = "data") {
+  fatal_message(gff_write_error_text(iostat, what), number, routine);
 }
 
-// One data line: the record type and the fields, each trimmed and separated
-// by one blank (an all-blank first field gives a single blank).
+// STRSPC: one data line joined from its fields: the record type and the
+// fields, each trimmed and separated by one blank (an all-blank first field
+// gives a single blank).
 class Line {
  public:
   Line(int unit, std::int32_t type, std::string_view routine, std::string_view what = "data")
@@ -183,10 +183,9 @@ void user_entities(Line& line, const Pass& p, bool fluid, std::int64_t n) {
 void check_fields(std::int32_t fixed, std::string_view routine, std::string_view kind) {
   const std::int32_t need = fixed + SPRSIZ(3) + SPRSIZ(4) + SPRSIZ(5);
   if (need <= kGffMaxFields) return;
-  SETERX(" Size of BUFFER in GRECDB is " + right_int(kGffMaxFields, 5) + ":, need" + right_int(need, 5) + " for " +
-             std::string(kind) + " nodes.",
-         4, 1, routine);
-  stop_run(routine);
+  fatal_message(" Size of BUFFER in GRECDB is " + right_int(kGffMaxFields, 5) + ":, need" + right_int(need, 5) +
+                    " for " + std::string(kind) + " nodes.",
+                1, routine);
 }
 
 void GTNODA(Pass& p, std::int32_t type) {
@@ -424,7 +423,20 @@ std::optional<io::Format> gff_value_format(std::string_view format_constant) {
   }
   io::Format f;
   if (io::Format::parse(text, f) != io::kOk) return std::nullopt;
+  // Every value must fit its field: the smallest and the largest numbers
+  // show what the edit gives (a scale factor that E editing cannot use fails
+  // whatever the value).
+  for (const double v : {1.0, -1.0, 0.5, -123456.789, 4.9e-324, -1.7976931348623157e308}) {
+    if (!gff_number(f, v)) return std::nullopt;
+  }
   return f;
+}
+
+std::string gff_format_refusal(std::string_view format_constant) {
+  return "Control constant FORMAT is not a real edit of the GFF file@FORMAT = '" +
+         std::string(text_trimmed(format_constant)) +
+         "'@F, E, ES, EN or G with width and digits, with or without a scale factor (F10.3, 1PE12.4), of at most " +
+         std::to_string(kGffFieldLength) + " characters";
 }
 
 std::optional<std::string> gff_number(const io::Format& format, double value) {
@@ -448,7 +460,7 @@ void GRECDB(int unit, const GffSwitches& s, Vec<std::int32_t> work) {
   Pass p;
   p.unit = unit;
   const std::optional<io::Format> format = gff_value_format(cc_text(GLOC.FORMAT));
-  if (!format) fatal_field(io::kBadFormat, 1, "GRECDB");
+  if (!format) fatal_message(gff_format_refusal(cc_text(GLOC.FORMAT)), 1, "GRECDB");
   p.format = *format;
   const std::optional<std::string> time = gff_number(p.format, GLOR.TIMEN);
   if (!time) fatal_field(io::kRecordTooLong, 1, "GRECDB");

@@ -33,9 +33,8 @@ GffState& state() {
   return s;
 }
 
-void fatal(std::string_view text, int number, std::string_view routine) {
-  SETERX(text, 4, number, routine);
-  stop_run(routine);  // a fatal message has ended the run already
+[[noreturn]] void fatal(std::string_view text, int number, std::string_view routine) {
+  fatal_message(text, number, routine);
 }
 
 // One header line; a failed write is fatal.

@@ -6,6 +6,7 @@
 // PARCFR, PARSNR, PARSFR, PARCNI, PARCFI, PARCNZ, PARCFZ, PARCNS), with PARUDE
 // for user-defined node entities.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "frame/array_utils.hpp"
@@ -32,6 +33,7 @@ constexpr std::size_t kTextValueLength = 256;
 constexpr std::string_view kStatusLetters = "BDXFHJKQRS";  // thermal: the first three
 constexpr std::int32_t kFirstStatusCode = 49;
 constexpr std::int32_t kLastStatusCode = 58;
+constexpr std::int32_t kNotFiniteStatus = 9;
 
 bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
 
@@ -166,9 +168,21 @@ TextAttribute text_attribute(std::int32_t code) {
   return t;
 }
 
-// A real attribute: CHANGE takes an expression, SCALE a real factor.
-std::int32_t apply_real(std::string_view command, const RealAttribute& r, Vec<std::int32_t> list,
-                        std::string_view value, Applied& thermal, Applied& fluid) {
+// Whether every defined value the list selects stays finite when scaled.
+bool scaled_values_finite(const RealAttribute& r, Vec<std::int32_t> list, double factor) {
+  bool finite = true;
+  const auto test = [&](Vec<double> values, std::int64_t k) {
+    if (!SDUNDF(values(k)) && !std::isfinite(values(k) * factor)) finite = false;
+  };
+  if (r.has_thermal) each_thermal(list, [&](std::int64_t k, std::int64_t) { test(r.thermal, k); });
+  if (r.has_fluid) each_fluid(list, [&](std::int64_t k, std::int64_t) { test(r.fluid, k); });
+  return finite;
+}
+
+// A real attribute: CHANGE takes an expression, SCALE a real factor; a SCALE
+// that would make a value not finite changes nothing.
+std::int32_t apply_real(std::string_view command, std::string_view reference, const RealAttribute& r,
+                        Vec<std::int32_t> list, std::string_view value, Applied& thermal, Applied& fluid) {
   double v = 0.0;
   std::int32_t error = 0;
   if (is_scale(command)) {
@@ -178,6 +192,10 @@ std::int32_t apply_real(std::string_view command, const RealAttribute& r, Vec<st
   }
   if (error != 0) return error;
   const bool scale = is_scale(command);
+  if (scale && !scaled_values_finite(r, list, v)) {
+    par_refuse_not_finite(reference, value, kNotFiniteStatus, "PARNOD");
+    return kNotFiniteStatus;
+  }
   if (r.has_thermal) {
     each_thermal(list, [&](std::int64_t k, std::int64_t index) {
       scale ? scale_real(r.thermal, k, index, v, "PARSNR", thermal)
@@ -282,8 +300,8 @@ TextVec user_column(TextVec values, std::int64_t column, std::int64_t rows) {
 
 // User-defined node entity -k (PARUDE): real entities first, then integer,
 // then character ones; entity k uses column k of its kind's value arrays.
-std::int32_t PARUDE(std::string_view command, std::int32_t code, Vec<std::int32_t> list, std::string_view value,
-                    Applied& thermal, Applied& fluid) {
+std::int32_t PARUDE(std::string_view command, std::string_view reference, std::int32_t code, Vec<std::int32_t> list,
+                    std::string_view value, Applied& thermal, Applied& fluid) {
   const std::int64_t reals = std::max(SPRSIZ(5), 0), integers = std::max(SPRSIZ(4), 0);
   const std::int64_t characters = std::max(SPRSIZ(3), 0);
   const std::int64_t k = -static_cast<std::int64_t>(code);
@@ -296,7 +314,7 @@ std::int32_t PARUDE(std::string_view command, std::int32_t code, Vec<std::int32_
     RealAttribute r{true, true, user_column(gar_thermalnodeuserentityvalsreal.vec(), k, nt),
                     user_column(gar_fluidnodeuserentityvalsreal.vec(), k, nf)};
     if (r.thermal.size() != nt || r.fluid.size() != nf) return invalid();
-    return apply_real(command, r, list, value, thermal, fluid);
+    return apply_real(command, reference, r, list, value, thermal, fluid);
   }
   if (k > reals && k <= reals + integers) {
     const IntAttribute a{user_column(gar_thermalnodeuserentityvalsint.vec(), k - reals, nt),
@@ -343,7 +361,7 @@ void PARNOD(std::string_view command, std::int32_t code, std::string_view refere
   Applied thermal, fluid;
   std::int32_t status = 0;
   if (const RealAttribute r = real_attribute(code); r.has_thermal || r.has_fluid) {
-    status = apply_real(command, r, list, value, thermal, fluid);
+    status = apply_real(command, reference, r, list, value, thermal, fluid);
   } else if (const TextAttribute t = text_attribute(code); t.has_thermal || t.has_fluid) {
     status = apply_text(command, t, list, value, thermal, fluid, "PARNOD");
   } else if (code >= kFirstStatusCode && code <= kLastStatusCode) {
@@ -354,7 +372,7 @@ void PARNOD(std::string_view command, std::int32_t code, std::string_view refere
       PARCNS(list, value, thermal, fluid);
     }
   } else if (code < 0) {
-    status = PARUDE(command, code, list, value, thermal, fluid);
+    status = PARUDE(command, reference, code, list, value, thermal, fluid);
   } else {
     status = 6;
     par_fail("Invalid or unrecognised entity type", kMessageLength, 6, "PARNOD");
@@ -364,8 +382,8 @@ void PARNOD(std::string_view command, std::int32_t code, std::string_view refere
   if (status == 0 && changed < count) {
     // The selection held nodes of a kind the attribute does not have.
     const bool some = changed > 0;
-    SETERX(std::string("Fluid nodes selected for thermal only entity or vice versa").substr(0, kMessageLength),
-           some ? 2 : 3, 7, "PARNOD");
+    par_message(std::string("Fluid nodes selected for thermal only entity or vice versa").substr(0, kMessageLength),
+                some ? 2 : 3, 7, "PARNOD");
     if (!some) status = 7;
   }
   error = status;

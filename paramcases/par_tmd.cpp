@@ -41,8 +41,7 @@ std::string& file_name() {
                      "HDF error " + text_padded(IToC(status), 10) + "@Running parameter case " + IToC(case_number) +
                      ": " + text_padded(title, 24);
   if (text.size() > kMessageLength) text.resize(kMessageLength);
-  SETERX(text, 4, number, kRoutine);
-  stop_run(kRoutine);
+  fatal_message(text, number, kRoutine);
 }
 
 }  // namespace

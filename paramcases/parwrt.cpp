@@ -31,10 +31,7 @@ char file_name_character(char c) {
   FAILUR();
 }
 
-void gff_failure(int iostat, int number) {
-  SETERX(gff_write_error_text(iostat), 4, number, "PARGFF");
-  FAILUR();
-}
+[[noreturn]] void gff_failure(int iostat, int number) { fatal_message(gff_write_error_text(iostat), number, "PARGFF"); }
 
 }  // namespace
 

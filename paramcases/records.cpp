@@ -1,10 +1,13 @@
 #include "paramcases/records.hpp"
 
+#include <string>
+
 #include "frame/fatal.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
+#include "paramcases/case_file.hpp"
 #include "paramcases/parwrt.hpp"
 #include "store/model_directory.hpp"
 #include "store/submodel_prefix.hpp"
@@ -21,6 +24,16 @@ std::int32_t& ParnumRecord::operator()(int k) {
 
 namespace {
 
+std::int64_t& message_line() {
+  static std::int64_t line = 0;
+  return line;
+}
+
+std::string& message_statement() {
+  static std::string statement;
+  return statement;
+}
+
 ParamcaseSeams default_seams() {
   ParamcaseSeams s;
   s.reset_case_state = [] {};
@@ -35,6 +48,9 @@ ParamcaseSeams& paramcase_seams() {
 }
 
 void par_reset_for_tests() {
+  message_line() = 0;
+  message_statement().clear();
+  par_lines_reset();
   PARNUM = ParnumRecord{};
   PARCHR = ParchrRecord{};
   paramcase_seams() = default_seams();
@@ -57,8 +73,31 @@ std::int32_t read_submodel_prefix(std::string_view text, std::int32_t current, s
   return status;
 }
 
+ParMessageLine::ParMessageLine(std::int64_t line, std::string_view statement)
+    : previous_line_(message_line()), previous_statement_(message_statement()) {
+  message_line() = line;
+  message_statement() = statement;
+}
+
+ParMessageLine::~ParMessageLine() {
+  message_line() = previous_line_;
+  message_statement() = previous_statement_;
+}
+
+void par_message(std::string_view text, int severity, int number, std::string_view routine) {
+  if (message_line() <= 0) return SETERX(text, severity, number, routine);
+  SETERX("Line " + std::to_string(message_line()) + ": " + std::string(text), severity, number, routine);
+}
+
 void par_fail(std::string_view text, std::size_t length, int number, std::string_view routine) {
-  SETERX(text.substr(0, length), 3, number, routine);
+  par_message(text.substr(0, length), 3, number, routine);
+}
+
+void par_refuse_not_finite(std::string_view reference, std::string_view factor, int number, std::string_view routine) {
+  const std::string statement = message_statement().empty()
+                                    ? std::string(text_trimmed(reference)) + "*" + std::string(text_trimmed(factor))
+                                    : message_statement();
+  par_message("SCALE gives a value that is not a finite number@SCALE " + statement, 3, number, routine);
 }
 
 }  // namespace tna

@@ -66,4 +66,30 @@ std::int32_t read_submodel_prefix(std::string_view text, std::int32_t current, s
 // `length` characters. The statement or option that caused it changes nothing.
 void par_fail(std::string_view text, std::size_t length, int number, std::string_view routine);
 
+// A SCALE statement whose factor makes a value that is not a finite number
+// fails as a CHANGE to one does, before anything changes: reports "SCALE
+// gives a value that is not a finite number@SCALE <statement>" (the statement
+// PARAMC is applying, else "<reference>*<factor>").
+void par_refuse_not_finite(std::string_view reference, std::string_view factor, int number, std::string_view routine);
+
+// A message of a parameter-case routine at any severity (SETERX).
+void par_message(std::string_view text, int severity, int number, std::string_view routine);
+
+// While one lives, the messages of par_fail and par_message are about line
+// `line` of the parameter-case file and begin with "Line <line>: " (a line of
+// 0 or less adds nothing). The run loop and PARAMC set it around what they
+// do with a line: the options record, a case header, a statement.
+// `statement`: the statement of that line, as PARAMC applies it.
+class ParMessageLine {
+ public:
+  explicit ParMessageLine(std::int64_t line, std::string_view statement = {});
+  ~ParMessageLine();
+  ParMessageLine(const ParMessageLine&) = delete;
+  ParMessageLine& operator=(const ParMessageLine&) = delete;
+
+ private:
+  std::int64_t previous_line_;
+  std::string previous_statement_;
+};
+
 }  // namespace tna

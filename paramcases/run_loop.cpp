@@ -12,6 +12,7 @@
 #include "output/print_page.hpp"
 #include "output/print_records.hpp"
 #include "paramcases/case_file.hpp"
+#include "paramcases/gff.hpp"
 #include "paramcases/parwrt.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
@@ -25,17 +26,21 @@ namespace {
 constexpr std::size_t kTypeLength = 8;
 constexpr std::size_t kTitleLength = 24;
 constexpr std::size_t kOverlongMessageLength = 150;
+constexpr std::int32_t kFormatRefused = 9;
 
-void loop_failure(std::int32_t status, std::string_view text) { SETERX(text, 3, status, "PARAMX"); }
+void loop_failure(std::int32_t status, std::string_view text) { par_message(text, 3, status, "PARAMX"); }
 
-void read_failure(std::int32_t status, int iostat) {
-  loop_failure(status, "Error reading from Parameter Case file@ " + std::string(kIoRunTimeName) + " I/O error " +
-                           right_int(iostat, 4));
+void overlong_failure(std::int32_t status, std::string_view line, std::size_t limit = kParLineLength) {
+  const ParMessageLine at(par_lines_read());
+  const std::string text =
+      "Parameter Case file line longer than " + std::to_string(limit) + " characters@" + std::string(line);
+  loop_failure(status, std::string_view(text).substr(0, kOverlongMessageLength));
 }
 
-void overlong_failure(std::int32_t status, std::string_view line) {
-  const std::string text = "Parameter Case file line longer than 256 characters@" + std::string(line);
-  loop_failure(status, std::string_view(text).substr(0, kOverlongMessageLength));
+void read_failure(std::int32_t status, int iostat, std::string_view line) {
+  if (iostat == io::kRecordTooLong) return overlong_failure(status, line, kParMaxLineLength);
+  loop_failure(status, "Error reading from Parameter Case file@ " + std::string(kIoRunTimeName) + " I/O error " +
+                           right_int(iostat, 4));
 }
 
 // Reads lines until one squeezes to a text that is not empty; the quote state
@@ -47,10 +52,10 @@ int read_significant(int unit, std::int32_t& quote, ParRecord& record, std::stri
     guard.tick();
     const std::int32_t start_quote = quote;
     const int iostat = read_par_line(unit, start_quote, line);
+    raw = line.text.str();
     if (iostat != io::kOk) return iostat;
     SDBLKH(line.text.view(), quote, record.text, record.length);
     record.overlong = line.overlong;
-    raw = line.text.str();
     if (record.length > 0 || record.overlong) return iostat;
   }
 }
@@ -79,6 +84,7 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
   text_blank(PARCHR.file_base());
   text_blank(PARCHR.gff_list());
   for (int k : {1, 2, 3, 4, 6}) PARNUM(k) = 0;
+  par_lines_reset();
   gcc_setparnam("ORIGINAL");
   status = 0;
   std::int32_t check = 0;
@@ -100,18 +106,25 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     const int iostat = read_significant(par_unit, quote, record, raw);
     if (iostat != io::kOk) {
       status = 1;
-      return read_failure(status, iostat);
+      return read_failure(status, iostat, raw);
     }
     if (record.overlong) {
       status = 1;
       return overlong_failure(status, raw);
     }
+    const ParMessageLine at(par_lines_read());
     std::int32_t st = 0;
     PAROPT(record.text.view(), check, parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
            PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);
     if (st != 0) {
       status = st;
       return;
+    }
+    // The GFF file's numbers are written with FORMAT: a value that cannot be
+    // is refused before anything runs.
+    if (PARNUM(4) != 0 && !gff_value_format(cc_text(GLOC.FORMAT))) {
+      status = kFormatRefused;
+      return loop_failure(status, gff_format_refusal(cc_text(GLOC.FORMAT)));
     }
   }
   if (check == 0 && parmonly == 0) {
@@ -125,8 +138,11 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
   const int iostat = read_significant(par_unit, quote, record, raw);
   if (iostat != io::kOk) {
     status = 3;
-    return read_failure(status, iostat);
+    return read_failure(status, iostat, raw);
   }
+  // Under CHECK every case is read whatever the cases before it gave: the
+  // run fails when any of them did.
+  std::int32_t checked_failures = 0;
 
   LoopGuard guard("PARAMX");
   for (;;) {
@@ -144,17 +160,20 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
     const std::size_t equals = header.find('=');
     const std::string type = text_padded(header.substr(0, equals), kTypeLength);
-    if (equals == std::string_view::npos) {
-      gcc_setparnam("");
-    } else {
-      std::int32_t title_error = 0;
-      PARZVL(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);  // reported; the case goes on
+    {
+      const ParMessageLine at(par_lines_read());  // the header is the last line read
+      if (equals == std::string_view::npos) {
+        gcc_setparnam("");
+      } else {
+        std::int32_t title_error = 0;
+        par_case_title(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);  // reported; the case goes on
+      }
+      if (!text_equal(type, "!INITIAL") && !text_equal(type, "!FINAL")) {
+        status = 5;
+        return loop_failure(status, "Unrecognised Parameter Case type@" + type);
+      }
     }
     const bool initial = text_equal(type, "!INITIAL");
-    if (!initial && !text_equal(type, "!FINAL")) {
-      status = 5;
-      return loop_failure(status, "Unrecognised Parameter Case type@" + type);
-    }
     if (check == 0) {
       status = name_files(case_number);
       if (status != 0) return;
@@ -177,6 +196,10 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       PRTINF.LinesUsed = 1;
       PARAMC(par_unit, out_unit, status, end, record);
       if (status == 0 && check == 0) model_blocks().EXECTN();
+    }
+    if (check != 0) {
+      checked_failures += status;
+      status = checked_failures;
     }
     if (end != 0) return;
     if (status != 0 && check == 0) return;

@@ -12,12 +12,16 @@
 //
 // Status 0 on success; otherwise the loop has stopped: 1 the options record
 // could not be read (or PAROPT's error number), 3 a case header could not be
-// read, 4 more than 9999 cases, 5 an unrecognised case type, else the failed
-// restore's status or the number of failed statements of the last case. The
-// run driver prints its banner for any nonzero status.
+// read, 4 more than 9999 cases, 5 an unrecognised case type, 9 the GFF file is
+// switched on and FORMAT is no real edit it can be written with, else the
+// failed restore's status or the number of failed statements of the last
+// case. The run driver prints its banner for any nonzero status. Messages
+// about a line of the file begin with its line number.
 //
 // With the option CHECK every case is read, reported and applied but nothing
-// runs and no state is restored; with PARMONLY the base run is left out.
+// runs and no state is restored; the status is then the number of failed
+// statements of all the cases, so that a failure in any case fails the run.
+// With PARMONLY the base run is left out.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "paramcases/statements.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "frame/fatal.hpp"
@@ -10,6 +11,7 @@
 #include "paramcases/appliers.hpp"
 #include "paramcases/constants.hpp"
 #include "paramcases/records.hpp"
+#include "runtime/iostat.hpp"
 #include "store/entity_codes.hpp"
 #include "store/model_directory.hpp"
 
@@ -20,30 +22,6 @@ namespace {
 constexpr std::size_t kReadMessageLength = 150;
 constexpr std::size_t kCaseMessageLength = 256;
 constexpr std::size_t kTextMessageLength = 300;
-
-// The statement word at position p of the raw line: the longest leading part
-// of GET, CHANGE or SCALE followed by a blank, or "ON ", "OF ", "OFF ".
-// Returns the command and sets the keyword's length; empty when none.
-std::string_view keyword_at(std::string_view raw, std::size_t p, std::size_t& length) {
-  const auto at = [raw](std::size_t i) { return i < raw.size() ? raw[i] : kBlank; };
-  std::string_view word;
-  switch (raw[p]) {
-    case 'G': word = "GET"; break;
-    case 'C': word = "CHANGE"; break;
-    case 'S': word = "SCALE"; break;
-    default: break;
-  }
-  if (!word.empty()) {
-    length = 0;
-    while (length < word.size() && at(p + length) == word[length]) ++length;
-    return at(p + length) == kBlank ? word : std::string_view{};
-  }
-  if (at(p) != 'O') return {};
-  if (at(p + 1) == 'N' && at(p + 2) == kBlank) return length = 2, "ON";
-  if (at(p + 1) == 'F' && at(p + 2) == kBlank) return length = 2, "OFF";
-  if (at(p + 1) == 'F' && at(p + 2) == 'F' && at(p + 3) == kBlank) return length = 3, "OFF";
-  return {};
-}
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -63,7 +41,7 @@ std::int32_t submodel_of_path(std::string_view text) {
   return submodel;
 }
 
-void statement_get(std::string_view text, std::int32_t& submodel, std::int32_t& error) {
+void statement_get(std::string_view, std::string_view text, std::int32_t& submodel, std::int32_t& error) {
   submodel = 1;
   if (text_equal(text, "0")) return;
   const std::int32_t m = submodel_of_path(text);
@@ -75,7 +53,7 @@ void statement_get(std::string_view text, std::int32_t& submodel, std::int32_t& 
   submodel = m;
 }
 
-void statement_on_off(std::string_view command, std::string_view text, std::int32_t submodel, std::int32_t& error) {
+void statement_on_off(std::string_view command, std::string_view text, std::int32_t& submodel, std::int32_t& error) {
   const std::size_t paren = text.find('(');
   if (paren == std::string_view::npos) {
     error = 2;
@@ -90,6 +68,49 @@ void statement_on_off(std::string_view command, std::string_view text, std::int3
   std::int32_t code = 0, matched = 0;
   ENTFND(keyword, name, code, matched);
   PARCND("CHANGE", code, conductor, text_trimmed(command), submodel, error);
+}
+
+// The statements: the keyword, the shortest leading part of it that is
+// accepted (followed by a blank), and what applies the statement.
+struct StatementKeyword {
+  std::string_view word;
+  std::size_t shortest;
+  void (*apply)(std::string_view command, std::string_view statement, std::int32_t& submodel, std::int32_t& error);
+};
+
+void statement_change(std::string_view command, std::string_view text, std::int32_t& submodel, std::int32_t& error) {
+  par_change(command, text, submodel, error);
+}
+
+constexpr StatementKeyword kStatementKeywords[] = {
+    {"GET", 1, statement_get},        // G, GE, GET
+    {"CHANGE", 1, statement_change},  // C ... CHANGE
+    {"SCALE", 1, statement_change},   // S ... SCALE
+    {"ON", 2, statement_on_off},      // ON
+    {"OFF", 2, statement_on_off},     // OF, OFF
+};
+
+// The statement keyword at position p of the raw line (blank-padded beyond
+// its end): the first row of which a leading part at least as long as its
+// shortest, followed by a blank, stands there; its length in `length`.
+const StatementKeyword* keyword_at(std::string_view raw, std::size_t p, std::size_t& length) {
+  const auto at = [raw](std::size_t i) { return i < raw.size() ? raw[i] : kBlank; };
+  for (const StatementKeyword& k : kStatementKeywords) {
+    std::size_t n = 0;
+    while (n < k.word.size() && at(p + n) == k.word[n]) ++n;
+    if (n >= k.shortest && at(p + n) == kBlank) {
+      length = n;
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
+const StatementKeyword* statement_keyword(std::string_view command) {
+  for (const StatementKeyword& k : kStatementKeywords) {
+    if (text_equal(command, k.word)) return &k;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -134,11 +155,21 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
   for (;;) {
     guard.tick();
     iostat = read_par_line(par_unit, 0, line);
+    if (iostat == io::kRecordTooLong) {
+      // The rest of the line is not read: nothing after it can be.
+      const ParMessageLine at(par_lines_read());
+      error = 3;
+      par_fail("Parameter Case file line longer than " + std::to_string(kParMaxLineLength) + " characters@" +
+                   line.text.str(),
+               kReadMessageLength, 3, "PARRD");
+      return;
+    }
     if (iostat > 0) {
       error = 1;
       par_fail("Error reading from Parameter case file", kReadMessageLength, 1, "PARRD");
       return;
     }
+    const ParMessageLine at(par_lines_read());
     const std::string_view raw = line.text.view();
     const std::size_t p = raw.find_first_not_of(kBlank);
     // A line blank in its first 256 characters is blank only if nothing
@@ -156,8 +187,8 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
       return;
     }
     std::size_t length = 0;
-    const std::string_view word = blank ? std::string_view{} : keyword_at(raw, p, length);
-    if (!blank && word.empty()) {
+    const StatementKeyword* keyword = blank ? nullptr : keyword_at(raw, p, length);
+    if (!blank && keyword == nullptr) {
       error = 2;
       par_fail("Unrecognised Parameter Case command@" + std::string(raw), kReadMessageLength, 2, "PARRD");
       return;
@@ -172,7 +203,7 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
     std::int32_t quote = 0;
     SDBLKH(rest < raw.size() ? raw.substr(rest) : std::string_view{}, quote, record.text, record.length);
     record.overlong = false;
-    text_assign(command, word);
+    text_assign(command, keyword->word);
     print_detail::write_records(
         out_unit, "(1X,A,1X,A)",
         {command.view(), record.text.view().substr(0, static_cast<std::size_t>(record.length))});
@@ -190,36 +221,52 @@ void PARAMC(int par_unit, int out_unit, std::int32_t& status, std::int32_t& end,
     std::int32_t error = 0;
     PARRD(par_unit, out_unit, command, end, record, error);
     if (command == "NewCase") return;
-    const std::string_view statement = record.text.view().substr(0, static_cast<std::size_t>(record.length));
-    if (command == "GET") {
-      statement_get(statement, submodel, error);
-    } else if (command == "ON" || command == "OFF") {
-      statement_on_off(command, statement, submodel, error);
-    } else if (command == "CHANGE" || command == "SCALE") {
-      par_change(command, statement, submodel, error);
+    if (const StatementKeyword* keyword = statement_keyword(command.view()); keyword != nullptr) {
+      // The statement's messages name its line.
+      const std::string_view statement = record.text.view().substr(0, static_cast<std::size_t>(record.length));
+      const ParMessageLine at(par_lines_read(), statement);
+      keyword->apply(command.view(), statement, submodel, error);
     }
     if (error != 0) ++status;
     if (end != 0) return;
   }
 }
 
-void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
-  error = 0;
+namespace {
+
+// The inside of a text in single quotes; false (reported) when the text is
+// not enclosed in them.
+bool quoted_inside(std::string_view text, std::string_view& inside) {
   const std::string_view significant = text_trimmed(text);
   const std::size_t n = significant.size();
   if (n < 2 || significant.front() != '\'' || significant.back() != '\'') {
-    error = 1;
     par_fail("String is not delimited with single quotes@>>" + std::string(significant) + "<<", kTextMessageLength, 1,
              "PARZVL");
+    return false;
+  }
+  inside = significant.substr(1, n - 2);
+  return true;
+}
+
+bool is_control(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
+}  // namespace
+
+void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
+  error = 0;
+  std::string_view inside;
+  if (!quoted_inside(text, inside)) {
+    error = 1;
     return;
   }
-  const std::string_view inside = significant.substr(1, n - 2);
   // The pools end their values with NUL: no control character may go in.
   bool control = false;
   std::string shown(inside);
   for (char& c : shown) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t') || u == 0x7f) {
+    if (is_control(c)) {
       control = true;
       c = '?';
     }
@@ -230,6 +277,26 @@ void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
     return;
   }
   text_assign(value, inside);
+}
+
+void par_case_title(std::string_view text, TextRef title, std::int32_t& error) {
+  error = 0;
+  std::string_view inside;
+  if (!quoted_inside(text, inside)) {
+    error = 1;
+    return;
+  }
+  std::string shown(inside);
+  for (char& c : shown) {
+    if (is_control(c)) c = '-';
+  }
+  // Cut at the start of the character that does not fit whole: a UTF-8
+  // sequence's continuation bytes are 10xxxxxx.
+  std::size_t n = std::min(shown.size(), title.size());
+  if (n < shown.size()) {
+    while (n > 0 && (static_cast<unsigned char>(shown[n]) & 0xC0u) == 0x80u) --n;
+  }
+  text_assign(title, std::string_view(shown).substr(0, n));
 }
 
 }  // namespace tna

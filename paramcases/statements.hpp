@@ -7,10 +7,13 @@
 //   CHANGE <reference>=<value>         (split at the last "=")
 //   SCALE <reference>*<factor>         (split at the last "*")
 //   ON <conductor> | OFF <conductor>
-// Keywords may be shortened to any leading part ("C", "CHA", "S", "GE"), must
-// be followed by a blank and are upper case. Each statement read is echoed on
-// the output unit as " <command padded to 7> <statement>". A statement that
-// fails is reported by whoever found the fault and counted; the case goes on.
+// Keywords may be shortened to any leading part ("C", "CHA", "S", "GE"; ON
+// and OFF to no less than "ON" and "OF"), must be followed by a blank and are
+// upper case; one table of keywords drives reading and applying. Each
+// statement read is echoed on the output unit as " <command padded to 7>
+// <statement>". A statement that fails is reported by whoever found the fault,
+// the message beginning with the statement's line, and counted; the case goes
+// on.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,13 @@ void PARAMC(int par_unit, int out_unit, std::int32_t& status, std::int32_t& end,
 // quotes alone give blanks). Flags: 1 not enclosed in single quotes, 2 it
 // holds a control character other than tab; the value is then unchanged.
 void PARZVL(std::string_view text, TextRef value, std::int32_t& error);
+
+// The title of a case header: a text in single quotes (flag 1 as PARZVL
+// when it is not, the title then unchanged), cut to the title's length at
+// the start of a character (a UTF-8 sequence is never split); a control
+// character other than tab is taken as "-", so that every case runs under
+// its own title and shows it in its banner, its files and their names.
+void par_case_title(std::string_view text, TextRef title, std::int32_t& error);
 
 // Hands one CHANGE or SCALE statement (reference and value split at the last
 // separator) to the applier of what its reference names; reports

@@ -173,6 +173,9 @@ class Evaluator {
     return j;
   }
 
+  // SDELMD: one operator of a real expression into the pending values (a
+  // sign, a parenthesis, a product or a sum).
+  // SDELMI: the same step of an integer expression (A = IntArith).
   std::int32_t single(char c, std::size_t i) {
     switch (c) {
       case '(':
@@ -213,6 +216,7 @@ class Evaluator {
     }
   }
 
+  // SDELMD, SDELMI: the power step of either expression.
   std::int32_t power() {
     if (expect_operand_) return fail(2);
     if (!fold(true) || !push(cur_, kPow, false)) return fail(2);
@@ -265,8 +269,10 @@ class Evaluator {
     return true;
   }
 
-  // Combines the operand with the pending values above the innermost open
-  // group: products and quotients left to right, then sums and differences.
+  // SDLMD2: combines the operand with the pending values of a real expression
+  // above the innermost open group: products and quotients left to right,
+  // then sums and differences.
+  // SDELM2: the same reduction of an integer expression.
   bool reduce() {
     int base = n_;
     while (base > 0 && !pending_[base - 1].open) --base;

@@ -411,6 +411,31 @@ bool file_exists(std::string_view path) {
   return ::stat(name.c_str(), &st) == 0;
 }
 
+PathKind path_kind(std::string_view path, int* status) {
+  if (status != nullptr) *status = kOk;
+  const std::string name = clean_path(path);
+  if (!usable_name(name)) return PathKind::Missing;
+  struct stat st {};
+  errno = 0;
+  if (::stat(name.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::NotRegular;
+  const int failed = errno_status();
+  if (::lstat(name.c_str(), &st) != 0) return PathKind::Missing;
+  if (status != nullptr) *status = failed;
+  return PathKind::Unreachable;
+}
+
+std::string path_kind_text(std::string_view path) {
+  struct stat st {};
+  if (::stat(clean_path(path).c_str(), &st) != 0) return "not there";
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
 int file_delete(std::string_view path) {
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
@@ -465,6 +490,46 @@ int unit_read_line(int unit, TextRef buffer, std::size_t* length) {
     return status;
   }
   if (length != nullptr) *length = n;
+  return kOk;
+}
+
+int unit_read_line_part(int unit, std::span<char> part, std::size_t& count, bool& ended) {
+  count = 0;
+  ended = false;
+  int status = kOk;
+  Unit* u = lookup(unit, status);
+  if (u == nullptr) return status;
+  if (u->form != Form::Formatted) return kWrongForm;
+  if (u->at_end && u->owned) return kEnd;
+  while (count < part.size()) {
+    errno = 0;
+    const int c = std::getc(u->file);
+    if (c == EOF) {
+      if (std::ferror(u->file)) {
+        status = errno_status();
+        std::clearerr(u->file);
+        return status;
+      }
+      std::clearerr(u->file);
+      ended = true;
+      return count > 0 ? kOk : kEnd;
+    }
+    if (c == '\n') {
+      ended = true;
+      return kOk;
+    }
+    if (c == '\r') {
+      // Dropped right before the newline or the end of the file.
+      const int next = std::getc(u->file);
+      if (next == '\n' || next == EOF) {
+        if (next == EOF) std::clearerr(u->file);
+        ended = true;
+        return kOk;
+      }
+      std::ungetc(next, u->file);
+    }
+    part[count++] = static_cast<char>(c);
+  }
   return kOk;
 }
 

@@ -50,6 +50,15 @@ void units_reset();
 void units_flush_all();
 
 bool file_exists(std::string_view path);
+
+// What a path names: nothing, a regular file, something else that exists (a
+// folder, a FIFO, a device), or a name that is there but leads nowhere (a
+// symbolic link whose target is missing, a loop of links). `status` gets the
+// I/O status of the failed look-up of an Unreachable path.
+enum class PathKind { Missing, Regular, NotRegular, Unreachable };
+PathKind path_kind(std::string_view path, int* status = nullptr);
+// What a NotRegular path is, in a few words ("a folder", "a FIFO", ...).
+std::string path_kind_text(std::string_view path);
 int file_delete(std::string_view path);
 
 // ---- formatted sequential ----
@@ -63,6 +72,15 @@ int unit_write_line(int unit, std::string_view text, bool advance = true);
 int unit_read_line(int unit, TextRef buffer, std::size_t* length = nullptr);
 // Reads the next record whole.
 int unit_read_line(int unit, std::string& line);
+// Reads the next characters of the current record, at most part.size() of
+// them, into `part`: a record of any length is read in bounded pieces, and a
+// reader that has seen enough of one need not read the rest. count: the
+// characters stored; ended: the record's newline or the end of the file was
+// reached (the next call starts the next record). A carriage return right
+// before either is dropped. kEnd when the file ends before a character is
+// read: at the start of a record the file has ended, inside one the record
+// has. Nothing is allocated.
+int unit_read_line_part(int unit, std::span<char> part, std::size_t& count, bool& ended);
 
 // ---- unformatted sequential ----
 // Each record is framed by its length as a 4-byte little-endian integer before

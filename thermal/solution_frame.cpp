@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,14 @@ constexpr std::size_t kShortfallWidth = 9;
 bool solver_is_cyclic() {
   const std::string_view s = cc_text(GLOC.SOLVER);
   return s.substr(0, 2) == "CY";
+}
+
+// A control constant's value in a message: the shortest text that reads
+// back as the same number ("-5", "1e+308", "nan").
+std::string shown_value(double v) {
+  std::array<char, 32> text{};
+  const auto r = std::to_chars(text.data(), text.data() + text.size(), v);
+  return std::string(text.data(), r.ptr);
 }
 
 // min(a, b) where a NaN `a` gives b.
@@ -119,6 +128,13 @@ std::string SolutionFrame::message(std::int32_t number, std::string_view built) 
 
 void SolutionFrame::check_times(std::int32_t number) {
   if (GLOR.TIMEO < GLOR.TIMEND) return;
+  if (GLOR.TIMEND < GLOR.TIMEO) {
+    // An end before the start cannot be run toward: no solution skips it.
+    fatal_message(text_padded(routine_ + ": Control constant TIMEND is below TIMEO@TIMEND = " +
+                                  shown_value(GLOR.TIMEND) + ", TIMEO = " + shown_value(GLOR.TIMEO),
+                              texts_.text_length),
+                  number, routine_);
+  }
   SETERX(message(number, routine_ + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
                                     "definitions"),
          texts_.timend_severity, number, routine_);
@@ -126,14 +142,22 @@ void SolutionFrame::check_times(std::int32_t number) {
 }
 
 void SolutionFrame::check_outint(std::int32_t number) {
-  if (!SDUNDF(GLOR.OUTINT)) return;
-  outint_given_ = GLOR.OUTINT;
-  outint_defaulted_ = true;
-  GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
-  SETERX(message(number, routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" +
-                             std::string(texts_.outint_see) + " User Manual description of " + routine_ +
-                             " for a list of control constants"),
-         2, number, routine_);
+  if (SDUNDF(GLOR.OUTINT)) {
+    outint_given_ = GLOR.OUTINT;
+    outint_defaulted_ = true;
+    GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
+    SETERX(message(number, routine_ + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" +
+                               std::string(texts_.outint_see) + " User Manual description of " + routine_ +
+                               " for a list of control constants"),
+           2, number, routine_);
+  }
+  if (skipped_ || (GLOR.OUTINT > 0.0 && std::isfinite(GLOR.OUTINT))) return;
+  // 0 gives no output time past the start, a negative interval runs
+  // backwards: neither has a meaning.
+  fatal_message(text_padded(routine_ + ": Control constant OUTINT must be a finite number greater than zero@OUTINT = " +
+                                shown_value(GLOR.OUTINT),
+                            texts_.text_length),
+                number, routine_);
 }
 
 void SolutionFrame::check_required(std::initializer_list<Required> constants) {

@@ -2,7 +2,7 @@
 //
 // A solution routine (no arguments) runs, in order:
 //   SolutionFrame frame(kSlcrncTexts);            // MODULE, SOLVER, pointers noted
-//   frame.check_times(1); frame.check_outint(2);  // TIMEO >= TIMEND skips; OUTINT default
+//   frame.check_times(1); frame.check_outint(2);  // TIMEO = TIMEND skips; OUTINT default and check
 //   frame.check_required({{CcId::NLOOP, 3}, ...}); // first undefined constant: severity 4
 //   frame.refuse_not_positive({{CcId::OUTINT, n}, ...}); // (fluid solutions) 0 or less: severity 4
 //   frame.collect_events();                       // SGTEVT at the integer free pointer
@@ -137,17 +137,22 @@ class SolutionFrame {
   SolutionFrame(const SolutionFrame&) = delete;
   SolutionFrame& operator=(const SolutionFrame&) = delete;
 
-  // TIMEO >= TIMEND (or either not a number): the row's severity; the solution
-  // is to be skipped.
+  // TIMEND below TIMEO ends the run (severity 4), the message naming both
+  // values. TIMEO = TIMEND (or either not a number): the row's severity; the
+  // solution is to be skipped.
   void check_times(std::int32_t number);
   // OUTINT undefined: OUTINT := TIMEND - TIMEO with a severity-2 message.
+  // Then, unless the solution is skipped, an OUTINT that is not a finite
+  // number greater than zero ends the run (severity 4), the message naming
+  // its value. Called after check_times.
   void check_outint(std::int32_t number);
   // The first undefined constant of the list ends the run (severity 4).
   void check_required(std::initializer_list<Required> constants);
   // The first constant of the list whose value is not above 0 ends the run
   // with "<routine>: Control constant <name> must be greater than zero"
-  // (severity 4). An OUTINT or a DTIMEI that is not a number passes: the
-  // output rule and the step clamps give it a meaning. A skipped solution
+  // (severity 4). A DTIMEI that is not a number passes: the step clamps give
+  // it a meaning (check_outint has refused an OUTINT that is not a finite
+  // number greater than zero already). A skipped solution
   // refuses nothing and takes back an OUTINT that check_outint defaulted
   // (TIMEND - TIMEO, never above 0 then), so that none of 0 or less outlives
   // it.

@@ -280,7 +280,10 @@ TEST_F(ExampleRun, RunsThatCannotGoOnEndWithStatusOne) {
 
 // The example's network with an energy account kept by its second variables
 // block over the final orbit: absorbed and dissipated heat = heat radiated to
-// deep space + change of stored energy, within 1 % of the heat taken in.
+// deep space + change of stored energy, within 0.1 % of the heat taken in
+// (the imbalance is 4e-5). A lost heat source shows: with the tank heater's
+// and the battery's 5 W of QR left out of the account the imbalance is
+// -0.74 % and the test fails (checked once by hand).
 TEST_F(ExampleRun, TheFinalOrbitsEnergyBalanceCloses) {
   const fs::path built = fs::path(TNA_KIT_MODELS_DIR) / "kit_vorn_sat_balance";
   fs::copy_file(built / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
@@ -296,7 +299,7 @@ TEST_F(ExampleRun, TheFinalOrbitsEnergyBalanceCloses) {
   ASSERT_EQ(rows, 11);
   EXPECT_NEAR(t, 6050.2470703125, 1e-6);
   EXPECT_GT(absorbed, 0.0);
-  EXPECT_NEAR(absorbed, radiated + stored, 0.01 * absorbed)
+  EXPECT_NEAR(absorbed, radiated + stored, 0.001 * absorbed)
       << "absorbed " << absorbed << " J, radiated " << radiated << " J, stored " << stored << " J";
   std::printf("final orbit: absorbed %.1f kJ, radiated %.1f kJ, stored %.1f kJ, imbalance %.4f %%\n", absorbed / 1e3,
               radiated / 1e3, stored / 1e3, 100.0 * (absorbed - radiated - stored) / absorbed);

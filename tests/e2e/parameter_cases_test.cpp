@@ -5,10 +5,13 @@
 // fluid loop LOOP1 (tests/e2e/models/loop1.json) with a case that changes a
 // fluid node and a wall conductor, checked by its heat balance.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,59 @@ TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
   EXPECT_NE(printed(r).find("Unable to interpret expression"), std::string::npos) << printed(r);
   EXPECT_NE(printed(r).find(" *** PROGRAM FAILS IN READING PARAMETERS FILE ***"), std::string::npos);
   fs::remove_all(r.dir);
+}
+
+// The frames' texts without their labels and blanks (a frame breaks a long
+// text into lines).
+std::string framed_texts(const ModelRun& r) {
+  std::istringstream lines(printed(r));
+  std::string flat;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("@", 0) != 0 || line.size() <= 27) continue;
+    for (const char c : line.substr(27))
+      if (c != ' ') flat += c;
+  }
+  return flat;
+}
+
+std::string without_blanks(std::string s) {
+  std::erase(s, ' ');
+  return s;
+}
+
+// A run whose case file or cases cannot be right says so and ends with exit
+// status 1, never 0: a check that finds a fault in any case, a case whose end
+// time lies before its start, a case file that is not a file.
+TEST(ParameterCases, RunsThatCannotBeRightEndWithExitStatus1) {
+  struct Case {
+    const char* tag;
+    const char* par;  // nullptr: `prepare` makes COOL1.PAR
+    void (*prepare)(const fs::path&);
+    std::size_t rows;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"check", "$PARAMETERS,CHECK\n!INITIAL\nCHANGE NOPE=1\n!INITIAL\nCHANGE TIMEO=0\n", nullptr, 0,
+       "Line 3: Unrecognised entity reference@NOPE"},
+      {"timeo", "$PARAMETERS\n!INITIAL\nCHANGE TIMEO=1E308\n", nullptr, 11,
+       "SLCRNC: Control constant TIMEND is below TIMEO@TIMEND = 1000, TIMEO = 1e+308"},
+      {"fifo", nullptr, [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "COOL1.PAR").c_str(), 0600), 0); }, 0,
+       "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a FIFO"},
+      {"link", nullptr, [](const fs::path& dir) { fs::create_symlink(dir / "GONE.PAR", dir / "COOL1.PAR"); }, 0,
+       "Parameter-case file cannot be opened@File name = \"COOL1.PAR\": no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::map<std::string, std::string> files;
+    if (c.par != nullptr) files["COOL1.PAR"] = c.par;
+    const ModelRun r = run_model("kit_cool1", "COOL1", files, std::string("_cannot_") + c.tag, c.prepare);
+    EXPECT_EQ(r.exit_status, 1) << printed(r);
+    EXPECT_EQ(r.rows.size(), c.rows) << printed(r);
+    std::string expected = without_blanks(c.message);
+    std::erase(expected, '@');
+    EXPECT_NE(framed_texts(r).find(expected), std::string::npos) << printed(r);
+    fs::remove_all(r.dir);
+  }
 }
 
 // LOOP1 with 50 W more in the cold plate's fluid node 103 and the first

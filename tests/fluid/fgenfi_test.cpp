@@ -530,8 +530,11 @@ TEST_F(Fgenfi, UnusableSettingsAreRefusedAtTheStart) {
     const char* name;
     double* value;
     std::int32_t number;
+    const char* rule = " must be greater than zero";
   };
-  const Case cases[] = {{"OUTINT", &GLOR.OUTINT, 19},
+  // The frame refuses an OUTINT that is no output interval before the
+  // solution's own tests.
+  const Case cases[] = {{"OUTINT", &GLOR.OUTINT, 6, " must be a finite number greater than zero@OUTINT = 0"},
                         {"DTMIN", &GLOR.DTMIN, 20},
                         {"DTMAX", &GLOR.DTMAX, 21},
                         {"DTIMEI", &GLOR.DTIMEI, 22}};
@@ -542,10 +545,9 @@ TEST_F(Fgenfi, UnusableSettingsAreRefusedAtTheStart) {
     fgenfi_controls(10.0, 1.0);
     *c.value = 0.0;
     EXPECT_EQ(run_end_status(FGENFI), 1);
-    EXPECT_TRUE(has_frame(printed().substr(from), expected_frame(FrameKind::Seterx,
-                                                                 std::string("FGENFI: Control constant ") + c.name +
-                                                                     " must be greater than zero",
-                                                                 4, c.number, "FGENFI")))
+    EXPECT_TRUE(has_frame(printed().substr(from),
+                          expected_frame(FrameKind::Seterx, std::string("FGENFI: Control constant ") + c.name + c.rule,
+                                         4, c.number, "FGENFI")))
         << printed().substr(from);
   }
   std::size_t from = printed().size();
@@ -559,6 +561,35 @@ TEST_F(Fgenfi, UnusableSettingsAreRefusedAtTheStart) {
   set_undefined(GLOR.OUTINT);
   ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
   EXPECT_FALSE(GLOR.OUTINT <= 0.0);
+}
+
+// An end before the start and an output interval that is no interval are
+// refused at the start, the message naming the constant and its value.
+TEST_F(Fgenfi, TimesThatCannotBeRunAreRefusedAtTheStartNamingTheConstant) {
+  struct Case {
+    void (*change)();
+    const char* text;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {[] { GLOR.TIMEND = -5.0; }, "TIMEND is below TIMEO@TIMEND = -5, TIMEO = 0", 5},
+      {[] { GLOR.OUTINT = -250.0; }, "OUTINT must be a finite number greater than zero@OUTINT = -250", 6},
+  };
+  load_fluid(pipe_model(2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fgenfi_controls(10.0, 1.0);
+    c.change();
+    BlockRecorder blocks;
+    blocks.install();
+    const std::size_t from = printed().size();
+    EXPECT_EQ(run_end_status(FGENFI), 1);
+    EXPECT_TRUE(blocks.calls().empty());
+    EXPECT_TRUE(has_frame(
+        printed().substr(from),
+        expected_frame(FrameKind::Seterx, std::string("FGENFI: Control constant ") + c.text, 4, c.number, "FGENFI")))
+        << printed().substr(from);
+  }
 }
 
 // Too little real work space: message 8 with the missing words in

@@ -117,7 +117,7 @@ TEST_F(Fltntf, RefusesAMasslessSteppedNodeAndMissingOrNonPositiveControls) {
        stem + "RLCOUR not specified@See User Manual description of FLTNTF for a list of required control constants",
        21},
       {[] { GLOR.DTMIN = 0.0; }, stem + "DTMIN must be greater than zero", 24},
-      {[] { GLOR.OUTINT = -1.0; }, stem + "OUTINT must be greater than zero", 22},
+      {[] { GLOR.OUTINT = -1.0; }, stem + "OUTINT must be a finite number greater than zero@OUTINT = -1", 2},
       {[] { GLOI.NLOOP = kUndefined; },
        stem + "NLOOP not specified@See User Manual description of FLTNTF for a list of control connstants", 3},
       {[] { gar_fluidnodelengths(3) = 0.0; }, massless, 27},

@@ -337,6 +337,44 @@ TEST_P(SinglePhaseSteadyState, AnEndTimeTheModelMakesNotANumberEndsTheCall) {
   EXPECT_LE(steps, 4);
 }
 
+// Times a solution cannot run are refused at its start, the message naming
+// the constant and its value (as in every thermal solution): an end before
+// the start, an output interval of 0, a negative one or one not finite.
+TEST_P(SinglePhaseSteadyState, TimesThatCannotBeRunAreRefusedAtTheStartNamingTheConstant) {
+  const std::string name = GetParam().name;
+  const std::string outint = "OUTINT must be a finite number greater than zero@OUTINT = ";
+  struct Case {
+    void (*change)();
+    std::string text;  // after "<routine>: Control constant "
+    int number;
+  };
+  const Case cases[] = {
+      {[] { GLOR.TIMEND = -5.0; }, "TIMEND is below TIMEO@TIMEND = -5, TIMEO = 0", 1},
+      {[] { GLOR.TIMEO = 1.0e308; }, "TIMEND is below TIMEO@TIMEND = 300, TIMEO = 1e+308", 1},
+      {[] { GLOR.OUTINT = 0.0; }, outint + "0", 2},
+      {[] { GLOR.OUTINT = -250.0; }, outint + "-250", 2},
+      {[] { GLOR.OUTINT = HUGE_VAL; }, outint + "inf", 2},
+      {[] { GLOR.OUTINT = std::nan(""); }, outint + "nan", 2},
+  };
+  load_fluid(pipe_model(4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    controls(300.0);
+    drive_pipe();
+    c.change();
+    int steps = 0;
+    ModelBlocks b;
+    b.V20001 = [&steps] { ++steps; };
+    register_model_blocks(b);
+    const std::size_t from = printed().size();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(has_frame(printed().substr(from),
+                          expected_frame(FrameKind::Seterx, name + ": Control constant " + c.text, 4, c.number, name)))
+        << printed().substr(from);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
                          ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
                                            Solution{"FLTNTF", FLTNTF}),

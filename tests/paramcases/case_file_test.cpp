@@ -3,12 +3,19 @@
 #include "paramcases/case_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "frame/control_constants.hpp"
+#include "frame/files.hpp"
 #include "paramcases/records.hpp"
+#include "paramcases/run_loop.hpp"
+#include "paramcases/statements.hpp"
 #include "runtime/iostat.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
@@ -81,6 +88,55 @@ TEST_F(CaseFile, LinesLoseAClosingCarriageReturnAndTextBeyondColumn256IsFlagged)
   EXPECT_EQ(read_par_line(kUnitParameters, 0, line), io::kEnd);
 }
 
+// A case file that is one endless line (/dev/zero) is refused once the line
+// is past its limit, without the rest being read: in a child process whose
+// address space is limited to 512 MB (not under the sanitizers, whose shadow
+// memory needs far more), with an alarm that ends a child which never
+// stops reading.
+TEST_F(CaseFile, AnEndlessLineIsRefusedWithoutBeingReadToItsEnd) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit limit{512UL << 20, 512UL << 20};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+#endif
+    ::alarm(60);
+    if (io::unit_open(kUnitParameters, "/dev/zero", io::Form::Formatted, "OLD") != 0) ::_exit(4);
+    std::int32_t status = -1;
+    try {
+      PARAMX(1, "ZERO", status, kUnitState, kUnitParameters, kUnitCsv);
+    } catch (...) {
+      ::_exit(5);
+    }
+    const bool named = printed().find("65536 characters") != std::string::npos;
+    ::_exit(status == 1 && named ? 0 : 6);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wait_status)) << "the child ended by signal " << WTERMSIG(wait_status);
+  EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+}
+
+// A statement line past the limit ends the case and the file's reading there,
+// after its message.
+TEST_F(CaseFile, AStatementLinePastTheLimitEndsTheCase) {
+  open_par("CHANGE TIMEND=1\nCHANGE TIMEND=" + std::string(70000, '9') + "\nCHANGE TIMEND=3\n");
+  std::int32_t status = -1, end = 0;
+  ParRecord record;
+  PARAMC(kUnitParameters, kUnitPrint, status, end, record);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(end, io::kRecordTooLong);
+  EXPECT_EQ(GLOR.TIMEND, 1.0);
+  const auto frames = take_frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                ("Line 2: " + ("Parameter Case file line longer than 65536 characters@CHANGE TIMEND=" +
+                                               std::string(242, '9'))
+                                                  .substr(0, 150)),
+                                3, 3, "PARRD"));
+}
+
 struct OptionCase {
   std::string record;
   std::int32_t status;
@@ -135,11 +191,19 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
        0,
        0,
        {{3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@GFF_ENTITIES='"}}},
-      {"$PARAMETERS,GFF_ENTITIES=''",
+      // A comma left out after a quoted list must not let it swallow the next
+      // option.
+      {"$PARAMETERS,GFF_ENTITIES='NODES'TMD_ENTITIES='NODES'",
        3,
        0,
        0,
-       {{3, "$PARAMETERS record: Unrecognised GFF_ENTITIES option format@GFF_ENTITIES=''"}}},
+       {{3,
+         "$PARAMETERS record: Text after the closing quote of GFF_ENTITIES@GFF_ENTITIES='NODES'TMD_ENTITIES='NODES'"}}},
+      {"$PARAMETERS,TMD_ENTITIES='NODES'CHECK",
+       6,
+       0,
+       0,
+       {{6, "$PARAMETERS record: Text after the closing quote of TMD_ENTITIES@TMD_ENTITIES='NODES'CHECK"}}},
       {"$PARAMETERS,CSV_OUTPUT=MULTIPLE,CSV_OUTPUT=SINGLE", 0, 0, 0, {}},
       {"$PARAMETERS,CSV_OUTPUT=BOTH",
        4,

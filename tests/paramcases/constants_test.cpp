@@ -25,9 +25,11 @@ class Constants : public ParFixture {
     ParFixture::SetUp();
     load_constants_model();
   }
-  // Applies the case in the file; its failed-statement count.
+  // Applies the case in the file; its failed-statement count. Messages name
+  // the lines of the file.
   std::int32_t apply(std::string_view content) {
     open_par(content);
+    par_lines_reset();
     std::int32_t status = -1, end = 0;
     ParRecord record;
     PARAMC(kUnitParameters, kUnitPrint, status, end, record);
@@ -97,12 +99,12 @@ TEST_F(Constants, EachKindOfTargetTakesItsOwnKindOfValue) {
   EXPECT_EQ(cc_text(GLOC.TIMELA).view(), "LAT");
   const auto frames = take_frames();
   ASSERT_EQ(frames.size(), 6u);
-  EXPECT_EQ(frames[0], failure("Unrecognised entity reference@NAME              ", 1, "PARCCT"));
-  EXPECT_EQ(frames[1], failure("Cannot SCALE integer constants", 2, "PARCCI"));
-  EXPECT_EQ(frames[2], failure("String is not delimited with single quotes@>>2<<", 1, "PARZVL"));
-  EXPECT_EQ(frames[3], failure("String is not delimited with single quotes@>>2<<", 1, "PARZVL"));
-  EXPECT_EQ(frames[4], failure("String is not delimited with single quotes@>>LATE<<", 1, "PARZVL"));
-  EXPECT_EQ(frames[5], failure("Assigned value is not recognised as an integer@2.5", 1, "PARIVL"));
+  EXPECT_EQ(frames[0], failure("Line 2: Unrecognised entity reference@NAME              ", 1, "PARCCT"));
+  EXPECT_EQ(frames[1], failure("Line 1: Cannot SCALE integer constants", 2, "PARCCI"));
+  EXPECT_EQ(frames[2], failure("Line 2: String is not delimited with single quotes@>>2<<", 1, "PARZVL"));
+  EXPECT_EQ(frames[3], failure("Line 3: String is not delimited with single quotes@>>2<<", 1, "PARZVL"));
+  EXPECT_EQ(frames[4], failure("Line 4: String is not delimited with single quotes@>>LATE<<", 1, "PARZVL"));
+  EXPECT_EQ(frames[5], failure("Line 5: Assigned value is not recognised as an integer@2.5", 1, "PARIVL"));
 }
 
 TEST_F(Constants, NodesAndNodesmAreThoseOfTheSubmodelNamedOrCurrent) {
@@ -125,9 +127,9 @@ TEST_F(Constants, UndefinedValuesAreSetWithAWarningButNeverScaled) {
       "solution.";
   const auto frames = take_frames();
   ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[0], failure("DTIMEI is undefined - cannot scale.", 2, "PARCCR"));
-  EXPECT_EQ(frames[1], warning("DTIMEI" + mortran, 1, "PARCCR"));
-  EXPECT_EQ(frames[2], warning("NRLXCC" + mortran, 1, "PARCCI"));
+  EXPECT_EQ(frames[0], failure("Line 1: DTIMEI is undefined - cannot scale.", 2, "PARCCR"));
+  EXPECT_EQ(frames[1], warning("Line 1: DTIMEI" + mortran, 1, "PARCCR"));
+  EXPECT_EQ(frames[2], warning("Line 2: NRLXCC" + mortran, 1, "PARCCI"));
 }
 
 TEST_F(Constants, ReferencesThatNameNoConstantChangeNothing) {
@@ -139,12 +141,12 @@ TEST_F(Constants, ReferencesThatNameNoConstantChangeNothing) {
   EXPECT_EQ(gar_userconstvaluesreal(1), 7.0);  // an unresolved GET leaves the top model selected
   const auto frames = take_frames();
   ASSERT_EQ(frames.size(), 6u);
-  EXPECT_EQ(frames[0], failure("Unrecognised entity reference@ENBNDM            ", 1, "PARCCT"));
-  EXPECT_EQ(frames[1], failure("Unrecognised submodel name@NOPE:TIMEND", 1, "PARCST"));
-  EXPECT_EQ(frames[2], failure("Unrecognised entity reference@TIMEND*2          ", 1, "PARCCT"));
-  EXPECT_EQ(frames[3], failure("Unrecognised entity reference@ALPHAXXXXXXXXXXXXXXXXX", 3, "PARCST"));
-  EXPECT_EQ(frames[4], failure("Unrecognised submodel name@NOPE", 1, "PARAMC"));
-  EXPECT_EQ(frames[5], failure("Unrecognised submodel name@PLATE(1", 1, "PARAMC"));
+  EXPECT_EQ(frames[0], failure("Line 1: Unrecognised entity reference@ENBNDM            ", 1, "PARCCT"));
+  EXPECT_EQ(frames[1], failure("Line 2: Unrecognised submodel name@NOPE:TIMEND", 1, "PARCST"));
+  EXPECT_EQ(frames[2], failure("Line 3: Unrecognised entity reference@TIMEND*2          ", 1, "PARCCT"));
+  EXPECT_EQ(frames[3], failure("Line 4: Unrecognised entity reference@ALPHAXXXXXXXXXXXXXXXXX", 3, "PARCST"));
+  EXPECT_EQ(frames[4], failure("Line 5: Unrecognised submodel name@NOPE", 1, "PARAMC"));
+  EXPECT_EQ(frames[5], failure("Line 7: Unrecognised submodel name@PLATE(1", 1, "PARAMC"));
 }
 
 // The table written out from the list of names, kinds and widths that

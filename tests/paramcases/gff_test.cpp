@@ -293,7 +293,7 @@ TEST_F(Gff, FieldTextsFollowTheValueEdit) {
       {"F5.1,I5", 20.0, nullptr},
       {"(F10.3)", 20.0, nullptr},
       {"F10", 20.0, nullptr},
-      {"1PE11.4", 20.0, nullptr},
+      {"1PE11.4", 20.0, "2.0000E+01"},
       {"", 20.0, nullptr},
   };
   for (const Case& c : cases) {
@@ -336,11 +336,11 @@ TEST_F(Gff, LongTextsAreWrittenWhole) {
 
 TEST_F(Gff, FailuresEndTheRun) {
   load(chain_model("FAIL", 2));
-  // A FORMAT that is not one real edit, at the first data line.
+  // A FORMAT that is not one real edit (the model's blocks set it), at the
+  // first data line.
   gcc_setformat("I5");
   auto frame = fatal_frame([] { gff_at(0.0, 0, "ORIGINAL"); });
-  EXPECT_EQ(frame, frame_of(FrameKind::Seterx, "Error writing data for TELKAR neutral file : C++ IO status =   7020", 4,
-                            1, "GRECDB"));
+  EXPECT_EQ(frame, frame_of(FrameKind::Seterx, gff_format_refusal("I5"), 4, 1, "GRECDB"));
   gcc_setformat("*");
   // More submodels than the map can name.
   FLAGS.NumSubmodels = 101;

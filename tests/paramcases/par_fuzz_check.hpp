@@ -6,7 +6,8 @@
 //    control character but tab, and short expressions agree with the
 //    independent evaluator of expression_reference.hpp;
 //  1 a line: squeezing keeps within its 256 characters and the options
-//    parser returns one of its statuses and switches nothing on;
+//    parser returns one of its statuses, sets its switches to 0 or 1 and
+//    stores a list only with its switch;
 //  2 a whole parameter-case file, run through the run loop on a small model
 //    (four submodels, no fluid nodes, no conductors or arrays: node, conductor
 //    and array statements meet empty stores) with blocks that do nothing, starting
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
@@ -132,8 +134,14 @@ inline std::string check_line(std::string_view text) {
     if (status < 0 || status > 8 || (check != 0 && check != 1) || (parmonly != 0 && parmonly != 1)) {
       return "PAROPT status " + std::to_string(status);
     }
-    if (w[0] + w[1] + w[2] + w[3] + w[4] + w[5] != 0 || csv + gff + tmd != std::string(768, ' ')) {
-      return "PAROPT switched on per-case output";
+    for (const std::int32_t word : w) {
+      if (word != 0 && word != 1) return "PAROPT set a switch to " + std::to_string(word);
+    }
+    // A list is stored only with its switch (CSV on, GFF on, TMD on).
+    const std::pair<const std::string*, std::int32_t> lists[] = {{&csv, w[1]}, {&gff, w[3]}, {&tmd, w[4]}};
+    for (const auto& [list, on] : lists) {
+      if (on == 0 && *list != std::string(256, ' ')) return "PAROPT stored a list without switching it on";
+      if (list->size() != 256) return "PAROPT changed a list's length";
     }
   }
   return {};

@@ -120,9 +120,13 @@ TEST_F(RunLoop, CaseHeadersGiveTheCaseTypeAndTitle) {
       {"!INITIAL = 'A TITLE LONGER THAN 24 CHARACTERS'", 0, "A TITLE LONGER THAN 24 C", 2, {}},
       {"!FINAL", 0, "", 1, {}},
       {"!INITIALX", 0, "", 2, {}},
-      {"!INITIAL=HOT", 0, "ORIGINAL", 2, {failure("String is not delimited with single quotes@>>HOT<<", 1, "PARZVL")}},
-      {"!FINALLY", 5, "", 0, {failure("Unrecognised Parameter Case type@!FINALLY", 5, "PARAMX")}},
-      {"!initial", 5, "", 0, {failure("Unrecognised Parameter Case type@!initial", 5, "PARAMX")}},
+      {"!INITIAL=HOT",
+       0,
+       "ORIGINAL",
+       2,
+       {failure("Line 2: String is not delimited with single quotes@>>HOT<<", 1, "PARZVL")}},
+      {"!FINALLY", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!FINALLY", 5, "PARAMX")}},
+      {"!initial", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!initial", 5, "PARAMX")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -157,35 +161,36 @@ TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
        "$PARAMETERS,FOO\n!FINAL\n",
        7,
        "",
-       {failure("$PARAMETERS record: Unrecognised option@FOO", 7, "PAROPT")}},
+       {failure("Line 1: $PARAMETERS record: Unrecognised option@FOO", 7, "PAROPT")}},
       {"a statement where a header is due",
        "$PARAMETERS\nCHANGE TIMEND=1\n",
        5,
        base_run,
-       {failure("String is not delimited with single quotes@>>1<<", 1, "PARZVL"),
-        failure("Unrecognised Parameter Case type@CHANGETI", 5, "PARAMX")}},
+       {failure("Line 2: String is not delimited with single quotes@>>1<<", 1, "PARZVL"),
+        failure("Line 2: Unrecognised Parameter Case type@CHANGETI", 5, "PARAMX")}},
       {"an options record beyond column 256",
        "$PARAMETERS," + std::string(250, ' ') + "CHECK\n",
        1,
        "",
-       {failure("Parameter Case file line longer than 256 characters@$PARAMETERS,", 1, "PARAMX")}},
+       {failure("Line 1: Parameter Case file line longer than 256 characters@$PARAMETERS,", 1, "PARAMX")}},
       {"an options record that starts beyond column 256",
        std::string(260, ' ') + "$PARAMETERS\n",
        1,
        "",
-       {failure("Parameter Case file line longer than 256 characters@", 1, "PARAMX")}},
+       {failure("Line 1: Parameter Case file line longer than 256 characters@", 1, "PARAMX")}},
       {"a header beyond column 256",
        "$PARAMETERS,PARMONLY\n!FINAL='" + std::string(260, 'A') + "'\n",
        3,
        "",
-       {failure("Parameter Case file line longer than 256 characters@!FINAL='" + std::string(90, 'A'), 3, "PARAMX")}},
+       {failure("Line 2: Parameter Case file line longer than 256 characters@!FINAL='" + std::string(90, 'A'), 3,
+                "PARAMX")}},
       {"a case with three bad statements",
        "$PARAMETERS\n!INITIAL\nCHANGE NOPE=1\nCHANGE TIMEND=1+\nSCALE TIMEND\n!FINAL\n",
        3,
        base_run + "reset|IN0001|",
-       {failure("Unrecognised entity reference@NOPE              ", 1, "PARCCT"),
-        failure("Illegal expression - ends with an operator", 1, "PARRGT"),
-        failure("Invalid statement@TIMEND", 3, "PARAMC")}},
+       {failure("Line 3: Unrecognised entity reference@NOPE              ", 1, "PARCCT"),
+        failure("Line 4: Illegal expression - ends with an operator", 1, "PARRGT"),
+        failure("Line 5: Invalid statement@TIMEND", 3, "PARAMC")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,16 +216,19 @@ TEST_F(RunLoop, CheckReadsEveryCaseAndRunsNone) {
       "CHANGE NOPE=2\n"
       "!FINAL='TWO'\n"
       "CHANGE TIMEND=5\n";
-  EXPECT_EQ(run(content), 0);  // the status of the last case
+  EXPECT_EQ(run(content), 2);  // the failures of every case, the last one's none
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(GLOR.TIMEND, 5.0);  // statements are still applied
   const std::vector<std::string> lines = split_lines(printed());
   EXPECT_EQ(banner_of(lines, 1)[4], " # Title: ONE" + std::string(27, ' ') + "#");
   EXPECT_EQ(banner_of(lines, 2)[4], " # Title: TWO" + std::string(27, ' ') + "#");
   EXPECT_EQ(take_frames().size(), 2u);
-  // A failing last case leaves its count as the status.
+  // A failing case fails the run wherever it stands; every case is read.
   io::unit_close(kUnitParameters);
   EXPECT_EQ(run("$PARAMETERS,CHECK\n!FINAL\n!FINAL\nCHANGE A=1\nCHANGE B=1\n"), 2);
+  io::unit_close(kUnitParameters);
+  EXPECT_EQ(run("$PARAMETERS,CHECK\n!FINAL\n!FINAL\nCHANGE A=1\n!FINAL\nCHANGE TIMEND=6\n"), 1);
+  EXPECT_EQ(GLOR.TIMEND, 6.0);
 }
 
 TEST_F(RunLoop, CasesOnlyLeaveTheBaseRunOut) {

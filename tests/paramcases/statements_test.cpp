@@ -22,6 +22,7 @@ class Statements : public ParFixture {
   // Applies the case in the file; the status, end flag and record afterwards.
   std::int32_t apply(std::string_view content, std::int32_t* end_out = nullptr, ParRecord* record_out = nullptr) {
     open_par(content);
+    par_lines_reset();  // messages name the lines of this file
     std::int32_t status = -1, end = -99;
     ParRecord record;
     PARAMC(kUnitParameters, kUnitPrint, status, end, record);
@@ -41,19 +42,23 @@ struct StatementCase {
 TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames) {
   load_constants_model();
   // Each applier is known by a failure only it reports.
-  const auto missing_node = [](std::int32_t number) {
+  // Every case is a file of one line: its messages begin "Line 1: ".
+  const auto failure = [](std::string_view text, int number, std::string_view routine) {
+    return ParFixture::failure("Line 1: " + std::string(text), number, routine);
+  };
+  const auto missing_node = [&](std::int32_t number) {
     return failure("Node does not exist in sub-model@Node Number: " + right_int(number, 10), 3, "PARNDS");
   };
-  const auto sequence = [](std::string_view text) {
+  const auto sequence = [&](std::string_view text) {
     return failure("Sequence number not valid@" + std::string(text), 7, "PARCNP");
   };
-  const auto no_array = [](std::string_view ref) {
+  const auto no_array = [&](std::string_view ref) {
     return failure("Unrecognised entity name@" + std::string(ref), 3, "PARARR");
   };
-  const auto unrecognised = [](std::string_view line) {
+  const auto unrecognised = [&](std::string_view line) {
     return failure(("Unrecognised Parameter Case command@" + text_padded(line, 256)).substr(0, 150), 2, "PARRD");
   };
-  const auto entity = [](std::string_view name) {
+  const auto entity = [&](std::string_view name) {
     return failure("Unrecognised entity reference@" + text_padded(name, 18), 1, "PARCCT");
   };
   const std::vector<StatementCase> cases = {
@@ -114,11 +119,11 @@ TEST_F(Statements, AConstantChangeTakesAnExpressionAndAFailedOneChangesNothing) 
   EXPECT_EQ(GLOR.TIMEND, 14400.0);
   const auto frames = take_frames();
   ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[2], failure("Parameter Case file line longer than 256 characters@", 3, "PARRD"));
-  EXPECT_EQ(frames[0], failure("Assigned value is not recognised as a real@", 3, "PARRVL"));
-  EXPECT_EQ(frames[1], failure(("Parameter Case file line longer than 256 characters@CHANGE TIMEND=3" +
-                                std::string(250, ' ') + "0")
-                                   .substr(0, 150),
+  EXPECT_EQ(frames[2], failure("Line 1: Parameter Case file line longer than 256 characters@", 3, "PARRD"));
+  EXPECT_EQ(frames[0], failure("Line 1: Assigned value is not recognised as a real@", 3, "PARRVL"));
+  EXPECT_EQ(frames[1], failure(("Line 1: " + ("Parameter Case file line longer than 256 characters@CHANGE TIMEND=3" +
+                                              std::string(250, ' ') + "0")
+                                                 .substr(0, 150)),
                                3, "PARRD"));
   // Text beyond column 256 in a comment is no fault; a closing CR is no part
   // of the line.

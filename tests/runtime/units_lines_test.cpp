@@ -87,6 +87,32 @@ TEST_F(UnitsLines, LineEndingsAndTheLastLine) {
     }
     FixedText<3> field;
     EXPECT_EQ(io::unit_read_line(3, field), io::kEnd);
+    // So does the reader of bounded pieces, whatever falls on a piece's edge
+    // (a carriage return, the end of the file).
+    for (const std::size_t size : {1u, 2u}) {
+      SCOPED_TRACE(size);
+      ASSERT_EQ(io::unit_rewind(3), io::kOk);
+      std::vector<std::string> lines;
+      std::string line;
+      std::vector<char> part(size);
+      for (int guard = 0; guard < 100; ++guard) {
+        std::size_t count = 0;
+        bool ended = false;
+        const int status = io::unit_read_line_part(3, part, count, ended);
+        if (status == io::kEnd) {
+          EXPECT_TRUE(ended);
+          if (!line.empty()) lines.push_back(line);  // the last record, cut at a piece's edge
+          break;
+        }
+        ASSERT_EQ(status, io::kOk);
+        line.append(part.data(), count);
+        if (ended) {
+          lines.push_back(line);
+          line.clear();
+        }
+      }
+      EXPECT_EQ(lines, c.lines);
+    }
     ASSERT_EQ(io::unit_close(3), io::kOk);
   }
 }

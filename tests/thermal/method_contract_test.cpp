@@ -83,14 +83,76 @@ TEST_P(MethodContract, StepsEndAtEventTimesAndOutputsFallOnOutputEvents) {
 }
 
 // A nominal output time that is not a number loses to TIMEND: the outputs
-// still come at the output events and at the end.
+// still come at the output events and at the end. (The model's output block
+// makes OUTINT not a number at the output at 5: at the start it is refused.)
 TEST_P(MethodContract, AnOutputIntervalThatIsNotANumberLeavesTheEventsAndTheEnd) {
   const SolutionRow& row = GetParam();
   build(three_closed(0.0, false));
   make_arrays({{6, {12.7}}});
   row.controls(30.0, 1.0, 1.0);
-  GLOR.OUTINT = std::nan("");
-  EXPECT_EQ(record_times().outputs, (std::vector<double>{0.0, 12.7, 30.0}));
+  GLOR.OUTINT = 5.0;
+  std::vector<double> outputs;
+  ModelBlocks blocks;
+  blocks.OUTPUT = [&outputs] {
+    outputs.push_back(GLOR.TIMEN);
+    if (GLOR.TIMEN >= 5.0) GLOR.OUTINT = std::nan("");
+  };
+  register_model_blocks(blocks);
+  ASSERT_EQ(run_end_status(row.run), -1) << printed();
+  EXPECT_EQ(outputs, (std::vector<double>{0.0, 5.0, 12.7, 30.0}));
+}
+
+// Times a solution cannot run are refused at its start, the message naming
+// the constant and its value: an end before the start (also a start the
+// previous run left at 1E308), an output interval of 0 (no output time past
+// the start), a negative one (backwards in time) or one that is not finite.
+// TIMEND equal to TIMEO stays a skipped solution.
+TEST_P(MethodContract, TimesThatCannotBeRunAreRefusedAtTheStartNamingTheConstant) {
+  const SolutionRow& row = GetParam();
+  const std::string name = row.name;
+  struct Case {
+    const char* what;
+    void (*change)();
+    std::string text;  // after "<routine>: Control constant "; empty: the solution is skipped
+    int number;
+  };
+  const std::string outint = "OUTINT must be a finite number greater than zero@OUTINT = ";
+  const Case cases[] = {
+      {"TIMEND -5", [] { GLOR.TIMEND = -5.0; }, "TIMEND is below TIMEO@TIMEND = -5, TIMEO = 0", 1},
+      {"TIMEO 1E308", [] { GLOR.TIMEO = 1.0e308; }, "TIMEND is below TIMEO@TIMEND = 30, TIMEO = 1e+308", 1},
+      {"OUTINT 0", [] { GLOR.OUTINT = 0.0; }, outint + "0", 2},
+      {"OUTINT -250", [] { GLOR.OUTINT = -250.0; }, outint + "-250", 2},
+      {"OUTINT infinite", [] { GLOR.OUTINT = HUGE_VAL; }, outint + "inf", 2},
+      {"OUTINT not a number", [] { GLOR.OUTINT = std::nan(""); }, outint + "nan", 2},
+      {"TIMEO = TIMEND", [] { GLOR.TIMEO = 30.0; }, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build(three_closed(1.0, false));
+    row.controls(30.0, 1.0, 1.0);
+    c.change();
+    int steps = 0;
+    ModelBlocks blocks;
+    blocks.V20001 = [&steps] { ++steps; };
+    register_model_blocks(blocks);
+    capture_print();
+    const int status = run_end_status(row.run);
+    EXPECT_EQ(steps, 0);
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), 1u) << printed();
+    if (c.text.empty()) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                    text_padded(name + ": TIMEND is not greater than TIMEO@See Engineering Manual for "
+                                                       "control constant definitions",
+                                                170),
+                                    3, c.number, name));
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, text_padded(name + ": Control constant " + c.text, 170), 4,
+                                    c.number, name));
+    }
+  }
 }
 
 // A TIMEND the model's own blocks make not a number during the call ends the
