@@ -11,6 +11,7 @@
 namespace tna {
 
 [[noreturn]] void ERROR(std::string_view routine) {
+  note_run_failure(RunFailure::Fatal, "Unrecoverable error condition in module " + std::string(routine));
   for (const std::string& line : error_banner_lines(routine)) io::unit_write_line(kUnitPrint, line);
   io::unit_flush(kUnitPrint);
   FAILUR();
@@ -20,6 +21,7 @@ namespace tna {
   io::units_flush_all();
   std::fprintf(stderr, "STOP %.*s\n", static_cast<int>(stop_text.size()), stop_text.data());
   std::fflush(stderr);
+  note_run_failure(RunFailure::Stop, stop_text);
   FAILUR();
 }
 

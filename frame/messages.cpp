@@ -249,6 +249,7 @@ void print_seterx(std::string_view text, int severity, int number, std::string_v
   ++s.seterx_count;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
   if (severity <= GLOI.MLEVEL) return;
+  if (severity >= 3) note_run_failure(severity == 4 ? RunFailure::Fatal : RunFailure::Failure, text);
   if (severity < 4 && !admitted(routine, number, node)) return;
   const int unit = seterx_output_unit();
   for (const std::string& line :
@@ -302,6 +303,7 @@ void ERRNEW(std::string_view text, int kind, int number, std::string_view routin
   MessageState& s = state();
   ++s.errnew_count;
   if (kind < 1 || kind > 4) kind = 1;
+  if (kind != 4) note_run_failure(RunFailure::Failure, text);
   for (const std::string& line :
        message_frame_lines(FrameKind::Errnew, text, kind, number, routine, s.errnew_count, false)) {
     io::unit_write_line(kUnitPrint, line);

@@ -1,6 +1,7 @@
 #include "frame/run_end.hpp"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "frame/blocks.hpp"
@@ -32,6 +33,45 @@ constexpr JobinfRecord blank_jobinf() {
 bool& close_down_entered() {
   static bool entered = false;
   return entered;
+}
+
+struct FailureAccount {
+  std::int64_t failures = 0;  // failure frames printed (severity 3, file errors)
+  std::string first_failure;  // the problem of the first of them
+  std::string fatal;          // the problem of the fatal message
+  bool fatal_seen = false;
+  bool stop_line = false;
+};
+
+FailureAccount& failure_account() {
+  static FailureAccount a;
+  return a;
+}
+
+// The first part of a message text ("problem@action@..."), its line breaks
+// ("<NL>") made blanks and its blanks trimmed.
+std::string problem_of(std::string_view text) {
+  std::string p(text.substr(0, text.find('@')));
+  for (std::size_t at = p.find("<NL>"); at != std::string::npos; at = p.find("<NL>", at)) p.replace(at, 4, " ");
+  const std::size_t first = p.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return p.substr(first, p.find_last_not_of(' ') - first + 1);
+}
+
+std::string trimmed(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// Where the printed output went: the file unit 6 is connected to, else the
+// file standard output is redirected to (its name alone when it lies in the
+// current folder), else "standard output".
+std::string printed_output_name() {
+  std::string path = io::unit_path(kUnitPrint);
+  if (path.empty()) path = stdout_file_path();
+  if (path.empty()) return "standard output";
+  return path;
 }
 
 std::string two_digits(int v) {
@@ -126,10 +166,47 @@ void FAILUR() {
 
 void EEXIT(int code) { end_run(code); }
 
+void note_run_failure(RunFailure kind, std::string_view text) {
+  FailureAccount& a = failure_account();
+  switch (kind) {
+    case RunFailure::Failure:
+      if (a.failures++ == 0) a.first_failure = problem_of(text);
+      break;
+    case RunFailure::Fatal:
+      if (!a.fatal_seen) a.fatal = problem_of(text);
+      a.fatal_seen = true;
+      break;
+    case RunFailure::Stop: a.stop_line = true; break;
+  }
+}
+
+std::string run_end_line(int status, std::string_view model_name, std::string_view printed_output) {
+  const FailureAccount& a = failure_account();
+  if (a.stop_line || (status == 0 && a.failures == 0)) return {};
+  std::string line = trimmed(model_name);
+  if (line.empty()) line = "model";
+  line += ": exit status " + std::to_string(status);
+  if (status == 0) {
+    line += " with " + std::to_string(a.failures) + (a.failures == 1 ? " failure message" : " failure messages");
+  } else {
+    const std::string& problem = a.fatal_seen ? a.fatal : a.first_failure;
+    if (!problem.empty()) line += ": " + problem;
+  }
+  line += " (printed output: " + std::string(printed_output) + ")";
+  return line;
+}
+
 void end_run(int status) {
   // A copy: the handler may replace the seams (a test resetting the frame).
   const std::function<void(int)> handler = frame_seams().run_end;
   if (handler) handler(status);
+  io::units_flush_all();
+  const std::string_view job = cc_text(JOBINF.ModelName);
+  const std::string line = run_end_line(status, trimmed(job).empty() ? gfl_getmodelname() : job, printed_output_name());
+  if (!line.empty()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+  }
   process_exit(status);
 }
 
@@ -145,6 +222,7 @@ void frame_reset_for_tests() {
   gar_reset_for_tests();
   messages_reset_for_tests();
   monitor_reset_for_tests();
+  failure_account() = FailureAccount{};
 }
 
 }  // namespace tna

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -66,6 +67,21 @@ void LFIN(int dump_unit, int state_unit, int parameter_unit);
 [[noreturn]] void SUCCES();  // PROGCL, exit status 0
 [[noreturn]] void FAILUR();  // PROGCL, exit status 1
 [[noreturn]] void EEXIT(int code);
+
+// ---- the line on standard error at the end of the run ----
+// The printed output is where messages go; a user who reads only the
+// terminal learns from one line on standard error that a run failed or
+// printed failures. The messages report their failures here as they print
+// them; an internal stop reports that it has written its own line.
+enum class RunFailure { Failure, Fatal, Stop };
+void note_run_failure(RunFailure kind, std::string_view text);
+// The line for a run ending with `status` (no line break): empty when the
+// status is 0 and no failure was printed, or when an internal stop wrote its
+// own line. Otherwise "<model>: exit status <s>: <problem> (printed output:
+// <file>)", the problem being the first part of the fatal message, or of the
+// first failure when there was no fatal one; or, for a status 0, "<model>:
+// exit status 0 with <n> failure message(s) (printed output: <file>)".
+std::string run_end_line(int status, std::string_view model_name, std::string_view printed_output);
 
 // Resets all state the frame owns (records, control constants, global arrays,
 // message counters, monitor, the frame's seams, the model's blocks, the

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/control_constants.hpp"
 #include "frame/files.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
@@ -33,6 +34,20 @@ char file_name_character(char c) {
 
 [[noreturn]] void gff_failure(int iostat, int number) { fatal_message(gff_write_error_text(iostat), number, "PARGFF"); }
 
+// The run and output time of the last record written: the standard blocks
+// already call PARWRT, so a model's own further call at the same output
+// time of the same run writes nothing.
+struct LastRecord {
+  bool written = false;
+  std::int32_t case_number = 0;
+  double time = 0.0;
+};
+
+LastRecord& last_record() {
+  static LastRecord r;
+  return r;
+}
+
 }  // namespace
 
 std::string par_file_base(std::string_view stem, std::int32_t case_number, std::string_view title) {
@@ -51,6 +66,7 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
             std::int32_t csv_on, std::string_view csv_list, TextRef base, std::string_view title,
             std::int32_t output_multiple, int print_unit, int csv_unit, std::int32_t& status) {
   status = 0;
+  last_record() = LastRecord{};
   const std::string name = par_file_base(stem, case_number, title);
   text_assign(base, name);
   int iostat = 0;
@@ -78,6 +94,9 @@ void PARWRT(std::string_view block) {
     return;
   }
   const std::int32_t case_number = PARNUM(2);
+  LastRecord& last = last_record();
+  if (last.written && last.case_number == case_number && last.time == GLOR.TIMEN) return;
+  last = {true, case_number, GLOR.TIMEN};
   if (PARNUM(4) != 0) {
     PARGFF(PARCHR.gff_list().view(), PARCHR.file_base().view(), case_number, kUnitGff);
     if (const int iostat = io::unit_flush(kUnitGff); iostat != io::kOk) gff_failure(iostat, 4);
@@ -101,6 +120,7 @@ void par_close_case_files() {
 }
 
 void parwrt_reset_for_tests() {
+  last_record() = LastRecord{};
   gff_reset_for_tests();
   par_tmd_reset_for_tests();
   csv_reset_for_tests();

@@ -37,8 +37,10 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
 // "VARIABLES2" when the option OUTPUT_FROM=VARIABLES2 was given, for
 // "OUTPUTS" when it was not; then writes, by option, the GFF lines, the
 // per-case TMD slice and a CSV row of the current case, and flushes the GFF
-// and CSV files. A CSV row that cannot be started or a CSV file that cannot
-// be written ends the run with exit status 1.
+// and CSV files. A further call at the output time (TIMEN) of the last
+// record of the same run writes nothing: one record per output time. A CSV
+// row that cannot be started or a CSV file that cannot be written ends the
+// run with exit status 1.
 void PARWRT(std::string_view block);
 
 // Closes the GFF and CSV files at the end of the run loop, checking that

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset, writes the example's
-# model data and orbital analysis-case files and runs VORN_SAT_ACASE01 in a
-# run folder. With --cases the run folder also gets the example's
+# Installs what is missing, builds the example's executable of the release
+# preset (the library, the two writers and the example's model data and
+# orbital analysis-case files; no test or benchmark) and runs VORN_SAT_ACASE01
+# in a run folder. TNA_JOBS sets the number of build jobs (default: all
+# cores). With --cases the run folder also gets the example's
 # parameter-case file model/vorn_sat/VORN_SAT.PAR, so that the base run is
 # followed by its parameter cases.
 set -euo pipefail
@@ -14,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 bash scripts/setup.sh
-bash scripts/build.sh release
+bash scripts/build.sh release VORN_SAT
 run_dir=build/example-run
 rm -rf "$run_dir" && mkdir -p "$run_dir"
 cp build/release/model/VORN_SAT.MDB build/release/model/VORN_SAT_ACASE01.acd "$run_dir"/

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ gfortran cmake ninja-build pkg-config
-  libhdf5-dev hdf5-tools zlib1g-dev python3-h5py
+  libhdf5-dev hdf5-tools zlib1g-dev python3-h5py python3-matplotlib
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   python3-numpy python3-scipy python3-iapws
 )

@@ -1,10 +1,16 @@
 // BOXRAD's own statements in the model kit's standard blocks: a thermostat
 // heater on the electronics box, and a two-hour Crank-Nicolson transient that
-// prints a nodal table and writes a results-file slice every 10 minutes.
+// prints a nodal table and the heater's state and writes a results-file slice
+// every 10 minutes.
+#include <cstdint>
+#include <cstdio>
+
 #include "frame/control_constants.hpp"
+#include "frame/files.hpp"
 #include "heaters_acd/heater_manager.hpp"
 #include "output/dmptmd.hpp"
 #include "output/nodal_table.hpp"
+#include "runtime/units.hpp"
 #include "thermal/slcrnc.hpp"
 #include "tools/model_kit/standard_blocks.hpp"
 
@@ -18,6 +24,16 @@ tna::ModelBlocks tna_model_blocks() {
   };
   m.output = [] {
     tna::PRNDTB(" ", "L, T, QS, QE, QR, QI, C", 1);
+    // The heater's state on the printed output: a heater that never switches
+    // on would otherwise say nothing.
+    double measured = 0.0, power = 0.0, on_time = 0.0, duty_cycle = 0.0;
+    std::int32_t on = 0, switch_ons = 0;
+    tna::htr_Status("BOX_HEATER", 1, measured, on, power, switch_ons, on_time, duty_cycle);
+    char line[132];
+    std::snprintf(line, sizeof line,
+                  " BOX_HEATER %-3s %6.2f W   measured %7.2f degC   %3d switch-ons   on %7.1f s   duty cycle %5.3f",
+                  on != 0 ? "ON" : "OFF", power, measured, switch_ons, on_time, duty_cycle);
+    tna::io::unit_write_line(tna::kUnitPrint, line);
     tna::DMPTMD(" ", "NODES, CONDUCTORS", 1, " ");
   };
   m.execution = [] {

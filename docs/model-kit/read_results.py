@@ -1,12 +1,21 @@
 #!/usr/bin/python3
-"""Prints the node temperatures of a results file (.TMD) against time.
+"""Prints the temperatures (and link flows) of a results file (.TMD) against time.
 
-Usage: read_results.py FILE.TMD [--kelvin] [--plot FILE.png]
+Usage: read_results.py FILE.TMD [--nodes LIST] [--kelvin] [--plot FILE.png] [--boundary]
 
 One line with "time [s]" and the node labels, then one line per output time:
 the time and each node's temperature (degC as the model stores them, or K
-with --kelvin). With --plot the temperatures are also drawn into a PNG file
-(needs matplotlib).
+with --kelvin), thermal nodes first, then fluid nodes. When the file holds
+mass-flow links (a model with a fluid loop, written with "CONDUCTORS"), a
+second table follows: one column per link, "M(first,second)" with the user
+numbers of its two fluid nodes, its flow rate [kg/s] positive from the first
+node to the second.
+
+--nodes LIST   only these nodes: numbers and ranges, "1,2,101-108"
+--plot FILE    also draws the temperatures (and the flows, in a second panel)
+               into a PNG file (needs matplotlib); boundary nodes (status "B",
+               such as deep space) are left out of the plot unless --boundary
+               is given or --nodes names them
 """
 import sys
 
@@ -17,46 +26,122 @@ def text(value):
     return value.decode("ascii").rstrip() if isinstance(value, bytes) else str(value).rstrip()
 
 
+def node_set(spec):
+    """The node numbers of "1,2,101-108"."""
+    numbers = set()
+    for part in spec.split(","):
+        part = part.strip()
+        if not part:
+            continue
+        if "-" in part:
+            first, last = part.split("-", 1)
+            numbers.update(range(int(first), int(last) + 1))
+        else:
+            numbers.add(int(part))
+    return numbers
+
+
+def nodes_of(run, data, kind):
+    """(numbers, labels, statuses, temperatures[time][node]) of "thermal" or "fluid" nodes."""
+    prefix = kind + "Nodes"
+    if prefix not in run or prefix + "RealData" not in data:
+        return [], [], [], None
+    attributes = [text(a) for a in run[prefix + "RealAttributes"][()]]
+    temperatures = data[prefix + "RealData"][()][:, :, attributes.index("Temperature")]
+    numbers = [int(n) for n in run[prefix][()][:, 0]]
+    strings = [text(a) for a in run[prefix + "StringAttributes"][()]]
+    first = data[prefix + "StringData"][0]
+    labels = [text(v) for v in first[:, strings.index("Label")]] if "Label" in strings else [""] * len(numbers)
+    statuses = [text(v) for v in first[:, strings.index("Type")]]
+    return numbers, labels, statuses, temperatures
+
+
+def links_of(run, data, fluid_numbers):
+    """(names, flows[time][link]) of the mass-flow links, or ([], None)."""
+    if "conductorsM_GP" not in run or "conductorDataM" not in data:
+        return [], None
+    rows = run["conductorsM_GP"][()]
+    names = []
+    for first, second, parallel, _ in rows:
+        # Fluid nodes are referred to by their row in fluidNodes, negated.
+        a, b = fluid_numbers[-int(first) - 1], fluid_numbers[-int(second) - 1]
+        names.append(f"M({a},{b})" if parallel <= 1 else f"M({a},{b},{parallel})")
+    return names, data["conductorDataM"][()][:, :, 0]
+
+
 def main(argv):
     args = argv[1:]
+    options = {}
+    for name in ("--plot", "--nodes"):
+        if name in args:
+            at = args.index(name)
+            if at + 1 >= len(args):
+                print(__doc__.strip(), file=sys.stderr)
+                return 2
+            options[name] = args[at + 1]
+            del args[at:at + 2]
     kelvin = "--kelvin" in args
-    plot = None
-    if "--plot" in args:
-        plot = args[args.index("--plot") + 1]
-        del args[args.index("--plot"):args.index("--plot") + 2]
+    boundary = "--boundary" in args
     files = [a for a in args if not a.startswith("--")]
-    if len(files) != 1:
+    unknown = [a for a in args if a.startswith("--") and a not in ("--kelvin", "--boundary")]
+    if len(files) != 1 or unknown:
         print(__doc__.strip(), file=sys.stderr)
         return 2
+    chosen = node_set(options["--nodes"]) if "--nodes" in options else None
+
     with h5py.File(files[0], "r") as f:
         run = f["AnalysisSet1"]
         data = run["DataGroup1"]
         times = data["times"][()]
-        attributes = [text(a) for a in run["thermalNodesRealAttributes"][()]]
-        column = attributes.index("Temperature")
-        temperatures = data["thermalNodesRealData"][()][:, :, column]  # [time][node]
-        numbers = run["thermalNodes"][()][:, 0]
-        strings = [text(a) for a in run["thermalNodesStringAttributes"][()]]
-        labels = [text(v) for v in data["thermalNodesStringData"][0, :, strings.index("Label")]]
         offset = float(run.attrs["TAbs"]) if kelvin else 0.0
+        columns = []  # (number, name, status, values against time)
+        fluid_numbers = []
+        for kind in ("thermal", "fluid"):
+            numbers, labels, statuses, temperatures = nodes_of(run, data, kind)
+            if kind == "fluid":
+                fluid_numbers = numbers
+            for k, (number, label, status) in enumerate(zip(numbers, labels, statuses)):
+                if chosen is None or number in chosen:
+                    columns.append((number, label or str(number), status, temperatures[:, k] + offset))
+        link_names, flows = links_of(run, data, fluid_numbers)
 
-    names = [label or str(number) for number, label in zip(numbers, labels)]
     unit = "K" if kelvin else "degC"
-    print("time [s]".rjust(10) + "".join(name.rjust(18) for name in names) + f"   [{unit}]")
-    for t, row in zip(times, temperatures):
-        print(f"{t:10.1f}" + "".join(f"{value + offset:18.4f}" for value in row))
+    print("time [s]".rjust(10) + "".join(name.rjust(18) for _, name, _, _ in columns) + f"   [{unit}]")
+    for t, row in enumerate(times):
+        print(f"{row:10.1f}" + "".join(f"{values[t]:18.4f}" for _, _, _, values in columns))
+    if link_names:
+        print()
+        print("time [s]".rjust(10) + "".join(name.rjust(14) for name in link_names) + "   [kg/s]")
+        for t, row in enumerate(times):
+            print(f"{row:10.1f}" + "".join(f"{value:14.6e}" for value in flows[t]))
 
-    if plot:
+    if "--plot" in options:
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
-        for k, name in enumerate(names):
-            plt.plot(times, temperatures[:, k] + offset, marker="o", label=name)
-        plt.xlabel("time [s]")
-        plt.ylabel(f"temperature [{unit}]")
-        plt.legend()
-        plt.grid(True)
-        plt.savefig(plot, dpi=100)
+        drawn = [c for c in columns if c[2] != "B" or boundary or chosen is not None]
+        panels = 2 if link_names else 1
+        figure, axes = plt.subplots(panels, 1, figsize=(10, 4.5 * panels), squeeze=False)
+        marker = "o" if len(times) <= 30 else None
+        # Ten colours, then the next line style: every curve stays its own.
+        styles = ["-", "--", ":", "-."]
+        for k, (_, name, _, values) in enumerate(drawn):
+            axes[0][0].plot(times, values, marker=marker, markersize=3, label=name, linestyle=styles[k // 10 % 4])
+        axes[0][0].set_ylabel(f"temperature [{unit}]")
+        if link_names:
+            for k, name in enumerate(link_names):
+                axes[1][0].plot(times, flows[:, k], marker=marker, markersize=3, label=name,
+                                linestyle=styles[k // 10 % 4])
+            axes[1][0].set_ylabel("flow rate [kg/s]")
+        for (axis,) in axes:
+            axis.set_xlabel("time [s]")
+            axis.grid(True)
+            # Beside the plot, in as many columns as it takes to stay readable.
+            entries = len(axis.get_lines())
+            axis.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize="small",
+                        ncol=max(1, (entries + 19) // 20))
+        figure.tight_layout()
+        figure.savefig(options["--plot"], dpi=100)
     return 0
 
 

@@ -1,11 +1,13 @@
-// The times and the thermal node temperatures of a results file (.TMD), read
-// through the HDF5 C library: the independent reader of the end-to-end tests.
+// The times, the node temperatures and the link flows of a results file
+// (.TMD), read through the HDF5 C library: the independent reader of the
+// end-to-end tests.
 #pragma once
 
 #include <hdf5.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "runtime/hdf5_handles.hpp"
@@ -18,8 +20,9 @@ struct TmdResults {
   std::vector<std::vector<double>> temperatures;  // [time][node]
 };
 
-// Empty when the file cannot be read.
-inline TmdResults read_tmd_results(const std::filesystem::path& file) {
+// The nodes of `kind` ("thermalNodes" or "fluidNodes"); their temperature is
+// the first real column. Empty when the file cannot be read.
+inline TmdResults read_tmd_results(const std::filesystem::path& file, const std::string& kind = "thermalNodes") {
   TmdResults r;
   h5::QuietErrors quiet;
   const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
@@ -31,8 +34,9 @@ inline TmdResults read_tmd_results(const std::filesystem::path& file) {
     return std::vector<hsize_t>(e, e + 3);
   };
   const h5::Handle times(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/times", H5P_DEFAULT), H5Dclose);
-  const h5::Handle nodes(H5Dopen2(f.get(), "/AnalysisSet1/thermalNodes", H5P_DEFAULT), H5Dclose);
-  const h5::Handle real(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT), H5Dclose);
+  const h5::Handle nodes(H5Dopen2(f.get(), ("/AnalysisSet1/" + kind).c_str(), H5P_DEFAULT), H5Dclose);
+  const h5::Handle real(H5Dopen2(f.get(), ("/AnalysisSet1/DataGroup1/" + kind + "RealData").c_str(), H5P_DEFAULT),
+                        H5Dclose);
   if (!times.ok() || !nodes.ok() || !real.ok()) return r;
   r.times.resize(dims(times.get())[0]);
   H5Dread(times.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.times.data());
@@ -47,6 +51,32 @@ inline TmdResults read_tmd_results(const std::filesystem::path& file) {
     std::vector<double> row;
     for (hsize_t n = 0; n < rd[1]; ++n) row.push_back(all[(t * rd[1] + n) * rd[2]]);  // column 0: temperature
     r.temperatures.push_back(row);
+  }
+  return r;
+}
+
+// The mass-flow links of a results file: per time, the flow of every row of
+// conductorsM_GP, in the file's row order.
+struct TmdLinks {
+  std::vector<std::vector<double>> flows;  // [time][link]
+};
+
+inline TmdLinks read_tmd_links(const std::filesystem::path& file) {
+  TmdLinks r;
+  h5::QuietErrors quiet;
+  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  if (!f.ok()) return r;
+  const h5::Handle data(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/conductorDataM", H5P_DEFAULT), H5Dclose);
+  if (!data.ok()) return r;
+  const h5::Handle space(H5Dget_space(data.get()), H5Sclose);
+  hsize_t e[3] = {0, 0, 0};
+  H5Sget_simple_extent_dims(space.get(), e, nullptr);
+  std::vector<double> all(e[0] * e[1] * e[2]);
+  H5Dread(data.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data());
+  for (hsize_t t = 0; t < e[0]; ++t) {
+    std::vector<double> row;
+    for (hsize_t l = 0; l < e[1]; ++l) row.push_back(all[(t * e[1] + l) * e[2]]);  // value, activity
+    r.flows.push_back(row);
   }
   return r;
 }

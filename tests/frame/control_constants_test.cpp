@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,6 +198,34 @@ TEST_F(ControlConstantsTest, BulkGetterIntoTooSmallDestinationIsAnError) {
   EXPECT_EXIT(gcc_getvaluesreal(strided, 2), ::testing::ExitedWithCode(1), "");
   TextArray text(15, 132);
   EXPECT_EXIT(gcc_getvalueschar(text), ::testing::ExitedWithCode(1), "");
+}
+
+// docs/model-kit.md lists every control constant a model's statements can
+// get and set, by kind, so that the list keeps up with the records.
+TEST(ControlConstantsDocument, ListsEveryConstantByItsKind) {
+  std::ifstream in(std::filesystem::path(TNA_SOURCE_DIR) / "docs" / "model-kit.md");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string document = text.str();
+  const std::size_t from = document.find("## Control constants from the statements");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = document.substr(from, document.find("\n## ", from + 1) - from);
+  struct Kind {
+    const char* row;
+    std::vector<std::string_view> names;
+  };
+  const Kind kinds[] = {
+      {"| real |", {cc_detail::kRealStorageNames.begin(), cc_detail::kRealStorageNames.end()}},
+      {"| integer |", {cc_detail::kIntStorageNames.begin(), cc_detail::kIntStorageNames.end()}},
+      {"| text (its length) |", {cc_detail::kTextStorageNames.begin(), cc_detail::kTextStorageNames.end()}},
+  };
+  for (const Kind& k : kinds) {
+    const std::size_t at = section.find(k.row);
+    ASSERT_NE(at, std::string::npos) << k.row;
+    const std::string row = section.substr(at, section.find('\n', at) - at);
+    for (const std::string_view name : k.names)
+      EXPECT_NE(row.find("`" + std::string(name) + "`"), std::string::npos) << name << " is not in the row " << k.row;
+  }
 }
 
 }  // namespace

@@ -75,6 +75,29 @@ TEST_F(RunEndTest, LfinDeletesDumpAndStateAndKeepsParameters) {
   EXPECT_EQ(printed(), "");
 }
 
+// ---- the line on standard error ----
+
+// The problem of the fatal message wins over earlier failures; a normal end
+// counts the failures; an internal stop has written its own line.
+TEST_F(RunEndTest, TheLineNamesTheFatalProblemOrCountsTheFailures) {
+  EXPECT_EQ(run_end_line(0, "PLATE", "PLATE.out"), "");
+  EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"), "PLATE: exit status 1 (printed output: PLATE.out)");
+  note_run_failure(RunFailure::Failure, "PARAMC: Unrecognised entity reference@Applying a case<NL>HOT@@");
+  EXPECT_EQ(run_end_line(0, "PLATE  ", "PLATE.out"),
+            "PLATE: exit status 0 with 1 failure message (printed output: PLATE.out)");
+  EXPECT_EQ(run_end_line(1, "PLATE", "standard output"),
+            "PLATE: exit status 1: PARAMC: Unrecognised entity reference (printed output: standard output)");
+  note_run_failure(RunFailure::Failure, "second");
+  note_run_failure(RunFailure::Fatal, "  SLCRNC: Control constant<NL>NLOOP not specified   @See ...");
+  note_run_failure(RunFailure::Fatal, "a fatal message during the close-down");
+  EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"),
+            "PLATE: exit status 1: SLCRNC: Control constant NLOOP not specified (printed output: PLATE.out)");
+  EXPECT_EQ(run_end_line(0, "PLATE", "PLATE.out"),
+            "PLATE: exit status 0 with 2 failure messages (printed output: PLATE.out)");
+  note_run_failure(RunFailure::Stop, "internal consistency");
+  EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"), "");
+}
+
 // ---- exit paths in a child process ----
 
 struct ChildResult {
@@ -121,6 +144,7 @@ TEST_F(ChildTest, SuccessfulEndClosesEverythingInOrderAndExits0) {
 TEST_F(ChildTest, FatalMessageEndsTheRunWithStatus1AfterTheCloseDown) {
   const ChildResult r = run("fatal");
   EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_EQ(r.err, "CHILDMOD: exit status 1: CHILD: the run cannot go on (printed output: out.txt)\n");
   EXPECT_NE(r.out.find("@@@@  FATAL ERROR"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("@     Problem............: CHILD: the run cannot go on"), std::string::npos);
   EXPECT_FALSE(io::file_exists("CHILDMOD.DMP"));
@@ -134,6 +158,7 @@ TEST_F(ChildTest, TerminationRequestEndsTheRunWithStatus1AndNoMessage) {
   const ChildResult r = run("kill");
   EXPECT_EQ(r.exit_status, 1) << r.err;
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "CHILDMOD: exit status 1 (printed output: out.txt)\n");
   EXPECT_EQ(r.hooks, "no termination request seen\nacd dmp=0 mon=closed\nhdf5\n");
   EXPECT_FALSE(io::file_exists("CHILDMOD.DMP"));
   EXPECT_TRUE(ends_with_exit_line(monitor_last_line()));
@@ -142,6 +167,8 @@ TEST_F(ChildTest, TerminationRequestEndsTheRunWithStatus1AndNoMessage) {
 TEST_F(ChildTest, UnrecoverableErrorPrintsItsBannerAndExits1) {
   const ChildResult r = run("error");
   EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_EQ(r.err,
+            "CHILDMOD: exit status 1: Unrecoverable error condition in module SLCRNC (printed output: out.txt)\n");
   EXPECT_NE(r.out.find(" @@@@ Unrecoverable error condition in module SLCRNC @@@@\n"), std::string::npos);
   EXPECT_FALSE(io::file_exists("CHILDMOD.DMP"));
   EXPECT_TRUE(ends_with_exit_line(monitor_last_line()));

@@ -100,6 +100,26 @@ TEST_F(ParFiles, OneCsvFileForAllRunsIsOpenedByTheFirstRun) {
   EXPECT_EQ(std::string(text_trimmed(PARCHR.file_base().view())), "CONSTS_PAR0001_HOT");
 }
 
+// The kit's standard blocks call PARWRT at every output time; a model's own
+// call at the same time adds nothing, while the next output time and the
+// next run's first one are written.
+TEST_F(ParFiles, OneRecordPerOutputTimeOfARun) {
+  PARNUM(3) = 1;
+  text_assign(PARCHR.csv_list(), "(ALPHA)");
+  ASSERT_EQ(name_files(0, "ORIGINAL"), 0);
+  for (const double t : {0.0, 0.0, 600.0, 600.0}) row("ORIGINAL", t);
+  ASSERT_EQ(name_files(1, "HOT"), 0);
+  PARNUM(2) = 1;
+  row("HOT", 600.0);
+  row("HOT", 600.0);
+  par_close_case_files();
+  const auto lines = lines_of("CONSTS_PAR.csv");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], "0,ORIGINAL, 0.0000E+00, 1.500000E+00");
+  EXPECT_EQ(lines[4], "0,ORIGINAL, 6.0000E+02, 1.500000E+00");
+  EXPECT_EQ(lines[5], "1,HOT, 6.0000E+02, 1.500000E+00");
+}
+
 TEST_F(ParFiles, WithParametersOnlyTheSingleFileIsOpenedByCaseOne) {
   ASSERT_EQ(name_files(1, "HOT", 0, 1), 0);
   ASSERT_EQ(name_files(2, "COLD", 0, 1), 0);

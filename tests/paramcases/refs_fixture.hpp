@@ -65,6 +65,9 @@ class RefsFixture : public ParFixture {
     in.FT = "WATER";
     in.T = 15.0;
     in.P = 2.0e5;
+    in.FD = 0.01;
+    in.FL = 0.2;
+    in.FLA = 7.85e-5;
     out = in;
     out.number = 11;
     out.label = "LOOP OUT";

@@ -33,6 +33,10 @@ inline mdb::FluidNode fluid_node(std::int32_t number) {
   n.FT = "WATER";
   n.T = 15.0;
   n.P = 1.0e5;
+  // A 10 mm pipe piece: the geometry the writer asks of a node with links.
+  n.FD = 0.01;
+  n.FL = 0.2;
+  n.FLA = 7.85e-5;
   return n;
 }
 inline mdb::LinkEnd here(std::int32_t node) { return {std::nullopt, node}; }

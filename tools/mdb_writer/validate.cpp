@@ -48,6 +48,7 @@ class Checker {
     check_model_name();
     check_tree();
     for (const FlatSubmodel& fs : flat_) check_submodel(fs);
+    check_fluid_geometry();
     check_node_copy_groups();
     check_control_constants();
     check_entities();
@@ -292,6 +293,45 @@ class Checker {
       check_above_absolute_zero(loc, nd.T);
     }
   }
+
+  // The geometry the fluid solutions divide by or build volumes from: FL and
+  // FLA not negative at any fluid node, and at a node with mass-flow links
+  // (of any submodel) an FD above 0 and an FLA above 0 or undefined (FINITS
+  // then takes the circular area of FD). The solutions refuse the same at
+  // their start; here the description is refused before anything is written.
+  void check_fluid_geometry() {
+    std::set<std::pair<int, int>> linked;  // (submodel, fluid position)
+    for (const FlatSubmodel& fs : flat_) {
+      for (const MassFlowLink& l : fs.sm->mass_flow_links) {
+        for (const LinkEnd* end : {&l.first, &l.second}) {
+          const detail::ResolvedEnd r = detail::resolve_end(flat_, fs.index, *end);
+          if (r.submodel != 0 && r.fluid != 0) linked.emplace(r.submodel, r.fluid);
+        }
+      }
+    }
+    for (const FlatSubmodel& fs : flat_) {
+      const Submodel& sm = *fs.sm;
+      for (std::size_t i = 0; i < sm.fluid_nodes.size(); ++i) {
+        const FluidNode& nd = sm.fluid_nodes[i];
+        const std::string loc =
+            where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " + std::to_string(i + 1) + ")";
+        if (nd.FL < 0.0) error(loc + ": the length FL is negative (" + number_text(nd.FL) + ")");
+        if (nd.FLA < 0.0) error(loc + ": the flow area FLA is negative (" + number_text(nd.FLA) + ")");
+        if (!linked.count({fs.index, static_cast<int>(i) + 1})) continue;
+        const bool fd_usable = nd.FD > 0.0 && !is_undefined_real(nd.FD);
+        if (!fd_usable) {
+          error(loc + ": a node with mass-flow links needs a hydraulic diameter FD above 0 (FD = " + value_text(nd.FD) +
+                ")");
+        }
+        if (nd.FLA == 0.0) {
+          error(loc + ": a node with mass-flow links needs a flow area FLA above 0, or FLA null to take the " +
+                "circular area of FD (FLA = " + value_text(nd.FLA) + ")");
+        }
+      }
+    }
+  }
+
+  static std::string value_text(double v) { return is_undefined_real(v) ? "null" : number_text(v); }
 
   // Temperatures are relative to TABS: none may lie below -TABS (0 K).
   void check_above_absolute_zero(const std::string& loc, double t) {

@@ -31,7 +31,7 @@ constexpr const char* kFullJson = R"({
       {"number": 50, "label": "LOOP IN", "status": "J", "FT": "WATER", "FRG": "HEM", "FST": "P&VQ", "T": 12, "P": 1.5e5,
        "FE": 4e4, "VQ": 0.2, "A": 0.3, "FD": 0.01, "FL": 2, "FLA": 1e-4, "VOL": 2e-4, "FF": 1e-5, "FQ": 3, "FM": 0.1,
        "FH": 5e4, "FR": 15, "FW": 0.01, "PHI": 0.5, "CMP": 1e-9, "VDT": 0.001, "FX": 1, "FY": 2, "FZ": 3},
-      {"number": 51, "FT": "WATER"}
+      {"number": 51, "FT": "WATER", "FD": 0.01, "FL": 1, "FLA": 1e-4}
     ],
     "linear_conductors": [[1, 2, 0.25], [2, 50, 0.1]],
     "mass_flow_links": [[50, 51, 0.02, 1.5],
@@ -55,7 +55,7 @@ constexpr const char* kFullJson = R"({
     "text_blocks": [{"column": 5, "lines": ["ONE", "TWO"]}],
     "raw_lists": [{"list": 29, "kind": "real", "values": [1.25]}],
     "submodels": [{"name": "ARM", "definition": "ARMDEF", "thermal_nodes": [{"number": 9}],
-                   "fluid_nodes": [{"number": 60, "FT": "WATER"}]}]
+                   "fluid_nodes": [{"number": 60, "FT": "WATER", "FD": 0.01, "FL": 1, "FLA": 1e-4}]}]
   }
 })";
 
@@ -107,6 +107,9 @@ ModelDescription full_struct() {
   FluidNode out;
   out.number = 51;
   out.FT = "WATER";
+  out.FD = 0.01;
+  out.FL = 1;
+  out.FLA = 1e-4;
   m.fluid_nodes = {in, out};
   m.linear = {{1, 2, 0.25, 'A'}, {2, 50, 0.1, 'A'}};
   m.mass_flow_links = {{{std::nullopt, 50}, {std::nullopt, 51}, 0.02, 1.5, 'A'},
@@ -136,6 +139,9 @@ ModelDescription full_struct() {
   FluidNode far;
   far.number = 60;
   far.FT = "WATER";
+  far.FD = 0.01;
+  far.FL = 1;
+  far.FLA = 1e-4;
   arm.fluid_nodes = {far};
   m.children = {arm};
   return d;

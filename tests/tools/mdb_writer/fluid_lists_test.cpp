@@ -20,6 +20,9 @@ FluidNode fluid(std::int32_t number, double t = 15.0) {
   n.FT = "AMMONIA";
   n.T = t;
   n.P = 2.0e5;
+  n.FD = 0.01;
+  n.FL = 0.2;
+  n.FLA = 7.85e-5;
   return n;
 }
 LinkEnd own(std::int32_t node) { return {std::nullopt, node}; }
@@ -177,7 +180,43 @@ const Case kRefused[] = {
      "raw list 205: this list is written from the description's own entries"},
     {"fluid store too small", [](ModelDescription& d) { d.sizes.len_pcs_fluid = 26; },
      "sizes: LenPCSFluid 26 is too small; the fluid store needs 27 words"},
+    // The geometry the fluid solutions need: a node with links (own or to
+    // another submodel) names its FD and FLA; no node has a negative FL or FLA.
+    {"linked node without FD", [](ModelDescription& d) { d.main.fluid_nodes[0].FD = 0.0; },
+     "fluid node 50 (position 1): a node with mass-flow links needs a hydraulic diameter FD above 0 (FD = 0)"},
+    {"linked node with a negative FD", [](ModelDescription& d) { d.main.fluid_nodes[1].FD = -0.01; },
+     "fluid node 51 (position 2): a node with mass-flow links needs a hydraulic diameter FD above 0 (FD = -0.01)"},
+    {"linked node with an undefined FD", [](ModelDescription& d) { d.main.fluid_nodes[1].FD = undefined_real(); },
+     "fluid node 51 (position 2): a node with mass-flow links needs a hydraulic diameter FD above 0 (FD = null)"},
+    {"linked node without FLA", [](ModelDescription& d) { d.main.fluid_nodes[0].FLA = 0.0; },
+     "fluid node 50 (position 1): a node with mass-flow links needs a flow area FLA above 0, or FLA null to take "
+     "the circular area of FD (FLA = 0)"},
+    {"node linked from another submodel without FD",
+     [](ModelDescription& d) { d.main.children[0].fluid_nodes[0].FD = 0.0; },
+     "submodel \"SMALL:SUB\" (2), fluid node 60 (position 1): a node with mass-flow links needs a hydraulic "
+     "diameter FD above 0 (FD = 0)"},
+    {"negative FL", [](ModelDescription& d) { d.main.fluid_nodes[1].FL = -0.2; },
+     "fluid node 51 (position 2): the length FL is negative (-0.2)"},
+    {"negative FLA on a node without links",
+     [](ModelDescription& d) {
+       d.main.mass_flow_links.clear();
+       d.main.fluid_nodes[1].FLA = -1e-4;
+     },
+     "fluid node 51 (position 2): the flow area FLA is negative (-0.0001)"},
 };
+
+// What the solutions can use passes: an undefined FLA beside a usable FD
+// (FINITS takes the circular area), and any geometry at a node without links.
+TEST(FluidLists, UsableGeometryPasses) {
+  ModelDescription d = fluid_model();
+  d.main.fluid_nodes[0].FLA = undefined_real();
+  d.main.mass_flow_links.pop_back();
+  d.main.children[0].fluid_nodes[0].FD = 0.0;
+  d.main.children[0].fluid_nodes[0].FLA = 0.0;
+  d.main.children[0].fluid_nodes[0].FL = 0.0;
+  const std::vector<std::string> errors = validate(d);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
 
 TEST(FluidLists, RefusedDescriptionsSayWhatAndWhere) {
   ASSERT_TRUE(validate(fluid_model()).empty()) << validate(fluid_model()).front();

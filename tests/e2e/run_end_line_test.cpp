@@ -1,0 +1,128 @@
+// What a run says on standard error: a user who sends the printed output to a
+// file and reads only the terminal learns from one line that the run failed
+// (its exit status, the first problem and where the printed output went), or
+// that it ended normally but printed failures; a run without either says
+// nothing there.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace tna::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RunEndLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("tna_run_end_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `executable` in the test's folder, its printed output redirected as
+  // `redirect` says; the exit status. Standard error goes to ERRORS.TXT.
+  int run(const fs::path& executable, const std::string& redirect = "> PRINT.TXT") {
+    const std::string command = "cd '" + dir_.string() + "' && '" + executable.string() + "' 2> ERRORS.TXT " + redirect;
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string errors() const { return read_text(dir_ / "ERRORS.TXT"); }
+  std::string printed() const { return read_text(dir_ / "PRINT.TXT"); }
+
+  fs::path dir_;
+};
+
+const fs::path kBoxrad = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
+const fs::path kBoxradProgram = kBoxrad / "kit_boxrad";
+
+// BOXRAD's data files, the description's model data file written again
+// without one control constant, or a parameter-case file beside them.
+TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> prepare;
+    std::string line;
+  };
+  const auto data_files = [](const fs::path& dir) {
+    for (const char* file : {"BOXRAD.MDB", "BOXRAD.acd"}) fs::copy_file(kBoxrad / file, dir / file);
+  };
+  const Case cases[] = {
+      {"no model data file", [](const fs::path& dir) { fs::copy_file(kBoxrad / "BOXRAD.acd", dir / "BOXRAD.acd"); },
+       "BOXRAD: exit status 1: Model data file not found (printed output: PRINT.TXT)"},
+      {"a control constant the solution needs is missing",
+       [](const fs::path& dir) {
+         fs::copy_file(kBoxrad / "BOXRAD.acd", dir / "BOXRAD.acd");
+         nlohmann::json d =
+             nlohmann::json::parse(read_text(fs::path(TNA_SOURCE_DIR) / "docs" / "model-kit" / "boxrad.json"));
+         d["control_constants"].erase("DTROCA");
+         std::ofstream(dir / "boxrad.json") << d.dump();
+         const std::string write = "cd '" + dir.string() + "' && '" + TNA_BINARY_DIR +
+                                   "/tools/mdb_writer/mdb_writer' boxrad.json -o BOXRAD.MDB > /dev/null";
+         ASSERT_EQ(std::system(write.c_str()), 0);
+       },
+       "BOXRAD: exit status 1: SLCRNC: Control constant DTROCA not specified (printed output: PRINT.TXT)"},
+      {"a parameter case with a statement that fails",
+       [&](const fs::path& dir) {
+         data_files(dir);
+         std::ofstream(dir / "BOXRAD.PAR") << "$PARAMETERS\n!INITIAL='HOTTER'\nCHANGE NO_SUCH_THING=1\n";
+       },
+       "BOXRAD: exit status 1: Unrecognised entity reference (printed output: PRINT.TXT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.prepare(dir_);
+    EXPECT_EQ(run(kBoxradProgram), 1);
+    EXPECT_EQ(errors(), c.line + "\n");
+    // The printed output holds the message, not the line.
+    EXPECT_EQ(printed().find(c.line), std::string::npos);
+  }
+}
+
+// Printed output that does not go to a file is named "standard output".
+TEST_F(RunEndLine, PrintedOutputThroughAPipeIsStandardOutput) {
+  fs::copy_file(kBoxrad / "BOXRAD.acd", dir_ / "BOXRAD.acd");
+  EXPECT_EQ(run(kBoxradProgram, "| cat > PRINT.TXT"), 0);  // the pipe's status
+  EXPECT_EQ(errors(), "BOXRAD: exit status 1: Model data file not found (printed output: standard output)\n");
+}
+
+TEST_F(RunEndLine, ARunThatEndsNormallyWritesNothing) {
+  for (const char* file : {"BOXRAD.MDB", "BOXRAD.acd"}) fs::copy_file(kBoxrad / file, dir_ / file);
+  EXPECT_EQ(run(kBoxradProgram), 0);
+  EXPECT_EQ(errors(), "");
+}
+
+#ifdef TNA_EXAMPLE_DIR
+// The example's cyclic analysis limited to one orbit does not converge: a
+// failure message, and the run ends normally. The line counts the failures.
+TEST_F(RunEndLine, ANormalEndWithPrintedFailuresCountsThem) {
+  const fs::path example = TNA_EXAMPLE_DIR;
+  for (const char* file : {"VORN_SAT.MDB", "VORN_SAT_ACASE01.acd"}) fs::copy_file(example / file, dir_ / file);
+  std::ofstream(dir_ / "VORN_SAT.PAR") << "$PARAMETERS, PARMONLY\n!INITIAL='ONE ORBIT'\nCHANGE MAX_ORBITS=1\n";
+  EXPECT_EQ(run(example / "VORN_SAT"), 0);
+  EXPECT_EQ(errors(), "VORN_SAT_ACASE01: exit status 0 with 1 failure message (printed output: PRINT.TXT)\n");
+  EXPECT_NE(printed().find("SOLCYC: Failed to converge"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace tna::testing
