@@ -65,6 +65,15 @@ void refuse_absolute_pressure(double p, std::int32_t inode) {
                      inode, 6, "FGEIND", kMessageLength);
 }
 
+// Humid air is given by its relative humidity: one outside 0 to 1 (or not a
+// number) describes no air, and ends the run naming the node.
+void refuse_relative_humidity(double phi, std::int32_t inode) {
+  if (phi >= 0.0 && phi <= 1.0) return;
+  node_fatal_message("Relative humidity PHI outside 0 to 1@PHI = " + number_text(phi) +
+                         "; humid air holds at most the vapour of saturation@",
+                     inode, 7, "FGEIND", kMessageLength);
+}
+
 }  // namespace
 
 void STCHEK(TextRef descriptor, std::int32_t& valid) {
@@ -146,6 +155,7 @@ void FGEIND(std::int32_t k) {
 
     const bool humid = t == kFluidHumidAir;
     if (humid) {
+      refuse_relative_humidity(gar_fluidnoderelhumidities(k), inode);
       const double pabs = GLOR.PABS;
       const double pv = gar_fluidnoderelhumidities(k) * (XPRESS(T, kFluidWater, inode) + pabs);
       const double x = 0.6221 * pv / (pabs + P - pv);

@@ -31,8 +31,9 @@ void FINITS(std::string_view zlabel, std::int32_t spec);
 // node) for a descriptor that is not recognised (then only FLA, VOL and FRG
 // are set), reported by "FGEIND". The run ends (message 6, naming the node)
 // when the absolute pressure P + PABS the state is derived at (the given P;
-// for "T&VQ" the saturation pressure) is not above 0, and (FTYPEI, 1) when the
-// node's fluid type names no fluid of the library.
+// for "T&VQ" the saturation pressure) is not above 0, (message 7) when a
+// humid-air node's relative humidity PHI lies outside 0 to 1, and (FTYPEI, 1)
+// when the node's fluid type names no fluid of the library.
 // Property calls get the node's internal index for their messages.
 void FGEIND(std::int32_t k);
 

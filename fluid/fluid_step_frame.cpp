@@ -62,7 +62,10 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
 }
 
 void commit_fluid_step(const FluidStepOutcome& step) {
-  if (step.humid) HUMRSP(0);
+  if (step.humid) {
+    HUMRSP(0);
+    warn_supersaturated_air();
+  }
   vouch_for_fluid_step(step);
 }
 

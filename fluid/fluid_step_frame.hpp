@@ -79,7 +79,8 @@ void vouch_for_fluid_step(const FluidStepOutcome& step);
 
 // What an accepted step does once its temperatures are the model's, before
 // V20001: with humid air every node's relative humidity from its humidity
-// ratio at the committed state (HUMRSP 0); then the check above.
+// ratio at the committed state (HUMRSP 0) and a warning for every node left
+// supersaturated (warn_supersaturated_air); then the check above.
 void commit_fluid_step(const FluidStepOutcome& step);
 
 // The four counters and the step count of a fluid solution's time loop.

@@ -24,7 +24,7 @@ bool humid_node(std::int32_t k) { return fluid_type_of(k) == kFluidHumidAir; }
 void node_warning(std::string_view head, std::int32_t k, int number, std::string_view reporter) {
   std::string text = text_padded(head, 255);
   MESBLD(fluid_node_index(k), text);
-  SETERX(text, 2, number, reporter);
+  seterx_at_node(text, 2, number, reporter, fluid_node_index(k));
 }
 
 }  // namespace
@@ -235,6 +235,18 @@ void HMDNTF(const VapourStep& step, const HumidTerms& terms) {
   model_blocks().V10001();
   WVMCON(false, step, terms);
   humidity_from_fractions(step, terms, 1.0);
+}
+
+void warn_supersaturated_air() {
+  constexpr double kTolerance = 1.0e-5;
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (!humid_node(k) || !(gar_fluidnoderelhumidities(k) > 1.0 + kTolerance)) continue;
+    if (seterx_skips(2, 2, "HUMRSP", fluid_node_index(k))) continue;
+    node_warning("Humid air supersaturated@Relative humidity above 1: cooled below its dew point with no wall to "
+                 "condense on@",
+                 k, 2, "HUMRSP");
+  }
 }
 
 void humid_qualities_from_ratios() {

@@ -93,4 +93,10 @@ void HMDNTF(const VapourStep& step, const HumidTerms& terms);
 // Every "AIRW" node's vapour quality := its humidity ratio.
 void humid_qualities_from_ratios();
 
+// A warning (HUMRSP, number 2, naming the node) for every "AIRW" node whose
+// relative humidity is above 1 by more than the humidity iteration's
+// tolerance (1.0E-5): air the walls could not dry, cooled below its dew point
+// by something else (a heat sink, a fluidic conductor).
+void warn_supersaturated_air();
+
 }  // namespace tna

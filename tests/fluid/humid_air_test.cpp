@@ -10,7 +10,10 @@
 
 #include "fluid/solution_space.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "frame/messages.hpp"
+#include "runtime/text.hpp"
 #include "tests/fluid/single_phase_models.hpp"
+#include "tests/store/message_frames.hpp"
 
 namespace tna::testing {
 namespace {
@@ -154,6 +157,24 @@ TEST_F(HumidAir, BelowTheTriplePointDryWallsGiveNothingAndColdWallsTakeFrost) {
   const double expected_rate = 8.0 / (kAtmosphere * cp) * (pv - 7.20);
   EXPECT_NEAR(rate[2], expected_rate, 0.01 * expected_rate);
   EXPECT_NEAR(heat[1], 2838.0e3 * rate[2], 0.01 * 2838.0e3 * rate[2]);
+}
+
+// Air left above saturation beyond the iteration's tolerance is named in a
+// warning; air at saturation within it is not.
+TEST_F(HumidAir, SupersaturatedAirIsNamedInAWarning) {
+  set_humidity(0.5);
+  gar_fluidnoderelhumidities(2) = 1.0 + 2.0e-5;
+  gar_fluidnoderelhumidities(3) = 1.0 + 0.5e-5;
+  capture_print();
+  warn_supersaturated_air();
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  const std::string text = text_padded(
+      "Humid air supersaturated@Relative humidity above 1: cooled below its dew point with no wall to condense on@",
+      255);
+  std::string located = text;
+  MESBLD(FLAGS.NumThermalNodes + 2, located);
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, located, 2, 2, "HUMRSP"));
 }
 
 TEST_F(HumidAir, TheCondensationRateRelaxesByTheSquareOfTheFactor) {

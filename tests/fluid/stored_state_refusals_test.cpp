@@ -159,6 +159,20 @@ std::vector<StoredCase> stored_cases() {
                false,
                1,
                {{4, 1, "FTYPEI", "Unrecognised fluid type.@Fluid specified: 'WATR'@ Node 12 in main model"}}});
+  c.push_back({"humid air of relative humidity 1.2",
+               {},
+               [](mdb::ModelDescription& d) {
+                 d.main.fluid_nodes[1].FT = "AIRW";
+                 d.main.fluid_nodes[1].FRG = "VAP";
+                 d.main.fluid_nodes[1].VQ = 1.0;
+                 d.main.fluid_nodes[1].P = 101325.0;
+                 d.main.fluid_nodes[1].PHI = 1.2;
+               },
+               false,
+               1,
+               {{4, 7, "FGEIND",
+                 "Relative humidity PHI outside 0 to 1@PHI = 1.2; humid air holds at most the vapour of "
+                 "saturation@ Node 12 in main model"}}});
   c.push_back(
       {"a state descriptor that is not recognised",
        {},
