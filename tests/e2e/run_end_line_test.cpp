@@ -84,7 +84,7 @@ TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
          data_files(dir);
          std::ofstream(dir / "BOXRAD.PAR") << "$PARAMETERS\n!INITIAL='HOTTER'\nCHANGE NO_SUCH_THING=1\n";
        },
-       "BOXRAD: exit status 1: Unrecognised entity reference (printed output: PRINT.TXT)"},
+       "BOXRAD: exit status 1: Line 3: Unrecognised entity reference (printed output: PRINT.TXT)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
