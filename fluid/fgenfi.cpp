@@ -390,17 +390,18 @@ class TwoPhaseSolution {
   // ends the run naming the node, the time and the residual.
   void vouch_for_minimum_step() {
     if (nonphysical_node_ != 0)
-      minimum_step_fatal(
-          "FGENFI: Fluid state not physical at the minimum step@The iteration reached a pressure, "
-          "enthalpy or flow no fluid can have",
-          std::nan(""), "", nonphysical_node_, kNonphysicalAtMinimum);
+      fluid_step_fatal(
+          "FGENFI: Fluid state not physical at the minimum step@The iteration reached a pressure, enthalpy or flow no "
+          "fluid can have",
+          nonphysical_node_, kNonphysicalAtMinimum, "FFITST");
     const TwoPhaseResiduals r = step_residuals();
     if (!(r.mass <= kFarBeyond * std::fmax(GLOR.RELXMA, kMassResidualFloor)))
-      minimum_step_fatal("FGENFI: Mass balance not met at the minimum step@Relative mass residual", r.mass, "",
-                         r.mass_node, kMassAtMinimum);
+      fluid_step_fatal("FGENFI: Mass balance not met at the minimum step@Relative mass residual " + scientific(r.mass),
+                       r.mass_node, kMassAtMinimum, "FFITST");
     if (!(r.energy <= kFarBeyond * std::fmax(GLOR.FRLXCA, kEnergyResidualFloor)))
-      minimum_step_fatal("FGENFI: Energy balance not met at the minimum step@Enthalpy residual", r.energy, " K",
-                         r.energy_node, kEnergyAtMinimum);
+      fluid_step_fatal(
+          "FGENFI: Energy balance not met at the minimum step@Enthalpy residual " + scientific(r.energy) + " K",
+          r.energy_node, kEnergyAtMinimum, "FFITST");
   }
 
   struct TwoPhaseResiduals {
@@ -444,14 +445,6 @@ class TwoPhaseSolution {
       raise_nan_wins(r.energy, r.energy_node, std::fabs(target(k) - nodes_.h_new(k)) / cp, k);
     }
     return r;
-  }
-
-  [[noreturn]] void minimum_step_fatal(std::string_view head, double value, std::string_view unit, std::int32_t node,
-                                       std::int32_t number) const {
-    std::string text(head);
-    if (value == value || !unit.empty()) text += " " + scientific(value) + std::string(unit);
-    text += " at time " + scientific(GLOR.TIMEN) + ":";
-    node_fatal_message(text, fluid_node_index(node), number, "FFITST");
   }
 
   StepTimes& times_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
@@ -26,6 +27,11 @@ std::string scientific(double v) {
   return text;
 }
 
+void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine) {
+  text += " at time " + scientific(GLOR.TIMEN) + ":";
+  node_fatal_message(text, fluid_node_index(fluid_node), number, routine);
+}
+
 void nonphysical_state_fatal(std::string_view where, std::string_view quantity, double value, std::string_view unit,
                              std::int32_t fluid_node, std::int32_t number, std::string_view routine) {
   std::string text(text_trimmed(gcc_getmodule().view()));
@@ -35,8 +41,7 @@ void nonphysical_state_fatal(std::string_view where, std::string_view quantity, 
   text += quantity;
   text += " " + scientific(value);
   text += unit;
-  text += " at time " + scientific(GLOR.TIMEN) + ":";
-  node_fatal_message(text, fluid_node_index(fluid_node), number, routine);
+  fluid_step_fatal(std::move(text), fluid_node, number, routine);
 }
 
 void vouch_for_fluid_step(const FluidStepOutcome& step) {
@@ -56,8 +61,8 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
   if (step.hydraulics_ran && !(step.mass_residual <= GLOR.RELXMA)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
     text += ": Fluid mass balance not met after the step@Relative imbalance " + scientific(step.mass_residual) +
-            " above RELXMA at time " + scientific(GLOR.TIMEN) + ":";
-    node_fatal_message(text, fluid_node_index(step.mass_residual_node), 2, "FSTCHK");
+            " above RELXMA";
+    fluid_step_fatal(std::move(text), step.mass_residual_node, 2, "FSTCHK");
   }
 }
 

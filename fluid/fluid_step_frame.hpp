@@ -61,8 +61,13 @@ void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidSt
 // A number as the fluid solutions' own checks write it (1.2345E+01).
 std::string scientific(double v);
 
-// "<MODULE>: Fluid state not physical <where>@<quantity> <value><unit> at
-// time <TIMEN>:" and the fluid node's location, severity 4.
+// "<text> at time <TIMEN>:" and the fluid node's location, severity 4: the
+// fatal message of a fluid step's own checks.
+[[noreturn]] void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number,
+                                   std::string_view routine);
+
+// fluid_step_fatal of "<MODULE>: Fluid state not physical <where>@<quantity>
+// <value><unit>".
 [[noreturn]] void nonphysical_state_fatal(std::string_view where, std::string_view quantity, double value,
                                           std::string_view unit, std::int32_t fluid_node, std::int32_t number,
                                           std::string_view routine);

@@ -133,12 +133,9 @@ FluidStepOutcome SinglePhaseSteps::begin() const {
 }
 
 void SinglePhaseSteps::hydraulics(FluidStepOutcome& outcome) const {
-  if (shape_.humid) {
-    // The humidity ratio is what a node carries from step to step; its
-    // relative humidity follows from it at the node's state.
-    HUMRSP(0);
-    SFMCON(2, terms_);
-  }
+  // The humidity ratio x is what a node carries from step to step (its
+  // relative humidity follows from it when a step is committed).
+  if (shape_.humid) SFMCON(2, terms_);
   CVOLST(FLAGS.NumFluidNodes, GLOR.DTIMEU, gar_fluidnodevolumechangerates.vec(), gar_fluidnodevolumecontrolflags.vec(),
          gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
          gar_fluidnodevolumes.vec(), rates_);

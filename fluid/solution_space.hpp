@@ -89,8 +89,8 @@ class SinglePhaseSteps {
   // knows which kinds of node there are.
   FluidStepOutcome begin() const;
   // The hydraulic part of a step with fluid nodes and links: with humid air
-  // phi from the humidity ratio x the nodes carry, and the mass sources
-  // without the condensed and sunk vapour (HUMRSP 0, SFMCON 2); the volume update over DTIMEU (CVOLST, its rates
+  // the quality from the humidity ratio x the nodes carry and the mass
+  // sources without the condensed and sunk vapour (SFMCON 2); the volume update over DTIMEU (CVOLST, its rates
   // into `rates`); the hydraulic solution coupled to it (FLHYSL), whose
   // passes SUMFLL counts; the mass balances it leaves (into the outcome,
   // with whether it converged); the mass sources back (SFMCON 3).

@@ -196,6 +196,21 @@ class BlockRecorder {
   std::function<void()> hook_;
 };
 
+// ---- printed messages ----
+
+// Whether the printed output holds the words of a message: the frames wrap a
+// message over lines, so both are compared without blanks, line breaks and
+// the frames' "@" margins.
+inline std::string squeezed_words(const std::string& s) {
+  std::string out;
+  for (const char c : s)
+    if (c != ' ' && c != '\n' && c != '@') out += c;
+  return out;
+}
+inline bool printed_contains(const std::string& output, const std::string& words) {
+  return squeezed_words(output).find(squeezed_words(words)) != std::string::npos;
+}
+
 // ---- fixture ----
 
 class FluidFixture : public LoadFixture {

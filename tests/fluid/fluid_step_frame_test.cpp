@@ -108,16 +108,9 @@ TEST_F(FluidStepFrame, AnAcceptedStepWithAStateItsTolerancesDoNotVouchForEndsThe
       continue;
     }
     EXPECT_EQ(status, 1);
-    std::string squeezed;
-    for (const char c : printed())
-      if (c != ' ' && c != '\n' && c != '@') squeezed += c;
     for (const std::string& part :
-         {row.words, std::string("at time 1.2500E+01:"), "Node " + std::to_string(row.node) + " in main model"}) {
-      std::string p;
-      for (const char c : part)
-        if (c != ' ' && c != '@') p += c;
-      EXPECT_NE(squeezed.find(p), std::string::npos) << part << "\n" << printed();
-    }
+         {row.words, std::string("at time 1.2500E+01:"), "Node " + std::to_string(row.node) + " in main model"})
+      EXPECT_TRUE(printed_contains(printed(), part)) << part << "\n" << printed();
   }
 }
 

@@ -32,19 +32,9 @@ struct Solution {
 };
 constexpr Solution kSinglePhase[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
 
-// The printed frames wrap a message's words over lines: compare them without
-// blanks, line breaks and the frames' "@" margins.
-std::string squeezed(const std::string& s) {
-  std::string out;
-  for (const char c : s)
-    if (c != ' ' && c != '\n' && c != '@') out += c;
-  return out;
-}
 // The end of a long printed output, where a fatal message stands.
 std::string tail_of(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
-bool contains(const std::string& text, const std::string& part) {
-  return squeezed(text).find(squeezed(part)) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return printed_contains(text, part); }
 
 // Every fluid node's mass balance over the active links, as the hydraulic
 // solution states it for rigid nodes: the largest |in - out + source| over
