@@ -6,7 +6,8 @@
 // length is the smaller of 0.95 CSGMIN and RLCOUR DTCOUR of the step before
 // (written to DTIMEI), within DTMIN and DTMAX and cut at output and event
 // times. Humid air ("AIRW" nodes) takes one humidity pass per step, and with
-// TIMELA "YES" the fluid nodes see their inflow one residence time late.
+// TIMELA "YES" the fluid nodes are plug flow: each sees its inflow one
+// residence time late (fluid/time_lag.hpp).
 //
 // Messages of the driver (MODULE "FLTNTF", SOLVER "TRFL1P" unless the cyclic
 // analysis set one beginning with "CY"):

@@ -35,8 +35,8 @@
 // Every accepted step is checked before it is committed
 // (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
 // Humid air ("AIRW" nodes) iterates its vapour balance after every step
-// (HMDIPT); with TIMELA "YES" the fluid nodes see their inflow one residence
-// time late (fluid/time_lag.hpp).
+// (HMDIPT); with TIMELA "YES" the fluid nodes take half their inflow one
+// residence time late (fluid/time_lag.hpp).
 #pragma once
 
 namespace tna {

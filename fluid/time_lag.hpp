@@ -1,6 +1,6 @@
-// Transport time lag of the fluid nodes (TIMELA "YES"): the temperature that
-// flows into a fluid node reaches its energy balance one residence time
-// tau = m / W later (m the node's mass, W its throughput SGNODM).
+// Transport time lag of the fluid nodes (TIMELA "YES"): a fluid node's
+// balance reads its inflow temperature of one residence time tau = m / W ago
+// (m the node's mass, W its throughput SGNODM).
 //
 // Every step records each stepped node's inflow temperature (sumGT / sumG of
 // its linearised sum at the step start, absolute) in a cyclic history of
@@ -18,6 +18,13 @@
 //   implicit  Fe = (GT* + FQ + T0 W cp) / (W cp + sumG - Mv) - TABS,
 //             phi0 = (Mv - sumG) T0 + GT*
 //   explicit  Fn = (GT* + FQ - (sumG - Mv) T0) / (W cp) + (m - rho VDT dt) / m T0 - TABS
+// The explicit form is plug flow (Fn is the inflow of tau ago plus what the
+// walls and sources gave); the implicit form is the start value of the
+// solutions' trapezoid (phi0) and their first estimate: their end value takes
+// the inflow as it is now, so half an inflow change arrives at once and half
+// tau - dt later (the lookup is at the step's end less tau), a mean delay of
+// 1.5 tau - dt / 2 per node. Both conserve energy with what is in transit
+// counted (docs/running.md).
 // A history that does not reach back to E - tau gives the plain balance
 // instead. A node without throughput (W = 0) has an infinite residence time
 // and takes the newest recorded value: the implicit form is then its balance

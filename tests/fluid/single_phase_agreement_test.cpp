@@ -286,6 +286,105 @@ TEST_P(SinglePhaseSteadyState, WithTheTimeLagAFrontReachesEachNodeOneResidenceTi
   }
 }
 
+// A 15-node pipe with TIMELA "YES", its inlet stepped by 0.01 K (small, so
+// that the flow, which follows the viscosity, stays the same): the energy
+// carried in, less what left, is what the nodes and the lag histories hold.
+// A history holds the inflow still in transit, W cp times the integral of
+// the upstream node's temperature over the lag, here integrated over the
+// recorded temperatures, not read from the solutions' histories:
+// - the explicit form is plug flow: the node's temperature is its inflow of
+//   tau = m / W ago, so the fluid in the node is its history (all of it, and
+//   not the node's own m cp T), and the front reaches node k + 1 of the pipe
+//   at k tau, within a step;
+// - the implicit forms' trapezoid takes half the inflow as it is now and
+//   half as it was at the step's end less tau (so tau - dt before the step's
+//   start), beside the node's capacity m cp: the node holds m cp T and half
+//   the history of the last tau - dt, and the mean arrival (the area above
+//   the normalised response) is 1.5 tau - dt / 2 per node, with no front.
+TEST_P(SinglePhaseSteadyState, WithTheTimeLagThePipeHoldsWhatItWasGiven) {
+  const bool explicit_form = std::string(GetParam().name) == "FLTNTF";
+  constexpr std::int32_t n = 15;
+  load_fluid(pipe_model(n));
+  const double rise = 0.01;
+  const double dt = 0.02, jump = 4.0, timend = jump + 60.0;
+  controls(timend);
+  GLOI.FSTEPS = 1;
+  text_assign(cc_text(GLOC.TIMELA), "YES");
+  gar_fluidnodepressures(1) = 2.0e5 + 2200.0;
+  for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) gar_massflowlinkfittinglosses(k) = 3.6e8;
+  GLOR.DTIMEI = GLOR.DTMAX = dt;
+  std::vector<double> times;
+  std::vector<std::vector<double>> temps;  // nodes 1 .. n + 1 after each step
+  ModelBlocks b;
+  b.V10001 = [&] {
+    if (GLOR.TIMEO >= jump - 1e-9) gar_fluidnodetemps(1) = 20.0 + rise;
+  };
+  b.V20001 = [&] {
+    times.push_back(GLOR.TIMEN);
+    std::vector<double> t;
+    for (std::int32_t k = 1; k <= n + 1; ++k) t.push_back(gar_fluidnodetemps(k));
+    temps.push_back(t);
+  };
+  b.OUTPUT = [] {};
+  register_model_blocks(b);
+  ASSERT_EQ(run(), -1) << printed();
+  ASSERT_GT(times.size(), 100u);
+  const double w = gar_massflowlinkflowrates(1);
+  for (std::int32_t l = 2; l <= n + 1; ++l) ASSERT_NEAR(gar_massflowlinkflowrates(l), w, 1e-9 * w);
+  const double cp = XCP(2.0e5, 20.0, 0.0, 2, 0), wcp = w * cp;
+  const double mass = XRHO(2.0e5, 20.0, 0.0, 2, 0) * kPipeArea * kPipeLength, tau = mass / w;
+  ASSERT_LT(tau, 90.0 * dt);  // the history (100 steps) reaches back tau
+  ASSERT_GT(tau, 20.0 * dt);
+  ASSERT_GT(timend - jump, 20.0 * tau);  // the implicit mean arrival at the outlet node is 22.5 tau
+  // Temperature of node k (1-based) at time t, linear between records
+  // (20 before the first record).
+  auto at = [&](std::int32_t k, double t) {
+    if (t <= times.front()) return 20.0;
+    const auto it = std::lower_bound(times.begin(), times.end(), t);
+    const std::size_t s = static_cast<std::size_t>(it - times.begin());
+    const double f = (t - times[s - 1]) / (times[s] - times[s - 1]);
+    return temps[s - 1][k - 1] + f * (temps[s][k - 1] - temps[s - 1][k - 1]);
+  };
+  // Integral of (T_k - 20) over [a, b] on the records, trapezoid.
+  auto integral = [&](std::int32_t k, double a, double z) {
+    constexpr int parts = 400;
+    double sum = 0.0;
+    for (int j = 0; j < parts; ++j) {
+      const double t0 = a + (z - a) * j / parts, t1 = a + (z - a) * (j + 1) / parts;
+      sum += 0.5 * (at(k, t0) + at(k, t1) - 40.0) * (t1 - t0);
+    }
+    return sum;
+  };
+  const double history_share = explicit_form ? 1.0 : 0.5, node_share = explicit_form ? 0.0 : 1.0;
+  const double window = explicit_form ? tau : tau - dt;
+  for (const double after : {3.5, 7.5, 11.5, 18.0, 24.0}) {
+    const double t = jump + after * tau;
+    SCOPED_TRACE(after);
+    const double carried = wcp * rise * (t - jump);
+    const double out = wcp * integral(n + 1, 0.0, t);
+    double held = 0.0;
+    for (std::int32_t k = 2; k <= n + 1; ++k)
+      held += node_share * mass * cp * (at(k, t) - 20.0) + history_share * wcp * integral(k - 1, t - window, t);
+    EXPECT_NEAR(carried - out - held, 0.0, 0.005 * carried) << carried << " " << out << " " << held;
+  }
+  for (const std::int32_t k : {2, 6, 11, 16}) {
+    SCOPED_TRACE(k);
+    const double nodes = k - 1;
+    if (explicit_form) {
+      double arrival = 1e9;
+      for (std::size_t s = 0; s < times.size(); ++s)
+        if (temps[s][k - 1] > 20.0 + 0.5 * rise) {
+          arrival = times[s] - jump;
+          break;
+        }
+      EXPECT_NEAR(arrival, nodes * tau, 1.01 * dt);
+    } else {
+      const double mean = integral(k, jump, timend) / rise - (timend - jump);  // minus the area above
+      EXPECT_NEAR(-mean, nodes * (1.5 * tau - 0.5 * dt), 0.002 * nodes * tau + dt);
+    }
+  }
+}
+
 // Under the cyclic analysis each solution runs by name, cycle after cycle,
 // with SOLVER "CYFL1P" kept (never "TRFL1P"); the node pair settles to its common temperature.
 TEST_P(SinglePhaseSteadyState, TheCyclicAnalysisRunsTheSolutionByName) {
