@@ -185,17 +185,23 @@ TEST_P(HumidDuct, AlongColdWallsTheVapourLostIsTheCondensateOnTheWalls) {
   };
   EXPECT_LT(gar_fluidnodespechumidities(4), gar_fluidnodespechumidities(1));
   // Each wall at steady state: sink loss = convection from the air + QR +
-  // the latent heat of its condensate (hfg about 2.49 MJ/kg near 5 degrees).
+  // the latent heat of its condensate, hfg at the wall's temperature from the
+  // steam tables (2500.9 kJ/kg at 0 degrees, 2489.1 at 5, 2477.2 at 10).
+  auto hfg = [](double t) {
+    return t < 5.0 ? 2500.9e3 + (2489.1e3 - 2500.9e3) * t / 5.0 : 2489.1e3 + (2477.2e3 - 2489.1e3) * (t - 5.0) / 5.0;
+  };
   double condensate = 0.0;
   for (std::int32_t j = 1; j <= 2; ++j) {
     const double tw = gar_thermalnodetemps(j), tf = gar_fluidnodetemps(j + 1);
+    ASSERT_GT(tw, 0.0);
+    ASSERT_LT(tw, 10.0);
     const double latent = 2.0 * (tw - 0.0) - 0.5 * (tf - tw) - 0.25;
-    condensate += latent / 2.49e6;
+    condensate += latent / hfg(tw);
     EXPECT_GT(latent, 0.0) << j;
     EXPECT_EQ(gar_thermalnodeheatsourcesother(j), 0.25);
   }
   // The vapour balance of the duct: m (w in - w out) = the condensate.
-  EXPECT_NEAR(m * (w(1) - w(4)), condensate, 0.02 * condensate);
+  EXPECT_NEAR(m * (w(1) - w(4)), condensate, 0.01 * condensate) << m * (w(1) - w(4)) / condensate;
 }
 
 // Still humid air (no pressure difference along the duct) warmed or cooled by
