@@ -8,10 +8,20 @@
 // skyline factorisation alone on the same
 // profile (the ring's Laplacian plus the identity), refilled from a copy
 // before every factorisation.
+//
+// TNA_BENCH_DUMP=<file>: each step benchmark also runs once from a fresh
+// model and appends the state it leaves (every fluid node's temperature,
+// pressure and enthalpy, every link's flow, every wall's temperature, as
+// hexadecimal floats) to <file>: two builds that must agree bit for bit are
+// compared with cmp on their dumps.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "fluid/fltmts.hpp"
@@ -96,14 +106,42 @@ void run_steps(std::int32_t steps, void (*solution)() = tna::FLTNTS) {
   solution();
 }
 
-void BM_FltntsSteps(benchmark::State& state) {
-  build_pumped_ring(static_cast<std::int32_t>(state.range(0)));
+// With TNA_BENCH_DUMP set: one run of `steps` steps from a model built afresh
+// (once per benchmark and size)
+// (the timed runs start from where the last one left the pressures and flows,
+// so their count would show), its state appended to the file it names.
+void dump_state(const char* name, void (*solution)(), std::int32_t nodes, std::int32_t steps) {
+  using namespace tna;
+  const char* path = std::getenv("TNA_BENCH_DUMP");
+  if (path == nullptr) return;
+  // Once per benchmark and size: the library runs a benchmark several times.
+  static std::set<std::string> dumped;
+  if (!dumped.insert(std::string(name) + " " + std::to_string(nodes) + " " + std::to_string(steps)).second) return;
+  build_pumped_ring(nodes);
+  run_steps(steps, solution);
+  std::FILE* f = std::fopen(path, "a");
+  if (f == nullptr) return;
+  std::fprintf(f, "== %s %d nodes %d steps\n", name, nodes, steps);
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+    std::fprintf(f, "F%d %a %a %a T %a\n", k, gar_fluidnodetemps(k), gar_fluidnodepressures(k),
+                 gar_fluidnodespecenthalpies(k), gar_thermalnodetemps(k));
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+    std::fprintf(f, "L%d %a\n", l, gar_massflowlinkflowrates(l));
+  std::fclose(f);
+}
+
+void run_benchmark(benchmark::State& state, const char* name, void (*solution)()) {
+  const auto nodes = static_cast<std::int32_t>(state.range(0));
+  build_pumped_ring(nodes);
   const auto steps = static_cast<std::int32_t>(state.range(1));
   for (auto _ : state) {
-    run_steps(steps);
+    run_steps(steps, solution);
     benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
   }
+  dump_state(name, solution, nodes, steps);
 }
+
+void BM_FltntsSteps(benchmark::State& state) { run_benchmark(state, "FLTNTS", tna::FLTNTS); }
 BENCHMARK(BM_FltntsSteps)
     ->Args({100, 1})
     ->Args({100, 11})
@@ -113,25 +151,21 @@ BENCHMARK(BM_FltntsSteps)
     ->Args({10000, 11})
     ->Unit(benchmark::kMillisecond);
 
-void BM_FltmtsSteps(benchmark::State& state) {
-  build_pumped_ring(static_cast<std::int32_t>(state.range(0)));
-  const auto steps = static_cast<std::int32_t>(state.range(1));
-  for (auto _ : state) {
-    run_steps(steps, tna::FLTMTS);
-    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
-  }
-}
-BENCHMARK(BM_FltmtsSteps)->Args({1000, 1})->Args({1000, 11})->Unit(benchmark::kMillisecond);
+void BM_FltmtsSteps(benchmark::State& state) { run_benchmark(state, "FLTMTS", tna::FLTMTS); }
+BENCHMARK(BM_FltmtsSteps)
+    ->Args({1000, 1})
+    ->Args({1000, 11})
+    ->Args({10000, 1})
+    ->Args({10000, 11})
+    ->Unit(benchmark::kMillisecond);
 
-void BM_FltntfSteps(benchmark::State& state) {
-  build_pumped_ring(static_cast<std::int32_t>(state.range(0)));
-  const auto steps = static_cast<std::int32_t>(state.range(1));
-  for (auto _ : state) {
-    run_steps(steps, tna::FLTNTF);
-    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
-  }
-}
-BENCHMARK(BM_FltntfSteps)->Args({1000, 1})->Args({1000, 11})->Unit(benchmark::kMillisecond);
+void BM_FltntfSteps(benchmark::State& state) { run_benchmark(state, "FLTNTF", tna::FLTNTF); }
+BENCHMARK(BM_FltntfSteps)
+    ->Args({1000, 1})
+    ->Args({1000, 11})
+    ->Args({10000, 1})
+    ->Args({10000, 11})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SkylineFactorisation(benchmark::State& state) {
   using namespace tna;

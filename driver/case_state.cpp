@@ -52,6 +52,9 @@ namespace tna {
 //   parsed format texts (runtime)         A memo of a function of the text.
 //   fluid-property report count           A running count that callers compare before and after a call.
 //     (fluidprops)
+//   kept fluid-node values (fluid)        Each fluid node's type number with the name it came from, and the
+//                                         temperature parts of its liquid density with the temperature and
+//                                         offsets they came from: compared with the node's own at every use.
 //   seams and registered tables           The model's blocks, the frame's, load, set-up, solution and DMPTMD seams,
 //     (all layers)                        the property dispatch and reporter, the clock: installed once per run.
 void reset_case_state() { htr_case_reset(); }

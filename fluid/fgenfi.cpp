@@ -494,6 +494,7 @@ void FGENFI() {
   frame.check_times(5);
   frame.check_outint(6);
   start_fluid_counters();
+  keep_fluid_nodes(static_cast<std::int32_t>(nf));
   frame.collect_events();
   frame.test_work_space(SolutionFrame::int_shortfall(kTwoPhaseTableColumns * nf + nl), 7);
   TwoPhaseProfile profile;

@@ -4,10 +4,13 @@
 // index - NumThermalNodes), and the refusal of a fluid type no fluid has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "fluidprops/dispatchers.hpp"
+#include "fluidprops/kept_density.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 
@@ -51,12 +54,50 @@ inline bool fixed_pressure(std::int32_t k) {
 // '<name as given>'@" and the node's location (FTYPEI, 1).
 [[noreturn]] void refuse_unknown_fluid(std::string_view name, std::int32_t k);
 
+// What the fluid nodes keep between property calls. Their fluid type
+// numbers, kept with the names they were resolved from: a property call
+// compares the node's name with the kept one (a few word compares) and calls
+// FTYPEI only when they differ, so a name the model changes during a call is
+// followed at its node's next property call and an unknown one is refused
+// where a solution first meets it, as when every call resolved the name.
+// Their densities in the hydraulic passes (fluidprops/kept_density.hpp). The
+// solutions make room for their nodes before their steps (keep_fluid_nodes);
+// beyond that room, and for names not kFluidTypeNameLength long, nothing is
+// kept.
+inline constexpr std::size_t kFluidTypeNameLength = 24;
+
+struct KeptFluidType {
+  char name[kFluidTypeNameLength];
+  std::int32_t type = 0;  // 0: nothing kept
+};
+
+struct KeptFluidNodes {
+  KeptFluidType* types = nullptr;  // node k at [k - 1]
+  KeptDensity* densities = nullptr;
+  std::int32_t count = 0;
+};
+extern KeptFluidNodes kept_fluid_nodes;
+
+// Room for fluid nodes 1..nf (what is kept for them stays).
+void keep_fluid_nodes(std::int32_t nf);
+
+// The kept density of fluid node k; nullptr beyond the room made.
+inline KeptDensity* kept_density(std::int32_t k) {
+  return k >= 1 && k <= kept_fluid_nodes.count ? &kept_fluid_nodes.densities[k - 1] : nullptr;
+}
+
+// FTYPEI of `name` given for fluid node k, kept for the node when there is
+// room; an unknown name is refused.
+std::int32_t resolve_fluid_type(std::string_view name, std::int32_t k);
+
 // Fluid type number (FTYPEI) of the name `name` given for fluid node k; an
 // unknown name is refused.
 inline std::int32_t fluid_type_named(std::string_view name, std::int32_t k) {
-  const std::int32_t t = FTYPEI(name);
-  if (t == 0) refuse_unknown_fluid(name, k);
-  return t;
+  if (k >= 1 && k <= kept_fluid_nodes.count && name.size() == kFluidTypeNameLength) {
+    const KeptFluidType& kept = kept_fluid_nodes.types[k - 1];
+    if (kept.type != 0 && std::memcmp(kept.name, name.data(), kFluidTypeNameLength) == 0) return kept.type;
+  }
+  return resolve_fluid_type(name, k);
 }
 
 // Fluid type number of fluid node k (FTYPEI of its name); an unknown name is

@@ -37,13 +37,16 @@ std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 
 
 double sign_of(double magnitude, double s) { return s < 0.0 ? -std::fabs(magnitude) : std::fabs(magnitude); }
 
-// Viscosity and density of every fluid node at its pressure, temperature and quality.
+// Viscosity and density of every fluid node at its pressure, temperature and
+// quality; the passes change the pressures only, so each node's density keeps
+// what depends on its temperature alone.
 void node_properties(const HydraulicWork& w, std::int32_t nf) {
   for (std::int32_t i = 1; i <= nf; ++i) {
     const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodevapourqualities(i);
     const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
     w.viscosities(i) = XVISC(p, t, x, type, node);
-    w.densities(i) = XRHO(p, t, x, type, node);
+    KeptDensity* kept = kept_density(i);
+    w.densities(i) = kept != nullptr ? (*kept)(p, t, x, type, node) : XRHO(p, t, x, type, node);
   }
 }
 

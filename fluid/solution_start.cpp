@@ -59,6 +59,7 @@ FluidSolutionShape fluid_solution_shape() {
   s.nt1 = s.nt > 1 ? s.nt : 1;
   s.nf1 = s.nf > 1 ? s.nf : 1;
   s.nl1 = s.nl > 1 ? s.nl : 1;
+  keep_fluid_nodes(s.nf);
   return s;
 }
 

@@ -34,7 +34,8 @@ namespace tna {
 // blanks ignored, case kept); false for a count below 1.
 bool FTAIRW(TextVec fluid_types, std::int32_t count);
 
-// The values a single-phase driver derives before it checks its constants.
+// The values a single-phase driver derives before it checks its constants;
+// room for what its fluid nodes keep (keep_fluid_nodes).
 struct FluidSolutionShape {
   std::int32_t nt = 0, nf = 0, nl = 0;  // thermal nodes, fluid nodes, mass-flow links
   bool thermal_nodes = false;           // presence flag, first character "Y"

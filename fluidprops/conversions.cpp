@@ -20,16 +20,21 @@ namespace {
 // those of evaluating every time.
 class SpecificHeat {
  public:
-  SpecificHeat(double P, double X, std::int32_t ftype, std::int32_t node) : P_(P), X_(X), ftype_(ftype), node_(node) {}
+  SpecificHeat(double P, double X, std::int32_t ftype, std::int32_t node)
+      : P_(P), X_(X), ftype_(ftype), node_(node), routine_(XCP_routine(X, ftype)) {}
 
-  double at(double T) const { return XCP(P_, T, X_, ftype_, node_); }
+  // XCP at T: the routine it selects, chosen once (the state depends on X
+  // and the fluid alone).
+  double at(double T) const {
+    return routine_ != nullptr ? routine_(P_, T, 0.0, X_, ftype_, node_) : XCP(P_, T, X_, ftype_, node_);
+  }
 
   // An end of an integral or the temperature of a Newton step.
   double end(double T) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(T);
     if (kept_ && bits == kept_bits_) return kept_value_;
     const std::uint64_t reports = fluidprops::report_count();
-    const double value = XCP(P_, T, X_, ftype_, node_);
+    const double value = at(T);
     kept_ = fluidprops::report_count() == reports;
     kept_bits_ = bits;
     kept_value_ = value;
@@ -39,6 +44,7 @@ class SpecificHeat {
  private:
   double P_, X_;
   std::int32_t ftype_, node_;
+  QpRoutine routine_;
   bool kept_ = false;
   std::uint64_t kept_bits_ = 0;
   double kept_value_ = 0.0;

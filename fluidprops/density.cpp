@@ -2,14 +2,18 @@
 // and compressed-liquid densities.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string>
 
 #include "fluidprops/data/tables.hpp"
 #include "fluidprops/dispatch.hpp"
+#include "fluidprops/dispatchers.hpp"
 #include "fluidprops/fluidprops.hpp"
+#include "fluidprops/kept_density.hpp"
 #include "fluidprops/martin_hou.hpp"
 #include "fluidprops/report.hpp"
+#include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
 
 namespace tna {
@@ -191,6 +195,29 @@ double PROL01(double P, double PABS, double T, double TABS) {
   const double c = PSND01(Ps, T);
   const double rhos = PRHO01(0, T, TABS);
   return rhos + 1.01 * (P - Ps) / (c * c);
+}
+
+double KeptDensity::operator()(double P, double T, double X, std::int32_t ftype, std::int32_t node) {
+  // The liquid (X <= 0) of water: what XRHO selects, PROL01, with its
+  // offsets applied and removed as the generated routine applies them.
+  if (ftype != fluidprops::kWater || !(X <= 0.0)) return XRHO(P, T, X, ftype, node);
+  const double PABS = GLOR.PABS, TABS = GLOR.TABS;
+  const double Pm = (P + PABS) - PABS;
+  const double Tm = (T + TABS) - TABS;
+  const std::uint64_t t_bits = std::bit_cast<std::uint64_t>(Tm), pabs_bits = std::bit_cast<std::uint64_t>(PABS),
+                      tabs_bits = std::bit_cast<std::uint64_t>(TABS);
+  if (!kept_ || t_bits != t_bits_ || pabs_bits != pabs_bits_ || tabs_bits != tabs_bits_) {
+    const std::uint64_t reports = fluidprops::report_count();
+    p_sat_ = PSAT02(PABS, TABS, Tm);
+    const double c = PSND01(p_sat_, Tm);
+    c2_ = c * c;
+    rho_sat_ = PRHO01(0, Tm, TABS);
+    kept_ = fluidprops::report_count() == reports;
+    t_bits_ = t_bits;
+    pabs_bits_ = pabs_bits;
+    tabs_bits_ = tabs_bits;
+  }
+  return rho_sat_ + 1.01 * (Pm - p_sat_) / c2_;
 }
 
 double PROL15(node_t node, double PABS, double P, double TABS, double T) {

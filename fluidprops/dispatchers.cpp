@@ -98,6 +98,16 @@ constexpr bool is_phase(Selection s) { return s == Selection::Phase || s == Sele
   return fatal_report(d, text, ftype, node);
 }
 
+// The state of a phase request: AIRW the vapour (5); else the liquid (1)
+// when the dispatcher asks for it or X <= 0, the vapour when X >= 1, and
+// two-phase (3) for anything else, NaN included.
+inline int phase_state(const Dispatcher& d, double X, std::int32_t ftype) {
+  if (ftype == kHumidAir) return 5;
+  if (d.selection == Selection::PhaseLiquid || X <= 0.0) return 1;
+  if (X >= 1.0) return 5;
+  return 3;
+}
+
 // The one dispatch routine: selects the state, then the generated routine of
 // (fluid, 5 x (property - 1) + state), and calls it with the six arguments.
 inline double dispatch(const Dispatcher& d, double P, double T, double H, double X, std::int32_t ftype,
@@ -108,19 +118,8 @@ inline double dispatch(const Dispatcher& d, double P, double T, double H, double
   switch (d.selection) {
     case Selection::Phase:
     case Selection::PhaseLiquid:
-      if (ftype == kHumidAir) {
-        state = 5;
-        word = "";
-      } else if (d.selection == Selection::PhaseLiquid || X <= 0.0) {
-        state = 1;
-        word = "liquid";
-      } else if (X >= 1.0) {
-        state = 5;
-        word = "vapour";
-      } else {
-        state = 3;
-        word = "two-phase";
-      }
+      state = phase_state(d, X, ftype);
+      word = state == 3 ? "two-phase" : state == 1 ? "liquid" : ftype == kHumidAir ? "" : "vapour";
       break;
     case Selection::Saturation:
       if (X <= 0.0) {
@@ -165,6 +164,11 @@ double XRHO(double P, double T, double X, std::int32_t f, std::int32_t n) {
   return dispatch(kXRHO, P, T, 0.0, X, f, n);
 }
 double XCP(double P, double T, double X, std::int32_t f, std::int32_t n) { return dispatch(kXCP, P, T, 0.0, X, f, n); }
+QpRoutine XCP_routine(double X, std::int32_t ftype) {
+  if (ftype < 1 || ftype > 10) return nullptr;
+  return qp_routine(ftype, 5 * (kXCP.property - 1) + phase_state(kXCP, X, ftype));
+}
+
 double XCOND(double P, double T, double X, std::int32_t f, std::int32_t n) {
   return dispatch(kXCOND, P, T, 0.0, X, f, n);
 }

@@ -66,6 +66,11 @@ using QpRoutine = double (*)(double P, double T, double H, double X, std::int32_
 QpRoutine qp_routine(std::int32_t nn, std::int32_t mm);
 // How many routines exist (304).
 int qp_routine_count();
+// The routine XCP selects for quality X and fluid ftype (the state does not
+// depend on P or T), called as XCP calls it (H 0): a caller that asks for
+// the specific heat of one state many times selects it once. nullptr where
+// XCP would end the run instead (the caller then calls XCP).
+QpRoutine XCP_routine(double X, std::int32_t ftype);
 
 // ---- derived quantities of the fluid solutions ----
 // Quality 0 at or below the saturation temperature, 1 above it (and when
