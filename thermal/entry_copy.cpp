@@ -62,6 +62,7 @@ bool BasicEntryCopy<StoreView>::build() {
   std::size_t room = 0;
   for (std::int64_t i = 1; i <= nodes_; ++i)
     for (const PcsSection section : kStoreSection) room += static_cast<std::size_t>(store.section(i, section).size());
+  room_ = room;
   neighbour_.take(room);
   value_.take(room);
   conductor_.take(room);
@@ -129,6 +130,9 @@ void BasicEntryCopy<StoreView>::walk(On on, Visit visit) {
         const std::int32_t j0 = e.neighbour - 1;
         const bool neighbour_on = j0 >= nt_ || on(3, j0 + 1);
         if (!neighbour_on || !on(s, e.conductor)) continue;
+        // Only a store rewritten with more entries while a solution runs
+        // could pass the room it was sized for.
+        if (at >= room_) stop_run("store copy: the conductor store outgrew its copy during a solution");
         visit(at, s, e);
         ++at;
       }

@@ -174,6 +174,7 @@ class BasicEntryCopy {
   Shape shape_;
   std::int32_t nt_ = 0;                // thermal nodes: neighbours below it are thermal
   std::int64_t nodes_ = 0;             // the store's nodes
+  std::size_t room_ = 0;               // the store's entries when the copy was sized
   KeptArray<std::int64_t> start_;      // 3 nodes + 1 offsets: node k's section s starts at start_[3 k + s]
   KeptArray<std::int32_t> neighbour_;  // room for every entry of the store
   KeptArray<double> value_;
