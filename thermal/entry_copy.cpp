@@ -62,9 +62,10 @@ bool BasicEntryCopy<StoreView>::build() {
   std::size_t room = 0;
   for (std::int64_t i = 1; i <= nodes_; ++i)
     for (const PcsSection section : kStoreSection) room += static_cast<std::size_t>(store.section(i, section).size());
+  room_ = room;
   neighbour_.take(room);
-  conductor_.take(room);
   value_.take(room);
+  conductor_.take(room);
   // Every run empty until the first fold.
   std::int64_t* start = start_.take(3 * static_cast<std::size_t>(nodes_) + 1);
   std::fill(start, start + 3 * nodes_ + 1, std::int64_t{0});
@@ -85,32 +86,40 @@ template <class StoreView>
 bool BasicEntryCopy<StoreView>::masks_changed(const Vec<std::int32_t> (&masks)[4]) {
   // The words a fold reads: the conductors of each kind and the thermal nodes.
   const std::int64_t counts[4] = {shape_.nl, shape_.nr, shape_.nf, shape_.nt};
+  auto count_of = [&](int m) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(std::min(counts[m], masks[m].size()), 0));
+  };
+  // Bits 64 w to 64 w + 63 of mask m over its first n words.
+  auto bits_of = [&](int m, std::size_t w, std::size_t n) {
+    const std::int32_t* word = masks[m].data();
+    std::uint64_t bits = 0;
+    for (std::size_t k = 64 * w, last = std::min(n, 64 * w + 64); k < last; ++k)
+      bits |= static_cast<std::uint64_t>(word[k] != 0) << (k - 64 * w);
+    return bits;
+  };
   bool changed = !folded_;
   for (int m = 0; m < 4 && !changed; ++m) {
-    const auto n = static_cast<std::size_t>(std::max<std::int64_t>(std::min(counts[m], masks[m].size()), 0));
-    changed = n != folded_mask_[m].size() ||
-              (n > 0 && std::memcmp(folded_mask_[m].data(), masks[m].data(), sizeof(std::int32_t) * n) != 0);
+    const std::size_t n = count_of(m);
+    changed = n != folded_count_[m];
+    for (std::size_t w = 0; w < folded_words_[m] && !changed; ++w) changed = bits_of(m, w, n) != folded_bits_[m][w];
   }
   if (!changed) return false;
   for (int m = 0; m < 4; ++m) {
-    const auto n = static_cast<std::size_t>(std::max<std::int64_t>(std::min(counts[m], masks[m].size()), 0));
-    std::int32_t* kept = folded_mask_[m].take(n);
-    if (n > 0) std::memcpy(kept, masks[m].data(), sizeof(std::int32_t) * n);
+    const std::size_t n = count_of(m), words = (n + 63) / 64;
+    std::uint64_t* kept = folded_bits_[m].take(words);
+    for (std::size_t w = 0; w < words; ++w) kept[w] = bits_of(m, w, n);
+    folded_count_[m] = n;
+    folded_words_[m] = words;
   }
   folded_ = true;
   return true;
 }
 
 template <class StoreView>
-void BasicEntryCopy<StoreView>::fold(Vec<std::int32_t> linear_mask, Vec<std::int32_t> radiative_mask,
-                                     Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> db_mask) {
-  if (!masks_changed({linear_mask, radiative_mask, fluidic_mask, db_mask})) return;
-  ++folds_;
+template <class On, class Visit>
+void BasicEntryCopy<StoreView>::walk(On on, Visit visit) {
   const StoreView store;
-  const Vec<std::int32_t> masks[3] = {linear_mask, radiative_mask, fluidic_mask};
   std::int64_t* start = start_.data();
-  std::int32_t* neighbour = neighbour_.data();
-  std::int32_t* conductor = conductor_.data();
   std::size_t at = 0;
   for (std::int64_t i = 1; i <= nodes_; ++i) {
     const std::int32_t self = store.internal_index(i);
@@ -119,52 +128,71 @@ void BasicEntryCopy<StoreView>::fold(Vec<std::int32_t> linear_mask, Vec<std::int
       for (const PcsEntry e : store.section(i, kStoreSection[s])) {
         if (!carries_heat(e, self, kStoreSection[s])) continue;
         const std::int32_t j0 = e.neighbour - 1;
-        const bool neighbour_on = j0 >= nt_ || db_mask(j0 + 1) != 0;
-        if (!neighbour_on || masks[s](e.conductor) == 0) continue;
-        neighbour[at] = j0;
-        conductor[at] = e.conductor;
+        const bool neighbour_on = j0 >= nt_ || on(3, j0 + 1);
+        if (!neighbour_on || !on(s, e.conductor)) continue;
+        // Only a store rewritten with more entries while a solution runs
+        // could pass the room it was sized for.
+        if (at >= room_) stop_run("store copy: the conductor store outgrew its copy during a solution");
+        visit(at, s, e);
         ++at;
       }
     }
   }
   start[3 * static_cast<std::size_t>(nodes_)] = static_cast<std::int64_t>(at);
+}
+
+template <class StoreView>
+void BasicEntryCopy<StoreView>::fold(Vec<std::int32_t> linear_mask, Vec<std::int32_t> radiative_mask,
+                                     Vec<std::int32_t> fluidic_mask, Vec<std::int32_t> db_mask) {
+  if (!masks_changed({linear_mask, radiative_mask, fluidic_mask, db_mask})) return;
+  ++folds_;
+  const Vec<std::int32_t> masks[4] = {linear_mask, radiative_mask, fluidic_mask, db_mask};
+  const double* taken[2] = {lin_taken_.data(), rad_taken_.data()};
+  std::int32_t* neighbour = neighbour_.data();
+  double* value = value_.data();
+  std::int32_t* conductor = conductor_.data();
+  walk([&](int m, std::int64_t k) { return masks[m](k) != 0; },
+       [&](std::size_t at, int s, const PcsEntry& e) {
+         neighbour[at] = e.neighbour - 1;
+         if (s == kFluidic)
+           conductor[at] = e.conductor;
+         else
+           value[at] = taken[s][e.conductor - 1];
+       });
   map_ = Map::kNone;
-  gather_values();
 }
 
 template <class StoreView>
 void BasicEntryCopy<StoreView>::map_entries() {
   map_ = Map::kMapped;
   const std::size_t conductors[2] = {lin_taken_.size(), rad_taken_.size()};
+  std::int32_t* slots[2];
   for (int s = kLinear; s <= kRadiative; ++s) {
-    std::int32_t* slot = entries_of_[s].take(2 * conductors[s]);
-    std::fill(slot, slot + 2 * conductors[s], -1);
-    for (std::int32_t i = 1; i <= nodes_; ++i) {
-      for (std::int64_t e = begin(i, static_cast<Section>(s)), last = end(i, static_cast<Section>(s)); e < last; ++e) {
-        std::int32_t* pair = slot + 2 * static_cast<std::size_t>(conductor_[static_cast<std::size_t>(e)] - 1);
-        if (pair[0] < 0)
-          pair[0] = static_cast<std::int32_t>(e);
-        else if (pair[1] < 0)
-          pair[1] = static_cast<std::int32_t>(e);
-        else
-          map_ = Map::kUnmappable;  // more than two entries: values are taken for every entry
-      }
-    }
+    slots[s] = entries_of_[s].take(2 * conductors[s]);
+    std::fill(slots[s], slots[s] + 2 * conductors[s], -1);
   }
+  walk([this](int m, std::int64_t k) { return folded_on(m, k); },
+       [&](std::size_t at, int s, const PcsEntry& e) {
+         if (s == kFluidic) return;
+         std::int32_t* pair = slots[s] + 2 * static_cast<std::size_t>(e.conductor - 1);
+         if (pair[0] < 0)
+           pair[0] = static_cast<std::int32_t>(at);
+         else if (pair[1] < 0)
+           pair[1] = static_cast<std::int32_t>(at);
+         else
+           map_ = Map::kUnmappable;  // more than two entries: values are taken for every entry
+       });
 }
 
 template <class StoreView>
 void BasicEntryCopy<StoreView>::gather_values() {
+  if (!folded_) return;  // no entries yet
   const double* taken[2] = {lin_taken_.data(), rad_taken_.data()};
-  for (std::int32_t i = 1; i <= nodes_; ++i) {
-    for (int s = kLinear; s <= kRadiative; ++s) {
-      const double* g = taken[s];
-      for (std::int64_t e = begin(i, static_cast<Section>(s)), last = end(i, static_cast<Section>(s)); e < last; ++e) {
-        const auto u = static_cast<std::size_t>(e);
-        value_[u] = g[conductor_[u] - 1];
-      }
-    }
-  }
+  double* value = value_.data();
+  walk([this](int m, std::int64_t k) { return folded_on(m, k); },
+       [&](std::size_t at, int s, const PcsEntry& e) {
+         if (s != kFluidic) value[at] = taken[s][e.conductor - 1];
+       });
 }
 
 template <class StoreView>

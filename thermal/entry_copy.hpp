@@ -2,8 +2,9 @@
 // of the entries that take part now (conductor active and neighbour of status
 // "D" or "B", or a fluid node), its linear, radiative and fluidic entries in
 // that order and each section in store order, every entry with its neighbour
-// (0-based internal index), conductor and, for the linear and radiative
-// sections, the conductor's value. The entries that do not take part are left
+// (0-based internal index) and, for the linear and radiative sections, the
+// conductor's value, for the fluidic section the conductor's number: 12 bytes
+// an entry, what a pass reads. The entries that do not take part are left
 // out rather than skipped, so the sums see the same terms in the same order as
 // the sums over the store itself (S1GSUM, S4GSUM, SDGSUM), without the
 // per-entry mask tests and the scattered reads of the conductor arrays; a pass
@@ -22,11 +23,12 @@
 // sizes it only when the stores may have been written since (the conductor
 // store generation) or the counts changed, and never clears what fold()
 // writes before it is read; fold() folds again only when its masks differ
-// from those of the last fold; the values are taken again only when the model
-// changed a linear or radiative conductor value (a sequential byte comparison
-// with a snapshot instead of a gather), and only into the entries of the
-// conductors that changed. Fluidic values are read from their
-// array in every sum: fluid solutions change them freely.
+// from those of the last fold (kept as one bit per conductor and node); the
+// values are taken again only when the model changed a linear or radiative
+// conductor value (a sequential byte comparison with a snapshot instead of a
+// gather), and only into the entries of the conductors that changed (found
+// by walking the store again under the kept masks). Fluidic values are read
+// from their array in every sum: fluid solutions change them freely.
 //
 // Use: build(); fold(masks) whenever the masks may have changed;
 // refresh_values() after the model's blocks ran; then the sums.
@@ -79,12 +81,13 @@ class BasicEntryCopy {
   void refresh_values();
 
   // The entries of node i (1-based) in a section: [begin, end) into
-  // neighbour(), conductor() and value().
+  // neighbour(), value() (linear and radiative entries) and conductor()
+  // (fluidic entries).
   std::int64_t begin(std::int32_t i, Section s) const { return start_[3 * static_cast<std::size_t>(i - 1) + s]; }
   std::int64_t end(std::int32_t i, Section s) const { return start_[3 * static_cast<std::size_t>(i - 1) + s + 1]; }
   const std::int32_t* neighbour() const { return neighbour_.data(); }
-  const std::int32_t* conductor() const { return conductor_.data(); }
-  const double* value() const { return value_.data(); }  // not set for fluidic entries
+  const std::int32_t* conductor() const { return conductor_.data(); }  // set for fluidic entries only
+  const double* value() const { return value_.data(); }                // not set for fluidic entries
 
   // The absolute-temperature sums of node i (1-based) over the entries taking
   // part: A = sum GL + GF, B = sum G (Tj + tabs), R = stefan sum GR,
@@ -151,6 +154,17 @@ class BasicEntryCopy {
     bool operator==(const Shape&) const = default;
   };
   static Shape shape_now();
+  // Visits the entries that take part in copy order, setting the runs' starts:
+  // visit(at, section, store entry). `on(m, k)` is whether word k (1-based) of
+  // mask m (linear, radiative, fluidic, node) is on.
+  template <class On, class Visit>
+  void walk(On on, Visit visit);
+  // True when bit k (1-based) of mask m of the last fold is on.
+  bool folded_on(int m, std::int64_t k) const {
+    const auto b = static_cast<std::size_t>(k - 1);
+    return b < folded_words_[m] * 64 && ((folded_bits_[m][b / 64] >> (b % 64)) & 1U) != 0;
+  }
+  // The values of the entries taken again from the snapshot.
   void gather_values();
   // The entries of every linear and radiative conductor, for refresh_values().
   void map_entries();
@@ -160,10 +174,11 @@ class BasicEntryCopy {
   Shape shape_;
   std::int32_t nt_ = 0;                // thermal nodes: neighbours below it are thermal
   std::int64_t nodes_ = 0;             // the store's nodes
+  std::size_t room_ = 0;               // the store's entries when the copy was sized
   KeptArray<std::int64_t> start_;      // 3 nodes + 1 offsets: node k's section s starts at start_[3 k + s]
   KeptArray<std::int32_t> neighbour_;  // room for every entry of the store
-  KeptArray<std::int32_t> conductor_;
   KeptArray<double> value_;
+  KeptArray<std::int32_t> conductor_;  // the same room, written (so touched) at fluidic entries only
   // The linear and radiative conductor values the entries' values were last taken from.
   KeptArray<double> lin_taken_, rad_taken_;
   // Per linear and radiative conductor k, its (at most two) entries taking
@@ -173,8 +188,12 @@ class BasicEntryCopy {
   // (its values are then taken for every entry).
   KeptArray<std::int32_t> entries_of_[2];
   enum class Map { kNone, kMapped, kUnmappable } map_ = Map::kNone;
-  // The masks of the last fold (linear, radiative, fluidic, node); none yet when folded_ is false.
-  KeptArray<std::int32_t> folded_mask_[4];
+  // The masks of the last fold (linear, radiative, fluidic, node), a bit for
+  // each word that was not 0, over folded_count_ words (folded_words_ 64-bit
+  // words); none yet when folded_ is false.
+  KeptArray<std::uint64_t> folded_bits_[4];
+  std::size_t folded_count_[4] = {};
+  std::size_t folded_words_[4] = {};
   bool folded_ = false;
   std::uint64_t folds_ = 0;
 };

@@ -8,7 +8,11 @@
 // beside the neighbours, and the pass over it; start_ms and its /pass the
 // start of a later call on the same model (a call that takes one step, minus
 // that step), cold_ms the same for the first call after the solutions let go
-// of everything they keep between calls; allin/csr a whole call of 20 steps
+// of everything they keep between calls (a reset, after the methods before it
+// ran), c_flt the page faults of that whole call, fresh_ms and f_flt the same
+// for the first call of the method in a process of its own (the driver runs
+// itself again for it, with the model built and nothing else done), f_MB the
+// resident memory that call added; allin/csr a whole call of 20 steps
 // per pass it made, over the csr sweep; sol_MB extra heap at the solution's peak; steps, pass/st, step_ms accepted
 // steps, passes and time per accepted step of the converging run; allocs heap
 // allocations inside the converging run's steps; allocs* the same in the
@@ -28,9 +32,11 @@
 //    after the first, and its ratio to the floor per store entry; the heap
 //    allocations made inside steps (between the ends of the first and the
 //    last accepted step) and the extra heap the solution holds at its peak;
-//  - per method, one-step calls of the timed kind, cold and then three warm
-//    (start_ms the median), and three warm calls of 20 steps (allin/csr the
-//    best);
+//  - per method, one-step calls of the timed kind: the first in a process of
+//    its own (this program run again with --first-call NAME and one size; it
+//    builds the model, makes that call and prints its start and page faults),
+//    cold after a reset, then three warm (start_ms the median), and three warm
+//    calls of 20 steps (allin/csr the best);
 //  - per method, a converging run (RELXCA 1e-3): accepted steps, passes per
 //    accepted step and time per accepted step.
 // With --dense the methods with node-by-node matrices (SLGEAR, SLMODE) run
@@ -40,7 +46,12 @@
 // With --dump FILE the time and the temperatures after every accepted step of
 // every converging run are written (raw doubles), to check that two builds
 // give bit-identical results.
+// Before the table, the cost of first touching a page of fresh memory on this
+// machine (a plain loop over a fresh anonymous mapping).
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +63,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/scaling/counting_allocator.hpp"
@@ -75,6 +87,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Page faults of the process so far that needed no read from a file (first
+// touches of fresh memory).
+long minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// The process's resident memory in MiB (/proc/self/statm), 0 where unknown.
+double resident_mb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
 
 // How the timed run of a method is set up.
 enum class Timing {
@@ -277,6 +307,19 @@ void set_constants(double dt, std::int32_t steps, std::int32_t nloop, double rel
 // limit.
 void explicit_steps() { tna::GLOR.DTMIN = 1.0e-9; }
 
+// The start temperatures and the constants of the timed runs of a method.
+void timed_constants(const Method& m, const std::vector<double>& start, std::int32_t step_count, std::int32_t passes) {
+  std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
+  switch (m.timing) {
+    case Timing::kFixedPasses: set_constants(1.0, step_count, passes, 0.0); break;
+    case Timing::kOnePass:
+      set_constants(1.0, step_count, 1, 1.0e10);
+      explicit_steps();
+      break;
+    case Timing::kConverging: set_constants(1.0, step_count, 500, 1.0e-3); break;
+  }
+}
+
 // What the second variables block sees after every accepted step, and when
 // the first variables block is called for the second time (the first step's
 // call in every method: the first is the solution's start-time call).
@@ -289,6 +332,7 @@ struct StepLog {
   double second_v1 = 0.0;  // seconds since the solution started
   double total = 0.0;      // seconds the solution call took
   std::uint64_t call_allocations = 0;
+  long faults = 0;  // minor page faults of the whole call
 
   // Everything of a one-step call but its step: from the call to the step's
   // first V10001 and from its V20001 to the return.
@@ -335,9 +379,11 @@ StepLog run_logged(const Method& m, std::int64_t& peak_extra, std::ofstream* dum
   const std::int64_t before = tna::bench::heap_counters().bytes;
   const std::uint64_t allocations_before = tna::bench::heap_counters().allocations;
   tna::bench::reset_peak();
+  const long faults_before = minor_faults();
   log.t0 = Clock::now();
   m.run();
   log.total = seconds_since(log.t0);
+  log.faults = minor_faults() - faults_before;
   log.call_allocations = tna::bench::heap_counters().allocations - allocations_before;
   peak_extra = tna::bench::heap_counters().peak - before;
   tna::reset_model_blocks();
@@ -356,11 +402,61 @@ double max_rss_mb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Microseconds per 4 KiB page to first touch fresh anonymous memory (the
+// kernel's fault, the page's clearing), over 32 MiB; the faults counted.
+double first_touch_us_per_page(long& faults) {
+  const std::size_t bytes = std::size_t{32} << 20, page = 4096;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return 0.0;
+  auto* c = static_cast<volatile char*>(p);
+  const long before = minor_faults();
+  const auto t0 = Clock::now();
+  for (std::size_t at = 0; at < bytes; at += page) c[at] = 1;
+  const double s = seconds_since(t0);
+  faults = minor_faults() - before;
+  munmap(p, bytes);
+  return s * 1e6 / static_cast<double>(bytes / page);
+}
+
+// The first call of a method in a process of its own: this program run again
+// with --first-call, its report read from a pipe. False when that failed.
+bool fresh_first_call(const char* self, const std::vector<std::string>& args, double& start_ms, long& faults,
+                      double& grown_mb) {
+  int fd[2];
+  if (pipe(fd) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fd[0]);
+    close(fd[1]);
+    return false;
+  }
+  if (pid == 0) {
+    dup2(fd[1], STDOUT_FILENO);
+    close(fd[0]);
+    close(fd[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(self));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  close(fd[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return std::sscanf(out.c_str(), "first-call %lf %ld %lf", &start_ms, &faults, &grown_mb) == 3;
+}
+
 [[noreturn]] void usage(const char* msg) {
   std::fprintf(stderr,
                "tna_scaling: %s\n"
                "usage: tna_scaling [--sizes N:E,N:E,...] [--seed S] [--passes P] [--steps K] [--method NAME]\n"
-               "                   [--dump FILE] [--dense] [--vary K]\n",
+               "                   [--dump FILE] [--dense] [--vary K] [--first-call NAME]\n",
                msg);
   std::exit(2);
 }
@@ -372,7 +468,7 @@ int main(int argc, char** argv) {
                              {50000, 2500000}, {100000, 5000000}, {200000, 10000000}};
   std::uint64_t seed = 1;
   std::int32_t passes = 10, steps = 6, vary = 0;
-  std::string only, dump;
+  std::string only, dump, first_call;
   bool dense = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -407,6 +503,8 @@ int main(int argc, char** argv) {
         vary = static_cast<std::int32_t>(std::clamp(std::stol(v), 0L, 1000000L));
       } else if (a == "--dump") {
         dump = v;
+      } else if (a == "--first-call") {
+        first_call = v;
       } else {
         usage(("unknown option " + a).c_str());
       }
@@ -414,16 +512,26 @@ int main(int argc, char** argv) {
       usage(("bad value for " + a).c_str());
     }
   }
+  if (!first_call.empty() && sizes.size() != 1) usage("--first-call takes one size");
   std::ofstream dump_out;
   if (!dump.empty()) {
     dump_out.open(dump, std::ios::binary | std::ios::trunc);
     if (!dump_out) usage("cannot write the dump file");
   }
 
-  std::printf("%-8s %7s %9s %9s %8s %9s %9s %6s %8s %6s %9s %7s %8s %8s %8s %7s %7s %7s %7s %8s %7s %7s %8s\n",
-              "method", "nodes", "entries", "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "csr_ms", "/csr",
-              "start_ms", "/pass", "cold_ms", "/pass", "allin/csr", "sol_MB", "steps", "pass/st", "step_ms", "allocs",
-              "allocs*", "c_alloc", "rss_MB");
+  if (first_call.empty()) {
+    long faults = 0;
+    const double us = first_touch_us_per_page(faults);
+    std::printf("# first touch of fresh memory: %.2f us per 4 KiB page (%ld faults for 8192 pages)\n", us, faults);
+  }
+  const char* self = argc > 0 ? argv[0] : "tna_scaling";
+  if (first_call.empty())
+    std::printf(
+        "%-8s %7s %9s %9s %8s %9s %9s %6s %8s %6s %9s %7s %8s %8s %7s %8s %8s %7s %6s %8s %7s %7s %7s %7s %8s %7s %7s "
+        "%8s\n",
+        "method", "nodes", "entries", "model_MB", "floor_ms", "pass_ms", "ns/entry", "ratio", "csr_ms", "/csr",
+        "start_ms", "/pass", "cold_ms", "/pass", "c_flt", "fresh_ms", "/pass", "f_flt", "f_MB", "allin/csr", "sol_MB",
+        "steps", "pass/st", "step_ms", "allocs", "allocs*", "c_alloc", "rss_MB");
   for (const Size& size : sizes) {
     tna::gen::Options opt;
     opt.seed = seed;
@@ -444,29 +552,44 @@ int main(int argc, char** argv) {
     }
     const double model_mb = static_cast<double>(tna::bench::heap_counters().bytes - heap0) / 1048576.0;
     start.assign(tna::gar_thermalnodetemps.begin(), tna::gar_thermalnodetemps.end());
+    if (!first_call.empty()) {
+      // The first call of one method in this process, on the model just built.
+      for (const Method& m : methods()) {
+        if (first_call != m.name) continue;
+        timed_constants(m, start, 1, passes);
+        std::int64_t unused = 0;
+        const double resident_before = resident_mb();
+        const StepLog one = run_logged(m, unused);
+        std::printf("first-call %.6f %ld %.3f\n", one.start_seconds() * 1e3, one.faults,
+                    resident_mb() - resident_before);
+        return 0;
+      }
+      usage(("unknown method " + first_call).c_str());
+    }
     const std::int64_t entries = store_entries();
     const double floor = floor_seconds_per_sweep(start);
     const double csr = inline_seconds_per_sweep(start);
     for (const Method& m : methods()) {
       if (!only.empty() && only != m.name) continue;
       if (tna::FLAGS.NumThermalNodes > m.max_nodes || (m.max_nodes < 1000000 && !dense)) continue;
-      auto timed_constants = [&](std::int32_t step_count) {
-        std::copy(start.begin(), start.end(), tna::gar_thermalnodetemps.begin());
-        switch (m.timing) {
-          case Timing::kFixedPasses: set_constants(1.0, step_count, passes, 0.0); break;
-          case Timing::kOnePass:
-            set_constants(1.0, step_count, 1, 1.0e10);
-            explicit_steps();
-            break;
-          case Timing::kConverging: set_constants(1.0, step_count, 500, 1.0e-3); break;
-        }
-      };
+      auto timed_constants = [&](std::int32_t step_count) { ::timed_constants(m, start, step_count, passes); };
       std::int64_t peak_extra = 0, unused = 0;
+      // The first call of the method in a process of its own: what a user's
+      // first call costs.
+      std::vector<std::string> child = {"--sizes",      std::to_string(size.nodes) + ":" + std::to_string(size.entries),
+                                        "--seed",       std::to_string(seed),
+                                        "--passes",     std::to_string(passes),
+                                        "--first-call", m.name};
+      if (dense) child.emplace_back("--dense");
+      double fresh = -1.0, fresh_mb = -1.0;
+      long fresh_faults = -1;
+      if (!fresh_first_call(self, child, fresh, fresh_faults, fresh_mb)) fresh = -1.0, fresh_faults = -1;
       // The first call of the method after everything a solution keeps was
       // let go: a cold start.
       tna::thermal_reset_for_tests();
       timed_constants(1);
-      const double cold = run_logged(m, unused).start_seconds();
+      const StepLog cold_call = run_logged(m, unused);
+      const double cold = cold_call.start_seconds();
       // Fixed passes per step: time per pass and allocations inside steps.
       timed_constants(steps);
       const StepLog fixed = run_logged(m, peak_extra, nullptr, vary);
@@ -507,12 +630,13 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < conv.at.size(); ++k)
         step_times.push_back(conv.at[k] - (k == 0 ? 0.0 : conv.at[k - 1]));
       std::printf(
-          "%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %8.3f %6.2f %9.3f %7.2f %8.3f %8.2f %8.2f %7.1f %7zu %7.1f "
-          "%7.2f "
-          "%8llu %7llu %7llu %8.0f\n",
+          "%-8s %7d %9lld %9.1f %8.3f %9.3f %9.2f %6.2f %8.3f %6.2f %9.3f %7.2f %8.3f %8.2f %7ld %8.3f %8.2f %7ld "
+          "%6.1f "
+          "%8.2f %7.1f %7zu %7.1f %7.2f %8llu %7llu %7llu %8.0f\n",
           m.name, tna::FLAGS.NumThermalNodes, static_cast<long long>(entries), model_mb, floor * 1e3, pass * 1e3,
           pass * 1e9 / static_cast<double>(entries), pass / floor, csr * 1e3, pass / csr, start_s * 1e3, start_s / pass,
-          cold * 1e3, cold / pass, allin / csr, static_cast<double>(peak_extra) / 1048576.0, conv.at.size(),
+          cold * 1e3, cold / pass, cold_call.faults, fresh, fresh / 1e3 / pass, fresh_faults, fresh_mb, allin / csr,
+          static_cast<double>(peak_extra) / 1048576.0, conv.at.size(),
           conv.at.empty() ? 0.0 : conv.pass_count() / static_cast<double>(conv.at.size()), median(step_times) * 1e3,
           static_cast<unsigned long long>(conv_in_steps), static_cast<unsigned long long>(in_steps),
           static_cast<unsigned long long>(call_allocations), max_rss_mb());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -474,6 +475,61 @@ TEST_P(EntryCopyLaterCalls, ASecondCallSeesTheModelAsItIsThen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EntryCopyLaterCalls,
+                         ::testing::Values(Solution{"SLCRNC", &SLCRNC}, Solution{"SLFWBK", &SLFWBK},
+                                           Solution{"SLFRWD", &SLFRWD}, Solution{"SLGEAR", &SLGEAR},
+                                           Solution{"SLGRDJ", &SLGRDJ}),
+                         [](const ::testing::TestParamInfo<Solution>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// A state let go keeps its memory for the next build: a call after a reset
+// lays its copy and node arrays out again in the blocks the last call used,
+// whatever they still hold (here every byte set to 0xFF: NaN values, index
+// -1), and gives the temperatures, bit for bit, of the same call on memory
+// fresh from the heap. Midway the model changes a linear and a radiative
+// value, so that the values are taken again into their entries.
+class KeptMemoryAfterReset : public ThermalFixture, public ::testing::WithParamInterface<Solution> {};
+
+TEST_P(KeptMemoryAfterReset, ACallInReusedMemoryGivesTheResultOfAFreshOne) {
+  const auto [name, run] = GetParam();
+  const auto controls = [name] {
+    const SolutionRow* row = nullptr;
+    for (const SolutionRow& r : kThermalSolutions)
+      if (std::string(r.name) == name) row = &r;
+    row->controls(60.0, 1.0, 5.0);
+  };
+  const auto call = [&] {
+    build(seven_node_network());
+    controls();
+    bool changed = false;
+    ModelBlocks blocks;
+    blocks.V10001 = [&changed] {
+      if (changed || GLOR.TIMEO < 20.0) return;
+      changed = true;
+      gar_linearconds(1) *= 3.0;
+      gar_radiativeconds(2) *= 0.25;
+    };
+    register_model_blocks(blocks);
+    EXPECT_EQ(run_end_status(run), -1) << name << printed();
+    return thermal_temps();
+  };
+  thermal_reset_for_tests();
+  kept_memory::release_idle();
+  const std::vector<double> fresh = call();
+  ASSERT_EQ(kept_memory::idle_bytes(), 0U);
+  thermal_reset_for_tests();
+  const std::size_t idle = kept_memory::idle_bytes();
+  ASSERT_GT(idle, 0U) << "the reset gives the kept arrays' blocks back";
+  kept_memory::fill_idle_for_tests(0xFF);
+  const std::vector<double> reused = call();
+  EXPECT_LT(kept_memory::idle_bytes(), idle) << "the call takes its memory from the blocks given back";
+  ASSERT_EQ(reused.size(), fresh.size());
+  for (std::size_t k = 0; k < fresh.size(); ++k)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(reused[k]), std::bit_cast<std::uint64_t>(fresh[k]))
+        << name << " node " << k + 1 << ": " << reused[k] << " against " << fresh[k];
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, KeptMemoryAfterReset,
                          ::testing::Values(Solution{"SLCRNC", &SLCRNC}, Solution{"SLFWBK", &SLFWBK},
                                            Solution{"SLFRWD", &SLFRWD}, Solution{"SLGEAR", &SLGEAR},
                                            Solution{"SLGRDJ", &SLGRDJ}),

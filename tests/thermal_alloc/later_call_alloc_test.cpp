@@ -11,6 +11,7 @@
 #include "bench/scaling/counting_allocator.hpp"
 #include "tests/thermal/methods_models.hpp"
 #include "tests/thermal/solution_table.hpp"
+#include "thermal/kept_state.hpp"
 
 namespace tna::testing {
 namespace {
@@ -21,6 +22,7 @@ TEST_P(LaterCallAllocations, ASecondCallOnAnUnchangedModelTakesNothingFromTheHea
   const SolutionRow& row = GetParam();
   const TestModel model = seven_node_network();
   build(model);
+  kept_memory::release_idle();  // what the tests before left: the first call takes its memory anew
   const std::vector<double> start = start_temps(model);
   std::uint64_t calls[3] = {};
   for (std::uint64_t& taken : calls) {
