@@ -196,6 +196,14 @@ void GearCore::predict() {
     const double b = beta_[i];
     for (const std::int32_t n : solved()) temps(n) += b * h(n);
   }
+  // A prediction at or below absolute zero (the extrapolated fall of a node
+  // without capacitance that dropped to its balance at once) would start the
+  // corrector on the wrong root of the radiative balance: such a node starts
+  // from its last accepted temperature.
+  const double tabs = GLOR.TABS;
+  const Vec<double> last = h_at(0);
+  for (const std::int32_t n : solved())
+    if (temps(n) + tabs <= 0.0) temps(n) = last(n) - tabs;
 }
 
 // S6JINT: G and the history term Y of the backward-differentiation
