@@ -24,7 +24,9 @@
 //    accepted steps; passes the passes of the accepted steps (LOOPCT).
 //
 // Every method is called once for one output interval before the
-// measurements, so that no measured call pays a first call's start.
+// measurements, so that no measured call pays a first call's start. A run
+// that ends with a fatal message (a setting that diverges) is reported as
+// such and the next one follows.
 #include <time.h>
 
 #include <algorithm>
@@ -42,12 +44,14 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "store/store_reset.hpp"
+#include "tests/support/run_end_guard.hpp"
 #include "tests/support/test_model.hpp"
 #include "thermal/slcrnc.hpp"
 #include "thermal/slfrwd.hpp"
 #include "thermal/slfwbk.hpp"
 #include "thermal/slgear.hpp"
 #include "thermal/slmode.hpp"
+#include "thermal/solution_seams.hpp"
 #include "tools/model_gen/model_gen.hpp"
 
 namespace {
@@ -173,6 +177,7 @@ struct RunResult {
   double cpu = 0.0;
   std::int64_t steps = 0;
   std::int64_t passes = 0;
+  int status = -1;  // the exit status of a run that ended with a fatal message, else -1
 };
 
 void set_constants(const Config& c, double period, double outint) {
@@ -226,9 +231,11 @@ RunResult run(const Config& c, const Drive& drive, const std::vector<double>& st
   tna::FLAGS.NextFreeIntCore = 1;
   tna::FLAGS.NextFreeRealCore = 1;
   const double t0 = cpu_seconds();
-  c.method->run();
+  r.status = tna::testing::run_end_status(c.method->run);
   r.cpu = cpu_seconds() - t0;
   tna::reset_model_blocks();
+  // A run that ended with a fatal message leaves nothing kept behind.
+  if (r.status != -1) tna::thermal_reset_for_tests();
   return r;
 }
 
@@ -364,6 +371,9 @@ int main(int argc, char** argv) {
     opt.nodes = nodes;
     opt.entries = per_node * nodes;
     tna::store_reset_for_tests();
+    // A fatal message of one run (a diverging setting) ends that run, not the
+    // driver (the reset above restores the run end that ends the process).
+    tna::testing::make_run_end_throw();
     Drive drive;
     drive.period = period;
     drive.flux = warmup ? 0.0 : flux;
@@ -450,6 +460,12 @@ int main(int argc, char** argv) {
       if (!only.empty() && only != c.method->name) continue;
       if (!study.empty() && study != c.study) continue;
       const RunResult r = run(c, drive, start, solved, period, outint);
+      if (r.status != -1) {
+        std::printf("%-6d %7s %-7s %-44s %9.3f ended with a fatal message (exit status %d)\n", nodes, c.method->name,
+                    c.study, settings(c).c_str(), r.cpu, r.status);
+        std::fflush(stdout);
+        continue;
+      }
       std::printf("%-6d %7s %-7s %-44s %9.3f %8lld %9lld %10.3g\n", nodes, c.method->name, c.study, settings(c).c_str(),
                   r.cpu, static_cast<long long>(r.steps), static_cast<long long>(r.passes),
                   largest_difference(r.samples, ref.samples));
