@@ -199,10 +199,10 @@ TEST_F(Slgear, ARejectedFirstStepIsRetriedFromTheStartTemperatures) {
 
 TEST_F(Slgear, AnArithmeticNodeFarFromBalanceEndsAtItsPositiveRoot) {
   // A blanket without capacitance starts 186 K above its balance between a
-  // held panel (a weak linear conductor) and deep space (radiation): the
-  // first steps bring it down at once, and the predictor's extrapolation of
-  // that fall must not start the corrector below absolute zero, where the
-  // radiative balance has a second root.
+  // held panel (a weak linear conductor) and deep space (radiation). The
+  // first step brings it down at once; the predictor extrapolates that fall
+  // to below absolute zero, where the radiative balance has a second root,
+  // and the blanket must still end at the positive one.
   const double t_panel = 60.0, g = 0.001, r = 0.03, t_space = -270.0;
   const double stefan = 5.6704e-8, tabs = 273.15;
   // The balance g (Tp - T) = stefan r (T^4 - Ts^4) in absolute
