@@ -4,15 +4,18 @@
 //
 // Per model size (tools/model_gen, built in memory with the loader's store
 // builders, as tna_scaling does):
-//  - driving: every panel node absorbs FLUX x A x max(0, sin(2 pi t / PERIOD +
-//    phase)), the phase going round the panels (a spacecraft turning in the
-//    sun), set into the solar heat-source array by the first variables block
-//    at TIMEM; the generated internal sources stay;
-//  - start state: the generated temperatures run through one period with
-//    SLFWBK at 2 s steps, so that every measured run starts from a smooth,
-//    orbit-driven state rather than the generated scatter; the measured runs
-//    then cover the next period (times 0 to PERIOD again, the driving being
-//    periodic);
+//  - driving (--drive orbit, the default): every panel node absorbs FLUX x A
+//    x max(0, sin(2 pi t / PERIOD + phase)), the phase going round the panels
+//    (a spacecraft turning in the sun), in eclipse over the last 38 % of the
+//    period with linear penumbrae of 30 s, set into the solar heat-source
+//    array by the first variables block at TIMEM; the generated internal
+//    sources stay. The start state is the generated temperatures run through
+//    one period with SLFWBK at 2 s steps, so that every measured run starts
+//    from a smooth, orbit-driven state rather than the generated scatter; the
+//    measured runs then cover the next period (times 0 to PERIOD again, the
+//    driving being periodic);
+//  - or (--drive warmup) the generated internal sources only, every node of
+//    status "D" starting at 20 degrees;
 //  - reference: SLCRNC at a small fixed step with RELXCA 1e-9; with --check
 //    the same at twice that step, and SLGRDJ with RELXCA 1e-9, steps of at
 //    most 1 s and the loads taken at TIMEN, and the largest differences of
@@ -241,17 +244,14 @@ RunResult run(const Config& c, const Drive& drive, const std::vector<double>& st
 
 // The largest absolute difference over the common output times; a run whose
 // output times differ from the reference's gives NaN.
-double largest_difference(const Samples& a, const Samples& b, std::size_t* where = nullptr) {
+double largest_difference(const Samples& a, const Samples& b) {
   if (a.times.size() != b.times.size() || a.temps.size() != b.temps.size()) return std::nan("");
   for (std::size_t k = 0; k < a.times.size(); ++k)
     if (std::fabs(a.times[k] - b.times[k]) > 1.0e-6) return std::nan("");
   double largest = 0.0;
   for (std::size_t k = 0; k < a.temps.size(); ++k) {
     const double d = std::fabs(a.temps[k] - b.temps[k]);
-    if (!(d <= largest)) {
-      largest = d;
-      if (where != nullptr) *where = k;
-    }
+    if (!(d <= largest)) largest = d;
   }
   return largest;
 }
@@ -442,16 +442,10 @@ int main(int argc, char** argv) {
       at_end.at_timen = true;
       const Config gear{&kSlgrdj, "ref", 1.0, 1.0e-9, kNoLimit, 0.0, 1.0e-9, 1.0, 2000};
       const RunResult g = run(gear, at_end, start, solved, period, outint);
-      std::size_t at = 0;
       std::printf(
           "# check: SLGRDJ RELXCA 1e-9 DTMAX 1, loads at TIMEN, differs from the reference by at most %.3g K "
           "(%.1f s CPU, %lld steps)\n",
-          largest_difference(g.samples, ref.samples, &at), g.cpu, static_cast<long long>(g.steps));
-      if (std::getenv("TNA_ACCURACY_WHERE") != nullptr) {
-        const std::size_t ns = solved.size();
-        std::printf("# where: time %g node %d, T %g vs %g\n", g.samples.times[at / ns], solved[at % ns] + 1,
-                    g.samples.temps[at], ref.samples.temps[at]);
-      }
+          largest_difference(g.samples, ref.samples), g.cpu, static_cast<long long>(g.steps));
     }
     std::printf("%-6s %7s %-7s %-44s %9s %8s %9s %10s\n", "nodes", "method", "study", "settings", "cpu_s", "steps",
                 "passes", "err_max_K");
