@@ -83,6 +83,7 @@ class GearCore {
   [[gnu::noinline]] void assemble_row(std::int32_t i, double* row, double& residual, double& diagonal);
   void form_fourth_powers();
   bool apply_corrections();  // converged; the NLOOP test ends the run
+  bool restart_below_absolute_zero();
   void check(bool converged);
   void reject(double proposed);
   void accept();
@@ -391,8 +392,30 @@ void GearCore::reject(double proposed) {
   restore_accepted();
 }
 
+// A corrector converged with a node at or below absolute zero has found the
+// negative root of the node's radiative balance (the predictor extrapolated
+// the fall of a node without capacitance that dropped to its balance at once
+// to below absolute zero): such nodes start again from their last accepted
+// temperatures, from which the corrector finds the positive root. True when
+// a node was moved.
+bool GearCore::restart_below_absolute_zero() {
+  const double tabs = GLOR.TABS;
+  const Vec<double> temps = gar_thermalnodetemps.vec();
+  const Vec<double> last = h_at(0);
+  bool moved = false;
+  for (const std::int32_t n : solved()) {
+    if (!(temps(n) + tabs <= 0.0) || !(last(n) > 0.0)) continue;
+    temps(n) = last(n) - tabs;
+    moved = true;
+  }
+  return moved;
+}
+
 // S5CHCK.
 void GearCore::check(bool converged) {
+  // Started again, a corrector that still converges below absolute zero
+  // does not vouch for its step: the step is rejected as unconverged.
+  if (converged && restart_below_absolute_zero()) converged = correct() && !restart_below_absolute_zero();
   if (converged) {
     double err = 0.0;
     for (std::size_t r = 0; r < solved_count_; ++r) {

@@ -1,10 +1,12 @@
 // The Gear solutions: the backward-Euler first step, accuracy that follows
 // RELXCA, interpolated outputs, a start at a large time, agreement of both
-// correctors with Crank-Nicolson, and the fatal paths of the corrector.
+// correctors with Crank-Nicolson, the fatal paths of the corrector, and a
+// node without capacitance kept off the negative root of its balance.
 #include "thermal/slgear.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -193,6 +195,46 @@ TEST_F(Slgear, ARejectedFirstStepIsRetriedFromTheStartTemperatures) {
   // Heated by the hot node over the retried (accepted) step.
   const double gain = 5.6704e-8 * 100.0 * (1.0e12 - 1.0e4) * first_ends.back();
   EXPECT_NEAR(gar_thermalnodetemps(1) - (10.0 - 273.15), gain, 0.01 * gain);
+}
+
+TEST_F(Slgear, AnArithmeticNodeFarFromBalanceEndsAtItsPositiveRoot) {
+  // A blanket without capacitance starts 186 K above its balance between a
+  // held panel (a weak linear conductor) and deep space (radiation). The
+  // first step brings it down at once; the predictor extrapolates that fall
+  // to below absolute zero, where the radiative balance has a second root,
+  // and the blanket must still end at the positive one.
+  const double t_panel = 60.0, g = 0.001, r = 0.03, t_space = -270.0;
+  const double stefan = 5.6704e-8, tabs = 273.15;
+  // The balance g (Tp - T) = stefan r (T^4 - Ts^4) in absolute
+  // temperatures, by bisection over the physical range.
+  auto balance = [&](double x) {
+    return g * (t_panel + tabs - x) - stefan * r * (std::pow(x, 4) - std::pow(t_space + tabs, 4));
+  };
+  double lo = 0.0, hi = t_panel + tabs;
+  for (int k = 0; k < 200; ++k) (balance(0.5 * (lo + hi)) > 0.0 ? lo : hi) = 0.5 * (lo + hi);
+  const double root = 0.5 * (lo + hi) - tabs;
+  ASSERT_LT(root, -150.0);  // a fall of more than half the way to absolute zero
+  for (const Method& m : kMethods) {
+    SCOPED_TRACE(m.name);
+    TestModel model;
+    TestSubmodel s;
+    s.nodes = {method_node(1, 20.0, 30.0), method_node(2, 20.0, 0.0), method_node(3, t_panel, 0.0, 'B'),
+               method_node(4, t_space, 0.0, 'B')};
+    s.linear = {test_conductor(1, 3, 1.0), test_conductor(2, 3, g)};
+    s.radiative = {test_conductor(2, 4, r)};
+    model.submodels = {s};
+    build(model);
+    gear_controls(5400.0, 10.0, 1.0e-4);
+    GLOI.NLOOP = 500;
+    double coldest = 1e300;
+    ModelBlocks blocks;
+    blocks.V20001 = [&] { coldest = std::min(coldest, gar_thermalnodetemps(2)); };
+    register_model_blocks(blocks);
+    ASSERT_EQ(run_end_status(m.run), -1) << printed();
+    EXPECT_GT(coldest, -tabs);
+    EXPECT_NEAR(gar_thermalnodetemps(2), root, 0.01);
+    EXPECT_NEAR(gar_thermalnodetemps(1), t_panel, 0.01);
+  }
 }
 
 }  // namespace
