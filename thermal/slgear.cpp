@@ -413,9 +413,15 @@ bool GearCore::restart_below_absolute_zero() {
 
 // S5CHCK.
 void GearCore::check(bool converged) {
-  // Started again, a corrector that still converges below absolute zero
-  // does not vouch for its step: the step is rejected as unconverged.
-  if (converged && restart_below_absolute_zero()) converged = correct() && !restart_below_absolute_zero();
+  if (converged && restart_below_absolute_zero()) {
+    converged = correct();
+    // Started again, a corrector that still converges below absolute zero
+    // does not vouch for its step: the step is tried again at half its length.
+    if (converged && restart_below_absolute_zero()) {
+      reject(0.5 * GLOR.DTIMEU);
+      return;
+    }
+  }
   if (converged) {
     double err = 0.0;
     for (std::size_t r = 0; r < solved_count_; ++r) {
