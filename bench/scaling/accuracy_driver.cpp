@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scaling/generated_test_model.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
@@ -145,28 +146,7 @@ struct Drive {
 };
 
 tna::testing::TestModel to_test_model(const tna::gen::Model& g, bool dense) {
-  tna::testing::TestModel model;
-  model.name = g.name;
-  tna::testing::TestSubmodel s;
-  s.name = g.name;
-  s.nodes.reserve(g.nodes.size());
-  for (const tna::gen::Node& n : g.nodes) {
-    tna::testing::TestNode t = tna::testing::test_node(n.number, n.status);
-    t.temperature = n.T;
-    t.capacitance = n.C;
-    t.internal_source = n.QI;
-    s.nodes.push_back(t);
-  }
-  s.linear.reserve(g.linear.size());
-  for (const auto& c : g.linear) s.linear.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
-  s.radiative.reserve(g.radiative.size());
-  for (const auto& c : g.radiative) s.radiative.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
-  model.submodels.push_back(std::move(s));
-  const auto nt = static_cast<std::int64_t>(g.nodes.size());
-  std::int64_t core = 13 * nt + static_cast<std::int64_t>(g.linear.size() + g.radiative.size()) + 10000;
-  if (dense && nt <= 3000) core += 8 * nt * nt;
-  model.dynamic_core = static_cast<std::int32_t>(core);
-  return model;
+  return tna::bench::generated_test_model(g, dense, 13);
 }
 
 // The temperatures of the nodes of status "D" at every output time.

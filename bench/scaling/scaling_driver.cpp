@@ -67,6 +67,7 @@
 #include <vector>
 
 #include "bench/scaling/counting_allocator.hpp"
+#include "bench/scaling/generated_test_model.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
@@ -136,30 +137,7 @@ struct Size {
 };
 
 tna::testing::TestModel to_test_model(const tna::gen::Model& g, bool dense) {
-  tna::testing::TestModel model;
-  model.name = g.name;
-  tna::testing::TestSubmodel s;
-  s.name = g.name;
-  s.nodes.reserve(g.nodes.size());
-  for (const tna::gen::Node& n : g.nodes) {
-    tna::testing::TestNode t = tna::testing::test_node(n.number, n.status);
-    t.temperature = n.T;
-    t.capacitance = n.C;
-    t.internal_source = n.QI;
-    s.nodes.push_back(t);
-  }
-  s.linear.reserve(g.linear.size());
-  for (const auto& c : g.linear) s.linear.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
-  s.radiative.reserve(g.radiative.size());
-  for (const auto& c : g.radiative) s.radiative.push_back(tna::testing::test_conductor(c.n1, c.n2, c.value));
-  model.submodels.push_back(std::move(s));
-  const auto nt = static_cast<std::int64_t>(g.nodes.size());
-  // Work space of the sparse methods; the dense ones (small models only) take
-  // several node-by-node matrices.
-  std::int64_t core = 12 * nt + static_cast<std::int64_t>(g.linear.size() + g.radiative.size()) + 10000;
-  if (dense && nt <= 3000) core += 8 * nt * nt;
-  model.dynamic_core = static_cast<std::int32_t>(core);
-  return model;
+  return tna::bench::generated_test_model(g, dense, 12);
 }
 
 std::int64_t store_entries() {
