@@ -1,5 +1,6 @@
 #include "thermal/kept_state.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/large_pages.hpp"
@@ -32,9 +33,14 @@ void drop(int k) {
 namespace kept_memory {
 
 void* take(std::size_t bytes, std::size_t& capacity) {
+  // The smallest idle block that fits and wastes no more than the request
+  // itself (or a large page): a small array never holds on to the block a
+  // large one will ask for again.
   int best = -1;
-  for (int k = 0; k < idle_count; ++k)
-    if (idle[k].bytes >= bytes && (best < 0 || idle[k].bytes < idle[best].bytes)) best = k;
+  for (int k = 0; k < idle_count; ++k) {
+    const bool fits = idle[k].bytes >= bytes && idle[k].bytes - bytes <= std::max(bytes, kLargePage);
+    if (fits && (best < 0 || idle[k].bytes < idle[best].bytes)) best = k;
+  }
   if (best >= 0) {
     void* block = idle[best].block;
     capacity = idle[best].bytes;

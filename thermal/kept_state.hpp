@@ -31,7 +31,8 @@ namespace tna {
 
 namespace kept_memory {
 // A block of at least `bytes` (its size in `capacity`): the smallest idle one
-// that fits, else a new one from the heap. Its contents are not set.
+// that fits with no more to spare than `bytes` or a large page, else a new
+// one. Its contents are not set.
 void* take(std::size_t bytes, std::size_t& capacity);
 // Hands a block back for the next take().
 void give(void* block, std::size_t capacity) noexcept;
