@@ -341,11 +341,14 @@ TEST_P(SinglePhaseSteadyState, WithTheTimeLagThePipeHoldsWhatItWasGiven) {
   const double mass = XRHO(2.0e5, 20.0, 0.0, 2, 0) * kPipeArea * kPipeLength, tau = mass / w;
   ASSERT_LT(tau, 90.0 * dt);  // the history (100 steps) reaches back tau
   ASSERT_GT(tau, 20.0 * dt);
-  ASSERT_GT(timend - jump, 20.0 * tau);  // the implicit mean arrival at the outlet node is 22.5 tau
+  // The implicit mean arrival at the outlet node is 22.5 tau: its response
+  // has settled well before the end.
+  ASSERT_GT(timend - jump, 35.0 * tau);
   // Temperature of node k (1-based) at time t, linear between records
-  // (20 before the first record).
+  // (20 before the first record, the last after it).
   auto at = [&](std::int32_t k, double t) {
     if (t <= times.front()) return 20.0;
+    if (t >= times.back()) return temps.back()[k - 1];
     const auto it = std::lower_bound(times.begin(), times.end(), t);
     const std::size_t s = static_cast<std::size_t>(it - times.begin());
     const double f = (t - times[s - 1]) / (times[s] - times[s - 1]);
