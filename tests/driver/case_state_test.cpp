@@ -29,6 +29,7 @@
 #include "store/run_setup.hpp"
 #include "store/state_file.hpp"
 #include "tests/support/run_end_guard.hpp"
+#include "tests/support/text_files.hpp"
 #include "vorn_sat_sizes.hpp"
 
 namespace tna::testing {
@@ -38,13 +39,6 @@ namespace fs = std::filesystem;
 
 const fs::path kExample = TNA_EXAMPLE_DIR;
 constexpr const char* kResults = "VORN_SAT_ACASE01.TMD";
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What the command writes on its standard output.
 std::string command_output(const std::string& command) {

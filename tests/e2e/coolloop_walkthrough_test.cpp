@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/tmd_results.hpp"
+#include "tests/support/text_files.hpp"
 
 namespace tna::testing {
 namespace {
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 
 const fs::path kWalkthrough = fs::path(TNA_SOURCE_DIR) / "docs" / "model-kit";
 const fs::path kBuilt = fs::path(TNA_KIT_MODELS_DIR) / "kit_coolloop";
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 

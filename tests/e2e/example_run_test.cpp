@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/tmd_results.hpp"
+#include "tests/support/text_files.hpp"
 
 namespace tna::testing {
 namespace {
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 
 const fs::path kBuilt = TNA_EXAMPLE_DIR;
 const fs::path kSource = TNA_SOURCE_DIR;
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;

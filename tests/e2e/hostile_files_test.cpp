@@ -1,3 +1,4 @@
+#include "tests/support/text_files.hpp"
 // Analysis-case files whose counts claim far more than their datasets hold,
 // run as a user runs the model: refused with the extent the dataset has, and
 // without reserving memory for the claimed count (the model runs in a child
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 const fs::path kModel = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
 const fs::path kAcdWriter = fs::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
 const fs::path kAcdDescription = fs::path(TNA_SOURCE_DIR) / "docs" / "model-kit" / "boxrad.acd.json";
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string without_blanks(std::string s) {
   std::erase(s, ' ');

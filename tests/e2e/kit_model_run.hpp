@@ -1,3 +1,4 @@
+#include "tests/support/text_files.hpp"
 // Running a kit model's executable as a user runs it: in a fresh folder with
 // its model data and analysis-case files (and any further files the test
 // writes there), its printed output in PRINT.TXT, and the rows its output
@@ -57,11 +58,6 @@ inline ModelRun run_model(const std::string& name, const std::string& stem,
 }
 
 // What the run printed.
-inline std::string printed(const ModelRun& r) {
-  std::ifstream in(r.dir / "PRINT.TXT");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string printed(const ModelRun& r) { return read_text(r.dir / "PRINT.TXT"); }
 
 }  // namespace tna::testing

@@ -1,3 +1,4 @@
+#include "tests/support/text_files.hpp"
 // What a run says on standard error: a user who sends the printed output to a
 // file and reads only the terminal learns from one line that the run failed
 // (its exit status, the first problem and where the printed output went), or
@@ -19,13 +20,6 @@ namespace tna::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class RunEndLine : public ::testing::Test {
  protected:

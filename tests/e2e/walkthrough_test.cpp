@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/e2e/tmd_results.hpp"
+#include "tests/support/text_files.hpp"
 
 namespace tna::testing {
 namespace {
@@ -31,13 +32,6 @@ namespace fs = std::filesystem;
 const fs::path kSource = TNA_SOURCE_DIR;
 const fs::path kWalkthrough = kSource / "docs" / "model-kit";
 const fs::path kBuilt = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 

@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 bool holds_line_with(const std::vector<std::string>& lines, std::string_view text) {
   for (const std::string& line : lines)
     if (line.find(text) != std::string::npos) return true;

@@ -18,6 +18,7 @@
 #include "paramcases/records.hpp"
 #include "runtime/units.hpp"
 #include "tests/store/load_support.hpp"
+#include "tests/support/text_files.hpp"
 
 namespace tna::testing {
 

@@ -27,13 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kListing = 22;
 
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(ParFileBase, TheStemTheCaseNumberAndTheTitleMakeTheBase) {
   struct Case {
     const char* stem;
