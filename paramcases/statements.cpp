@@ -253,6 +253,18 @@ bool is_control(char c) {
   return (u < 0x20 && c != '\t') || u == 0x7f;
 }
 
+// Replaces every control character of s by `with`; true when there was one.
+bool replace_controls(std::string& s, char with) {
+  bool any = false;
+  for (char& c : s) {
+    if (is_control(c)) {
+      c = with;
+      any = true;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
@@ -263,15 +275,8 @@ void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
     return;
   }
   // The pools end their values with NUL: no control character may go in.
-  bool control = false;
   std::string shown(inside);
-  for (char& c : shown) {
-    if (is_control(c)) {
-      control = true;
-      c = '?';
-    }
-  }
-  if (control) {
+  if (replace_controls(shown, '?')) {
     error = 2;
     par_fail("String holds a control character@>>'" + shown + "'<<", kTextMessageLength, 2, "PARZVL");
     return;
@@ -287,9 +292,7 @@ void par_case_title(std::string_view text, TextRef title, std::int32_t& error) {
     return;
   }
   std::string shown(inside);
-  for (char& c : shown) {
-    if (is_control(c)) c = '-';
-  }
+  replace_controls(shown, '-');
   // Cut at the start of the character that does not fit whole: a UTF-8
   // sequence's continuation bytes are 10xxxxxx.
   std::size_t n = std::min(shown.size(), title.size());
