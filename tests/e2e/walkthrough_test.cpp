@@ -313,6 +313,76 @@ TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
   compare_with_reference(dir_ / "BOXRAD.TMD");
 }
 
+// A writer that refuses its description fails the build and leaves no data
+// file behind, neither its own nor that of the description before: the
+// executable beside it would otherwise run the earlier model and end with
+// status 0.
+TEST_F(Walkthrough, AWriterThatRefusesItsDescriptionLeavesNoDataFileBehind) {
+  const fs::path project = dir_ / "project", build = dir_ / "build", out = build / "boxrad";
+  fs::create_directories(project);
+  for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
+    fs::copy_file(kWalkthrough / file, project / file);
+  }
+  std::ofstream(project / "CMakeLists.txt")
+      << "cmake_minimum_required(VERSION 3.25)\nproject(refused LANGUAGES C CXX)\n"
+         "add_subdirectory(${TNA_DIR} tna EXCLUDE_FROM_ALL)\n"
+         "tna_add_model(NAME boxrad DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+         "boxrad_blocks.cpp)\n";
+  ASSERT_EQ(configure(project, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
+      << read_text(dir_ / "CONFIGURE.TXT");
+  // The data files alone: the writers' step of the model's build.
+  const auto write_data = [&] {
+    const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) +
+                             " --target boxrad_data > " + quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
+    return exit_status(std::system(make.c_str()));
+  };
+  ASSERT_EQ(write_data(), 0) << read_text(dir_ / "BUILD.TXT");
+  ASSERT_TRUE(fs::exists(out / "BOXRAD.MDB"));
+  ASSERT_TRUE(fs::exists(out / "BOXRAD.acd"));
+
+  const std::string model = read_text(kWalkthrough / "boxrad.json");
+  const std::string acd = read_text(kWalkthrough / "boxrad.acd.json");
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string model, acd;
+    const char* message;  // the writer's, in the build's output
+    std::vector<const char*> gone, kept;
+  };
+  const Case cases[] = {
+      {"a second node 3 in the model description",
+       replaced(model, R"({"number": 99,)", R"({"number": 3, "label": "AGAIN", "T": 0.0}, {"number": 99,)"),
+       acd,
+       "mdb_writer: submodel \"BOXRAD\" (1), thermal node 3 (position 4): node numbers must be unique",
+       {"BOXRAD.MDB", "boxrad_sizes.hpp"},
+       {"BOXRAD.acd"}},
+      {"a case type the analysis-case writer does not know",
+       model,
+       replaced(acd, R"("caseType": 2)", R"("caseType": 7)"),
+       "acd_writer: main model: caseType 7 is not one of 0 to 4",
+       {"BOXRAD.acd"},
+       {"BOXRAD.MDB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The files of the sound descriptions first, then the refused one.
+    std::ofstream(project / "boxrad.json") << model;
+    std::ofstream(project / "boxrad.acd.json") << acd;
+    ASSERT_EQ(write_data(), 0) << read_text(dir_ / "BUILD.TXT");
+    std::ofstream(project / "boxrad.json") << c.model;
+    std::ofstream(project / "boxrad.acd.json") << c.acd;
+    EXPECT_NE(write_data(), 0);
+    const std::string log = read_text(dir_ / "BUILD.TXT");
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    for (const char* file : c.gone) EXPECT_FALSE(fs::exists(out / file)) << file;
+    for (const char* file : c.kept) EXPECT_TRUE(fs::exists(out / file)) << file;
+  }
+}
+
 // The same project configures without the test and benchmark packages when
 // it builds this repository's libraries itself; and the kit refuses, at
 // configure time, names that the run would not find.

@@ -18,6 +18,10 @@
 # must agree with them. The files and the executable go into the folder
 # <build folder>/<target>.
 #
+# A writer that fails leaves neither its file nor that of an earlier
+# description: the build stops, and the executable, run anyway, finds no
+# model data file instead of running the earlier model.
+#
 # The executable is compiled with this project's options (deterministic
 # floating point, warnings, and the sanitizers when they are on), also when
 # the kit is called from another project that adds this one with
@@ -81,9 +85,13 @@ function(tna_add_model)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${M_NAME})
   set(mdb ${out}/${stem}.MDB)
   set(header ${out}/${M_NAME}_sizes.hpp)
+  # The files of an earlier description go before a writer runs: a writer that
+  # refuses the description leaves none, so that the executable beside them
+  # cannot run the earlier model.
   add_custom_command(
     OUTPUT ${mdb} ${header}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${mdb} ${header}
     COMMAND mdb_writer ${M_DESCRIPTION} -o ${mdb} --flags-header ${header}
     DEPENDS mdb_writer ${M_DESCRIPTION}
     COMMENT "Writing the model data file of ${M_NAME}"
@@ -93,6 +101,7 @@ function(tna_add_model)
     add_custom_command(
       OUTPUT ${out}/${acd_file}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${out}/${acd_file}
       COMMAND acd_writer ${M_ACD_DESCRIPTION} -o ${out}/${acd_file}
       DEPENDS acd_writer ${M_ACD_DESCRIPTION}
       COMMENT "Writing the analysis-case file of ${M_NAME}"
