@@ -44,15 +44,17 @@ TEST(KitModels, APlateRadiatingToAbsoluteZeroFollowsItsClosedForm) {
   fs::remove_all(r.dir);
 }
 
+// HEAT1's rows: time, T1 (PLATE), T2 (the boundary), T3 (PLATE 2), QI1, QI3.
 TEST(KitModels, AThermostatHeaterKeepsThePlateBetweenItsSetPoints) {
   const ModelRun r = run_model("kit_heat1", "HEAT1");
   ASSERT_EQ(r.exit_status, 0) << printed(r);
   ASSERT_GT(r.rows.size(), 100u) << printed(r);
+  ASSERT_EQ(r.rows[0].size(), 6u);
   int switches = 0;
   double low = 1e300, high = -1e300;
   bool cycling = false;
   for (std::size_t k = 1; k < r.rows.size(); ++k) {
-    const double q = r.rows[k].back(), q_before = r.rows[k - 1].back();
+    const double q = r.rows[k][4], q_before = r.rows[k - 1][4];
     EXPECT_TRUE(q == 0.0 || q == 100.0) << q;
     if (q != q_before) ++switches;
     if (switches >= 1) cycling = true;
@@ -70,6 +72,110 @@ TEST(KitModels, AThermostatHeaterKeepsThePlateBetweenItsSetPoints) {
   EXPECT_LT(low, 19.5);
   EXPECT_GT(high, 24.5);
   fs::remove_all(r.dir);
+}
+
+// HEAT1's PLATE 2 (node 3) is kept by the thermostat of docs/model-kit.md, a
+// rule with memory in the second variables block: 100 W on at or below 19
+// degC, off at or above 25 degC, decided after every accepted step. Steps and
+// output times are both 5 s apart, and the output block runs after that
+// decision, so every row shows the state chosen for the temperature beside it
+// and held over the next step.
+//
+// The plate in closed form, tau = C / G = 2000 s, settling towards -20 degC
+// without heat and towards -20 + 100 / 1 = 80 degC with it: heating from T1
+// to T2 takes tau ln((80 - T1) / (80 - T2)), cooling from T2 to T1 takes
+// tau ln((T2 + 20) / (T1 + 20)). Between the set points that is 207.1 s on
+// and 286.2 s off, 0.4198 of the time on; a switch at the end of the first
+// 5 s step that reaches a set point lengthens each half of a cycle by less
+// than two steps.
+TEST(KitModels, AThermostatOfTheModelsOwnStatementsSwitchesAtItsSetPointsWithItsDutyCycle) {
+  const ModelRun r = run_model("kit_heat1", "HEAT1");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  ASSERT_EQ(r.rows.size(), 8001u) << printed(r);  // t = 0, 5, ..., 40000
+  ASSERT_EQ(r.rows.front().size(), 6u);
+  const double tau = 2000.0, t_on = 19.0, t_off = 25.0, cold = -20.0, hot = -20.0 + 100.0 / 1.0;
+  const auto heating = [&](double from, double to) { return tau * std::log((hot - from) / (hot - to)); };
+  const auto cooling = [&](double from, double to) { return tau * std::log((from - cold) / (to - cold)); };
+  const double duty = heating(t_on, t_off) / (heating(t_on, t_off) + cooling(t_off, t_on));
+  const auto time = [&](std::size_t k) { return r.rows[k][0]; };
+  const auto temp = [&](std::size_t k) { return r.rows[k][3]; };
+  const auto on = [&](std::size_t k) { return r.rows[k][5] == 100.0; };
+
+  // Hysteresis: on only below the upper set point, off only above the lower
+  // one, and both between them (the rule's memory).
+  int on_between = 0, off_between = 0;
+  std::vector<std::size_t> switches;  // rows where the state changed
+  for (std::size_t k = 0; k < r.rows.size(); ++k) {
+    ASSERT_TRUE(r.rows[k][5] == 0.0 || on(k)) << "t = " << time(k) << ": " << r.rows[k][5];
+    if (k > 0) {
+      ASSERT_EQ(time(k) - time(k - 1), 5.0) << "t = " << time(k);
+    }
+    if (on(k)) {
+      EXPECT_LT(temp(k), t_off) << "t = " << time(k);
+    } else {
+      EXPECT_GT(temp(k), t_on) << "t = " << time(k);
+    }
+    if (temp(k) > t_on + 0.5 && temp(k) < t_off - 0.5) ++(on(k) ? on_between : off_between);
+    if (k > 0 && on(k) != on(k - 1)) switches.push_back(k);
+  }
+  EXPECT_GT(on_between, 1000);
+  EXPECT_GT(off_between, 1000);
+  ASSERT_GE(switches.size(), 150u);
+
+  // Each switch at the first step that reaches its set point: within one
+  // step's change beyond it (0.1 K at 19 degC, 0.14 K at 25 degC). Each
+  // half-cycle lasts what the closed form gives between the temperatures
+  // at its two switches (Crank-Nicolson's error at 5 s steps of a 2000 s
+  // time constant is far below a millisecond).
+  EXPECT_NEAR(time(switches.front()), cooling(22.0, t_on), 5.0);  // the first, from 22 degC
+  for (std::size_t j = 0; j < switches.size(); ++j) {
+    const std::size_t k = switches[j];
+    SCOPED_TRACE("switch at t = " + std::to_string(time(k)));
+    if (on(k)) {
+      EXPECT_LE(temp(k), t_on);
+      EXPECT_GT(temp(k), t_on - 0.1);
+    } else {
+      EXPECT_GE(temp(k), t_off);
+      EXPECT_LT(temp(k), t_off + 0.14);
+    }
+    if (j == 0) continue;
+    const std::size_t before = switches[j - 1];
+    const double expected = on(before) ? heating(temp(before), temp(k)) : cooling(temp(before), temp(k));
+    EXPECT_NEAR(time(k) - time(before), expected, 1e-3);
+  }
+
+  // Over the whole cycles between the first and the last switch-on: the
+  // fraction of the time on, within what the late switches allow (each half
+  // at most 10 s longer: 207.1 / 503.3 to 217.1 / 503.3); and the heat
+  // balance G (mean T - Tb) span = P (time on) - C (T end - T start), the
+  // mean T by trapezoids over the steps.
+  std::size_t first = 0, last = 0;
+  for (const std::size_t k : switches) {
+    if (!on(k)) continue;
+    if (first == 0) first = k;
+    last = k;
+  }
+  double on_time = 0.0, integral = 0.0;
+  for (std::size_t k = first + 1; k <= last; ++k) {
+    if (on(k - 1)) on_time += time(k) - time(k - 1);
+    integral += 0.5 * (temp(k - 1) + temp(k)) * (time(k) - time(k - 1));
+  }
+  const double span = time(last) - time(first);
+  EXPECT_NEAR(on_time / span, duty, 0.012);
+  EXPECT_NEAR(1.0 * (integral / span - cold), (100.0 * on_time - 2000.0 * (temp(last) - temp(first))) / span, 1e-6);
+  fs::remove_all(r.dir);
+}
+
+// docs/model-kit.md shows HEAT1's rule as the model runs it.
+TEST(KitModels, TheDocumentShowsTheThermostatRuleAsTheModelRunsIt) {
+  const fs::path source = TNA_SOURCE_DIR;
+  const std::string blocks = read_text(source / "tests" / "e2e" / "models" / "heat1_blocks.cpp");
+  const std::size_t start = blocks.find("  m.variables2 = [] {\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = blocks.find("\n  };\n", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string rule = blocks.substr(start, end + 6 - start);
+  EXPECT_NE(read_text(source / "docs" / "model-kit.md").find("```cpp\n" + rule + "```\n"), std::string::npos) << rule;
 }
 
 // EVAP1 (see its description): 1080 W into water pumped from the J node 101
