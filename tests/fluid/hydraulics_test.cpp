@@ -144,6 +144,59 @@ TEST_F(Hydraulics, AJunctionAndParallelLinksConserveMass) {
   EXPECT_NEAR(p1 + p2, gar_massflowlinkflowrates(4), 1e-9 * p1);
 }
 
+// A splitter and a merger of status "Q" in one tube (docs/model-kit.md,
+// "Momentum flux, and junctions"): J1 -> Q2, which splits into Q2 -> 3 -> Q5
+// and Q2 -> 4 -> Q5, then Q5 -> J6; one branch node is four times as long
+// as the other. Every link's drop is its laminar friction, 16 mu L m /
+// (rho D^2 A) at each end (half the Hagen-Poiseuille drop of each node),
+// plus, on a link that leaves a junction, (m^2 - q^2) / (rho A^2) with q the
+// flow of the junction's first other link in link order when that link feeds
+// the junction, else 0. So both outlets of the splitter take the feed's
+// flow, and the merger's outlet the flow of link 4 (from node 3) alone,
+// whichever branch that is: the link order decides.
+TEST_F(Hydraulics, LinksLeavingAJunctionCarryTheMomentumFluxOfItsFirstFeedingLink) {
+  double merger_term[2] = {0.0, 0.0};
+  for (const int long_branch : {4, 3}) {
+    SCOPED_TRACE(long_branch);
+    mdb::ModelDescription y = fluid_model("JUNCTIONS");
+    for (std::int32_t k = 1; k <= 6; ++k) {
+      y.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 6 ? 'J' : (k == 2 || k == 5 ? 'Q' : 'F')));
+      if (k == long_branch) y.main.fluid_nodes.back().FL = 4.0 * kPipeLength;
+    }
+    y.main.mass_flow_links = {flow(here(1), here(2)), flow(here(2), here(3)), flow(here(2), here(4)),
+                              flow(here(3), here(5)), flow(here(4), here(5)), flow(here(5), here(6))};
+    prepare(y);
+    gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+    ASSERT_EQ(solve().converged, 1);
+    const auto m = [](std::int32_t l) { return gar_massflowlinkflowrates(l); };
+    EXPECT_NEAR(m(1), m(2) + m(3), 1e-9 * m(1));
+    EXPECT_NEAR(m(6), m(4) + m(5), 1e-9 * m(1));
+    EXPECT_LT(m(1) * kPipeDiameter / (kPipeArea * mu(1)), 2000.0);  // laminar
+    const auto friction = [](std::int32_t k, double flow) {
+      return 16.0 * mu(k) * gar_fluidnodelengths(k) * flow / (rho(k) * kPipeDiameter * kPipeDiameter * kPipeArea);
+    };
+    const auto flux = [](std::int32_t k, double flow) { return flow * flow / (rho(k) * kPipeArea * kPipeArea); };
+    // Per link: its nodes, and the feeding link whose flow q the link takes
+    // (0: the link leaves no junction).
+    const struct {
+      std::int32_t f, s, feed;
+    } links[] = {{1, 2, 0}, {2, 3, 1}, {2, 4, 1}, {3, 5, 0}, {4, 5, 0}, {5, 6, 4}};
+    for (std::int32_t l = 1; l <= 6; ++l) {
+      const auto& k = links[l - 1];
+      double expected = friction(k.f, m(l)) + friction(k.s, m(l));
+      if (k.feed != 0) expected += flux(k.f, m(l)) - flux(k.f, m(k.feed));
+      EXPECT_NEAR(gar_fluidnodepressures(k.f) - gar_fluidnodepressures(k.s), expected, 1e-6 * expected) << "link " << l;
+    }
+    // The splitter's outlets regain pressure; the merger's outlet pays for
+    // the flow that link 4 does not bring.
+    EXPECT_LT(flux(2, m(2)) - flux(2, m(1)), -10.0);
+    merger_term[long_branch == 4 ? 0 : 1] = flux(5, m(6)) - flux(5, m(4));
+  }
+  // Link 4 brings the larger flow when the long branch is node 4, the
+  // smaller when it is node 3.
+  EXPECT_GT(merger_term[1] - merger_term[0], 10.0);
+}
+
 // A column of water at rest: P(k+1) = P(k) + GRAVZ (rho_k (z_k - z_i) -
 // rho_k+1 (z_k+1 - z_i)), z_i the midpoint; the flows stay 0.
 TEST_F(Hydraulics, AColumnAtRestMeetsTheHydrostaticHead) {
