@@ -220,7 +220,64 @@ TEST_F(CoolLoop, TheReaderScriptPrintsAndPlotsTheLoop) {
     for (std::size_t l = 0; l < 8; ++l)
       EXPECT_NEAR(values[1 + l], links.flows[row][l], 1e-6 * std::abs(links.flows[row][l]) + 1e-12) << line;
   }
-  if (plots) EXPECT_GT(fs::file_size(dir_ / "COOLLOOP.png"), 10000u);
+  if (plots) {
+    EXPECT_GT(fs::file_size(dir_ / "COOLLOOP.png"), 10000u);
+  }
+}
+
+// The fixed-length names of a results file's attribute-name dataset, blanks
+// removed at their ends; empty when the dataset cannot be read.
+std::vector<std::string> attribute_names(const fs::path& file, const std::string& dataset) {
+  std::vector<std::string> names;
+  h5::QuietErrors quiet;
+  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  if (!f.ok()) return names;
+  const h5::Handle d(H5Dopen2(f.get(), dataset.c_str(), H5P_DEFAULT), H5Dclose);
+  if (!d.ok()) return names;
+  const h5::Handle type(H5Dget_type(d.get()), H5Tclose);
+  const h5::Handle space(H5Dget_space(d.get()), H5Sclose);
+  const std::size_t size = H5Tget_size(type.get());
+  hsize_t count = 0;
+  H5Sget_simple_extent_dims(space.get(), &count, nullptr);
+  std::string all(size * count, ' ');
+  if (H5Dread(d.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data()) < 0) return names;
+  for (hsize_t k = 0; k < count; ++k) {
+    std::string name = all.substr(k * size, size);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// docs/results-file.md names the fluid nodes' columns as COOLLOOP's results
+// file holds them, in the file's order.
+TEST_F(CoolLoop, TheResultsFileDocumentNamesTheFluidColumnsInTheFilesOrder) {
+  ASSERT_EQ(status_, 0);
+  const std::string document = read_text(fs::path(TNA_SOURCE_DIR) / "docs" / "results-file.md");
+  const std::size_t table = document.find("The real columns of the fluid nodes");
+  ASSERT_NE(table, std::string::npos);
+  const std::string columns = document.substr(table, document.find("\n\n", document.find("| 0 |", table)) - table);
+  const std::vector<std::string> real =
+      attribute_names(dir_ / "COOLLOOP.TMD", "/AnalysisSet1/fluidNodesRealAttributes");
+  ASSERT_EQ(real.size(), 21u);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < real.size(); ++k) {
+    SCOPED_TRACE(real[k]);
+    // The row of column k, or of the group of columns ("11-13") it starts
+    // or continues.
+    for (const char* end : {" |", "-"}) {
+      const std::size_t row = columns.find("\n| " + std::to_string(k) + end, at);
+      if (row != std::string::npos) at = row;
+    }
+    const std::size_t name = columns.find(real[k], at);
+    ASSERT_NE(name, std::string::npos);
+    EXPECT_EQ(columns.find('\n', at + 1), columns.find('\n', name)) << "not in the row of column " << k;
+  }
+  std::string strings;
+  for (const std::string& name : attribute_names(dir_ / "COOLLOOP.TMD", "/AnalysisSet1/fluidNodesStringAttributes"))
+    strings += (strings.empty() ? "\"" : ", \"") + name + "\"";
+  EXPECT_EQ(strings, R"("Type", "Label", "Fluid_Type", "Flow_Regime", "Fluid_State_Descriptor")");
+  EXPECT_NE(document.find("fluidNodesStringAttributes      [5]: " + strings), std::string::npos) << strings;
 }
 
 // docs/model-kit.md shows the walkthrough's files as they are.
