@@ -464,10 +464,11 @@ class TwoPhaseSolution {
 };
 
 // Refusals at the start of the solution: constants the steps read, step
-// sizes and an output interval that must be positive, and the geometry a
-// node with links needs. A closed group of linked nodes without a node of
-// fixed pressure is no refusal here: its pressure level comes from the
-// compressibility of its nodes, or from the loop-mass row with QTRSOL "YES".
+// sizes and an output interval that must be positive and advance the time,
+// and the geometry a node with links needs. A closed group of linked nodes
+// without a node of fixed pressure is no refusal here: its pressure level
+// comes from the compressibility of its nodes, or from the loop-mass row
+// with QTRSOL "YES".
 void refuse_unusable_settings(SolutionFrame& frame) {
   std::int32_t number = kFirstFurtherNumber;
   const CcId read[] = {CcId::DTMIN, CcId::DTMAX, CcId::RLCOUR, CcId::MINDP, CcId::MINFLO,
@@ -477,6 +478,7 @@ void refuse_unusable_settings(SolutionFrame& frame) {
   ++number;
   frame.refuse_not_positive(
       {{CcId::OUTINT, number}, {CcId::DTMIN, number + 1}, {CcId::DTMAX, number + 2}, {CcId::DTIMEI, number + 3}});
+  frame.check_clock();
   number += 4;
   refuse_fluid_node_geometry("FGENFI", number, ZeroLengthLinks::kAllowed);
 }

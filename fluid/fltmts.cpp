@@ -315,6 +315,7 @@ void FLTMTS() {
   }
   check_step_constants(frame, shape, 12, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 26}, {CcId::DTMAX, 27}, {CcId::DTIMEI, 28}, {CcId::DTMIN, 29}});
+  frame.check_clock();
   refuse_fluid_node_geometry("FLTMTS", 30);
   refuse_groups_without_fixed_pressure("FLTMTS", 31);
   refuse_massless_nodes("FLTMTS", 32);

@@ -189,6 +189,7 @@ void FLTNTF() {
   s.keep.take(frame, shape, {s.vapour, s.condensation.tail(1, shape.nt)});
   check_step_constants(frame, shape, 9, {CcId::RLCOUR});
   frame.refuse_not_positive({{CcId::OUTINT, 22}, {CcId::DTMAX, 23}, {CcId::DTMIN, 24}});
+  frame.check_clock();
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTF", 25);
   refuse_groups_without_fixed_pressure("FLTNTF", 26);

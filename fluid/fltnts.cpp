@@ -173,6 +173,7 @@ void FLTNTS() {
   s.fluid_end = frame.take_real(nf1 + 1);
   check_step_constants(frame, shape, 10, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMAX, 25}, {CcId::DTIMEI, 26}, {CcId::DTMIN, 27}});
+  frame.check_clock();
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);

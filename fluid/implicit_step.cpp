@@ -294,6 +294,7 @@ bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, F
       const double dt = std::fmax(std::fmin(0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_change, GLOR.DTMAX), GLOR.DTMIN);
       GLOR.DTIMEU = dt;
       GLOR.TIMEN = GLOR.TIMEO + dt;
+      refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
       GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
       if (step.thermal_nodes) copy_into(lists.thermal_end, lists.thermal_start.data(), nt);
       if (step.fluid_nodes) copy_into(lists.fluid_end, lists.fluid_start.data(), nf);

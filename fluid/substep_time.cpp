@@ -23,6 +23,7 @@ void next_thermal_step(StepTimes& times) {
   GLOR.TIMENT = std::fmin(GLOR.TIMEOT + 2.0 * dt, times.next_output);
   LEVTIM(times.events, "TIMESTEP", times.event_count, GLOR.TIMEOT, GLOR.TIMENT);
   if (GLOR.TIMENT > GLOR.TIMEOT + dt) GLOR.TIMENT = (GLOR.TIMENT + GLOR.TIMEOT) / 2.0;
+  refuse_stalled_step(GLOR.TIMEOT, GLOR.TIMENT, dt, "TIMEOT");
   GLOR.DTIMUT = GLOR.TIMENT - GLOR.TIMEOT;
 }
 
@@ -33,6 +34,7 @@ void next_fluid_substep() {
   } else {
     GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMIF;
   }
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, GLOR.DTIMIF);
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
 }
@@ -48,6 +50,7 @@ SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubSte
       dt = std::fmin(dt, GLOR.DTMAX);
       GLOR.DTIMEU = dt;
       GLOR.TIMEN = GLOR.TIMEO + dt;
+      refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
       GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
       copy(lists.thermal_new, lists.thermal_start, nt);
       copy(lists.fluid_new, lists.fluid_start, nf);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kOptionMessageLength = 350;
 constexpr std::size_t kPieceLength = 4096;
+// The UTF-8 byte order mark some editors put at the start of a text file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::int64_t& lines_read() {
   static std::int64_t count = 0;
@@ -65,12 +67,19 @@ int read_par_line(int unit, std::int32_t quote, ParLine& line) {
       line.text = "";
       return status;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      if (length + k < kParLineLength) line.text[length + k] = piece[k];
-      beyond.see(length + k, piece[k]);
+    std::size_t first = 0;
+    if (length == 0 && lines_read() == 0 && std::string_view(piece.data(), count).starts_with(kByteOrderMark))
+      first = kByteOrderMark.size();
+    for (std::size_t k = first; k < count; ++k) {
+      const std::size_t at = length + k - first;
+      if (at < kParLineLength) line.text[at] = piece[k];
+      beyond.see(at, piece[k]);
     }
+    count -= first;
     length += count;
-    if (!ended && length > kParMaxLineLength) {
+    // The bound holds for the line's last piece too: a line is refused as
+    // soon as it is longer, whether or not its end has been read.
+    if (length > kParMaxLineLength) {
       ++lines_read();
       line.overlong = true;
       return io::kRecordTooLong;

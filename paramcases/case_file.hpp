@@ -5,9 +5,10 @@
 // characters. A line whose text goes on beyond column 256 outside a comment
 // is refused where it is read (the options record and case headers end the
 // run loop, a statement fails): nothing the user wrote is dropped silently.
-// A line longer than 65536 characters, comments included, is not read to its
-// end: the reader refuses it and the file is read no further. A carriage
-// return that ends a line is not part of it.
+// A line longer than 65536 characters, comments included, is refused and the
+// file is read no further (a longer line is not read to its end). A carriage
+// return that ends a line is not part of it, nor is a UTF-8 byte order mark
+// at the start of the file (the first line read since par_lines_reset).
 //
 // Keywords and options are upper case and compared exactly as written.
 #pragma once

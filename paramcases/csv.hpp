@@ -13,7 +13,8 @@
 // the columns found then, so field k of every row belongs to head k whatever
 // a case changes later (a label, or a character constant used as a node list).
 //
-// Fields: reals "1PE13.6", integers "I11", ",U" for an undefined value; texts
+// Fields: reals "1PE13.6", integers "I10" (a negative value of ten digits,
+// such as -2147483648, in 11), ",U" for an undefined value; texts
 // in double quotes. A case title or text that holds a comma, a double quote or
 // a line break is quoted with its double quotes doubled; everything else is
 // written as it is held.

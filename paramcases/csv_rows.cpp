@@ -1,5 +1,6 @@
 // The rows of the CSV file: the case, its title and the time, then the
 // values of the columns the heads resolved.
+#include <algorithm>
 #include <string>
 
 #include "frame/array_utils.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::size_t kMessageLength = 300;
 constexpr std::size_t kListMessageLength = 300;
-constexpr int kIntegerWidth = 11;
+constexpr int kIntegerWidth = 10;
 
 std::string edited(std::string_view format_text, double value) {
   const io::WriteResult r = io::format_write(format_text, {io::Item(value)});
@@ -44,9 +45,13 @@ std::string title_field(std::string_view title) {
 
 // PRCCCR: one real field.
 std::string real_field(double v) { return SLUNDF(v) ? ",U" : "," + edited("(1PE13.6)", v); }
-// PRCCCI: one integer field, I11: wide enough for every 32-bit value,
-// -2147483648 included.
-std::string integer_field(std::int32_t v) { return v == kUndefined ? ",U" : "," + right_int(v, kIntegerWidth); }
+// PRCCCI: one integer field, I10 as files have always had it; a value that
+// needs 11 characters (-2147483648) gets them rather than asterisks.
+std::string integer_field(std::int32_t v) {
+  if (v == kUndefined) return ",U";
+  const std::string digits = std::to_string(v);
+  return "," + right_int(v, std::max(kIntegerWidth, static_cast<int>(digits.size())));
+}
 // PRCCCZ: one text field.
 std::string text_field(std::string_view v) { return "," + quoted(text_trimmed(v)); }
 

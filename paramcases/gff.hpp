@@ -24,7 +24,9 @@
 // that cannot be opened or written, more than 100 submodels or a submodel path
 // of more than 200 characters, a FORMAT that is not one accepted real edit
 // (gff_value_format; checked before anything runs when the options switch
-// the GFF file on, and when a case changes FORMAT).
+// the GFF file on, and when a case changes FORMAT). A value the edit writes
+// as asterisks (F5.1 for 123456.7) is written so, with one warning per file
+// (GffAsterisks).
 #pragma once
 
 #include <array>
@@ -44,6 +46,46 @@ inline constexpr std::size_t kGffMaxPathLength = 200;
 inline constexpr std::size_t kGffFieldLength = 26;
 inline constexpr std::int32_t kGffMaxFields = 326;
 
+// The FLOAT attributes of the node records after their fixed fields, in the
+// order of their data lines' fields.
+inline constexpr std::array<std::string_view, 16> kGffThermalNodeFloats = {"Temperature",
+                                                                           "Capacitance",
+                                                                           "Total_Albedo_Heat_Source",
+                                                                           "Total_Earth_Heat_Source",
+                                                                           "Total_Internal_Heat_Source",
+                                                                           "Total_Solar_Heat_Source",
+                                                                           "Total_Rest_Heat_Source",
+                                                                           "Area",
+                                                                           "Solar_Absorptivity",
+                                                                           "Infra-Red_Emissivity",
+                                                                           "Incident_Albedo_Heat_Source",
+                                                                           "Incident_Earth_Heat_Source",
+                                                                           "Incident_Solar_Heat_Source",
+                                                                           "X_Coordinate",
+                                                                           "Y_Coordinate",
+                                                                           "Z_Coordinate"};
+inline constexpr std::array<std::string_view, 21> kGffFluidNodeFloats = {"Temperature",
+                                                                         "Heat_Transfer_Area",
+                                                                         "Equivalent_Diameter",
+                                                                         "Length",
+                                                                         "Static_Pressure",
+                                                                         "Specific_Enthalpy",
+                                                                         "Wall_Surface_Roughness",
+                                                                         "Internal_Heat_Source",
+                                                                         "Mass_Source",
+                                                                         "Specific_Enthalpy_Of_Mass_Source",
+                                                                         "Temperature_Of_Mass_Source",
+                                                                         "X_Coordinate",
+                                                                         "Y_Coordinate",
+                                                                         "Z_Coordinate",
+                                                                         "Vapour_Quality",
+                                                                         "Cross-sectional_Flow_Area",
+                                                                         "Nodal_Volume",
+                                                                         "Relative_Humidity",
+                                                                         "Mass_Source_Specific_Humidity",
+                                                                         "Node_Compliance",
+                                                                         "Partial_Derivative_@V/@t"};
+
 // LBLKS: the block switches of the current file: all blocks, NODES,
 // CONDUCTORS, CONSTANTS (1 = on).
 using GffSwitches = std::array<std::int32_t, 4>;
@@ -60,10 +102,18 @@ std::vector<std::string> MODNAM();
 // (Fw.d, Ew.d[Ee], ESw.d[Ee], ENw.d[Ee], Gw.d[Ee], each with or without a
 // scale factor kP before it) whose every number fits 26 characters; nullopt
 // for anything else (a D edit, a scale factor E editing cannot use, a field
-// that can grow wider).
+// that can grow wider, a width below gff_narrowest_width).
 std::optional<io::Format> gff_value_format(std::string_view format_constant);
 
-// The message that refuses a FORMAT value, naming FORMAT and its text.
+// The narrowest width of a real edit that holds any value: its digits d and
+// its fixed characters, the decimal point (F: d + 1) and the exponent of four
+// characters, or e + 2 with Ee (E and G: d + 5, or d + 6 with a scale factor
+// above 0, which puts a digit before the point; ES and EN, a digit always
+// before it: d + 6). 0 when the text is not one real edit.
+std::int64_t gff_narrowest_width(std::string_view edit);
+
+// The message that refuses a FORMAT value, naming FORMAT and its text (and,
+// for an edit too narrow to hold any value, the width it needs).
 std::string gff_format_refusal(std::string_view format_constant);
 
 // One number in the value edit, without leading and trailing blanks; nullopt
@@ -79,9 +129,18 @@ std::optional<std::string> SETVU(const io::Format& format, double value);
 // the case number in 4 columns and the 24-character title).
 void GHEADB(int unit, std::string_view description, const GffSwitches& switches);
 
+// The first value of a file that the edit writes as asterisks is reported
+// (severity 2, number 1, "GRECDB"), naming the case, the entity, its value
+// and FORMAT; the others of that file are written without a message.
+struct GffAsterisks {
+  std::int32_t case_number = 0;
+  bool reported = false;
+};
+
 // The data lines of the current output time (TIMEN). work: one counter per
-// node (max(NumFluidNodes, 1) + max(NumThermalNodes, 1) words).
-void GRECDB(int unit, const GffSwitches& switches, Vec<std::int32_t> work);
+// node (max(NumFluidNodes, 1) + max(NumThermalNodes, 1) words). Without
+// `asterisks` nothing is reported.
+void GRECDB(int unit, const GffSwitches& switches, Vec<std::int32_t> work, GffAsterisks* asterisks = nullptr);
 
 // The text of a failed write of the file: "Error writing data for TELKAR
 // neutral file : C++ IO status = " and the status in 6 columns.

@@ -1,6 +1,8 @@
 // The GFF data lines of one output time: one line per entity, its fields in
 // attribute order separated by single blanks after the record type number.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,21 +34,35 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Digits from position p on; false when there are none.
-bool digits(std::string_view t, std::size_t& p) {
+// The digits from position p on as a number (held at 10^9 and above: the
+// format interpreter bounds every number far below); false when there are
+// none.
+bool digits(std::string_view t, std::size_t& p, std::int64_t& value) {
+  constexpr std::int64_t kHeld = 1000000000;
   const std::size_t start = p;
-  while (p < t.size() && is_digit(t[p])) ++p;
+  value = 0;
+  for (; p < t.size() && is_digit(t[p]); ++p) value = std::min(kHeld, value * 10 + (t[p] - '0'));
   return p > start;
 }
 
+// One real edit as written: its letter ('F', 'E', 'S' for ES, 'N' for EN,
+// 'G'), scale factor, width, digits and exponent digits (-1 when not given).
+struct RealEdit {
+  char kind = 0;
+  std::int64_t scale = 0;
+  std::int64_t width = 0;
+  std::int64_t digits = 0;
+  std::int64_t exponent = -1;
+};
+
 // "w.d" and, when `exponent` is allowed, an optional "Ee", up to the end.
-bool width_and_digits(std::string_view t, std::size_t p, bool exponent) {
-  if (!digits(t, p) || p >= t.size() || t[p] != '.') return false;
+bool width_and_digits(std::string_view t, std::size_t p, bool exponent, RealEdit& e) {
+  if (!digits(t, p, e.width) || p >= t.size() || t[p] != '.') return false;
   ++p;
-  if (!digits(t, p)) return false;
+  if (!digits(t, p, e.digits)) return false;
   if (p < t.size() && exponent && upper(t[p]) == 'E') {
     ++p;
-    if (!digits(t, p)) return false;
+    if (!digits(t, p, e.exponent)) return false;
   }
   return p == t.size();
 }
@@ -54,21 +70,67 @@ bool width_and_digits(std::string_view t, std::size_t p, bool exponent) {
 // One real edit of the format interpreter: F, E, ES, EN or G with its width
 // and digits (and exponent digits but for F), after an optional scale factor
 // "kP" (k with an optional sign).
-bool one_real_edit(std::string_view t) {
+std::optional<RealEdit> one_real_edit(std::string_view t) {
+  RealEdit e;
   std::size_t p = 0;
   std::size_t q = 0;
-  if (q < t.size() && (t[q] == '+' || t[q] == '-')) ++q;
-  if (digits(t, q) && q < t.size() && upper(t[q]) == 'P') p = q + 1;
-  if (p >= t.size()) return false;
-  switch (upper(t[p])) {
-    case 'F': return width_and_digits(t, p + 1, false);
-    case 'G': return width_and_digits(t, p + 1, true);
-    case 'E':
-      if (p + 1 < t.size() && (upper(t[p + 1]) == 'S' || upper(t[p + 1]) == 'N'))
-        return width_and_digits(t, p + 2, true);
-      return width_and_digits(t, p + 1, true);
-    default: return false;
+  bool negative = false;
+  if (q < t.size() && (t[q] == '+' || t[q] == '-')) negative = t[q++] == '-';
+  std::int64_t k = 0;
+  if (digits(t, q, k) && q < t.size() && upper(t[q]) == 'P') {
+    p = q + 1;
+    e.scale = negative ? -k : k;
   }
+  if (p >= t.size()) return std::nullopt;
+  bool ok = false;
+  switch (upper(t[p])) {
+    case 'F':
+      e.kind = 'F';
+      ok = width_and_digits(t, p + 1, false, e);
+      break;
+    case 'G':
+      e.kind = 'G';
+      ok = width_and_digits(t, p + 1, true, e);
+      break;
+    case 'E':
+      if (p + 1 < t.size() && (upper(t[p + 1]) == 'S' || upper(t[p + 1]) == 'N')) {
+        e.kind = upper(t[p + 1]);
+        ok = width_and_digits(t, p + 2, true, e);
+      } else {
+        e.kind = 'E';
+        ok = width_and_digits(t, p + 1, true, e);
+      }
+      break;
+    default: break;
+  }
+  if (!ok) return std::nullopt;
+  return e;
+}
+
+std::int64_t narrowest_width(const RealEdit& e) {
+  // The exponent: "E+dd" (or "+ddd"), or "E+" and e digits.
+  const std::int64_t exponent = e.exponent < 0 ? 4 : e.exponent + 2;
+  switch (e.kind) {
+    case 'F': return e.digits + 1;
+    case 'S':
+    case 'N': return 1 + e.digits + 1 + exponent;
+    default: return (e.scale > 0 ? 1 : 0) + e.digits + 1 + exponent;  // E, G
+  }
+}
+
+// The edit without its leading and trailing blanks.
+std::string_view edit_text(std::string_view format_constant) {
+  return text_trimmed(
+      format_constant.substr(std::min(format_constant.size(), format_constant.find_first_not_of(kBlank))));
+}
+
+bool all_asterisks(std::string_view field) { return !field.empty() && field.find_first_not_of('*') == field.npos; }
+
+// A value in a message: the shortest text that reads back as the same number.
+std::string shown_value(double v) {
+  std::array<char, 32> text{};
+  const auto r = std::to_chars(text.data(), text.data() + text.size(), v);
+  return std::string(text.data(), r.ptr);
 }
 
 [[noreturn]] void fatal_field(int iostat, int number, std::string_view routine, std::string_view what = "data") {
@@ -151,8 +213,26 @@ struct Pass {
   std::int32_t submodels = 0;  // to scan
   Vec<std::int32_t> counters;
   std::vector<std::int32_t> touched;
+  GffAsterisks* asterisks = nullptr;
 
-  std::optional<std::string> value(double v) const { return SETVU(format, v); }
+  // A value's field; `entity` names it ("Thermal_Node 12 of PLATE,
+  // Temperature") when it is the first of the file written as asterisks.
+  template <typename Entity>
+  std::optional<std::string> value(double v, const Entity& entity) {
+    std::optional<std::string> field = SETVU(format, v);
+    if (field && all_asterisks(*field)) report_asterisks(v, *field, entity());
+    return field;
+  }
+  void report_asterisks(double v, std::string_view field, const std::string& entity) {
+    if (asterisks == nullptr || asterisks->reported) return;
+    asterisks->reported = true;
+    SETERX("A value does not fit the GFF value edit and is written as " + std::string(field) + "@Parameter case " +
+               std::to_string(asterisks->case_number) + " (" + std::string(text_trimmed(cc_text(GLOC.PARNAM))) +
+               ") at time " + shown_value(GLOR.TIMEN) + ": " + entity + " = " + shown_value(v) + "@FORMAT = '" +
+               std::string(edit_text(cc_text(GLOC.FORMAT))) +
+               "'; further values of this file that do not fit are not reported",
+           2, 1, "GRECDB");
+  }
   // Node numbers and directory columns of submodel m: items first..last.
   std::int64_t first(std::int32_t word, std::int32_t m) const { return std::int64_t{d(word, m)} + 1; }
   std::int64_t last(std::int32_t word, std::int32_t m) const { return d(word, m + 1); }
@@ -168,12 +248,33 @@ struct Pass {
   }
 };
 
-void user_entities(Line& line, const Pass& p, bool fluid, std::int64_t n) {
+std::string submodel_name(std::int32_t m) {
+  return m >= 1 && m <= gar_modelnames.size() ? std::string(text_trimmed(gar_modelnames(m).view())) : std::string();
+}
+
+// "<record> <node number> of <submodel>, <attribute>".
+std::string node_entity(std::string_view record, std::int32_t number, std::int32_t m, std::string_view attribute) {
+  return std::string(record) + " " + std::to_string(number) + " of " + submodel_name(m) + ", " + std::string(attribute);
+}
+
+// "<record> <kind> from node <a> to node <b>, Value".
+std::string conductor_entity(std::string_view record, std::string_view kind, std::int32_t a, std::int32_t b) {
+  return std::string(record) + " " + std::string(kind) + " from node " + std::to_string(a) + " to node " +
+         std::to_string(b) + ", Value";
+}
+
+constexpr std::string_view kConductorKinds[] = {"GL", "GR", "GF"};
+
+void user_entities(Line& line, Pass& p, bool fluid, std::int64_t n, std::int32_t m) {
   const std::int64_t rows = fluid ? FLAGS.NumFluidNodes : FLAGS.NumThermalNodes;
   const std::int32_t nr = SPRSIZ(5), ni = SPRSIZ(4), ns = SPRSIZ(3);
   for (std::int32_t k = 1; k <= nr; ++k)
-    line.number(
-        p.value(user_value(fluid ? gar_fluidnodeuserentityvalsreal : gar_thermalnodeuserentityvalsreal, rows, n, k)));
+    line.number(p.value(
+        user_value(fluid ? gar_fluidnodeuserentityvalsreal : gar_thermalnodeuserentityvalsreal, rows, n, k), [&] {
+          const std::string_view name = k <= SPRNOD.slots() && SPRNOD.kinds() >= 1 ? SPRNOD(k, 1).view() : "";
+          return node_entity(fluid ? "Fluid_Node" : "Thermal_Node",
+                             fluid ? gar_fluidnodenums(n) : gar_thermalnodenums(n), m, text_trimmed(name));
+        }));
   for (std::int32_t k = 1; k <= ni; ++k)
     line.integer(user_value(fluid ? gar_fluidnodeuserentityvalsint : gar_thermalnodeuserentityvalsint, rows, n, k));
   for (std::int32_t k = 1; k <= ns; ++k)
@@ -195,29 +296,45 @@ void GTNODA(Pass& p, std::int32_t type) {
       Line line(p.unit, type, "GTNODA");
       line.add(p.time).integer(m).integer(gar_thermalnodenums(n));
       line.integer(letter_code("DBXC", gar_thermalnodestatuses(n).view())).string(gar_thermalnodelabels(n).view());
-      for (const Array<double>* a :
-           {&gar_thermalnodetemps, &gar_thermalnodecapacitances, &gar_thermalnodeheatsourcesalbedo,
-            &gar_thermalnodeheatsourcesplanet, &gar_thermalnodeheatsourcesinternal, &gar_thermalnodeheatsourcessolar,
-            &gar_thermalnodeheatsourcesother, &gar_thermalnodesurfaceareas, &gar_thermalnodeabsorptivities,
-            &gar_thermalnodeemissivities, &gar_thermalnodeincidentfluxesalbedo, &gar_thermalnodeincidentfluxesplanet,
-            &gar_thermalnodeincidentfluxessolar, &gar_thermalnodecoordsx, &gar_thermalnodecoordsy,
-            &gar_thermalnodecoordsz})
-        line.number(p.value((*a)(n)));
-      user_entities(line, p, false, n);
+      const Array<double>* const arrays[] = {&gar_thermalnodetemps,
+                                             &gar_thermalnodecapacitances,
+                                             &gar_thermalnodeheatsourcesalbedo,
+                                             &gar_thermalnodeheatsourcesplanet,
+                                             &gar_thermalnodeheatsourcesinternal,
+                                             &gar_thermalnodeheatsourcessolar,
+                                             &gar_thermalnodeheatsourcesother,
+                                             &gar_thermalnodesurfaceareas,
+                                             &gar_thermalnodeabsorptivities,
+                                             &gar_thermalnodeemissivities,
+                                             &gar_thermalnodeincidentfluxesalbedo,
+                                             &gar_thermalnodeincidentfluxesplanet,
+                                             &gar_thermalnodeincidentfluxessolar,
+                                             &gar_thermalnodecoordsx,
+                                             &gar_thermalnodecoordsy,
+                                             &gar_thermalnodecoordsz};
+      static_assert(std::size(arrays) == kGffThermalNodeFloats.size());
+      for (std::size_t a = 0; a < std::size(arrays); ++a)
+        line.number(p.value((*arrays[a])(n), [&] {
+          return node_entity("Thermal_Node", gar_thermalnodenums(n), m, kGffThermalNodeFloats[a]);
+        }));
+      user_entities(line, p, false, n, m);
       line.write();
     }
   }
 }
 
-// Value and act of a conductor of kind t (1 GL, 2 GR, 3 GF); a negative
-// reference is conductor |r| with its value negated.
-void conductor_value(Line& line, const Pass& p, std::int32_t t, std::int32_t r) {
+// Value and act of a conductor of kind t (1 GL, 2 GR, 3 GF) between the
+// nodes numbered a and b; a negative reference is conductor |r| with its value
+// negated.
+void conductor_value(Line& line, Pass& p, std::int32_t t, std::int32_t r, std::string_view record, std::int32_t a,
+                     std::int32_t b) {
   const Array<double>& values = t == 1 ? gar_linearconds : t == 2 ? gar_radiativeconds : gar_fluidicconds;
   const TextArray& acts = t == 1 ? gar_linearcondacts : t == 2 ? gar_radiativecondacts : gar_fluidiccondacts;
   const std::int64_t k = std::abs(std::int64_t{r});
   double v = values(k);
   if (r < 0 && !SDUNDF(v)) v = -v;
-  line.number(p.value(v)).integer(letter_code("AI", acts(k).view()));
+  line.number(p.value(v, [&] { return conductor_entity(record, kConductorKinds[(t - 1) % 3], a, b); }))
+      .integer(letter_code("AI", acts(k).view()));
 }
 
 void GTCNDB(Pass& p, std::int32_t type) {
@@ -242,7 +359,8 @@ void GTCNDB(Pass& p, std::int32_t type) {
         line.add(p.time).integer(section).integer(CDSSMD(std::abs(conductor), section));
         line.integer(NDSSMD(j)).integer(gar_thermalnodenums(j)).integer(NDSSMD(k)).integer(gar_thermalnodenums(k));
         line.integer(p.count(k));
-        conductor_value(line, p, section, conductor);
+        conductor_value(line, p, section, conductor, "Thermal_Conductor", gar_thermalnodenums(j),
+                        gar_thermalnodenums(k));
         line.write();
       }
       p.clear_counts();
@@ -269,7 +387,13 @@ void GVFB(Pass& p, std::int32_t type) {
     Line line(p.unit, type, "GVFB", "view factor data");
     line.add(p.time).integer(4).integer(CDSSMD(k, kKindGV));
     line.integer(NDSSMD(a)).integer(gar_thermalnodenums(a)).integer(NDSSMD(b)).integer(gar_thermalnodenums(b));
-    line.integer(1).number(p.value(gar_vfacconds(k))).integer(letter_code("AI", gar_vfaccondacts(k).view()));
+    line.integer(1)
+        .number(p.value(gar_vfacconds(k),
+                        [&] {
+                          return conductor_entity("Thermal_Conductor", "GV", gar_thermalnodenums(a),
+                                                  gar_thermalnodenums(b));
+                        }))
+        .integer(letter_code("AI", gar_vfaccondacts(k).view()));
     line.write();
   });
 }
@@ -281,32 +405,36 @@ void GFNODA(Pass& p, std::int32_t type) {
       Line line(p.unit, type, "GFNODA");
       line.add(p.time).integer(m).integer(gar_fluidnodenums(f));
       line.integer(letter_code("FJRHUIOQSVK", gar_fluidnodestatuses(f).view())).string(gar_fluidnodelabels(f).view());
-      for (const Array<double>* a : {&gar_fluidnodetemps,
-                                     &gar_fluidnodeheattransferareas,
-                                     &gar_fluidnodehydraulicdiameters,
-                                     &gar_fluidnodelengths,
-                                     &gar_fluidnodepressures,
-                                     &gar_fluidnodespecenthalpies,
-                                     &gar_fluidnodewallroughnesses,
-                                     &gar_fluidnodeheatsources,
-                                     &gar_fluidnodemassflowsources,
-                                     &gar_fluidnodemasssourcespecenthalpies,
-                                     &gar_fluidnodemasssourcetemps,
-                                     &gar_fluidnodecoordsx,
-                                     &gar_fluidnodecoordsy,
-                                     &gar_fluidnodecoordsz,
-                                     &gar_fluidnodevapourqualities,
-                                     &gar_fluidnodeflowareas,
-                                     &gar_fluidnodevolumes,
-                                     &gar_fluidnoderelhumidities,
-                                     &gar_fluidnodemasssourcespechumidities,
-                                     &gar_fluidnodecompliances,
-                                     &gar_fluidnodevolumechangerates})
-        line.number(p.value((*a)(f)));
+      const Array<double>* const arrays[] = {&gar_fluidnodetemps,
+                                             &gar_fluidnodeheattransferareas,
+                                             &gar_fluidnodehydraulicdiameters,
+                                             &gar_fluidnodelengths,
+                                             &gar_fluidnodepressures,
+                                             &gar_fluidnodespecenthalpies,
+                                             &gar_fluidnodewallroughnesses,
+                                             &gar_fluidnodeheatsources,
+                                             &gar_fluidnodemassflowsources,
+                                             &gar_fluidnodemasssourcespecenthalpies,
+                                             &gar_fluidnodemasssourcetemps,
+                                             &gar_fluidnodecoordsx,
+                                             &gar_fluidnodecoordsy,
+                                             &gar_fluidnodecoordsz,
+                                             &gar_fluidnodevapourqualities,
+                                             &gar_fluidnodeflowareas,
+                                             &gar_fluidnodevolumes,
+                                             &gar_fluidnoderelhumidities,
+                                             &gar_fluidnodemasssourcespechumidities,
+                                             &gar_fluidnodecompliances,
+                                             &gar_fluidnodevolumechangerates};
+      static_assert(std::size(arrays) == kGffFluidNodeFloats.size());
+      for (std::size_t a = 0; a < std::size(arrays); ++a)
+        line.number(p.value((*arrays[a])(f), [&] {
+          return node_entity("Fluid_Node", gar_fluidnodenums(f), m, kGffFluidNodeFloats[a]);
+        }));
       line.string(gar_fluidnodefluidtypes(f).view())
           .string(gar_fluidnodeflowregimes(f).view())
           .string(gar_fluidnodestatedescriptors(f).view());
-      user_entities(line, p, true, f);
+      user_entities(line, p, true, f, m);
       line.write();
     }
   }
@@ -335,14 +463,16 @@ void GFCNDB(Pass& p, std::int32_t type) {
           line.add(p.time).integer(4).integer(CDSSMD(number, kKindM));
           line.integer(NDSSMD(nt + f)).integer(gar_fluidnodenums(f));
           line.integer(NDSSMD(nt + k)).integer(gar_fluidnodenums(k)).integer(p.count(k));
-          line.number(p.value(gar_massflowlinkfittinglosses(number)));
+          line.number(p.value(gar_massflowlinkfittinglosses(number), [&] {
+            return conductor_entity("Fluid_Conductor", "M", gar_fluidnodenums(f), gar_fluidnodenums(k));
+          }));
           line.integer(letter_code("AI", gar_massflowlinkstatuses(number).view()));
         } else {
           const std::int32_t t = section - 1;
           line.add(p.time).integer(t).integer(CDSSMD(std::abs(number), t));
           line.integer(NDSSMD(nt + f)).integer(gar_fluidnodenums(f));
           line.integer(NDSSMD(k)).integer(gar_thermalnodenums(k)).integer(p.count(k));
-          conductor_value(line, p, t, number);
+          conductor_value(line, p, t, number, "Fluid_Conductor", gar_fluidnodenums(f), gar_thermalnodenums(k));
         }
         line.write();
       }
@@ -358,7 +488,9 @@ void GMFB(Pass& p, std::int32_t type) {
     Line line(p.unit, type, "GMFB");
     line.add(p.time).integer(5).integer(CDSSMD(k, kKindM));
     line.integer(NDSSMD(nt + a)).integer(gar_fluidnodenums(a)).integer(NDSSMD(nt + b)).integer(gar_fluidnodenums(b));
-    line.integer(1).number(p.value(gar_massflowlinkflowrates(k)));
+    line.integer(1).number(p.value(gar_massflowlinkflowrates(k), [&] {
+      return conductor_entity("Fluid_Conductor", "M", gar_fluidnodenums(a), gar_fluidnodenums(b));
+    }));
     line.integer(letter_code("AI", gar_massflowlinkstatuses(k).view()));
     line.write();
   });
@@ -386,8 +518,14 @@ void GIUCTS(Pass& p, std::int32_t type) {
 void GRUCTS(Pass& p, std::int32_t type) {
   constants_of(p, kDirRealConsts, FLAGS.NumRealUserConstants, [&](std::int32_t m, std::int64_t i) {
     Line line(p.unit, type, "GRUCTS");
-    line.add(p.time).integer(m).string(gar_userconstnames(p.d(kDirConstNames, m) + i).view());
-    line.number(p.value(gar_userconstvaluesreal(p.d(kDirRealConsts, m) + i))).write();
+    const std::string_view name = gar_userconstnames(p.d(kDirConstNames, m) + i).view();
+    line.add(p.time).integer(m).string(name);
+    line.number(p.value(gar_userconstvaluesreal(p.d(kDirRealConsts, m) + i),
+                        [&] {
+                          return "Real_User_Constant " + std::string(text_trimmed(name)) + " of " + submodel_name(m) +
+                                 ", Value";
+                        }))
+        .write();
   });
 }
 
@@ -413,12 +551,18 @@ std::string gff_write_error_text(int iostat, std::string_view what) {
          " IO status = " + right_int(iostat, 6);
 }
 
+std::int64_t gff_narrowest_width(std::string_view edit) {
+  const std::optional<RealEdit> e = one_real_edit(edit_text(edit));
+  return e ? narrowest_width(*e) : 0;
+}
+
 std::optional<io::Format> gff_value_format(std::string_view format_constant) {
-  const std::string_view t =
-      text_trimmed(format_constant.substr(std::min(format_constant.size(), format_constant.find_first_not_of(kBlank))));
+  const std::string_view t = edit_text(format_constant);
   std::string text = "(G12.6)";
   if (t != "*") {
-    if (!one_real_edit(t)) return std::nullopt;
+    const std::optional<RealEdit> e = one_real_edit(t);
+    // An edit narrower than its digits and fixed characters holds no value.
+    if (!e || e->width < narrowest_width(*e)) return std::nullopt;
     text = "(" + std::string(t) + ")";
   }
   io::Format f;
@@ -433,6 +577,12 @@ std::optional<io::Format> gff_value_format(std::string_view format_constant) {
 }
 
 std::string gff_format_refusal(std::string_view format_constant) {
+  const std::string_view t = edit_text(format_constant);
+  if (const std::optional<RealEdit> e = one_real_edit(t); e && e->width < narrowest_width(*e)) {
+    return "Control constant FORMAT can hold no value@FORMAT = '" + std::string(t) + "'@Its width is below its " +
+           std::to_string(e->digits) + " digits and fixed characters: it must be at least " +
+           std::to_string(narrowest_width(*e));
+  }
   return "Control constant FORMAT is not a real edit of the GFF file@FORMAT = '" +
          std::string(text_trimmed(format_constant)) +
          "'@F, E, ES, EN or G with width and digits, with or without a scale factor (F10.3, 1PE12.4), of at most " +
@@ -456,14 +606,16 @@ std::optional<std::string> SETVU(const io::Format& format, double value) {
   return gff_number(format, value);
 }
 
-void GRECDB(int unit, const GffSwitches& s, Vec<std::int32_t> work) {
+void GRECDB(int unit, const GffSwitches& s, Vec<std::int32_t> work, GffAsterisks* asterisks) {
   Pass p;
   p.unit = unit;
+  p.asterisks = asterisks;
   const std::optional<io::Format> format = gff_value_format(cc_text(GLOC.FORMAT));
   if (!format) fatal_message(gff_format_refusal(cc_text(GLOC.FORMAT)), 1, "GRECDB");
   p.format = *format;
   const std::optional<std::string> time = gff_number(p.format, GLOR.TIMEN);
   if (!time) fatal_field(io::kRecordTooLong, 1, "GRECDB");
+  if (all_asterisks(*time)) p.report_asterisks(GLOR.TIMEN, *time, "Time");
   p.time = *time;
   p.d = model_directory();
   p.submodels = FLAGS.NumSubmodels >= 1 ? std::min(p.d(kDirSubtree, 1), FLAGS.NumSubmodels) : 0;

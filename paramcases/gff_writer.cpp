@@ -1,6 +1,7 @@
 // The GFF file: when a file begins, its header, and the output dispatch of
 // one output time.
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "frame/control_constants.hpp"
@@ -26,6 +27,7 @@ constexpr std::size_t kDescriptionLength = 100;
 struct GffState {
   CaseFileSequence files;
   GffSwitches switches{};
+  GffAsterisks asterisks;  // of the current file
 };
 
 GffState& state() {
@@ -65,7 +67,7 @@ void code_map(int unit, std::string_view name, std::initializer_list<std::string
   for (const std::string_view t : texts) map_line(unit, ++code, t);
 }
 
-void floats(int unit, std::initializer_list<std::string_view> names) {
+void floats(int unit, std::span<const std::string_view> names) {
   for (const std::string_view n : names) attribute(unit, n, "FLOAT");
 }
 
@@ -191,11 +193,7 @@ void GHEADB(int unit, std::string_view description, const GffSwitches& s) {
     attribute(unit, "Node_Number", "INTEGER");
     code_map(unit, "Type", {"D", "B", "X", "C"});
     attribute(unit, "Label", "STRING");
-    floats(unit,
-           {"Temperature", "Capacitance", "Total_Albedo_Heat_Source", "Total_Earth_Heat_Source",
-            "Total_Internal_Heat_Source", "Total_Solar_Heat_Source", "Total_Rest_Heat_Source", "Area",
-            "Solar_Absorptivity", "Infra-Red_Emissivity", "Incident_Albedo_Heat_Source", "Incident_Earth_Heat_Source",
-            "Incident_Solar_Heat_Source", "X_Coordinate", "Y_Coordinate", "Z_Coordinate"});
+    floats(unit, kGffThermalNodeFloats);
     user_entities(unit);
   }
   if (conductors) {
@@ -209,27 +207,7 @@ void GHEADB(int unit, std::string_view description, const GffSwitches& s) {
     attribute(unit, "Node_Number", "INTEGER");
     code_map(unit, "Type", {"F", "J", "R", "H", "U", "I", "O", "Q", "S", "V", "K"});
     attribute(unit, "Label", "STRING");
-    floats(unit, {"Temperature",
-                  "Heat_Transfer_Area",
-                  "Equivalent_Diameter",
-                  "Length",
-                  "Static_Pressure",
-                  "Specific_Enthalpy",
-                  "Wall_Surface_Roughness",
-                  "Internal_Heat_Source",
-                  "Mass_Source",
-                  "Specific_Enthalpy_Of_Mass_Source",
-                  "Temperature_Of_Mass_Source",
-                  "X_Coordinate",
-                  "Y_Coordinate",
-                  "Z_Coordinate",
-                  "Vapour_Quality",
-                  "Cross-sectional_Flow_Area",
-                  "Nodal_Volume",
-                  "Relative_Humidity",
-                  "Mass_Source_Specific_Humidity",
-                  "Node_Compliance",
-                  "Partial_Derivative_@V/@t"});
+    floats(unit, kGffFluidNodeFloats);
     attribute(unit, "Fluid_Type", "STRING");
     attribute(unit, "Flow_Regime", "STRING");
     attribute(unit, "Fluid_State_Descriptor", "STRING");
@@ -275,11 +253,12 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
             2, "PARGFF");
     }
     g.switches = GZBLKS(entity_text);
+    g.asterisks = GffAsterisks{case_number, false};
     const std::string description =
         "Parameter case " + right_int(case_number, 4) + " " + text_padded(cc_text(GLOC.PARNAM), 24);
     GHEADB(unit, text_padded(description, kDescriptionLength), g.switches);
   }
-  GRECDB(unit, g.switches, core_int(at, words));
+  GRECDB(unit, g.switches, core_int(at, words), &g.asterisks);
   g.files.written(case_number, now);
 }
 

@@ -84,9 +84,23 @@ ParMessageLine::~ParMessageLine() {
   message_statement() = previous_statement_;
 }
 
+bool par_replace_controls(std::string& s, char with) {
+  bool any = false;
+  for (char& c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) {
+      c = with;
+      any = true;
+    }
+  }
+  return any;
+}
+
 void par_message(std::string_view text, int severity, int number, std::string_view routine) {
-  if (message_line() <= 0) return SETERX(text, severity, number, routine);
-  SETERX("Line " + std::to_string(message_line()) + ": " + std::string(text), severity, number, routine);
+  std::string shown =
+      message_line() <= 0 ? std::string(text) : "Line " + std::to_string(message_line()) + ": " + std::string(text);
+  par_replace_controls(shown, '?');
+  SETERX(shown, severity, number, routine);
 }
 
 void par_fail(std::string_view text, std::size_t length, int number, std::string_view routine) {

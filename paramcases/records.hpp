@@ -72,8 +72,14 @@ void par_fail(std::string_view text, std::size_t length, int number, std::string
 // PARAMC is applying, else "<reference>*<factor>").
 void par_refuse_not_finite(std::string_view reference, std::string_view factor, int number, std::string_view routine);
 
-// A message of a parameter-case routine at any severity (SETERX).
+// A message of a parameter-case routine at any severity (SETERX). Control
+// characters of the file's text in it are shown as "?" (par_replace_controls).
 void par_message(std::string_view text, int severity, int number, std::string_view routine);
+
+// Replaces every control character of s (NUL, ESC, BEL, DEL ...; a tab is
+// none) by `with`; true when there was one. The listing and the messages show
+// the file's control characters as "?", a case title holds them as "-".
+bool par_replace_controls(std::string& s, char with);
 
 // While one lives, the messages of par_fail and par_message are about line
 // `line` of the parameter-case file and begin with "Line <line>: " (a line of

@@ -160,13 +160,14 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
     const std::size_t equals = header.find('=');
     const std::string type = text_padded(header.substr(0, equals), kTypeLength);
+    std::int32_t title_error = 0;
     {
       const ParMessageLine at(par_lines_read());  // the header is the last line read
       if (equals == std::string_view::npos) {
         gcc_setparnam("");
       } else {
-        std::int32_t title_error = 0;
-        par_case_title(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);  // reported; the case goes on
+        // Reported; the case goes on (under CHECK it counts as a failure).
+        par_case_title(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);
       }
       if (!text_equal(type, "!INITIAL") && !text_equal(type, "!FINAL")) {
         status = 5;
@@ -198,7 +199,7 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       if (status == 0 && check == 0) model_blocks().EXECTN();
     }
     if (check != 0) {
-      checked_failures += status;
+      checked_failures += status + (title_error != 0 ? 1 : 0);
       status = checked_failures;
     }
     if (end != 0) return;

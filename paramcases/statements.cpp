@@ -204,9 +204,10 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
     SDBLKH(rest < raw.size() ? raw.substr(rest) : std::string_view{}, quote, record.text, record.length);
     record.overlong = false;
     text_assign(command, keyword->word);
-    print_detail::write_records(
-        out_unit, "(1X,A,1X,A)",
-        {command.view(), record.text.view().substr(0, static_cast<std::size_t>(record.length))});
+    // The echo shows the statement's control characters as "?".
+    std::string echoed(record.text.view().substr(0, static_cast<std::size_t>(record.length)));
+    par_replace_controls(echoed, '?');
+    print_detail::write_records(out_unit, "(1X,A,1X,A)", {command.view(), std::string_view(echoed)});
     return;
   }
 }
@@ -248,23 +249,6 @@ bool quoted_inside(std::string_view text, std::string_view& inside) {
   return true;
 }
 
-bool is_control(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u < 0x20 && c != '\t') || u == 0x7f;
-}
-
-// Replaces every control character of s by `with`; true when there was one.
-bool replace_controls(std::string& s, char with) {
-  bool any = false;
-  for (char& c : s) {
-    if (is_control(c)) {
-      c = with;
-      any = true;
-    }
-  }
-  return any;
-}
-
 }  // namespace
 
 void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
@@ -276,7 +260,7 @@ void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
   }
   // The pools end their values with NUL: no control character may go in.
   std::string shown(inside);
-  if (replace_controls(shown, '?')) {
+  if (par_replace_controls(shown, '?')) {
     error = 2;
     par_fail("String holds a control character@>>'" + shown + "'<<", kTextMessageLength, 2, "PARZVL");
     return;
@@ -292,7 +276,7 @@ void par_case_title(std::string_view text, TextRef title, std::int32_t& error) {
     return;
   }
   std::string shown(inside);
-  replace_controls(shown, '-');
+  par_replace_controls(shown, '-');
   // Cut at the start of the character that does not fit whole: a UTF-8
   // sequence's continuation bytes are 10xxxxxx.
   std::size_t n = std::min(shown.size(), title.size());

@@ -489,7 +489,13 @@ std::int32_t LOADQ(LoadState& s) {
   std::int32_t count = 0;
   const std::int32_t status = read_list(s, "LOADQ ", 68, 0, length, Vec<double>(buffer.data(), length), count);
   if (status != 0) return status;
-  if ((s.m == 1 && count != length) || count < li + lr) {
+  // The main model's list holds every global control constant: without them
+  // the solutions would run on zeros (TABS, STEFAN, DTMAX), so a list of
+  // another length fails the loading.
+  if (s.m == 1 && count_wrong(s, "LOADQ ", 68, "control constants", count, length,
+                              "The main model's list holds every local and global control constant"))
+    return 1;
+  if (count < li + lr) {
     SETERX("List 68 (control constants) of " + where(s) + " holds " + std::to_string(count) +
                " values@Its values are ignored@The main model's list holds " + std::to_string(length) +
                " values, every other submodel's at least " + std::to_string(li + lr),

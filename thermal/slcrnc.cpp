@@ -453,6 +453,7 @@ void SLCRNC() {
                         {CcId::STEFAN, 15},
                         {CcId::TABS, 16},
                         {CcId::METHOD, 17}});
+  frame.check_clock();
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t ng = FLAGS.NumFluidicConds, nl = FLAGS.NumLinearConds, nr = FLAGS.NumRadiativeConds;

@@ -151,6 +151,7 @@ void SLFRWD() {
     GLOI.NLOOP = 1;
     GLOR.RELXCA = 1.0e10;
   }
+  frame.check_clock();
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t ngf = std::max<std::int32_t>(FLAGS.NumFluidicConds, 1);

@@ -226,6 +226,7 @@ void SLFWBK() {
   frame.check_times(1);
   frame.check_outint(2);
   frame.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}, {CcId::RELXCA, 5}});
+  frame.check_clock();
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   const std::int64_t ngf = std::max<std::int32_t>(FLAGS.NumFluidicConds, 1);

@@ -387,6 +387,7 @@ void GearCore::reject(double proposed) {
   stop_ = false;
   const double dt = proposed == proposed ? std::max(proposed, GLOR.DTMIN) : GLOR.DTMIN;
   GLOR.TIMEN = std::min(GLOR.TIMEO + dt, GLOR.TIMEND);
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
   restore_accepted();
@@ -539,6 +540,7 @@ void GearCore::accept() {
   GLOR.TIMEN = end == end ? std::min(end, GLOR.TIMEND) : GLOR.TIMEND;
   LEVTIM(times_.events, "TIMESTEP", times_.event_count, GLOR.TIMEO, GLOR.TIMEN);
   if (GLOR.TIMEN > GLOR.TIMEO + GLOR.DTIMEU) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, GLOR.DTIMEU);
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
 }
@@ -572,6 +574,7 @@ void gear_solution(bool full) {
   frame.check_times(1);
   frame.check_outint(2);
   frame.check_required({{CcId::NLOOP, 3}, {CcId::RELXCA, 4}});
+  frame.check_clock();
   frame.collect_events();
   const std::int64_t nt = FLAGS.NumThermalNodes;
   frame.test_work_space(std::max(SolutionFrame::int_shortfall(0), SolutionFrame::real_shortfall(13 * nt)), 5);

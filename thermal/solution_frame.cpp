@@ -40,7 +40,20 @@ std::string shown_value(double v) {
 // min(a, b) where a NaN `a` gives b.
 double smaller_or(double a, double b) { return a < b ? a : b; }
 
+std::string count_text() { return std::to_string(static_cast<std::int64_t>(kMostClockCounts)); }
+
 }  // namespace
+
+void refuse_stalled_step(double from, double to, double step, std::string_view time) {
+  if (!(from < GLOR.TIMEND) || to > from) return;
+  const std::string routine(text_trimmed(cc_text(GLOC.MODULE)));
+  fatal_message(
+      text_padded(routine + ": Time step does not advance the time@" + std::string(time) + " = " + shown_value(from) +
+                      ", step = " + shown_value(step) + "@DTIMEI = " + shown_value(GLOR.DTIMEI) +
+                      ", DTMIN = " + shown_value(GLOR.DTMIN) + ", DTMAX = " + shown_value(GLOR.DTMAX),
+                  170),
+      kClockMessage, routine);
+}
 
 bool MTDTST(std::int32_t k) {
   if (k <= 0) return false;
@@ -185,6 +198,33 @@ void SolutionFrame::refuse_not_positive(std::initializer_list<Required> constant
   }
 }
 
+void SolutionFrame::check_clock() {
+  if (skipped_) return;
+  const double timeo = GLOR.TIMEO, timend = GLOR.TIMEND;
+  const auto refuse = [&](std::string_view name, std::string_view problem) {
+    fatal_message(text_padded(routine_ + ": Control constant " + std::string(name) + " " + std::string(problem),
+                              texts_.text_length),
+                  kClockMessage, routine_);
+  };
+  // An interval must advance the time at both ends of the solution and fit
+  // the number of passes a loop may make.
+  const auto check = [&](std::string_view name, double interval, std::string_view counted) {
+    const std::string n(name);
+    const std::string value = n + " = " + shown_value(interval);
+    if (!(timeo + interval > timeo))
+      refuse(name, "does not advance the time@TIMEO + " + n + " is not after TIMEO: TIMEO = " + shown_value(timeo) +
+                       ", " + value);
+    if (!(timend - interval < timend))
+      refuse(name, "does not advance the time@TIMEND - " + n +
+                       " is not before TIMEND: TIMEND = " + shown_value(timend) + ", " + value);
+    if (!((timend - timeo) / interval <= kMostClockCounts))
+      refuse(name, "gives more than " + count_text() + " " + std::string(counted) + "@TIMEO = " + shown_value(timeo) +
+                       ", TIMEND = " + shown_value(timend) + ", " + value);
+  };
+  if (!std::isnan(GLOR.DTMAX)) check("DTMAX", GLOR.DTMAX, "time steps");
+  check("OUTINT", GLOR.OUTINT, "output times");
+}
+
 void SolutionFrame::collect_events() {
   const std::int64_t first = FLAGS.NextFreeIntCore;
   const std::int64_t free_words = static_cast<std::int64_t>(FLAGS.LenDynamicCore) - first;
@@ -278,6 +318,7 @@ void output_if_due(StepTimes& times) {
 void restart_step(double dt, Vec<double> temps, Vec<double> t0) {
   GLOR.DTIMEU = dt;
   GLOR.TIMEN = GLOR.TIMEO + dt;
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
   GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
   const std::int64_t n = std::min(temps.size(), t0.size());
   if (n > 0) std::memcpy(temps.data(), t0.data(), sizeof(double) * static_cast<std::size_t>(n));
@@ -289,9 +330,11 @@ double nominal_step() {
 }
 
 void propose_step_end(StepTimes& times) {
-  GLOR.TIMEN = smaller_or(times.next_output, GLOR.TIMEO + 2.0 * GLOR.DTIMEU);
+  const double step = GLOR.DTIMEU;
+  GLOR.TIMEN = smaller_or(times.next_output, GLOR.TIMEO + 2.0 * step);
   LEVTIM(times.events, "TIMESTEP", times.event_count, GLOR.TIMEO, GLOR.TIMEN);
-  if (GLOR.TIMEN > GLOR.TIMEO + GLOR.DTIMEU) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
+  if (GLOR.TIMEN > GLOR.TIMEO + step) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, step);
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
 }
 
@@ -341,6 +384,7 @@ bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<
     const double dt = std::fmin(std::fmax(std::fmin(c.h_p, c.h_r), GLOR.DTMIN), GLOR.DTMAX);
     const double r = dt / GLOR.DTIMEU;
     GLOR.TIMEN = GLOR.TIMEO + dt;
+    refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
     const std::int64_t n = temps.size();
     double* t = temps.data();
     const double* s = t0.data();

@@ -5,6 +5,7 @@
 //   frame.check_times(1); frame.check_outint(2);  // TIMEO = TIMEND skips; OUTINT default and check
 //   frame.check_required({{CcId::NLOOP, 3}, ...}); // first undefined constant: severity 4
 //   frame.refuse_not_positive({{CcId::OUTINT, n}, ...}); // (fluid solutions) 0 or less: severity 4
+//   frame.check_clock();                          // DTMAX and OUTINT must advance the time
 //   frame.collect_events();                       // SGTEVT at the integer free pointer
 //   frame.test_work_space(shortfall, 6);          // shortfall above 0: severity 4
 //   ... carve blocks with frame.take_int / take_real ...
@@ -33,6 +34,7 @@
 #include <string_view>
 
 #include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "runtime/array.hpp"
@@ -54,6 +56,25 @@ void SGTEVT(std::int64_t free_words, std::string_view caller, std::int32_t& coun
 // number, is an unrecoverable error at once (ERROR("LEVTIM")); an array without
 // values is skipped.
 void LEVTIM(Vec<std::int32_t> list, std::string_view mode, std::int32_t count, double lower, double& limit);
+
+// The clock of a solution. Times are 8-byte reals: far from 0 a short step
+// added to a time gives the time back (TIMEO + DTMAX = TIMEO at TIMEO 1E20
+// and DTMAX 60), and a solution whose steps or output times stop advancing
+// never reaches TIMEND. Every loop of the library ends after kLoopGuardLimit
+// passes, so a solution that needs more steps of DTMAX, or more output times
+// of OUTINT, than that from TIMEO to TIMEND cannot end either. Both are
+// refused (severity 4, message number kClockMessage in every solution), at
+// the start by SolutionFrame::check_clock, during the run by
+// refuse_stalled_step.
+inline constexpr double kMostClockCounts = static_cast<double>(kLoopGuardLimit);
+inline constexpr std::int32_t kClockMessage = 90;
+
+// A step from `from` that was meant to be `step` long and ends at `to`: while
+// `from` lies below TIMEND, an end that is not after `from` (a step the clock
+// cannot resolve, or one that is not a number) ends the run with "<MODULE>:
+// Time step does not advance the time@<time>, step = <step>@DTIMEI = ...,
+// DTMIN = ..., DTMAX = ...". `time` names the time in the message ("TIMEO").
+void refuse_stalled_step(double from, double to, double step, std::string_view time = "TIMEO");
 
 // A control constant a solution requires, with the number of its message.
 struct Required {
@@ -157,6 +178,15 @@ class SolutionFrame {
   // (TIMEND - TIMEO, never above 0 then), so that none of 0 or less outlives
   // it.
   void refuse_not_positive(std::initializer_list<Required> constants);
+  // Unless the solution is skipped, a clock that cannot run from TIMEO to
+  // TIMEND ends the run (severity 4, kClockMessage), the message naming the
+  // constant and the times: a DTMAX that does not advance TIMEO or that
+  // TIMEND gives back (TIMEO + DTMAX not after TIMEO, TIMEND - DTMAX not
+  // before TIMEND; a DTMAX of 0 or less too) or that needs more than
+  // kMostClockCounts steps; the same for OUTINT and the output times. A DTMAX
+  // that is not a number (undefined) bounds no step and is not checked here.
+  // Called after the checks of the constants themselves.
+  void check_clock();
   // SGTEVT at the integer free pointer; the pointer moves past the list.
   void collect_events();
   // Words missing for `words` more at the integer or the real free pointer:
@@ -215,7 +245,8 @@ void next_output_after(StepTimes& times, double served);
 void output_if_due(StepTimes& times);
 
 // A rejected step starts again from its start with the step dt: DTIMEU := dt,
-// TIMEN := TIMEO + dt, TIMEM := TIMEO + dt / 2, temps := t0.
+// TIMEN := TIMEO + dt, TIMEM := TIMEO + dt / 2, temps := t0. A step that does
+// not advance the time ends the run (refuse_stalled_step).
 void restart_step(double dt, Vec<double> temps, Vec<double> t0);
 
 // The rows of the limits the shared step rule counts, in the order of their
@@ -226,9 +257,10 @@ enum StepRuleLimit : std::size_t { kRelxcaRow = 0, kDtpmaxRow = 1, kDtrocaRow = 
 // maxdT: the largest |T - T0| over the nodes integrated in time (0 when none
 // qualifies: the step then passes the DTPMAX test and maxdT proposes nothing).
 // Reads DTROCC and RELXCC. A rejected attempt rescales temps along the step
-// from t0 and shortens DTIMEU/TIMEN; an accepted one calls V20001, OUTPUT at
-// output times, proposes the next step and counts RELXCA. Returns true when
-// the attempt was accepted. Non-finite changes count as exceeded.
+// from t0 and shortens DTIMEU/TIMEN (a step shortened below what TIMEO can
+// resolve ends the run: refuse_stalled_step); an accepted one calls V20001,
+// OUTPUT at output times, proposes the next step and counts RELXCA. Returns
+// true when the attempt was accepted. Non-finite changes count as exceeded.
 bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<double> temps, Vec<double> t0);
 
 // The nominal step max(DTMIN, min(DTIMEI, DTMAX)); a DTIMEI that is not a
@@ -237,7 +269,8 @@ double nominal_step();
 
 // Next step from TIMEO: TIMEN := min(next output, TIMEO + 2 DTIMEU), pulled
 // back to events, split into two equal steps when it passes one step;
-// DTIMEU := TIMEN - TIMEO.
+// DTIMEU := TIMEN - TIMEO. A step that does not advance the time ends the run
+// (refuse_stalled_step).
 void propose_step_end(StepTimes& times);
 
 // End-of-solution warnings: for each row with a count above 0, in the order

@@ -220,6 +220,67 @@ TEST_F(HostileFluid, EveryFluidSolutionFollowsAConductorSwitchedOffByTheModel) {
   for (const double t : outlet) EXPECT_NEAR(t, outlet.front(), 1.0e-3);
 }
 
+// A clock that cannot advance, in every fluid solution: a largest step or an
+// output interval that TIMEND (or TIMEO) gives back is refused at the start,
+// naming the constant and the time (1 s is lost at 1E20 s); a step that stops
+// advancing during the run (the model's second variables block makes every
+// step 1E-300 s long at 3 s) ends it with that reason. None keeps stepping.
+TEST_F(HostileFluid, AClockThatCannotAdvanceEndsEveryFluidSolution) {
+  const Solution all[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}, {"FGENFI", FGENFI}};
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    bool during_run;
+    std::string words;  // after "<solution>: "
+  };
+  const Row rows[] = {
+      {"DTMAX = DTIMEI = 1E-300", [] { GLOR.DTMAX = GLOR.DTIMEI = 1.0e-300; }, false,
+       "Control constant DTMAX does not advance the time@TIMEND - DTMAX is not before TIMEND: TIMEND = 20, "
+       "DTMAX = 1e-300"},
+      {"TIMEO 1E20, TIMEND 2E20",
+       [] {
+         GLOR.TIMEO = 1.0e20;
+         GLOR.TIMEND = 2.0e20;
+       },
+       false,
+       "Control constant DTMAX does not advance the time@TIMEO + DTMAX is not after TIMEO: TIMEO = 1e+20, DTMAX = 1"},
+      {"OUTINT 1E-300", [] { GLOR.OUTINT = 1.0e-300; }, false,
+       "Control constant OUTINT does not advance the time@TIMEND - OUTINT is not before TIMEND: TIMEND = 20, "
+       "OUTINT = 1e-300"},
+      {"steps of 1E-300 from 3 s", [] {}, true, "Time step does not advance the time"},
+  };
+  for (const Row& row : rows) {
+    for (const Solution& s : all) {
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      reset_model();
+      load_fluid(wall_chain_model(3, 10.0, 8.0));
+      single_phase_controls(20.0, 1.0);
+      GLOR.DTMIN = 1.0 / 1024.0;
+      gcc_setqtrsol("NO");
+      gar_fluidnodepressures(1) = 2.0e5 + 300.0;
+      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+      row.change();
+      int steps = 0;
+      ModelBlocks b;
+      b.V20001 = [&] {
+        ++steps;
+        if (row.during_run && GLOR.TIMEN >= 3.0) GLOR.DTMIN = GLOR.DTMAX = GLOR.DTIMEI = 1.0e-300;
+        if (steps > 100000) end_run(7);  // a loop that never ends fails here
+      };
+      register_model_blocks(b);
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      EXPECT_TRUE(contains(printed(), std::string(s.name) + ": " + row.words)) << tail_of(printed());
+      if (row.during_run) {
+        EXPECT_TRUE(contains(printed(), "DTIMEI = 1e-300, DTMIN = 1e-300, DTMAX = 1e-300")) << tail_of(printed());
+        EXPECT_GE(steps, 1);
+      } else {
+        EXPECT_EQ(steps, 0);
+      }
+      EXPECT_LE(steps, 1000);
+    }
+  }
+}
+
 // A solution skipped because TIMEO is not below TIMEND refuses only what it
 // reads before the skip: a constant only its steps read may be undefined.
 TEST_F(HostileFluid, ASkippedSolutionRefusesNothingOnlyItsStepsRead) {

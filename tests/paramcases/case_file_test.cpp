@@ -118,6 +118,25 @@ TEST_F(CaseFile, AnEndlessLineIsRefusedWithoutBeingReadToItsEnd) {
   EXPECT_EQ(WEXITSTATUS(wait_status), 0);
 }
 
+// The bound on a line's length is exact wherever its end falls among the
+// pieces it is read in: a comment line of 65536 characters is read, one of
+// 65537 to 69631 (whose end lies in the piece that passes the bound) is
+// refused as one of 69632 and more is.
+TEST_F(CaseFile, ALineIsRefusedFromItsFirstCharacterPastTheBound) {
+  for (const std::size_t n : {65535u, 65536u, 65537u, 66000u, 69631u, 69632u, 69633u}) {
+    SCOPED_TRACE(n);
+    io::unit_close(kUnitParameters);
+    par_lines_reset();
+    open_par("#" + std::string(n - 1, 'c') + "\nNEXT\n");
+    ParLine line;
+    EXPECT_EQ(read_par_line(kUnitParameters, 0, line), n <= kParMaxLineLength ? io::kOk : io::kRecordTooLong);
+    if (n <= kParMaxLineLength) {
+      ASSERT_EQ(read_par_line(kUnitParameters, 0, line), io::kOk);
+      EXPECT_EQ(text_trimmed(line.text.view()), "NEXT");
+    }
+  }
+}
+
 // A statement line past the limit ends the case and the file's reading there,
 // after its message.
 TEST_F(CaseFile, AStatementLinePastTheLimitEndsTheCase) {

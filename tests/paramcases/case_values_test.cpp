@@ -81,6 +81,22 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
                        EXPECT_TRUE(holds_line_with(lines_of("REFS_PAR0001_F.GFF"), "\"PANEL A\" " + ten + " "));
                      }};
   };
+  // An edit whose width is below its digits and fixed characters can hold no
+  // value at all: refused when the options are read, naming the width needed.
+  const auto narrow_text = [](const std::string& format, int digits, int width) {
+    return "Control constant FORMAT can hold no value@FORMAT = '" + format + "'@Its width is below its " +
+           std::to_string(digits) + " digits and fixed characters: it must be at least " + std::to_string(width);
+  };
+  const auto narrow = [&](const std::string& format, int digits, int width) {
+    return ValueCase{"FORMAT '" + format + "'",
+                     gff_on,
+                     format,
+                     9,
+                     "Line 1: " + narrow_text(format, digits, width),
+                     9,
+                     "PARAMX",
+                     [](const std::string&) { EXPECT_FALSE(fs::exists("REFS_PAR0001_F.GFF")); }};
+  };
   // Any other FORMAT is refused when the options are read, naming it.
   const auto refused = [&](const std::string& format) {
     return ValueCase{"FORMAT '" + format + "'",
@@ -122,6 +138,18 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
       refused("F0.3"),     // as wide as the number: 1E300 would not fit
       refused("I10"),
       refused(""),
+      // Narrower than its digits and fixed characters: no value fits.
+      narrow("F1.3", 3, 4),  // digits and the decimal point
+      narrow("E4.4", 4, 9),  // and the exponent (".1234E+05")
+      narrow("E8.4", 4, 9),
+      narrow("E9.4E3", 4, 10),
+      narrow("1PE9.4", 4, 10),  // a digit before the point
+      narrow("ES9.4", 4, 10),
+      narrow("EN9.4", 4, 10),
+      narrow("G8.4", 4, 9),
+      {"CHANGE FORMAT to an edit that holds no value", gff_on + "CHANGE FORMAT='E4.4'\n", "*", 1,
+       "Line 3: " + narrow_text("E4.4", 4, 9), 3, "PARCCZ",
+       [](const std::string&) { EXPECT_EQ(cc_text(GLOC.FORMAT).view(), text_padded("*", 8)); }},
       {"CHANGE FORMAT in a case", "$PARAMETERS,PARMONLY,GFF_ENTITIES='NODES'\n!FINAL\nCHANGE FORMAT='1PD12.4'\n", "*",
        1, "Line 3: " + gff_format_refusal("1PD12.4"), 3, "PARCCZ",
        [](const std::string&) { EXPECT_EQ(cc_text(GLOC.FORMAT).view(), text_padded("*", 8)); }},
@@ -217,6 +245,40 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
     c.check(out);
     par_close_case_files();
   }
+}
+
+// A value the edit writes as asterisks (F5.1 for temperatures of 123456.7
+// and -1E6 degrees) stays so in the file, with one warning per file naming
+// the case, the entity and the value: two values in the first case's file
+// give one warning, the second case's file its own.
+TEST_F(CaseValues, AValueWrittenAsAsterisksIsReportedOncePerFile) {
+  capture_print();
+  load_refs_model();
+  par_reset_for_tests();
+  GLOI.WIDTH = 132;
+  GLOI.LENGTH = 60;
+  GLOR.TIMEN = 0.0;
+  gcc_setformat("F5.1");
+  take_frames();
+  EXPECT_EQ(run("$PARAMETERS,PARMONLY,GFF_ENTITIES='NODES'\n!FINAL='HOT'\nCHANGE T1=123456.7\nCHANGE T2=-1E6\n"
+                "!FINAL='COLD'\n"),
+            0);
+  const auto asterisks = [](const std::string& case_text, const std::string& entity) {
+    return warning("A value does not fit the GFF value edit and is written as *****@Parameter case " + case_text +
+                       " at time 0: " + entity +
+                       "@FORMAT = 'F5.1'; further values of this file that do not fit "
+                       "are not reported",
+                   1, "GRECDB");
+  };
+  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{
+                               asterisks("1 (HOT)", "Thermal_Node 1 of REFS, Temperature = 123456.7"),
+                               asterisks("2 (COLD)", "Thermal_Node 1 of REFS, Temperature = 123456.7")}));
+  for (const char* file : {"REFS_PAR0001_HOT.GFF", "REFS_PAR0002_COLD.GFF"}) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(holds_line_with(lines_of(file), "\"PANEL A\" ***** "));
+    EXPECT_TRUE(holds_line_with(lines_of(file), "\"PANEL B\" ***** "));
+  }
+  par_close_case_files();
 }
 
 }  // namespace

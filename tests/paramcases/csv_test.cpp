@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,28 @@ TEST_F(Csv, TextsAreQuotedAndUndefinedValuesAreU) {
   const auto lines = lines_of(text());
   EXPECT_EQ(lines[3], "12,\"A,B \"\"C\"\"\",-5.0000E+00,\"SAY \"\"HI\"\"\",\"PANEL B\",U,U, 2.000000E+01");
   EXPECT_EQ(lines[4].substr(0, 20), "13,PLAIN, 0.0000E+00");
+}
+
+// Integers take the ten columns files have always given them; a value that
+// needs eleven (a negative one of ten digits) takes eleven, never asterisks.
+TEST_F(Csv, IntegersTakeTenColumnsUnlessTheirValueNeedsEleven) {
+  struct Case {
+    std::int32_t value;
+    const char* field;
+  };
+  const Case cases[] = {
+      {0, "         0"},          {150, "       150"},          {-7, "        -7"},         {-999999999, "-999999999"},
+      {2147483646, "2147483646"}, {-1000000000, "-1000000000"}, {INT32_MIN, "-2147483648"},
+  };
+  ASSERT_EQ(heads("(LOOPCT)"), 0);
+  for (const Case& c : cases) {
+    GLOI.LOOPCT = c.value;
+    ASSERT_EQ(row("(LOOPCT)"), 0);
+  }
+  const auto lines = lines_of(text());
+  ASSERT_EQ(lines.size(), 3 + std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(lines[3 + k], std::string("1,HOT, 0.0000E+00,") + cases[k].field) << cases[k].value;
 }
 
 TEST_F(Csv, AListNotInBracketsGivesNoRow) {

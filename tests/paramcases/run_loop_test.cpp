@@ -231,6 +231,32 @@ TEST_F(RunLoop, CheckReadsEveryCaseAndRunsNone) {
   EXPECT_EQ(GLOR.TIMEND, 6.0);
 }
 
+// Under CHECK a title without quotes is a failure like any other: the only
+// one of the file fails the run; without CHECK the case still runs.
+TEST_F(RunLoop, UnderCheckATitleWithoutQuotesFailsTheRun) {
+  const std::string cases = "!FINAL=ONE\nCHANGE TIMEND=7\n!FINAL='TWO'\n";
+  EXPECT_EQ(run("$PARAMETERS,CHECK\n" + cases), 1);
+  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{
+                               failure("Line 2: String is not delimited with single quotes@>>ONE<<", 1, "PARZVL")}));
+  io::unit_close(kUnitParameters);
+  EXPECT_EQ(run("$PARAMETERS,PARMONLY\n" + cases), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"EXECTN 7", "EXECTN -1"}));
+}
+
+// A file saved with a UTF-8 byte order mark: the mark before the options
+// record is skipped; the same bytes anywhere else are text.
+TEST_F(RunLoop, AByteOrderMarkAtTheStartOfTheFileIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  EXPECT_EQ(run(mark + "$PARAMETERS,PARMONLY\n!FINAL\nCHANGE TIMEND=3\n"), 0) << printed();
+  EXPECT_EQ(calls, (std::vector<std::string>{"EXECTN 3"}));
+  EXPECT_TRUE(take_frames().empty());
+  io::unit_close(kUnitParameters);
+  par_reset_for_tests();
+  calls.clear();
+  EXPECT_EQ(run("$PARAMETERS,PARMONLY\n" + mark + "!FINAL\n"), 5);
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(RunLoop, CasesOnlyLeaveTheBaseRunOut) {
   EXPECT_EQ(run("$PARAMETERS,PARMONLY\n!FINAL\nCHANGE TIMEND=3\n"), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"EXECTN 3"}));

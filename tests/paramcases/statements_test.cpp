@@ -85,6 +85,11 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
       {"change T1=1", "", unrecognised("change T1=1")},
       {"ONE GL(1,2)", "", unrecognised("ONE GL(1,2)")},
       {"GET", " GET     ", failure("Unrecognised submodel name@", 1, "PARAMC")},
+      // Control characters, NUL among them, are shown as "?" in the echo and
+      // the messages.
+      {std::string("CHANGE NO\0PE=1", 14), " CHANGE  NO?PE=1", entity("NO?PE")},
+      {"CHANGE NO\x1bPE=1", " CHANGE  NO?PE=1", entity("NO?PE")},
+      {std::string("CH\0NGE T1=1", 11), "", unrecognised("CH?NGE T1=1")},
   };
   for (const StatementCase& c : cases) {
     SCOPED_TRACE(c.line);

@@ -308,6 +308,15 @@ std::vector<ExitCase> exit_cases() {
                [](S& s) { s.write_without(68); },
                {failure("LOADQ ", "List 68 (control constants) is missing" + kWhere + "Every submodel block holds it"),
                 stage("CONTROL CONSTANTS", 1)}});
+  c.push_back({"main model's control constants one short",
+               [](S& s) {
+                 mdb::WriteOptions o;
+                 o.faults.item_edits = {{1, 68, 1, {}, {}, {}}};
+                 s.write(o);
+               },
+               {failure("LOADQ ", "List 68 (control constants) holds 75 values where 76 are expected" + kWhere +
+                                      "The main model's list holds every local and global control constant"),
+                stage("CONTROL CONSTANTS", 1)}});
   c.push_back({"character constants without values",
                [](S& s) {
                  s.desc.main.character_constants = {{"GREETING", "hello"}};

@@ -248,18 +248,20 @@ TEST_F(LoadSeamsTest, MainModelWithoutNodeCopyListHasTheEmptyList) {
   EXPECT_EQ(gar_pcsthermalold(FLAGS.LenPCSThermalOld), 0);
 }
 
-TEST_F(LoadSeamsTest, MainModelControlConstantsOfTheWrongLengthAreIgnoredWithAWarning) {
+// The main model's control constants are the solutions' settings (TABS,
+// STEFAN, DTMAX ...): a list one short fails the loading, naming the list
+// and its length, rather than leaving them all at 0.
+TEST_F(LoadSeamsTest, MainModelControlConstantsOfTheWrongLengthFailTheLoading) {
   mdb::ModelDescription d = chain_model("SHORTCC", 2);
   mdb::WriteOptions o;
   o.faults.item_edits = {{1, 68, 1, {}, {}, {}}};
-  ASSERT_EQ(load_model(d, o), 0) << printed();
-  EXPECT_EQ(GLOR.TABS, 0.0);  // nothing stored
-  EXPECT_TRUE(
-      has_frame(printed(), expected_frame(FrameKind::Seterx,
-                                          "List 68 (control constants) of submodel 1 (SHORTCC) of the model "
-                                          "data file SHORTCC.MDB holds 75 values@Its values are ignored@The "
-                                          "main model's list holds 76 values, every other submodel's at least 2",
-                                          2, 1, "LOADQ ")))
+  EXPECT_NE(load_model(d, o), 0) << printed();
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "List 68 (control constants) holds 75 values where 76 are "
+                                                  "expected@Loading submodel 1 (SHORTCC) of the model data file "
+                                                  "SHORTCC.MDB@The main model's list holds every local and global "
+                                                  "control constant",
+                                                  3, 1, "LOADQ ")))
       << printed();
 }
 

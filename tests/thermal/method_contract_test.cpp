@@ -106,7 +106,10 @@ TEST_P(MethodContract, AnOutputIntervalThatIsNotANumberLeavesTheEventsAndTheEnd)
 // the constant and its value: an end before the start (also a start the
 // previous run left at 1E308), an output interval of 0 (no output time past
 // the start), a negative one (backwards in time) or one that is not finite.
-// TIMEND equal to TIMEO stays a skipped solution.
+// A clock that cannot advance too: a largest step or an output interval that
+// added to TIMEO (or taken from TIMEND) gives it back, as 1E-300 at 30 s or
+// 1 s at 1E20 s do, or that needs more than 2,000,000,000 steps or output
+// times. TIMEND equal to TIMEO stays a skipped solution.
 TEST_P(MethodContract, TimesThatCannotBeRunAreRefusedAtTheStartNamingTheConstant) {
   const SolutionRow& row = GetParam();
   const std::string name = row.name;
@@ -117,7 +120,22 @@ TEST_P(MethodContract, TimesThatCannotBeRunAreRefusedAtTheStartNamingTheConstant
     int number;
   };
   const std::string outint = "OUTINT must be a finite number greater than zero@OUTINT = ";
+  const std::string still = " does not advance the time@";
   const Case cases[] = {
+      {"DTMAX = DTIMEI = 1E-300", [] { GLOR.DTMAX = GLOR.DTIMEI = 1.0e-300; },
+       "DTMAX" + still + "TIMEND - DTMAX is not before TIMEND: TIMEND = 30, DTMAX = 1e-300", 90},
+      {"TIMEO 1E20, TIMEND 2E20",
+       [] {
+         GLOR.TIMEO = 1.0e20;
+         GLOR.TIMEND = 2.0e20;
+       },
+       "DTMAX" + still + "TIMEO + DTMAX is not after TIMEO: TIMEO = 1e+20, DTMAX = 1", 90},
+      {"DTMAX 1E-9", [] { GLOR.DTMAX = 1.0e-9; },
+       "DTMAX gives more than 2000000000 time steps@TIMEO = 0, TIMEND = 30, DTMAX = 1e-09", 90},
+      {"OUTINT 1E-300", [] { GLOR.OUTINT = 1.0e-300; },
+       "OUTINT" + still + "TIMEND - OUTINT is not before TIMEND: TIMEND = 30, OUTINT = 1e-300", 90},
+      {"OUTINT 1E-9", [] { GLOR.OUTINT = 1.0e-9; },
+       "OUTINT gives more than 2000000000 output times@TIMEO = 0, TIMEND = 30, OUTINT = 1e-09", 90},
       {"TIMEND -5", [] { GLOR.TIMEND = -5.0; }, "TIMEND is below TIMEO@TIMEND = -5, TIMEO = 0", 1},
       {"TIMEO 1E308", [] { GLOR.TIMEO = 1.0e308; }, "TIMEND is below TIMEO@TIMEND = 30, TIMEO = 1e+308", 1},
       {"OUTINT 0", [] { GLOR.OUTINT = 0.0; }, outint + "0", 2},
@@ -153,6 +171,40 @@ TEST_P(MethodContract, TimesThatCannotBeRunAreRefusedAtTheStartNamingTheConstant
                                     c.number, name));
     }
   }
+}
+
+// A step that stops advancing the time during the call (the model's second
+// variables block makes every step 1E-300 s long at 3 s) ends the run with
+// that reason, naming the time, the step and the constants that bound it;
+// it never keeps stepping on the spot.
+TEST_P(MethodContract, AStepThatStopsAdvancingTheTimeEndsTheRun) {
+  const SolutionRow& row = GetParam();
+  build(three_closed(1.0, false));
+  row.controls(30.0, 1.0, 1.0);
+  int steps = 0;
+  ModelBlocks blocks;
+  blocks.V20001 = [&steps] {
+    ++steps;
+    if (GLOR.TIMEN >= 3.0) GLOR.DTMIN = GLOR.DTMAX = GLOR.DTIMEI = 1.0e-300;
+    if (steps > 100000) end_run(7);  // a loop that never ends fails here
+  };
+  register_model_blocks(blocks);
+  capture_print();
+  EXPECT_EQ(run_end_status(row.run), 1);
+  // The frame wraps its lines: the words are compared without blanks, line
+  // breaks and the frame's "@" margins.
+  const auto squeezed = [](const std::string& text) {
+    std::string out;
+    for (const char c : text)
+      if (c != ' ' && c != '\n' && c != '@') out += c;
+    return out;
+  };
+  const std::string out = squeezed(printed());
+  EXPECT_NE(out.find(squeezed(std::string(row.name) + ": Time step does not advance the time")), std::string::npos)
+      << printed();
+  EXPECT_NE(out.find(squeezed("DTIMEI = 1e-300, DTMIN = 1e-300, DTMAX = 1e-300")), std::string::npos) << printed();
+  EXPECT_NE(out.find(squeezed("(" + std::string(row.name) + ",  90)")), std::string::npos) << printed();
+  EXPECT_LE(steps, 1000);
 }
 
 // A TIMEND the model's own blocks make not a number during the call ends the
