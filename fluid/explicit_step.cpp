@@ -40,17 +40,24 @@ void FSFDIF(const FluidEntryCopy& copy, const ExplicitLists& lists, double dt, c
     const char status = gar_fluidnodestatuses(k)[0];
     if (status == 'R' || status == 'H' || status == 'K') continue;
     const LinearisedSums s = SFGSM(copy, k, t, stefan, tabs);
-    if (std::fabs(s.g) <= 1.0e-37) continue;
+    const bool joined = std::fabs(s.g) > 1.0e-37;
+    const double fq = gar_fluidnodeheatsources(k);
+    // A node joined to nothing keeps its temperature but for its heat source.
+    if (!joined && fq == 0.0) continue;
     const std::int32_t type = fluid_type_of(k), node = fluid_node_index(k);
     const double p = gar_fluidnodepressures(k), x = gar_fluidnodevapourqualities(k);
     const double rho = XRHO(p, lists.fn(k), x, type, node);
     const double cp = XCP(p, lists.fn(k), x, type, node);
     const double volume = gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k);
     const double m = rho * volume;
+    if (!joined) {
+      // Its energy kept: the heat shows up as its enthalpy. No stability limit.
+      lists.fn(k) = lists.fs(k) + fq * dt / (m * cp);
+      continue;
+    }
     const double vdt = lists.vdt(k);
     const double mv = rho * cp * vdt;
     const double t0 = lists.fs(k) + tabs;
-    const double fq = gar_fluidnodeheatsources(k);
     double fn = 0.0;
     const LagNode n{k, s.g, s.gt, fq, t0, rho, cp, m, mv, vdt, dt, tabs};
     if (lag.clock == nullptr || !explicit_lag_update(lag.history, *lag.clock, n, fn))

@@ -11,7 +11,8 @@
 // rate VDT, Mv = rho cp VDT and T0 its start temperature + TABS:
 //   Fn = (FQ + sumGT - (sumG - Mv) T0) dt / (m cp) + (m - rho VDT dt) / m T0 - TABS
 // or the time-lag form (fluid/time_lag.hpp) with TIMELA "YES". A node whose
-// |sumG| is at or below 1.0E-37 keeps its temperature.
+// |sumG| is at or below 1.0E-37 is joined to nothing: it keeps its energy,
+// Fn = Fs + FQ dt / (m cp), and sets no stability limit.
 #pragma once
 
 #include <cstdint>

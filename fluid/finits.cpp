@@ -1,6 +1,8 @@
 #include "fluid/finits.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
@@ -48,10 +50,15 @@ void report_unrecognised(std::string_view stored, std::int32_t inode) {
   seterx_at_node(text, 3, 5, "FGEIND", inode);
 }
 
+// Six significant digits, or as many more as it takes to give the value
+// back (1.000001 is not 1): the digits that show why a value is refused.
 std::string number_text(double v) {
   if (SDUNDF(v)) return "undefined";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6G", v);
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*G", digits, v);
+    if (!std::isfinite(v) || std::strtod(buf, nullptr) == v) break;
+  }
   return buf;
 }
 

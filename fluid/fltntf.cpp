@@ -54,6 +54,20 @@ struct ExplicitSpace {
   StepKeep keep;
 };
 
+// A node whose time constant (CSGMIN: C / G of a thermal node, rho cp V / G
+// of a fluid node) is below half of DTMIN cannot be stepped: every step the
+// solution may take is at least DTMIN and the forward step is stable only up
+// to twice the time constant. Tested with the limit of the start and of every
+// step (a step that finds it is not committed); the run ends naming the node.
+void refuse_unresolved_time_constant() {
+  if (!(GLOR.DTMIN > 2.0 * GLOR.CSGMIN)) return;
+  node_step_fatal(
+      "FLTNTF: Time constant of a node below half of DTMIN@The explicit step is unstable at every step "
+      "it may take: time constant " +
+          scientific(GLOR.CSGMIN) + " s, DTMIN " + scientific(GLOR.DTMIN) + " s",
+      GLOI.NCSGMN, 1, "FLTNEX");
+}
+
 class ExplicitFluidCore {
  public:
   ExplicitFluidCore(const FluidSolutionShape& shape, StepTimes& times, ExplicitSpace& space)
@@ -87,6 +101,7 @@ void ExplicitFluidCore::FLTFIT() {
   LagClock clock;
   const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.rates);
   steps.start();
+  refuse_unresolved_time_constant();
   GLOR.DTIMEI = std::fmin(0.95 * GLOR.CSGMIN, GLOR.RLCOUR * GLOR.DTCOUR);
   GLOR.DTIMEU = nominal_step();
   model_blocks().OUTPUT();
@@ -134,6 +149,7 @@ void ExplicitFluidCore::FLTFIT() {
              gar_fluidnodetemps.vec(), GLOR.DTCOUR, gar_fluidnodevapourqualities.vec());
     }
     const StepOutcome r = FLTNEX(sums_, lists, lag);
+    refuse_unresolved_time_constant();
     GLOI.SUMTHL += r.passes;
     if (shape_.humid) {
       // The vapour balance reads the densities the hydraulic solution left.

@@ -17,6 +17,7 @@
 namespace tna {
 
 inline constexpr std::int32_t kFluidWater = 2;
+inline constexpr std::int32_t kFluidAir = 3;
 inline constexpr std::int32_t kFluidHumidAir = 4;  // "AIRW": the quality slot holds the specific humidity
 
 // Magnitudes below this count as zero in the fluid kernels.

@@ -7,6 +7,9 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "fluidprops/kept_density.hpp"
+#include "fluidprops/report.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
@@ -27,9 +30,13 @@ std::string scientific(double v) {
   return text;
 }
 
-void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine) {
+void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine) {
   text += " at time " + scientific(GLOR.TIMEN) + ":";
-  node_fatal_message(text, fluid_node_index(fluid_node), number, routine);
+  node_fatal_message(text, node, number, routine);
+}
+
+void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine) {
+  node_step_fatal(std::move(text), fluid_node_index(fluid_node), number, routine);
 }
 
 void nonphysical_state_fatal(std::string_view where, std::string_view quantity, double value, std::string_view unit,
@@ -44,19 +51,69 @@ void nonphysical_state_fatal(std::string_view where, std::string_view quantity, 
   fluid_step_fatal(std::move(text), fluid_node, number, routine);
 }
 
+namespace {
+
+// Reports of the property library made while the check evaluates a state:
+// warnings are dropped (the step's own evaluations at the same states make
+// them), anything graver goes to the run's message service.
+void severe_reports_only(std::string_view text, int severity, int number, std::string_view routine, std::int32_t node) {
+  if (severity > 2) seterx_at_node(text, severity, number, routine, node);
+}
+
+class QuietPropertyWarnings {
+ public:
+  QuietPropertyWarnings() : kept_(fluidprops::current_reporter()) { fluidprops::set_reporter(severe_reports_only); }
+  ~QuietPropertyWarnings() { fluidprops::set_reporter(kept_); }
+  QuietPropertyWarnings(const QuietPropertyWarnings&) = delete;
+  QuietPropertyWarnings& operator=(const QuietPropertyWarnings&) = delete;
+
+ private:
+  fluidprops::Reporter kept_;
+};
+
+// Air, dry or humid, has no liquid to boil.
+bool has_liquid(std::int32_t type) { return type != kFluidAir && type != kFluidHumidAir; }
+
+// The states of fluid node k a single-phase solution can represent.
+void vouch_for_node_state(std::int32_t k) {
+  const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
+  const std::int32_t type = fluid_type_of(k), node = fluid_node_index(k);
+  if (has_liquid(type) && x <= 0.0) {
+    const double ts = XTEMPS(p, type, node);
+    if (t > ts + kSaturationMargin) {
+      std::string text(text_trimmed(gcc_getmodule().view()));
+      text += ": Liquid past its saturation temperature after the step; a single-phase solution cannot boil@";
+      text += "Temperature " + scientific(t) + " above the saturation temperature " + scientific(ts) + " at pressure " +
+              scientific(p) + " Pa";
+      fluid_step_fatal(std::move(text), k, 3, "FSTCHK");
+    }
+  }
+  KeptDensity* kept = kept_density(k);
+  const double rho = kept != nullptr ? (*kept)(p, t, x, type, node) : XRHO(p, t, x, type, node);
+  if (!(rho > 0.0) || !std::isfinite(rho))
+    nonphysical_state_fatal("after the step", "Density", rho, " kg/m3", k, 1, "FSTCHK");
+}
+
+}  // namespace
+
 void vouch_for_fluid_step(const FluidStepOutcome& step) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-  const double pabs = GLOR.PABS;
+  const double pabs = GLOR.PABS, tabs = GLOR.TABS;
   for (std::int32_t k = 1; k <= nf; ++k) {
     const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
     if (!physical_pressure(p + pabs)) nonphysical_state_fatal("after the step", "Pressure", p, " Pa", k, 1, "FSTCHK");
-    if (!std::isfinite(t)) nonphysical_state_fatal("after the step", "Temperature", t, "", k, 1, "FSTCHK");
+    if (!std::isfinite(t) || !(t + tabs > 0.0))
+      nonphysical_state_fatal("after the step", "Temperature", t, "", k, 1, "FSTCHK");
   }
   for (std::int32_t l = 1; l <= nl; ++l) {
     const double m = gar_massflowlinkflowrates(l);
     if (!std::isfinite(m))
       nonphysical_state_fatal("after the step", "Flow rate of a link from this node", m, " kg/s",
                               gar_massflowlinkcondnodepairs(2 * l - 1), 1, "FSTCHK");
+  }
+  {
+    const QuietPropertyWarnings quiet;
+    for (std::int32_t k = 1; k <= nf; ++k) vouch_for_node_state(k);
   }
   if (step.hydraulics_ran && !(step.mass_residual <= GLOR.RELXMA)) {
     std::string text(text_trimmed(gcc_getmodule().view()));

@@ -65,6 +65,8 @@ std::string scientific(double v);
 // fatal message of a fluid step's own checks.
 [[noreturn]] void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number,
                                    std::string_view routine);
+// The same for a node given by its internal index (thermal or fluid).
+[[noreturn]] void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine);
 
 // fluid_step_fatal of "<MODULE>: Fluid state not physical <where>@<quantity>
 // <value><unit>".
@@ -72,15 +74,27 @@ std::string scientific(double v);
                                           std::string_view unit, std::int32_t fluid_node, std::int32_t number,
                                           std::string_view routine);
 
-// The check of an accepted step before it is committed (FSTCHK): every fluid
-// node's pressure and temperature and every link's flow a finite number,
-// every absolute pressure (P + PABS) one a fluid can have (physical_pressure,
-// fluid/fluid_node_rules.hpp) and, where the hydraulic
-// solution ran, every node's mass balance met to RELXMA, relative. Anything
-// else ends the run with a fatal message naming the node, the time (TIMEN)
-// and the value: results the run's own tolerances do not vouch for are never
-// written.
+// The check of an accepted step before it is committed (FSTCHK), over every
+// fluid node whatever its status or links: its pressure and temperature and
+// every link's flow a finite number, every absolute pressure (P + PABS) one
+// a fluid can have (physical_pressure, fluid/fluid_node_rules.hpp) and every
+// absolute temperature above 0 (message 1); a state the single-phase
+// solutions can represent: no liquid (quality 0 or less, of a fluid that has
+// one: not "AIR" or "AIRW") more than kSaturationMargin above the saturation
+// temperature at its pressure (message 3: they cannot boil), and a density
+// above 0 (message 1); and, where the hydraulic solution ran, every node's
+// mass balance met to RELXMA (fluid_mass_residual, fluid/hydraulics.hpp;
+// message 2). Anything else ends the run with a fatal message naming the
+// node, the time (TIMEN) and the value: results the run's own tolerances do
+// not vouch for are never written. The property evaluations of the check
+// report nothing (the next step makes the same ones at the same states).
 void vouch_for_fluid_step(const FluidStepOutcome& step);
+
+// How far above its saturation temperature (K) a liquid may be found: the
+// agreement of the property library's saturation temperature and saturation
+// pressure (0.06 K or better below 350 degrees for every fluid), so that a
+// liquid started at saturation is not refused for their difference.
+inline constexpr double kSaturationMargin = 0.1;
 
 // What an accepted step does once its temperatures are the model's, before
 // V20001: with humid air every node's relative humidity from its humidity

@@ -173,7 +173,11 @@ void CNDNSE(double d, const HumidTerms& terms) {
       for (const PcsEntry e : store.section(i, kSectionLinear)) {
         guard.tick();
         const std::int32_t j = e.neighbour;
-        if (j < 1 || j > nt || gar_thermalnodestatuses(j)[0] == 'X') continue;
+        // The walls the sensible sums see: an active conductor to a thermal
+        // node of status "D" or "B".
+        if (j < 1 || j > nt || gar_linearcondacts(std::abs(e.conductor))[0] != 'A') continue;
+        const char wall = gar_thermalnodestatuses(j)[0];
+        if (wall != 'D' && wall != 'B') continue;
         const double t_wall = gar_thermalnodetemps(j);
         const bool frost = t_wall + tabs < kTriplePointKelvin;
         const double ps_wall =

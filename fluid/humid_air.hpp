@@ -69,8 +69,9 @@ void SFMCON(std::int32_t mode, const HumidTerms& terms);
 void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
 
 // Condensation on the walls of every "AIRW" node: for each linear conductor
-// GL of the node's store (whatever its activity letter; walls of status "X"
-// passed over) to a wall below the dew point (the air's vapour pressure pv
+// GL of the node's store that the sensible sums count (activity letter "A",
+// wall of status "D" or "B", as the letters are when it runs) to a wall below
+// the dew point (the air's vapour pressure pv
 // above the wall's saturation pressure ps, over ice for a wall below the
 // triple point), rate = GL / (P' cp) (pv - ps) and the wall's heat += (hg -
 // hf) rate (plus the heat of fusion over ice). A wall above the dew point

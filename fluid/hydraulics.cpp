@@ -392,13 +392,23 @@ MassResidual fluid_mass_residual(const HydraulicWork& w) {
     scale(f) = std::fmax(scale(f), 0.0) + std::fabs(m);
     scale(s) = std::fmax(scale(s), 0.0) + std::fabs(m);
   }
+  // The network's throughput: its largest flow or mass source.
+  double throughput = 0.0;
+  for (std::int32_t l = 1; l <= nl; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A')
+      throughput = std::fmax(throughput, std::fabs(gar_massflowlinkflowrates(l)));
+  for (std::int32_t k = 1; k <= nf; ++k) throughput = std::fmax(throughput, std::fabs(gar_fluidnodemassflowsources(k)));
+  const double minflo = GLOR.MINFLO;
   MassResidual r;
   for (std::int32_t k = 1; k <= nf; ++k) {
     if (fixed_pressure(k) || scale(k) == kNoActiveLink) continue;
     const double source = gar_fluidnodemassflowsources(k), stored = w.densities(k) * w.volume_rates(k);
-    const double imbalance = net(k) + source - stored;
-    const double magnitude = scale(k) + std::fabs(source) + std::fabs(stored);
-    raise_nan_wins(r.relative, r.node, magnitude > 0.0 ? std::fabs(imbalance) / magnitude : std::fabs(imbalance), k);
+    const double imbalance = std::fabs(net(k) + source - stored);
+    // No more than the solution resolves (a flow of at most MINFLO): the
+    // residue a closed branch or still fluid carries.
+    if (imbalance <= minflo) continue;
+    const double magnitude = std::fmax(scale(k) + std::fabs(source) + std::fabs(stored), throughput);
+    raise_nan_wins(r.relative, r.node, magnitude > 0.0 ? imbalance / magnitude : imbalance, k);
   }
   return r;
 }

@@ -65,10 +65,14 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt);
 
 // The mass balances the solution solves, as the flows left them: at every
 // node that does not keep its pressure, inflow - outflow over the active
-// links + mass source - density x volume rate, relative to the sum of their
-// magnitudes (0 where all are 0). The largest, and its node; a value that is
-// not a number wins. Call it after FLHYSL with the sources it saw; it uses
-// the work's rhs and new_pressures (free between solutions) as scratch.
+// links + mass source - density x volume rate, relative to the larger of the
+// sum of their magnitudes and the network's throughput (its largest active
+// flow or mass source; 0 where all are 0). An imbalance of at most MINFLO,
+// a flow the solution does not resolve, counts as none: the numerical
+// residue of a closed branch or of still fluid. The largest, and its node;
+// a value that is not a number wins. Call it after FLHYSL with the sources
+// it saw; it uses the work's rhs and new_pressures (free between solutions)
+// as scratch.
 struct MassResidual {
   double relative = 0.0;
   std::int32_t node = 0;

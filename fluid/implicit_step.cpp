@@ -170,9 +170,15 @@ void ImplicitFluidThermalStep::SFSTAB() {
     const char st = gar_fluidnodestatuses(i)[0];
     if (held_fluid(st) || st == 'H') continue;
     const LinearisedSums s = SFGSM(fluid_, i, start, stefan_, tabs_);
-    if (SMINDL(s.g)) continue;
     const double rho = lists_.density(i), cp = lists_.specific_heat(i), vdt = lists_.volume_rates(i);
     const double m = rho * gar_fluidnodeflowareas(i) * gar_fluidnodelengths(i);
+    if (SMINDL(s.g)) {
+      // A node joined to nothing keeps its energy: its heat source shows up
+      // as its enthalpy (the sweeps pass it by).
+      const double fq = gar_fluidnodeheatsources(i);
+      if (fq != 0.0) lists_.fluid_end(i) = lists_.fluid_start(i) + fq * dt / (m * cp);
+      continue;
+    }
     const double k = cp * m / dt, mv = rho * cp * vdt;
     const double t0 = lists_.fluid_start(i) + tabs_;
     lists_.fluid_flows(i) = (mv - s.g) * t0 + s.gt;
@@ -212,12 +218,22 @@ double ImplicitFluidThermalStep::SFCALC(std::int32_t i, const AbsSums4& s) {
     const double rho = lists_.density(i), cp = lists_.specific_heat(i);
     const double m = rho * gar_fluidnodeflowareas(i) * gar_fluidnodelengths(i);
     const double k = cp * m / GLOR.DTIMEU, mv = rho * cp * lists_.volume_rates(i);
-    const double b = fq + 0.5 * (s.b + s.r4 + lists_.fluid_flows(i)) + (tabs_ + lists_.fluid_start(i)) * (k - mv);
-    d = (b - 0.5 * ta * (s.r * ta3 + s.a + 2.0 * k - mv)) / (2.0 * s.r * ta3 + 0.5 * s.a + k);
-    if (s.r > 0.0) {
-      const double tb = ta + d;
-      const double tb3 = tb * tb * tb;
-      d += (b - 0.5 * tb * (2.0 * k + s.a + s.r * tb3 - mv)) / (0.5 * s.a + k + 2.0 * s.r * tb3);
+    const double t0 = tabs_ + lists_.fluid_start(i);
+    const double g = s.a + 4.0 * s.r * ta3;
+    if (cp * m < GLOR.DTMIN * g) {
+      // A time constant below DTMIN, which no step resolves: the trapezoidal
+      // rule would ring about the node's balance at every step (its
+      // amplification tends to -1), so the node takes the backward-Euler
+      // balance, a junction in all but its small capacity.
+      d = (fq + s.b + s.r4 + (k - mv) * t0 - ta * (k - mv + s.a + s.r * ta3)) / (k - mv + g);
+    } else {
+      const double b = fq + 0.5 * (s.b + s.r4 + lists_.fluid_flows(i)) + t0 * (k - mv);
+      d = (b - 0.5 * ta * (s.r * ta3 + s.a + 2.0 * k - mv)) / (2.0 * s.r * ta3 + 0.5 * s.a + k);
+      if (s.r > 0.0) {
+        const double tb = ta + d;
+        const double tb3 = tb * tb * tb;
+        d += (b - 0.5 * tb * (2.0 * k + s.a + s.r * tb3 - mv)) / (0.5 * s.a + k + 2.0 * s.r * tb3);
+      }
     }
   }
   const double change = std::fabs(d);

@@ -8,7 +8,12 @@
 // Both sweeps use the trapezoidal rule with radiation in its fourth-power
 // form linearised about the iterate (S4TCLC for a thermal node, SFCALC for
 // a fluid node, whose capacity is rho cp FLA FL and whose volume change rate
-// VDT adds rho cp VDT). The condensation heat of humid air is a term of its
+// VDT adds rho cp VDT). A fluid node whose time constant (its capacity over
+// the conductance sum Gl + 4 R Ta^3) is below DTMIN takes the backward-Euler
+// balance instead: no step resolves it, and the trapezoidal rule would ring
+// about its balance. A fluid node joined to nothing (linearised sum below
+// 1.0E-37) keeps its energy: SFSTAB gives it Fs + FQ dt / (m cp) and the
+// sweeps pass it by. The condensation heat of humid air is a term of its
 // own in the thermal nodes' balances; with the time lag the fluid nodes'
 // estimates follow fluid/time_lag.hpp. A sweep node whose change reaches its tolerance
 // (RELXCA, FRLXCA) clears both convergence indicators; with METHOD exactly 1

@@ -5,6 +5,7 @@
 // homogeneous density, finite differences through the dispatchers, the
 // conversions, the gas constants and the humid-air mixtures).
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -219,6 +220,23 @@ double two_phase([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_u
   return 0.0;
 }
 
+// The water vapour of humid air below the triple point (273.16 K, where the
+// vapour's tables begin; frost on the cold walls holds it at the pressures
+// over ice, below 612 Pa) is an ideal gas, and a small part of the mixture
+// (a humidity ratio below 0.0038): its specific heat (which changes by less
+// than 0.1 % down to -40 degrees), conductivity and viscosity are taken at
+// the triple point, which moves the mixture's by less than 1.0E-4, and its
+// density follows the ideal-gas law from the triple point's. The model
+// temperature at which the vapour's properties are taken: T, or the first
+// model temperature at or above the triple point.
+constexpr double kVapourTablesStart = 273.16;
+inline double vapour_temperature(double Tm, double TABS) {
+  if (!(Tm + TABS < kVapourTablesStart)) return Tm;
+  double t = kVapourTablesStart - TABS;
+  for (int k = 0; k < 4 && t + TABS < kVapourTablesStart; ++k) t = std::nextafter(t, kVapourTablesStart);
+  return t;
+}
+
 template <int F, int Code>
 double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]] double H, [[maybe_unused]] double X,
            [[maybe_unused]] std::int32_t ftype, [[maybe_unused]] std::int32_t node) {
@@ -226,6 +244,7 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
   [[maybe_unused]] const double PABS = GLOR.PABS, TABS = GLOR.TABS;
   [[maybe_unused]] const double Pm = (P + PABS) - PABS;
   [[maybe_unused]] const double Tm = (T + TABS) - TABS;
+  [[maybe_unused]] const double Tv = humid ? vapour_temperature(Tm, TABS) : Tm;
   [[maybe_unused]] const double w = X;
   if constexpr (Code == 5) {
     if constexpr (!humid) {
@@ -235,7 +254,9 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
       const double Pa = P + PABS;
       const double pv = w * Pa / (w + 0.6221);
       const double rho_a = PRHO00((Pa - pv) - PABS, PABS, Tm, TABS);
-      const double rho_v = PROS02(PABS, pv - PABS, TABS, Tm);
+      // Dry air (no vapour) has no vapour density to iterate for.
+      double rho_v = pv == 0.0 ? 0.0 : PROS02(PABS, pv - PABS, TABS, Tv);
+      if (Tv != Tm) rho_v *= (Tv + TABS) / (Tm + TABS);
       return rho_v + rho_a;
     }
   }
@@ -250,7 +271,7 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
       return PCP00(Tm, TABS);
     } else {
       const double ca = PCP00(Tm, TABS);
-      const double cv = PCP02(node, Tm, TABS);
+      const double cv = PCP02(node, Tv, TABS);
       return (ca + cv * w) / (w + 1.0);
     }
   }
@@ -259,7 +280,7 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
       return PCND00(Tm, TABS);
     } else {
       const double ka = PCND00(Tm, TABS);
-      const double kv = PCND02(node, Tm, TABS);
+      const double kv = PCND02(node, Tv, TABS);
       return (kv * w + 0.6221 * ka) / (0.6221 + w);
     }
   }
@@ -268,7 +289,7 @@ double gas([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_unused]
       return PVSC00(Tm, TABS);
     } else {
       const double ma = PVSC00(Tm, TABS);
-      const double mv = PVSC02(node, Tm, TABS);
+      const double mv = PVSC02(node, Tv, TABS);
       return (mv * w + 0.6221 * ma) / (0.6221 + w);
     }
   }

@@ -21,6 +21,7 @@ Reporter& current() {
 
 void set_reporter(Reporter reporter) { current() = reporter != nullptr ? reporter : seterx_reporter; }
 void reset_reporter() { current() = seterx_reporter; }
+Reporter current_reporter() { return current(); }
 
 std::string padded(std::string_view text, std::size_t length) {
   std::string s(text.substr(0, std::min(text.size(), length)));

@@ -15,6 +15,7 @@ namespace tna::fluidprops {
 using Reporter = void (*)(std::string_view text, int severity, int number, std::string_view routine, std::int32_t node);
 void set_reporter(Reporter reporter);
 void reset_reporter();  // back to SETERX (seterx_at_node)
+Reporter current_reporter();
 
 // The text blank-padded (or cut) to `length` characters.
 std::string padded(std::string_view text, std::size_t length);

@@ -131,14 +131,15 @@ TEST_F(Finits, EveryDescriptorFormCompletesTheNodeAsItsNormalForm) {
 }
 
 // Volume = FLA x FL always; an undefined FLA (JSON null) becomes pi FD^2 / 4
-// with pi = 3.1415927, an absent one stays 0.
+// with pi = 3.1415927, an absent one stays 0 (at a held node: the writer
+// refuses a stepped node without volume).
 TEST_F(Finits, UndefinedFlowAreaBecomesTheCircularAreaAndVolumeFollows) {
   const mdb::ModelDescription d = mdb::parse_description(R"({
     "model_name": "GEOMETRY",
     "control_constants": {"TABS": 273.15, "PABS": 0.0, "LENGTH": 60},
     "main": {"fluid_nodes": [
       {"number": 1, "FT": "WATER", "P": 2e5, "T": 20, "FD": 0.006, "FL": 0.5, "FLA": null},
-      {"number": 2, "FT": "WATER", "P": 2e5, "T": 20, "FD": 0.006, "FL": 0.5},
+      {"number": 2, "status": "K", "FT": "WATER", "P": 2e5, "T": 20, "FD": 0.006, "FL": 0.5},
       {"number": 3, "FT": "WATER", "P": 2e5, "T": 20, "FD": 0.006, "FL": 0.5, "FLA": 1e-4, "VOL": 7.0}
     ]}})");
   load_fluid(d);

@@ -315,6 +315,8 @@ TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
   const double m = 5.0e-3, nan = std::nan("");
   const Row rows[] = {
       {"balanced", [] {}, 0.0, 0},
+      {"an imbalance within MINFLO is none", [m] { gar_massflowlinkflowrates(3) = m + 0.5e-9; }, 0.0, 0},
+      {"an imbalance a little above MINFLO", [m] { gar_massflowlinkflowrates(3) = m + 4.0e-9; }, 4.0e-9 / (2 * m), 3},
       {"one flow 10% high", [m] { gar_massflowlinkflowrates(3) = 1.1 * m; }, 0.1 / 2.1, 3},
       {"a source the flows do not carry", [m] { gar_fluidnodemassflowsources(4) = 0.5 * m; }, 0.5 / 2.5, 4},
       {"the fixed-pressure node is not tested", [m] { gar_massflowlinkflowrates(6) = 2.0 * m; }, 1.0 / 3.0, 6},
@@ -334,6 +336,7 @@ TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
                     Vec<double>(rhs.data(), nf),     Vec<std::int32_t>(states.data(), nl),
                     Vec<double>(rho.data(), nf),     Vec<double>(mu.data(), nf),
                     Vec<double>(rates.data(), nf),   Mat<std::int32_t>(table.data(), nf, 5)};
+    GLOR.MINFLO = 1.0e-9;
     row.change();
     const MassResidual r = fluid_mass_residual(w);
     if (std::isnan(row.relative)) {
@@ -345,6 +348,29 @@ TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
       EXPECT_EQ(r.node, row.node);
     }
   }
+}
+
+// A dead end (node 4, off node 2 of the pipe J1 - F2 - J3) whose link
+// carries only a residue r of the pressure solution: with MINFLO 0 its
+// imbalance is measured against the network's throughput m, not against the
+// residue itself (which would make it 1).
+TEST_F(HostileFluid, ADeadEndsResidueIsMeasuredAgainstTheNetworksThroughput) {
+  mdb::ModelDescription d = fluid_model("DEADEND");
+  for (std::int32_t k = 1; k <= 4; ++k) d.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 3 ? 'J' : 'F'));
+  const double m = 5.0e-3, r = 1.0e-12;
+  d.main.mass_flow_links = {flow(here(1), here(2), m), flow(here(2), here(3), m), flow(here(2), here(4), r)};
+  load_fluid(d);
+  std::vector<double> matrix(1), pressures(4), offsets(3), conductances(3), rhs(4), rho(4, 998.0), mu(4), rates(4);
+  std::vector<std::int32_t> states(3), table(20);
+  const HydraulicWork w{Vec<double>(matrix.data(), 1),  Vec<double>(pressures.data(), 4),
+                        Vec<double>(offsets.data(), 3), Vec<double>(conductances.data(), 3),
+                        Vec<double>(rhs.data(), 4),     Vec<std::int32_t>(states.data(), 3),
+                        Vec<double>(rho.data(), 4),     Vec<double>(mu.data(), 4),
+                        Vec<double>(rates.data(), 4),   Mat<std::int32_t>(table.data(), 4, 5)};
+  GLOR.MINFLO = 0.0;
+  const MassResidual res = fluid_mass_residual(w);
+  EXPECT_NEAR(res.relative, r / m, 1.0e-3 * r / m);
+  EXPECT_EQ(res.node, 4);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "fluid/solution_space.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "fluidprops/report.hpp"
 #include "frame/messages.hpp"
 #include "runtime/text.hpp"
 #include "tests/fluid/single_phase_models.hpp"
@@ -124,15 +125,21 @@ TEST_F(HumidAir, ACondensingWallTakesTheLatentHeatOfTheRateBelowTheDewPoint) {
   EXPECT_NEAR(rate[1], expected_rate, 0.03 * expected_rate);
   EXPECT_NEAR(heat[0], 2478.9e3 * rate[1], 0.005 * 2478.9e3 * rate[1]);
 
-  // Activity letters are not consulted; "X" walls are passed over.
-  gar_linearcondacts(1)[0] = 'I';
-  std::vector<double> again = rate;
-  CNDNSE(1.0, terms);
-  EXPECT_DOUBLE_EQ(rate[1], again[1]);
-  gar_thermalnodestatuses(1)[0] = 'X';
-  CNDNSE(1.0, terms);
-  EXPECT_EQ(heat[0], 0.0);
-  EXPECT_EQ(rate[1], 0.0);
+  // Only the walls the sensible sums count: a conductor switched off, or a
+  // wall of status "X" or "C", takes no vapour and no heat.
+  const std::vector<double> on = rate;
+  for (const char wall : {'D', 'X', 'C'}) {
+    for (const char letter : {'A', 'I', 'X'}) {
+      SCOPED_TRACE(std::string(1, wall) + letter);
+      gar_thermalnodestatuses(1)[0] = wall;
+      gar_linearcondacts(1)[0] = letter;
+      CNDNSE(1.0, terms);
+      const bool counted = wall == 'D' && letter == 'A';
+      EXPECT_EQ(rate[1], counted ? on[1] : 0.0);
+      EXPECT_EQ(heat[0] > 0.0, counted);
+      EXPECT_EQ(heat[0] == 0.0, !counted);
+    }
+  }
 }
 
 // Air at -40 degrees, saturated over ice (12.84 Pa, published), between
@@ -157,6 +164,39 @@ TEST_F(HumidAir, BelowTheTriplePointDryWallsGiveNothingAndColdWallsTakeFrost) {
   const double expected_rate = 8.0 / (kAtmosphere * cp) * (pv - 7.20);
   EXPECT_NEAR(rate[2], expected_rate, 0.01 * expected_rate);
   EXPECT_NEAR(heat[1], 2838.0e3 * rate[2], 0.01 * 2838.0e3 * rate[2]);
+}
+
+// Humid air below the triple point, saturated over ice (the pressures of
+// the sublimation curve, IAPWS: 611.15 Pa at 0, 259.87 Pa at -10, 12.84 Pa
+// at -40 degrees) or dry: every property the solutions ask for without a
+// report, the density that of the ideal-gas mixture (R 287.05 and 461.52
+// J/(kg K)) and the specific heat that of dry air and vapour (1006 and 1860
+// J/(kg K) at these temperatures) by mass.
+TEST_F(HumidAir, AirBelowTheTriplePointHasItsPropertiesWithoutAReport) {
+  static int reports = 0;
+  reports = 0;
+  fluidprops::set_reporter([](std::string_view text, int, int n, std::string_view r, std::int32_t) {
+    ++reports;
+    ADD_FAILURE() << r << " " << n << ": " << text;
+  });
+  struct Case {
+    double t, pv;
+  };
+  const std::int32_t airw = FTYPEI("AIRW");
+  for (const Case c :
+       {Case{0.0, 611.15}, Case{-3.0, 476.0}, Case{-10.0, 259.87}, Case{-40.0, 12.84}, Case{-10.0, 0.0}}) {
+    SCOPED_TRACE(c.t);
+    const double x = kVapourRatio * c.pv / (kAtmosphere - c.pv), ta = c.t + 273.15;
+    const double density = XRHO(kAtmosphere, c.t, x, airw, 0);
+    EXPECT_NEAR(density, (kAtmosphere - c.pv) / (287.05 * ta) + c.pv / (461.52 * ta), 1.0e-3 * density);
+    const double cp = XCP(kAtmosphere, c.t, x, airw, 0);
+    EXPECT_NEAR(cp, (1006.0 + 1860.0 * x) / (1.0 + x), 0.01 * cp);  // the dry-air fit's 0.6 %
+    EXPECT_GT(XVISC(kAtmosphere, c.t, x, airw, 0), 0.0);
+    EXPECT_GT(XCOND(kAtmosphere, c.t, x, airw, 0), 0.0);
+    (void)XENTH(kAtmosphere, c.t, XGXPT(kAtmosphere, c.t, airw, 0), airw, 0);  // as SNFE asks
+  }
+  fluidprops::reset_reporter();
+  EXPECT_EQ(reports, 0);
 }
 
 // Air left above saturation beyond the iteration's tolerance is named in a

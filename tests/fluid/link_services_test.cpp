@@ -154,7 +154,8 @@ TEST_F(LinkServices, AMassSourceBringsItsEnthalpyDifference) {
 
 TEST_F(LinkServices, AHeatedIsolatedNodeWarmsAtItsHeatOverItsCapacity) {
   mdb::ModelDescription d = unlinked_model(5);
-  d.main.fluid_nodes[4].FL = 0.0;  // no volume
+  d.main.fluid_nodes[4].FL = 0.0;  // no volume (held: the writer refuses a stepped node without one)
+  d.main.fluid_nodes[4].status = 'K';
   load_fluid(d);
   const std::int32_t water = FTYPEI("WATER");
   const double capacity = kRho20 * kCp20 * kPipeArea * kPipeLength;

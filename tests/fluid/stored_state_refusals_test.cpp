@@ -173,6 +173,21 @@ std::vector<StoredCase> stored_cases() {
                {{4, 7, "FGEIND",
                  "Relative humidity PHI outside 0 to 1@PHI = 1.2; humid air holds at most the vapour of "
                  "saturation@ Node 12 in main model"}}});
+  // Printed with the digits that show why it is refused.
+  c.push_back({"humid air of relative humidity a millionth above 1",
+               {},
+               [](mdb::ModelDescription& d) {
+                 d.main.fluid_nodes[1].FT = "AIRW";
+                 d.main.fluid_nodes[1].FRG = "VAP";
+                 d.main.fluid_nodes[1].VQ = 1.0;
+                 d.main.fluid_nodes[1].P = 101325.0;
+                 d.main.fluid_nodes[1].PHI = 1.000001;
+               },
+               false,
+               1,
+               {{4, 7, "FGEIND",
+                 "Relative humidity PHI outside 0 to 1@PHI = 1.000001; humid air holds at most the vapour of "
+                 "saturation@ Node 12 in main model"}}});
   c.push_back(
       {"a state descriptor that is not recognised",
        {},

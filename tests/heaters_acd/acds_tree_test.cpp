@@ -430,6 +430,8 @@ TEST_F(AcdsFixture, AFluidNodeIsRefusedWhereAThermalNodeIsNeeded) {
   f.FT = "WATER";
   f.T = 20.0;
   f.P = 1.0e5;
+  f.FL = 0.2;
+  f.FLA = 7.85e-5;
   m.main.children[1].fluid_nodes.push_back(f);
   ASSERT_EQ(load_model(m), 0);
   (void)new_frames();

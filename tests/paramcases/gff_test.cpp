@@ -171,6 +171,8 @@ TEST_F(Gff, BlocksFollowTheSwitchesAndTheModelsCounts) {
   f.FT = "WATER";
   f.T = 15.0;
   f.P = 2.0e5;
+  f.FL = 0.2;
+  f.FLA = 7.85e-5;
   d.main.fluid_nodes = {f};
   d.main.integer_constants = {{"COUNT", 3}};
   d.main.character_constants = {{"EMPTY", ""}, {"NAME", "A B"}};

@@ -295,10 +295,11 @@ class Checker {
   }
 
   // The geometry the fluid solutions divide by or build volumes from: FL and
-  // FLA not negative at any fluid node, and at a node with mass-flow links
-  // (of any submodel) an FD above 0 and an FLA above 0 or undefined (FINITS
-  // then takes the circular area of FD). The solutions refuse the same at
-  // their start; here the description is refused before anything is written.
+  // FLA not negative at any fluid node, a volume FLA x FL at a node they step
+  // (status "F", "J", "Q", "S"), and at a node with mass-flow links (of any
+  // submodel) an FD above 0 and an FLA above 0 or undefined (FINITS then
+  // takes the circular area of FD). The solutions refuse the same at their
+  // start; here the description is refused before anything is written.
   void check_fluid_geometry() {
     std::set<std::pair<int, int>> linked;  // (submodel, fluid position)
     for (const FlatSubmodel& fs : flat_) {
@@ -317,6 +318,16 @@ class Checker {
             where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " + std::to_string(i + 1) + ")";
         if (nd.FL < 0.0) error(loc + ": the length FL is negative (" + number_text(nd.FL) + ")");
         if (nd.FLA < 0.0) error(loc + ": the flow area FLA is negative (" + number_text(nd.FLA) + ")");
+        // The volume FLA x FL of a node the solutions step, which they
+        // divide by (and refuse at 0 when they start); an undefined FLA
+        // takes the circular area of FD.
+        const bool stepped = nd.status == 'F' || nd.status == 'J' || nd.status == 'Q' || nd.status == 'S';
+        const bool fl_usable = nd.FL > 0.0 && !is_undefined_real(nd.FL);
+        const bool area_usable = is_undefined_real(nd.FLA) ? nd.FD > 0.0 && !is_undefined_real(nd.FD) : nd.FLA > 0.0;
+        if (stepped && (!fl_usable || !area_usable)) {
+          error(loc + ": the volume FLA x FL of a node of status F, J, Q or S must not be zero (FL = " +
+                value_text(nd.FL) + ", FLA = " + value_text(nd.FLA) + ")");
+        }
         if (!linked.count({fs.index, static_cast<int>(i) + 1})) continue;
         const bool fd_usable = nd.FD > 0.0 && !is_undefined_real(nd.FD);
         if (!fd_usable) {

@@ -203,17 +203,50 @@ const Case kRefused[] = {
        d.main.fluid_nodes[1].FLA = -1e-4;
      },
      "fluid node 51 (position 2): the flow area FLA is negative (-0.0001)"},
+    // A node the solutions step has a volume, with or without links.
+    {"stepped node with FL 0", [](ModelDescription& d) { d.main.fluid_nodes[0].FL = 0.0; },
+     "fluid node 50 (position 1): the volume FLA x FL of a node of status F, J, Q or S must not be zero (FL = 0, "
+     "FLA = 7.85e-05)"},
+    {"unlinked stepped node without FLA",
+     [](ModelDescription& d) {
+       d.main.mass_flow_links.clear();
+       d.main.fluid_nodes[0].status = 'J';
+       d.main.fluid_nodes[0].FLA = 0.0;
+     },
+     "fluid node 50 (position 1): the volume FLA x FL of a node of status F, J, Q or S must not be zero (FL = 0.2, "
+     "FLA = 0)"},
+    {"unlinked stepped node whose FLA takes the area of no FD",
+     [](ModelDescription& d) {
+       d.main.mass_flow_links.clear();
+       d.main.children[0].fluid_nodes[0].FLA = undefined_real();
+       d.main.children[0].fluid_nodes[0].FD = 0.0;
+       d.main.children[0].fluid_nodes[0].status = 'S';
+     },
+     "submodel \"SMALL:SUB\" (2), fluid node 60 (position 1): the volume FLA x FL of a node of status F, J, Q or S "
+     "must not be zero (FL = 0.2, FLA = null)"},
+    {"stepped node with an undefined FL", [](ModelDescription& d) { d.main.fluid_nodes[0].FL = undefined_real(); },
+     "fluid node 50 (position 1): the volume FLA x FL of a node of status F, J, Q or S must not be zero (FL = null, "
+     "FLA = 7.85e-05)"},
 };
 
 // What the solutions can use passes: an undefined FLA beside a usable FD
-// (FINITS takes the circular area), and any geometry at a node without links.
+// (FINITS takes the circular area), and any geometry at a held node ("H",
+// "K", "R") without links.
 TEST(FluidLists, UsableGeometryPasses) {
   ModelDescription d = fluid_model();
   d.main.fluid_nodes[0].FLA = undefined_real();
   d.main.mass_flow_links.pop_back();
-  d.main.children[0].fluid_nodes[0].FD = 0.0;
-  d.main.children[0].fluid_nodes[0].FLA = 0.0;
-  d.main.children[0].fluid_nodes[0].FL = 0.0;
+  for (const char held : {'H', 'K', 'R'}) {
+    d.main.children[0].fluid_nodes[0].status = held;
+    d.main.children[0].fluid_nodes[0].FD = 0.0;
+    d.main.children[0].fluid_nodes[0].FLA = 0.0;
+    d.main.children[0].fluid_nodes[0].FL = 0.0;
+    const std::vector<std::string> errors = validate(d);
+    EXPECT_TRUE(errors.empty()) << held << ": " << errors.front();
+  }
+  d.main.children[0].fluid_nodes[0].status = 'F';
+  d.main.children[0].fluid_nodes[0].FLA = 1e-4;
+  d.main.children[0].fluid_nodes[0].FL = 1e-9;
   const std::vector<std::string> errors = validate(d);
   EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -1,0 +1,324 @@
+// What the single-phase solutions let through and what they refuse, each
+// case under FLTNTS, FLTMTS and FLTNTF: legal models that must run to their
+// end (a loop whose links are all shut, a branch shut by GP 0, still humid
+// air, a switched-off wall, frost, a node of almost no volume) and states
+// no single-phase solution can hold (a liquid heated past its saturation
+// temperature), which end the run with a fatal naming the node, the time and
+// the value. Expected values come from the steam tables (IAPWS-IF97 through
+// python3-iapws), energy and vapour balances, and the fluid's own closed
+// forms, never from the runs themselves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fluid/fltmts.hpp"
+#include "fluid/fltntf.hpp"
+#include "fluid/fltnts.hpp"
+#include "fluid/humid_air.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+
+namespace tna::testing {
+namespace {
+
+struct Solution {
+  const char* name;
+  void (*run)();
+};
+constexpr Solution kSinglePhase[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
+
+std::string tail_of(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
+
+// The time a fluid step's fatal names ("... at time 9.7000E+01: Node ..."),
+// NaN when there is none.
+double fatal_time(const std::string& printed) {
+  const std::string s = squeezed_words(printed);
+  const std::size_t at = s.rfind("attime");
+  return at == std::string::npos ? std::nan("") : std::strtod(s.c_str() + at + 6, nullptr);
+}
+
+// A 60 W heater in one pipe node (6 mm, 0.5 m, water at 2 bar from 20
+// degrees): the integral of rho cp V dT reaches 60 W x 50 s at 71.306
+// degrees and the saturation temperature (120.21 degrees) after 96.653 s.
+constexpr double kHeatedFor50s = 71.306;
+constexpr double kSaturatedAfter = 96.653;
+// Saturation pressure of water at 5 degrees (Pa).
+constexpr double kSaturationPressure5 = 872.575;
+
+// Fluid nodes 1 (J) to 5 (F): 1 -> 2, then two branches 2 -> 3 -> 5 and
+// 2 -> 4 -> 5, and 5 -> 1.
+mdb::ModelDescription branch_loop_model() {
+  mdb::ModelDescription d = fluid_model("BRANCHES");
+  for (std::int32_t k = 1; k <= 5; ++k) d.main.fluid_nodes.push_back(pipe_node(k, k == 1 ? 'J' : 'F'));
+  const double m = 5.0e-3;
+  d.main.mass_flow_links = {flow(here(1), here(2), m),     flow(here(2), here(3), m / 2), flow(here(2), here(4), m / 2),
+                            flow(here(3), here(5), m / 2), flow(here(4), here(5), m / 2), flow(here(5), here(1), m)};
+  return d;
+}
+
+double mass_fraction(std::int32_t k) {
+  const double x = gar_fluidnodespechumidities(k);
+  return x / (1.0 + x);
+}
+
+// Heat capacity rho cp V of fluid node k at temperature t (the library's
+// water at the node's pressure).
+double capacity_at(std::int32_t k, double t) {
+  const double p = gar_fluidnodepressures(k);
+  return XRHO(p, t, 0.0, 2, 0) * XCP(p, t, 0.0, 2, 0) * gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k);
+}
+
+class SinglePhaseStates : public FluidFixture {
+ public:
+  void load_fluid_for_table(const mdb::ModelDescription& d) { load_fluid(d); }
+
+  // The humid duct of humid_duct_model: walls 101 and 102 (status `wall`, C
+  // 1000 J/K when "D") at t_wall, 0.05 W/K to the air, 70 % at 20 degrees,
+  // steps of 0.05 s (the condensate of a step stays far below a node's
+  // vapour). `head` Pa drive the air (0: still air).
+  void load_duct(double t_wall, char wall, double head) {
+    mdb::ModelDescription d = humid_duct_model(2, t_wall, 0.05);
+    for (mdb::ThermalNode& w : d.main.nodes) {
+      w.status = wall;
+      w.C = 1000.0;
+    }
+    load_fluid(d);
+    single_phase_controls(10.0, 0.05);
+    GLOR.DTMIN = 1.0e-5;
+    gar_fluidnodepressures(1) = kAtmosphere + head;
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e9;
+    set_duct_relative_humidity(0.7);
+  }
+};
+
+// Every case in all three solutions: `setup` loads the model and sets its
+// controls, `check` judges the run (its end status, what it printed and the
+// state it left).
+TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolutionHoldsEndWithAFatal) {
+  struct Row {
+    const char* name;
+    std::function<void(SinglePhaseStates&)> setup;
+    std::function<void(const Solution&, int status, const std::string& printed)> check;
+  };
+  // A ring of four nodes whose links are all shut (GP 0: closed links), node
+  // 2 heated 60 W: nothing joins it to anything.
+  const auto closed_ring = [](SinglePhaseStates& f, double timend) {
+    f.load_fluid_for_table(ring_model(4, 0.0));
+    single_phase_controls(timend);
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 0.0;
+    gar_fluidnodeheatsources(2) = 60.0;
+  };
+  const Row rows[] = {
+      {"a node joined to nothing keeps the heat it is given", [&](SinglePhaseStates& f) { closed_ring(f, 50.0); },
+       [](const Solution&, int status, const std::string& printed) {
+         ASSERT_EQ(status, -1) << tail_of(printed);
+         EXPECT_NEAR(gar_fluidnodetemps(2), kHeatedFor50s, 0.3);
+         for (const std::int32_t k : {1, 3, 4}) EXPECT_EQ(gar_fluidnodetemps(k), 20.0) << k;
+         for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) EXPECT_EQ(gar_massflowlinkflowrates(l), 0.0);
+       }},
+      {"a liquid heated past its saturation temperature", [&](SinglePhaseStates& f) { closed_ring(f, 200.0); },
+       [](const Solution& s, int status, const std::string& printed) {
+         EXPECT_EQ(status, 1);
+         EXPECT_TRUE(printed_contains(printed, std::string(s.name) +
+                                                   ": Liquid past its saturation temperature after the step; a "
+                                                   "single-phase solution cannot boil@Temperature"))
+             << tail_of(printed);
+         EXPECT_TRUE(printed_contains(printed, "2.0000E+05 Pa at time")) << tail_of(printed);
+         EXPECT_TRUE(printed_contains(printed, ": Node 2 in main model")) << tail_of(printed);
+         // Within a step (and the tables' 1 %) of the steam tables' crossing.
+         EXPECT_NEAR(fatal_time(printed), kSaturatedAfter, 2.0) << tail_of(printed);
+       }},
+      {"a branch shut by GP 0",
+       [](SinglePhaseStates& f) {
+         f.load_fluid_for_table(branch_loop_model());
+         single_phase_controls(50.0);
+         for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+         gar_massflowlinkfittinglosses(3) = 0.0;      // 2 -> 4 shut: 4 is a dead end
+         gar_massflowlinkpressuresources(6) = 500.0;  // the pump
+         gar_fluidnodeheatsources(3) = 20.0;
+       },
+       [](const Solution&, int status, const std::string& printed) {
+         ASSERT_EQ(status, -1) << tail_of(printed);
+         // The whole flow takes the open branch; the dead end carries no
+         // more than the solution resolves.
+         const double m = gar_massflowlinkflowrates(1);
+         EXPECT_GT(m, 1.0e-3);
+         for (const std::int32_t l : {2, 4, 6}) EXPECT_NEAR(gar_massflowlinkflowrates(l), m, 1.0e-8 * m) << l;
+         EXPECT_EQ(gar_massflowlinkflowrates(3), 0.0);
+         EXPECT_LE(std::fabs(gar_massflowlinkflowrates(5)), GLOR.MINFLO);
+         // The dead end keeps its water; the loop holds the heater's energy.
+         EXPECT_NEAR(gar_fluidnodetemps(4), 20.0, 1.0e-6);
+         double held = 0.0;
+         for (const std::int32_t k : {1, 2, 3, 5}) {
+           const double t = gar_fluidnodetemps(k);
+           held += capacity_at(k, 0.5 * (20.0 + t)) * (t - 20.0);
+         }
+         EXPECT_NEAR(held, 20.0 * 50.0, 0.003 * 1000.0);
+       }},
+      {"still humid air along cold walls",
+       [](SinglePhaseStates& f) {
+         f.load_duct(5.0, 'B', 0.0);
+         GLOR.TIMEND = GLOR.OUTINT = 20.0;
+       },
+       [](const Solution&, int status, const std::string& printed) {
+         ASSERT_EQ(status, -1) << tail_of(printed);
+         // The air takes the walls' temperature and dries to their dew
+         // point: saturation at 5 degrees (steam tables), never wetter than
+         // the air that the fixed-pressure ends let in.
+         const double x_wall = kVapourRatio * kSaturationPressure5 / (kAtmosphere - kSaturationPressure5);
+         for (const std::int32_t k : {2, 3}) {
+           EXPECT_NEAR(gar_fluidnodetemps(k), 5.0, 0.05) << k;
+           EXPECT_NEAR(gar_fluidnodespechumidities(k), x_wall, 0.01 * x_wall) << k;
+           EXPECT_LT(gar_fluidnodespechumidities(k), gar_fluidnodespechumidities(1)) << k;
+         }
+       }},
+      {"humid air along walls switched off from the start",
+       [](SinglePhaseStates& f) {
+         f.load_duct(5.0, 'D', 300.0);
+         for (std::int32_t c = 1; c <= FLAGS.NumLinearConds; ++c) gar_linearcondacts(c)[0] = 'X';
+       },
+       [](const Solution&, int status, const std::string& printed) {
+         ASSERT_EQ(status, -1) << tail_of(printed);
+         ASSERT_GT(gar_massflowlinkflowrates(3), 1.0e-5);
+         // Neither heat nor vapour reaches the walls.
+         const double x = gar_fluidnodespechumidities(1);
+         for (std::int32_t k = 2; k <= 4; ++k) {
+           EXPECT_NEAR(gar_fluidnodespechumidities(k), x, 1.0e-9 * x) << k;
+           EXPECT_NEAR(gar_fluidnodetemps(k), 20.0, 1.0e-9) << k;
+         }
+         for (std::int32_t j = 1; j <= 2; ++j) EXPECT_EQ(gar_thermalnodetemps(j), 5.0) << j;
+       }},
+      {"saturated air at 0 degrees along walls at 0 and -10 degrees",
+       [](SinglePhaseStates& f) {
+         mdb::ModelDescription d = humid_duct_model(2, 0.0, 0.05);
+         for (mdb::FluidNode& n : d.main.fluid_nodes) n.T = 0.0;
+         d.main.nodes[1].T = -10.0;
+         f.load_fluid_for_table(d);
+         single_phase_controls(10.0, 0.05);
+         GLOR.DTMIN = 1.0e-5;
+         gar_fluidnodepressures(1) = kAtmosphere + 300.0;
+         for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e9;
+         set_duct_relative_humidity(1.0);
+       },
+       [](const Solution&, int status, const std::string& printed) {
+         ASSERT_EQ(status, -1) << tail_of(printed);
+         // States the humid-air model is built for raise no warning.
+         for (const char* table : {"PCP02", "PVSC02", "PCND02", "PROS02", "out of range"})
+           EXPECT_FALSE(printed_contains(printed, table)) << table << tail_of(printed);
+         // The air by the -10 degree wall is cooled below 0 and loses vapour
+         // to frost; the air by the 0 degree wall (its dew point) keeps it.
+         const double x = gar_fluidnodespechumidities(1);
+         EXPECT_LT(gar_fluidnodetemps(3), -0.5);
+         EXPECT_LT(gar_fluidnodespechumidities(3), 0.999 * x);
+         EXPECT_NEAR(gar_fluidnodespechumidities(2), x, 1.0e-6 * x);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const Solution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      reset_model();
+      row.setup(*this);
+      const int status = run_end_status(s.run);
+      row.check(s, status, printed());
+    }
+  }
+}
+
+// A pumped ring of six nodes, node 3 heated 10 W, with steps limited by
+// DTPMAX 0.1 K. Node 3 given a volume of 1.0E-12 m3 (a capacity of 4 uJ/K,
+// a time constant of 0.2 us against a DTMIN of 1 ms): the implicit
+// solutions treat it as the junction it nearly is, in as many steps as the
+// ring without it, and its outflow carries the heat at once (T3 - T2 =
+// FQ / (m cp)); the explicit solution, which no step of DTMIN or more can
+// keep stable, ends at its start naming the node.
+TEST_F(SinglePhaseStates, ANodeOfAlmostNoVolumeIsAJunctionOrRefusedAtTheStart) {
+  const auto run = [this](const Solution& s, bool tiny, std::int64_t& steps) {
+    reset_model();
+    load_fluid(ring_model(6, 5.0e-3));
+    single_phase_controls(200.0);
+    GLOR.DTPMAX = 0.1;
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+    gar_massflowlinkpressuresources(1) = 500.0;
+    gar_fluidnodeheatsources(3) = 10.0;
+    if (tiny) {
+      gar_fluidnodelengths(3) = 1.0e-12 / gar_fluidnodeflowareas(3);
+      gar_fluidnodevolumes(3) = 1.0e-12;
+    }
+    steps = 0;
+    ModelBlocks b;
+    b.V20001 = [&steps] { ++steps; };
+    register_model_blocks(b);
+    return run_end_status(s.run);
+  };
+  for (const Solution& s : kSinglePhase) {
+    SCOPED_TRACE(s.name);
+    std::int64_t plain = 0, steps = 0;
+    ASSERT_EQ(run(s, false, plain), -1) << tail_of(printed());
+    const int status = run(s, true, steps);
+    if (std::string(s.name) == "FLTNTF") {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(steps, 0);
+      EXPECT_TRUE(printed_contains(printed(),
+                                   "FLTNTF: Time constant of a node below half of DTMIN@The explicit step "
+                                   "is unstable at every step it may take: time constant"))
+          << tail_of(printed());
+      EXPECT_TRUE(printed_contains(printed(), "DTMIN 1.0000E-03 s at time 0.0000E+00: Node 3 in main model"))
+          << tail_of(printed());
+      continue;
+    }
+    ASSERT_EQ(status, -1) << tail_of(printed());
+    EXPECT_LE(steps, plain + plain / 10);
+    const double m = gar_massflowlinkflowrates(2);
+    const double cp = water_cp(3);
+    EXPECT_NEAR(gar_fluidnodetemps(3) - gar_fluidnodetemps(2), 10.0 / (m * cp), 1.0e-3);
+    // The ring holds the 2000 J its heater gave.
+    double held = 0.0;
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+      const double t = gar_fluidnodetemps(k);
+      held += capacity_at(k, 0.5 * (20.0 + t)) * (t - 20.0);
+    }
+    EXPECT_NEAR(held, 2000.0, 0.005 * 2000.0);
+  }
+}
+
+// The duct's walls (status "B", 5 degrees, below the dew point of air at 20
+// degrees and 70 %) switched on and off at every accepted step by the
+// model's V20001: the air then loses half the heat it loses to walls always
+// on, and half the vapour, as both follow the conductors' letters.
+TEST_F(SinglePhaseStates, CondensationFollowsTheConductorsAsTheSensibleHeatDoes) {
+  for (const Solution& s : kSinglePhase) {
+    SCOPED_TRACE(s.name);
+    double sensible[2] = {0.0, 0.0}, vapour[2] = {0.0, 0.0};
+    for (const int toggled : {0, 1}) {
+      reset_model();
+      load_duct(5.0, 'B', 300.0);
+      double last = GLOR.TIMEO;
+      ModelBlocks b;
+      b.V20001 = [&, toggled] {
+        // What the air lost over the step just accepted, at the outlet.
+        const double m = gar_massflowlinkflowrates(3), dt = GLOR.TIMEN - last;
+        last = GLOR.TIMEN;
+        sensible[toggled] += m * (gar_fluidnodetemps(1) - gar_fluidnodetemps(4)) * dt;
+        vapour[toggled] += m * (mass_fraction(1) - mass_fraction(4)) * dt;
+        if (toggled)
+          for (std::int32_t c = 1; c <= FLAGS.NumLinearConds; ++c)
+            gar_linearcondacts(c)[0] = gar_linearcondacts(c)[0] == 'A' ? 'X' : 'A';
+      };
+      register_model_blocks(b);
+      ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+    }
+    ASSERT_GT(vapour[0], 0.0);
+    ASSERT_GT(sensible[0], 0.0);
+    const double heat_ratio = sensible[1] / sensible[0], vapour_ratio = vapour[1] / vapour[0];
+    EXPECT_NEAR(heat_ratio, 0.5, 0.1);
+    EXPECT_NEAR(vapour_ratio, heat_ratio, 0.05);
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
