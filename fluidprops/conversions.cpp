@@ -33,6 +33,7 @@
 #include "fluidprops/data/tables.hpp"
 #include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "fluidprops/kept_density.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -127,30 +128,32 @@ const LiquidTables& tables_of(std::int32_t ftype) {
 // central difference of its density, whose tables have cells of 1 to 3 K).
 constexpr double kExpansionStep = 0.5;
 
-bool liquid_of_two_phase_fluid(double X, std::int32_t ftype) { return X <= 0.0 && fluidprops::has_liquid(ftype); }
+// Below this temperature interval (K) the specific heat at its end is the
+// integral's mean: the saturation temperature of the reference pressure is
+// the liquid's own temperature to the precision of the saturation tables.
+constexpr double kShortInterval = 0.01;
 
-// The liquid's (dh/dp) at constant temperature at P: v - T (dv/dT)_P of its
-// compressed-liquid density (XRHO), taken at tc (T within the density
-// tables) between t1 and t2.
-double liquid_pressure_slope(double P, double tc, double t1, double t2, double X, std::int32_t ftype,
-                             std::int32_t node) {
-  const double v = 1.0 / XRHO(P, tc, X, ftype, node);
-  const double v1 = 1.0 / XRHO(P, t1, X, ftype, node);
-  const double v2 = 1.0 / XRHO(P, t2, X, ftype, node);
-  return v - (tc + GLOR.TABS) * (v2 - v1) / (t2 - t1);
-}
+// The two points of the Gauss-Legendre rule on [0, 1] (exact for cubics).
+constexpr double kGaussLow = 0.21132486540518711775;   // (1 - 1/sqrt(3)) / 2
+constexpr double kGaussHigh = 0.78867513459481288225;  // (1 + 1/sqrt(3)) / 2
+
+bool liquid_of_two_phase_fluid(double X, std::int32_t ftype) { return X <= 0.0 && fluidprops::has_liquid(ftype); }
 
 // The liquid at P and T: the saturated liquid at T (at the saturation
 // pressure at T, kept within the saturation tables; the specific heat takes
 // it from the saturation temperature of that pressure to T), plus the
-// integral of (dh/dp)_T from that pressure to P by Simpson's rule.
+// integral from that pressure to P of (dh/dp)_T = v - T (dv/dT)_P of the
+// compressed-liquid density (XRHO; KeptDensity keeps what depends on the
+// temperature alone) by the two-point Gauss rule, v and (dv/dT)_P from the
+// density at T -/+ kExpansionStep (taken within the density tables).
 double liquid_enthalpy(double P, double T, double X, std::int32_t ftype, std::int32_t node) {
   const LiquidTables& t = tables_of(ftype);
   const double PABS = GLOR.PABS, TABS = GLOR.TABS;
   const double ps = XPRESS(T, ftype, node);
   const double pr = std::clamp(ps + PABS, t.p_low, t.p_high) - PABS;
   const double tsr = XTEMPS(pr, ftype, node);
-  const double h = XENTHS(pr, tsr, X, ftype, node) + INTCP(pr, tsr, T, X, ftype, node);
+  double h = XENTHS(pr, tsr, X, ftype, node);
+  h += std::fabs(T - tsr) < kShortInterval ? XCP(pr, T, X, ftype, node) * (T - tsr) : INTCP(pr, tsr, T, X, ftype, node);
   const double lo = t.t_low - TABS, hi = t.t_high - TABS;
   const double tc = std::clamp(T, lo, hi);
   double t1 = tc - kExpansionStep, t2 = tc + kExpansionStep;
@@ -161,11 +164,14 @@ double liquid_enthalpy(double P, double T, double X, std::int32_t ftype, std::in
     t2 = hi;
     t1 = hi - 2.0 * kExpansionStep;
   }
-  const double pm = (pr + P) / 2.0;
-  const double w0 = liquid_pressure_slope(pr, tc, t1, t2, X, ftype, node);
-  const double wm = liquid_pressure_slope(pm, tc, t1, t2, X, ftype, node);
-  const double w1 = liquid_pressure_slope(P, tc, t1, t2, X, ftype, node);
-  return h + (P - pr) / 6.0 * (w0 + 4.0 * wm + w1);
+  KeptDensity rho1, rho2;
+  const double share = (tc - t1) / (t2 - t1);  // where tc lies between t1 and t2
+  auto slope = [&](double p) {
+    const double v1 = 1.0 / rho1(p, t1, X, ftype, node), v2 = 1.0 / rho2(p, t2, X, ftype, node);
+    return v1 + share * (v2 - v1) - (tc + TABS) * (v2 - v1) / (t2 - t1);
+  };
+  const double dp = P - pr;
+  return h + dp * 0.5 * (slope(pr + kGaussLow * dp) + slope(pr + kGaussHigh * dp));
 }
 
 // The temperature of the liquid at P with enthalpy H: the first step of the

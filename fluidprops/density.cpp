@@ -29,23 +29,31 @@ double martin_hou_density(const MartinHouEnglish& c, double PABS, double P, doub
 
 // Compressed liquid water from its saturated liquid at the same temperature,
 // density rho_sat and isothermal compressibility kappa_sat (IAPWS-IF97
-// tables), dp above the saturation pressure: the bulk modulus 1/kappa rises
-// with pressure by kWaterModulusSlope per pascal (rho = rho_sat (1 + K'
-// kappa_sat dp)^(1/K')), which stays within 0.2 % of IAPWS-IF97 from 0 to
-// 300 degrees C and up to 20 MPa. Below the saturation pressure (stretched
-// liquid, as the iterations of the fluid solutions may ask for) the
-// compressibility is held: rho_sat exp(kappa_sat dp), positive, and joined to
-// the form above with its value and slope.
+// tables), x = kappa_sat (P - Psat) above the saturation pressure:
+//
+//   rho = rho_sat (1 + A x) / (1 + B x),  A = (K' + 1) / 2, B = (K' - 1) / 2,
+//
+// whose bulk modulus (1 + A x)(1 + B x) / kappa_sat rises with pressure by
+// K' = kWaterModulusSlope at the saturation pressure (and a little faster
+// above), which stays within 0.2 % of IAPWS-IF97 from 0 to 300 degrees C and
+// up to 20 MPa. Below the saturation pressure (stretched liquid, as the
+// iterations of the fluid solutions may ask for) rho_sat / (1 - x), positive
+// at every pressure and joined to the form above with its value and slope.
 constexpr double kWaterModulusSlope = 7.0;
+constexpr double kWaterA = (kWaterModulusSlope + 1.0) / 2.0;
+constexpr double kWaterB = (kWaterModulusSlope - 1.0) / 2.0;
 
 double compressed_water(double rho_sat, double kappa_sat, double dp) {
-  if (dp >= 0.0) return rho_sat * std::pow(1.0 + kWaterModulusSlope * kappa_sat * dp, 1.0 / kWaterModulusSlope);
-  return rho_sat * std::exp(kappa_sat * dp);
+  const double x = kappa_sat * dp;
+  if (x >= 0.0) return rho_sat * (1.0 + kWaterA * x) / (1.0 + kWaterB * x);
+  return rho_sat / (1.0 - x);
 }
 
 // Its isothermal compressibility (1/rho) (d rho / dp) at constant temperature.
 double compressed_water_kappa(double kappa_sat, double dp) {
-  return dp >= 0.0 ? kappa_sat / (1.0 + kWaterModulusSlope * kappa_sat * dp) : kappa_sat;
+  const double x = kappa_sat * dp;
+  if (x >= 0.0) return kappa_sat / ((1.0 + kWaterA * x) * (1.0 + kWaterB * x));
+  return kappa_sat / (1.0 - x);
 }
 
 // Iteration caps: both iterations converge in a handful of steps wherever

@@ -122,9 +122,9 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
 // A rigid water tank, two-phase at 120 degrees (quality 4e-4), heated hard
 // through a conductor from a 400 degree boundary node until it is full of
 // liquid (about 300 degrees, 8.6 MPa: where the saturated liquid's specific
-// volume reaches the tank's, after some 2.6 s) and on as liquid to 3.5 s
-// (near 340 degrees and 38 MPa, short of the end of the liquid's tables at
-// 350 degrees). The switch HEM -> LIQ is crossed at both step sizes and the
+// volume reaches the tank's, after some 2.6 s) and on as liquid to 3 s (near
+// 320 degrees and 25 MPa; the liquid's tables end at 350 degrees, its
+// saturation tables at 20 MPa). The switch HEM -> LIQ is crossed at both step sizes and the
 // run goes on to its end as liquid with no step repeated shorter (the last
 // two aside, which the end may split): the tank keeps its mass (no links, no
 // sources), its state past the switch is liquid on the property tables, and
@@ -153,7 +153,7 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     const double v = gar_fluidnodevolumes(1);
     const double mass0 =
         XRHO(gar_fluidnodepressures(1), gar_fluidnodetemps(1), gar_fluidnodevapourqualities(1), water, node) * v;
-    single_phase_controls(3.5, dtmax);
+    single_phase_controls(3.0, dtmax);
     GLOR.DTMIN = dtmax / 1024.0;
     GLOI.NLOOP = 50;
     GLOR.FRLXCA = 1.0e-6;
@@ -165,7 +165,7 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     ModelBlocks b;
     b.V20001 = [&] {
       regimes.emplace_back(text_trimmed(gar_fluidnodeflowregimes(1).view()));
-      if (GLOR.TIMEO + GLOR.DTIMEU < 3.5 - 2.0 * dtmax) shortest = std::fmin(shortest, GLOR.DTIMEU);
+      if (GLOR.TIMEO + GLOR.DTIMEU < 3.0 - 2.0 * dtmax) shortest = std::fmin(shortest, GLOR.DTIMEU);
       const double change = std::fabs(gar_fluidnodetemps(1) - last_t);
       if (regimes.size() > 1) worst_surge = std::fmax(worst_surge, change - (2.0 * last_change + 1.0));
       last_change = change;
@@ -181,10 +181,10 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     EXPECT_NEAR(mass, mass0, 1.0e-5 * mass0);
     // Liquid: below its saturation temperature, on the table's density.
     EXPECT_LT(t, XTEMPS(p, water, node));
-    EXPECT_GT(t, 320.0);
+    EXPECT_GT(t, 315.0);
     EXPECT_LE(worst_surge, 0.0);
     EXPECT_NEAR(shortest, dtmax, 1.0e-9 * dtmax);
-    EXPECT_EQ(GLOR.TIMEO, 3.5);
+    EXPECT_EQ(GLOR.TIMEO, 3.0);
   }
 }
 
