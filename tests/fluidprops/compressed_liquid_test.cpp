@@ -180,5 +180,36 @@ TEST_F(CompressedLiquid, AmmoniaMeetsTheTillnerRothEquation) {
   EXPECT_TRUE(quiet());
 }
 
+// Every fluid with a liquid, where no independent data are at hand for the
+// compressed liquid (the halocarbons) as well: at 2 and 10 K below its
+// saturation temperature at 0.3 MPa and at 1, 3 and 5 MPa above the
+// saturation pressure there (and at the pressure itself), c_v is positive
+// (R502, whose liquid density does not depend on the pressure, has no
+// isochore to take it along), the Joule-Thomson coefficient XJT (from the density's temperature slope) is
+// -(dh/dp)_T / cp of the enthalpy within 2 % of v / cp (the two belong to one
+// liquid), and the liquid at the saturation state is the saturated liquid
+// (enthalpy within 0.1 J/kg, temperature within 1 mK).
+TEST_F(CompressedLiquid, EveryLiquidIsOneLiquidInItsEnthalpyAndDensity) {
+  for (const std::int32_t f : {1, 2, 5, 6, 7, 8, 9, 10}) {
+    const double p0 = 3.0e5, ts = XTEMPS(p0, f, 0);
+    for (const double below : {2.0, 10.0}) {
+      const double t = ts - below, ps = XPRESS(t, f, 0);
+      for (const double above : {0.0, 1.0e6, 3.0e6, 5.0e6}) {
+        SCOPED_TRACE(std::to_string(f) + ": " + std::to_string(t) + " C, " + std::to_string(ps + above) + " Pa");
+        const CodeState s = code_state(f, t, ps + above);
+        if (f != 10) {
+          EXPECT_GT(s.cv, 0.0);
+        }
+        const double cp = XCP(ps + above, t, 0.0, f, 0), v = 1.0 / s.rho;
+        EXPECT_NEAR(XJT(ps + above, t, 0.0, f, 0) * cp, -s.dhdp, 0.02 * v);
+      }
+    }
+    const double hl = XENTHS(p0, ts, 0.0, f, 0);
+    EXPECT_NEAR(XENTH(p0, ts, 0.0, f, 0), hl, 0.1) << f;
+    EXPECT_NEAR(XTEMP(p0, hl, 0.0, f, 0), ts, 1.0e-3) << f;
+  }
+  reports().clear();
+}
+
 }  // namespace
 }  // namespace tna::testing
