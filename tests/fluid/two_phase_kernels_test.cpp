@@ -300,6 +300,7 @@ TEST_F(TwoPhaseKernels, ACrossingNodeKeepsTheDensityItsRowsSolvedFor) {
 // A density that does not rise with pressure at constant enthalpy (or is not
 // a number) is no state of any fluid: the first such node is named.
 TEST(TwoPhaseStates, ADensityThatFallsWithPressureIsNamed) {
+  const std::int32_t kept = FLAGS.NumFluidNodes;
   FLAGS.NumFluidNodes = 3;
   std::vector<double> slopes = {1.0e-6, 2.0e-7, 3.0e-8};
   TwoPhaseNodes nodes;
@@ -309,7 +310,7 @@ TEST(TwoPhaseStates, ADensityThatFallsWithPressureIsNamed) {
     slopes[1] = bad;
     EXPECT_EQ(falling_density(nodes), 2) << bad;
   }
-  FLAGS.NumFluidNodes = 0;
+  FLAGS.NumFluidNodes = kept;
 }
 
 }  // namespace tna::testing
