@@ -122,9 +122,9 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
 // A rigid water tank, two-phase at 120 degrees (quality 4e-4), heated hard
 // through a conductor from a 400 degree boundary node until it is full of
 // liquid (about 300 degrees, 8.6 MPa: where the saturated liquid's specific
-// volume reaches the tank's, after some 2.6 s) and on as liquid to 3 s (near
-// 320 degrees and 25 MPa; the liquid's tables end at 350 degrees, its
-// saturation tables at 20 MPa). The switch HEM -> LIQ is crossed at both step sizes and the
+// volume reaches the tank's, after some 2.6 s) and on as liquid to 3 s (322
+// to 328 degrees and 27 to 32 MPa, past the saturation tables' 20 MPa, with
+// their range warnings; the liquid's own tables end at 350 degrees). The switch HEM -> LIQ is crossed at both step sizes and the
 // run goes on to its end as liquid with no step repeated shorter (the last
 // two aside, which the end may split): the tank keeps its mass (no links, no
 // sources), its state past the switch is liquid on the property tables, and
