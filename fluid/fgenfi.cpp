@@ -276,10 +276,17 @@ class TwoPhaseSolution {
         const Changes changes = fluid_rows(qtrsol);
         const double dampm = relax(changes, k == 1 ? nullptr : &previous, qtrsol);
         // An iterate that no fluid can be in stops the iteration: the step
-        // has not converged and is repeated shorter.
+        // has not converged and is repeated shorter. A node whose iterate
+        // crosses the saturated-liquid line keeps the density its rows
+        // solved for at the pressure that gives it (cross_saturated_liquid_line);
+        // one that has no such pressure, and a state whose density falls
+        // with pressure at constant enthalpy (falling_density), stop it too.
         nonphysical_node_ = nonphysical_iterate();
+        if (nonphysical_node_ == 0) nonphysical_node_ = cross_saturated_liquid_line(nodes_);
         if (nonphysical_node_ != 0) break;
         fluid_converged = update_fluid_state(dampm);
+        nonphysical_node_ = falling_density(nodes_);
+        if (nonphysical_node_ != 0) break;
         previous = changes;
       }
       if (nt_ > 0) {
@@ -288,10 +295,21 @@ class TwoPhaseSolution {
         sweeps = t.sweeps;
         GLOI.SUMTHL += t.sweeps;
       }
-      if (fluid_converged != 0 && sweeps <= 1 && thermal_converged != 0) converged_ = true;
-      if (converged_ || k >= GLOI.NLOOP) break;
+      if (iteration_ends(k, fluid_converged, sweeps, thermal_converged)) break;
     }
     STSOLT(" ");
+  }
+
+  // The end of the iteration. The step has converged when the fluid's
+  // changes are within FRLXCA and RELXMA and the thermal sweep converged in
+  // one pass. An iteration that reaches NLOOP without that has not converged,
+  // whatever the length of the step: the step control repeats it shorter
+  // (kStepHalving), and only a step at DTMIN is accepted without convergence
+  // (with the warning and the checks of vouch_for_minimum_step).
+  bool iteration_ends(std::int32_t k, std::int32_t fluid_converged, std::int32_t sweeps,
+                      std::int32_t thermal_converged) {
+    if (fluid_converged != 0 && sweeps <= 1 && thermal_converged != 0) converged_ = true;
+    return converged_ || k >= GLOI.NLOOP;
   }
 
   // The largest changes of one iteration's enthalpy and pressure solves.
@@ -392,7 +410,7 @@ class TwoPhaseSolution {
     if (nonphysical_node_ != 0)
       fluid_step_fatal(
           "FGENFI: Fluid state not physical at the minimum step@The iteration reached a pressure, enthalpy or flow no "
-          "fluid can have",
+          "fluid can have, or a density that falls with pressure",
           nonphysical_node_, kNonphysicalAtMinimum, "FFITST");
     const TwoPhaseResiduals r = step_residuals();
     if (!(r.mass <= kFarBeyond * std::fmax(GLOR.RELXMA, kMassResidualFloor)))

@@ -5,10 +5,16 @@
 // (FGFIPS), the new link flows (FMCALC), the under-relaxed node state
 // (FGUPDT) and the thermal sweeps (FWBKT3). A step that does not converge is
 // halved down to DTMIN, where it is accepted with a warning; after a halving
-// the steps grow by at most 1.5 per step. An iterate no fluid can be in (a
-// pressure or enthalpy that is not a finite number, an absolute pressure of
-// zero or less or far above the property tables, a flow that is not a
-// finite number) ends the iteration unconverged, so that the step is halved.
+// the steps grow by at most 1.5 per step; a step whose iteration reaches
+// NLOOP unconverged is halved whatever its length. An iterate no fluid can be
+// in (a pressure or enthalpy that is not a finite number, an absolute
+// pressure of zero or less or far above the property tables, a flow that is
+// not a finite number, a density that falls with pressure at constant
+// enthalpy) ends the iteration unconverged, so that the step is halved. A
+// node whose iterate crosses the saturated-liquid line keeps the density its
+// pressure rows solved for, at the pressure that gives it at its new enthalpy
+// (cross_saturated_liquid_line, fluid/two_phase_update.hpp); one for which
+// there is no such pressure counts as not physical.
 // A step accepted at DTMIN without convergence ends the run (FFITST, fatal
 // messages 2-4, naming the node and the time) when its state is not
 // physical, or when a node's mass residual or the enthalpy correction the

@@ -39,6 +39,36 @@ double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t exclud
 // number wins). Returns 1 when FRLXCC < FRLXCA and RELXMA > RELXMC, else 0.
 std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm);
 
+// Crossing the saturated-liquid line. At constant enthalpy the density of
+// water changes its slope with pressure there by a factor of some 30,000
+// (two-phase against compressed liquid), so an iterate linearised on one side
+// that lands on the other is far off in pressure: a heated rigid tank that
+// fills with liquid would be taken to a pressure that belongs to no state
+// of its mass, or a liquid one that starts to boil to nearly no pressure. A
+// node (not "J" or "R") whose iterate (nodes.p_new, nodes.h_new) lies on the
+// other side of the line from its state (the model's quality) keeps the
+// density its pressure rows solved for, the linearised new density
+// rho'(x) at the iterate; its pressure iterate becomes the one at which the
+// fluid at its new enthalpy has that density. Density rises with pressure at
+// constant enthalpy on both sides, so the pressure is bracketed between the
+// node's pressure and the iterate, widened by kCrossingWidening at most
+// kCrossingWidenings times, and found by regula falsi (Illinois) to within
+// kCrossingTolerance of the density in at most kCrossingEvaluations
+// evaluations. Returns the first node whose pressure could not be placed (a
+// density that is not a positive number, no bracket within the physical
+// pressures, no convergence), 0 when every node was placed.
+inline constexpr double kCrossingWidening = 2.0;
+inline constexpr int kCrossingWidenings = 40;
+inline constexpr double kCrossingTolerance = 1.0e-12;
+inline constexpr int kCrossingEvaluations = 100;
+std::int32_t cross_saturated_liquid_line(const TwoPhaseNodes& nodes);
+
+// The first fluid node whose density does not rise with pressure at constant
+// enthalpy (nodes.drho_dp not positive, or not a number): 0 when there is
+// none. No fluid has such a state; an iterate that reaches one is not
+// physical.
+std::int32_t falling_density(const TwoPhaseNodes& nodes);
+
 // Adapts a relaxation factor f of the iteration from the change x of this
 // iteration and x_prev of the previous one: with r = x_prev / x (0.8 |r| when
 // the two differ in sign) f moves half way towards min(r f, 0.9). It grows

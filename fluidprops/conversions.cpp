@@ -1,13 +1,42 @@
 // Enthalpy-temperature conversions of the subcooled liquid and the
-// superheated vapour: the enthalpy is the saturation enthalpy at the pressure
-// plus the integral of the specific heat from the saturation temperature.
+// superheated vapour.
+//
+// Vapour (and the gases): the saturation enthalpy at the pressure plus the
+// integral of the specific heat from the saturation temperature.
+//
+// Liquid of a two-phase fluid: referenced to the saturated liquid at its own
+// temperature, and carried to the pressure along its isotherm,
+//
+//   h(P, T) = h_l(T) + integral from Psat(T) to P of (v - T (dv/dT)_P) dP,
+//
+// v the specific volume of the fluid's compressed liquid (XRHO), so that
+// (dh/dp)_T, the Joule-Thomson coefficient and the density derivatives of
+// XDRHO all belong to one and the same liquid. The saturation form (the
+// saturated liquid at the pressure plus the integral of the specific heat
+// from its saturation temperature) takes its pressure slope at Tsat(P), not
+// at T: for water above about 200 degrees C that makes the internal energy
+// along a line of constant density fall with pressure (a negative c_v), and
+// a rigid tank that fills with liquid finds no state of its mass and energy
+// short of some 34 MPa. This form is within 1 kJ/kg of IAPWS-IF97 from 0 to
+// 300 degrees C and up to 20 MPa. Where Psat(T) lies outside the saturation
+// tables (below water's triple point, near the critical point) the liquid is
+// referenced to the nearest end of the tables and the specific heat carries
+// it from there; the pressure term is taken at the nearest temperature of
+// the density tables.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "fluidprops/conversion_steps.hpp"
+#include "fluidprops/data/tables.hpp"
+#include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "fluidprops/kept_density.hpp"
 #include "fluidprops/report.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
 
 namespace tna {
 namespace {
@@ -50,6 +79,132 @@ class SpecificHeat {
   double kept_value_ = 0.0;
 };
 
+// Where the tables of a fluid's liquid answer without a warning: absolute
+// pressures of the saturated-liquid enthalpy and of the saturation
+// temperature, absolute temperatures of the liquid's density (saturated
+// density and, for water and ammonia, compressibility); each just inside its
+// ends.
+struct LiquidTables {
+  double p_low, p_high, t_low, t_high;
+};
+
+constexpr double kInside = 1.0e-9;  // relative margin inside a table's ends
+
+template <std::size_t A, std::size_t B, std::size_t C>
+constexpr LiquidTables liquid_tables(const fluidprops::PropertyTable<A>& h, const fluidprops::PropertyTable<B>& ts,
+                                     const fluidprops::PropertyTable<C>& rho, double t_low = 0.0,
+                                     double t_high = 1.0e300) {
+  const double p_low = std::max(h.grids[0].start, ts.grids[0].start);
+  const double p_high = std::min(h.grids[A - 1].end, ts.grids[B - 1].end);
+  const double t0 = std::max(rho.grids[0].start, t_low), t1 = std::min(rho.grids[C - 1].end, t_high);
+  return {p_low * (1.0 + kInside), p_high * (1.0 - kInside), t0 * (1.0 + kInside), t1 * (1.0 - kInside)};
+}
+
+const LiquidTables& tables_of(std::int32_t ftype) {
+  namespace d = fluidprops::data;
+  static constexpr LiquidTables kAmmoniaTables =
+      liquid_tables(d::PETH15, d::PTS16, d::PRHO15, d::PKT15.grids[0].start + 273.15, d::PKT15.grids[1].end + 273.15);
+  static constexpr LiquidTables kWaterTables =
+      liquid_tables(d::PETH01, d::PTS02, d::PRHO01, d::PKT01.grids[0].start, d::PKT01.grids[1].end);
+  static constexpr LiquidTables kR11Tables = liquid_tables(d::PETH03, d::PTS04, d::PRHO03);
+  static constexpr LiquidTables kR114Tables = liquid_tables(d::PETH11, d::PTS12, d::PRHO11);
+  static constexpr LiquidTables kR12Tables = liquid_tables(d::PETH05, d::PTS06, d::PRHO05);
+  static constexpr LiquidTables kR21Tables = liquid_tables(d::PETH07, d::PTS08, d::PRHO07);
+  static constexpr LiquidTables kR22Tables = liquid_tables(d::PETH09, d::PTS10, d::PRHO09);
+  static constexpr LiquidTables kR502Tables = liquid_tables(d::PETH13, d::PTS14, d::PRHO13);
+  switch (ftype) {
+    case fluidprops::kAmmonia: return kAmmoniaTables;
+    case fluidprops::kWater: return kWaterTables;
+    case fluidprops::kR11: return kR11Tables;
+    case fluidprops::kR114: return kR114Tables;
+    case fluidprops::kR12: return kR12Tables;
+    case fluidprops::kR21: return kR21Tables;
+    case fluidprops::kR22: return kR22Tables;
+    default: return kR502Tables;
+  }
+}
+
+// Half the temperature interval over which the liquid's expansion is taken (a
+// central difference of its density, whose tables have cells of 1 to 3 K).
+constexpr double kExpansionStep = 0.5;
+
+// Below this temperature interval (K) the specific heat at its end is the
+// integral's mean: the saturation temperature of the reference pressure is
+// the liquid's own temperature to the precision of the saturation tables.
+constexpr double kShortInterval = 0.01;
+
+// The two points of the Gauss-Legendre rule on [0, 1] (exact for cubics).
+constexpr double kGaussLow = 0.21132486540518711775;   // (1 - 1/sqrt(3)) / 2
+constexpr double kGaussHigh = 0.78867513459481288225;  // (1 + 1/sqrt(3)) / 2
+
+bool liquid_of_two_phase_fluid(double X, std::int32_t ftype) { return X <= 0.0 && fluidprops::has_liquid(ftype); }
+
+// The liquid at P and T: the saturated liquid at T (at the saturation
+// pressure at T, kept within the saturation tables; the specific heat takes
+// it from the saturation temperature of that pressure to T), plus the
+// integral from that pressure to P of (dh/dp)_T = v - T (dv/dT)_P of the
+// compressed-liquid density (XRHO; KeptDensity keeps what depends on the
+// temperature alone) by the two-point Gauss rule, v and (dv/dT)_P from the
+// density at T -/+ kExpansionStep (taken within the density tables).
+double liquid_enthalpy(double P, double T, double X, std::int32_t ftype, std::int32_t node) {
+  const LiquidTables& t = tables_of(ftype);
+  const double PABS = GLOR.PABS, TABS = GLOR.TABS;
+  const double ps = XPRESS(T, ftype, node);
+  const double pr = std::clamp(ps + PABS, t.p_low, t.p_high) - PABS;
+  const double tsr = XTEMPS(pr, ftype, node);
+  double h = XENTHS(pr, tsr, X, ftype, node);
+  h += std::fabs(T - tsr) < kShortInterval ? XCP(pr, T, X, ftype, node) * (T - tsr) : INTCP(pr, tsr, T, X, ftype, node);
+  const double lo = t.t_low - TABS, hi = t.t_high - TABS;
+  const double tc = std::clamp(T, lo, hi);
+  double t1 = tc - kExpansionStep, t2 = tc + kExpansionStep;
+  if (t1 < lo) {
+    t1 = lo;
+    t2 = lo + 2.0 * kExpansionStep;
+  } else if (t2 > hi) {
+    t2 = hi;
+    t1 = hi - 2.0 * kExpansionStep;
+  }
+  KeptDensity rho1, rho2;
+  const double share = (tc - t1) / (t2 - t1);  // where tc lies between t1 and t2
+  auto slope = [&](double p) {
+    const double v1 = 1.0 / rho1(p, t1, X, ftype, node), v2 = 1.0 / rho2(p, t2, X, ftype, node);
+    return v1 + share * (v2 - v1) - (tc + TABS) * (v2 - v1) / (t2 - t1);
+  };
+  const double dp = P - pr;
+  return h + dp * 0.5 * (slope(pr + kGaussLow * dp) + slope(pr + kGaussHigh * dp));
+}
+
+// The temperature of the liquid at P with enthalpy H: the first step of the
+// vapour's inverse (from the saturation temperature over the saturated
+// specific heat; a step below 1 mK is the answer), then Newton steps on the
+// enthalpy with the specific heat as slope, kept inside the bracket that the
+// signs of the remainders give (a step that leaves it halves it instead),
+// until a step or the bracket is below 1 and 2 mK. Bounded as the vapour's.
+double liquid_temperature(double P, double H, double X, std::int32_t ftype, std::int32_t node) {
+  const double Tsat = XTEMPS(P, ftype, node);
+  const double hs = XENTHS(P, Tsat, X, ftype, node);
+  const double dT = (H - hs) / XCPS(P, Tsat, X, ftype, node);
+  double T = Tsat + dT;
+  if (std::fabs(dT) < 0.001) return T;
+  double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+  for (int steps = 0;; ++steps) {
+    if (!std::isfinite(T) || steps >= fluidprops::kNewtonCap) ERROR("XGTPH1");
+    const double g = H - liquid_enthalpy(P, T, X, ftype, node);
+    if (!std::isfinite(g)) ERROR("XGTPH1");
+    if (g == 0.0) return T;
+    if (g > 0.0) {
+      low = T;
+    } else {
+      high = T;
+    }
+    double next = T + g / XCP(P, T, X, ftype, node);
+    if (!(next > low && next < high)) next = (low + high) * 0.5;
+    if (!std::isfinite(next)) ERROR("XGTPH1");
+    if (std::fabs(next - T) < 0.001 || high - low < 0.002) return next;
+    T = next;
+  }
+}
+
 }  // namespace
 
 double INTCP(double P, double T1, double T2, double X, std::int32_t ftype, std::int32_t node) {
@@ -58,12 +213,14 @@ double INTCP(double P, double T1, double T2, double X, std::int32_t ftype, std::
 }
 
 double XGHPT1(double P, double T, double X, std::int32_t ftype, std::int32_t node) {
+  if (liquid_of_two_phase_fluid(X, ftype)) return liquid_enthalpy(P, T, X, ftype, node);
   const double Tsat = XTEMPS(P, ftype, node);
   const double hs = XENTHS(P, Tsat, X, ftype, node);
   return INTCP(P, Tsat, T, X, ftype, node) + hs;
 }
 
 double XGTPH1(double P, double H, double X, std::int32_t ftype, std::int32_t node) {
+  if (liquid_of_two_phase_fluid(X, ftype)) return liquid_temperature(P, H, X, ftype, node);
   const double Tsat = XTEMPS(P, ftype, node);
   const double hs = XENTHS(P, Tsat, X, ftype, node);
   const double dh = H - hs;

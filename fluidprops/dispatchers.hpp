@@ -89,9 +89,15 @@ void XDRHO(double H, std::int32_t ftype, std::int32_t node, double pressure_offs
 // successive halving, at most 1024 intervals).
 double INTCP(double P, double T1, double T2, double X, std::int32_t ftype, std::int32_t node);
 // Specific enthalpy of the liquid (X <= 0) or vapour (X >= 1) at P and T.
+// The vapour (and the gases): the saturation enthalpy at P plus the integral
+// of the specific heat from the saturation temperature. The liquid of a
+// two-phase fluid: the saturated liquid at T plus the integral of
+// v - T (dv/dT)_P of its compressed-liquid density from Psat(T) to P
+// (fluidprops/conversions.cpp).
 double XGHPT1(double P, double T, double X, std::int32_t ftype, std::int32_t node);
 // Temperature at which the enthalpy at P equals H (Newton steps on the
-// enthalpy balance, bisection after the third sign change). Bounded: a step
+// enthalpy balance, bisection after the third sign change; for the liquid
+// Newton steps kept inside the bracket of the remainders). Bounded: a step
 // or remainder that is not finite, a step that no longer moves the
 // temperature, or more than the allowed steps or halvings ends the run in
 // ERROR("XGTPH1") (fluidprops/conversion_steps.hpp).

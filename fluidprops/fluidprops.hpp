@@ -85,7 +85,10 @@ double PROS12(double PABS, double P, double TABS, double T);
 double PROS14(double PABS, double P, double TABS, double T);
 double PROS16(node_t node, double PABS, double P, double TABS, double T);
 double PB16(node_t node, double T, double TABS);
+// Compressed liquid water from its saturated liquid at T (density PRHO01,
+// compressibility PKT01), and its isothermal compressibility (1/Pa).
 double PROL01(double P, double PABS, double T, double TABS);
+double compressed_water_compressibility(node_t node, double P, double PABS, double T, double TABS);
 double PROL03(node_t node, double PABS, double P, double TABS, double T);
 double PROL05(node_t node, double PABS, double P, double TABS, double T);
 double PROL07(node_t node, double PABS, double P, double TABS, double T);

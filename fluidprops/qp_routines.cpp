@@ -31,8 +31,9 @@ using Library = double (*)(double Pm, double Tm, double PABS, double TABS, node_
 #define TNA_QP_MARTIN_HOU_CP(fn) [](double Pm, double Tm, double, double, node_t n) { return fn(Pm, Tm, n); }
 #define TNA_QP_SIGMA(fn) [](double, double Tm, double, double TABS, node_t) { return fn(Tm, TABS); }
 
-// The isothermal compressibility of the liquid (code 46).
-enum class LiquidCompressibility : std::uint8_t { Table, SoundSpeed, Difference };
+// The isothermal compressibility of the liquid (code 46): a routine of the
+// library, or a pressure difference of the compressed-liquid density.
+enum class LiquidCompressibility : std::uint8_t { Routine, Difference };
 
 enum class Kind : std::uint8_t { None, TwoPhase, Air, HumidAir };
 
@@ -54,7 +55,7 @@ struct FluidDescriptor {
   Library t_sat = nullptr;           // 32 (temperature result)
   Library p_sat = nullptr;           // 37 (pressure result)
   LiquidCompressibility kt_rule = LiquidCompressibility::Difference;
-  Library kt_liquid = nullptr;  // 46 when kt_rule is Table
+  Library kt_liquid = nullptr;  // 46 when kt_rule is Routine
 };
 
 // A two-phase fluid with the library routines of its liquid number L and
@@ -84,7 +85,7 @@ constexpr FluidDescriptor kAmmoniaFluid{Kind::TwoPhase,
                                         TNA_QP_PRESSURE(PETH16),
                                         TNA_QP_SATURATION_T(PTS16),
                                         TNA_QP_SATURATION_P(PSAT16),
-                                        LiquidCompressibility::Table,
+                                        LiquidCompressibility::Routine,
                                         TNA_QP_TEMPERATURE(PKT15)};
 
 constexpr FluidDescriptor kWaterFluid{
@@ -104,8 +105,10 @@ constexpr FluidDescriptor kWaterFluid{
     TNA_QP_PRESSURE(PETH02),
     TNA_QP_SATURATION_T(PTS02),
     TNA_QP_SATURATION_P(PSAT02),
-    LiquidCompressibility::SoundSpeed,
-    nullptr};
+    LiquidCompressibility::Routine,
+    [](double Pm, double Tm, double PABS, double TABS, node_t n) {
+      return compressed_water_compressibility(n, Pm, PABS, Tm, TABS);
+    }};
 
 constexpr auto kDiff = LiquidCompressibility::Difference;
 
@@ -199,13 +202,8 @@ double two_phase([[maybe_unused]] double P, [[maybe_unused]] double T, [[maybe_u
     return -(1.0 + Ta * (rho_t - rho) / (step * rho)) / (rho * cp);
   }
   if constexpr (Code == 44) return XJT(Pm, Tm, 1.0, ftype, node);
-  if constexpr (Code == 46 && d.kt_rule == LiquidCompressibility::Table) {
+  if constexpr (Code == 46 && d.kt_rule == LiquidCompressibility::Routine) {
     return d.kt_liquid(Pm, Tm, PABS, TABS, node);
-  }
-  if constexpr (Code == 46 && d.kt_rule == LiquidCompressibility::SoundSpeed) {
-    const double c = PSND01(Pm, Tm);
-    const double rho = XRHO(Pm, Tm, X, 2, node);
-    return 1.01 / (c * c * rho);
   }
   if constexpr ((Code == 46 && d.kt_rule == LiquidCompressibility::Difference) || Code == 50) {
     // Isothermal compressibility from a 0.1 % step of the absolute pressure:

@@ -144,6 +144,9 @@ TABLES = [
     # Isothermal compressibility of liquid ammonia, 1/bar, against degrees Celsius.
     T('PKT15', 'ammonia', 'C', 'L', [(-77.0, 31.0, 109), (31.0, 91.0, 61)],
       ['4.5e-05', '0.000183', '0.000767'], double=True),
+    # Isothermal compressibility of saturated liquid water, 1/Pa, against kelvin.
+    T('PKT01', 'water', 'T', '3', [(273.16, 473.16, 101), (473.16, 625.16, 153)],
+      ['5.0891e-10', '8.839e-10', '1.9116e-08'], double=True),
     # Second virial coefficient of ammonia, cm3/mol, 5 K steps (one grid).
     T('PB16', 'ammonia', 'T', 'L', [(195.0, 700.0, 102)], ['-1020.038', '-33.4'], double=True),
 ]
@@ -154,7 +157,7 @@ EXTRA_ANCHORS = {
              (600.0, '-39.619')],
 }
 # Tables whose entries are double constants.
-DOUBLE_TABLES = {'PVSC02', 'PVSC11', 'PVSC15', 'PVSC16', 'PKT15', 'PB16'}
+DOUBLE_TABLES = {'PVSC02', 'PVSC11', 'PVSC15', 'PVSC16', 'PKT01', 'PKT15', 'PB16'}
 for t in TABLES:
     if t['name'] in DOUBLE_TABLES:
         t['double'] = True
@@ -329,7 +332,7 @@ def kind(t):
         return 'cp_v' if int(n[3:]) % 2 == 0 else 'cp_l'
     return n
 
-POSITIVE = {'rho_v', 'rho_l', 'k_v', 'k_l', 'mu_v', 'mu_l', 'cp_v', 'cp_l', 'PKT15'}
+POSITIVE = {'rho_v', 'rho_l', 'k_v', 'k_l', 'mu_v', 'mu_l', 'cp_v', 'cp_l', 'PKT01', 'PKT15'}
 
 # ---------------------------------------------------------------- sources
 _EOS = {}
@@ -380,6 +383,8 @@ def source_curve(t):
     if kd == 'tsat':
         return lambda P: tsat(fl, P) - 273.15
     if fl == 'water':
+        if n == 'PKT01':
+            return lambda Tk: water_sat(T=Tk, x=0).xkappa * 1e-6  # 1/MPa -> 1/Pa
         if kd in ('rho_l', 'rho_v'):
             if t['var'] == 'T':
                 return lambda Tk: water_sat(T=Tk, x=0).rho

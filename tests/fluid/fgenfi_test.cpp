@@ -113,6 +113,91 @@ TEST_F(Fgenfi, ClosedTankKeepsItsMassAndItsEnergyBalance) {
   EXPECT_EQ(GLOR.TIMEO, t_end);
 }
 
+// A rigid tank of 1 L holding 0.9 kg of water, two-phase at 120 degrees C and
+// heated with 2 kW: it fills with liquid where the saturated liquid's volume
+// is the tank's (about 167.5 degrees C) and goes on as compressed liquid along
+// its isochore, at both step sizes: "HEM" up to the crossing, "LIQ" after it
+// for at least 10 s, the mass held to 1e-5, no jump of its temperature between
+// steps, no step repeated shorter and none accepted without convergence, and
+// 4 s after the crossing the pressure of the isochore. The reference
+// is an independent integration of IAPWS-IF97 at constant mass and volume,
+// du/dt = Q/m (tests/data/fluid/rigid_tank_isochore.py): full of liquid
+// at 91.68 s and 167.50 degrees C; 4 s later 4.99 MPa and 170.08 degrees C
+// (the pressure rises by about 1.06 MPa/s there).
+TEST_F(Fgenfi, RigidTankFillsWithLiquidAndGoesOnAlongItsIsochore) {
+  const double volume = 1.0e-3, mass = 0.9, heat = 2000.0;
+  const double t_full_reference = 91.68, p_reference = 4.99e6, t_reference = 170.08;
+  for (const double dtmax : {0.25, 0.05}) {
+    SCOPED_TRACE(dtmax);
+    reset_model();
+    mdb::ModelDescription d = unlinked_model(1);
+    d.model_name = d.main.name = "TANK";
+    mdb::FluidNode& tank = d.main.fluid_nodes[0];
+    tank.FST = "T&VQ";
+    tank.T = 120.0;
+    tank.VQ = 1.0e-4;
+    tank.FRG = "HEM";
+    tank.FLA = volume / tank.FL;
+    load_fluid(d);
+    ASSERT_NEAR(gar_fluidnodevolumes(1), volume, 1.0e-12);
+    // The quality at which the tank holds 0.9 kg on the property tables.
+    const std::int32_t water = FTYPEI("WATER");
+    const double p0 = gar_fluidnodepressures(1), t0 = gar_fluidnodetemps(1);
+    const double vl = 1.0 / XRHOS(p0, t0, 0.0, water, 1), vv = 1.0 / XRHOS(p0, t0, 1.0, water, 1);
+    const double x0 = (volume / mass - vl) / (vv - vl);
+    gar_fluidnodevapourqualities(1) = x0;
+    gar_fluidnodespecenthalpies(1) =
+        saturated_enthalpy(p0, 0.0) + x0 * (saturated_enthalpy(p0, 1.0) - saturated_enthalpy(p0, 0.0));
+    ASSERT_NEAR(density(1) * volume, mass, 1.0e-9);
+    gar_fluidnodeheatsources(1) = heat;
+    fgenfi_controls(104.0, dtmax);
+    GLOI.NLOOP = 50;
+    GLOR.FRLXCA = 1.0e-8;  // the iteration's test measures enthalpy changes: the pressure converges with them
+    struct Sample {
+      double t, dt, p, temperature, mass;
+      std::string regime;
+    };
+    std::vector<Sample> samples;
+    ModelBlocks b;
+    b.V20001 = [&] {
+      samples.push_back({GLOR.TIMEO + GLOR.DTIMEU, GLOR.DTIMEU, gar_fluidnodepressures(1), gar_fluidnodetemps(1),
+                         density(1) * volume, regime(1)});
+    };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+
+    ASSERT_FALSE(samples.empty());
+    const auto first_liquid =
+        std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.regime == "LIQ"; });
+    ASSERT_NE(first_liquid, samples.end());
+    const double t_full = first_liquid->t;
+    EXPECT_NEAR(t_full, t_full_reference, 0.5);
+    double last_t = t0, worst_jump = 0.0, worst_mass = 0.0;
+    for (auto s = samples.begin(); s != samples.end(); ++s) {
+      EXPECT_EQ(s->regime, s < first_liquid ? "HEM" : "LIQ") << s->t;
+      if (s->t < 103.0) {
+        EXPECT_NEAR(s->dt, dtmax, 1.0e-9 * dtmax) << s->t;
+      }
+      worst_jump = std::max(worst_jump, std::fabs(s->temperature - last_t));
+      worst_mass = std::max(worst_mass, std::fabs(s->mass - mass) / mass);
+      last_t = s->temperature;
+    }
+    EXPECT_LT(worst_jump, 1.0);
+    EXPECT_LT(worst_mass, 1.0e-5);
+    EXPECT_GE(samples.back().t - t_full, 10.0);
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos);
+    // The pressure and temperature 4 s after the crossing, between the steps around it.
+    const auto after =
+        std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.t >= t_full + 4.0; });
+    ASSERT_NE(after, samples.end());
+    ASSERT_NE(after, samples.begin());
+    const Sample& a = *(after - 1);
+    const double w = (t_full + 4.0 - a.t) / (after->t - a.t);
+    EXPECT_NEAR(a.p + w * (after->p - a.p), p_reference, 1.0e6);
+    EXPECT_NEAR(a.temperature + w * (after->temperature - a.temperature), t_reference, 0.5);
+  }
+}
+
 // A heated pipe fed at 0.5 g/s by a "K" node with subcooled water, leaving
 // into an "R" node: at steady state every node's enthalpy is the inlet's plus
 // the heat taken up so far over the flow, the quality is (h - hl) / (hv - hl)

@@ -122,10 +122,14 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
 // A rigid water tank, two-phase at 120 degrees (quality 4e-4), heated hard
 // through a conductor from a 400 degree boundary node until it is full of
 // liquid (about 300 degrees, 8.6 MPa: where the saturated liquid's specific
-// volume reaches the tank's). The switch HEM -> LIQ is crossed at both step
-// sizes and the run goes on: the tank keeps its mass (no links, no sources),
-// and past the switch its state is liquid on the property tables, or the run
-// ends with a fatal naming the tank; never exit 0 with a jump.
+// volume reaches the tank's, after some 2.6 s) and on as liquid to 3 s (322
+// to 328 degrees and 27 to 32 MPa, past the saturation tables' 20 MPa, with
+// their range warnings; the liquid's own tables end at 350 degrees). The switch HEM -> LIQ is crossed at both step sizes and the
+// run goes on to its end as liquid with no step repeated shorter (the last
+// two aside, which the end may split): the tank keeps its mass (no links, no
+// sources), its state past the switch is liquid on the property tables, and
+// its temperature moves without a jump (no step changes it by more than
+// twice the step before it, and 1 K).
 TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
   for (const double dtmax : {0.25, 0.05}) {
     SCOPED_TRACE(dtmax);
@@ -149,7 +153,7 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     const double v = gar_fluidnodevolumes(1);
     const double mass0 =
         XRHO(gar_fluidnodepressures(1), gar_fluidnodetemps(1), gar_fluidnodevapourqualities(1), water, node) * v;
-    single_phase_controls(12.0, dtmax);
+    single_phase_controls(3.0, dtmax);
     GLOR.DTMIN = dtmax / 1024.0;
     GLOI.NLOOP = 50;
     GLOR.FRLXCA = 1.0e-6;
@@ -157,21 +161,18 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     GLOR.RELXCA = 1.0e-6;
     gcc_setqtrsol("YES");
     std::vector<std::string> regimes;
-    double largest_jump = 0.0, last_t = gar_fluidnodetemps(1);
+    double last_t = gar_fluidnodetemps(1), last_change = 0.0, worst_surge = 0.0, shortest = dtmax;
     ModelBlocks b;
     b.V20001 = [&] {
       regimes.emplace_back(text_trimmed(gar_fluidnodeflowregimes(1).view()));
-      largest_jump = std::fmax(largest_jump, std::fabs(gar_fluidnodetemps(1) - last_t));
+      if (GLOR.TIMEO + GLOR.DTIMEU < 3.0 - 2.0 * dtmax) shortest = std::fmin(shortest, GLOR.DTIMEU);
+      const double change = std::fabs(gar_fluidnodetemps(1) - last_t);
+      if (regimes.size() > 1) worst_surge = std::fmax(worst_surge, change - (2.0 * last_change + 1.0));
+      last_change = change;
       last_t = gar_fluidnodetemps(1);
     };
     register_model_blocks(b);
-    const int status = run_end_status(FGENFI);
-    if (status != -1) {
-      EXPECT_EQ(status, 1);
-      EXPECT_TRUE(contains(printed(), "at the minimum step")) << tail_of(printed());
-      EXPECT_TRUE(contains(printed(), "Node 1 in main model")) << tail_of(printed());
-      continue;
-    }
+    ASSERT_EQ(run_end_status(FGENFI), -1) << tail_of(printed());
     ASSERT_FALSE(regimes.empty());
     EXPECT_EQ(regimes.front(), "HEM");
     EXPECT_EQ(regimes.back(), "LIQ");
@@ -180,8 +181,10 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     EXPECT_NEAR(mass, mass0, 1.0e-5 * mass0);
     // Liquid: below its saturation temperature, on the table's density.
     EXPECT_LT(t, XTEMPS(p, water, node));
-    EXPECT_LT(largest_jump, 10.0);
-    EXPECT_EQ(GLOR.TIMEO, 12.0);
+    EXPECT_GT(t, 315.0);
+    EXPECT_LE(worst_surge, 0.0);
+    EXPECT_NEAR(shortest, dtmax, 1.0e-9 * dtmax);
+    EXPECT_EQ(GLOR.TIMEO, 3.0);
   }
 }
 

@@ -222,4 +222,95 @@ TEST_F(TwoPhaseKernels, EvaporativeLawWithoutLatentHeatEvaporatesNothing) {
   EXPECT_EQ(w.links.o(1), 0.0);
 }
 
+// The density of water node k at pressure p and enthalpy h, as the node
+// state is found from them: quality, temperature (one phase: XTEMP; two: the
+// saturation temperature), density.
+double density_at(std::int32_t k, double p, double h) {
+  const std::int32_t node = FLAGS.NumThermalNodes + k;
+  const double x = XGXPH(p, h, water(), node);
+  const double t = (x == 0.0 || x == 1.0) ? XTEMP(p, h, x, water(), node) : XTEMPS(p, water(), node);
+  return XRHO(p, t, x, water(), node);
+}
+
+// A node whose iterate lands on the other side of the saturated-liquid line
+// from its state keeps the density its pressure rows solved for (the
+// linearised new density at the iterate); its pressure iterate becomes the
+// one at which water at the iterate's enthalpy has that density (to 1e-12),
+// its enthalpy iterate stays. Both ways, at 167 degrees C: a two-phase node
+// (quality 1e-5) whose iterate is subcooled liquid (a tank filling with
+// liquid), and a liquid node at 1.4 MPa whose iterate is two-phase at 0.13
+// MPa, where water at its enthalpy has some 7 kg/m3 (a linearisation of the
+// stiff liquid while the answer is still two-phase). A node that stays on
+// its side, and one of fixed pressure, keep their iterates; a density that is
+// not positive cannot be placed (the node is named).
+TEST_F(TwoPhaseKernels, ACrossingNodeKeepsTheDensityItsRowsSolvedFor) {
+  load_separator(0.0);
+  Work w(3, 2);
+  const std::int32_t node = FLAGS.NumThermalNodes + 2;
+  const double t = 167.0, ps = XPRESS(t, water(), node);
+  const double hl = XENTHS(ps, t, 0.0, water(), node), hv = XENTHS(ps, t, 1.0, water(), node);
+  struct Case {
+    const char* name;
+    double p, h, x, p_new, h_new;
+    bool crosses;
+  };
+  const double h_liquid = XENTH(1.4e6, t, 0.0, water(), node);
+  const Case cases[] = {
+      {"two-phase to liquid", ps, hl + 1.0e-5 * (hv - hl), 1.0e-5, ps + 1.0e3, hl - 200.0, true},
+      {"liquid to two-phase", 1.4e6, h_liquid, 0.0, 0.13e6, h_liquid + 100.0, true},
+      {"liquid stays liquid", 1.4e6, h_liquid, 0.0, 1.5e6, h_liquid + 100.0, false},
+      {"two-phase stays two-phase", ps, hl + 0.1 * (hv - hl), 0.1, ps + 1.0e3, hl + 0.11 * (hv - hl), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gar_fluidnodepressures(2) = c.p;
+    gar_fluidnodespecenthalpies(2) = c.h;
+    gar_fluidnodevapourqualities(2) = c.x;
+    const double tc = c.x == 0.0 ? XTEMP(c.p, c.h, 0.0, water(), node) : XTEMPS(c.p, water(), node);
+    XDRHO(c.h, water(), node, GLOR.PABS, c.p, c.x, GLOR.TABS, tc, w.nodes.drho_dh(2), w.nodes.drho_dp(2),
+          w.nodes.rho(2));
+    w.nodes.p_new(2) = c.p_new;
+    w.nodes.h_new(2) = c.h_new;
+    const double target = w.nodes.rho(2) + w.nodes.drho_dh(2) * (c.h_new - c.h) + w.nodes.drho_dp(2) * (c.p_new - c.p);
+    // The fixed-pressure node 1 is given an iterate across the line as well.
+    w.nodes.p_new(1) = gar_fluidnodepressures(1);
+    w.nodes.h_new(1) = XENTHS(gar_fluidnodepressures(1), ts_, 1.0, water(), 1);
+    EXPECT_EQ(cross_saturated_liquid_line(w.nodes), 0);
+    EXPECT_EQ(w.nodes.p_new(1), gar_fluidnodepressures(1));
+    EXPECT_EQ(w.nodes.h_new(2), c.h_new);
+    if (c.crosses) {
+      EXPECT_NE(w.nodes.p_new(2), c.p_new);
+      EXPECT_NEAR(density_at(2, w.nodes.p_new(2), c.h_new), target, 1.0e-12 * target);
+      EXPECT_GT(target, 890.0);
+    } else {
+      EXPECT_EQ(w.nodes.p_new(2), c.p_new);
+    }
+  }
+  // The liquid-to-two-phase iterate as it came, far from the density of its rows.
+  EXPECT_LT(density_at(2, 0.13e6, h_liquid + 100.0), 10.0);
+  // No positive density to keep.
+  w.nodes.rho(2) = 0.0;
+  w.nodes.drho_dh(2) = 0.0;
+  w.nodes.drho_dp(2) = 0.0;
+  w.nodes.p_new(2) = 0.13e6;
+  gar_fluidnodevapourqualities(2) = 0.0;
+  EXPECT_EQ(cross_saturated_liquid_line(w.nodes), 2);
+}
+
+// A density that does not rise with pressure at constant enthalpy (or is not
+// a number) is no state of any fluid: the first such node is named.
+TEST(TwoPhaseStates, ADensityThatFallsWithPressureIsNamed) {
+  const std::int32_t kept = FLAGS.NumFluidNodes;
+  FLAGS.NumFluidNodes = 3;
+  std::vector<double> slopes = {1.0e-6, 2.0e-7, 3.0e-8};
+  TwoPhaseNodes nodes;
+  nodes.drho_dp = Vec<double>(slopes.data(), 3);
+  EXPECT_EQ(falling_density(nodes), 0);
+  for (const double bad : {0.0, -1.0e-9, std::nan("")}) {
+    slopes[1] = bad;
+    EXPECT_EQ(falling_density(nodes), 2) << bad;
+  }
+  FLAGS.NumFluidNodes = kept;
+}
+
 }  // namespace tna::testing
