@@ -287,7 +287,8 @@ int read_line_chars(Unit& u, Put&& put) {
 int unit_open(int unit, std::string_view path, Form form, std::string_view status) {
   if (unit < 0 || unit > kMaxUnit) return kBadUnit;
   const bool old = word_is(status, "OLD");
-  if (!old && !word_is(status, "UNKNOWN")) return kBadStatus;
+  const bool replace = word_is(status, "REPLACE");
+  if (!old && !replace && !word_is(status, "UNKNOWN")) return kBadStatus;
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
 
@@ -306,8 +307,8 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   if (unit == kStdoutUnit) u = Unit{};  // standard output stays as it is, unconnected from unit 6
 
   errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), exists ? "r+b" : "w+b");
-  if (f == nullptr && exists && (errno == EACCES || errno == EROFS)) {
+  std::FILE* f = std::fopen(name.c_str(), exists && !replace ? "r+b" : "w+b");
+  if (f == nullptr && exists && !replace && (errno == EACCES || errno == EROFS)) {
     errno = 0;
     f = std::fopen(name.c_str(), "rb");  // read-only file: writes will fail
   }
@@ -316,7 +317,7 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
     if (unit == kStdoutUnit) u = stdout_unit();
     return failed_status;
   }
-  attach(u, f, name, form, !exists);
+  attach(u, f, name, form, !exists || replace);
   return kOk;
 }
 
