@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frame/control_constants.hpp"
-#include "frame/flags.hpp"
 #include "frame/files.hpp"
+#include "frame/flags.hpp"
 #include "frame/seams.hpp"
 #include "frame_fixture.hpp"
 #include "runtime/clock.hpp"

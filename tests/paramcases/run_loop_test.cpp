@@ -256,8 +256,8 @@ TEST_F(RunLoop, ThePartlyRestoredStateOfAFailedRestoreIsNotRun) {
 // the base run): the "!INITIAL" case that restores it says which file could
 // not be read back, where and why, and the case does not run.
 TEST_F(RunLoop, AStateFileDamagedBetweenCasesIsReportedNamingTheFileAndTheFault) {
-  const std::uintmax_t first_record = 4 + state_record_parts(1)[0].size() + state_record_parts(1)[1].size() +
-                                      state_record_parts(1)[2].size() + 4;
+  const std::uintmax_t first_record =
+      4 + state_record_parts(1)[0].size() + state_record_parts(1)[1].size() + state_record_parts(1)[2].size() + 4;
   const fs::path state = dir() / "CONSTS.COM";
   ModelBlocks b = model_blocks();
   const auto exectn = b.EXECTN;
