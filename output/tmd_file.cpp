@@ -161,6 +161,16 @@ herr_t node_rows_dataset(hid_t location, const char* name, const std::vector<std
   return once_dataset(location, name, H5T_STD_I32LE, H5T_NATIVE_INT32, 2, dims, chunk, rows.data());
 }
 
+// The transfer properties of a write through a one-member memory compound
+// type: its conversion buffers are sized for the records written (`bytes`),
+// not the library's default of a megabyte each, which it clears for every
+// such write.
+herr_t member_transfer(std::size_t bytes, h5::Handle& dxpl) {
+  dxpl = h5::Handle(H5Pcreate(H5P_DATASET_XFER), H5Pclose);
+  TMD_TRY(id_status(dxpl.get()));
+  return H5Pset_buffer(dxpl.get(), std::max<std::size_t>(bytes, 1), nullptr, nullptr);
+}
+
 // A compound type of one or more members laid out at the given offsets.
 struct Member {
   const char* name;
@@ -208,9 +218,11 @@ herr_t modelscreate(hid_t location, std::int32_t num_submodels) {
   const hsize_t dims[1] = {n};
   h5::Handle dataset;
   TMD_TRY(hsrdatasetcreate(location, dims, 1, dims, dims, "models", file_type.get(), dataset));
-  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, names.data()));
-  TMD_TRY(H5Dwrite(dataset.get(), parent_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, parents.data()));
-  return H5Dwrite(dataset.get(), path_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, paths.data());
+  h5::Handle dxpl;
+  TMD_TRY(member_transfer(n * 2502, dxpl));
+  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), names.data()));
+  TMD_TRY(H5Dwrite(dataset.get(), parent_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), parents.data()));
+  return H5Dwrite(dataset.get(), path_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), paths.data());
 }
 
 // hsr_compounddatasetstringintcreate: user-constant records (name, modelId).
@@ -228,8 +240,10 @@ herr_t user_constants_dataset(hid_t location, const char* name, const std::vecto
   const hsize_t dims[1] = {n};
   h5::Handle dataset;
   TMD_TRY(hsrdatasetcreate(location, dims, 1, dims, dims, name, file_type.get(), dataset));
-  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()));
-  return H5Dwrite(dataset.get(), model_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, models.data());
+  h5::Handle dxpl;
+  TMD_TRY(member_transfer(n * 22, dxpl));
+  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), buf.data()));
+  return H5Dwrite(dataset.get(), model_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), models.data());
 }
 
 bool selected(const TmdSelection& sel, std::int64_t code) {
