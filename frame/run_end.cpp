@@ -14,6 +14,7 @@
 #include "frame/monitor.hpp"
 #include "frame/seams.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/process.hpp"
 #include "runtime/run_lock.hpp"
 #include "runtime/units.hpp"
@@ -233,9 +234,17 @@ void end_run(int status) {
   const std::function<void(int)> handler = frame_seams().run_end;
   if (handler) handler(status);
   io::units_flush_all();
+  // Printed output that could not be written in full (a full disk) is lost
+  // output: the run does not end with exit status 0, and the line says so.
+  std::string output = problem_output_name(status);
+  std::string lost;
+  if (const int printed = io::printed_output_failure(&lost); printed != io::kOk) {
+    if (status == 0) status = 1;
+    output += "; " + (lost.empty() ? std::string("standard output") : lost) + " not written in full";
+    if (const std::string reason = io::status_reason(printed); !reason.empty()) output += ": " + reason;
+  }
   const std::string_view job = cc_text(JOBINF.ModelName);
-  const std::string line =
-      run_end_line(status, trimmed(job).empty() ? gfl_getmodelname() : job, problem_output_name(status));
+  const std::string line = run_end_line(status, trimmed(job).empty() ? gfl_getmodelname() : job, output);
   if (!line.empty()) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -245,6 +254,7 @@ void end_run(int status) {
 
 void frame_reset_for_tests() {
   io::units_reset();
+  io::printed_output_failure_reset();
   io::run_lock_release();
   close_down_entered() = false;
   close_down_failed() = false;

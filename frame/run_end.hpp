@@ -88,7 +88,10 @@ void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // exit status 0 with <n> failure message(s) (printed output: <file>)".
 // At the end of the run <file> is where the problem the line names was
 // printed (with a listing per case, the listing that holds it), else where
-// the printed output goes.
+// the printed output goes. Printed output that could not be written in full
+// (runtime/units.hpp, printed_output_failure) turns an exit status 0 into 1,
+// and <file> is followed by "; <the file> not written in full: <the
+// system's reason>".
 std::string run_end_line(int status, std::string_view model_name, std::string_view printed_output);
 
 // Resets all state the frame owns (records, control constants, global arrays,

@@ -53,6 +53,13 @@ void units_reset();
 // Flushes every open unit (called before the process ends).
 void units_flush_all();
 
+// The first write, flush or close of the printed output (unit 6, on standard
+// output or on a file) that failed, as an I/O status (kOk when none did);
+// *path gets the file it was connected to ("" for standard output). Kept for
+// the whole process: the end of the run reports it.
+int printed_output_failure(std::string* path = nullptr);
+void printed_output_failure_reset();  // for tests
+
 bool file_exists(std::string_view path);
 
 // What a path names: nothing, a regular file, something else that exists (a

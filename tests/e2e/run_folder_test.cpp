@@ -223,6 +223,8 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
   no_override.no_file_override = true;
   Start filling;
   filling.file_size_limit = 15000;
+  Start printing_to_a_full_disk;
+  printing_to_a_full_disk.output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   const std::string csv = "$PARAMETERS, CSV_ENTITIES=(T1)\n!INITIAL\n";
   const Case cases[] = {
       {"an earlier monitor file that may not be written", "", read_only("COOL1.MON"), no_override, 1,
@@ -253,6 +255,9 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
       {"a disk that fills under the per-case results file",
        "$PARAMETERS, PARMONLY, TMD_ENTITIES='NODES'\n!INITIAL\nCHANGE PRGFBK=0\n", nullptr, filling, 1,
        "COOL1_PAR0001.TMD: file too large", "exit status 1: Failed writing to file COOL1_PAR0001.TMD: file too large"},
+      // Printed output that is lost is not a normal end.
+      {"the printed output on a full disk", "$PARAMETERS\n!INITIAL\n", nullptr, printing_to_a_full_disk, 1, "",
+       "exit status 1 (printed output: standard output; standard output not written in full: no space left on device)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,6 +282,7 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
     }
     fs::remove_all(dir);
   }
+  ::close(printing_to_a_full_disk.output);
 }
 
 // With a listing per case, the line on standard error names the listing that
