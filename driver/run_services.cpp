@@ -65,12 +65,16 @@ void register_fluid_services() {
 }
 
 // The results files: the HDF5 library opens with the run and closes after the
-// last results file; DMPTMD names files after the current submodel.
+// last results file; DMPTMD names files after the current submodel. After a
+// results file failed (a full disk), the library may hold a file it could not
+// finish and can no longer release: closing the library then prints a list of
+// what it holds on standard error, or worse, so the process ends with the
+// library open (every file of the run is closed, or was reported).
 void register_output_services() {
   run_setup_hooks().hdf5_open = [] { H5open(); };
   frame_seams().hdf5_close = [] {
     tmd_close_all();
-    H5close();
+    if (!tmd_file_failed()) H5close();
   };
   dmptmd_seams().submodel_text = [](std::string_view option) {
     std::string text(kSubmodPathLength, ' ');

@@ -48,9 +48,10 @@ inline constexpr std::string_view kIoRunTimeName = "C++";
 void SFLNAM(std::string_view model_name, int n, TextVec names, int& status);
 
 // Opens a sequential file on the unit; form "FORMATTED" (blank-padded comparison)
-// or anything else for unformatted; open status "OLD" or "UNKNOWN" (the file is
-// rewound). A blank name gives kBlankFileName without a message; a failed open
-// prints an ERRNEW frame and returns the I/O status.
+// or anything else for unformatted; open status "OLD", "UNKNOWN" or "REPLACE"
+// (the file is rewound; "REPLACE" empties it, runtime/units.hpp). A blank name
+// gives kBlankFileName without a message; a failed open prints an ERRNEW frame
+// and returns the I/O status.
 void SOPSQ(std::string_view file_name, std::string_view form, std::string_view open_status, int unit, int& iostat);
 
 // exists := 1 when any of the first n names (blank names skipped) exists, else 0.

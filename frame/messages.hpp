@@ -47,6 +47,10 @@ bool seterx_skips(int severity, int number, std::string_view routine, std::int64
 
 // Prints the file-error frame on unit 6 and returns; kind 1 SYSTEM ERROR,
 // 2 SYNTAX ERROR, 3 SEMANTIC ERROR, 4 WARNING, any other kind counts as 1.
+//
+// SETERX and ERRNEW frames carry one sequence of numbers: every call of either
+// takes the next number (a SETERX message that is filtered or held back too,
+// so that its number is skipped in the printed sequence).
 void ERRNEW(std::string_view text, int kind, int number, std::string_view routine);
 
 // Appends the location of the node with the given internal index to the text:
@@ -105,7 +109,8 @@ class SolutionMessageScope {
 // ends inside a solution still reports them).
 void print_held_back_messages();
 
-// Message counters (process-wide; the reset is for tests only).
+// The numbers of SETERX and of ERRNEW calls so far (process-wide; the reset
+// is for tests only).
 std::int64_t seterx_message_count();
 std::int64_t errnew_message_count();
 void messages_reset_for_tests();

@@ -8,7 +8,10 @@
 #include "frame/fatal.hpp"
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
+#include "frame/messages.hpp"
 #include "frame/run_end.hpp"
+#include "frame/strings.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
 namespace tna {
@@ -24,6 +27,7 @@ struct MonitorState {
   int file_unit = kUnitMonitor;  // -1 after a failed open
   bool opened = false;
   int model_type = kModelThermal;
+  std::string file_name;
 };
 
 MonitorState& monitor() {
@@ -39,9 +43,34 @@ std::string right_aligned(std::string_view text, std::size_t width) {
 // True when value is a positive multiple of interval (interval >= 1).
 bool positive_multiple(std::int32_t value, std::int32_t interval) { return value > 0 && value % interval == 0; }
 
-void write_line(std::string_view line) {
-  io::unit_write_line(monitor().file_unit, text_trimmed(line));
-  EFLUSH(monitor().file_unit);
+// Writes one line and flushes it: the I/O status of the first step that failed.
+int write_line(std::string_view line) {
+  const int unit = monitor().file_unit;
+  const int written = io::unit_write_line(unit, text_trimmed(line));
+  const int flushed = io::unit_flush(unit);
+  return written != io::kOk ? written : flushed;
+}
+
+// The problem of a failed write: the file and the system's reason.
+std::string write_failure_text(int iostat) {
+  std::string text = "Cannot write the progress-monitor file " + monitor().file_name;
+  if (const std::string reason = io::status_reason(iostat); !reason.empty()) text += ": " + reason;
+  return text;
+}
+
+// A line that could not be written: the file is given up (no further line,
+// no last line glued to a row cut short) and the run ends with exit status 1.
+[[noreturn]] void write_failure(int iostat, std::string_view action, std::string_view routine) {
+  MonitorState& m = monitor();
+  m.opened = false;
+  io::unit_close(m.file_unit, "KEEP");  // what it still holds cannot be written either
+  fatal_message(write_failure_text(iostat) + "@" + std::string(action) + "@" + std::string(kIoRunTimeName) +
+                    " I/O error =" + right_int(iostat, 5),
+                1, routine);
+}
+
+void write_checked(std::string_view line, std::string_view action, std::string_view routine) {
+  if (const int iostat = write_line(line); iostat != io::kOk) write_failure(iostat, action, routine);
 }
 
 void write_row(std::string_view status) {
@@ -77,7 +106,7 @@ void write_row(std::string_view status) {
   addrealdptolist(row, GLOR.INBALA);
   addrealdptolist(row, GLOR.ENBALR);
   addrealdptolist(row, GLOR.INBALR);
-  write_line(row);
+  write_checked(row, "Writing a row of the progress monitor", "prm_Update");
 }
 
 bool solver_is_steady() { return text_trimmed(cc_text(GLOC.SOLVER)).starts_with("SS"); }
@@ -150,8 +179,9 @@ std::string prm_header(bool fluid) {
 void prm_open(std::string_view file_name) {
   MonitorState& m = monitor();
   m.model_type = FLAGS.NumFluidNodes != 0 ? kModelFluid : kModelThermal;
+  m.file_name = std::string(text_trimmed(file_name));
   int status = 0;
-  SOPSQ(file_name, "FORMATTED", "UNKNOWN", kUnitMonitor, status);
+  SOPSQ(file_name, "FORMATTED", "REPLACE", kUnitMonitor, status);
   if (status != 0) {
     m.file_unit = -1;
     m.opened = false;
@@ -159,7 +189,7 @@ void prm_open(std::string_view file_name) {
   }
   m.file_unit = kUnitMonitor;
   m.opened = true;
-  write_line(prm_header(m.model_type == kModelFluid));
+  write_checked(prm_header(m.model_type == kModelFluid), "Writing the header of the progress monitor", "prm_open");
 }
 
 void prm_Update() {
@@ -192,9 +222,20 @@ void prm_close() {
   MonitorState& m = monitor();
   if (!m.opened) return;
   m.opened = false;  // before writing: a failure in here must not come back
-  io::unit_write_line(m.file_unit, std::string(ZDAYTM().view()) + ",  EXIT");
+  // The run is closing: a last line that cannot be written is reported and
+  // ends the run with exit status 1, after the rest of the close-down.
+  const int iostat = write_line(std::string(ZDAYTM().view()) + ",  EXIT");
+  if (iostat != io::kOk) {
+    io::unit_close(m.file_unit, "KEEP");
+    SETERX(write_failure_text(iostat) + "@Writing the last line of the progress monitor@" +
+               std::string(kIoRunTimeName) + " I/O error =" + right_int(iostat, 5),
+           3, 2, "prm_close");
+    note_close_down_failure();
+    return;
+  }
   int status = 0;
   SCLFIL("KEEP", m.file_unit, status);
+  if (status != 0) note_close_down_failure();
 }
 
 bool prm_is_open() { return monitor().opened; }

@@ -9,15 +9,21 @@
 
 namespace tna {
 
-// Opens the file (formatted, "UNKNOWN": an existing file starts over) and writes
+// Opens the file (formatted, "REPLACE": an existing file is emptied) and writes
 // the header: thermal columns, plus the fluid columns when the model has fluid
 // nodes. A failed open ends the run through FAILUR (exit status 1).
+//
+// Every line is checked when it is written and flushed: a line that cannot
+// be written is a fatal message naming the file and the system's reason
+// (exit status 1), and nothing more is written to the file.
 void prm_open(std::string_view file_name);
 // Appends one row when one is due (see the block rules of OPBLOK). A block name
 // other than "VARIABLES1" and "VARIABLES2" is an unrecoverable error.
 void prm_Update();
 void PRMUPD();
 // Writes the last line and closes the file (kept); nothing when it is not open.
+// A last line or a close that fails is reported (severity 3) and makes the run
+// end with exit status 1 once the close-down is done.
 void prm_close();
 
 bool prm_is_open();

@@ -14,7 +14,9 @@
 #include "frame/monitor.hpp"
 #include "frame/seams.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/process.hpp"
+#include "runtime/run_lock.hpp"
 #include "runtime/units.hpp"
 
 namespace tna {
@@ -35,10 +37,20 @@ bool& close_down_entered() {
   return entered;
 }
 
+// Set when a step of the close-down could not complete an output file.
+bool& close_down_failed() {
+  static bool failed = false;
+  return failed;
+}
+
 struct FailureAccount {
   std::int64_t failures = 0;  // failure frames printed (severity 3, file errors)
   std::string first_failure;  // the problem of the first of them
   std::string fatal;          // the problem of the fatal message
+  // Where those two frames were printed: with a listing per case, the
+  // listing that holds them, not the one open at the end.
+  std::string first_failure_output;
+  std::string fatal_output;
   bool fatal_seen = false;
   bool stop_line = false;
 };
@@ -67,11 +79,22 @@ std::string trimmed(std::string_view s) {
 // Where the printed output went: the file unit 6 is connected to, else the
 // file standard output is redirected to (its name alone when it lies in the
 // current folder), else "standard output".
-std::string printed_output_name() {
-  std::string path = io::unit_path(kUnitPrint);
-  if (path.empty()) path = stdout_file_path();
+std::string output_name(int unit) {
+  std::string path = io::unit_path(unit);
+  if (path.empty() && unit == kUnitPrint) path = stdout_file_path();
   if (path.empty()) return "standard output";
   return path;
+}
+
+std::string printed_output_name() { return output_name(kUnitPrint); }
+
+// Where the problem that the line at the end names was printed; the printed
+// output when the line names none.
+std::string problem_output_name(int status) {
+  const FailureAccount& a = failure_account();
+  if (a.fatal_seen && status != 0) return a.fatal_output;
+  if (a.failures > 0) return a.first_failure_output;
+  return printed_output_name();
 }
 
 std::string two_digits(int v) {
@@ -152,12 +175,16 @@ void PROGCL() {
   const FrameSeams& seams = frame_seams();
   if (seams.acd_close) seams.acd_close();
   if (seams.hdf5_close) seams.hdf5_close();
+  // Every file of the run is complete: another run may have the folder.
+  io::run_lock_release();
 }
 
 void SUCCES() {
   PROGCL();
-  EEXIT(0);
+  EEXIT(close_down_failed() ? 1 : 0);
 }
+
+void note_close_down_failure() { close_down_failed() = true; }
 
 void FAILUR() {
   PROGCL();
@@ -166,14 +193,20 @@ void FAILUR() {
 
 void EEXIT(int code) { end_run(code); }
 
-void note_run_failure(RunFailure kind, std::string_view text) {
+void note_run_failure(RunFailure kind, std::string_view text, int unit) {
   FailureAccount& a = failure_account();
   switch (kind) {
     case RunFailure::Failure:
-      if (a.failures++ == 0) a.first_failure = problem_of(text);
+      if (a.failures++ == 0) {
+        a.first_failure = problem_of(text);
+        a.first_failure_output = output_name(unit);
+      }
       break;
     case RunFailure::Fatal:
-      if (!a.fatal_seen) a.fatal = problem_of(text);
+      if (!a.fatal_seen) {
+        a.fatal = problem_of(text);
+        a.fatal_output = output_name(unit);
+      }
       a.fatal_seen = true;
       break;
     case RunFailure::Stop: a.stop_line = true; break;
@@ -201,8 +234,17 @@ void end_run(int status) {
   const std::function<void(int)> handler = frame_seams().run_end;
   if (handler) handler(status);
   io::units_flush_all();
+  // Printed output that could not be written in full (a full disk) is lost
+  // output: the run does not end with exit status 0, and the line says so.
+  std::string output = problem_output_name(status);
+  std::string lost;
+  if (const int printed = io::printed_output_failure(&lost); printed != io::kOk) {
+    if (status == 0) status = 1;
+    output += "; " + (lost.empty() ? std::string("standard output") : lost) + " not written in full";
+    if (const std::string reason = io::status_reason(printed); !reason.empty()) output += ": " + reason;
+  }
   const std::string_view job = cc_text(JOBINF.ModelName);
-  const std::string line = run_end_line(status, trimmed(job).empty() ? gfl_getmodelname() : job, printed_output_name());
+  const std::string line = run_end_line(status, trimmed(job).empty() ? gfl_getmodelname() : job, output);
   if (!line.empty()) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -212,7 +254,10 @@ void end_run(int status) {
 
 void frame_reset_for_tests() {
   io::units_reset();
+  io::printed_output_failure_reset();
+  io::run_lock_release();
   close_down_entered() = false;
+  close_down_failed() = false;
   reset_frame_seams();
   reset_model_blocks();
   JOBINF = blank_jobinf();

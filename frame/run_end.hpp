@@ -64,8 +64,12 @@ void PROGCL();
 // Closes the dump unit (DELETE), the parameter-case unit (KEEP) and the state
 // unit (DELETE); units that are not open are left alone.
 void LFIN(int dump_unit, int state_unit, int parameter_unit);
-[[noreturn]] void SUCCES();  // PROGCL, exit status 0
+[[noreturn]] void SUCCES();  // PROGCL, exit status 0 (1 after a failed close step)
 [[noreturn]] void FAILUR();  // PROGCL, exit status 1
+// A step of the close-down that failed after printing its message (an output
+// file that could not be completed): the run goes on closing and then ends
+// with exit status 1, also through SUCCES.
+void note_close_down_failure();
 [[noreturn]] void EEXIT(int code);
 
 // ---- the line on standard error at the end of the run ----
@@ -74,13 +78,20 @@ void LFIN(int dump_unit, int state_unit, int parameter_unit);
 // printed failures. The messages report their failures here as they print
 // them; an internal stop reports that it has written its own line.
 enum class RunFailure { Failure, Fatal, Stop };
-void note_run_failure(RunFailure kind, std::string_view text);
+// `unit`: where the message is printed (the line names that file).
+void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // The line for a run ending with `status` (no line break): empty when the
 // status is 0 and no failure was printed, or when an internal stop wrote its
 // own line. Otherwise "<model>: exit status <s>: <problem> (printed output:
 // <file>)", the problem being the first part of the fatal message, or of the
 // first failure when there was no fatal one; or, for a status 0, "<model>:
 // exit status 0 with <n> failure message(s) (printed output: <file>)".
+// At the end of the run <file> is where the problem the line names was
+// printed (with a listing per case, the listing that holds it), else where
+// the printed output goes. Printed output that could not be written in full
+// (runtime/units.hpp, printed_output_failure) turns an exit status 0 into 1,
+// and <file> is followed by "; <the file> not written in full: <the
+// system's reason>".
 std::string run_end_line(int status, std::string_view model_name, std::string_view printed_output);
 
 // Resets all state the frame owns (records, control constants, global arrays,

@@ -47,6 +47,13 @@ std::string submodel_text(std::string_view option) {
   return f ? f(option) : default_submodel_text(option);
 }
 
+// ": " and the system's reason for the failed step of the TMD writer, when
+// the HDF5 library named one ("no space left on device").
+std::string reason_of_failure() {
+  const std::string reason = tmd_failure_reason();
+  return reason.empty() ? std::string() : ": " + reason;
+}
+
 void message(int number, int severity, const std::string& text) {
   SETERX(text.size() > kMessageLength ? text.substr(0, kMessageLength) : text, severity, number, kRoutine);
   if (severity >= 4) stop_run("DmptmdReal");
@@ -140,7 +147,7 @@ void DmptmdReal(std::string_view node_group, std::string_view entity_string, std
       if (status != 0) {
         std::string previous = std::string(base.trimmed()) + ".TMD";
         if (t.suffixes[e] > 1) previous += IToC(t.suffixes[e]);
-        message(3, 4, "Failed to close file " + previous + failure_tail);
+        message(3, 4, "Failed to close file " + previous + reason_of_failure() + failure_tail);
       }
       t.suffixes[e] = suffix;
     }
@@ -156,16 +163,16 @@ void DmptmdReal(std::string_view node_group, std::string_view entity_string, std
   if (new_solution) {
     std::int32_t status = 0;
     tmdcreatefile(text_padded(file, kDmptmdNameLength), i, status);
-    if (status != 0) message(4, 4, "Failed to open file " + file + failure_tail);
+    if (status != 0) message(4, 4, "Failed to open file " + file + reason_of_failure() + failure_tail);
     update();
     tmdcreatedatasets(status);
-    if (status != 0) message(5, 4, "Failed to create datasets in " + file + failure_tail);
+    if (status != 0) message(5, 4, "Failed to create datasets in " + file + reason_of_failure() + failure_tail);
   }
   // 6. the slice
   update();
   std::int32_t status = 0;
   tmdwritedata(status);
-  if (status != 0) message(6, 4, "Error writing data to " + file + failure_tail);
+  if (status != 0) message(6, 4, "Error writing data to " + file + reason_of_failure() + failure_tail);
   // 7.
   t.lasttimes[e] = g.current_time;
 }

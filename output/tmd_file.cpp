@@ -9,8 +9,12 @@
 
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
+#include "frame/run_end.hpp"
+#include "frame/strings.hpp"
 #include "output/print_page.hpp"
 #include "output/tmd_internal.hpp"
+#include "runtime/iostat.hpp"
 #include "store/model_directory.hpp"
 
 namespace tna {
@@ -157,6 +161,16 @@ herr_t node_rows_dataset(hid_t location, const char* name, const std::vector<std
   return once_dataset(location, name, H5T_STD_I32LE, H5T_NATIVE_INT32, 2, dims, chunk, rows.data());
 }
 
+// The transfer properties of a write through a one-member memory compound
+// type: its conversion buffers are sized for the records written (`bytes`),
+// not the library's default of a megabyte each, which it clears for every
+// such write.
+herr_t member_transfer(std::size_t bytes, h5::Handle& dxpl) {
+  dxpl = h5::Handle(H5Pcreate(H5P_DATASET_XFER), H5Pclose);
+  TMD_TRY(id_status(dxpl.get()));
+  return H5Pset_buffer(dxpl.get(), std::max<std::size_t>(bytes, 1), nullptr, nullptr);
+}
+
 // A compound type of one or more members laid out at the given offsets.
 struct Member {
   const char* name;
@@ -204,9 +218,11 @@ herr_t modelscreate(hid_t location, std::int32_t num_submodels) {
   const hsize_t dims[1] = {n};
   h5::Handle dataset;
   TMD_TRY(hsrdatasetcreate(location, dims, 1, dims, dims, "models", file_type.get(), dataset));
-  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, names.data()));
-  TMD_TRY(H5Dwrite(dataset.get(), parent_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, parents.data()));
-  return H5Dwrite(dataset.get(), path_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, paths.data());
+  h5::Handle dxpl;
+  TMD_TRY(member_transfer(n * 2502, dxpl));
+  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), names.data()));
+  TMD_TRY(H5Dwrite(dataset.get(), parent_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), parents.data()));
+  return H5Dwrite(dataset.get(), path_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), paths.data());
 }
 
 // hsr_compounddatasetstringintcreate: user-constant records (name, modelId).
@@ -224,8 +240,10 @@ herr_t user_constants_dataset(hid_t location, const char* name, const std::vecto
   const hsize_t dims[1] = {n};
   h5::Handle dataset;
   TMD_TRY(hsrdatasetcreate(location, dims, 1, dims, dims, name, file_type.get(), dataset));
-  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()));
-  return H5Dwrite(dataset.get(), model_type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, models.data());
+  h5::Handle dxpl;
+  TMD_TRY(member_transfer(n * 22, dxpl));
+  TMD_TRY(H5Dwrite(dataset.get(), name_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), buf.data()));
+  return H5Dwrite(dataset.get(), model_type.get(), H5S_ALL, H5S_ALL, dxpl.get(), models.data());
 }
 
 bool selected(const TmdSelection& sel, std::int64_t code) {
@@ -305,8 +323,29 @@ std::vector<std::string> attribute_names(const TmdSelection& sel, const TmvTherm
 
 }  // namespace tmd_detail
 
+namespace {
+
+// Set when an operation on a results file failed: the HDF5 library may then
+// keep a file it could not finish (a failed close, or a creation that failed
+// while writing) and can no longer release.
+bool& file_failed() {
+  static bool failed = false;
+  return failed;
+}
+
+}  // namespace
+
+std::string tmd_failure_reason() {
+  const int error = h5::last_system_error();
+  return error > 0 ? io::status_reason(io::kErrnoBase + error) : std::string();
+}
+
+bool tmd_file_failed() { return file_failed(); }
+void tmd_note_file_failure() { file_failed() = true; }
+
 void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::int32_t& status) {
   h5::QuietErrors quiet;
+  h5::clear_system_error();
   TmdSlot& slot = slot_mut(slot_number);
   const std::string name(text_trimmed(file_name));
   auto run = [&]() -> herr_t {
@@ -314,6 +353,9 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     // A file still open in the slot is finished first: no handle outlives its file.
     std::int32_t close_status = 0;
     tmdclosefile(slot_number, close_status);
+    h5::clear_system_error();
+    slot.failed = false;
+    slot.file_name.clear();
     TMD_TRY(H5open());
     h5::Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
     TMD_TRY(id_status(fapl.get()));
@@ -324,6 +366,7 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     TMD_TRY(H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0));
     slot.fileid = h5::Handle(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
     TMD_TRY(id_status(slot.fileid.get()));
+    slot.file_name = name;
     slot.analysisset1id =
         h5::Handle(H5Gcreate2(slot.fileid.get(), "AnalysisSet1", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
     TMD_TRY(id_status(slot.analysisset1id.get()));
@@ -343,6 +386,10 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     return id_status(slot.datagroup1id.get());
   };
   status = run();
+  if (status != 0) {
+    file_failed() = true;
+    if (valid_slot(slot_number)) slot.failed = true;
+  }
 }
 
 namespace {
@@ -519,9 +566,14 @@ herr_t datasets_create(TmdSlot& slot, const TmvThermalModelVariables& r) {
 
 void tmdcreatedatasets(std::int32_t& status) {
   h5::QuietErrors quiet;
+  h5::clear_system_error();
   const TmvThermalModelVariables& r = tmv_record();
   TmdSlot& slot = slot_mut(r.fileindex);
   status = valid_slot(r.fileindex) && slot.fileid.ok() ? datasets_create(slot, r) : -1;
+  if (status != 0) {
+    file_failed() = true;
+    if (valid_slot(r.fileindex)) slot.failed = true;
+  }
 }
 
 void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
@@ -529,6 +581,7 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   TmdSlot& slot = slot_mut(slot_number);
   if (!slot.fileid.ok()) return;
   h5::QuietErrors quiet;
+  h5::clear_system_error();
   // Datasets and groups first, so that closing the file releases it at once.
   slot.timesdatasetid.reset();
   for (h5::Handle* h :
@@ -542,18 +595,36 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   slot.datagroup1id.reset();
   slot.analysisset1id.reset();
   status = H5Fclose(slot.fileid.release());
+  // A file whose close failed (its last data could not be written) stays
+  // known to the library under an identifier that cannot be closed again.
+  if (status < 0) file_failed() = true;
   slot = TmdSlot{};
 }
 
 void tmd_close_all() {
   for (std::int32_t k = 1; k <= kTmdSlots; ++k) {
+    const TmdSlot& slot = slot_mut(k);
+    if (!slot.fileid.ok()) continue;
+    const std::string name = slot.file_name;
+    const bool reported = slot.failed;
     std::int32_t status = 0;
     tmdclosefile(k, status);
+    if (status == 0 || reported) continue;
+    std::string text = "Failed to close file " + name;
+    if (const std::string reason = tmd_failure_reason(); !reason.empty()) text += ": " + reason;
+    SETERX(text + "@Completing the TMD file at the end of the run@HDF error " + IToC(status) +
+               "@The file may lack its last time slices",
+           3, 1, "tmd_close_all");
+    note_close_down_failure();
   }
 }
 
 void tmd_reset_for_tests() {
-  tmd_close_all();
+  for (std::int32_t k = 1; k <= kTmdSlots; ++k) {
+    std::int32_t status = 0;
+    tmdclosefile(k, status);
+  }
+  file_failed() = false;
   for (int k = 0; k < 5; ++k) std::vector<TmdConductorRow>().swap(conductor_rows_mut(k));
 }
 

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,8 @@ struct TmdSlot {
   TmdSelection selection;  // captured by tmdcreatedatasets
   bool selection_captured = false;
   bool selection_warned = false;  // the warning on a differing selection was given
+  std::string file_name;          // as created
+  bool failed = false;            // an operation on the file failed (its caller reported it)
 };
 
 // The slot (1..100); a free empty slot for any other number.
@@ -104,9 +107,23 @@ void GetConductorInfo(std::int32_t& status);
 // The module's conductor row buffers (GL GR GF GV M_GP), for tests.
 const std::vector<TmdConductorRow>& tmd_conductor_rows(int kind_index);
 
+// The system's reason for the failure of the last of the operations above
+// ("no space left on device"), as the HDF5 library reported it; empty when it
+// named none.
+std::string tmd_failure_reason();
+
 // Closes the files of every slot still open; for the end of the run, before
-// the HDF5 library is closed.
+// the HDF5 library is closed. A file that cannot be completed, and was not
+// already reported, is a failure message naming it and the reason, and the run
+// then ends with exit status 1.
 void tmd_close_all();
+// Whether an operation on a results file failed during the run (a file that
+// could not be created, written or closed, as on a full disk): the HDF5
+// library may then hold a file it could not finish and can no longer
+// release, and closing the library would trip on it (the run's close-down
+// then leaves the library open; the process ends).
+bool tmd_file_failed();
+void tmd_note_file_failure();
 // Closes every slot and clears the module state, for tests.
 void tmd_reset_for_tests();
 

@@ -361,6 +361,7 @@ herr_t constant_part(const TmdSlot& slot, const TmdSelection& sel, h5::Handle& s
 
 void tmdwritedata(std::int32_t& status) {
   h5::QuietErrors quiet;
+  h5::clear_system_error();
   const TmvThermalModelVariables& r = tmv_record();
   if (!valid_slot(r.fileindex) || !slot_mut(r.fileindex).fileid.ok()) {
     status = -1;
@@ -398,6 +399,10 @@ void tmdwritedata(std::int32_t& status) {
   const herr_t flushed = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
   if (st >= 0 && flushed < 0) st = flushed;
   status = st;
+  if (status != 0) {
+    slot.failed = true;
+    tmd_note_file_failure();
+  }
 }
 
 }  // namespace tna

@@ -38,9 +38,11 @@ void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t
 // first fields could not be written.
 void PARCSV(std::string_view list, std::int32_t case_number, std::int32_t submodel, int unit, std::int32_t& status);
 
-// The text of a failed write of the file ("Error writing to csv file@C++ I/O
-// error code" and the status); `causes` adds the possible causes.
-std::string csv_write_error_text(int iostat, bool causes = false);
+// The text of a failed write of the file ("Error writing to csv file ", the
+// file's name (`file`, else the file on the CSV unit), ": " and the system's
+// reason, then "@C++ I/O error code" and the status); `causes` adds the
+// possible causes.
+std::string csv_write_error_text(int iostat, bool causes = false, std::string_view file = {});
 
 // Forgets the columns, for tests.
 void csv_reset_for_tests();

@@ -21,6 +21,7 @@
 #include "paramcases/pool.hpp"
 #include "paramcases/records.hpp"
 #include "runtime/format.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 #include "store/entity_codes.hpp"
 #include "store/model_directory.hpp"
@@ -433,9 +434,10 @@ CsvColumns& csv_columns() {
   return c;
 }
 
-std::string csv_write_error_text(int iostat, bool causes) {
-  std::string text = "Error writing to csv file@" + std::string(kIoRunTimeName) + " I/O error code" +
-                     right_int(iostat, 10) + " returned";
+std::string csv_write_error_text(int iostat, bool causes, std::string_view file) {
+  std::string text = "Error writing to csv file " + (file.empty() ? io::unit_path(kUnitCsv) : std::string(file));
+  if (const std::string reason = io::status_reason(iostat); !reason.empty()) text += ": " + reason;
+  text += "@" + std::string(kIoRunTimeName) + " I/O error code" + right_int(iostat, 10) + " returned";
   if (causes) text += ". Possible causes are network error, disc full, or record being written is too long.";
   return text;
 }

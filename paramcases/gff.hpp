@@ -143,8 +143,10 @@ struct GffAsterisks {
 void GRECDB(int unit, const GffSwitches& switches, Vec<std::int32_t> work, GffAsterisks* asterisks = nullptr);
 
 // The text of a failed write of the file: "Error writing data for TELKAR
-// neutral file : C++ IO status = " and the status in 6 columns.
-std::string gff_write_error_text(int iostat, std::string_view what = "data");
+// neutral file ", the file's name (`file`, else the file on the GFF unit),
+// ": " and the system's reason, then "@C++ IO status = " and the status in 6
+// columns.
+std::string gff_write_error_text(int iostat, std::string_view what = "data", std::string_view file = {});
 
 // The GFF output of one output time.
 void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t case_number, int unit);

@@ -18,6 +18,7 @@
 #include "paramcases/constants.hpp"
 #include "paramcases/gff.hpp"
 #include "paramcases/pool.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 #include "store/model_directory.hpp"
 #include "store/pcs_fluid.hpp"
@@ -546,9 +547,11 @@ void GCUCTS(Pass& p, std::int32_t type) {
 
 }  // namespace
 
-std::string gff_write_error_text(int iostat, std::string_view what) {
-  return "Error writing " + std::string(what) + " for TELKAR neutral file : " + std::string(kIoRunTimeName) +
-         " IO status = " + right_int(iostat, 6);
+std::string gff_write_error_text(int iostat, std::string_view what, std::string_view file) {
+  const std::string name = file.empty() ? io::unit_path(kUnitGff) : std::string(file);
+  std::string text = "Error writing " + std::string(what) + " for TELKAR neutral file " + name;
+  if (const std::string reason = io::status_reason(iostat); !reason.empty()) text += ": " + reason;
+  return text + "@" + std::string(kIoRunTimeName) + " IO status = " + right_int(iostat, 6);
 }
 
 std::int64_t gff_narrowest_width(std::string_view edit) {

@@ -241,12 +241,13 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
   if (g.files.begins_file(case_number, now)) {
     int iostat = 0;
     if (io::unit_is_open(unit)) {
+      const std::string previous = io::unit_path(unit);
       iostat = io::unit_close(unit, "KEEP");
-      if (iostat != io::kOk) fatal(gff_write_error_text(iostat), 3, "PARGFF");
+      if (iostat != io::kOk) fatal(gff_write_error_text(iostat, "data", previous), 3, "PARGFF");
     }
     g.files.count_file(case_number);
     const std::string name = g.files.file_name(base, ".GFF").substr(0, kFileNameLength);
-    SOPSQ(name, "FORMATTED", "UNKNOWN", unit, iostat);
+    SOPSQ(name, "FORMATTED", "REPLACE", unit, iostat);
     if (iostat != io::kOk) {
       fatal("Cannot open GFF file " + text_padded(name, kFileNameLength) + "@" + std::string(kIoRunTimeName) +
                 " I/O error " + right_int(iostat, 6),

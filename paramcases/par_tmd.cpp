@@ -37,9 +37,11 @@ std::string& file_name() {
 
 [[noreturn]] void failure(int number, std::string_view head, std::int32_t status, std::int32_t case_number,
                           std::string_view title) {
-  std::string text = std::string(head) + file_name() + "@Writing thermal model data (TMD) for parameter case@" +
-                     "HDF error " + text_padded(IToC(status), 10) + "@Running parameter case " + IToC(case_number) +
-                     ": " + text_padded(title, 24);
+  std::string text = std::string(head) + file_name();
+  // The system's reason, when the HDF5 library named one ("no space left on device").
+  if (const std::string reason = tmd_failure_reason(); !reason.empty()) text += ": " + reason;
+  text += "@Writing thermal model data (TMD) for parameter case@HDF error " + text_padded(IToC(status), 10) +
+          "@Running parameter case " + IToC(case_number) + ": " + text_padded(title, 24);
   if (text.size() > kMessageLength) text.resize(kMessageLength);
   fatal_message(text, number, kRoutine);
 }

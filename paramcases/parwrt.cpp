@@ -27,12 +27,14 @@ char file_name_character(char c) {
 }
 
 // A failed write of the CSV file ends the run.
-[[noreturn]] void csv_failure(int iostat, std::string_view routine) {
-  par_fail(csv_write_error_text(iostat), kMessageLength, 2, routine);
+[[noreturn]] void csv_failure(int iostat, std::string_view routine, std::string_view file = {}) {
+  par_fail(csv_write_error_text(iostat, false, file), kMessageLength, 2, routine);
   FAILUR();
 }
 
-[[noreturn]] void gff_failure(int iostat, int number) { fatal_message(gff_write_error_text(iostat), number, "PARGFF"); }
+[[noreturn]] void gff_failure(int iostat, int number, std::string_view file = {}) {
+  fatal_message(gff_write_error_text(iostat, "data", file), number, "PARGFF");
+}
 
 // The run and output time of the last record written: the standard blocks
 // already call PARWRT, so a model's own further call at the same output
@@ -71,7 +73,7 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
   text_assign(base, name);
   int iostat = 0;
   if (output_multiple != 0) {
-    SOPSQ(name + ".out", "FORMATTED", "UNKNOWN", print_unit, iostat);
+    SOPSQ(name + ".out", "FORMATTED", "REPLACE", print_unit, iostat);
     status = iostat;
   }
   if (csv_on == 0 || status != 0) return;
@@ -83,7 +85,7 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
   } else {
     return;
   }
-  SOPSQ(csv, "FORMATTED", "UNKNOWN", csv_unit, iostat);
+  SOPSQ(csv, "FORMATTED", "REPLACE", csv_unit, iostat);
   status = iostat;
   if (status == 0) PARHDC(csv_list, 1, csv_unit, status);
 }
@@ -112,10 +114,12 @@ void PARWRT(std::string_view block) {
 
 void par_close_case_files() {
   if (io::unit_is_open(kUnitGff)) {
-    if (const int iostat = io::unit_close(kUnitGff, "KEEP"); iostat != io::kOk) gff_failure(iostat, 5);
+    const std::string file = io::unit_path(kUnitGff);
+    if (const int iostat = io::unit_close(kUnitGff, "KEEP"); iostat != io::kOk) gff_failure(iostat, 5, file);
   }
   if (io::unit_is_open(kUnitCsv)) {
-    if (const int iostat = io::unit_close(kUnitCsv, "KEEP"); iostat != io::kOk) csv_failure(iostat, "PARCSV");
+    const std::string file = io::unit_path(kUnitCsv);
+    if (const int iostat = io::unit_close(kUnitCsv, "KEEP"); iostat != io::kOk) csv_failure(iostat, "PARCSV", file);
   }
 }
 

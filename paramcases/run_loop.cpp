@@ -186,6 +186,11 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       const FixedText<kTitleLength> title = gcc_getparnam();
       RSTCOM(state_unit, status);
       gcc_setparnam(title.view());
+      if (status != 0) {
+        SETERX(state_file_failure_text(false, state_unit,
+                                       "Restoring the model state for parameter case " + std::to_string(case_number)),
+               3, 6, "PARAMX");
+      }
       // A state restored only in part is not run on.
       if (status == 0) {
         paramcase_seams().reset_case_state();

@@ -11,6 +11,7 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,12 +51,49 @@ class Handle {
 // Closes any object identifier (group, dataset, named type).
 inline herr_t close_object(hid_t id) { return H5Oclose(id); }
 
-// Silences the library's automatic error-stack printing while alive.
+// The system's error number (errno) behind a failed HDF5 call made under
+// QuietErrors: the library's file drivers name it in the descriptions of
+// their error stack ("..., errno = 28, error message = '...'"). The first one
+// found is kept until clear_system_error(); 0 when none was found.
+inline int& last_system_error() {
+  static int error = 0;
+  return error;
+}
+inline void clear_system_error() { last_system_error() = 0; }
+
+namespace detail {
+
+inline herr_t find_errno(unsigned, const H5E_error2_t* entry, void* found) {
+  int& n = *static_cast<int*>(found);
+  if (n != 0 || entry == nullptr || entry->desc == nullptr) return 0;
+  static constexpr char kKey[] = "errno = ";
+  const char* at = std::strstr(entry->desc, kKey);
+  if (at == nullptr) return 0;
+  int value = 0;
+  for (const char* c = at + sizeof kKey - 1; *c >= '0' && *c <= '9' && value < 100000; ++c)
+    value = value * 10 + (*c - '0');
+  n = value;
+  return 0;
+}
+
+// The library calls this when one of its calls fails, instead of printing
+// the error stack.
+inline herr_t note_system_error(hid_t stack, void*) {
+  int found = 0;
+  H5Ewalk2(stack, H5E_WALK_DOWNWARD, find_errno, &found);
+  if (found > 0 && last_system_error() == 0) last_system_error() = found;
+  return 0;
+}
+
+}  // namespace detail
+
+// Silences the library's automatic error-stack printing while alive; the
+// system error behind a failure is kept (last_system_error).
 class QuietErrors {
  public:
   QuietErrors() {
     H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    H5Eset_auto2(H5E_DEFAULT, detail::note_system_error, nullptr);
   }
   ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
   QuietErrors(const QuietErrors&) = delete;

@@ -21,6 +21,7 @@ std::string status_reason(int status) {
     case kRecordTooLong: return "record too long";
     case kFileNotFound: return "file not found";
     case kAlreadyOpen: return "file connected to another unit";
+    case kLocked: return "file locked by another process";
     case kBadFrame: return "negative record length";
     case kTruncated: return "file ends inside a record";
     case kFrameBeyondEnd: return "record runs past the end of the file";

@@ -23,6 +23,7 @@ inline constexpr int kShortRecord = 7007;    // record holds fewer bytes than th
 inline constexpr int kRecordTooLong = 7008;  // record longer than the layer accepts
 inline constexpr int kFileNotFound = 7009;   // STATUS="OLD" and the file does not exist; blank name
 inline constexpr int kAlreadyOpen = 7010;    // the file is connected to another unit
+inline constexpr int kLocked = 7015;         // another process holds the file's lock (runtime/run_lock.hpp)
 
 // Faults of the frames of unformatted records, one status each. A file cut
 // inside a record's data shows up as kFrameBeyondEnd when the size of the file

@@ -25,6 +25,7 @@ struct Unit {
   bool regular = false;      // a regular file: its size is known and it can be cut
   bool at_end = false;       // positioned after the last write: nothing left to read
   bool open_record = false;  // a non-advancing write left the record unfinished
+  bool printed = false;      // connected to unit 6: the printed output
   dev_t dev = 0;             // identity of the file, to refuse a second connection
   ino_t ino = 0;
 };
@@ -34,7 +35,25 @@ Unit stdout_unit() {
   u.file = stdout;
   u.form = Form::Formatted;
   u.at_end = true;
+  u.printed = true;
   return u;
+}
+
+// The first write of the printed output that failed.
+struct PrintedFailure {
+  int status = kOk;
+  std::string path;
+};
+
+PrintedFailure& printed_failure() {
+  static PrintedFailure f;
+  return f;
+}
+
+// Keeps the first failure of a write or flush of the printed output.
+int noted(const Unit& u, int status) {
+  if (status != kOk && u.printed && printed_failure().status == kOk) printed_failure() = {status, u.path};
+  return status;
 }
 
 // The table lives as long as the process: close-down code that runs from exit
@@ -127,7 +146,7 @@ int prepare_write(Unit& u) {
 int write_all(Unit& u, const void* data, std::size_t n) {
   if (n == 0) return kOk;
   errno = 0;
-  if (std::fwrite(data, 1, n, u.file) != n) return errno_status();
+  if (std::fwrite(data, 1, n, u.file) != n) return noted(u, errno_status());
   return kOk;
 }
 
@@ -141,7 +160,7 @@ int flush_unit(Unit& u) {
   // Only a stream whose last operation was a write holds anything to flush.
   if (!u.at_end) return kOk;
   errno = 0;
-  if (std::fflush(u.file) != 0) return errno_status();
+  if (std::fflush(u.file) != 0) return noted(u, errno_status());
   return kOk;
 }
 
@@ -154,7 +173,7 @@ int disconnect(Unit& u) {
     if (status == kOk) status = st;
   } else {
     errno = 0;
-    if (std::fclose(u.file) != 0 && status == kOk) status = errno_status();
+    if (std::fclose(u.file) != 0 && status == kOk) status = noted(u, errno_status());
   }
   u = Unit{};
   return status;
@@ -287,7 +306,8 @@ int read_line_chars(Unit& u, Put&& put) {
 int unit_open(int unit, std::string_view path, Form form, std::string_view status) {
   if (unit < 0 || unit > kMaxUnit) return kBadUnit;
   const bool old = word_is(status, "OLD");
-  if (!old && !word_is(status, "UNKNOWN")) return kBadStatus;
+  const bool replace = word_is(status, "REPLACE");
+  if (!old && !replace && !word_is(status, "UNKNOWN")) return kBadStatus;
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
 
@@ -306,8 +326,8 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   if (unit == kStdoutUnit) u = Unit{};  // standard output stays as it is, unconnected from unit 6
 
   errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), exists ? "r+b" : "w+b");
-  if (f == nullptr && exists && (errno == EACCES || errno == EROFS)) {
+  std::FILE* f = std::fopen(name.c_str(), exists && !replace ? "r+b" : "w+b");
+  if (f == nullptr && exists && !replace && (errno == EACCES || errno == EROFS)) {
     errno = 0;
     f = std::fopen(name.c_str(), "rb");  // read-only file: writes will fail
   }
@@ -316,7 +336,8 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
     if (unit == kStdoutUnit) u = stdout_unit();
     return failed_status;
   }
-  attach(u, f, name, form, !exists);
+  attach(u, f, name, form, !exists || replace);
+  u.printed = unit == kStdoutUnit;
   return kOk;
 }
 
@@ -388,6 +409,7 @@ int unit_reopen_stdout(std::string_view path) {
     return status;
   }
   attach(u, f, name, Form::Formatted, true);
+  u.printed = true;
   return status;
 }
 
@@ -403,6 +425,13 @@ void units_flush_all() {
     if (u.file != nullptr) flush_unit(u);
   }
 }
+
+int printed_output_failure(std::string* path) {
+  if (path != nullptr) *path = printed_failure().path;
+  return printed_failure().status;
+}
+
+void printed_output_failure_reset() { printed_failure() = PrintedFailure{}; }
 
 bool file_exists(std::string_view path) {
   const std::string name = clean_path(path);

@@ -25,13 +25,17 @@ inline constexpr int kStdoutUnit = 6;
 
 enum class Form { Formatted, Unformatted };
 
-// status: "OLD" (must exist) or "UNKNOWN" (created when missing); either way the
-// file is positioned at its start (rewound). Words are compared blank-padded,
+// status: "OLD" (must exist), "UNKNOWN" (created when missing) or "REPLACE"
+// (created when missing, emptied at the open when it exists); the file is
+// positioned at its start (rewound). Words are compared blank-padded,
 // case-insensitively; another word is kBadStatus. path is used as given
 // (trailing blanks dropped); a blank name is kFileNotFound. A file already
 // connected to another unit is kAlreadyOpen. These checks come before the
-// unit's present connection is closed. An existing file that may not be
-// written is opened for reading (writes then fail).
+// unit's present connection is closed. Under "OLD" and "UNKNOWN" an existing
+// file that may not be written is opened for reading (writes then fail);
+// "REPLACE" is for a file the run writes anew: one that may not be written
+// fails the open with the system's reason, and nothing of its old contents
+// outlives the open.
 int unit_open(int unit, std::string_view path, Form form, std::string_view status);
 // disposition: "KEEP" or "DELETE". Closing a unit that is not open is no error.
 // A record left open by a non-advancing write is ended first. Closing unit 6
@@ -48,6 +52,13 @@ int unit_reopen_stdout(std::string_view path);
 void units_reset();
 // Flushes every open unit (called before the process ends).
 void units_flush_all();
+
+// The first write, flush or close of the printed output (unit 6, on standard
+// output or on a file) that failed, as an I/O status (kOk when none did);
+// *path gets the file it was connected to ("" for standard output). Kept for
+// the whole process: the end of the run reports it.
+int printed_output_failure(std::string* path = nullptr);
+void printed_output_failure_reset();  // for tests
 
 bool file_exists(std::string_view path);
 

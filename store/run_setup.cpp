@@ -1,5 +1,9 @@
 #include "store/run_setup.hpp"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
@@ -7,6 +11,7 @@
 #include "frame/monitor.hpp"
 #include "frame/run_end.hpp"
 #include "runtime/iostat.hpp"
+#include "runtime/run_lock.hpp"
 #include "runtime/units.hpp"
 #include "store/acd_arrays.hpp"
 #include "store/model_load.hpp"
@@ -19,6 +24,42 @@ namespace {
 
 constexpr std::int32_t kFileNameLength = 256;
 constexpr int kFileKindsBuilt = 22;
+// The set-up status of a folder held by another run: the banner of a scratch
+// file that could not be opened.
+constexpr std::int32_t kSetupLockHeld = 3;
+
+std::string current_folder() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : here.string();
+}
+
+// Takes the lock that keeps a second run of the model out of this folder, on
+// its progress-monitor file: every run writes it and no run removes it. False,
+// after the message, when another run holds it. A file system that keeps no
+// locks lets the run go on unprotected, with a warning; a monitor file that
+// cannot be opened at all is reported by its opening, which follows.
+bool take_folder_lock(std::string_view model_name, std::string_view monitor_name) {
+  const std::string monitor(text_trimmed(monitor_name));
+  const int taken = io::run_lock_take(monitor);
+  if (taken == io::kOk) return true;
+  const std::string model(text_trimmed(model_name));
+  if (taken == io::kLocked) {
+    ERRNEW("Another run of model " + model + " holds the folder " + current_folder() + "@Starting the run@" +
+               "That run holds the lock on " + monitor +
+               "; this run ends here and leaves every file in the folder as it is",
+           1, 3, "LSETUP");
+    return false;
+  }
+  const int error = taken - io::kErrnoBase;
+  if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+    ERRNEW("Runs of model " + model + " in this folder cannot be kept apart@Starting the run@File name = \"" + monitor +
+               "\": " + io::status_reason(taken) + "@Start no second run of the model in the folder " +
+               current_folder() + " while this one runs",
+           4, 4, "LSETUP");
+  }
+  return true;
+}
 
 RunSetupHooks default_hooks() {
   RunSetupHooks h;
@@ -77,15 +118,23 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   SFLNAM(model_name, kFileKindsBuilt, names.vec(), st);
   const auto name = [&names](int kind) { return names(kind).view(); };
 
+  // One run at a time in a folder: the run takes its lock before it opens
+  // any file of its own, and a second run of the model leaves every file of
+  // the first one as it is.
+  if (!take_folder_lock(model_name, name(kFileKindMonitor))) {
+    status = kSetupLockHeld;
+    return;
+  }
   int iostat = 0;
-  SOPSQ(name(kFileKindDump), "UNFORMATTED", "UNKNOWN", kUnitDump, iostat);
+  SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
   if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
   if (iostat != 0) {
+    io::run_lock_release_unused();  // no monitor file of a run that never started
     status = iostat;
     return;
   }
   prm_open(name(kFileKindMonitor));
-  SOPSQ(name(kFileKindTrace), "FORMATTED", "UNKNOWN", kUnitTrace, iostat);
+  SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
   if (iostat != 0) {
     status = iostat;
     return;
@@ -123,14 +172,18 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
     status = iostat;
     return;
   }
-  SOPSQ(name(kFileKindState), "UNFORMATTED", "UNKNOWN", kUnitState, iostat);
+  SOPSQ(name(kFileKindState), "UNFORMATTED", "REPLACE", kUnitState, iostat);
   if (iostat != 0) {
     status = iostat;
     return;
   }
   std::int32_t dump_status = 0;
   run_setup_hooks().dmpcom(kUnitState, dump_status);
-  if (dump_status != 0) status = 4;
+  if (dump_status != 0) {
+    ERRNEW(state_file_failure_text(true, kUnitState, "Writing the model state as loaded, for the parameter cases"), 1,
+           4, "LSETUP");
+    status = 4;
+  }
 }
 
 void MAINA(std::string_view model_name) {
@@ -138,7 +191,12 @@ void MAINA(std::string_view model_name) {
   hooks.hdf5_open();
   std::int32_t ints = 0;
   std::int32_t reals = 0;
-  hooks.acd_array_value_counts(model_name, ints, reals);
+  // Without a model data file the run ends at its load: that is the first
+  // thing it reports, not the analysis-case file sized for the model.
+  std::int32_t model_data_file = 0;
+  std::int32_t lookup = 0;
+  SMODCH(model_name, model_data_file, lookup);
+  if (lookup != 0 || model_data_file != 0) hooks.acd_array_value_counts(model_name, ints, reals);
   gfl_setnumintegerarrayelements(FLAGS.NumIntegerArrayElements + ints);
   gfl_setnumrealarrayelements(FLAGS.NumRealArrayElements + reals);
   gar_allocate(gar_counts_from_flags());

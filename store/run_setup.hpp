@@ -41,13 +41,24 @@ struct RunSetupHooks {
 RunSetupHooks& run_setup_hooks();
 void reset_run_setup_hooks();
 
-// Set-up statuses: 1 the model data file was not loaded; 4 the state dump
-// failed; other non-zero values are I/O statuses of failed file operations.
+// Set-up statuses: 1 the model data file was not loaded; 3 another run of
+// the model holds the folder; 4 the state dump failed; other non-zero values
+// are I/O statuses of failed file operations. Each failure has printed its
+// message.
+//
+// One run of a model at a time in a folder: before it opens any file of its
+// own, the set-up takes the lock of the model's progress-monitor file
+// (runtime/run_lock.hpp), which it holds until the close-down has finished
+// every file. A second run finds it held and ends there, naming the folder
+// and the model, without touching a file. The run's own files are opened
+// "REPLACE": nothing an earlier run left in them stays.
 void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t& status);
 
 // The whole set-up and run. On success it returns after the run loop; after a
 // set-up or run-loop failure it prints the banner of the status and ends the
-// run through FAILUR (exit status 1).
+// run through FAILUR (exit status 1). Without a model data file the
+// analysis-case file is not sized: the missing model data file is what the run
+// reports.
 void MAINA(std::string_view model_name);
 
 // The banner lines of a status, as printed (leading and trailing empty lines

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
@@ -162,22 +163,60 @@ int read_record(int unit, const Parts& parts, std::vector<std::byte>& scratch) {
 
 std::vector<std::span<std::byte>> state_record_parts(int k) { return parts_of(k); }
 
+namespace {
+
+StateFileFailure& first_failure() {
+  static StateFileFailure f;
+  return f;
+}
+
+// The magnitude of a step's status, the first failure kept.
+int counted(int step, int iostat) {
+  if (iostat != io::kOk && first_failure().iostat == io::kOk) first_failure() = {step, iostat};
+  return magnitude(iostat);
+}
+
+}  // namespace
+
 void DMPCOM(int unit, std::int32_t& status) {
-  status = magnitude(write_record(unit, parts_of(1)));
-  status += magnitude(write_record(unit, parts_of(2)));
+  first_failure() = {};
+  status = counted(1, write_record(unit, parts_of(1)));
+  status += counted(2, write_record(unit, parts_of(2)));
   if (status != 0) return;
-  for (int k = 3; k <= kStateRecords; ++k) status += magnitude(write_record(unit, parts_of(k)));
+  for (int k = 3; k <= kStateRecords; ++k) status += counted(k, write_record(unit, parts_of(k)));
+  // Written records that cannot reach the file fail here, not at the restore.
+  status += counted(kStateRecords + 1, io::unit_flush(unit));
 }
 
 void RSTCOM(int unit, std::int32_t& status) {
+  first_failure() = {};
   note_conductor_stores_written();  // the chained and the fluid store come back from the file
-  status = magnitude(io::unit_rewind(unit));
+  status = counted(0, io::unit_rewind(unit));
   if (status != 0) return;
   std::vector<std::byte> scratch;
-  status = magnitude(read_record(unit, parts_of(1), scratch));
-  status += magnitude(read_record(unit, parts_of(2), scratch));
+  status = counted(1, read_record(unit, parts_of(1), scratch));
+  status += counted(2, read_record(unit, parts_of(2), scratch));
   if (status != 0) return;
-  for (int k = 3; k <= kStateRecords; ++k) status += magnitude(read_record(unit, parts_of(k), scratch));
+  for (int k = 3; k <= kStateRecords; ++k) status += counted(k, read_record(unit, parts_of(k), scratch));
+}
+
+StateFileFailure state_file_failure() { return first_failure(); }
+
+std::string state_file_failure_text(bool writing, int unit, std::string_view action) {
+  const StateFileFailure f = first_failure();
+  std::string text =
+      std::string(writing ? "Cannot write the state file " : "Cannot read back the state file ") + io::unit_path(unit);
+  if (f.iostat == io::kOk) return text + "@" + std::string(action);
+  if (const std::string reason = io::status_reason(f.iostat); !reason.empty()) text += ": " + reason;
+  text += "@" + std::string(action) + "@";
+  if (f.step == 0) {
+    text += "Rewinding the file";
+  } else if (f.step > kStateRecords) {
+    text += "Flushing the file after its last record";
+  } else {
+    text += "Record " + std::to_string(f.step) + " of " + std::to_string(kStateRecords);
+  }
+  return text + ", I/O status " + std::to_string(f.iostat);
 }
 
 }  // namespace tna

@@ -12,12 +12,16 @@
 //
 // The file is a scratch file of one run: written and read by the same program
 // with the same sizes. No message is printed here; the callers report a
-// nonzero status.
+// nonzero status (state_file_failure_text below). DMPCOM flushes the file
+// after its last record, so that a write that cannot reach the disk fails
+// the dump and not a later restore.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tna {
@@ -37,6 +41,20 @@ void DMPCOM(int unit, std::int32_t& status);
 // it, so that the state can be partly restored. Nothing is ever written beyond
 // a target.
 void RSTCOM(int unit, std::int32_t& status);
+
+// The first failure of the last DMPCOM or RSTCOM: the step (0 the rewind,
+// 1..85 a record, 86 the flush after the last record) and its I/O status;
+// an I/O status of 0 when every step succeeded.
+struct StateFileFailure {
+  int step = 0;
+  int iostat = 0;
+};
+StateFileFailure state_file_failure();
+
+// The message about that failure for a caller to report: "Cannot write the
+// state file <name>: <the system's reason>" (or "Cannot read back ..."), the
+// action, then the step and its I/O status. `unit` is the state file's unit.
+std::string state_file_failure_text(bool writing, int unit, std::string_view action);
 
 // The byte ranges of record k (1..85) as they are at present; record 1 has
 // three parts, every other one. For tests and tools.

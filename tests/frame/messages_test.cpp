@@ -84,6 +84,8 @@ const RoutingCase kRoutingCases[] = {
      false, 3},
     {"ERRNEW kind 4", true, 0, 0, 0, false, 0, 4, "print", "@@@@  WARNING", "1", 14, false, 0},
     {"ERRNEW kind 7 counts as 1", true, 0, 0, 0, false, 0, 7, "print", "@@@@  SYSTEM ERROR", "1", 14, false, 0},
+    // One sequence of numbers for both writers, as the run counts them.
+    {"ERRNEW numbered on from SETERX", true, 0, 0, 0, false, 41, 1, "print", "@@@@  SYSTEM ERROR", "42", 14, false, 0},
 };
 
 void send(const RoutingCase& c) {

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frame/control_constants.hpp"
+#include "frame/files.hpp"
 #include "frame/flags.hpp"
+#include "frame/seams.hpp"
 #include "frame_fixture.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/units.hpp"
+#include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing {
 namespace {
@@ -152,6 +157,66 @@ TEST_F(MonitorTest, MonitorOffWritesHeaderAndExitOnly) {
   const auto l = lines();
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[1], "12:34:56,  EXIT");
+}
+
+// The monitor's writes are checked like every other output's: a line that
+// cannot be written (here the file is, or becomes, /dev/full, a disk that is
+// full) is a message naming the file and the system's reason, and the run
+// ends with exit status 1. During the run the message is fatal and nothing
+// more goes to the file; at the end of the run the close-down goes on and
+// the run still ends with exit status 1.
+class MonitorWriteFailure : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    capture_print();
+    make_run_end_throw();
+    GLOI.PRGFBK = 1;
+  }
+  // The texts of the printed frames, their lines joined without labels.
+  std::string framed() {
+    std::string flat;
+    for (const std::string& line : split_lines(printed())) {
+      if (line.rfind("@", 0) == 0 && line.size() > 27) flat += line.substr(27);
+    }
+    return flat;
+  }
+  // The monitor's unit now writes to a full disk.
+  static void disk_fills() { ASSERT_EQ(io::unit_open(kUnitMonitor, "/dev/full", io::Form::Formatted, "UNKNOWN"), 0); }
+};
+
+TEST_F(MonitorWriteFailure, AHeaderThatCannotBeWrittenEndsTheRun) {
+  std::filesystem::create_symlink("/dev/full", "FULL.MON");
+  EXPECT_EQ(run_end_status([] { prm_open("FULL.MON"); }), 1);
+  EXPECT_NE(framed().find("Cannot write the progress-monitor file FULL.MON: no space left on device"),
+            std::string::npos)
+      << printed();
+  EXPECT_FALSE(prm_is_open());
+}
+
+TEST_F(MonitorWriteFailure, ARowThatCannotBeWrittenEndsTheRunAndNothingFollowsIt) {
+  prm_open("TEST.MON");
+  disk_fills();
+  EXPECT_EQ(run_end_status([] { step("VARIABLES2", 1, 1, 10.0); }), 1);
+  EXPECT_NE(framed().find("Cannot write the progress-monitor file TEST.MON: no space left on device"),
+            std::string::npos)
+      << printed();
+  EXPECT_NE(framed().find("Writing a row of the progress monitor"), std::string::npos) << printed();
+  EXPECT_FALSE(prm_is_open());
+  EXPECT_EQ(lines().size(), 1u);  // the header; no last line glued to a lost row
+}
+
+TEST_F(MonitorWriteFailure, ALastLineThatCannotBeWrittenMakesTheEndOfTheRunAFailure) {
+  bool library_closed = false;
+  frame_seams().hdf5_close = [&library_closed] { library_closed = true; };
+  prm_open("TEST.MON");
+  disk_fills();
+  EXPECT_EQ(run_end_status([] { SUCCES(); }), 1);
+  EXPECT_NE(framed().find("Cannot write the progress-monitor file TEST.MON: no space left on device"),
+            std::string::npos)
+      << printed();
+  EXPECT_NE(framed().find("Writing the last line of the progress monitor"), std::string::npos) << printed();
+  EXPECT_TRUE(library_closed);  // the rest of the close-down
 }
 
 TEST(MonitorRowTest, RealAndIntegerFields) {

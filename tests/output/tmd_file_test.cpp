@@ -1,6 +1,7 @@
 // TMD results files written through DMPTMD on the example-like model: layout,
 // values, conductor rows, solutions, close, refusals and failures.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -245,12 +246,44 @@ TEST_F(TmdFile, CloseLeavesNoOpenObjectOfTheFile) {
   EXPECT_EQ(rc, 0);
 }
 
+// The texts of the printed frames, their lines joined without labels.
+std::string framed_text(const std::string& printed) {
+  std::string text;
+  for (const std::string& line : split_lines(printed))
+    if (line.rfind("@", 0) == 0 && line.size() > 27) text += line.substr(27);
+  return text;
+}
+
 TEST_F(TmdFile, AnUnwritableDirectoryIsFatalWithExitStatusOne) {
   RunEndThrows guard;
   const int status = run_end_status([] { dump_at(0.0, kEverything, "no_such_dir/X"); });
   EXPECT_EQ(status, 1);
-  EXPECT_NE(printed().find("Failed to open file no_such_dir/X.TMD"), std::string::npos) << printed();
+  EXPECT_NE(framed_text(printed()).find("Failed to open file no_such_dir/X.TMD: no such file or directory"),
+            std::string::npos)
+      << printed();
   EXPECT_FALSE(std::filesystem::exists("no_such_dir"));
+}
+
+// A file on a full disk: the message gives the system's reason, not only that
+// the HDF5 library failed, and the writer knows that a file failed (the run's
+// close-down then leaves the library alone). In a child process: the library
+// keeps what it could not finish until the process ends.
+TEST_F(TmdFile, AFileOnAFullDiskIsFatalWithTheSystemsReason) {
+  std::filesystem::create_symlink("/dev/full", "FULL.TMD");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    RunEndThrows guard;
+    const bool before = tmd_file_failed();
+    const int status = run_end_status([] { dump_at(0.0, kEverything, "FULL"); });
+    io::unit_flush(6);
+    ::_exit(!before && status == 1 && tmd_file_failed() ? 0 : 1);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << printed();
+  EXPECT_NE(framed_text(printed()).find("Failed to open file FULL.TMD: no space left on device"), std::string::npos)
+      << printed();
 }
 
 TEST_F(TmdFile, ABaseNameTooLongForItsSuffixIsRefused) {

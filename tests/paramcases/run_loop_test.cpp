@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@
 
 namespace tna::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class RunLoop : public ParFixture {
  protected:
@@ -273,6 +276,38 @@ TEST_F(RunLoop, ThePartlyRestoredStateOfAFailedRestoreIsNotRun) {
   EXPECT_NE(status, 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN 100"}));
   EXPECT_EQ(GLOR.TIMEND, -1.0);  // the case's statements were not applied
+}
+
+// The state file damaged between cases (cut inside its second record during
+// the base run): the "!INITIAL" case that restores it says which file could
+// not be read back, where and why, and the case does not run.
+TEST_F(RunLoop, AStateFileDamagedBetweenCasesIsReportedNamingTheFileAndTheFault) {
+  const std::uintmax_t first_record =
+      4 + state_record_parts(1)[0].size() + state_record_parts(1)[1].size() + state_record_parts(1)[2].size() + 4;
+  const fs::path state = dir() / "CONSTS.COM";
+  ModelBlocks b = model_blocks();
+  const auto exectn = b.EXECTN;
+  b.EXECTN = [&] {
+    exectn();
+    io::unit_flush(kUnitState);
+    fs::resize_file(state, first_record + 10);  // the second record's frame promises more than is left
+  };
+  register_model_blocks(b);
+  const std::int32_t status = run("$PARAMETERS\n!INITIAL='AFTER'\nCHANGE TIMEND=5\n");
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"IN0001 ORIGINAL", "EXECTN 100"}));
+  const auto frames = printed_frames(printed());
+  ASSERT_FALSE(frames.empty());
+  std::string text;
+  for (const std::string& line : frames.back()) text += line.substr(std::min<std::size_t>(line.size(), 27));
+  std::erase(text, ' ');
+  for (const std::string& part :
+       {"Cannot read back the state file " + state.string() + ": record runs past the end of the file",
+        std::string("Restoring the model state for parameter case 1"), std::string("Record 2 of 85")}) {
+    std::string expected = part;
+    std::erase(expected, ' ');
+    EXPECT_NE(text.find(expected), std::string::npos) << part << "\n" << printed();
+  }
 }
 
 TEST_F(RunLoop, TheTenThousandthCaseIsRefused) {

@@ -9,6 +9,7 @@
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
+#include "tests/support/file_override.hpp"
 
 namespace tna::testing {
 namespace {
@@ -141,10 +142,11 @@ TEST_F(UnitsOpen, DeviceFilesNeedNoCutting) {
 }
 
 TEST_F(UnitsOpen, ReadOnlyFileIsReadableButWritesFail) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions are not enforced";
   const std::string a = dir_.file("ro.txt");
   spit(a, "line 1\nline 2\n");
   ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+  const NoFileOverride no_override;
+  if (can_write(a)) GTEST_SKIP() << "file permissions are not enforced here";
   ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "UNKNOWN"), io::kOk);
   std::string line;
   EXPECT_EQ(io::unit_read_line(7, line), io::kOk);
@@ -153,6 +155,47 @@ TEST_F(UnitsOpen, ReadOnlyFileIsReadableButWritesFail) {
   EXPECT_NE(status, io::kOk);
   io::unit_close(7);
   EXPECT_EQ(slurp(a), "line 1\nline 2\n");
+}
+
+// A file the run writes anew: nothing of the old contents outlives the
+// open, also when nothing is written (an old run's trace is not left in
+// place as this run's) and when the writer is still positioned in the file;
+// one that may not be written is refused at the open with the system's
+// reason, and keeps its contents.
+TEST_F(UnitsOpen, ReplaceEmptiesAnOldFileAtTheOpenOrRefusesOneThatMayNotBeWritten) {
+  const std::string a = dir_.file("old.txt");
+  spit(a, std::string(5000, 'x') + "\nold run's last line\n");
+  ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "REPLACE"), io::kOk);
+  EXPECT_EQ(slurp(a), "");
+  ASSERT_EQ(io::unit_close(7), io::kOk);
+  EXPECT_EQ(slurp(a), "");
+
+  spit(a, std::string(5000, 'x'));
+  ASSERT_EQ(io::unit_open(7, a, Form::Formatted, "replace "), io::kOk);
+  ASSERT_EQ(io::unit_rewind(7), io::kOk);
+  ASSERT_EQ(io::unit_write_line(7, "new"), io::kOk);
+  ASSERT_EQ(io::unit_close(7), io::kOk);
+  EXPECT_EQ(slurp(a), "new\n");
+
+  const std::string missing = dir_.file("new.bin");
+  ASSERT_EQ(io::unit_open(8, missing, Form::Unformatted, "REPLACE"), io::kOk);
+  EXPECT_TRUE(io::file_exists(missing));
+  ASSERT_EQ(io::unit_close(8), io::kOk);
+
+  const std::string ro = dir_.file("ro.txt");
+  spit(ro, "kept\n");
+  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+  const NoFileOverride no_override;
+  if (can_write(ro)) GTEST_SKIP() << "file permissions are not enforced here";
+  EXPECT_EQ(io::unit_open(7, ro, Form::Formatted, "REPLACE"), io::kErrnoBase + EACCES);
+  EXPECT_FALSE(io::unit_is_open(7));
+  EXPECT_EQ(slurp(ro), "kept\n");
+  EXPECT_EQ(io::status_reason(io::kErrnoBase + EACCES), "permission denied");
+  // "UNKNOWN" still reads it.
+  ASSERT_EQ(io::unit_open(7, ro, Form::Formatted, "UNKNOWN"), io::kOk);
+  std::string line;
+  EXPECT_EQ(io::unit_read_line(7, line), io::kOk);
+  EXPECT_EQ(line, "kept");
 }
 
 TEST_F(UnitsOpen, FlushMakesWrittenLinesVisible) {

@@ -1,0 +1,337 @@
+#include "tests/support/text_files.hpp"
+// A run's folder shared with another run, and outputs that cannot be
+// written, run as a user runs the model: a second run of the model in the
+// folder is refused and leaves the first one's files alone; a file that
+// cannot be written, or a disk that fills, ends the run with exit status 1
+// and a message that names the file and the system's reason, and nothing
+// else is printed on standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/file_override.hpp"
+
+namespace tna::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCool1 = fs::path(TNA_KIT_MODELS_DIR) / "kit_cool1";
+const fs::path kCool1Program = kCool1 / "kit_cool1";
+
+// How a run is started: its standard output goes to PRINT.TXT (or to
+// `output`, a descriptor), standard error to ERRORS.TXT.
+struct Start {
+  bool no_file_override = false;  // the run may not write a read-only file, also as root
+  rlim_t file_size_limit = 0;     // a disk that fills: no file grows beyond it (0: no limit)
+  int output = -1;
+};
+
+// Exit codes of a child that could not start the model.
+constexpr int kCannotStart = 120;
+constexpr int kPermissionsNotEnforced = 121;
+
+pid_t start_run(const fs::path& dir, const Start& how, const std::string& unwritable = "") {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::chdir(dir.c_str()) != 0) ::_exit(kCannotStart);
+  const int out = how.output >= 0 ? how.output : ::open("PRINT.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("ERRORS.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(kCannotStart);
+  if (how.no_file_override) {
+    drop_file_override_for_exec();
+    if (!unwritable.empty() && can_write(unwritable)) ::_exit(kPermissionsNotEnforced);
+  }
+  if (how.file_size_limit > 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG, as on a full disk
+    const rlimit limit{how.file_size_limit, how.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotStart);
+  }
+  ::execl(kCool1Program.c_str(), kCool1Program.c_str(), static_cast<char*>(nullptr));
+  ::_exit(kCannotStart);
+}
+
+int exit_status_of(pid_t pid) {
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// A fresh folder with COOL1's model data and analysis-case files.
+fs::path cool1_folder(const std::string& tag) {
+  const fs::path dir = fs::temp_directory_path() / ("tna_run_folder_" + std::to_string(::getpid()) + "_" + tag);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* file : {"COOL1.MDB", "COOL1.acd"}) fs::copy_file(kCool1 / file, dir / file);
+  return dir;
+}
+
+// Every file of the folder with its contents.
+std::map<std::string, std::string> contents_of(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename()] = read_text(entry.path());
+  return files;
+}
+
+// The frames' texts without their labels and blanks (a frame breaks a long
+// text into lines).
+std::string framed_texts(const std::string& printed) {
+  std::istringstream lines(printed);
+  std::string flat;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("@", 0) != 0 || line.size() <= 27) continue;
+    for (const char c : line.substr(27))
+      if (c != ' ') flat += c;
+  }
+  return flat;
+}
+
+std::string without_blanks(std::string s) {
+  std::erase(s, ' ');
+  std::erase(s, '@');
+  return s;
+}
+
+// Whether the process is blocked writing to a pipe (its printed output, which
+// nobody reads yet).
+bool blocked_on_pipe(pid_t pid) {
+  std::string wchan = read_text("/proc/" + std::to_string(pid) + "/wchan");
+  return wchan.find("pipe_write") != std::string::npos;
+}
+
+// COOL1 with sixty cases: far more printed output than a pipe holds.
+std::string many_cases() {
+  std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n";
+  for (int k = 1; k <= 60; ++k) par += "!INITIAL='CASE " + std::to_string(k) + "'\n";
+  return par;
+}
+
+TEST(RunFolder, ASecondRunOfTheModelIsRefusedAndTheFirstOneKeepsItsFiles) {
+  const fs::path dir = cool1_folder("two_runs");
+  const fs::path alone = cool1_folder("one_run");
+  for (const fs::path& d : {dir, alone}) std::ofstream(d / "COOL1.PAR") << many_cases();
+
+  // The first run's printed output goes into a pipe that is not read: the run
+  // stops there, holding the folder, until the second run has ended.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::fcntl(pipe_fds[0], F_SETPIPE_SZ, 4096);
+  Start first;
+  first.output = pipe_fds[1];
+  const pid_t a = start_run(dir, first);
+  ::close(pipe_fds[1]);
+  bool blocked = false;
+  for (int k = 0; k < 6000 && !blocked; ++k) {
+    blocked = blocked_on_pipe(a);
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(blocked) << "the first run did not stop at its printed output";
+  const auto before = contents_of(dir);
+  ASSERT_TRUE(before.count("COOL1.MON") && before.count("COOL1_PAR.csv")) << "the first run has not started its files";
+
+  // The second run, its printed output outside the folder.
+  const fs::path elsewhere = cool1_folder("second_output");
+  const std::string second = "cd '" + dir.string() + "' && '" + kCool1Program.string() + "' > '" +
+                             (elsewhere / "PRINT.TXT").string() + "' 2> '" + (elsewhere / "ERRORS.TXT").string() + "'";
+  const int raw = std::system(second.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  const std::string refusal = "Another run of model COOL1 holds the folder " + dir.string();
+  EXPECT_EQ(read_text(elsewhere / "ERRORS.TXT"),
+            "COOL1: exit status 1: " + refusal + " (printed output: " + (elsewhere / "PRINT.TXT").string() + ")\n");
+  EXPECT_NE(framed_texts(read_text(elsewhere / "PRINT.TXT")).find(without_blanks(refusal)), std::string::npos)
+      << read_text(elsewhere / "PRINT.TXT");
+  EXPECT_TRUE(contents_of(dir) == before) << "the second run changed the first one's files";
+  ASSERT_TRUE(blocked_on_pipe(a)) << "the first run did not hold the folder while the second one ran";
+
+  // The first run goes on and ends as it would have alone.
+  std::string printed;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    printed.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(exit_status_of(a), 0) << read_text(dir / "ERRORS.TXT");
+  ASSERT_EQ(exit_status_of(start_run(alone, Start{})), 0);
+  for (const char* file : {"COOL1_PAR.csv", "RESULTS.TXT", "COOL1_PAR0060_CASE-60.GFF"}) {
+    // Only the date and time of the run may differ.
+    auto masked = [](std::string text) {
+      for (std::size_t at = text.find(':'); at != std::string::npos && at + 5 < text.size();
+           at = text.find(':', at + 1))
+        if (at >= 2 && text[at + 3] == ':') text.replace(at - 2, 8, "hh:mm:ss");
+      return text;
+    };
+    EXPECT_EQ(masked(read_text(dir / file)), masked(read_text(alone / file))) << file;
+  }
+  const std::vector<std::string> monitor = lines_of(dir / "COOL1.MON");
+  EXPECT_EQ(monitor.size(), lines_of(alone / "COOL1.MON").size());
+  ASSERT_FALSE(monitor.empty());
+  EXPECT_EQ(monitor.back().substr(8), ",  EXIT");
+  for (const fs::path& d : {dir, alone, elsewhere}) fs::remove_all(d);
+}
+
+// What an earlier run left in a file that this run writes anew goes at its
+// opening, also when this run writes nothing there (the trace file without
+// TRACE).
+TEST(RunFolder, AnEarlierRunsTraceIsNotLeftInPlace) {
+  const fs::path dir = cool1_folder("trace");
+  std::ofstream(dir / "COOL1.TRA") << std::string(3000, 'x') << "\nthe earlier run's trace\n";
+  ASSERT_EQ(exit_status_of(start_run(dir, Start{})), 0);
+  EXPECT_EQ(read_text(dir / "COOL1.TRA"), "");
+  fs::remove_all(dir);
+}
+
+// Outputs that cannot be written, each in its own folder: the exit status,
+// the text of a frame, the line on standard error (the model's name and the
+// exit status before it, the printed output's file after it) and what is left
+// of an earlier file.
+TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) {
+  struct Case {
+    const char* what;
+    std::string par;  // empty: no parameter-case file
+    std::function<void(const fs::path&)> prepare;
+    Start start;
+    int exit_status;
+    std::string message;          // within one frame
+    std::string line;             // on standard error, between "COOL1: " and " (printed output: ..."
+    std::string unwritable = {};  // a file the run may not write
+  };
+  const auto full_disk = [](const char* file) {
+    return [file](const fs::path& dir) { fs::create_symlink("/dev/full", dir / file); };
+  };
+  const auto read_only = [](const char* file) {
+    return [file](const fs::path& dir) {
+      std::ofstream(dir / file) << "an earlier run's text\n";
+      fs::permissions(dir / file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+  };
+  Start no_override;
+  no_override.no_file_override = true;
+  Start filling;
+  filling.file_size_limit = 15000;
+  Start printing_to_a_full_disk;
+  printing_to_a_full_disk.output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const std::string csv = "$PARAMETERS, CSV_ENTITIES=(T1)\n!INITIAL\n";
+  const Case cases[] = {
+      {"an earlier monitor file that may not be written", "", read_only("COOL1.MON"), no_override, 1,
+       "Error opening file@File name = \"COOL1.MON\", Unit no.= 9, C++ I/O error =5013 (permission denied)",
+       "exit status 1: Error opening file", "COOL1.MON"},
+      {"the monitor file on a full disk", "", full_disk("COOL1.MON"), Start{}, 1,
+       "Cannot write the progress-monitor file COOL1.MON: no space left on device",
+       "exit status 1: Cannot write the progress-monitor file COOL1.MON: no space left on device"},
+      {"an earlier CSV file that may not be written", csv, read_only("COOL1_PAR.csv"), no_override, 1,
+       "Error opening file@File name = \"COOL1_PAR.csv\", Unit no.= 11, C++ I/O error =5013 (permission denied)",
+       "exit status 1: Error opening file", "COOL1_PAR.csv"},
+      {"the CSV file on a full disk", csv, full_disk("COOL1_PAR.csv"), Start{}, 1,
+       "Error writing to csv file COOL1_PAR.csv: no space left on device",
+       "exit status 1: Error writing to csv file COOL1_PAR.csv: no space left on device"},
+      {"the GFF file on a full disk", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\n",
+       full_disk("COOL1_PAR0000_ORIGINAL.GFF"), Start{}, 1,
+       "Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: no space left on device",
+       "exit status 1: Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: no space left on device"},
+      {"the per-case results file on a full disk", "$PARAMETERS, TMD_ENTITIES='NODES'\n!INITIAL\n",
+       full_disk("COOL1_PAR0000_ORIGINAL.TMD"), Start{}, 1,
+       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: no space left on device",
+       "exit status 1: Failed to open file COOL1_PAR0000_ORIGINAL.TMD: no space left on device"},
+      {"the state file on a full disk", csv, full_disk("COOL1.COM"), Start{}, 1,
+       "Cannot write the state file COOL1.COM: no space left on device",
+       "exit status 1: Cannot write the state file COOL1.COM: no space left on device"},
+      // The disk fills while the case's results file grows: the file cannot
+      // be completed, and the library that wrote it says nothing at the end.
+      {"a disk that fills under the per-case results file",
+       "$PARAMETERS, PARMONLY, TMD_ENTITIES='NODES'\n!INITIAL\nCHANGE PRGFBK=0\n", nullptr, filling, 1,
+       "COOL1_PAR0001.TMD: file too large", "exit status 1: Failed writing to file COOL1_PAR0001.TMD: file too large"},
+      // Printed output that is lost is not a normal end.
+      {"the printed output on a full disk", "$PARAMETERS\n!INITIAL\n", nullptr, printing_to_a_full_disk, 1, "",
+       "exit status 1 (printed output: standard output; standard output not written in full: no space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = cool1_folder("output");
+    if (!c.par.empty()) std::ofstream(dir / "COOL1.PAR") << c.par;
+    if (c.prepare) c.prepare(dir);
+    const int status =
+        exit_status_of(start_run(dir, c.start, c.unwritable.empty() ? "" : (dir / c.unwritable).string()));
+    if (status == kPermissionsNotEnforced) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": file permissions are not enforced here\n";
+      fs::remove_all(dir);
+      continue;
+    }
+    const std::string printed = read_text(dir / "PRINT.TXT");
+    EXPECT_EQ(status, c.exit_status) << printed;
+    EXPECT_NE(framed_texts(printed).find(without_blanks(c.message)), std::string::npos) << printed;
+    const std::string errors = read_text(dir / "ERRORS.TXT");
+    EXPECT_EQ(errors.rfind("COOL1: " + c.line, 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;  // nothing else, from no library
+    if (!c.unwritable.empty()) {
+      EXPECT_EQ(read_text(dir / c.unwritable), "an earlier run's text\n");
+    }
+    fs::remove_all(dir);
+  }
+  ::close(printing_to_a_full_disk.output);
+}
+
+// With a listing per case, the line on standard error names the listing that
+// holds the failure: here case 2's, whose solution fails to converge at every
+// step, while the run goes on to case 3.
+TEST(RunFolder, TheLineOnStandardErrorNamesTheListingThatHoldsTheFailure) {
+  const fs::path dir = cool1_folder("listings");
+  std::ofstream(dir / "COOL1.PAR") << "$PARAMETERS, PARMONLY, OUTPUT=MULTIPLE\n!INITIAL='FIRST'\n"
+                                      "!INITIAL='SECOND'\nCHANGE DAMPT=0.001\n!INITIAL='THIRD'\n";
+  ASSERT_EQ(exit_status_of(start_run(dir, Start{})), 0);
+  const std::string errors = read_text(dir / "ERRORS.TXT");
+  EXPECT_EQ(errors.rfind("COOL1: exit status 0 with ", 0), 0u) << errors;
+  EXPECT_NE(errors.find(" failure messages (printed output: COOL1_PAR0002_SECOND.out)\n"), std::string::npos) << errors;
+  EXPECT_NE(read_text(dir / "COOL1_PAR0002_SECOND.out").find("SLCRNC: Solution failed to converge"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "COOL1_PAR0003_THIRD.out"));
+  fs::remove_all(dir);
+}
+
+// Frames are numbered as the run counts them, whichever writer prints them,
+// and a run that finds neither its model data file nor its analysis-case file
+// names the model data file first: without it nothing else matters.
+TEST(RunFolder, MissingFilesAreReportedInTheOrderTheRunNeedsThem) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;
+    std::vector<std::string> numbers;  // the frames' numbers in order
+    std::string line;
+  };
+  const Case cases[] = {
+      {"an empty folder", {}, {"1"}, "COOL1: exit status 1: Model data file not found (printed output: PRINT.TXT)"},
+      {"no analysis-case file", {"COOL1.MDB"}, {"1", "2"}, "COOL1: exit status 1: Cannot open ACD file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = cool1_folder("missing");
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+    for (const char* file : c.files) fs::copy_file(kCool1 / file, dir / file);
+    EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1);
+    std::vector<std::string> numbers;
+    for (const std::string& line : lines_of(dir / "PRINT.TXT")) {
+      const std::size_t at = line.find("| MESSAGE ");
+      if (at != std::string::npos) numbers.push_back(line.substr(at + 10, line.find(" |", at + 10) - at - 10));
+    }
+    for (std::string& n : numbers) std::erase(n, ' ');
+    EXPECT_EQ(numbers, c.numbers) << read_text(dir / "PRINT.TXT");
+    EXPECT_EQ(read_text(dir / "ERRORS.TXT").rfind(c.line, 0), 0u) << read_text(dir / "ERRORS.TXT");
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
