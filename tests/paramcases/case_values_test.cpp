@@ -40,8 +40,8 @@ class CaseValues : public RefsFixture {
     blocks.EXECTN = [] { PARWRT("OUTPUTS"); };
     register_model_blocks(blocks);
     std::int32_t status = -99;
-    const int ended = run_end_status([&] { PARAMX(1, "REFS", status, kUnitState, kUnitParameters, kUnitCsv); });
-    EXPECT_EQ(ended, -1) << printed();
+    const int end_status = run_end_status([&] { PARAMX(1, "REFS", status, kUnitState, kUnitParameters, kUnitCsv); });
+    EXPECT_EQ(end_status, -1) << printed();
     io::unit_close(kUnitParameters);
     return status;
   }
