@@ -25,11 +25,6 @@ const fs::path kModel = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
 const fs::path kAcdWriter = fs::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
 const fs::path kAcdDescription = fs::path(TNA_SOURCE_DIR) / "docs" / "model-kit" / "boxrad.acd.json";
 
-std::string without_blanks(std::string s) {
-  std::erase(s, ' ');
-  return s;
-}
-
 // Runs the model in `dir` in a child process; with `limit` its address space
 // is limited to 1 GB (not under the sanitizers, whose shadow memory needs
 // far more). Its exit status; standard output and error go to PRINT.TXT.

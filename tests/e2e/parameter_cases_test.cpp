@@ -101,24 +101,6 @@ TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
   fs::remove_all(r.dir);
 }
 
-// The frames' texts without their labels and blanks (a frame breaks a long
-// text into lines).
-std::string framed_texts(const ModelRun& r) {
-  std::istringstream lines(printed(r));
-  std::string flat;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("@", 0) != 0 || line.size() <= 27) continue;
-    for (const char c : line.substr(27))
-      if (c != ' ') flat += c;
-  }
-  return flat;
-}
-
-std::string without_blanks(std::string s) {
-  std::erase(s, ' ');
-  return s;
-}
-
 // A run whose case file or cases cannot be right says so and ends with exit
 // status 1, never 0: a check that finds a fault in any case, a case whose end
 // time lies before its start, a case file that is not a file.
@@ -149,7 +131,7 @@ TEST(ParameterCases, RunsThatCannotBeRightEndWithExitStatus1) {
     EXPECT_EQ(r.rows.size(), c.rows) << printed(r);
     std::string expected = without_blanks(c.message);
     std::erase(expected, '@');
-    EXPECT_NE(framed_texts(r).find(expected), std::string::npos) << printed(r);
+    EXPECT_NE(framed_texts(printed(r)).find(expected), std::string::npos) << printed(r);
     fs::remove_all(r.dir);
   }
 }

@@ -89,25 +89,6 @@ std::map<std::string, std::string> contents_of(const fs::path& dir) {
   return files;
 }
 
-// The frames' texts without their labels and blanks (a frame breaks a long
-// text into lines).
-std::string framed_texts(const std::string& printed) {
-  std::istringstream lines(printed);
-  std::string flat;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("@", 0) != 0 || line.size() <= 27) continue;
-    for (const char c : line.substr(27))
-      if (c != ' ') flat += c;
-  }
-  return flat;
-}
-
-std::string without_blanks(std::string s) {
-  std::erase(s, ' ');
-  std::erase(s, '@');
-  return s;
-}
-
 // Whether the process is blocked writing to a pipe (its printed output, which
 // nobody reads yet).
 bool blocked_on_pipe(pid_t pid) {

@@ -26,14 +26,8 @@
 namespace tna::testing {
 namespace {
 
-struct Solution {
-  const char* name;
-  void (*run)();
-};
-constexpr Solution kSinglePhase[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
+using Solution = NamedSolution;
 
-// The end of a long printed output, where a fatal message stands.
-std::string tail_of(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
 bool contains(const std::string& text, const std::string& part) { return printed_contains(text, part); }
 
 // Every fluid node's mass balance over the active links, as the hydraulic

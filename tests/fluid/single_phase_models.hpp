@@ -8,10 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "fluid/fltmts.hpp"
+#include "fluid/fltntf.hpp"
+#include "fluid/fltnts.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 
 namespace tna::testing {
+
+// A solution and its name, for tests that run several.
+struct NamedSolution {
+  const char* name;
+  void (*run)();
+};
+// The three single-phase solutions.
+inline constexpr NamedSolution kSinglePhase[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
+
+// The end of a long printed output, where a fatal message stands.
+inline std::string tail_of(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
 
 // Atmospheric pressure (PABS is 0 in the shared models).
 inline constexpr double kAtmosphere = 101325.0;

@@ -26,13 +26,7 @@
 namespace tna::testing {
 namespace {
 
-struct Solution {
-  const char* name;
-  void (*run)();
-};
-constexpr Solution kSinglePhase[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
-
-std::string tail_of(const std::string& s) { return s.size() > 4000 ? s.substr(s.size() - 4000) : s; }
+using Solution = NamedSolution;
 
 // The time a fluid step's fatal names ("... at time 9.7000E+01: Node ..."),
 // NaN when there is none.
