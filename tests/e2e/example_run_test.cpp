@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuilt = TNA_EXAMPLE_DIR;
-const fs::path kSource = TNA_SOURCE_DIR;
+const fs::path kExampleBuilt = TNA_EXAMPLE_DIR;
+const fs::path kExampleSource = TNA_SOURCE_DIR;
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -56,13 +56,13 @@ class ExampleRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   void copy_data(bool mdb = true, bool acd = true) {
-    if (mdb) fs::copy_file(kBuilt / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
-    if (acd) fs::copy_file(kBuilt / "VORN_SAT_ACASE01.acd", dir_ / "VORN_SAT_ACASE01.acd");
+    if (mdb) fs::copy_file(kExampleBuilt / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
+    if (acd) fs::copy_file(kExampleBuilt / "VORN_SAT_ACASE01.acd", dir_ / "VORN_SAT_ACASE01.acd");
   }
   // Runs the executable; its exit status.
   int run() {
     const std::string command =
-        "cd '" + dir_.string() + "' && '" + (kBuilt / "VORN_SAT").string() + "' > PRINT.TXT 2> ERRORS.TXT";
+        "cd '" + dir_.string() + "' && '" + (kExampleBuilt / "VORN_SAT").string() + "' > PRINT.TXT 2> ERRORS.TXT";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -101,7 +101,7 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
   ASSERT_EQ(r.times.size(), 11u);
   ASSERT_EQ(r.nodes.size(), 130u);
   const nlohmann::json ref =
-      nlohmann::json::parse(read_text(kSource / "model/vorn_sat/orbit_temperatures.json"))["final_orbit_outputs"];
+      nlohmann::json::parse(read_text(kExampleSource / "model/vorn_sat/orbit_temperatures.json"))["final_orbit_outputs"];
   for (std::size_t t = 0; t < r.times.size(); ++t) EXPECT_NEAR(r.times[t], ref["times"][t].get<double>(), 1e-5);
   double worst = 0.0;
   for (std::size_t n = 0; n < r.nodes.size(); ++n) {
@@ -132,7 +132,7 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
 
   // The results file's layout, through the independent checker (h5py).
   if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") == 0) {
-    const std::string command = "/usr/bin/python3 '" + (kSource / "tests/output/tmd_layout_check.py").string() + "' '" +
+    const std::string command = "/usr/bin/python3 '" + (kExampleSource / "tests/output/tmd_layout_check.py").string() + "' '" +
                                 (dir_ / "VORN_SAT_ACASE01.TMD").string() + "' 11 > '" + (dir_ / "CHECK.TXT").string() +
                                 "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_text(dir_ / "CHECK.TXT");
@@ -147,13 +147,13 @@ TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {
 // lies near the independent periodic state, and every run writes its files.
 TEST_F(ExampleRun, TheParameterCasesConvergeAndMatchTheIndependentIntegration) {
   copy_data();
-  fs::copy_file(kSource / "model/vorn_sat/VORN_SAT.PAR", dir_ / "VORN_SAT.PAR");
+  fs::copy_file(kExampleSource / "model/vorn_sat/VORN_SAT.PAR", dir_ / "VORN_SAT.PAR");
   ASSERT_EQ(run(), 0) << printed() << read_text(dir_ / "ERRORS.TXT");
   const std::string out = printed();
   EXPECT_EQ(count(out, "Failed to converge"), 0);
   EXPECT_EQ(count(out, "FAILURE"), 0);
   const nlohmann::json runs =
-      nlohmann::json::parse(read_text(kSource / "model/vorn_sat/orbit_temperatures.json"))["runs"];
+      nlohmann::json::parse(read_text(kExampleSource / "model/vorn_sat/orbit_temperatures.json"))["runs"];
   ASSERT_EQ(runs.size(), 5u);
   const std::vector<std::string> bases = {"VORN_SAT_PAR0000_ORIGINAL", "VORN_SAT_PAR0001_RAD-80",
                                           "VORN_SAT_PAR0002_RAD-120", "VORN_SAT_PAR0003_TANK-HEATER-OFF",
@@ -224,7 +224,7 @@ TEST_F(ExampleRun, TheParameterCasesConvergeAndMatchTheIndependentIntegration) {
   // The per-case results files through the independent layout checker.
   if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") == 0) {
     for (std::size_t c = 0; c < bases.size(); ++c) {
-      const std::string command = "/usr/bin/python3 '" + (kSource / "tests/output/tmd_layout_check.py").string() +
+      const std::string command = "/usr/bin/python3 '" + (kExampleSource / "tests/output/tmd_layout_check.py").string() +
                                   "' '" + (dir_ / (bases[c] + ".TMD")).string() + "' 11 > '" +
                                   (dir_ / "CHECK.TXT").string() + "' 2>&1";
       EXPECT_EQ(std::system(command.c_str()), 0) << bases[c] << read_text(dir_ / "CHECK.TXT");

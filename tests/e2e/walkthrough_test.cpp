@@ -29,11 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSource = TNA_SOURCE_DIR;
-const fs::path kWalkthrough = kSource / "docs" / "model-kit";
-const fs::path kBuilt = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
+const fs::path kSourceDir = TNA_SOURCE_DIR;
+const fs::path kBoxradWalkthrough = kSourceDir / "docs" / "model-kit";
+const fs::path kBoxradBuilt = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";
 
-int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+int boxrad_exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 // ---------------------------------------------------------------- reference
 
@@ -41,8 +41,8 @@ int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 // of boxrad_blocks.cpp, integrated with steps of 0.05 s; the temperatures
 // (degC) of its user nodes every 600 s from 0 to 7200 s.
 std::map<std::int32_t, std::vector<double>> reference_temperatures() {
-  const nlohmann::json model = nlohmann::json::parse(read_text(kWalkthrough / "boxrad.json"));
-  const nlohmann::json acd = nlohmann::json::parse(read_text(kWalkthrough / "boxrad.acd.json"));
+  const nlohmann::json model = nlohmann::json::parse(read_text(kBoxradWalkthrough / "boxrad.json"));
+  const nlohmann::json acd = nlohmann::json::parse(read_text(kBoxradWalkthrough / "boxrad.acd.json"));
   const double tabs = model["control_constants"]["TABS"];
   const double sigma = model["control_constants"]["STEFAN"];
 
@@ -171,7 +171,7 @@ class Walkthrough : public ::testing::Test {
     }
     const std::string command = "cd '" + dir_.string() + "' && '" + (built / executable).string() + "' " + arguments +
                                 " > PRINT.TXT 2> ERRORS.TXT";
-    return exit_status(std::system(command.c_str()));
+    return boxrad_exit_status(std::system(command.c_str()));
   }
   std::string printed() const { return read_text(dir_ / "PRINT.TXT") + read_text(dir_ / "ERRORS.TXT"); }
 
@@ -197,7 +197,7 @@ class Walkthrough : public ::testing::Test {
 };
 
 TEST_F(Walkthrough, TheModelRunsAndAgreesWithAnIndependentIntegration) {
-  ASSERT_EQ(run(kBuilt, "kit_boxrad"), 0) << printed();
+  ASSERT_EQ(run(kBoxradBuilt, "kit_boxrad"), 0) << printed();
   const double worst = compare_with_reference(dir_ / "BOXRAD.TMD");
   std::printf("BOXRAD: largest difference to the reference integration %.4f K\n", worst);
   const std::string out = printed();
@@ -223,7 +223,7 @@ TEST_F(Walkthrough, TheModelRunsAndAgreesWithAnIndependentIntegration) {
 TEST_F(Walkthrough, AnArgumentIsRefusedBeforeAnyFileIsTouched) {
   for (const char* arguments : {"--help", "BOXRAD.MDB", "-"}) {
     SCOPED_TRACE(arguments);
-    EXPECT_EQ(run(kBuilt, "kit_boxrad", arguments), 2);
+    EXPECT_EQ(run(kBoxradBuilt, "kit_boxrad", arguments), 2);
     EXPECT_EQ(read_text(dir_ / "PRINT.TXT"), "");
     EXPECT_EQ(read_text(dir_ / "ERRORS.TXT"),
               "kit_boxrad: takes no arguments; run it without any in the folder of the model's data files\n");
@@ -241,10 +241,10 @@ TEST_F(Walkthrough, TheReaderScriptPrintsTheTemperatures) {
   if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3-h5py is not installed (scripts/setup.sh installs it)";
   }
-  ASSERT_EQ(run(kBuilt, "kit_boxrad"), 0) << printed();
+  ASSERT_EQ(run(kBoxradBuilt, "kit_boxrad"), 0) << printed();
   const std::string command = "cd '" + dir_.string() + "' && /usr/bin/python3 '" +
-                              (kWalkthrough / "read_results.py").string() + "' BOXRAD.TMD > READER.TXT 2>&1";
-  ASSERT_EQ(exit_status(std::system(command.c_str())), 0) << read_text(dir_ / "READER.TXT");
+                              (kBoxradWalkthrough / "read_results.py").string() + "' BOXRAD.TMD > READER.TXT 2>&1";
+  ASSERT_EQ(boxrad_exit_status(std::system(command.c_str())), 0) << read_text(dir_ / "READER.TXT");
   // "time [s]" and the node labels, then one row per output time.
   std::istringstream lines(read_text(dir_ / "READER.TXT"));
   std::string line;
@@ -271,9 +271,9 @@ TEST_F(Walkthrough, TheReaderScriptPrintsTheTemperatures) {
 // docs/model-kit.md shows the walkthrough's files as they are, so that what a
 // reader copies is what the tests build.
 TEST(WalkthroughDocument, ShowsTheFilesAsTheyAre) {
-  const std::string document = read_text(kSource / "docs" / "model-kit.md");
+  const std::string document = read_text(kSourceDir / "docs" / "model-kit.md");
   for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp", "CMakeLists.txt"}) {
-    const std::string text = read_text(kWalkthrough / file);
+    const std::string text = read_text(kBoxradWalkthrough / file);
     ASSERT_FALSE(text.empty()) << file;
     EXPECT_NE(document.find("`docs/model-kit/" + std::string(file) + "`:\n\n```"), std::string::npos) << file;
     EXPECT_NE(document.find(text), std::string::npos) << file << " differs from the document's copy";
@@ -289,10 +289,10 @@ int configure(const fs::path& source, const fs::path& build, const std::string& 
   std::string command = quoted(TNA_CMAKE_COMMAND) + " -S " + quoted(source.string()) + " -B " + quoted(build.string()) +
                         " -G " + quoted(TNA_CMAKE_GENERATOR) + " -DCMAKE_CXX_COMPILER=" + quoted(TNA_CXX_COMPILER) +
                         " -DCMAKE_C_COMPILER=" + quoted(TNA_C_COMPILER) +
-                        " -DCMAKE_BUILD_TYPE=" + quoted(TNA_BUILD_TYPE) + " -DTNA_DIR=" + quoted(kSource.string()) +
+                        " -DCMAKE_BUILD_TYPE=" + quoted(TNA_BUILD_TYPE) + " -DTNA_DIR=" + quoted(kSourceDir.string()) +
                         (TNA_SANITIZE_BUILD ? " -DTNA_SANITIZE=ON" : "") + " " + options + " > " +
                         quoted(log.string()) + " 2>&1";
-  return exit_status(std::system(command.c_str()));
+  return boxrad_exit_status(std::system(command.c_str()));
 }
 
 // The walkthrough's own project, which adds this repository with
@@ -302,11 +302,11 @@ int configure(const fs::path& source, const fs::path& build, const std::string& 
 TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
   const fs::path build = dir_ / "build";
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(configure(kWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
+  ASSERT_EQ(configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
       << read_text(dir_ / "CONFIGURE.TXT");
   const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) + " -j 2 > " +
                            quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
-  ASSERT_EQ(exit_status(std::system(make.c_str())), 0) << read_text(dir_ / "BUILD.TXT");
+  ASSERT_EQ(boxrad_exit_status(std::system(make.c_str())), 0) << read_text(dir_ / "BUILD.TXT");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("the outside project: configured and built in %.1f s\n", seconds);
   ASSERT_EQ(run(build / "boxrad", "boxrad"), 0) << printed();
@@ -321,7 +321,7 @@ TEST_F(Walkthrough, AWriterThatRefusesItsDescriptionLeavesNoDataFileBehind) {
   const fs::path project = dir_ / "project", build = dir_ / "build", out = build / "boxrad";
   fs::create_directories(project);
   for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
-    fs::copy_file(kWalkthrough / file, project / file);
+    fs::copy_file(kBoxradWalkthrough / file, project / file);
   }
   std::ofstream(project / "CMakeLists.txt")
       << "cmake_minimum_required(VERSION 3.25)\nproject(refused LANGUAGES C CXX)\n"
@@ -334,14 +334,14 @@ TEST_F(Walkthrough, AWriterThatRefusesItsDescriptionLeavesNoDataFileBehind) {
   const auto write_data = [&] {
     const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) +
                              " --target boxrad_data > " + quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
-    return exit_status(std::system(make.c_str()));
+    return boxrad_exit_status(std::system(make.c_str()));
   };
   ASSERT_EQ(write_data(), 0) << read_text(dir_ / "BUILD.TXT");
   ASSERT_TRUE(fs::exists(out / "BOXRAD.MDB"));
   ASSERT_TRUE(fs::exists(out / "BOXRAD.acd"));
 
-  const std::string model = read_text(kWalkthrough / "boxrad.json");
-  const std::string acd = read_text(kWalkthrough / "boxrad.acd.json");
+  const std::string model = read_text(kBoxradWalkthrough / "boxrad.json");
+  const std::string acd = read_text(kBoxradWalkthrough / "boxrad.acd.json");
   const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -388,7 +388,7 @@ TEST_F(Walkthrough, AWriterThatRefusesItsDescriptionLeavesNoDataFileBehind) {
 // configure time, names that the run would not find.
 TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
   ASSERT_EQ(
-      configure(kWalkthrough, dir_ / "full",
+      configure(kBoxradWalkthrough, dir_ / "full",
                 "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", dir_ / "FULL.TXT"),
       0)
       << read_text(dir_ / "FULL.TXT");
@@ -420,7 +420,7 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
     fs::remove_all(project);
     fs::create_directories(project);
     for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
-      fs::copy_file(kWalkthrough / file, project / file);
+      fs::copy_file(kBoxradWalkthrough / file, project / file);
     }
     std::ofstream(project / "CMakeLists.txt")
         << "cmake_minimum_required(VERSION 3.25)\nproject(named LANGUAGES C CXX)\n"

@@ -14,14 +14,12 @@
 #include "tests/fluid/fluid_fixture.hpp"
 #include "thermal/entry_copy.hpp"
 #include "thermal/node_services.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kStefan = 5.6704e-8;
-constexpr double kTabs = 273.15;
 
-double abs4(double t) { return std::pow(t + kTabs, 4); }
 double lin_rad(double g, double ti, double tj) {
   const double a = ti + kTabs, b = tj + kTabs;
   return kStefan * g * (a * a + b * b) * (a + b);

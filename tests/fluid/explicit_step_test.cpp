@@ -16,13 +16,11 @@
 #include "fluid/thermal_step.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kTabs = 273.15;
-constexpr double kStefan = 5.6704e-8;
-double abs4(double t) { return std::pow(t + kTabs, 4); }
 
 // Fluid J1 -> F2 -> J3 (water, 0.01 kg/s, 20 degrees; J1 at 40) and thermal
 // nodes 101 "D" (C 50, 30 degrees), 102 "D" (C 0), 103 "B" (10 degrees), 104

@@ -23,7 +23,7 @@
 namespace tna::testing {
 namespace {
 
-struct Solution {
+struct KeptSolution {
   const char* name;
   void (*run)();
 };
@@ -64,8 +64,8 @@ class KeptFluidTypes : public FluidFixture {
 // the pair about three times too slowly. Within 3 %: FLTMTS notes the block's
 // temperature of its thermal step.
 TEST_F(KeptFluidTypes, ASwitchOfTheFluidDuringTheCallHeatsThePairWithTheNewFluid) {
-  const Solution solutions[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
-  for (const Solution& s : solutions) {
+  const KeptSolution solutions[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}};
+  for (const KeptSolution& s : solutions) {
     SCOPED_TRACE(s.name);
     reset_model();
     switched_ = false;
@@ -89,8 +89,8 @@ TEST_F(KeptFluidTypes, ASwitchOfTheFluidDuringTheCallHeatsThePairWithTheNewFluid
 }
 
 TEST_F(KeptFluidTypes, ANameNoFluidHasSetFromTheBlocksEndsTheRunWhereTheSolutionMeetsIt) {
-  const Solution solutions[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}, {"FGENFI", FGENFI}};
-  for (const Solution& s : solutions) {
+  const KeptSolution solutions[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}, {"FGENFI", FGENFI}};
+  for (const KeptSolution& s : solutions) {
     SCOPED_TRACE(s.name);
     reset_model();
     switched_ = false;

@@ -17,19 +17,18 @@
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 #include "thermal/solcyc.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kStefan = 5.6704e-8;
-constexpr double kTabs = 273.15;
 
 double fourth(double t) { return std::pow(t + kTabs, 4); }
 
-constexpr std::int32_t kWater = 2;
+constexpr std::int32_t kWaterType = 2;
 // Liquid water at 2 bar from the property layer (TABS and PABS of the models).
-double cp_at(double t) { return XCP(2.0e5, t, 0.0, kWater, 0); }
-double rho_at(double t) { return XRHO(2.0e5, t, 0.0, kWater, 0); }
+double cp_at(double t) { return XCP(2.0e5, t, 0.0, kWaterType, 0); }
+double rho_at(double t) { return XRHO(2.0e5, t, 0.0, kWaterType, 0); }
 
 class LinkServices : public FluidFixture {
  protected:

@@ -133,11 +133,11 @@ class RequiredConstants : public FluidFixture {
 };
 
 TEST_F(RequiredConstants, TheDocumentedTableNamesWhatEachFluidSolutionRequires) {
-  struct Solution {
+  struct RequiredSolution {
     const char* name;
     std::function<void()> call;
   };
-  const Solution solutions[] = {
+  const RequiredSolution solutions[] = {
       {"FLTNTS", [] { FLTNTS(); }},
       {"FLTMTS", [] { FLTMTS(); }},
       {"FLTNTF", [] { FLTNTF(); }},
@@ -153,7 +153,7 @@ TEST_F(RequiredConstants, TheDocumentedTableNamesWhatEachFluidSolutionRequires) 
       {"fluid nodes only", pipe_model(1), true, false},
       {"thermal nodes only", thermal_only_model(), false, true},
   };
-  for (const Solution& s : solutions) {
+  for (const RequiredSolution& s : solutions) {
     for (const Model& m : models) {
       SCOPED_TRACE(std::string(s.name) + ", " + m.what);
       const std::set<std::string> want = documented(s.name, m.fluid, m.thermal);

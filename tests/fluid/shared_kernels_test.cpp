@@ -13,11 +13,11 @@
 
 #include "fluid/volume_update.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Fanning friction factor by the Colebrook equation, iterated to convergence.
 double colebrook(double re, double relative_roughness) {

@@ -26,12 +26,12 @@
 namespace tna::testing {
 namespace {
 
-struct Solution {
+struct AgreementSolution {
   const char* name;
   void (*run)();
 };
 
-class SinglePhaseSteadyState : public FluidFixture, public ::testing::WithParamInterface<Solution> {
+class SinglePhaseSteadyState : public FluidFixture, public ::testing::WithParamInterface<AgreementSolution> {
  protected:
   static void controls(double timend) { single_phase_controls(timend); }
   int run() {
@@ -231,9 +231,9 @@ TEST_P(HumidDuct, StillAirKeepsItsHumidityRatioWhileItWarmsOrCools) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Solutions, HumidDuct,
-                         ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
-                                           Solution{"FLTNTF", FLTNTF}),
-                         [](const ::testing::TestParamInfo<Solution>& i) { return std::string(i.param.name); });
+                         ::testing::Values(AgreementSolution{"FLTNTS", FLTNTS}, AgreementSolution{"FLTMTS", FLTMTS},
+                                           AgreementSolution{"FLTNTF", FLTNTF}),
+                         [](const ::testing::TestParamInfo<AgreementSolution>& i) { return std::string(i.param.name); });
 
 // A chain with TIMELA "YES": the inlet steps from 20 to 21 degrees once every
 // node's history (100 steps of 0.05 s) reaches back a residence time
@@ -484,9 +484,9 @@ TEST_P(SinglePhaseSteadyState, TimesThatCannotBeRunAreRefusedAtTheStartNamingThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
-                         ::testing::Values(Solution{"FLTNTS", FLTNTS}, Solution{"FLTMTS", FLTMTS},
-                                           Solution{"FLTNTF", FLTNTF}),
-                         [](const ::testing::TestParamInfo<Solution>& i) { return std::string(i.param.name); });
+                         ::testing::Values(AgreementSolution{"FLTNTS", FLTNTS}, AgreementSolution{"FLTMTS", FLTMTS},
+                                           AgreementSolution{"FLTNTF", FLTNTF}),
+                         [](const ::testing::TestParamInfo<AgreementSolution>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tna::testing

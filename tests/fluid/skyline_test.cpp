@@ -25,8 +25,8 @@ namespace {
 using Ints = std::vector<std::int32_t>;
 using Dense = std::vector<std::vector<double>>;
 
-Vec<std::int32_t> view(Ints& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
-Vec<double> view(std::vector<double>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
+Vec<std::int32_t> ints_view(Ints& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
+Vec<double> ints_view(std::vector<double>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
 
 // A profile in matrix-row order: rows 1..n with their first and last columns,
 // the first row of every column and the diagonal positions.
@@ -161,7 +161,7 @@ TEST(Skyline, FactorsEqualADenseLuWithoutPivoting) {
     const Dense a = random_matrix(p, 11);
     std::vector<double> m = store_of(p, a);
     std::int32_t fail = 0;
-    FHSFCT(view(p.diagonal), view(p.first), p.n, view(p.column_first), view(m), fail);
+    FHSFCT(ints_view(p.diagonal), ints_view(p.first), p.n, ints_view(p.column_first), ints_view(m), fail);
     ASSERT_EQ(fail, 0);
     const Dense lu = dense_lu(a);
     for (std::int32_t r = 1; r <= p.n; ++r) {
@@ -198,8 +198,8 @@ TEST(Skyline, SolutionsEqualADenseSolveScatteredToTheirNodes) {
       double dmax = -1.0;
       std::int32_t failnode = -1;
       std::string routine = "unset ";
-      FHSKS1(view(m), view(p.diagonal), view(p.first), view(p.last), p.n, view(order), view(p.column_first), view(rhs),
-             view(target), dmax, failnode, routine);
+      FHSKS1(ints_view(m), ints_view(p.diagonal), ints_view(p.first), ints_view(p.last), p.n, ints_view(order), ints_view(p.column_first), ints_view(rhs),
+             ints_view(target), dmax, failnode, routine);
       EXPECT_EQ(failnode, 0);
       EXPECT_EQ(routine, "unset ");
       double largest = 0.0;
@@ -224,7 +224,7 @@ TEST(Skyline, AZeroPivotInRow3Of5StopsAndNamesItsNode) {
   a[2][1] = a[2][2] = a[2][3] = a[1][2] = 0.0;
   std::vector<double> m = store_of(p, a);
   std::int32_t fail = 0;
-  FHSFCT(view(p.diagonal), view(p.first), p.n, view(p.column_first), view(m), fail);
+  FHSFCT(ints_view(p.diagonal), ints_view(p.first), p.n, ints_view(p.column_first), ints_view(m), fail);
   EXPECT_EQ(fail, 3);
   for (std::int32_t r = 4; r <= 5; ++r)
     for (std::int32_t c = p.first[r - 1]; c <= p.last[r - 1]; ++c)
@@ -236,8 +236,8 @@ TEST(Skyline, AZeroPivotInRow3Of5StopsAndNamesItsNode) {
   double dmax = -1.0;
   std::int32_t failnode = -1;
   std::string routine(8, '*');
-  FHSKS1(view(m), view(p.diagonal), view(p.first), view(p.last), p.n, view(order), view(p.column_first), view(rhs),
-         view(target), dmax, failnode, routine);
+  FHSKS1(ints_view(m), ints_view(p.diagonal), ints_view(p.first), ints_view(p.last), p.n, ints_view(order), ints_view(p.column_first), ints_view(rhs),
+         ints_view(target), dmax, failnode, routine);
   EXPECT_EQ(failnode, 3);
   EXPECT_EQ(routine, "FHSFCT  ");
   EXPECT_EQ(dmax, 0.0);
@@ -248,8 +248,8 @@ TEST(Skyline, AZeroPivotInRow3Of5StopsAndNamesItsNode) {
   m = store_of(p, random_matrix(p, 4));
   m[p.position(2, 2) - 1] = std::numeric_limits<double>::quiet_NaN();
   routine = "ab";
-  FHSKS1(view(m), view(p.diagonal), view(p.first), view(p.last), p.n, view(order), view(p.column_first), view(rhs),
-         view(target), dmax, failnode, routine);
+  FHSKS1(ints_view(m), ints_view(p.diagonal), ints_view(p.first), ints_view(p.last), p.n, ints_view(order), ints_view(p.column_first), ints_view(rhs),
+         ints_view(target), dmax, failnode, routine);
   EXPECT_EQ(failnode, 4);
   EXPECT_EQ(routine, "FH");
 }
@@ -263,7 +263,7 @@ TEST(Skyline, TheSubstitutionReportsItsLastZeroDiagonal) {
   m[p.position(4, 4) - 1] = 1.0e-38;
   std::vector<double> x = {1, 2, 3, 4, 5};
   std::int32_t fail = 0;
-  FHSSUB(view(p.first), view(p.last), view(p.diagonal), view(m), p.n, view(x), fail);
+  FHSSUB(ints_view(p.first), ints_view(p.last), ints_view(p.diagonal), ints_view(m), p.n, ints_view(x), fail);
   EXPECT_EQ(fail, 4);
   EXPECT_EQ(x, (std::vector<double>{1, 2, 3, 4, 5}));
 }
@@ -283,8 +283,8 @@ TEST(Skyline, TheLargestChangeIsTheFirstOfEqualMagnitudes) {
     double dmax = 0.0;
     std::int32_t failnode = 0;
     std::string routine = "      ";
-    FHSKS1(view(m), view(p.diagonal), view(p.first), view(p.last), 3, view(order), view(p.column_first), view(rhs),
-           view(target), dmax, failnode, routine);
+    FHSKS1(ints_view(m), ints_view(p.diagonal), ints_view(p.first), ints_view(p.last), 3, ints_view(order), ints_view(p.column_first), ints_view(rhs),
+           ints_view(target), dmax, failnode, routine);
     EXPECT_EQ(dmax, c.dmax);
     EXPECT_EQ(target, c.rhs);
   }
@@ -292,8 +292,8 @@ TEST(Skyline, TheLargestChangeIsTheFirstOfEqualMagnitudes) {
   double dmax = 0.0;
   std::int32_t failnode = 0;
   std::string routine = "      ";
-  FHSKS1(view(m), view(p.diagonal), view(p.first), view(p.last), 3, view(order), view(p.column_first), view(rhs),
-         view(target), dmax, failnode, routine);
+  FHSKS1(ints_view(m), ints_view(p.diagonal), ints_view(p.first), ints_view(p.last), 3, ints_view(order), ints_view(p.column_first), ints_view(rhs),
+         ints_view(target), dmax, failnode, routine);
   EXPECT_TRUE(std::isnan(dmax));
 }
 
@@ -303,7 +303,7 @@ TEST(Skyline, WithoutRowsNothingIsSolvedAndTheStoreIsCleared) {
   double dmax = 7.0;
   std::int32_t failnode = 7;
   std::string routine = "xx";
-  FHSKS1(view(m), view(none), view(none), view(none), 0, view(none), view(none), view(x), view(target), dmax, failnode,
+  FHSKS1(ints_view(m), ints_view(none), ints_view(none), ints_view(none), 0, ints_view(none), ints_view(none), ints_view(x), ints_view(target), dmax, failnode,
          routine);
   EXPECT_EQ(dmax, 0.0);
   EXPECT_EQ(failnode, 0);
@@ -352,7 +352,7 @@ TEST_F(SkylineTable, TheOrderingsTableSolvesTheLinkPattern) {
     double dmax = 0.0;
     std::int32_t failnode = 0;
     std::string routine(6, ' ');
-    FHSKSV(view(m), nf, view(rhs), view(target), dmax, failnode, routine, t);
+    FHSKSV(ints_view(m), nf, ints_view(rhs), ints_view(target), dmax, failnode, routine, t);
     ASSERT_EQ(failnode, 0);
     for (std::int32_t k = 0; k < nf; ++k) EXPECT_NEAR(target[k], x[k], 1e-12 * (1.0 + std::fabs(x[k])));
   }

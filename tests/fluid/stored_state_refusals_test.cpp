@@ -16,11 +16,11 @@
 #include "fluid/finits.hpp"
 #include "runtime/units.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Wall node 1 on the middle one of the fluid nodes 11 (J) -> 12 (F) -> 13 (J).

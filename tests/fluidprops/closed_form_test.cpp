@@ -7,11 +7,11 @@
 
 #include "fluidprops/martin_hou.hpp"
 #include "fluidprops_fixture.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class ClosedForm : public PropertyFixture {};
 

@@ -12,11 +12,11 @@
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops_fixture.hpp"
 #include "tests/support/run_end_guard.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class Conversions : public PropertyFixture {
  protected:

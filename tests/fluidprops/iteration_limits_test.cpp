@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "fluidprops_fixture.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class IterationLimits : public PropertyFixture {};
 

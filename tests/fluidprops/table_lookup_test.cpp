@@ -7,6 +7,7 @@
 #include "fluidprops/data/tables.hpp"
 #include "fluidprops/table.hpp"
 #include "fluidprops_fixture.hpp"
+#include "tests/support/numbers.hpp"
 
 namespace tna::testing {
 namespace {
@@ -17,7 +18,6 @@ using fluidprops::PropertyTable;
 using fluidprops::Side;
 using fluidprops::SubGrid;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // y = 3 + 2x - 0.5x^2 sampled on two sub-grids: [1, 4] with 7 points and [4, 10] with 13.
 constexpr double quad(double x) { return 3.0 + 2.0 * x - 0.5 * x * x; }

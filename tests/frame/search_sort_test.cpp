@@ -12,8 +12,8 @@
 namespace tna::testing {
 namespace {
 
-Vec<std::int32_t> vec(std::vector<std::int32_t>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
-Vec<double> vec(std::vector<double>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
+Vec<std::int32_t> as_vec(std::vector<std::int32_t>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
+Vec<double> as_vec(std::vector<double>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
 
 // Texts of one length, stored one after another.
 struct Texts {
@@ -60,7 +60,7 @@ TEST(OrderedSearch, IntegerCases) {
   };
   for (const auto& c : cases) {
     std::int32_t status = -1, found = -1, place = -1;
-    SOFNDI(vec(list), c.n, c.key, status, found, place);
+    SOFNDI(as_vec(list), c.n, c.key, status, found, place);
     EXPECT_EQ(status, c.status) << "n " << c.n << " key " << c.key;
     EXPECT_EQ(found, c.found) << "n " << c.n << " key " << c.key;
     EXPECT_EQ(place, c.place) << "n " << c.n << " key " << c.key;
@@ -81,7 +81,7 @@ TEST(OrderedSearch, AllThreeMatchLowerBoundOnRandomListsWithRuns) {
     const std::int32_t expected_found = (it != values.end() && *it == key) ? 1 : 0;
 
     std::int32_t status = -1, found = -1, place = -1;
-    SOFNDI(vec(values), n, key, status, found, place);
+    SOFNDI(as_vec(values), n, key, status, found, place);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(found, expected_found) << "key " << key;
     ASSERT_EQ(place, expected_place) << "key " << key;
@@ -104,7 +104,7 @@ TEST(OrderedSearch, AllThreeMatchLowerBoundOnRandomListsWithRuns) {
       records.push_back(0);
     }
     std::vector<std::int32_t> key_record = {key, 0};
-    SOFNDM(vec(records), 2, n, vec(key_record), status, found, place);
+    SOFNDM(as_vec(records), 2, n, as_vec(key_record), status, found, place);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(found, expected_found);
     ASSERT_EQ(place, expected_place);
@@ -126,28 +126,28 @@ TEST(OrderedSearch, TextsAndRecordsEdgeCases) {
   // Signed record order: the second word decides between equal first words.
   std::vector<std::int32_t> records = {1, -5, 1, 2, 1, 2, 3, 0};
   std::vector<std::int32_t> key = {1, 2};
-  SOFNDM(vec(records), 2, 4, vec(key), status, found, place);
+  SOFNDM(as_vec(records), 2, 4, as_vec(key), status, found, place);
   EXPECT_EQ(found, 1);
   EXPECT_EQ(place, 2);
   key = {1, 0};
-  SOFNDM(vec(records), 2, 4, vec(key), status, found, place);
+  SOFNDM(as_vec(records), 2, 4, as_vec(key), status, found, place);
   EXPECT_EQ(found, 0);
   EXPECT_EQ(place, 2);
-  SOFNDM(vec(records), 0, 4, vec(key), status, found, place);
+  SOFNDM(as_vec(records), 0, 4, as_vec(key), status, found, place);
   EXPECT_EQ(status, 1);
 }
 
 TEST(LinearSearch, Cases) {
   std::vector<std::int32_t> list = {3, 7, 7};
   std::int32_t status = -1, found = -1, place = -1;
-  SRFNDI(vec(list), 3, 7, status, found, place);
+  SRFNDI(as_vec(list), 3, 7, status, found, place);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(found, 1);
   EXPECT_EQ(place, 2);
-  SRFNDI(vec(list), 3, 5, status, found, place);
+  SRFNDI(as_vec(list), 3, 5, status, found, place);
   EXPECT_EQ(found, 0);
   EXPECT_EQ(place, 0);
-  SRFNDI(vec(list), 0, 3, status, found, place);
+  SRFNDI(as_vec(list), 0, 3, status, found, place);
   EXPECT_EQ(status, 1);
 
   Texts names(6, {"NODE", "PIPE", "NODE"});
@@ -184,18 +184,18 @@ TEST(RecordCompare, SignedAndMagnitudeOrders) {
     auto b = c.b;
     const auto nw = static_cast<std::int32_t>(a.size());
     std::int32_t result = -9, status = -9;
-    SCOMPI(vec(a), vec(b), nw, result, status);
+    SCOMPI(as_vec(a), as_vec(b), nw, result, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(result, c.signed_result);
-    SCOMPX(vec(a), vec(b), nw, result, status);
+    SCOMPX(as_vec(a), as_vec(b), nw, result, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(result, c.magnitude_result);
   }
   std::vector<std::int32_t> a = {1};
   std::int32_t result = -9, status = -9;
-  SCOMPI(vec(a), vec(a), 0, result, status);
+  SCOMPI(as_vec(a), as_vec(a), 0, result, status);
   EXPECT_EQ(status, 1);
-  SCOMPX(vec(a), vec(a), 0, result, status);
+  SCOMPX(as_vec(a), as_vec(a), 0, result, status);
   EXPECT_EQ(status, -1);
 }
 
@@ -205,12 +205,12 @@ TEST(InsertionSort, OrderWords) {
   std::vector<std::int32_t> keys = {1, 3, 3, 2};
   std::vector<std::int32_t> companions = {'a', 'b', 'c', 'd'};
   std::int32_t status = -1;
-  SORTII("DEC", 4, vec(companions), vec(keys), status);
+  SORTII("DEC", 4, as_vec(companions), as_vec(keys), status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(keys, (std::vector<std::int32_t>{3, 3, 2, 1}));
   EXPECT_EQ(companions, (std::vector<std::int32_t>{'b', 'c', 'd', 'a'}));
 
-  SORTII("INC   ", 4, vec(companions), vec(keys), status);
+  SORTII("INC   ", 4, as_vec(companions), as_vec(keys), status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(keys, (std::vector<std::int32_t>{1, 2, 3, 3}));
   EXPECT_EQ(companions, (std::vector<std::int32_t>{'a', 'd', 'b', 'c'}));
@@ -218,11 +218,11 @@ TEST(InsertionSort, OrderWords) {
   for (const char* word : {"UP", "inc", "INCR", ""}) {
     std::vector<std::int32_t> k = {2, 1};
     std::vector<std::int32_t> c = {1, 2};
-    SORTII(word, 2, vec(c), vec(k), status);
+    SORTII(word, 2, as_vec(c), as_vec(k), status);
     EXPECT_EQ(status, 1) << word;
     EXPECT_EQ(k, (std::vector<std::int32_t>{2, 1})) << word;
     std::vector<double> r = {2.0, 1.0};
-    SORTRI(word, 2, vec(c), vec(r), status);
+    SORTRI(word, 2, as_vec(c), as_vec(r), status);
     EXPECT_EQ(status, 1) << word;
     EXPECT_EQ(r, (std::vector<double>{2.0, 1.0})) << word;
   }
@@ -256,14 +256,14 @@ TEST(InsertionSort, StableLikeStableSortOnRandomKeys) {
       auto k = keys;
       auto c = companions;
       std::int32_t status = -1;
-      SORTII(increasing ? "INC" : "DEC", n, vec(c), vec(k), status);
+      SORTII(increasing ? "INC" : "DEC", n, as_vec(c), as_vec(k), status);
       ASSERT_EQ(status, 0);
       ASSERT_EQ(k, want_keys);
       ASSERT_EQ(c, want_companions);
 
       auto r = real_keys;
       c = companions;
-      SORTRI(increasing ? "INC" : "DEC", n, vec(c), vec(r), status);
+      SORTRI(increasing ? "INC" : "DEC", n, as_vec(c), as_vec(r), status);
       ASSERT_EQ(status, 0);
       ASSERT_EQ(c, want_companions);
     }
@@ -290,7 +290,7 @@ TEST(ReinsertRecord, MovesTheFirstRecordToItsPlace) {
     const auto flat = flatten(c.in);
     array.insert(array.end(), flat.begin(), flat.end());
     array.push_back(-99);
-    SOMSRT(3, 12345, static_cast<std::int32_t>(c.in.size()), vec(array));
+    SOMSRT(3, 12345, static_cast<std::int32_t>(c.in.size()), as_vec(array));
     std::vector<std::int32_t> want = {-77, -88};
     const auto flat_out = flatten(c.out);
     want.insert(want.end(), flat_out.begin(), flat_out.end());
@@ -305,27 +305,27 @@ TEST(MagnitudeSort, ThreeRecordsAndTheDuplicateFlag) {
   std::vector<std::int32_t> records = {3, 0, -3, 0, 1, 0};
   std::int32_t status = -1;
   std::int32_t duplicate = 1;
-  SSMSRT(2, 3, vec(records), status, duplicate);
+  SSMSRT(2, 3, as_vec(records), status, duplicate);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(records, (std::vector<std::int32_t>{1, 0, 3, 0, -3, 0}));
   EXPECT_EQ(duplicate, 1);
 
   records = {3, 0, -3, 0, 1, 0};
   duplicate = 0;
-  SSMSRT(2, 3, vec(records), status, duplicate);
+  SSMSRT(2, 3, as_vec(records), status, duplicate);
   EXPECT_EQ(records, (std::vector<std::int32_t>{1, 0, 3, 0, -3, 0}));
   EXPECT_EQ(duplicate, 0);
 
   records = {3, 0, -4, 0, 1, 0};
   duplicate = 5;
-  SSMSRT(2, 3, vec(records), status, duplicate);
+  SSMSRT(2, 3, as_vec(records), status, duplicate);
   EXPECT_EQ(records, (std::vector<std::int32_t>{1, 0, 3, 0, -4, 0}));
   EXPECT_EQ(duplicate, 0);
 
   // One record holds no equal pair.
   records = {3, 0};
   duplicate = 1;
-  SSMSRT(2, 1, vec(records), status, duplicate);
+  SSMSRT(2, 1, as_vec(records), status, duplicate);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(duplicate, 0);
 }
@@ -341,7 +341,7 @@ std::vector<std::int32_t> hand_fixture() { return {2, 0, 5, 1, -3, 0, 3, 0, -5, 
 TEST(MagnitudeSort, PartitionStepOnTheHandFixture) {
   auto records = hand_fixture();
   std::int32_t low = 1, high = 8, in_order = -1, pivot = -1, status = -1;
-  SPIVOT(low, 2, 8, high, vec(records), in_order, pivot, status);
+  SPIVOT(low, 2, 8, high, as_vec(records), in_order, pivot, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(in_order, 0);
   EXPECT_EQ(pivot, 7);
@@ -352,7 +352,7 @@ TEST(MagnitudeSort, PinsWhereEqualMagnitudesEndUp) {
   auto records = hand_fixture();
   std::int32_t status = -1;
   std::int32_t duplicate = 1;
-  SSMSRT(2, 8, vec(records), status, duplicate);
+  SSMSRT(2, 8, as_vec(records), status, duplicate);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(records, (std::vector<std::int32_t>{1, 0, 2, 0, -2, 0, -3, 0, 3, 0, 5, -1, 5, 1, -5, 1}));
   EXPECT_EQ(duplicate, 1);
@@ -362,12 +362,12 @@ TEST(MagnitudeSort, InsertionStepAndInOrderRanges) {
   // Only the last record out of place: it is inserted after its equals.
   std::vector<std::int32_t> records = {1, 4, -4, 6, 4};
   std::int32_t low = 1, high = 5, in_order = -1, pivot = -1, status = -1;
-  SPIVOT(low, 1, 5, high, vec(records), in_order, pivot, status);
+  SPIVOT(low, 1, 5, high, as_vec(records), in_order, pivot, status);
   EXPECT_EQ(in_order, 1);
   EXPECT_EQ(records, (std::vector<std::int32_t>{1, 4, -4, 4, 6}));
   // Already in order: nothing moves.
   records = {1, -1, 2, 3};
-  SPIVOT(low = 1, 1, 4, high = 4, vec(records), in_order, pivot, status);
+  SPIVOT(low = 1, 1, 4, high = 4, as_vec(records), in_order, pivot, status);
   EXPECT_EQ(in_order, 1);
   EXPECT_EQ(records, (std::vector<std::int32_t>{1, -1, 2, 3}));
 }
@@ -394,7 +394,7 @@ TEST(MagnitudeSort, RandomListsAreSortedPermutations) {
     auto out = in;
     std::int32_t status = -1;
     std::int32_t duplicate = 1;
-    SSMSRT(static_cast<std::int32_t>(nw), n, vec(out), status, duplicate);
+    SSMSRT(static_cast<std::int32_t>(nw), n, as_vec(out), status, duplicate);
     ASSERT_EQ(status, 0);
     expect_magnitude_sorted_permutation(in, out, nw);
     bool has_equal = false;
@@ -422,7 +422,7 @@ TEST(MagnitudeSort, AdversarialShapesIncludingTheDeepStack) {
     auto out = in;
     std::int32_t status = -1;
     std::int32_t duplicate = 0;
-    SSMSRT(1, static_cast<std::int32_t>(in.size()), vec(out), status, duplicate);
+    SSMSRT(1, static_cast<std::int32_t>(in.size()), as_vec(out), status, duplicate);
     ASSERT_EQ(status, 0);
     expect_magnitude_sorted_permutation(in, out, 1);
   }
@@ -441,7 +441,7 @@ TEST(MagnitudeSort, ShakerSortIsStable) {
     std::stable_sort(rows.begin(), rows.end(), magnitude_less);
     auto out = in;
     std::int32_t status = -1;
-    SSBSRT(2, n, vec(out), status);
+    SSBSRT(2, n, as_vec(out), status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(rows_of(out, 2), rows);
   }
@@ -455,7 +455,7 @@ TEST(MagnitudeSort, PartitionPropertyOnRandomRanges) {
     for (auto& v : in) v = static_cast<std::int32_t>(rng() % 21) - 10;
     auto out = in;
     std::int32_t low = 1, high = n, in_order = -1, pivot = -1, status = -1;
-    SPIVOT(low, 1, n, high, vec(out), in_order, pivot, status);
+    SPIVOT(low, 1, n, high, as_vec(out), in_order, pivot, status);
     ASSERT_EQ(status, 0);
     auto a = in, b = out;
     std::sort(a.begin(), a.end());
@@ -478,13 +478,13 @@ TEST(MagnitudeSort, RefusesRecordsLongerThanTheWorkRecord) {
   const auto before = records;
   std::int32_t status = -1;
   std::int32_t duplicate = 1;
-  SSMSRT(nw, 3, vec(records), status, duplicate);
+  SSMSRT(nw, 3, as_vec(records), status, duplicate);
   EXPECT_EQ(status, kSortRecordTooLong);
   EXPECT_EQ(duplicate, 1);
-  SSBSRT(nw, 3, vec(records), status);
+  SSBSRT(nw, 3, as_vec(records), status);
   EXPECT_EQ(status, kSortRecordTooLong);
   std::int32_t low = 1, high = 3, in_order = -1, pivot = -1;
-  SPIVOT(low, nw, 3, high, vec(records), in_order, pivot, status);
+  SPIVOT(low, nw, 3, high, as_vec(records), in_order, pivot, status);
   EXPECT_EQ(status, kSortRecordTooLong);
   EXPECT_EQ(records, before);
 
@@ -492,13 +492,13 @@ TEST(MagnitudeSort, RefusesRecordsLongerThanTheWorkRecord) {
   std::vector<std::int32_t> full(static_cast<std::size_t>(kSortWorkWords) * 3, 0);
   full[0] = 9;
   full[static_cast<std::size_t>(kSortWorkWords)] = -2;
-  SSMSRT(kSortWorkWords, 3, vec(full), status, duplicate = 0);
+  SSMSRT(kSortWorkWords, 3, as_vec(full), status, duplicate = 0);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(full[0], 0);
   EXPECT_EQ(full[static_cast<std::size_t>(kSortWorkWords)], -2);
   EXPECT_EQ(full[2 * static_cast<std::size_t>(kSortWorkWords)], 9);
 
-  SSMSRT(0, 3, vec(records), status, duplicate);
+  SSMSRT(0, 3, as_vec(records), status, duplicate);
   EXPECT_EQ(status, -1);
 }
 

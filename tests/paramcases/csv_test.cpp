@@ -40,7 +40,7 @@ std::string file_text(const fs::path& p) {
   return s.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -108,7 +108,7 @@ TEST_F(Csv, HeadsAndRowsOfEveryItemKind) {
     ASSERT_EQ(row(lists[k], 3600.0, 3, "HOT CASE"), 0);
     io::unit_close(kUnit);
     const std::string t = text(file);
-    const auto lines = lines_of(t);
+    const auto lines = split_lines(t);
     ASSERT_EQ(lines.size(), 5u) << t;
     // As many fields in every row as heads.
     EXPECT_EQ(field_count(lines[3]), field_count(lines[2])) << t;
@@ -145,7 +145,7 @@ TEST_F(Csv, RefusedItemsEndTheHeadLineAndAreReported) {
     SCOPED_TRACE(c.list);
     take_frames();
     EXPECT_EQ(heads(c.list), c.status);
-    const auto lines = lines_of(text());
+    const auto lines = split_lines(text());
     ASSERT_EQ(lines.size(), c.head_line.empty() ? 2u : 3u);
     EXPECT_EQ(lines[0], "TELKAR 2020;  MODEL REFS;  TIME 05 May       2026  10:42:17");
     EXPECT_EQ(lines[1], "");
@@ -174,7 +174,7 @@ TEST_F(Csv, AnItemWithoutValuesIsRefusedInEveryRow) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], failure("Invalid or unrecognised entity type@GL:*", 2, "PRCNOD"));
   }
-  const auto lines = lines_of(text());
+  const auto lines = split_lines(text());
   EXPECT_EQ(lines[2], "Parameter case number,Parameter case name,Time,T5,GL10,GL11,C5");
   EXPECT_EQ(lines[3], "1,HOT, 0.0000E+00, 5.000000E+01");
   EXPECT_EQ(lines[4], "1,HOT, 1.0000E+01, 5.000000E+01");
@@ -190,7 +190,7 @@ TEST_F(Csv, ColumnsStayThoseOfTheHeads) {
   ASSERT_EQ(apply("CHANGE", "GROUP='#5'", changed), 0);
   ASSERT_EQ(apply("CHANGE", "L:'#1-2'='OTHER'", changed), 0);
   ASSERT_EQ(row(list), 0);
-  const auto lines = lines_of(text());
+  const auto lines = split_lines(text());
   EXPECT_EQ(lines[2],
             "Parameter case number,Parameter case name,Time,T1,T2,T3,T1,T2,T:PLATE:PANEL:1,"
             "T:PLATE:PANEL:2,T:PLATE:PANEL:3");
@@ -212,7 +212,7 @@ TEST_F(Csv, TextsAreQuotedAndUndefinedValuesAreU) {
   gar_thermalnodeuserentityvalsint(1) = kUndefined;
   ASSERT_EQ(row(list, -5.0, 12, "A,B \"C\""), 0);
   ASSERT_EQ(row(list, 0.0, 13, "PLAIN"), 0);
-  const auto lines = lines_of(text());
+  const auto lines = split_lines(text());
   EXPECT_EQ(lines[3], "12,\"A,B \"\"C\"\"\",-5.0000E+00,\"SAY \"\"HI\"\"\",\"PANEL B\",U,U, 2.000000E+01");
   EXPECT_EQ(lines[4].substr(0, 20), "13,PLAIN, 0.0000E+00");
 }
@@ -233,7 +233,7 @@ TEST_F(Csv, IntegersTakeTenColumnsUnlessTheirValueNeedsEleven) {
     GLOI.LOOPCT = c.value;
     ASSERT_EQ(row("(LOOPCT)"), 0);
   }
-  const auto lines = lines_of(text());
+  const auto lines = split_lines(text());
   ASSERT_EQ(lines.size(), 3 + std::size(cases));
   for (std::size_t k = 0; k < std::size(cases); ++k)
     EXPECT_EQ(lines[3 + k], std::string("1,HOT, 0.0000E+00,") + cases[k].field) << cases[k].value;
@@ -245,7 +245,7 @@ TEST_F(Csv, AListNotInBracketsGivesNoRow) {
   EXPECT_EQ(row("T1"), 1);
   EXPECT_EQ(take_frames(),
             std::vector<std::vector<std::string>>{failure("Entity list must be enclosed in brackets@T1", 1, "PARCSV")});
-  EXPECT_EQ(lines_of(text()).size(), 3u);
+  EXPECT_EQ(split_lines(text()).size(), 3u);
 }
 
 // A full disk: the heads report it; a row that cannot be written ends the

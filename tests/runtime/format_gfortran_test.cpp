@@ -84,7 +84,7 @@ end program fmtdiff
 )F90";
 
 // A fixed-seed generator whose sequence does not depend on the library.
-struct Rng {
+struct FormatRng {
   std::uint64_t s;
   std::uint64_t next() {
     std::uint64_t z = (s += 0x9e3779b97f4a7c15ull);
@@ -97,7 +97,7 @@ struct Rng {
   bool chance(int one_in) { return below(one_in) == 0; }
 };
 
-struct Case {
+struct FormatCase {
   char kind = 'N';  // N none, I integer, R real, T text, L logical, M mixed (A, I, R, L), F read
   int count = 1;
   std::string fmt;
@@ -120,7 +120,7 @@ std::string hex16(std::uint64_t b) {
   return buf;
 }
 
-std::vector<std::string> our_output(const Case& c) {
+std::vector<std::string> our_output(const FormatCase& c) {
   std::vector<std::string> lines;
   if (c.kind == 'F') {
     double v = 0;
@@ -204,7 +204,7 @@ std::vector<double> edge_reals() {
   return v;
 }
 
-double random_real(Rng& r) {
+double random_real(FormatRng& r) {
   switch (r.below(4)) {
     case 0: {  // any finite bit pattern: the whole exponent range
       for (;;) {
@@ -230,14 +230,14 @@ double random_real(Rng& r) {
   }
 }
 
-double pick_real(Rng& r, const std::vector<double>& specials, const std::vector<double>& edges) {
+double pick_real(FormatRng& r, const std::vector<double>& specials, const std::vector<double>& edges) {
   const int c = r.below(10);
   if (c == 0) return specials[static_cast<std::size_t>(r.below(static_cast<int>(specials.size())))];
   if (c <= 3) return edges[static_cast<std::size_t>(r.below(static_cast<int>(edges.size())))];
   return random_real(r);
 }
 
-std::int64_t pick_int(Rng& r) {
+std::int64_t pick_int(FormatRng& r) {
   static const std::int64_t pool[] = {0,
                                       1,
                                       -1,
@@ -256,7 +256,7 @@ std::int64_t pick_int(Rng& r) {
   return r.chance(3) ? -v : v;
 }
 
-std::string pick_text(Rng& r) {
+std::string pick_text(FormatRng& r) {
   static const char alphabet[] = "abcXYZ 019'\"-_.,()@";
   std::string s;
   const int n = r.range(0, 14);
@@ -265,7 +265,7 @@ std::string pick_text(Rng& r) {
 }
 
 // Blanks inside tokens and lower-case letters must not change anything.
-std::string disguise(Rng& r, const std::string& f) {
+std::string disguise(FormatRng& r, const std::string& f) {
   std::string out;
   bool in_literal = false;
   char quote = 0;
@@ -287,7 +287,7 @@ std::string disguise(Rng& r, const std::string& f) {
   return out;
 }
 
-std::string real_descriptor(Rng& r) {
+std::string real_descriptor(FormatRng& r) {
   const int kind = r.below(6);
   std::string prefix;
   if (r.chance(5)) prefix += std::to_string(r.range(-3, 4)) + "P,";
@@ -342,14 +342,14 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(v, nullptr, 10);
 }
 
-std::vector<Case> generate() {
-  Rng r{env_number("TNA_FORMAT_DIFF_SEED", 20240611)};
+std::vector<FormatCase> generate() {
+  FormatRng r{env_number("TNA_FORMAT_DIFF_SEED", 20240611)};
   const int scale = static_cast<int>(std::max<std::uint64_t>(1, env_number("TNA_FORMAT_DIFF_SCALE", 1)));
   const std::vector<double> specials = special_reals();
   const std::vector<double> edges = edge_reals();
-  std::vector<Case> cases;
-  auto add = [&](char kind, int count, std::string fmt) -> Case& {
-    Case c;
+  std::vector<FormatCase> cases;
+  auto add = [&](char kind, int count, std::string fmt) -> FormatCase& {
+    FormatCase c;
     c.kind = kind;
     c.count = count;
     c.fmt = std::move(fmt);
@@ -434,7 +434,7 @@ std::vector<Case> generate() {
 
   // Texts and logicals (also through G).
   for (int j = 0; j < 250; ++j) {
-    Case& c = add('T', 1, "");
+    FormatCase& c = add('T', 1, "");
     c.text = pick_text(r);
     switch (r.below(3)) {
       case 0: c.fmt = "(A)"; break;
@@ -443,7 +443,7 @@ std::vector<Case> generate() {
     }
   }
   for (int j = 0; j < 60; ++j) {
-    Case& c = add('L', 1, "");
+    FormatCase& c = add('L', 1, "");
     c.l = r.chance(2);
     c.fmt = r.chance(2) ? "(L" + std::to_string(r.range(1, 8)) + ")"
                         : "(G" + std::to_string(r.range(1, 8)) + "." + std::to_string(r.range(0, 3)) + ")";
@@ -516,7 +516,7 @@ std::vector<Case> generate() {
   };
   for (const Structural& s : kStructural) {
     for (int j = 0; j < 4; ++j) {
-      Case& c = add(s.kind, s.count, s.fmt);
+      FormatCase& c = add(s.kind, s.count, s.fmt);
       c.l = r.chance(2);
       c.text = pick_text(r);
       if (s.kind == 'R' || s.kind == 'M') {
@@ -534,7 +534,7 @@ std::vector<Case> generate() {
 
   // Formatted read of one real field with F40.0.
   auto add_read = [&](std::string field, bool must_fail) {
-    Case& c = add('F', 1, "(F40.0)");
+    FormatCase& c = add('F', 1, "(F40.0)");
     if (field.size() < 40) field.insert(0, 40 - field.size(), ' ');
     c.text = field;
     c.read_must_fail = must_fail;
@@ -614,10 +614,10 @@ TEST(FormatGfortran, OutputMatchesLineForLine) {
   ASSERT_TRUE(run("cd '" + dir.string() + "' && gfortran -O0 -o fmtdiff fmtdiff.f90 2> build.log"))
       << "gfortran could not build the test program";
 
-  const std::vector<Case> cases = generate();
+  const std::vector<FormatCase> cases = generate();
   {
     std::ofstream in(dir / "cases.txt", std::ios::binary);
-    for (const Case& c : cases) {
+    for (const FormatCase& c : cases) {
       char head[96];
       std::snprintf(head, sizeof head, "%c %6d %6d %6d %c %s %s", c.kind, c.count, static_cast<int>(c.fmt.size()),
                     static_cast<int>(c.text.size()), c.l ? 'T' : 'F', hex16(c.bits).c_str(),
@@ -647,7 +647,7 @@ TEST(FormatGfortran, OutputMatchesLineForLine) {
     return !b.empty() && b.back().size() >= 5 && b.back().compare(b.back().size() - 5, 5, "#ERR#") == 0;
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+    const FormatCase& c = cases[i];
     const std::vector<std::string> ours = our_output(c);
     const std::vector<std::string>& theirs = blocks[i];
     const bool our_err = ours.size() == 1 && ours[0] == "#ERR#";

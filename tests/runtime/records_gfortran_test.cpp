@@ -25,7 +25,7 @@ using io::Form;
 // Modes: "write <file>" writes the records we read back; "read <file>" reads
 // the records we wrote and prints them, reals as their bit patterns; "short
 // <file>" reads three integers from a record of two.
-constexpr const char* kProgram = R"(program records
+constexpr const char* kRecordsProgram = R"(program records
   implicit none
   character(len=16) :: mode
   character(len=512) :: path
@@ -102,7 +102,7 @@ class RecordsGfortran : public UnitsTest {
     if (std::system("command -v gfortran > /dev/null 2>&1") != 0) {
       GTEST_SKIP() << "NOTICE: gfortran not found on PATH; the differential record tests were not run";
     }
-    spit(dir_.file("records.f90"), kProgram);
+    spit(dir_.file("records.f90"), kRecordsProgram);
     const auto [status, output] = run("gfortran -O0 -o '" + program() + "' '" + dir_.file("records.f90") + "'");
     ASSERT_EQ(status, 0) << "gfortran failed:\n" << output;
   }

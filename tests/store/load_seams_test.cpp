@@ -15,10 +15,10 @@
 namespace tna::testing {
 namespace {
 
-mdb::RawList reals(std::int32_t list, std::vector<double> v) {
+mdb::RawList seam_reals(std::int32_t list, std::vector<double> v) {
   return {list, mdb::ItemKind::Real, {}, std::move(v), {}, 1};
 }
-mdb::RawList ints(std::int32_t list, std::vector<std::int32_t> v) {
+mdb::RawList seam_ints(std::int32_t list, std::vector<std::int32_t> v) {
   return {list, mdb::ItemKind::Integer, std::move(v), {}, {}, 1};
 }
 mdb::RawList texts(std::int32_t list, std::vector<std::string> v, std::int32_t len) {
@@ -34,20 +34,20 @@ void add_fluid_nodes(mdb::Submodel& sm, const std::vector<std::int32_t>& numbers
     for (std::size_t k = 0; k < f; ++k) v.push_back(base + static_cast<double>(k));
     return v;
   };
-  sm.raw_lists.push_back(ints(201, numbers));
-  for (std::int32_t list = 202; list <= 215; ++list) sm.raw_lists.push_back(reals(list, values(list)));
+  sm.raw_lists.push_back(seam_ints(201, numbers));
+  for (std::int32_t list = 202; list <= 215; ++list) sm.raw_lists.push_back(seam_reals(list, values(list)));
   sm.raw_lists.push_back(texts(216, std::vector<std::string>(f, "AMMONIA"), 24));
   sm.raw_lists.push_back(texts(217, std::vector<std::string>(f, "LOOP"), 24));
   sm.raw_lists.push_back(texts(218, std::vector<std::string>(f, "F"), 1));
   if (link) {
-    sm.raw_lists.push_back(ints(219, {numbers[0], numbers[1]}));
-    sm.raw_lists.push_back(reals(220, {0.05}));
-    sm.raw_lists.push_back(reals(222, {1.5}));
+    sm.raw_lists.push_back(seam_ints(219, {numbers[0], numbers[1]}));
+    sm.raw_lists.push_back(seam_reals(220, {0.05}));
+    sm.raw_lists.push_back(seam_reals(222, {1.5}));
     sm.raw_lists.push_back(texts(223, {"A"}, 1));
   }
-  sm.raw_lists.push_back(reals(231, values(0.0)));
+  sm.raw_lists.push_back(seam_reals(231, values(0.0)));
   sm.raw_lists.push_back(texts(232, std::vector<std::string>(f, "LIQ"), 4));
-  for (std::int32_t list = 233; list <= 238; ++list) sm.raw_lists.push_back(reals(list, values(list)));
+  for (std::int32_t list = 233; list <= 238; ++list) sm.raw_lists.push_back(seam_reals(list, values(list)));
   sm.raw_lists.push_back(texts(239, std::vector<std::string>(f, "P&T"), 4));
 }
 
@@ -182,8 +182,8 @@ TEST_F(LoadSeamsTest, InterModelLinkTablesGrowInTheirRegions) {
   sub.name = "SUB";
   sub.nodes = {node(1), node(2)};
   d.main.children = {sub};
-  d.main.raw_lists = {reals(22, {0.75}),   reals(24, {0.5}),       texts(26, {"A"}, 1),
-                      texts(28, {"A"}, 1), ints(30, {0, 3, 1, 2}), ints(32, {1, 1, 0, 1})};
+  d.main.raw_lists = {seam_reals(22, {0.75}),   seam_reals(24, {0.5}),       texts(26, {"A"}, 1),
+                      texts(28, {"A"}, 1), seam_ints(30, {0, 3, 1, 2}), seam_ints(32, {1, 1, 0, 1})};
   d.sizes.flag_words[2] = 3;  // NumLinearConds: 2 own + 1 inter-model
   d.sizes.flag_words[3] = 1;  // NumFluidicConds: 1 inter-model
   struct Call {

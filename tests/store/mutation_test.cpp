@@ -16,7 +16,7 @@
 namespace tna::testing {
 namespace {
 
-const char* const kExampleFile = TNA_BINARY_DIR "/model/VORN_SAT.MDB";
+const char* const kExampleMdb = TNA_BINARY_DIR "/model/VORN_SAT.MDB";
 
 using Bytes = std::vector<std::byte>;
 
@@ -98,8 +98,8 @@ class MutationTest : public FrameFixture {
 };
 
 TEST_F(MutationTest, MutatedExampleFilesLoadOrEndTheRunCleanly) {
-  ASSERT_TRUE(std::filesystem::exists(kExampleFile));
-  run(read_bytes(kExampleFile), example_flags(), "VORN_SAT_ACASE01", 20240611u, 300);
+  ASSERT_TRUE(std::filesystem::exists(kExampleMdb));
+  run(read_bytes(kExampleMdb), example_flags(), "VORN_SAT_ACASE01", 20240611u, 300);
 }
 
 TEST_F(MutationTest, MutatedNestedModelsLoadOrEndTheRunCleanly) {

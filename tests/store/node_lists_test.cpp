@@ -17,7 +17,7 @@ namespace {
 // MAIN (thermal 1, 2, 3, 5, 7; fluid 10) with children SUB (1, 5; fluid 20;
 // its child DEEP: 5) and OTHER (5, and 6 of status X).
 // Internal indices: MAIN 1-5, SUB 6-7, DEEP 8, OTHER 9-10; fluid MAIN 11, SUB 12.
-std::vector<ListSubmodel> sample_model() {
+std::vector<ListSubmodel> lists_sample_model() {
   return {
       {"MAIN",
        0,
@@ -36,7 +36,7 @@ class NodeLists : public ListFixture {
  protected:
   void SetUp() override {
     ListFixture::SetUp();
-    build_list_model(sample_model());
+    build_list_model(lists_sample_model());
   }
   // NDSOZL with room for every node; the list as a vector.
   std::vector<std::int32_t> expand(std::string_view zlabel, std::int32_t spec, std::int32_t& status,

@@ -60,7 +60,7 @@ const char* const kSeeds[] = {
 
 // One mutation: replace, insert or delete a character, duplicate a stretch,
 // or splice in a piece of another seed.
-std::string mutate(std::string s, std::mt19937& rng) {
+std::string mutate_text(std::string s, std::mt19937& rng) {
   static const std::string alphabet = "#:;,-'( )0123456789ABCSUBTXLaburcent\t";
   std::uniform_int_distribution<int> op(0, 4);
   const auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(rng); };
@@ -114,7 +114,7 @@ TEST_F(NodeListMutation, PropertiesHoldForMutatedTexts) {
       const std::string failure = check_node_list_text(text, sel);
       ASSERT_TRUE(failure.empty()) << failure << " for \"" << text << "\" with selector " << sel;
       ++checked;
-      text = (round % 10 == 9) ? std::string(seed) : mutate(text, rng);
+      text = (round % 10 == 9) ? std::string(seed) : mutate_text(text, rng);
     }
   }
   EXPECT_EQ(checked, 80 * static_cast<int>(std::size(kSeeds)));

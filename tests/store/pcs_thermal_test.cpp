@@ -80,7 +80,7 @@ TEST_F(PcsThermalTest, ViewFactorEntriesFollowTheRadiativeOnesWithContinuedNumbe
 // Submodel 1: nodes 1, 2, linear (1,2). Submodel 2: thermal nodes 5, 6, fluid
 // node 7; linear (5,6) (6,7); fluidic (7,5) (6,7). Global: thermal indices 1-4,
 // fluid node 7 is index 5; submodel 2's linear numbers start after 1.
-TestModel fluid_model() {
+TestModel pcs_fluid_model() {
   TestModel model;
   TestSubmodel main = submodel("MAIN", 0, {1, 2});
   main.linear = pairs({{1, 2}});
@@ -93,7 +93,7 @@ TestModel fluid_model() {
 }
 
 TEST_F(PcsThermalTest, FluidCapableBuilderIsRelocatedIntoGlobalNumbering) {
-  const BuildResult r = build_test_model(fluid_model());
+  const BuildResult r = build_test_model(pcs_fluid_model());
   ASSERT_TRUE(r.ok());
   const Words chained = {2, 1, -4,  0, -6,  0, -8,  0,          // node 1
                          1, 1, -12, 0, -14, 0, -16, 0,          // node 2
@@ -141,13 +141,13 @@ TEST_F(PcsThermalTest, ExampleSizedModelFillsItsStoresExactly) {
 
 // ---- iterators ----
 
-struct Entry {
+struct WalkEntry {
   std::int32_t section, neighbour, conductor;
-  bool operator==(const Entry&) const = default;
+  bool operator==(const WalkEntry&) const = default;
 };
 
-std::vector<Entry> walk(std::int32_t include, std::int32_t node, bool fluid_walk = false) {
-  std::vector<Entry> out;
+std::vector<WalkEntry> walk(std::int32_t include, std::int32_t node, bool fluid_walk = false) {
+  std::vector<WalkEntry> out;
   std::int32_t section = 0, cursor = 0, conductor = 99, neighbour = 0;
   for (int guard = 0; guard < 1000; ++guard) {
     if (fluid_walk)
@@ -166,22 +166,22 @@ TEST_F(PcsThermalTest, SunpakSkipsExcludedNeighboursUnlessIncludedAndEndsWithSec
   ASSERT_TRUE(build_test_model(four_node_model()).ok());
   text_assign(gar_thermalnodestatuses(2), "C");
   text_assign(gar_thermalnodestatuses(4), "X");
-  EXPECT_EQ(walk(1, 1), (std::vector<Entry>{{1, 2, 1}, {1, 3, 2}, {3, 4, -1}, {4, 0, 0}}));
-  EXPECT_EQ(walk(0, 1), (std::vector<Entry>{{1, 3, 2}, {4, 0, 0}}));
+  EXPECT_EQ(walk(1, 1), (std::vector<WalkEntry>{{1, 2, 1}, {1, 3, 2}, {3, 4, -1}, {4, 0, 0}}));
+  EXPECT_EQ(walk(0, 1), (std::vector<WalkEntry>{{1, 3, 2}, {4, 0, 0}}));
   text_assign(gar_thermalnodestatuses(2), "B");
-  EXPECT_EQ(walk(0, 2), (std::vector<Entry>{{1, 1, 1}, {2, 3, 1}, {3, 3, 2}, {4, 0, 0}}));
+  EXPECT_EQ(walk(0, 2), (std::vector<WalkEntry>{{1, 1, 1}, {2, 3, 1}, {3, 3, 2}, {4, 0, 0}}));
 }
 
 TEST_F(PcsThermalTest, FluidNeighboursAreReturnedWithoutReadingAThermalStatus) {
-  ASSERT_TRUE(build_test_model(fluid_model()).ok());
+  ASSERT_TRUE(build_test_model(pcs_fluid_model()).ok());
   // Node 6 (index 4) names fluid node index 5, beyond the four status letters.
   ASSERT_EQ(gar_thermalnodestatuses.size(), 4);
-  const std::vector<Entry> thermal = walk(0, 4);
-  EXPECT_EQ(thermal, (std::vector<Entry>{{1, 3, 2}, {1, 5, 3}, {3, 5, -2}, {4, 0, 0}}));
+  const std::vector<WalkEntry> thermal = walk(0, 4);
+  EXPECT_EQ(thermal, (std::vector<WalkEntry>{{1, 3, 2}, {1, 5, 3}, {3, 5, -2}, {4, 0, 0}}));
   // STUNPK leaves the conductor of the last entry at the end of the walk.
-  const std::vector<Entry> fluid = walk(0, 4, true);
-  EXPECT_EQ(fluid.back(), (Entry{4, 0, -2}));
-  EXPECT_EQ(std::vector<Entry>(fluid.begin(), fluid.end() - 1), std::vector<Entry>(thermal.begin(), thermal.end() - 1));
+  const std::vector<WalkEntry> fluid = walk(0, 4, true);
+  EXPECT_EQ(fluid.back(), (WalkEntry{4, 0, -2}));
+  EXPECT_EQ(std::vector<WalkEntry>(fluid.begin(), fluid.end() - 1), std::vector<WalkEntry>(thermal.begin(), thermal.end() - 1));
 }
 
 TEST_F(PcsThermalTest, BrokenChainsEndTheRunThroughError) {
@@ -362,7 +362,7 @@ TEST_F(PcsThermalTest, BothStoresEqualTheBruteForceReferenceOnRandomModels) {
       const bool copied = gar_thermalnodestatuses(i)[0] == 'C';
       Sections chained, compact;
       if (!copied) {
-        for (const Entry& e : walk(1, i))
+        for (const WalkEntry& e : walk(1, i))
           if (e.section <= 3) chained[{i, e.section}].insert({e.neighbour, e.conductor});
         EXPECT_EQ(walk(1, i, true).size(), walk(1, i).size());
       }
@@ -434,7 +434,7 @@ std::vector<RefusalCase> refusal_cases() {
   TestModel core = four_node_model();
   core.dynamic_core = 40;  // no room for the loader's layout
   cases.push_back({"work area too small", core, "cannot hold the"});
-  TestModel fluid = fluid_model();
+  TestModel fluid = pcs_fluid_model();
   fluid.submodels[1].fluidic[0] = test_conductor(7, 8);
   cases.push_back(
       {"fluid pair with unknown node", fluid, "Fluidic conductor 1: second node 8 is not a node of the submodel"});
@@ -461,7 +461,7 @@ TEST_F(PcsThermalTest, BuilderRefusesBadInputWithItsOwnFatalMessage) {
 TEST_F(PcsThermalTest, RelocationThatDoesNotFitReturnsStatusOneWithoutWritingPastTheStore) {
   // Submodel 2's local block (3 words per node for its sections) fits, its
   // global form (6 per node) does not.
-  TestModel model = fluid_model();
+  TestModel model = pcs_fluid_model();
   model.store_slack = -5;  // LenPCSThermalOld 35: local 16 + 16 fits, global 16 + 22 does not
   capture_print();
   const BuildResult r = build_test_model(model);
@@ -474,7 +474,7 @@ TEST_F(PcsThermalTest, RelocationThatDoesNotFitReturnsStatusOneWithoutWritingPas
 }
 
 TEST_F(PcsThermalTest, SubmodelWithoutFluidBlockGetsEmptyFluidBlocksFromTheFluidStore) {
-  TestModel model = fluid_model();
+  TestModel model = pcs_fluid_model();
   ASSERT_TRUE(build_test_model(model).ok());
   // Submodel 2 relocated again without blocks: its fluid node 7 gets the
   // five-word empty block of the fluid store's relocation.

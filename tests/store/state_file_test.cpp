@@ -47,12 +47,12 @@ void scribble() {
 // The records of a file as written.
 std::vector<Bytes> records_of(const std::string& path) {
   std::vector<Bytes> out;
-  constexpr int kUnit = 78;
-  EXPECT_EQ(io::unit_open(kUnit, path, io::Form::Unformatted, "OLD"), 0);
+  constexpr int kStateUnit = 78;
+  EXPECT_EQ(io::unit_open(kStateUnit, path, io::Form::Unformatted, "OLD"), 0);
   while (true) {
     Bytes b(1 << 20);
     std::int64_t length = 0;
-    const int st = io::unit_read_record(kUnit, b, &length);
+    const int st = io::unit_read_record(kStateUnit, b, &length);
     if (st != io::kOk) {
       EXPECT_EQ(st, io::kEnd);
       break;
@@ -60,15 +60,15 @@ std::vector<Bytes> records_of(const std::string& path) {
     b.resize(static_cast<std::size_t>(length));
     out.push_back(std::move(b));
   }
-  io::unit_close(kUnit);
+  io::unit_close(kStateUnit);
   return out;
 }
 
 void write_records_raw(const std::string& path, const std::vector<Bytes>& records) {
-  constexpr int kUnit = 78;
-  ASSERT_EQ(io::unit_open(kUnit, path, io::Form::Unformatted, "UNKNOWN"), 0);
-  for (const Bytes& r : records) ASSERT_EQ(io::unit_write_record(kUnit, r), 0);
-  ASSERT_EQ(io::unit_close(kUnit), 0);
+  constexpr int kStateUnit = 78;
+  ASSERT_EQ(io::unit_open(kStateUnit, path, io::Form::Unformatted, "UNKNOWN"), 0);
+  for (const Bytes& r : records) ASSERT_EQ(io::unit_write_record(kStateUnit, r), 0);
+  ASSERT_EQ(io::unit_close(kStateUnit), 0);
 }
 
 // Record lengths in bytes as the sizes in FLAGS give them.

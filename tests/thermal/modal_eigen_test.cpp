@@ -60,14 +60,14 @@ Problem random_network(int n, std::mt19937_64& rng) {
   return p;
 }
 
-struct Solution {
+struct EigenSolution {
   std::vector<double> lambda;
   std::vector<double> v;  // column-major
   std::int32_t status = -1;
 };
 
-Solution solve(const Problem& p) {
-  Solution s;
+EigenSolution solve(const Problem& p) {
+  EigenSolution s;
   std::vector<double> a = p.g;
   std::vector<double> c = p.c;
   s.v.assign(static_cast<std::size_t>(p.n) * p.n, 0.0);
@@ -121,7 +121,7 @@ TEST_F(ModalEigen, RandomNetworksGiveModesWithUnitCapacitanceAndTheirEigenvalues
     for (int round = 0; round < 4; ++round) {
       SCOPED_TRACE(::testing::Message() << "n " << n << " round " << round);
       const Problem p = random_network(n, rng);
-      const Solution s = solve(p);
+      const EigenSolution s = solve(p);
       ASSERT_EQ(s.status, 0);
       auto e = [&](int i, int k) { return s.v[static_cast<std::size_t>(k) * n + i]; };
       auto g = [&](int i, int j) { return p.g[static_cast<std::size_t>(j) * n + i]; };
@@ -161,7 +161,7 @@ TEST_F(ModalEigen, RandomNetworksGiveModesWithUnitCapacitanceAndTheirEigenvalues
 TEST_F(ModalEigen, TwoEqualNodesCoupledByOneConductor) {
   const double g = 3.0, cap = 2.0;
   Problem p{2, {g, -g, -g, g}, {cap, cap}};
-  const Solution s = solve(p);
+  const EigenSolution s = solve(p);
   ASSERT_EQ(s.status, 0);
   std::vector<double> lambda = s.lambda;
   std::sort(lambda.begin(), lambda.end());
@@ -175,7 +175,7 @@ TEST_F(ModalEigen, TwoEqualNodesCoupledByOneConductor) {
 
 TEST_F(ModalEigen, ADiagonalProblemNeedsNoRotation) {
   Problem p{3, {4.0, 0, 0, 0, 9.0, 0, 0, 0, 1.0}, {2.0, 3.0, 4.0}};
-  const Solution s = solve(p);
+  const EigenSolution s = solve(p);
   ASSERT_EQ(s.status, 0);
   EXPECT_EQ(s.lambda, (std::vector<double>{2.0, 3.0, 0.25}));  // node order
   for (int i = 0; i < 3; ++i)

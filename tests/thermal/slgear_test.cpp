@@ -30,10 +30,10 @@ class Slgear : public ThermalFixture {
   }
 };
 
-using Solution = void (*)();
+using SolutionCall = void (*)();
 struct Method {
   const char* name;
-  Solution run;
+  SolutionCall run;
 };
 const Method kMethods[] = {{"SLGEAR", SLGEAR}, {"SLGRDJ", SLGRDJ}};
 

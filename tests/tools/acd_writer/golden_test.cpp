@@ -38,7 +38,7 @@ std::string header_dump(const std::filesystem::path& file) {
   return out;
 }
 
-std::string read_text(const std::filesystem::path& p) {
+std::string read_golden(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -55,7 +55,7 @@ void compare_with_golden(const std::filesystem::path& file, const std::string& g
     GTEST_SKIP() << "rewrote " << golden;
   }
   ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-  EXPECT_EQ(dump, read_text(golden)) << "h5dump -H of " << file.filename() << " differs from " << golden;
+  EXPECT_EQ(dump, read_golden(golden)) << "h5dump -H of " << file.filename() << " differs from " << golden;
 }
 
 class AcdHeaderDump : public ::testing::TestWithParam<int> {};

@@ -25,7 +25,7 @@ const ModelDescription& example() {
   return d;
 }
 
-std::string slurp(const std::string& path) {
+std::string whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream os;
   os << in.rdbuf();
@@ -156,7 +156,7 @@ TEST(ExampleModel, TheBuiltFile) {
   TempDir dir;
   const std::string path = dir.file("VORN_SAT.MDB");
   write_model_file(example(), path);
-  EXPECT_EQ(slurp(built), slurp(path));
+  EXPECT_EQ(whole_file(built), whole_file(path));
 
   const ParsedFile pf = parse_file(built);
   EXPECT_EQ(text(pf.header, 0, 24), "VORN_SAT_ACASE01        ");
@@ -179,7 +179,7 @@ TEST(ExampleModel, TheBuiltFile) {
   EXPECT_EQ(cc[2 + 25 + 14], 5.6704e-8);  // STEFAN
   EXPECT_EQ(cc[2 + 5], 60.0);             // LENGTH
 
-  const std::string header = slurp(std::string(TNA_BINARY_DIR) + "/model/vorn_sat_sizes.hpp");
+  const std::string header = whole_file(std::string(TNA_BINARY_DIR) + "/model/vorn_sat_sizes.hpp");
   EXPECT_NE(header.find("130, 156, 0, 1401, 0, 1, 1, 0,"), std::string::npos) << header;
   EXPECT_NE(header.find("\"VORN_SAT_ACASE01        \""), std::string::npos);
 }
@@ -194,8 +194,8 @@ TEST(ExampleModel, DescriptionMatchesItsGenerator) {
   const std::string cmd =
       "python3 '" + std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/make_vorn_sat.py' '" + out + "' '" + acd_out + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  EXPECT_EQ(slurp(out), slurp(kDescription)) << "regenerate model/vorn_sat/vorn_sat.json with make_vorn_sat.py";
-  EXPECT_EQ(slurp(acd_out), slurp(std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/acase01.acd.json"))
+  EXPECT_EQ(whole_file(out), whole_file(kDescription)) << "regenerate model/vorn_sat/vorn_sat.json with make_vorn_sat.py";
+  EXPECT_EQ(whole_file(acd_out), whole_file(std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/acase01.acd.json"))
       << "regenerate model/vorn_sat/acase01.acd.json with make_vorn_sat.py";
 }
 

@@ -12,14 +12,14 @@ namespace tna::testing {
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
 
-struct Case {
+struct ValidationCase {
   const char* name;
   std::function<void(ModelDescription&)> change;
   const char* message;  // a part of the expected message, location included
 };
 
 // chain_model(4): nodes 10, 20, 30, 40 with linear conductors 10-20, 20-30, 30-40.
-const Case kCases[] = {
+const ValidationCase kCases[] = {
     {"blank model name", [](ModelDescription& d) { d.model_name = ""; }, "model name: the name is blank"},
     {"long model name", [](ModelDescription& d) { d.model_name = std::string(25, 'M'); },
      "model name: the name \"MMMMMMMMMMMMMMMMMMMMMMMMM\" is longer than 24 characters"},
@@ -252,7 +252,7 @@ const Case kCases[] = {
 };
 
 TEST(Validation, RefusedDescriptionsSayWhatAndWhere) {
-  for (const Case& c : kCases) {
+  for (const ValidationCase& c : kCases) {
     ModelDescription d = chain_model(4);
     c.change(d);
     const std::vector<std::string> errors = validate(d);
