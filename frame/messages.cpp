@@ -59,7 +59,7 @@ struct MessageState {
   std::int64_t errnew_count = 0;
   // The number in a frame's header: SETERX and ERRNEW frames are numbered in
   // one sequence, in the order the run counts them.
-  std::int64_t frame_number = 0;
+  std::int64_t frame_number() const { return seterx_count + errnew_count; }
   std::vector<MessageKind> kinds;  // in the order of their first message
   int solution_depth = 0;
   bool limit_read = false;
@@ -250,14 +250,13 @@ std::string held_back_line(const MessageKind& k) {
 void print_seterx(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node) {
   MessageState& s = state();
   ++s.seterx_count;
-  ++s.frame_number;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
   if (severity <= GLOI.MLEVEL) return;
   const int unit = seterx_output_unit();
   if (severity >= 3) note_run_failure(severity == 4 ? RunFailure::Fatal : RunFailure::Failure, text, unit);
   if (severity < 4 && !admitted(routine, number, node)) return;
   for (const std::string& line :
-       message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.frame_number, GLOI.MSHORT == 1)) {
+       message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.frame_number(), GLOI.MSHORT == 1)) {
     io::unit_write_line(unit, line);
     ++PRTINF.LinesUsed;
   }
@@ -281,14 +280,12 @@ bool seterx_skips(int severity, int number, std::string_view routine, std::int64
   MessageState& s = state();
   if (severity <= GLOI.MLEVEL) {
     ++s.seterx_count;
-    ++s.frame_number;
     return true;
   }
   const std::int64_t limit = warning_limit();
   MessageKind* kind = limit == 0 ? nullptr : find_kind(routine, number);
   if (kind == nullptr || kind->printed < limit) return false;
   ++s.seterx_count;
-  ++s.frame_number;
   hold_back(*kind, node);
   return true;
 }
@@ -308,11 +305,10 @@ void node_fatal_message(std::string_view head, std::int64_t node, int number, st
 void ERRNEW(std::string_view text, int kind, int number, std::string_view routine) {
   MessageState& s = state();
   ++s.errnew_count;
-  ++s.frame_number;
   if (kind < 1 || kind > 4) kind = 1;
   if (kind != 4) note_run_failure(RunFailure::Failure, text);
   for (const std::string& line :
-       message_frame_lines(FrameKind::Errnew, text, kind, number, routine, s.frame_number, false)) {
+       message_frame_lines(FrameKind::Errnew, text, kind, number, routine, s.frame_number(), false)) {
     io::unit_write_line(kUnitPrint, line);
   }
 }

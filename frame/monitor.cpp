@@ -51,11 +51,12 @@ int write_line(std::string_view line) {
   return written != io::kOk ? written : flushed;
 }
 
-// The problem of a failed write: the file and the system's reason.
-std::string write_failure_text(int iostat) {
+// The message of a failed write: the file and the system's reason, what was
+// being written and the I/O status.
+std::string write_failure_text(int iostat, std::string_view action) {
   std::string text = "Cannot write the progress-monitor file " + monitor().file_name;
   if (const std::string reason = io::status_reason(iostat); !reason.empty()) text += ": " + reason;
-  return text;
+  return text + "@" + std::string(action) + "@" + std::string(kIoRunTimeName) + " I/O error =" + right_int(iostat, 5);
 }
 
 // A line that could not be written: the file is given up (no further line,
@@ -64,9 +65,7 @@ std::string write_failure_text(int iostat) {
   MonitorState& m = monitor();
   m.opened = false;
   io::unit_close(m.file_unit, "KEEP");  // what it still holds cannot be written either
-  fatal_message(write_failure_text(iostat) + "@" + std::string(action) + "@" + std::string(kIoRunTimeName) +
-                    " I/O error =" + right_int(iostat, 5),
-                1, routine);
+  fatal_message(write_failure_text(iostat, action), 1, routine);
 }
 
 void write_checked(std::string_view line, std::string_view action, std::string_view routine) {
@@ -227,9 +226,7 @@ void prm_close() {
   const int iostat = write_line(std::string(ZDAYTM().view()) + ",  EXIT");
   if (iostat != io::kOk) {
     io::unit_close(m.file_unit, "KEEP");
-    SETERX(write_failure_text(iostat) + "@Writing the last line of the progress monitor@" +
-               std::string(kIoRunTimeName) + " I/O error =" + right_int(iostat, 5),
-           3, 2, "prm_close");
+    SETERX(write_failure_text(iostat, "Writing the last line of the progress monitor"), 3, 2, "prm_close");
     note_close_down_failure();
     return;
   }

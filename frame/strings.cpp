@@ -1,6 +1,8 @@
 #include "frame/strings.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -139,6 +141,12 @@ void CCHAR(TextRef destination, std::string_view source, std::int32_t count) {
 }
 
 std::string IToC(std::int32_t value) { return std::to_string(value); }
+
+std::string shown_value(double value) {
+  std::array<char, 32> text{};
+  const auto r = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), r.ptr);
+}
 
 std::string ILCHAR(std::int32_t value, std::int32_t& length) {
   std::string text = std::to_string(value);

@@ -46,6 +46,10 @@ void CCHAR(TextRef destination, std::string_view source, std::int32_t count);
 // Decimal text of the integer, left-justified ("-123", "0").
 std::string IToC(std::int32_t value);
 
+// A real value in a message: the shortest text that reads back as the same
+// number ("-5", "1e+308", "nan").
+std::string shown_value(double value);
+
 // The integer right-justified in `width` columns, as an "(Iw)" edit writes it:
 // all asterisks when it does not fit.
 std::string right_int(std::int64_t value, int width);

@@ -341,7 +341,10 @@ std::string tmd_failure_reason() {
 }
 
 bool tmd_file_failed() { return file_failed(); }
-void tmd_note_file_failure() { file_failed() = true; }
+void tmd_note_file_failure(std::int32_t slot_number) {
+  file_failed() = true;
+  if (valid_slot(slot_number)) slot_mut(slot_number).failed = true;
+}
 
 void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::int32_t& status) {
   h5::QuietErrors quiet;
@@ -386,10 +389,7 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     return id_status(slot.datagroup1id.get());
   };
   status = run();
-  if (status != 0) {
-    file_failed() = true;
-    if (valid_slot(slot_number)) slot.failed = true;
-  }
+  if (status != 0) tmd_note_file_failure(slot_number);
 }
 
 namespace {
@@ -570,10 +570,7 @@ void tmdcreatedatasets(std::int32_t& status) {
   const TmvThermalModelVariables& r = tmv_record();
   TmdSlot& slot = slot_mut(r.fileindex);
   status = valid_slot(r.fileindex) && slot.fileid.ok() ? datasets_create(slot, r) : -1;
-  if (status != 0) {
-    file_failed() = true;
-    if (valid_slot(r.fileindex)) slot.failed = true;
-  }
+  if (status != 0) tmd_note_file_failure(r.fileindex);
 }
 
 void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {

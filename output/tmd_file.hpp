@@ -123,7 +123,10 @@ void tmd_close_all();
 // release, and closing the library would trip on it (the run's close-down
 // then leaves the library open; the process ends).
 bool tmd_file_failed();
-void tmd_note_file_failure();
+// Notes that an operation on the file of the slot failed (its caller reports
+// it): the slot's file is not reported again at the close, and the run's
+// close-down leaves the library open.
+void tmd_note_file_failure(std::int32_t slot_number);
 // Closes every slot and clears the module state, for tests.
 void tmd_reset_for_tests();
 

@@ -399,10 +399,7 @@ void tmdwritedata(std::int32_t& status) {
   const herr_t flushed = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
   if (st >= 0 && flushed < 0) st = flushed;
   status = st;
-  if (status != 0) {
-    slot.failed = true;
-    tmd_note_file_failure();
-  }
+  if (status != 0) tmd_note_file_failure(r.fileindex);
 }
 
 }  // namespace tna

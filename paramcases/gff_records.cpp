@@ -1,8 +1,6 @@
 // The GFF data lines of one output time: one line per entity, its fields in
 // attribute order separated by single blanks after the record type number.
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -126,13 +124,6 @@ std::string_view edit_text(std::string_view format_constant) {
 }
 
 bool all_asterisks(std::string_view field) { return !field.empty() && field.find_first_not_of('*') == field.npos; }
-
-// A value in a message: the shortest text that reads back as the same number.
-std::string shown_value(double v) {
-  std::array<char, 32> text{};
-  const auto r = std::to_chars(text.data(), text.data() + text.size(), v);
-  return std::string(text.data(), r.ptr);
-}
 
 [[noreturn]] void fatal_field(int iostat, int number, std::string_view routine, std::string_view what = "data") {
   fatal_message(gff_write_error_text(iostat, what), number, routine);

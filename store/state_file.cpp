@@ -165,6 +165,14 @@ std::vector<std::span<std::byte>> state_record_parts(int k) { return parts_of(k)
 
 namespace {
 
+// The first failure of the last DMPCOM or RSTCOM: the step (0 the rewind,
+// 1..85 a record, 86 the flush after the last record) and its I/O status;
+// an I/O status of 0 when every step succeeded.
+struct StateFileFailure {
+  int step = 0;
+  int iostat = 0;
+};
+
 StateFileFailure& first_failure() {
   static StateFileFailure f;
   return f;
@@ -199,8 +207,6 @@ void RSTCOM(int unit, std::int32_t& status) {
   if (status != 0) return;
   for (int k = 3; k <= kStateRecords; ++k) status += counted(k, read_record(unit, parts_of(k), scratch));
 }
-
-StateFileFailure state_file_failure() { return first_failure(); }
 
 std::string state_file_failure_text(bool writing, int unit, std::string_view action) {
   const StateFileFailure f = first_failure();

@@ -42,18 +42,11 @@ void DMPCOM(int unit, std::int32_t& status);
 // a target.
 void RSTCOM(int unit, std::int32_t& status);
 
-// The first failure of the last DMPCOM or RSTCOM: the step (0 the rewind,
-// 1..85 a record, 86 the flush after the last record) and its I/O status;
-// an I/O status of 0 when every step succeeded.
-struct StateFileFailure {
-  int step = 0;
-  int iostat = 0;
-};
-StateFileFailure state_file_failure();
-
-// The message about that failure for a caller to report: "Cannot write the
-// state file <name>: <the system's reason>" (or "Cannot read back ..."), the
-// action, then the step and its I/O status. `unit` is the state file's unit.
+// The message about the first failure of the last DMPCOM or RSTCOM, for a
+// caller to report: "Cannot write the state file <name>: <the system's
+// reason>" (or "Cannot read back ..."), the action, then the step that failed
+// (the rewind, a record, the flush after the last record) and its I/O status.
+// `unit` is the state file's unit.
 std::string state_file_failure_text(bool writing, int unit, std::string_view action);
 
 // The byte ranges of record k (1..85) as they are at present; record 1 has

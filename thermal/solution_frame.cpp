@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -27,14 +26,6 @@ constexpr std::size_t kShortfallWidth = 9;
 bool solver_is_cyclic() {
   const std::string_view s = cc_text(GLOC.SOLVER);
   return s.substr(0, 2) == "CY";
-}
-
-// A control constant's value in a message: the shortest text that reads
-// back as the same number ("-5", "1e+308", "nan").
-std::string shown_value(double v) {
-  std::array<char, 32> text{};
-  const auto r = std::to_chars(text.data(), text.data() + text.size(), v);
-  return std::string(text.data(), r.ptr);
 }
 
 // min(a, b) where a NaN `a` gives b.
