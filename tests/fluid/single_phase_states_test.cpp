@@ -150,7 +150,8 @@ TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolution
       ASSERT_GT(t1, 25.0);
       const double loss = (given - stored) / stored;
       if (std::string(s.name) == "FLTMTS") {
-        const double expected = 1.0 * dt / (2.0 * stored / (t1 - 20.0));
+        const double g = 1.0, m_cp = stored / (t1 - 20.0);
+        const double expected = g * dt / (2.0 * m_cp);
         EXPECT_NEAR(loss, expected, 0.02 * expected);
       } else {
         EXPECT_NEAR(loss, 0.0, 1.0e-4);
