@@ -4,9 +4,11 @@
 // air, a switched-off wall, frost, a node of almost no volume) and states
 // no single-phase solution can hold (a liquid heated past its saturation
 // temperature), which end the run with a fatal naming the node, the time and
-// the value. Expected values come from the steam tables (IAPWS-IF97 through
-// python3-iapws), energy and vapour balances, and the fluid's own closed
-// forms, never from the runs themselves.
+// the value; and the heat a thermal node gives a closed water node through a
+// conductor, which the water stores (in FLTMTS less the loss of its
+// coupling, G DTIMUT / (2 m cp) of it). Expected values come from the steam
+// tables (IAPWS-IF97 through python3-iapws), energy and vapour balances, and
+// the fluid's own closed forms, never from the runs themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +69,21 @@ double capacity_at(std::int32_t k, double t) {
   return XRHO(p, t, 0.0, 2, 0) * XCP(p, t, 0.0, 2, 0) * gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k);
 }
 
+// The heat a fluid node's water stores warming from t0 to t1: the integral
+// of rho cp V dT of the library's water (Simpson's rule, 64 intervals), the
+// capacity the fluid steps integrate. (The library's liquid enthalpy is not
+// used: its slope lies 0.1 % or more from its specific heat, more than the
+// balances checked with it.)
+double stored_between(std::int32_t k, double t0, double t1) {
+  constexpr int n = 64;
+  double sum = 0.0;
+  for (int j = 0; j <= n; ++j) {
+    const double w = j == 0 || j == n ? 1.0 : (j % 2 == 1 ? 4.0 : 2.0);
+    sum += w * capacity_at(k, t0 + (t1 - t0) * j / n);
+  }
+  return sum * (t1 - t0) / (3.0 * n);
+}
+
 class SinglePhaseStates : public FluidFixture {
  public:
   void load_fluid_for_table(const mdb::ModelDescription& d) { load_fluid(d); }
@@ -107,7 +124,45 @@ TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolution
     for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 0.0;
     gar_fluidnodeheatsources(2) = 60.0;
   };
+  // The node pair (a closed water node at 20 degrees, m cp 59 J/K, joined
+  // by 1 W/K to the thermal node "BLOCK", C 10 J/K at 30 degrees) with 10 W
+  // in the block, for 50 s in steps of dt (FLTMTS: thermal steps of dt, 4
+  // fluid sub-steps each). What left the block, 10 W x 50 s less what it
+  // kept, against what the water stored. FLTNTS and FLTNTF step both nodes
+  // together: the balance closes but for the capacities taken at each step's
+  // start (well below 1.0E-4). FLTMTS steps the block with the water held at
+  // its temperature at the thermal step's start, so that over a thermal step
+  // in which the water warms by dTf the block gives G dt dTf / 2 more than
+  // the water takes: the loss is G dt / (2 m cp) of the stored heat (0.85 %
+  // at 1 s), whatever the sub-steps; within 2 %, as the water's temperature
+  // bends within a thermal step (by about dt / (6 m cp / G)).
+  const auto heated_pair = [](SinglePhaseStates& f, double dt) {
+    f.load_fluid_for_table(node_pair_model());
+    single_phase_controls(50.0, dt, 4);
+    gar_thermalnodeheatsourcesinternal(1) = 10.0;
+  };
+  const auto heat_balance = [](double dt) {
+    return [dt](const Solution& s, int status, const std::string& printed) {
+      ASSERT_EQ(status, -1) << tail_of(printed);
+      const double t1 = gar_fluidnodetemps(1);
+      const double given = 10.0 * 50.0 - 10.0 * (gar_thermalnodetemps(1) - 30.0);
+      const double stored = stored_between(1, 20.0, t1);
+      ASSERT_GT(t1, 25.0);
+      const double loss = (given - stored) / stored;
+      if (std::string(s.name) == "FLTMTS") {
+        const double g = 1.0, m_cp = stored / (t1 - 20.0);
+        const double expected = g * dt / (2.0 * m_cp);
+        EXPECT_NEAR(loss, expected, 0.02 * expected);
+      } else {
+        EXPECT_NEAR(loss, 0.0, 1.0e-4);
+      }
+    };
+  };
   const Row rows[] = {
+      {"a closed water node heated through a conductor, steps of 2.5 s",
+       [&](SinglePhaseStates& f) { heated_pair(f, 2.5); }, heat_balance(2.5)},
+      {"a closed water node heated through a conductor, steps of 0.5 s",
+       [&](SinglePhaseStates& f) { heated_pair(f, 0.5); }, heat_balance(0.5)},
       {"a node joined to nothing keeps the heat it is given", [&](SinglePhaseStates& f) { closed_ring(f, 50.0); },
        [](const Solution&, int status, const std::string& printed) {
          ASSERT_EQ(status, -1) << tail_of(printed);
