@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/tmd_results.hpp"
@@ -367,14 +368,23 @@ TEST_F(Walkthrough, AWriterThatRefusesItsDescriptionLeavesNoDataFileBehind) {
        {"BOXRAD.acd"},
        {"BOXRAD.MDB"}},
   };
+  // A description is written with a time stamp after every data file the
+  // build has written: the file system's clock is coarser than the time
+  // between a build and the next write, and a description no newer than
+  // its data file would not be written again.
+  const auto describe = [&](const std::string& model_text, const std::string& acd_text) {
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(2);
+    for (const auto& [name, text] : {std::pair{"boxrad.json", &model_text}, std::pair{"boxrad.acd.json", &acd_text}}) {
+      std::ofstream(project / name) << *text;
+      fs::last_write_time(project / name, later);
+    }
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The files of the sound descriptions first, then the refused one.
-    std::ofstream(project / "boxrad.json") << model;
-    std::ofstream(project / "boxrad.acd.json") << acd;
+    describe(model, acd);
     ASSERT_EQ(write_data(), 0) << read_text(dir_ / "BUILD.TXT");
-    std::ofstream(project / "boxrad.json") << c.model;
-    std::ofstream(project / "boxrad.acd.json") << c.acd;
+    describe(c.model, c.acd);
     EXPECT_NE(write_data(), 0);
     const std::string log = read_text(dir_ / "BUILD.TXT");
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
