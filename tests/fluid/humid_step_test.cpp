@@ -99,10 +99,11 @@ WallBalance wall_balance() {
   WallBalance b;
   const double tw = gar_thermalnodetemps(1);
   b.sensible = kCondensingWallG * (gar_thermalnodetemps(2) - tw);
-  for (std::int32_t k = kFirstWalled; k <= kLastWalled; ++k) b.sensible += kCondensingWallG * (gar_fluidnodetemps(k) - tw);
+  for (std::int32_t k = kFirstWalled; k <= kLastWalled; ++k)
+    b.sensible += kCondensingWallG * (gar_fluidnodetemps(k) - tw);
   for (std::int32_t k = 2; k <= 9; ++k) {
-    const double lost = gar_massflowlinkflowrates(k - 1) * vapour_fraction(k - 1) -
-                        gar_massflowlinkflowrates(k) * vapour_fraction(k);
+    const double lost =
+        gar_massflowlinkflowrates(k - 1) * vapour_fraction(k - 1) - gar_massflowlinkflowrates(k) * vapour_fraction(k);
     b.latent += lost * latent_heat_at_dew_point(k);
   }
   return b;
