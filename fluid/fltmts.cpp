@@ -252,8 +252,17 @@ void SubSteppingCore::FLSITM() {
       }
       if (shape_.humid) {
         vapour.dt = GLOR.DTIMEU;
-        HMDIPT(vapour, terms);
+        const HumidityOutcome humidity = HMDIPT(vapour, terms);
         humid_qualities_from_ratios();
+        if (!humidity.converged) {
+          // Not solved: the sub-step repeated over half its length (the end
+          // at DTMIN), within the same thermal step.
+          shorten_unsettled_humidity_step(humidity);
+          copy(sub.thermal_new, sub.thermal_start, nt);
+          copy(sub.fluid_new, sub.fluid_start, nf);
+          steps.reject();
+          continue;
+        }
       }
       const SubStepDecision d = FMTIME(r.max_change, outcome, sub, times_, counts.limits);
       if (!d.accepted) {

@@ -8,9 +8,11 @@
 // interpolated in time between the thermal step's ends (SETTMP, with the
 // zero-capacitance nodes balanced on them, FSTARH): the hydraulic network,
 // then the fluid temperatures by the same trapezoidal rule (SNEWTF), the
-// humidity iteration of humid air, and the sub-step's acceptance
-// (fluid/substep_time.hpp). With TIMELA "YES" the fluid nodes take half their
-// inflow one residence time late (fluid/time_lag.hpp).
+// humidity iteration of humid air (a sub-step it does not solve within
+// NLOOPT passes is repeated over half its length, and ends the run at
+// DTMIN), and the sub-step's acceptance (fluid/substep_time.hpp). With
+// TIMELA "YES" the fluid nodes take half their inflow one residence time
+// late (fluid/time_lag.hpp).
 //
 // Messages of the driver (MODULE "FLTMTS", SOLVER "TRFL1P" unless the cyclic
 // analysis set one beginning with "CY"):

@@ -39,6 +39,10 @@ namespace {
 constexpr SolutionTexts kFltntsTexts = fluid_solution_texts("FLTNTS");
 constexpr std::size_t kWarningWidth = 60;
 
+void copy_list(Vec<double> to, Vec<double> from, std::int32_t n) {
+  if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
+}
+
 // Everything the stability routine and the time loop work on, carved by the
 // driver from the dynamic core.
 struct ImplicitSolutionSpace {
@@ -125,8 +129,16 @@ void ImplicitFluidCore::FLTSIT() {
     GLOI.SUMTHL += r.passes;
     if (shape_.humid) {
       vapour.dt = GLOR.DTIMEU;
-      HMDIPT(vapour, terms);
+      const HumidityOutcome humidity = HMDIPT(vapour, terms);
       humid_qualities_from_ratios();
+      if (!humidity.converged) {
+        // Not solved: repeated over half the step (the end at DTMIN).
+        shorten_unsettled_humidity_step(humidity);
+        copy_list(lists.thermal_end, lists.thermal_start, nt);
+        copy_list(lists.fluid_end, lists.fluid_start, nf);
+        steps.reject();
+        continue;
+      }
     }
     if (!FSTIME(r.max_change, outcome, times_, counts, lists)) steps.reject();
   }

@@ -14,7 +14,8 @@
 //        (5 NF), convergence flags (NNT + NF), link states (NML); vapour and
 //        condensation lists (NF + NNT), the step's lists (rates, densities,
 //        viscosities, specific heats, qualities: 5 NF'), what a rejected step
-//        puts back (geometry, humidity, condensation rates: 8 NF'), the
+//        puts back (geometry, humidity, condensation rates: 8 NF'; the
+//        condensation heats: NNT, humid air only), the
 //        time-lag history ((NF + 1) 100 with TIMELA "YES"), the vapour mass
 //        fractions (2 NF, humid air only), the hydraulic arrays (profile length +
 //        2 NF + 2 NML, with fluid nodes and links), the thermal and fluid
@@ -35,8 +36,9 @@
 // Every accepted step is checked before it is committed
 // (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
 // Humid air ("AIRW" nodes) iterates its vapour balance after every step
-// (HMDIPT); with TIMELA "YES" the fluid nodes take half their inflow one
-// residence time late (fluid/time_lag.hpp).
+// (HMDIPT); a step it does not solve within NLOOPT passes is repeated over
+// half its length, and ends the run at DTMIN. With TIMELA "YES" the fluid
+// nodes take half their inflow one residence time late (fluid/time_lag.hpp).
 #pragma once
 
 namespace tna {

@@ -1,10 +1,13 @@
 #include "fluid/humid_air.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
@@ -13,7 +16,9 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "runtime/text.hpp"
 #include "store/pcs_fluid_view.hpp"
+#include "thermal/solution_frame.hpp"
 
 namespace tna {
 
@@ -80,15 +85,22 @@ void SFMCON(std::int32_t mode, const HumidTerms& terms) {
   }
 }
 
-void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms) {
+VapourChange WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms) {
   const std::int32_t nf = FLAGS.NumFluidNodes;
   const FluidStoreView store;
   const Vec<double> w0 = step.w0, w = step.w;
+  VapourChange moved;
+  const auto note = [&moved, w](std::int32_t i, double before) {
+    const double change = std::fabs(w(i) - before);
+    if (!(change <= moved.change)) moved = {change, i};
+  };
   LoopGuard guard("WVMCON");
   for (std::int32_t i = 1; i <= nf; ++i) {
     const char s = gar_fluidnodestatuses(i)[0];
+    const double before = w(i);
     if (s == 'R') {
       w(i) = implicit ? (w0(i) + w(i)) / 2.0 : w0(i);
+      note(i, before);
       continue;
     }
     double g = 0.0, in = 0.0;
@@ -133,7 +145,9 @@ void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms) {
     } else if (!SMINRL(g)) {
       w(i) = in / g;  // no mass to store vapour: what flows in flows out
     }
+    note(i, before);
   }
+  return moved;
 }
 
 namespace {
@@ -209,26 +223,43 @@ void humidity_from_fractions(const VapourStep& step, const HumidTerms& terms, do
 
 }  // namespace
 
-void HMDIPT(const VapourStep& step, const HumidTerms& terms) {
+HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
   const std::int32_t nf = FLAGS.NumFluidNodes;
   HUMFSP(0, step.w0);
   for (std::int32_t k = 1; k <= nf; ++k) step.w(k) = step.w0(k);
   STSOLT("HUMID");
+  HumidityOutcome out;
   double previous = 0.0;
   for (std::int32_t pass = 1;; ++pass) {
     model_blocks().V10001();
-    WVMCON(true, step, terms);
+    out.last = WVMCON(true, step, terms);
+    out.passes = pass;
     humidity_from_fractions(step, terms, GLOR.DAMPM);
     double s = 0.0;
     for (std::int32_t k = 1; k <= nf; ++k) s += step.w(k);
-    if (SMINRL(s) || std::fabs((s - previous) / s) <= 1.0e-5) return;
+    if (SMINRL(s) || std::fabs((s - previous) / s) <= 1.0e-5) return out;
     if (pass >= GLOI.NLOOPT) {
-      SETERX(text_padded("HMDIPT: Humidity iteration not converged within NLOOPT passes@Step continued@", 255), 2, 1,
-             "HMDIPT");
-      return;
+      out.converged = false;
+      return out;
     }
     previous = s;
   }
+}
+
+void shorten_unsettled_humidity_step(const HumidityOutcome& humidity) {
+  if (!(GLOR.DTIMEU > 1.0001 * GLOR.DTMIN)) {
+    std::string text(text_trimmed(gcc_getmodule().view()));
+    text += ": Humidity iteration not converged within NLOOPT passes at the smallest step DTMIN@";
+    text += "Vapour mass fraction still changing by " + scientific(humidity.last.change) + " after " +
+            std::to_string(humidity.passes) + " passes, step " + scientific(GLOR.DTIMEU) + " s";
+    // A change that is not a number may have named no node: the first.
+    fluid_step_fatal(std::move(text), std::max<std::int32_t>(humidity.last.node, 1), 1, "HMDIPT");
+  }
+  const double dt = std::fmax(GLOR.DTIMEU / 2.0, GLOR.DTMIN);
+  GLOR.DTIMEU = dt;
+  GLOR.TIMEN = GLOR.TIMEO + dt;
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
 }
 
 void HMDNTF(const VapourStep& step, const HumidTerms& terms) {

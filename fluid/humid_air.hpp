@@ -61,12 +61,21 @@ void HUMRSP(std::int32_t mode);
 // back.
 void SFMCON(std::int32_t mode, const HumidTerms& terms);
 
+// The largest change of a vapour mass fraction in one pass of the balance
+// and its fluid node (0 when nothing changed); a change that is not a number
+// is the largest.
+struct VapourChange {
+  double change = 0.0;
+  std::int32_t node = 0;
+};
+
 // The vapour mass balance of every fluid node over the step (implicit: half
 // old, half new; explicit: old values), with the links of activity "A", the
 // mass source, the condensation and the vapour sink; new fractions into
-// step.w. A node without mass (and, implicit, without throughput) keeps its
-// fraction where its balance has no finite value.
-void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
+// step.w, and how far they moved from the iterate step.w held. A node without
+// mass (and, implicit, without throughput) keeps its fraction where its
+// balance has no finite value.
+VapourChange WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
 
 // Condensation on the walls of every "AIRW" node: for each linear conductor
 // GL of the node's store that the sensible sums count (activity letter "A",
@@ -81,11 +90,28 @@ void WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
 // for those that are not "AIRW"). The heats are set anew.
 void CNDNSE(double d, const HumidTerms& terms);
 
+// How the humidity iteration ended: settled, or stopped at NLOOPT passes
+// with the largest change of its last pass (the node that had not settled).
+struct HumidityOutcome {
+  bool converged = true;
+  VapourChange last;
+  std::int32_t passes = 0;
+};
+
 // The humidity iteration of the implicit solutions: w0 from x, then passes of
 // V10001, WVMCON (implicit), x and phi from w and, with thermal nodes,
 // CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 (or are 0). At
-// NLOOPT passes it stops with a warning (number 1). Solution tag "HUMID".
-void HMDIPT(const VapourStep& step, const HumidTerms& terms);
+// NLOOPT passes it stops unsettled and says so; the step it belongs to is not
+// solved (shorten_unsettled_humidity_step). Solution tag "HUMID".
+HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms);
+
+// A step whose humidity iteration stopped unsettled is not accepted: above
+// 1.0001 DTMIN it is to be repeated over half its length (not below DTMIN:
+// DTIMEU, TIMEN and TIMEM follow), as FGENFI repeats a step its iteration did
+// not solve within NLOOP; the caller puts back what the step changed. At
+// DTMIN the run ends with a fatal message (HMDIPT, 1) naming the time, the
+// node whose vapour fraction moved most in the last pass and by how much.
+void shorten_unsettled_humidity_step(const HumidityOutcome& humidity);
 
 // One explicit humidity pass of the explicit solution: w0 from x, V10001,
 // WVMCON (explicit), x and phi from w, CNDNSE (1) with thermal nodes.

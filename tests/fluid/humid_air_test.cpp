@@ -292,23 +292,53 @@ TEST_F(HumidAir, TheVapourBalanceOfANodeClosesWithInflowOutflowAndCondensation) 
   EXPECT_NEAR(gar_fluidnodespechumidities(2), w[1] / (1.0 - w[1]), 1e-15);
 }
 
-TEST_F(HumidAir, TheHumidityIterationStopsAtNloopt) {
+// An iteration stopped at NLOOPT passes says so and names the node whose
+// fraction moved most in its last pass (node 2, by the cold wall); its step
+// is then repeated over half its length, never below DTMIN, and at DTMIN
+// the run ends naming the node and the time.
+TEST_F(HumidAir, AnIterationStoppedAtNlooptShortensItsStepAndEndsTheRunAtDtmin) {
   set_humidity(0.5);
   gar_thermalnodetemps(1) = 5.0;
-  GLOI.NLOOPT = 1;
+  GLOI.NLOOPT = 2;  // the first pass condenses nothing yet (no rate before it)
   GLOR.DAMPM = 1.0;
-  HMDIPT(step(0.05), terms);
-  EXPECT_EQ(recorder.count('1'), 1);
-  EXPECT_TRUE(has_frame(
-      printed(),
-      expected_frame(FrameKind::Seterx,
-                     text_padded("HMDIPT: Humidity iteration not converged within NLOOPT passes@Step continued@", 255),
-                     2, 1, "HMDIPT")))
+  const VapourStep s = step(0.05);
+  const HumidityOutcome h = HMDIPT(s, terms);
+  EXPECT_EQ(recorder.count('1'), 2);
+  EXPECT_FALSE(h.converged);
+  EXPECT_EQ(h.passes, 2);
+  EXPECT_EQ(h.last.node, 2);
+  EXPECT_NEAR(h.last.change, std::fabs(w[1] - w0[1]), 1.0e-15);
+  EXPECT_GT(h.last.change, 0.0);
+  EXPECT_EQ(printed().find("HMDIPT"), std::string::npos) << printed();
+
+  struct Case {
+    double dt, shortened;
+  };
+  GLOR.TIMEO = 10.0;
+  GLOR.DTMIN = 0.03;
+  for (const Case c : {Case{0.1, 0.05}, Case{0.05, 0.03}, Case{0.0301, 0.03}}) {
+    SCOPED_TRACE(c.dt);
+    GLOR.DTIMEU = c.dt;
+    GLOR.TIMEN = GLOR.TIMEO + c.dt;
+    shorten_unsettled_humidity_step(h);
+    EXPECT_DOUBLE_EQ(GLOR.DTIMEU, c.shortened);
+    EXPECT_DOUBLE_EQ(GLOR.TIMEN, 10.0 + c.shortened);
+    EXPECT_DOUBLE_EQ(GLOR.TIMEM, 10.0 + c.shortened / 2.0);
+  }
+  GLOR.TIMEN = 10.03;
+  gcc_setmodule("FLTNTS");
+  EXPECT_EQ(run_end_status([&h] { shorten_unsettled_humidity_step(h); }), 1);
+  EXPECT_TRUE(printed_contains(printed(),
+                               "FLTNTS: Humidity iteration not converged within NLOOPT passes at the smallest step "
+                               "DTMIN@Vapour mass fraction still changing by " +
+                                   scientific(h.last.change) +
+                                   " after 2 passes, step 3.0000E-02 s at time 1.0030E+01: Node 2 in main model"))
       << printed();
 }
 
 // What a rejected step puts back: geometry, humidity ratios, relative
-// humidities, qualities, condensation rates and the time-lag clock.
+// humidities, qualities, condensation rates, the walls' condensation heats
+// (which the repeated step's thermal balances read) and the time-lag clock.
 TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
   SolutionFrame frame(kTexts);
@@ -317,6 +347,7 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   keep.take(frame, shape, terms);
   set_humidity(0.5);
   rate = {1.0, 2.0, 3.0, 4.0};
+  heat = {5.0, 6.0};
   LagClock clock{7, 3.5};
   std::vector<std::vector<double>> before;
   const auto arrays = [] {
@@ -330,11 +361,13 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   for (const Vec<double> a : arrays())
     for (std::int32_t k = 1; k <= 4; ++k) a(k) = -1.0;
   rate = {0.0, 0.0, 0.0, 0.0};
+  heat = {0.0, 0.0};
   clock = {8, 3.75};
   keep.restore(clock);
   std::size_t n = 0;
   for (const Vec<double> a : arrays()) EXPECT_EQ(std::vector<double>(a.begin(), a.begin() + 4), before[n++]) << n;
   EXPECT_EQ(rate, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+  EXPECT_EQ(heat, (std::vector<double>{5.0, 6.0}));
   EXPECT_EQ(clock.counte, 7);
   EXPECT_EQ(clock.e, 3.5);
 }

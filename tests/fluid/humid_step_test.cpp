@@ -1,0 +1,192 @@
+// A step whose humidity iteration does not settle within NLOOPT passes is
+// not a step: a humid duct whose cold wall condenses within some 0.05 s runs
+// at the steps its user gave (0.25 s, 1.0 s) to the state whose wall balance
+// closes, in all three single-phase solutions, and a step the iteration
+// cannot solve even at DTMIN ends the run naming the node and the time.
+//
+// The duct: a reservoir ("R", 30 degrees, relative humidity 0.70) and a
+// 20 Pa pump head drive about 0.01 kg/s of humid air through eight duct nodes
+// (0.1328 m bore, 1 m long: 0.0161 kg of air each) to a "J" outlet at 1 atm.
+// A cold wall (status "D", 500 J/K) lies along duct nodes 4 to 7 and on a
+// 3 degree sink, every conductor 200 W/K. A node's vapour then condenses
+// with the time constant 0.6221 cp M / G = 0.6221 x 1007 x 0.0161 / 200 =
+// 0.050 s, which the fixed-point humidity iteration (DAMPM 1) cannot follow
+// over steps much longer than that.
+//
+// The wall's balance at the steady state is checked against what the air
+// lost: the sensible heat of its conductors plus, for each node, the vapour
+// its links carry in less what they carry out, times the latent heat of
+// water at the node's dew point. Dew points from the Magnus form of the
+// saturation pressure (Alduchov and Eskridge 1996: 610.94 exp(17.625 T /
+// (T + 243.04)) Pa), latent heats from 2500.9 - 2.366 T kJ/kg; both agree
+// with IAPWS-IF97 (python3-iapws) within 0.04 K and 0.08 kJ/kg from 0 to
+// 30 degrees.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fluid/humid_air.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+
+namespace tna::testing {
+namespace {
+
+constexpr double kCondensingWallG = 200.0;  // W/K, every conductor of the wall
+constexpr double kCondensingWallC = 500.0;  // J/K
+constexpr double kCondensingSinkT = 3.0;    // degrees
+constexpr std::int32_t kFirstWalled = 4, kLastWalled = 7;
+
+// Fluid nodes 1 (R) to 10 (J), linked 1 -> 2 -> ... -> 10; thermal nodes
+// 101 (the wall) and 102 (the sink, "B").
+mdb::ModelDescription condensing_duct_model() {
+  mdb::ModelDescription d = fluid_model("WETDUCT");
+  const double bore = 0.1328;
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    mdb::FluidNode n = pipe_node(k, k == 1 ? 'R' : (k == 10 ? 'J' : 'F'));
+    n.FT = "AIRW";
+    n.FRG = "VAP";
+    n.VQ = 1.0;
+    n.P = kAtmosphere;
+    n.T = 30.0;
+    n.PHI = 0.7;
+    n.FD = bore;
+    n.FL = 1.0;
+    n.FLA = 3.1415926535897931 * bore * bore / 4.0;
+    d.main.fluid_nodes.push_back(n);
+  }
+  for (std::int32_t k = 1; k <= 9; ++k) d.main.mass_flow_links.push_back(flow(here(k), here(k + 1), 0.01));
+  mdb::ThermalNode wall;
+  wall.number = 101;
+  wall.label = "COLD WALL";
+  wall.status = 'D';
+  wall.T = kCondensingSinkT;
+  wall.C = kCondensingWallC;
+  mdb::ThermalNode sink = wall;
+  sink.number = 102;
+  sink.label = "SINK";
+  sink.status = 'B';
+  sink.C = 0.0;
+  d.main.nodes = {wall, sink};
+  d.main.linear.push_back(cond(101, 102, kCondensingWallG));
+  for (std::int32_t k = kFirstWalled; k <= kLastWalled; ++k) d.main.linear.push_back(cond(101, k, kCondensingWallG));
+  return d;
+}
+
+double vapour_fraction(std::int32_t k) {
+  const double x = gar_fluidnodespechumidities(k);
+  return x / (1.0 + x);
+}
+
+// Latent heat of water (J/kg) at the dew point of fluid node k.
+double latent_heat_at_dew_point(std::int32_t k) {
+  const double x = gar_fluidnodespechumidities(k);
+  const double pv = gar_fluidnodepressures(k) * x / (x + kVapourRatio);  // PABS 0
+  const double g = std::log(pv / 610.94);
+  const double dew = 243.04 * g / (17.625 - g);
+  return 2500.9e3 - 2366.0 * dew;
+}
+
+struct WallBalance {
+  double sensible = 0.0;  // what the wall's conductors bring it (W)
+  double latent = 0.0;    // what the vapour the air lost brings it (W)
+};
+
+WallBalance wall_balance() {
+  WallBalance b;
+  const double tw = gar_thermalnodetemps(1);
+  b.sensible = kCondensingWallG * (gar_thermalnodetemps(2) - tw);
+  for (std::int32_t k = kFirstWalled; k <= kLastWalled; ++k)
+    b.sensible += kCondensingWallG * (gar_fluidnodetemps(k) - tw);
+  for (std::int32_t k = 2; k <= 9; ++k) {
+    const double lost =
+        gar_massflowlinkflowrates(k - 1) * vapour_fraction(k - 1) - gar_massflowlinkflowrates(k) * vapour_fraction(k);
+    b.latent += lost * latent_heat_at_dew_point(k);
+  }
+  return b;
+}
+
+class CondensingDuct : public FluidFixture {
+ protected:
+  // The duct loaded, the controls of a plain run to timend at steps dt,
+  // DAMPM 1, the pump head on the reservoir's link.
+  void load_condensing_duct(double timend, double dt, std::int32_t fsteps) {
+    reset_model();
+    load_fluid(condensing_duct_model());
+    single_phase_controls(timend, dt, fsteps);
+    GLOR.DTMIN = 1.0e-4;
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 0.1;
+    gar_massflowlinkpressuresources(1) = 20.0;
+    wall_history.clear();
+    ModelBlocks b;
+    b.V20001 = [this] { wall_history.push_back({GLOR.TIMEN, gar_thermalnodetemps(1)}); };
+    register_model_blocks(b);
+  }
+  struct WallSample {
+    double time, t;
+  };
+  std::vector<WallSample> wall_history;  // the wall after every accepted step
+};
+
+// The wall's balance at the step the user gave, in one table over the three
+// solutions: before, FLTNTS (0.25 s) and FLTMTS (1.0 s, two sub-steps) ran
+// to exit 0 with the iteration stopped at NLOOPT in step after step and the
+// wall balanced by its sensible heat alone (to 0.2 W): FLTNTS left 414 W of
+// latent heat unaccounted for, FLTMTS dried the air along the wall to a
+// humidity ratio of 0 and gave the wall none of it. FLTNTF, whose step its
+// own stability limit keeps short, closes the balance either way.
+TEST_F(CondensingDuct, TheWallBalanceClosesAtTheStepTheUserGave) {
+  struct Row {
+    NamedSolution solution;
+    double dt;
+    std::int32_t fsteps;
+  };
+  const Row rows[] = {{kSinglePhase[0], 0.25, 1}, {kSinglePhase[1], 1.0, 2}, {kSinglePhase[2], 0.25, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.solution.name);
+    load_condensing_duct(60.0, row.dt, row.fsteps);
+    ASSERT_EQ(run_end_status(row.solution.run), -1) << tail_of(printed());
+    // At its steady state: the wall's capacity takes less than 0.1 W.
+    ASSERT_GE(wall_history.size(), 2u);
+    const WallSample a = wall_history[wall_history.size() - 2], b = wall_history.back();
+    EXPECT_LT(std::fabs(kCondensingWallC * (b.t - a.t) / (b.time - a.time)), 0.1);
+    // The wall condenses (its latent heat is about as large as its sensible
+    // heat), and what it takes in closes to 0.5 % of the latent heat.
+    const WallBalance w = wall_balance();
+    EXPECT_GT(w.latent, 300.0);
+    EXPECT_NEAR(w.sensible + w.latent, 0.0, 0.005 * w.latent) << w.sensible << " " << w.latent;
+    EXPECT_FALSE(printed_contains(printed(), "Humidity iteration not converged")) << tail_of(printed());
+  }
+}
+
+// At DTMIN there is no shorter step to take: the first step, as long as
+// DTMIN, ends the run before anything is accepted, naming the time and a
+// node along the wall (where the vapour fraction had not settled).
+TEST_F(CondensingDuct, AStepTheHumidityIterationCannotSolveAtDtminEndsTheRun) {
+  for (const NamedSolution& s : {kSinglePhase[0], kSinglePhase[1]}) {
+    SCOPED_TRACE(s.name);
+    load_condensing_duct(10.0, 0.25, 1);
+    GLOR.DTMIN = 0.25;
+    EXPECT_EQ(run_end_status(s.run), 1);
+    const std::string out = printed();
+    EXPECT_TRUE(printed_contains(out, std::string(s.name) +
+                                          ": Humidity iteration not converged within NLOOPT passes at the smallest "
+                                          "step DTMIN@Vapour mass fraction still changing by"))
+        << tail_of(out);
+    EXPECT_TRUE(printed_contains(out, "after 200 passes, step 2.5000E-01 s at time 2.5000E-01: Node")) << tail_of(out);
+    const std::string words = squeezed_words(out);
+    const std::size_t at = words.rfind(":Node");
+    ASSERT_NE(at, std::string::npos);
+    const long node = std::strtol(words.c_str() + at + 5, nullptr, 10);
+    EXPECT_GE(node, kFirstWalled);
+    EXPECT_LE(node, kLastWalled);
+    EXPECT_TRUE(printed_contains(out, "in main model")) << tail_of(out);
+    EXPECT_TRUE(wall_history.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
