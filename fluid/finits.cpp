@@ -81,6 +81,38 @@ void refuse_relative_humidity(double phi, std::int32_t inode) {
                      inode, 7, "FGEIND", kMessageLength);
 }
 
+// Humid air is given by its pressure and temperature and its relative
+// humidity PHI: the other descriptors ask the humid-air property routines for
+// a saturation state, which humid air does not have (the quality slot holds
+// its humidity). Ends the run naming the node.
+[[noreturn]] void refuse_humid_air_descriptor(std::string_view stored, std::int32_t inode) {
+  node_fatal_message("Humid air is given by its pressure and temperature@FST = '" + std::string(stored) +
+                         "' asks for a saturation state, which humid air does not have@PHI sets an \"AIRW\" node's "
+                         "humidity: give P and T (FST \"P&T\") and the relative humidity PHI@",
+                     inode, 8, "FGEIND", kMessageLength);
+}
+
+std::string six_digits(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6G", v);
+  return buf;
+}
+
+// A humidity given in the quality slot of humid air, which FGEIND replaces by
+// the specific humidity of PHI: a warning naming the node. A quality that is
+// the node's own specific humidity (what an earlier FINITS or a solution left
+// there) or that PHI gives again is no given value.
+void warn_replaced_humidity(double given, double kept, double x, double phi, std::int32_t inode) {
+  if (SDUNDF(given) || given == 0.0 || given == kept || given == x) return;
+  std::string text = text_padded("Humidity given in VQ replaced@VQ = " + number_text(given) +
+                                     " replaced by the specific humidity " + six_digits(x) +
+                                     " of the relative humidity PHI = " + number_text(phi) +
+                                     "@PHI sets an \"AIRW\" node's humidity: give it as PHI and leave VQ 0@",
+                                 kMessageLength);
+  MESBLD(inode, text);
+  seterx_at_node(text, 2, 9, "FGEIND", inode);
+}
+
 }  // namespace
 
 void STCHEK(TextRef descriptor, std::int32_t& valid) {
@@ -123,6 +155,7 @@ void FGEIND(std::int32_t k) {
   const double FM = gar_fluidnodemassflowsources(k);
   const std::string_view stored = gar_fluidnodestatedescriptors(k).view();
   const std::int32_t t = fluid_type_of(k);
+  const double given_quality = VQ;
 
   // Geometry.
   if (SDUNDF(FLA)) {
@@ -138,6 +171,8 @@ void FGEIND(std::int32_t k) {
     report_unrecognised(stored, inode);
   } else {
     const Descriptor kind = descriptor_kind(canonical.view());
+    const bool humid = t == kFluidHumidAir;
+    if (humid && kind != Descriptor::kPT) refuse_humid_air_descriptor(stored, inode);
     if (kind != Descriptor::kTVQ) refuse_absolute_pressure(P, inode);
     switch (kind) {
       case Descriptor::kPT:
@@ -160,12 +195,13 @@ void FGEIND(std::int32_t k) {
       case Descriptor::kUnknown: break;
     }
 
-    const bool humid = t == kFluidHumidAir;
     if (humid) {
-      refuse_relative_humidity(gar_fluidnoderelhumidities(k), inode);
+      const double phi = gar_fluidnoderelhumidities(k);
+      refuse_relative_humidity(phi, inode);
       const double pabs = GLOR.PABS;
-      const double pv = gar_fluidnoderelhumidities(k) * (XPRESS(T, kFluidWater, inode) + pabs);
+      const double pv = phi * (XPRESS(T, kFluidWater, inode) + pabs);
       const double x = 0.6221 * pv / (pabs + P - pv);
+      warn_replaced_humidity(given_quality, gar_fluidnodespechumidities(k), x, phi, inode);
       gar_fluidnodespechumidities(k) = x;
       VQ = x;
     }

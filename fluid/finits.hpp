@@ -32,8 +32,14 @@ void FINITS(std::string_view zlabel, std::int32_t spec);
 // are set), reported by "FGEIND". The run ends (message 6, naming the node)
 // when the absolute pressure P + PABS the state is derived at (the given P;
 // for "T&VQ" the saturation pressure) is not above 0, (message 7) when a
-// humid-air node's relative humidity PHI lies outside 0 to 1, and (FTYPEI, 1)
-// when the node's fluid type names no fluid of the library.
+// humid-air node's relative humidity PHI lies outside 0 to 1, (message 8)
+// when a humid-air node's descriptor is not "P&T" (the others ask for a
+// saturation state, which humid air does not have; PHI gives its humidity), and
+// (FTYPEI, 1) when the node's fluid type names no fluid of the library. A
+// humidity given in a humid-air node's quality slot, which the specific
+// humidity of PHI replaces, is a warning (message 9) naming the node, unless
+// it is the node's own specific humidity (what an earlier FINITS or a
+// solution left there).
 // Property calls get the node's internal index for their messages.
 void FGEIND(std::int32_t k);
 

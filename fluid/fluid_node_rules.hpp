@@ -52,7 +52,8 @@ inline bool fixed_pressure(std::int32_t k) {
 
 // A fluid type name that no fluid of the property library has, given for
 // fluid node k: ends the run with "Unrecognised fluid type.@Fluid specified:
-// '<name as given>'@" and the node's location (FTYPEI, 1).
+// '<name as given>'@The fluid types are ...@", the ten names, and the node's
+// location (FTYPEI, 1).
 [[noreturn]] void refuse_unknown_fluid(std::string_view name, std::int32_t k);
 
 // What the fluid nodes keep between property calls. Their fluid type

@@ -4,7 +4,8 @@
 // kinds and each attribute applies to the kinds that have it. The per-node
 // work is done by one applier per kind of node and kind of value (PARCNR,
 // PARCFR, PARSNR, PARSFR, PARCNI, PARCFI, PARCNZ, PARCFZ, PARCNS), with PARUDE
-// for user-defined node entities.
+// for user-defined node entities. The quality VQ of a humid-air node, which
+// PHI sets, is refused at that node.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -88,11 +89,28 @@ void scale_real(Vec<double> values, std::int64_t k, std::int64_t index, double f
   ++a.changed;
 }
 
+// The quality slot of humid air holds its specific humidity, which FINITS
+// and the solutions set from PHI: a VQ given there would change nothing, so
+// the node is reported and left, and the statement fails.
+bool humid_air_node(std::int64_t k) { return text_equal(gar_fluidnodefluidtypes(k).view(), "AIRW"); }
+
+void refuse_humid_quality(std::int64_t index, std::string_view routine, Applied& a) {
+  std::string text = text_padded(
+      "VQ of humid air not changed@PHI sets an \"AIRW\" node's humidity: FINITS and the solutions put its specific "
+      "humidity into VQ; change PHI instead@",
+      kMessageLength);
+  MESBLD(index, text);
+  par_fail(text, kMessageLength, 2, routine);
+  a.status = 1;
+}
+
 // The arrays of one attribute; a kind of node the attribute does not apply
-// to has no array (`has_*` false).
+// to has no array (`has_*` false). `humidity_slot`: the fluid array is the
+// quality slot (VQ), refused at humid-air nodes.
 struct RealAttribute {
   bool has_thermal = false, has_fluid = false;
   Vec<double> thermal, fluid;
+  bool humidity_slot = false;
 };
 struct TextAttribute {
   bool has_thermal = false, has_fluid = false;
@@ -144,7 +162,10 @@ RealAttribute real_attribute(std::int32_t code) {
     case 25: both(gar_thermalnodecoordsx, gar_fluidnodecoordsx); break;
     case 26: both(gar_thermalnodecoordsy, gar_fluidnodecoordsy); break;
     case 27: both(gar_thermalnodecoordsz, gar_fluidnodecoordsz); break;
-    case 28: fluid(gar_fluidnodevapourqualities); break;
+    case 28:
+      fluid(gar_fluidnodevapourqualities);
+      r.humidity_slot = true;
+      break;
     case 30: fluid(gar_fluidnodeflowareas); break;
     case 31: fluid(gar_fluidnodevolumes); break;
     case 32: fluid(gar_fluidnoderelhumidities); break;
@@ -204,6 +225,10 @@ std::int32_t apply_real(std::string_view command, std::string_view reference, co
   }
   if (r.has_fluid) {
     each_fluid(list, [&](std::int64_t k, std::int64_t index) {
+      if (r.humidity_slot && humid_air_node(k)) {
+        refuse_humid_quality(index, scale ? "PARSFR" : "PARCFR", fluid);
+        return;
+      }
       scale ? scale_real(r.fluid, k, index, v, "PARSFR", fluid) : change_real(r.fluid, k, index, v, "PARCFR", fluid);
     });
   }

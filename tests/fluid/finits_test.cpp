@@ -221,6 +221,73 @@ TEST_F(Finits, HumidAirTakesItsSpecificHumidityIntoTheQuality) {
   EXPECT_EQ(gar_fluidnodemasssourcespechumidities(1), 0.004);  // humid air keeps its source humidity
 }
 
+// PHI sets the humidity of humid air; a humidity that a model data file or
+// the model's logic put into the quality slot is replaced, with a warning
+// naming the node. What FINITS itself stored there is no given value: a
+// second FINITS says nothing.
+TEST_F(Finits, AHumidityGivenInTheQualitySlotIsReplacedWithAWarning) {
+  mdb::ModelDescription d = unlinked_model(3);
+  for (mdb::FluidNode& n : d.main.fluid_nodes) {
+    n.FT = "AIRW";
+    n.P = 1.0e5;
+  }
+  d.main.fluid_nodes[1].PHI = 0.5;
+  d.main.fluid_nodes[2].FST = "T&P";
+  d.main.fluid_nodes[2].PHI = 0.5;
+  load_plain(d);
+  gar_fluidnodevapourqualities(1) = 0.015;  // PHI 0: dry air
+  gar_fluidnodevapourqualities(2) = 0.0;
+  gar_fluidnodevapourqualities(3) = 0.02;
+  ASSERT_EQ(run_end_status([] { FINITS(" ", 1); }), -1) << printed();
+  std::string out = printed();
+  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx,
+                                            "Humidity given in VQ replaced@VQ = 0.015 replaced by the specific "
+                                            "humidity 0 of the relative humidity PHI = 0@PHI sets an \"AIRW\" node's "
+                                            "humidity: give it as PHI and leave VQ 0@ Node 1 in main model",
+                                            2, 9, "FGEIND")))
+      << out;
+  EXPECT_NE(out.find("VQ = 0.02 replaced by the specific humidity"), std::string::npos) << out;
+  EXPECT_EQ(frames(out).size(), 2u) << out;
+  EXPECT_EQ(gar_fluidnodevapourqualities(1), 0.0);
+  EXPECT_EQ(gar_fluidnodespechumidities(1), 0.0);
+  // 0.6221 pv / (P - pv) with pv = 0.5 x 2339.2 Pa (water at 20 C, IAPWS-97).
+  const double x = 0.6221 * 1169.6 / (1.0e5 - 1169.6);
+  for (const std::int32_t k : {2, 3}) {
+    EXPECT_NEAR(gar_fluidnodevapourqualities(k), x, 2e-3 * x) << k;
+    EXPECT_EQ(gar_fluidnodevapourqualities(k), gar_fluidnodespechumidities(k)) << k;
+  }
+
+  // The humidity FINITS stored, even at a new temperature, is not a given one.
+  capture_print();
+  gar_fluidnodetemps(2) = 25.0;
+  ASSERT_EQ(run_end_status([] { FINITS(" ", 1); }), -1) << printed();
+  EXPECT_TRUE(frames(printed()).empty()) << printed();
+}
+
+// A descriptor other than P and T asks the humid-air property routines for a
+// saturation state (air at 20 C and 1 bar has a "quality" of 0.05 between the
+// saturation enthalpies P&FE compares with): the run ends naming the node and
+// saying that PHI sets the humidity.
+TEST_F(Finits, HumidAirGivenByAnyOtherDescriptorThanPAndTEndsTheRunNamingPhi) {
+  for (const char* fst : {"P&VQ", "VQ&T", "P&FE"}) {
+    SCOPED_TRACE(fst);
+    reset_model();
+    mdb::ModelDescription d = unlinked_model(2);
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.P = 1.0e5;
+    d.main.fluid_nodes[1].FT = "AIRW";
+    d.main.fluid_nodes[1].PHI = 0.5;
+    load_plain(d);
+    text_assign(gar_fluidnodestatedescriptors(2), fst);
+    gar_fluidnodespecenthalpies(2) = XENTH(1.0e5, 20.0, 0.0, FTYPEI("AIRW"), 0);
+    EXPECT_EQ(run_end_status([] { FINITS(" ", 1); }), 1);
+    const std::string text = std::string("Humid air is given by its pressure and temperature@FST = '") + fst +
+                             "' asks for a saturation state, which humid air does not have@PHI sets an \"AIRW\" "
+                             "node's humidity: give P and T (FST \"P&T\") and the relative humidity PHI@ Node 2 in "
+                             "main model";
+    EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, text, 4, 8, "FGEIND"))) << printed();
+  }
+}
+
 // ---- messages ----
 
 TEST_F(Finits, IncompleteSourcesAndUnknownDescriptorsAreReported) {

@@ -39,7 +39,6 @@ inline mdb::ModelDescription humid_duct_model(std::int32_t n, double t_wall, dou
   for (mdb::FluidNode& f : d.main.fluid_nodes) {
     f.FT = "AIRW";
     f.FRG = "VAP";
-    f.VQ = 1.0;
     f.P = kAtmosphere;
   }
   for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.M = m;

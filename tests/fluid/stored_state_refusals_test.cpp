@@ -1,8 +1,9 @@
 // Stored states that no solution can start from are refused where they are
 // read, naming the node: node values that are not finite numbers when the
 // model data file is loaded; an absolute pressure of 0 or less, a fluid type
-// that names no fluid and a state descriptor that is not recognised when
-// FINITS completes the state. The files are written by the model-data writer,
+// that names no fluid (with the names that do), a state descriptor that is not
+// recognised, and humid air given by a quality, when FINITS completes the
+// state. The files are written by the model-data writer,
 // which refuses such values itself: the bad values go in as raw lists.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,15 @@ struct Patch {
   double value = 0.0;
 };
 
+// One text element of a character list of submodel 1 replaced in the
+// written file (elements of `width` characters).
+struct TextPatch {
+  std::int32_t list = 0;  // 0: none
+  std::int32_t position = 0;
+  std::int32_t width = 0;
+  const char* text = "";
+};
+
 struct Frame {
   int severity;
   int number;
@@ -60,6 +70,7 @@ struct StoredCase {
   bool refused_at_load;       // else FINITS runs
   int finits_status;          // -1: FINITS returns; 1: the run ends in it
   std::vector<Frame> frames;  // all printed, in any order
+  TextPatch text_patch = {};
 };
 
 // The refusal of a node value read from the file, and the loader's report.
@@ -155,16 +166,45 @@ std::vector<StoredCase> stored_cases() {
                {}});
   c.push_back({"a fluid type that names no fluid",
                {},
-               [](mdb::ModelDescription& d) { d.main.fluid_nodes[1].FT = "WATR"; },
+               {},
                false,
                1,
-               {{4, 1, "FTYPEI", "Unrecognised fluid type.@Fluid specified: 'WATR'@ Node 12 in main model"}}});
+               {{4, 1, "FTYPEI",
+                 "Unrecognised fluid type.@Fluid specified: 'WATR'@The fluid types are \"AMMONIA\", \"WATER\", "
+                 "\"AIR\", \"AIRW\", \"R11\", \"R114\", \"R12\", \"R21\", \"R22\", \"R502\", in upper case@ Node "
+                 "12 in main model"}},
+               {216, 2, 24, "WATR"}});
+  // PHI sets the humidity of humid air; a quality in the file is replaced
+  // with a warning, and a descriptor other than P&T ends the run.
+  const auto humid = [](mdb::ModelDescription& d) {
+    d.main.fluid_nodes[1].FT = "AIRW";
+    d.main.fluid_nodes[1].FRG = "VAP";
+    d.main.fluid_nodes[1].P = 101325.0;
+  };
+  c.push_back({"humid air with a humidity in its quality",
+               {231, 2, 0.015},
+               humid,
+               false,
+               -1,
+               {{2, 9, "FGEIND",
+                 "Humidity given in VQ replaced@VQ = 0.015 replaced by the specific humidity 0 of the relative "
+                 "humidity PHI = 0@PHI sets an \"AIRW\" node's humidity: give it as PHI and leave VQ 0@ Node 12 in "
+                 "main model"}}});
+  c.push_back({"humid air at a pressure and a quality",
+               {},
+               humid,
+               false,
+               1,
+               {{4, 8, "FGEIND",
+                 "Humid air is given by its pressure and temperature@FST = 'P&VQ' asks for a saturation state, which "
+                 "humid air does not have@PHI sets an \"AIRW\" node's humidity: give P and T (FST \"P&T\") and the "
+                 "relative humidity PHI@ Node 12 in main model"}},
+               {239, 2, 4, "P&VQ"}});
   c.push_back({"humid air of relative humidity 1.2",
                {},
                [](mdb::ModelDescription& d) {
                  d.main.fluid_nodes[1].FT = "AIRW";
                  d.main.fluid_nodes[1].FRG = "VAP";
-                 d.main.fluid_nodes[1].VQ = 1.0;
                  d.main.fluid_nodes[1].P = 101325.0;
                  d.main.fluid_nodes[1].PHI = 1.2;
                },
@@ -179,7 +219,6 @@ std::vector<StoredCase> stored_cases() {
                [](mdb::ModelDescription& d) {
                  d.main.fluid_nodes[1].FT = "AIRW";
                  d.main.fluid_nodes[1].FRG = "VAP";
-                 d.main.fluid_nodes[1].VQ = 1.0;
                  d.main.fluid_nodes[1].P = 101325.0;
                  d.main.fluid_nodes[1].PHI = 1.000001;
                },
@@ -213,6 +252,20 @@ class StoredStateRefusals : public FluidFixture {
     }
     FAIL() << "no data record of list " << patch.list;
   }
+  // Writes the patch's text, blank-padded to its width, over the element.
+  static void patch_text(const std::string& path, const mdb::ModelDescription& d, const TextPatch& patch) {
+    for (const mdb::Record& r : mdb::encode(d)) {
+      if (r.info.kind != mdb::RecordKind::ItemData || r.info.submodel != 1 || r.info.list != patch.list) continue;
+      ASSERT_LE(static_cast<std::int64_t>(patch.width) * patch.position, r.info.length);
+      const std::string text = text_padded(patch.text, static_cast<std::size_t>(patch.width));
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(r.info.offset + 4 + static_cast<std::int64_t>(patch.width) * (patch.position - 1));
+      file.write(text.data(), static_cast<std::streamsize>(text.size()));
+      ASSERT_TRUE(file.good());
+      return;
+    }
+    FAIL() << "no data record of list " << patch.list;
+  }
 };
 
 TEST_F(StoredStateRefusals, EachIsRefusedWhereItIsReadNamingTheNode) {
@@ -225,6 +278,7 @@ TEST_F(StoredStateRefusals, EachIsRefusedWhereItIsReadNamingTheNode) {
     write_empty_acd(dir(), d.model_name);
     const std::string path = write(d);
     if (c.patch.list != 0) patch_value(path, d, c.patch);
+    if (c.text_patch.list != 0) patch_text(path, d, c.text_patch);
     const std::int32_t status = load();
     if (c.refused_at_load) {
       EXPECT_EQ(status, kEnded) << printed();

@@ -252,6 +252,36 @@ TEST_F(NodeChanges, StatusLettersMoveOnlyWithinTheirKindOfNode) {
                                1, "PARCNS")}));
 }
 
+// PHI sets the humidity of humid air; FINITS and the solutions put its
+// specific humidity into the quality slot. A CHANGE or SCALE of VQ at an
+// "AIRW" node would change nothing: the node is named, left, and the
+// statement fails; other fluid nodes of the selection take the value.
+TEST_F(NodeChanges, TheQualityOfHumidAirIsRefusedNamingTheNodeAndPhi) {
+  text_assign(gar_fluidnodefluidtypes(2), "AIRW");
+  gar_fluidnodevapourqualities(2) = 0.01;
+  const auto refused = [](std::string_view routine) {
+    return failure(
+        "VQ of humid air not changed@PHI sets an \"AIRW\" node's humidity: FINITS and the solutions put its "
+        "specific humidity into VQ; change PHI instead@ Node 11 in main model",
+        2, routine);
+  };
+  ArrayChanges changed;
+  EXPECT_EQ(apply("CHANGE", "VQ11=0.0187", changed), 1);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{refused("PARCFR")}));
+  EXPECT_EQ(apply("CHANGE", "VQ:'LOOP'=0.5", changed), 1);
+  EXPECT_EQ(changed, (ArrayChanges{{"gar_fluidnodevapourqualities", {1}}}));
+  EXPECT_EQ(take_frames().size(), 1u);
+  EXPECT_EQ(apply("SCALE", "VQ11*2", changed), 1);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{refused("PARSFR")}));
+  EXPECT_EQ(gar_fluidnodevapourqualities(2), 0.01);
+  EXPECT_EQ(gar_fluidnodevapourqualities(1), 0.5);
+  // Its relative humidity is what sets it.
+  EXPECT_EQ(apply("CHANGE", "PHI11=0.7", changed), 0);
+  EXPECT_EQ(changed, (ArrayChanges{{"gar_fluidnoderelhumidities", {2}}}));
+}
+
 TEST_F(NodeChanges, TheDynamicCoreMustHoldTheNodeList) {
   ArrayChanges changed;
   const std::int32_t saved = FLAGS.NextFreeIntCore;

@@ -37,6 +37,36 @@ std::string number_text(double v) {
   return buffer;
 }
 
+// The fluid types of the property library, in the order of their numbers;
+// the run compares a node's FT with them exactly, trailing blanks ignored.
+constexpr std::string_view kFluidTypes[] = {"AMMONIA", "WATER", "AIR", "AIRW", "R11",
+                                            "R114",    "R12",   "R21", "R22",  "R502"};
+constexpr const char* kFluidTypeList =
+    "\"AMMONIA\", \"WATER\", \"AIR\", \"AIRW\", \"R11\", \"R114\", \"R12\", \"R21\", \"R22\", \"R502\"";
+
+bool known_fluid_type(const std::string& ft) {
+  for (const std::string_view name : kFluidTypes) {
+    if (text_equal(ft, name)) return true;
+  }
+  return false;
+}
+
+// The canonical form of a state descriptor as FINITS reads it (blanks
+// removed, the reversed pairs accepted); empty when it names no form.
+std::string_view state_descriptor_form(const std::string& fst) {
+  static constexpr std::string_view kForms[][2] = {{"P&FE", "P&FE"}, {"FE&P", "P&FE"}, {"P&T", "P&T"},
+                                                   {"T&P", "P&T"},   {"P&VQ", "P&VQ"}, {"VQ&P", "P&VQ"},
+                                                   {"T&VQ", "T&VQ"}, {"VQ&T", "T&VQ"}};
+  std::string squeezed;
+  for (const char c : fst) {
+    if (c != ' ') squeezed += c;
+  }
+  for (const auto& form : kForms) {
+    if (squeezed == form[0]) return form[1];
+  }
+  return {};
+}
+
 constexpr std::size_t kMaxCharacterValue = 256;      // the longest text any reader of a value fetches
 constexpr std::int32_t kMaxRawElementLength = 1024;  // texts in the file are at most 133 characters
 
@@ -274,7 +304,13 @@ class Checker {
         error(loc + ": status " + quoted(std::string(1, nd.status)) +
               " is not one of \"F\", \"J\", \"Q\", \"S\", \"H\", \"K\", \"R\"");
       }
-      if (text_trim_len(nd.FT) == 0) error(loc + ": the fluid type FT is blank");
+      if (text_trim_len(nd.FT) == 0) {
+        error(loc + ": the fluid type FT is blank");
+      } else if (!known_fluid_type(nd.FT)) {
+        error(loc + ": the fluid type FT " + quoted(nd.FT) + " is not one of " + kFluidTypeList +
+              " (upper case, no leading blanks)");
+      }
+      if (text_equal(nd.FT, "AIRW")) check_humid_air_state(loc, nd);
       const std::pair<const char*, const std::string*> texts[] = {{"FT", &nd.FT}, {"FRG", &nd.FRG}, {"FST", &nd.FST}};
       for (const auto& [name, text] : texts) {
         const std::size_t max = std::string_view(name) == "FT" ? kLabelLength : kFluidCodeLength;
@@ -291,6 +327,26 @@ class Checker {
         if (!is_undefined_real(values[k])) check_finite(loc, names[k], values[k]);
       }
       check_above_absolute_zero(loc, nd.T);
+    }
+  }
+
+  // Humid air is given by its pressure and temperature and its relative
+  // humidity PHI: FINITS sets the specific humidity of an "AIRW" node from
+  // PHI and stores it in the quality slot, so a VQ given there would be
+  // replaced without a word, and the other descriptors ask for a saturation
+  // state that humid air does not have (the run ends in a property routine).
+  void check_humid_air_state(const std::string& loc, const FluidNode& nd) {
+    if (!is_undefined_real(nd.VQ) && nd.VQ != 0.0) {
+      error(loc + ": VQ = " + number_text(nd.VQ) +
+            " is given for humid air (FT \"AIRW\"); PHI sets an \"AIRW\" node's humidity (FINITS puts its specific "
+            "humidity into VQ): give the relative humidity PHI and leave VQ 0");
+    }
+    const std::string_view form = state_descriptor_form(nd.FST);
+    if (!form.empty() && form != "P&T") {
+      error(loc + ": FST " + quoted(nd.FST) +
+            " does not describe humid air (FT \"AIRW\"), which has no saturation state to take a quality or an " +
+            "enthalpy from; PHI sets an \"AIRW\" node's humidity: give P and T (FST \"P&T\") and the relative " +
+            "humidity PHI");
     }
   }
 

@@ -124,6 +124,44 @@ const Case kRefused[] = {
      "fluid node 50 (position 1): status \"D\" is not one of \"F\", \"J\", \"Q\", \"S\", \"H\", \"K\", \"R\""},
     {"blank fluid type", [](ModelDescription& d) { d.main.fluid_nodes[1].FT = " "; },
      "fluid node 51 (position 2): the fluid type FT is blank"},
+    // The run knows ten fluid types, spelt exactly.
+    {"misspelt fluid type", [](ModelDescription& d) { d.main.fluid_nodes[1].FT = "WATR"; },
+     "fluid node 51 (position 2): the fluid type FT \"WATR\" is not one of \"AMMONIA\", \"WATER\", \"AIR\", "
+     "\"AIRW\", \"R11\", \"R114\", \"R12\", \"R21\", \"R22\", \"R502\" (upper case, no leading blanks)"},
+    {"lower-case fluid type", [](ModelDescription& d) { d.main.children[0].fluid_nodes[0].FT = "water"; },
+     "submodel \"SMALL:SUB\" (2), fluid node 60 (position 1): the fluid type FT \"water\" is not one of"},
+    {"fluid type after a blank", [](ModelDescription& d) { d.main.fluid_nodes[0].FT = " AIR"; },
+     "fluid node 50 (position 1): the fluid type FT \" AIR\" is not one of"},
+    // PHI sets the humidity of humid air: a quality given there is refused.
+    {"humid air with a humidity in VQ",
+     [](ModelDescription& d) {
+       d.main.fluid_nodes[0].FT = "AIRW";
+       d.main.fluid_nodes[0].VQ = 0.015;
+     },
+     "fluid node 50 (position 1): VQ = 0.015 is given for humid air (FT \"AIRW\"); PHI sets an \"AIRW\" node's "
+     "humidity (FINITS puts its specific humidity into VQ): give the relative humidity PHI and leave VQ 0"},
+    {"humid air with VQ 1",
+     [](ModelDescription& d) {
+       d.main.fluid_nodes[0].FT = "AIRW";
+       d.main.fluid_nodes[0].VQ = 1.0;
+     },
+     "fluid node 50 (position 1): VQ = 1 is given for humid air (FT \"AIRW\")"},
+    {"humid air at a pressure and a quality",
+     [](ModelDescription& d) {
+       d.main.fluid_nodes[0].FT = "AIRW  ";
+       d.main.fluid_nodes[0].FST = "VQ&P";
+     },
+     "fluid node 50 (position 1): FST \"VQ&P\" does not describe humid air (FT \"AIRW\"), which has no "
+     "saturation state to take a quality or an enthalpy from; PHI sets an \"AIRW\" node's humidity: give P and T "
+     "(FST \"P&T\") and the relative humidity PHI"},
+    {"humid air at a temperature and a quality", [](ModelDescription& d) { d.main.fluid_nodes[1].FT = "AIRW"; },
+     "fluid node 51 (position 2): FST \"T&VQ\" does not describe humid air"},
+    {"humid air at a pressure and an enthalpy",
+     [](ModelDescription& d) {
+       d.main.fluid_nodes[0].FT = "AIRW";
+       d.main.fluid_nodes[0].FST = "FE&P";
+     },
+     "fluid node 50 (position 1): FST \"FE&P\" does not describe humid air"},
     {"long flow regime", [](ModelDescription& d) { d.main.fluid_nodes[1].FRG = "LIQUID"; },
      "fluid node 51 (position 2): FRG \"LIQUID\" is longer than 4 characters"},
     {"pressure not finite", [](ModelDescription& d) { d.main.fluid_nodes[0].P = std::nan(""); },
@@ -247,6 +285,25 @@ TEST(FluidLists, UsableGeometryPasses) {
   d.main.children[0].fluid_nodes[0].status = 'F';
   d.main.children[0].fluid_nodes[0].FLA = 1e-4;
   d.main.children[0].fluid_nodes[0].FL = 1e-9;
+  const std::vector<std::string> errors = validate(d);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Humid air given as the run takes it: its state by P and T, its humidity by
+// PHI, VQ 0 or null; a fluid type with trailing blanks is the type; an
+// unrecognised descriptor is left to FINITS, which reports it.
+TEST(FluidLists, HumidAirGivenByItsRelativeHumidityPasses) {
+  ModelDescription d = fluid_model();
+  for (FluidNode& n : d.main.fluid_nodes) {
+    n.FT = "AIRW";
+    n.FST = "T& P";
+    n.PHI = 0.7;
+  }
+  d.main.fluid_nodes[1].VQ = undefined_real();
+  d.main.fluid_nodes[1].FST = "P&X";
+  d.main.children[0].fluid_nodes[0].FT = "WATER ";
+  d.main.children[0].fluid_nodes[0].FST = "VQ&T";
+  d.main.children[0].fluid_nodes[0].VQ = 0.3;
   const std::vector<std::string> errors = validate(d);
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
