@@ -49,7 +49,6 @@ mdb::ModelDescription condensing_duct_model() {
     mdb::FluidNode n = pipe_node(k, k == 1 ? 'R' : (k == 10 ? 'J' : 'F'));
     n.FT = "AIRW";
     n.FRG = "VAP";
-    n.VQ = 1.0;
     n.P = kAtmosphere;
     n.T = 30.0;
     n.PHI = 0.7;
