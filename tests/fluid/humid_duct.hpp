@@ -4,15 +4,17 @@
 // pump on the link out of the reservoir; a cold wall (thermal node 1, status
 // "D", 500 J/K, from 5 degrees) is joined to the last four duct nodes 105..108
 // by linear conductors and to its sink (thermal node 2, status "B", 3.0
-// degrees) by 20 W/K. Duct pieces: 50 mm across, 0.25 m long.
+// degrees) by 20 W/K (linear conductor 1; conductors 2..5 join the wall to
+// nodes 105..108). Duct pieces: 50 mm across, 0.25 m long.
 //
-//   HumidDuct duct;                     // the values below, changed at will
-//   duct.wall_letter = 'X';             // the wall's conductors switched off
-//   load_fluid(humid_duct_description(duct));   // a FluidFixture loads it
-//   humid_duct_controls(duct);          // pump head and controls after loading
+//   HumidDuctSetup duct;                       // the values below, changed at will
+//   duct.wall_letter = 'X';                    // the wall's conductors switched off
+//   load_fluid(humid_duct_description(duct));  // a FluidFixture loads it
+//   humid_duct_controls(duct);                 // pump head and controls after loading
 //
 // With the duct closed the pump only raises the duct's pressure by its head:
-// no air flows once the pressures have settled, and the air keeps its
+// no air flows once the pressures have settled (the links are left with the
+// round-off of their pressures: MINDP is below it), and the air keeps its
 // humidity ratio wherever no wall takes vapour.
 #pragma once
 
@@ -27,7 +29,7 @@
 
 namespace tna::testing {
 
-struct HumidDuct {
+struct HumidDuctSetup {
   std::string fluid = "AIRW";  // "AIR" for dry air
   double phi = 0.70;           // relative humidity of every fluid node ("AIRW")
   double head = 50.0;          // pump head (Pa) on the link out of the reservoir; 0: still air
@@ -36,8 +38,8 @@ struct HumidDuct {
   double wall_t = 5.0;         // the wall's starting temperature (degrees)
   double step = 0.25;          // DTIMEI and DTMAX (s)
   double timend = 10.0;
-  double flow = 0.0;           // the links' flow as described (kg/s)
-  double mindp = 1.0e-6;       // MINDP (Pa); 0: every link with a resistance by its law
+  double flow = 0.0;       // the links' flow as described (kg/s)
+  double mindp = 1.0e-12;  // MINDP (Pa), below what pressures of 1 bar resolve
 };
 
 inline constexpr std::int32_t kDuctReservoir = 100;
@@ -52,7 +54,7 @@ inline constexpr double kDuctArea = 3.1415926535897931 * kDuctDiameter * kDuctDi
 inline constexpr double kDuctSinkT = 3.0;
 inline constexpr double kDuctSinkG = 20.0;
 
-inline mdb::ModelDescription humid_duct_description(const HumidDuct& duct) {
+inline mdb::ModelDescription humid_duct_description(const HumidDuctSetup& duct) {
   mdb::ModelDescription d = fluid_model("HDUCT");
   for (std::int32_t k = kDuctReservoir; k < kDuctFirst + kDuctNodes; ++k) {
     mdb::FluidNode n;
@@ -98,13 +100,18 @@ inline mdb::ModelDescription humid_duct_description(const HumidDuct& duct) {
   return d;
 }
 
+// The activity letter of the wall's four conductors to the duct.
+inline void set_duct_wall_letters(char letter) {
+  for (std::int32_t c = 2; c <= 5; ++c) gar_linearcondacts(c)[0] = letter;
+}
+
 // The duct's fluid-node position of user node number `number`.
 inline std::int32_t duct_position(std::int32_t number) { return number - kDuctReservoir + 1; }
 
 // After loading: the pump head (model logic sets it) and the controls of a
 // plain run over steps of duct.step (FLTMTS in two sub-steps; RELXMA 1e-8,
 // MINFLO 1e-12).
-inline void humid_duct_controls(const HumidDuct& duct) {
+inline void humid_duct_controls(const HumidDuctSetup& duct) {
   gar_massflowlinkpressuresources(1) = duct.head;
   GLOR.TIMEO = 0.0;
   GLOR.TIMEND = duct.timend;
