@@ -56,6 +56,16 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
   law_links.mindp = 1.0e-6;
   HumidDuctSetup dry = off;
   dry.phi = 0.0;
+  HumidDuctSetup dry_air = off;
+  dry_air.fluid = "AIR";
+  const auto stays_dry = [](int status, const std::string& printed, const std::vector<double>&,
+                            const std::vector<double>&) {
+    ASSERT_EQ(status, -1) << tail_of(printed);
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+      EXPECT_EQ(gar_fluidnodespechumidities(k), 0.0) << k;
+      EXPECT_NEAR(gar_fluidnodetemps(k), kDuctTemperature, 1.0e-9) << k;
+    }
+  };
   HumidDuctSetup still = off;
   still.head = 0.0;
   HumidDuctSetup on;
@@ -76,13 +86,8 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
        }},
       {"a wall switched off by the model's block", on, [] { set_duct_wall_letters('X'); }, keeps_humidity},
       {"a wall switched off, MINDP 1e-6", law_links, {}, keeps_humidity},
-      {"dry air",
-       dry,
-       {},
-       [](int status, const std::string& printed, const std::vector<double>&, const std::vector<double>&) {
-         ASSERT_EQ(status, -1) << tail_of(printed);
-         for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) EXPECT_EQ(gar_fluidnodespechumidities(k), 0.0) << k;
-       }},
+      {"dry humid air (PHI 0)", dry, {}, stays_dry},
+      {"dry air (fluid AIR)", dry_air, {}, stays_dry},
       {"still air",
        still,
        {},
