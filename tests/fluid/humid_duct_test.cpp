@@ -69,6 +69,21 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
   HumidDuctSetup still = off;
   still.head = 0.0;
   HumidDuctSetup on;
+  HumidDuctSetup still_on = on;
+  still_on.head = 0.0;
+  const auto dries_by_the_wall = [](int status, const std::string& printed, const std::vector<double>& x0,
+                                    const std::vector<double>&) {
+    ASSERT_EQ(status, -1) << tail_of(printed);
+    // The walled nodes dry towards the wall; the others take in the
+    // reservoir's air, as humid as their own.
+    for (std::int32_t n = kDuctFirst; n < kDuctFirst + kDuctNodes; ++n) {
+      const std::int32_t k = duct_position(n);
+      if (n >= kDuctFirstWalled)
+        EXPECT_LT(gar_fluidnodespechumidities(k), 0.9 * x0[k - 1]) << n;
+      else
+        EXPECT_NEAR(gar_fluidnodespechumidities(k), x0[k - 1], 1.0e-6 * x0[k - 1]) << n;
+    }
+  };
   HumidDuctSetup blocked = off;
   blocked.head = 1.0e30;
   const Row rows[] = {
@@ -96,21 +111,8 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
          for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
            EXPECT_NEAR(gar_fluidnodepressures(k), p0[k - 1], 1.0e-6) << k;
        }},
-      {"a cold wall",
-       on,
-       {},
-       [](int status, const std::string& printed, const std::vector<double>& x0, const std::vector<double>&) {
-         ASSERT_EQ(status, -1) << tail_of(printed);
-         // The walled nodes dry towards the wall; the others take in the
-         // reservoir's air, as humid as their own.
-         for (std::int32_t n = kDuctFirst; n < kDuctFirst + kDuctNodes; ++n) {
-           const std::int32_t k = duct_position(n);
-           if (n >= kDuctFirstWalled)
-             EXPECT_LT(gar_fluidnodespechumidities(k), 0.9 * x0[k - 1]) << n;
-           else
-             EXPECT_NEAR(gar_fluidnodespechumidities(k), x0[k - 1], 1.0e-6 * x0[k - 1]) << n;
-         }
-       }},
+      {"a cold wall", on, {}, dries_by_the_wall},
+      {"still air along a cold wall", still_on, {}, dries_by_the_wall},
       {"a pump head of 1e30 Pa",
        blocked,
        {},
