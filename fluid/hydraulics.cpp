@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
@@ -29,6 +30,17 @@ namespace {
 constexpr std::size_t kPivotTextLength = 170;
 constexpr int kLowDropSweeps = 10;
 constexpr double kBlockedFlow = 1.0e10;
+// How finely the solution knows a pressure: each is held, and solved for, to
+// a few rounding units of its magnitude (the pressures are absolute where
+// PABS is 0, some 1.0E5 Pa, while their differences along a still or slow
+// flow are fractions of a pascal).
+constexpr double kPressureRoundingUnits = 4.0;
+
+// The smallest pressure difference the solution resolves among pressures or
+// pressure terms of these magnitudes.
+double pressure_resolution(double a, double b, double c = 0.0) {
+  return kPressureRoundingUnits * std::numeric_limits<double>::epsilon() * (std::fabs(a) + std::fabs(b) + std::fabs(c));
+}
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -289,9 +301,11 @@ void HydraulicPasses::FLMSFL() {
     }
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
-      const double dp =
-          std::fabs(gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l)) - w_.offsets(l));
-      if (!(dp >= mindp)) continue;
+      const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+      const double dp = std::fabs(pf - ps - w_.offsets(l));
+      // A drop below what the pressures resolve is their round-off, not a
+      // drop that could start a flow (the link may lead into a dead end).
+      if (!(dp >= mindp) || !(dp > pressure_resolution(pf, ps, w_.offsets(l)))) continue;
       const double flow = flows(l);
       const double fresh =
           std::fabs(flow) < minflo ? sign_of(100.0 * minflo, flow) : flow * (1.0 + (dp - mindp) / 1000.0);
@@ -398,15 +412,27 @@ MassResidual fluid_mass_residual(const HydraulicWork& w) {
     if (gar_massflowlinkstatuses(l)[0] == 'A')
       throughput = std::fmax(throughput, std::fabs(gar_massflowlinkflowrates(l)));
   for (std::int32_t k = 1; k <= nf; ++k) throughput = std::fmax(throughput, std::fabs(gar_fluidnodemassflowsources(k)));
-  const double minflo = GLOR.MINFLO;
+  // What the round-off of the pressures leaves in the flows: a link's flow
+  // from its law, t (P1 - P2) + o, is known to t times the resolution of its
+  // two pressures (at 1 bar some 1.0E-11 Pa, against the fractions of a
+  // pascal that drive a still or slow flow); a low-pressure-drop link takes
+  // its flow from the balances of its nodes and passes their errors on, so
+  // that a node may gather those of every law link.
+  double unresolved = 0.0;
+  for (std::int32_t l = 1; l <= nl; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A' && w.states(l) == 1)
+      unresolved += std::fabs(w.conductances(l)) *
+                    pressure_resolution(gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)));
+  // No more than the solution resolves: a flow of at most MINFLO (the
+  // residue a closed branch or still fluid carries), or what the pressures'
+  // round-off leaves.
+  const double resolution = std::fmax(GLOR.MINFLO, unresolved);
   MassResidual r;
   for (std::int32_t k = 1; k <= nf; ++k) {
     if (fixed_pressure(k) || scale(k) == kNoActiveLink) continue;
     const double source = gar_fluidnodemassflowsources(k), stored = w.densities(k) * w.volume_rates(k);
     const double imbalance = std::fabs(net(k) + source - stored);
-    // No more than the solution resolves (a flow of at most MINFLO): the
-    // residue a closed branch or still fluid carries.
-    if (imbalance <= minflo) continue;
+    if (imbalance <= resolution) continue;
     const double magnitude = std::fmax(scale(k) + std::fabs(source) + std::fabs(stored), throughput);
     raise_nan_wins(r.relative, r.node, magnitude > 0.0 ? imbalance / magnitude : imbalance, k);
   }

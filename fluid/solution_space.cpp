@@ -35,6 +35,15 @@ void single_phase_start_services(const FluidSolutionShape& shape) {
   model_blocks().V10001();
   STSOLT("THERMAL");
   model_blocks().V10001();
+  // Humid air: x from phi once, at the state the model hands over, before
+  // the first hydraulic solution moves the pressures. Where phi is the one
+  // derived from x (after FINITS, or after an earlier solution) x comes back
+  // to round-off; a phi the model set since is taken up. From here on x is
+  // what the air carries.
+  if (shape.humid) {
+    HUMRSP(1);
+    humid_qualities_from_ratios();
+  }
   if (shape.nl >= 1) SGMCAL();
   SSNCNT(FLAGS.LenPCSThermalOld, FLAGS.LenNodeCopyList, std::max<std::int32_t>(shape.nt, 1), gar_pcsthermalold.vec(),
          gar_thermalnodetemps.vec());
@@ -122,7 +131,6 @@ void SinglePhaseSteps::start() const {
   std::fill(terms_.heat.begin(), terms_.heat.end(), 0.0);
   std::fill(rates_.begin(), rates_.end(), 0.0);
   if (shape_.humid) {
-    HUMRSP(1);
     SFMCON(1, terms_);
     if (shape_.nt >= 1) CNDNSE(1.0, terms_);
   }

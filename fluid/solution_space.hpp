@@ -27,8 +27,9 @@ void check_step_constants(SolutionFrame& frame, const FluidSolutionShape& shape,
                           std::initializer_list<CcId> own);
 
 // What a single-phase driver runs before its stability values: V10001 with
-// SOLTYP blank and again with "THERMAL", the link conductances (SGMCAL, with
-// links), the node copies (SSNCNT).
+// SOLTYP blank and again with "THERMAL", with humid air x from phi (HUMRSP
+// 1) and the qualities from x, the link conductances (SGMCAL, with links),
+// the node copies (SSNCNT).
 void single_phase_start_services(const FluidSolutionShape& shape);
 
 // SNFE over the fluid nodes as they are now (`quality` its scratch list).
@@ -87,8 +88,10 @@ class SinglePhaseSteps {
 
   bool links() const { return shape_.nf >= 1 && shape_.nl >= 1; }
   // The loop's start: the vapour terms, the condensation heat and the volume
-  // rates cleared; with humid air x from phi, the vapour mass sources and the
-  // condensation of the start (HUMRSP 1, SFMCON 1, CNDNSE).
+  // rates cleared; with humid air the qualities from the x the nodes carry
+  // and the condensation of the start (SFMCON 1, CNDNSE). x is not worked
+  // out again from phi here: the first hydraulic solution has moved the
+  // pressures since the driver took x from phi.
   void start() const;
   // A step's start: what a rejected step puts back is kept; the outcome
   // knows which kinds of node there are.

@@ -1,0 +1,146 @@
+// The humid duct of tests/fluid/humid_duct.hpp under FLTNTS, FLTMTS and
+// FLTNTF: with no wall taking vapour the air keeps the humidity ratio FINITS
+// gave it from PHI (the ratio of the steam tables' saturation pressure at 30
+// degrees, 4246.8 Pa, x = 0.6221 pv / (P - pv) with pv = 0.70 ps), whatever
+// the pump does to the pressures, and the duct runs to its end wet or dry,
+// pumped or still, its links left at the round-off of a closed duct (MINDP
+// below what the pressures resolve). A cold wall takes vapour only where it
+// is; a pump head no flow can carry still ends the run.
+#include "tests/fluid/humid_duct.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fluid/humid_air.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+
+namespace tna::testing {
+namespace {
+
+// Saturation pressure of water at 30 degrees (IAPWS-IF97, Pa).
+constexpr double kSaturationPressure30 = 4246.8;
+
+double steam_table_ratio(double phi, double p) {
+  const double pv = phi * kSaturationPressure30;
+  return kVapourRatio * pv / (p - pv);
+}
+
+class HumidDuctRuns : public FluidFixture {};
+
+TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsToItsEnd) {
+  struct Row {
+    const char* name;
+    HumidDuctSetup duct;
+    std::function<void()> v10001;  // the model's first variables block
+    // Judges the run: its end status, what it printed, the humidity ratios
+    // FINITS gave (per fluid node) and the pressures at the start.
+    std::function<void(int, const std::string&, const std::vector<double>&, const std::vector<double>&)> check;
+  };
+  const auto keeps_humidity = [](int status, const std::string& printed, const std::vector<double>& x0,
+                                 const std::vector<double>&) {
+    ASSERT_EQ(status, -1) << tail_of(printed);
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+      EXPECT_NEAR(gar_fluidnodespechumidities(k), x0[k - 1], 1.0e-12 * x0[k - 1]) << k;
+      EXPECT_EQ(gar_fluidnodevapourqualities(k), gar_fluidnodespechumidities(k)) << k;
+      EXPECT_NEAR(gar_fluidnodetemps(k), kDuctTemperature, 1.0e-9) << k;
+    }
+  };
+  HumidDuctSetup off;
+  off.wall_letter = 'X';
+  HumidDuctSetup law_links = off;
+  law_links.mindp = 1.0e-6;
+  HumidDuctSetup dry = off;
+  dry.phi = 0.0;
+  HumidDuctSetup dry_air = off;
+  dry_air.fluid = "AIR";
+  const auto stays_dry = [](int status, const std::string& printed, const std::vector<double>&,
+                            const std::vector<double>&) {
+    ASSERT_EQ(status, -1) << tail_of(printed);
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+      EXPECT_EQ(gar_fluidnodespechumidities(k), 0.0) << k;
+      EXPECT_NEAR(gar_fluidnodetemps(k), kDuctTemperature, 1.0e-9) << k;
+    }
+  };
+  HumidDuctSetup still = off;
+  still.head = 0.0;
+  HumidDuctSetup on;
+  HumidDuctSetup still_on = on;
+  still_on.head = 0.0;
+  const auto dries_by_the_wall = [](int status, const std::string& printed, const std::vector<double>& x0,
+                                    const std::vector<double>&) {
+    ASSERT_EQ(status, -1) << tail_of(printed);
+    // The walled nodes dry towards the wall; the others take in the
+    // reservoir's air, as humid as their own.
+    for (std::int32_t n = kDuctFirst; n < kDuctFirst + kDuctNodes; ++n) {
+      const std::int32_t k = duct_position(n);
+      if (n >= kDuctFirstWalled)
+        EXPECT_LT(gar_fluidnodespechumidities(k), 0.9 * x0[k - 1]) << n;
+      else
+        EXPECT_NEAR(gar_fluidnodespechumidities(k), x0[k - 1], 1.0e-6 * x0[k - 1]) << n;
+    }
+  };
+  HumidDuctSetup blocked = off;
+  blocked.head = 1.0e30;
+  const Row rows[] = {
+      {"a wall switched off in the description",
+       off,
+       {},
+       [&](int status, const std::string& printed, const std::vector<double>& x0, const std::vector<double>& p0) {
+         keeps_humidity(status, printed, x0, p0);
+         // FINITS's ratio is the steam tables' at 1 bar, and the pump has
+         // raised the duct by its head (the ratio at the new pressure would
+         // be 5.1E-4 lower).
+         EXPECT_NEAR(x0[1], steam_table_ratio(0.70, kDuctPressure), 2.0e-3 * x0[1]);
+         for (std::int32_t n = kDuctFirst; n < kDuctFirst + kDuctNodes; ++n)
+           EXPECT_NEAR(gar_fluidnodepressures(duct_position(n)), kDuctPressure + 50.0, 1.0e-3) << n;
+       }},
+      {"a wall switched off by the model's block", on, [] { set_duct_wall_letters('X'); }, keeps_humidity},
+      {"a wall switched off, MINDP 1e-6", law_links, {}, keeps_humidity},
+      {"dry humid air (PHI 0)", dry, {}, stays_dry},
+      {"dry air (fluid AIR)", dry_air, {}, stays_dry},
+      {"still air",
+       still,
+       {},
+       [&](int status, const std::string& printed, const std::vector<double>& x0, const std::vector<double>& p0) {
+         keeps_humidity(status, printed, x0, p0);
+         for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+           EXPECT_NEAR(gar_fluidnodepressures(k), p0[k - 1], 1.0e-6) << k;
+       }},
+      {"a cold wall", on, {}, dries_by_the_wall},
+      {"still air along a cold wall", still_on, {}, dries_by_the_wall},
+      {"a pump head of 1e30 Pa",
+       blocked,
+       {},
+       [](int status, const std::string& printed, const std::vector<double>&, const std::vector<double>&) {
+         EXPECT_EQ(status, 1);
+         EXPECT_TRUE(printed_contains(printed, "Fluid state not physical in the hydraulic solution@Pressure"))
+             << tail_of(printed);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      reset_model();
+      load_fluid(humid_duct_description(row.duct));
+      humid_duct_controls(row.duct);
+      std::vector<double> x0, p0;
+      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+        x0.push_back(gar_fluidnodespechumidities(k));
+        p0.push_back(gar_fluidnodepressures(k));
+      }
+      ModelBlocks b;
+      b.V10001 = row.v10001;
+      register_model_blocks(b);
+      const int status = run_end_status(s.run);
+      row.check(status, printed(), x0, p0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing
