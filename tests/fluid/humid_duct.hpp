@@ -66,7 +66,8 @@ inline mdb::ModelDescription humid_duct_description(const HumidDuctSetup& duct) 
     n.FST = "P&T";
     n.T = kDuctTemperature;
     n.P = kDuctPressure;
-    n.VQ = 1.0;
+    // Humid air takes its humidity from PHI alone; dry air is a vapour.
+    n.VQ = duct.fluid == "AIRW" ? 0.0 : 1.0;
     n.PHI = duct.fluid == "AIRW" ? duct.phi : 0.0;
     n.FD = kDuctDiameter;
     n.FL = kDuctPieceLength;
