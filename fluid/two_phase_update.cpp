@@ -231,7 +231,7 @@ std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {
     double t;
     const bool one_phase = std::fabs(x) < kFluidZero || std::fabs(x - 1.0) < kFluidZero;
     if (one_phase) {
-      t = XTEMP(p, h, x, type, node);
+      t = XTEMP_from(p, h, x, type, node, gar_fluidnodetemps(i));  // from the node's last temperature
       text_assign(gar_fluidnodeflowregimes(i), std::fabs(x) < kFluidZero ? "LIQ" : "VAP");
     } else {
       t = XTEMPS(p, type, node);

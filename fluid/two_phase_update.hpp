@@ -9,7 +9,7 @@
 // (MFCHK against MINFLO).
 //
 // FGUPDT brings every fluid node to its new pressure and enthalpy: quality
-// (XGXPH), temperature (XTEMP in one phase, the saturation temperature XTEMPS
+// (XGXPH), temperature (XTEMP in one phase, from the node's last temperature, the saturation temperature XTEMPS
 // in two), flow regime ("LIQ", "VAP", "HEM"), density and its derivatives
 // (XDRHO); it measures the largest enthalpy change |h' - h| / (DAMPM cp) into
 // FRLXCC and NFRLXC.
