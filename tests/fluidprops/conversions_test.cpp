@@ -289,9 +289,8 @@ TEST_F(Conversions, TemperatureFromAGuessIsTheInversesWithinItsTolerance) {
     std::int32_t f;
     double P, T, X;
   };
-  const State states[] = {{2, 2.0e5, 20.0, 0.0},   {2, 9.0e6, 280.0, 0.0}, {2, 1.9e7, 150.0, 0.0},
-                          {1, 1.0e6, -10.0, 0.0},  {9, 2.0e6, 0.0, 0.0},   {2, 2.0e5, 200.0, 1.0},
-                          {3, 1.0e5, 50.0, 1.0},   {7, 5.0e5, 60.0, 1.0}};
+  const State states[] = {{2, 2.0e5, 20.0, 0.0}, {2, 9.0e6, 280.0, 0.0}, {2, 1.9e7, 150.0, 0.0}, {1, 1.0e6, -10.0, 0.0},
+                          {9, 2.0e6, 0.0, 0.0},  {2, 2.0e5, 200.0, 1.0}, {3, 1.0e5, 50.0, 1.0},  {7, 5.0e5, 60.0, 1.0}};
   for (const State& s : states) {
     const double P = Pabs(s.P);
     const double h = XENTH(P, s.T, s.X, s.f, 0);
@@ -385,8 +384,8 @@ struct ClosedFormLiquid {
 
 TEST(ConversionSteps, BracketedNewtonStepsFromAGuessAtTheAnswerTakeOneEnthalpy) {
   const double root = 123.456, H = 4000.0 * root + 2.0 * root * root;
-  for (const auto& [guess, most] : {std::pair{root + 4.0e-4, 1}, std::pair{root - 2.0, 3}, std::pair{root + 80.0, 5},
-                                    std::pair{-500.0, 6}}) {
+  for (const auto& [guess, most] :
+       {std::pair{root + 4.0e-4, 1}, std::pair{root - 2.0, 3}, std::pair{root + 80.0, 5}, std::pair{-500.0, 6}}) {
     ClosedFormLiquid liquid;
     EXPECT_NEAR(fluidprops::bracketed_newton_temperature(liquid, H, guess), root, 1.0e-3) << guess;
     EXPECT_GE(liquid.evaluations, 1) << guess;
