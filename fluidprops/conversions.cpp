@@ -188,9 +188,10 @@ struct LiquidAtPressure {
 // Newton steps from there. Otherwise the first step of the vapour's inverse
 // (from the saturation temperature over the saturated specific heat; a step
 // below 1 mK is the answer), its specific heat and the temperature it reaches
-// kept within the liquid's tables: above some 16.5 MPa water's saturation
-// temperature lies beyond its specific-heat table, though the liquid up to
-// 300 degrees C does not. Then Newton steps on the enthalpy with the specific
+// kept within the liquid's density tables, which lie inside its specific-heat
+// table for every fluid: above some 16.5 MPa water's saturation temperature
+// lies beyond its specific-heat table, though the liquid up to 300 degrees C
+// does not. Then Newton steps on the enthalpy with the specific
 // heat as slope, kept inside the bracket of the remainders, to 1 mK
 // (bracketed_newton_temperature). The guess changes where the steps start,
 // not where they stop.
