@@ -50,55 +50,6 @@ double density_at(std::int32_t k, double p, double h) {
   return XRHO(p, t, x, type, node);
 }
 
-// The pressure at which node k at enthalpy h has density `target`, or NaN
-// when none is found: density rises with pressure at constant enthalpy, so
-// the two pressures given are widened by kCrossingWidening (absolute
-// pressure, within the physical range) until they bracket it, and the
-// bracket is closed by regula falsi with the Illinois halving until the
-// density is within kCrossingTolerance of the target.
-double pressure_of_density(std::int32_t k, double h, double target, double p1, double p2) {
-  const double pabs = GLOR.PABS;
-  double a = std::fmin(p1, p2), b = std::fmax(p1, p2);
-  double fa = density_at(k, a, h) - target, fb = density_at(k, b, h) - target;
-  for (int widening = 0; !(fa < 0.0 && fb > 0.0); ++widening) {
-    if (widening >= kCrossingWidenings || std::isnan(fa) || std::isnan(fb)) return std::nan("");
-    if (fa == 0.0) return a;
-    if (fb == 0.0) return b;
-    if (fa > 0.0) {  // the density is too high even at the lower pressure
-      b = a;
-      fb = fa;
-      a = (a + pabs) / kCrossingWidening - pabs;
-      if (!physical_pressure(a + pabs)) return std::nan("");
-      fa = density_at(k, a, h) - target;
-    } else {
-      a = b;
-      fa = fb;
-      b = (b + pabs) * kCrossingWidening - pabs;
-      if (!physical_pressure(b + pabs)) return std::nan("");
-      fb = density_at(k, b, h) - target;
-    }
-  }
-  int kept_side = 0;
-  for (int evaluation = 0; evaluation < kCrossingEvaluations; ++evaluation) {
-    const double p = (a * fb - b * fa) / (fb - fa);
-    const double f = density_at(k, p, h) - target;
-    if (!std::isfinite(f)) return std::nan("");
-    if (std::fabs(f) <= kCrossingTolerance * target || !(p > a && p < b)) return p;
-    if (f < 0.0) {
-      a = p;
-      fa = f;
-      if (kept_side == -1) fb /= 2.0;
-      kept_side = -1;
-    } else {
-      b = p;
-      fb = f;
-      if (kept_side == 1) fa /= 2.0;
-      kept_side = 1;
-    }
-  }
-  return std::nan("");
-}
-
 }  // namespace
 
 std::int32_t cross_saturated_liquid_line(const TwoPhaseNodes& nodes) {
@@ -110,7 +61,8 @@ std::int32_t cross_saturated_liquid_line(const TwoPhaseNodes& nodes) {
     if (liquid_side(gar_fluidnodevapourqualities(i)) == liquid_side(XGXPH(p, h, type, node))) continue;
     const double target = new_density(nodes, i);
     if (!(target > 0.0) || !std::isfinite(target)) return i;
-    const double placed = pressure_of_density(i, h, target, gar_fluidnodepressures(i), p);
+    const double placed = pressure_of_density([&](double pi) { return density_at(i, pi, h); }, target,
+                                              gar_fluidnodepressures(i), p, GLOR.PABS);
     if (std::isnan(placed)) return i;
     nodes.p_new(i) = placed;
   }
@@ -231,7 +183,7 @@ std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {
     double t;
     const bool one_phase = std::fabs(x) < kFluidZero || std::fabs(x - 1.0) < kFluidZero;
     if (one_phase) {
-      t = XTEMP(p, h, x, type, node);
+      t = XTEMP_from(p, h, x, type, node, gar_fluidnodetemps(i));  // from the node's last temperature
       text_assign(gar_fluidnodeflowregimes(i), std::fabs(x) < kFluidZero ? "LIQ" : "VAP");
     } else {
       t = XTEMPS(p, type, node);

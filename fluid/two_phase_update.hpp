@@ -9,14 +9,16 @@
 // (MFCHK against MINFLO).
 //
 // FGUPDT brings every fluid node to its new pressure and enthalpy: quality
-// (XGXPH), temperature (XTEMP in one phase, the saturation temperature XTEMPS
-// in two), flow regime ("LIQ", "VAP", "HEM"), density and its derivatives
-// (XDRHO); it measures the largest enthalpy change |h' - h| / (DAMPM cp) into
-// FRLXCC and NFRLXC.
+// (XGXPH), temperature (XTEMP in one phase, started from the node's last
+// temperature; the saturation temperature XTEMPS in two), flow regime
+// ("LIQ", "VAP", "HEM"), density and its derivatives (XDRHO); it measures
+// the largest enthalpy change |h' - h| / (DAMPM cp) into FRLXCC and NFRLXC.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "fluid/fluid_node_rules.hpp"
 #include "fluid/two_phase_work.hpp"
 
 namespace tna {
@@ -54,14 +56,73 @@ std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm);
 // node's pressure and the iterate, widened by kCrossingWidening at most
 // kCrossingWidenings times, and found by regula falsi (Illinois) to within
 // kCrossingTolerance of the density in at most kCrossingEvaluations
-// evaluations. Returns the first node whose pressure could not be placed (a
-// density that is not a positive number, no bracket within the physical
-// pressures, no convergence), 0 when every node was placed.
+// evaluations (pressure_of_density). Returns the first node whose pressure
+// could not be placed (a density that is not a positive number, no bracket
+// within the physical pressures, no convergence), 0 when every node was
+// placed.
 inline constexpr double kCrossingWidening = 2.0;
 inline constexpr int kCrossingWidenings = 40;
 inline constexpr double kCrossingTolerance = 1.0e-12;
 inline constexpr int kCrossingEvaluations = 100;
 std::int32_t cross_saturated_liquid_line(const TwoPhaseNodes& nodes);
+
+// The search of the crossing: the pressure (relative to pabs) at which
+// density(p), which rises with pressure, is within kCrossingTolerance of
+// `target`, or NaN when there is none to be found. The pressures p1 and p2
+// are widened by kCrossingWidening (absolute pressure, within the physical
+// range) until they bracket it, and the bracket is closed by regula falsi
+// with the Illinois halving; where the secant point rounds onto an end of the
+// bracket it is halved instead, and a bracket that no longer halves (two
+// neighbouring numbers, a density that jumps between them) is a failure, as
+// is a density that is not finite or no convergence within
+// kCrossingEvaluations evaluations. Only a pressure whose density met the
+// tolerance is returned.
+template <class Density>
+double pressure_of_density(Density&& density, double target, double p1, double p2, double pabs) {
+  double a = std::fmin(p1, p2), b = std::fmax(p1, p2);
+  double fa = density(a) - target, fb = density(b) - target;
+  for (int widening = 0; !(fa < 0.0 && fb > 0.0); ++widening) {
+    if (widening >= kCrossingWidenings || std::isnan(fa) || std::isnan(fb)) return std::nan("");
+    if (fa == 0.0) return a;
+    if (fb == 0.0) return b;
+    if (fa > 0.0) {  // the density is too high even at the lower pressure
+      b = a;
+      fb = fa;
+      a = (a + pabs) / kCrossingWidening - pabs;
+      if (!physical_pressure(a + pabs)) return std::nan("");
+      fa = density(a) - target;
+    } else {
+      a = b;
+      fa = fb;
+      b = (b + pabs) * kCrossingWidening - pabs;
+      if (!physical_pressure(b + pabs)) return std::nan("");
+      fb = density(b) - target;
+    }
+  }
+  int kept_side = 0;
+  for (int evaluation = 0; evaluation < kCrossingEvaluations; ++evaluation) {
+    double p = (a * fb - b * fa) / (fb - fa);
+    if (!(p > a && p < b)) {
+      p = 0.5 * a + 0.5 * b;
+      if (!(p > a && p < b)) return std::nan("");
+    }
+    const double f = density(p) - target;
+    if (!std::isfinite(f)) return std::nan("");
+    if (std::fabs(f) <= kCrossingTolerance * target) return p;
+    if (f < 0.0) {
+      a = p;
+      fa = f;
+      if (kept_side == -1) fb /= 2.0;
+      kept_side = -1;
+    } else {
+      b = p;
+      fb = f;
+      if (kept_side == 1) fa /= 2.0;
+      kept_side = 1;
+    }
+  }
+  return std::nan("");
+}
 
 // The first fluid node whose density does not rise with pressure at constant
 // enthalpy (nodes.drho_dp not positive, or not a number): 0 when there is

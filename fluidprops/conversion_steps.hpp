@@ -18,10 +18,23 @@
 // does not move the temperature, a halving that does not shrink the interval,
 // more than kNewtonCap steps or kBisectionCap halvings end the run in
 // ERROR("XGTPH1").
+//
+// bracketed_newton_temperature: the temperature at which an enthalpy equals
+// H, from a first temperature T0: Newton steps with the specific heat as
+// slope, kept inside the bracket that the signs of the remainders give (a
+// step that leaves it halves it instead), until a step is below 1 mK or the
+// bracket below 2 mK. The source gives both:
+//
+//   Source: double enthalpy(double T)
+//           double cp(double T)
+//
+// Bounded as newton_temperature: a temperature, remainder or step that is not
+// finite, or more than kNewtonCap steps, end the run in ERROR("XGTPH1").
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "frame/fatal.hpp"
 
@@ -106,6 +119,28 @@ double newton_temperature(Cp& cp, double Tsat, double dh, double dT0) {
       B = M;
     }
     if (std::fabs(A - B) < 0.002) return (A + B) * 0.5;
+  }
+}
+
+template <class Source>
+double bracketed_newton_temperature(Source& source, double H, double T0) {
+  double T = T0;
+  double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+  for (int steps = 0;; ++steps) {
+    if (!std::isfinite(T) || steps >= kNewtonCap) ERROR("XGTPH1");
+    const double g = H - source.enthalpy(T);
+    if (!std::isfinite(g)) ERROR("XGTPH1");
+    if (g == 0.0) return T;
+    if (g > 0.0) {
+      low = T;
+    } else {
+      high = T;
+    }
+    double next = T + g / source.cp(T);
+    if (!(next > low && next < high)) next = (low + high) * 0.5;
+    if (!std::isfinite(next)) ERROR("XGTPH1");
+    if (std::fabs(next - T) < 0.001 || high - low < 0.002) return next;
+    T = next;
   }
 }
 

@@ -174,36 +174,41 @@ double liquid_enthalpy(double P, double T, double X, std::int32_t ftype, std::in
   return h + dp * 0.5 * (slope(pr + kGaussLow * dp) + slope(pr + kGaussHigh * dp));
 }
 
-// The temperature of the liquid at P with enthalpy H: the first step of the
-// vapour's inverse (from the saturation temperature over the saturated
-// specific heat; a step below 1 mK is the answer), then Newton steps on the
-// enthalpy with the specific heat as slope, kept inside the bracket that the
-// signs of the remainders give (a step that leaves it halves it instead),
-// until a step or the bracket is below 1 and 2 mK. Bounded as the vapour's.
-double liquid_temperature(double P, double H, double X, std::int32_t ftype, std::int32_t node) {
+// The liquid's enthalpy and specific heat at one pressure, as the inverse
+// asks for them.
+struct LiquidAtPressure {
+  double P, X;
+  std::int32_t ftype, node;
+  double enthalpy(double T) const { return liquid_enthalpy(P, T, X, ftype, node); }
+  double cp(double T) const { return XCP(P, T, X, ftype, node); }
+};
+
+// The temperature of the liquid at P with enthalpy H. From a guess inside the
+// liquid's density tables (a fluid solution's last temperature of the node):
+// Newton steps from there. Otherwise the first step of the vapour's inverse
+// (from the saturation temperature over the saturated specific heat; a step
+// below 1 mK is the answer), its specific heat and the temperature it reaches
+// kept within the liquid's density tables, which lie inside its specific-heat
+// table for every fluid: above some 16.5 MPa water's saturation temperature
+// lies beyond its specific-heat table, though the liquid up to 300 degrees C
+// does not. Then Newton steps on the enthalpy with the specific
+// heat as slope, kept inside the bracket of the remainders, to 1 mK
+// (bracketed_newton_temperature). The guess changes where the steps start,
+// not where they stop.
+double liquid_temperature(double P, double H, double X, std::int32_t ftype, std::int32_t node, double guess) {
+  const LiquidTables& t = tables_of(ftype);
+  const double lo = t.t_low - GLOR.TABS, hi = t.t_high - GLOR.TABS;
+  LiquidAtPressure liquid{P, X, ftype, node};
+  if (guess >= lo && guess <= hi) return fluidprops::bracketed_newton_temperature(liquid, H, guess);
   const double Tsat = XTEMPS(P, ftype, node);
   const double hs = XENTHS(P, Tsat, X, ftype, node);
-  const double dT = (H - hs) / XCPS(P, Tsat, X, ftype, node);
-  double T = Tsat + dT;
+  const double dT = (H - hs) / XCPS(P, std::clamp(Tsat, lo, hi), X, ftype, node);
+  const double T = Tsat + dT;
   if (std::fabs(dT) < 0.001) return T;
-  double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
-  for (int steps = 0;; ++steps) {
-    if (!std::isfinite(T) || steps >= fluidprops::kNewtonCap) ERROR("XGTPH1");
-    const double g = H - liquid_enthalpy(P, T, X, ftype, node);
-    if (!std::isfinite(g)) ERROR("XGTPH1");
-    if (g == 0.0) return T;
-    if (g > 0.0) {
-      low = T;
-    } else {
-      high = T;
-    }
-    double next = T + g / XCP(P, T, X, ftype, node);
-    if (!(next > low && next < high)) next = (low + high) * 0.5;
-    if (!std::isfinite(next)) ERROR("XGTPH1");
-    if (std::fabs(next - T) < 0.001 || high - low < 0.002) return next;
-    T = next;
-  }
+  return fluidprops::bracketed_newton_temperature(liquid, H, std::clamp(T, lo, hi));
 }
+
+constexpr double kNoGuess = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -220,13 +225,21 @@ double XGHPT1(double P, double T, double X, std::int32_t ftype, std::int32_t nod
 }
 
 double XGTPH1(double P, double H, double X, std::int32_t ftype, std::int32_t node) {
-  if (liquid_of_two_phase_fluid(X, ftype)) return liquid_temperature(P, H, X, ftype, node);
+  if (liquid_of_two_phase_fluid(X, ftype)) return liquid_temperature(P, H, X, ftype, node, kNoGuess);
   const double Tsat = XTEMPS(P, ftype, node);
   const double hs = XENTHS(P, Tsat, X, ftype, node);
   const double dh = H - hs;
   const double dT = dh / XCPS(P, Tsat, X, ftype, node);
   SpecificHeat cp(P, X, ftype, node);
   return fluidprops::newton_temperature(cp, Tsat, dh, dT);
+}
+
+double XTEMP_from(double P, double H, double X, std::int32_t ftype, std::int32_t node, double T_guess) {
+  if (!liquid_of_two_phase_fluid(X, ftype)) return XTEMP(P, H, X, ftype, node);
+  // The offsets as XTEMP's generated routine applies them.
+  const double PABS = GLOR.PABS, TABS = GLOR.TABS;
+  const double T = liquid_temperature((P + PABS) - PABS, H, X, ftype, node, T_guess);
+  return ((T + TABS) + 0.0) - TABS;
 }
 
 }  // namespace tna

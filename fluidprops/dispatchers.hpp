@@ -102,5 +102,13 @@ double XGHPT1(double P, double T, double X, std::int32_t ftype, std::int32_t nod
 // temperature, or more than the allowed steps or halvings ends the run in
 // ERROR("XGTPH1") (fluidprops/conversion_steps.hpp).
 double XGTPH1(double P, double H, double X, std::int32_t ftype, std::int32_t node);
+// XTEMP with a first guess T_guess (relative, as the result): for the liquid
+// of a two-phase fluid the inverse's Newton steps start at the guess when it
+// lies within the liquid's tables, and stop by the same test, so the result
+// is XTEMP's within the inverse's tolerance (1 mK); any other guess, and
+// every other state, is XTEMP itself. A fluid solution passes the node's last
+// temperature: an iterate that moved little costs one enthalpy instead of
+// about three. Nothing is kept between calls.
+double XTEMP_from(double P, double H, double X, std::int32_t ftype, std::int32_t node, double T_guess);
 
 }  // namespace tna

@@ -6,6 +6,7 @@
 // hold before it is committed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -113,18 +114,39 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
   }
 }
 
-// A rigid water tank, two-phase at 120 degrees (quality 4e-4), heated hard
-// through a conductor from a 400 degree boundary node until it is full of
-// liquid (about 300 degrees, 8.6 MPa: where the saturated liquid's specific
-// volume reaches the tank's, after some 2.6 s) and on as liquid to 3 s (322
-// to 328 degrees and 27 to 32 MPa, past the saturation tables' 20 MPa, with
-// their range warnings; the liquid's own tables end at 350 degrees). The switch HEM -> LIQ is crossed at both step sizes and the
-// run goes on to its end as liquid with no step repeated shorter (the last
-// two aside, which the end may split): the tank keeps its mass (no links, no
-// sources), its state past the switch is liquid on the property tables, and
-// its temperature moves without a jump (no step changes it by more than
-// twice the step before it, and 1 K).
-TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
+// A rigid tank of 10 mL holding 7.8 g of water, two-phase at 120 degrees C
+// and heated through a conductor of 1 W/K from a 400 degree boundary node: it
+// fills with liquid where the saturated liquid's volume is the tank's (about
+// 262 degrees C and 4.9 MPa) and goes on as compressed liquid along its
+// isochore to 26.5 s, still inside the range the liquid's tables document
+// (300 degrees C, 20 MPa). At both step sizes: "HEM" up to the crossing and
+// "LIQ" after it, no step repeated shorter, the mass held to 1e-5, no jump of
+// the temperature (no step changes it by more than twice the step before it,
+// and 1 K), the liquid below the saturation temperature of its pressure. The
+// reference is an independent integration of IAPWS-IF97 at constant mass and
+// volume with the heat the conductor gives, m du/dt = G (400 C - T)
+// (tests/data/fluid/rigid_tank_isochore.py): full of liquid at 24.911 s;
+// 265.592 C and 9.0569 MPa at 25.5 s, 268.340 C and 12.5502 MPa at 26 s,
+// 271.040 C and 15.9879 MPa at 26.5 s. The allowances are the script's: the
+// largest departure of the same integration for a liquid density off by
+// 0.083 % and an internal energy off by twice 0.72 kJ/kg, the tables'
+// accuracy against IAPWS-IF97 (docs/fluid-properties.md): 0.194 s for the
+// crossing, 0.69 K and 1.38 MPa for the states. To them the steps add their
+// own error: a step whose heat G (400 C - T) is taken at one end of it is
+// off by at most G dtmax/2 |dT|, in all by G dtmax/2 (T - 120 C), the heat
+// of lag = dtmax/2 (T - 120 C) / (400 C - T) seconds, so the run may be that
+// far ahead of the reference or behind it (0.13 s at 0.25 s steps), where the
+// reference moves by 5.45 K/s and 6.93 MPa/s; and a run sees its crossing at
+// the end of the step that makes it, up to one step later.
+TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquidOnTheIsochore) {
+  const double volume = 1.0e-5, mass = 7.8e-3, t_end = 26.5;
+  const double t_full_reference = 24.911, t_full_allowance = 0.194;
+  struct Reference {
+    double t, temperature, p;
+  };
+  const Reference references[] = {{25.5, 265.592, 9.0569e6}, {26.0, 268.340, 12.5502e6}, {26.5, 271.040, 15.9879e6}};
+  const double t_allowance = 0.69, p_allowance = 1.38e6, t_slope = 5.45, p_slope = 6.93e6;
+  const auto lag = [](double dtmax, double t) { return dtmax / 2.0 * (t - 120.0) / (400.0 - t); };
   for (const double dtmax : {0.25, 0.05}) {
     SCOPED_TRACE(dtmax);
     reset_model();
@@ -133,52 +155,92 @@ TEST_F(HostileFluid, AHeatedRigidTankCrossesFromTwoPhaseToLiquid) {
     mdb::FluidNode& tank = d.main.fluid_nodes[0];
     tank.FST = "T&VQ";
     tank.T = 120.0;
-    tank.VQ = 4.0e-4;
+    tank.VQ = 2.0e-4;
     tank.FRG = "HEM";
+    tank.FLA = volume / tank.FL;
     mdb::ThermalNode hot;
     hot.number = 101;
     hot.label = "HEATER";
     hot.status = 'B';
     hot.T = 400.0;
     d.main.nodes = {hot};
-    d.main.linear = {cond(101, 1, 20.0)};
+    d.main.linear = {cond(101, 1, 1.0)};
     load_fluid(d);
+    ASSERT_NEAR(gar_fluidnodevolumes(1), volume, 1.0e-15);
+    // The quality at which the tank holds 7.8 g on the property tables.
     const std::int32_t water = FTYPEI("WATER"), node = fluid_node_index(1);
-    const double v = gar_fluidnodevolumes(1);
-    const double mass0 =
-        XRHO(gar_fluidnodepressures(1), gar_fluidnodetemps(1), gar_fluidnodevapourqualities(1), water, node) * v;
-    single_phase_controls(3.0, dtmax);
+    const double p0 = gar_fluidnodepressures(1), t0 = gar_fluidnodetemps(1);
+    const double vl = 1.0 / XRHOS(p0, t0, 0.0, water, node), vv = 1.0 / XRHOS(p0, t0, 1.0, water, node);
+    const double x0 = (volume / mass - vl) / (vv - vl);
+    const double hl = XENTHS(p0, t0, 0.0, water, node), hv = XENTHS(p0, t0, 1.0, water, node);
+    gar_fluidnodevapourqualities(1) = x0;
+    gar_fluidnodespecenthalpies(1) = hl + x0 * (hv - hl);
+    ASSERT_NEAR(XRHO(p0, t0, x0, water, node) * volume, mass, 1.0e-12);
+    single_phase_controls(t_end, dtmax);
     GLOR.DTMIN = dtmax / 1024.0;
     GLOI.NLOOP = 50;
     GLOR.FRLXCA = 1.0e-6;
     GLOR.RELXMA = 1.0e-6;
     GLOR.RELXCA = 1.0e-6;
     gcc_setqtrsol("YES");
-    std::vector<std::string> regimes;
-    double last_t = gar_fluidnodetemps(1), last_change = 0.0, worst_surge = 0.0, shortest = dtmax;
+    struct Sample {
+      double t, dt, p, temperature, saturation, mass;
+      std::string regime;
+    };
+    std::vector<Sample> samples;
     ModelBlocks b;
     b.V20001 = [&] {
-      regimes.emplace_back(text_trimmed(gar_fluidnodeflowregimes(1).view()));
-      if (GLOR.TIMEO + GLOR.DTIMEU < 3.0 - 2.0 * dtmax) shortest = std::fmin(shortest, GLOR.DTIMEU);
-      const double change = std::fabs(gar_fluidnodetemps(1) - last_t);
-      if (regimes.size() > 1) worst_surge = std::fmax(worst_surge, change - (2.0 * last_change + 1.0));
-      last_change = change;
-      last_t = gar_fluidnodetemps(1);
+      const double p = gar_fluidnodepressures(1), t = gar_fluidnodetemps(1), x = gar_fluidnodevapourqualities(1);
+      samples.push_back({GLOR.TIMEO + GLOR.DTIMEU, GLOR.DTIMEU, p, t, XTEMPS(p, water, node),
+                         XRHO(p, t, x, water, node) * volume,
+                         std::string(text_trimmed(gar_fluidnodeflowregimes(1).view()))});
     };
     register_model_blocks(b);
     ASSERT_EQ(run_end_status(FGENFI), -1) << tail_of(printed());
-    ASSERT_FALSE(regimes.empty());
-    EXPECT_EQ(regimes.front(), "HEM");
-    EXPECT_EQ(regimes.back(), "LIQ");
-    const double p = gar_fluidnodepressures(1), t = gar_fluidnodetemps(1);
-    const double mass = XRHO(p, t, 0.0, water, node) * v;
-    EXPECT_NEAR(mass, mass0, 1.0e-5 * mass0);
-    // Liquid: below its saturation temperature, on the table's density.
-    EXPECT_LT(t, XTEMPS(p, water, node));
-    EXPECT_GT(t, 315.0);
+
+    ASSERT_FALSE(samples.empty());
+    const auto first_liquid =
+        std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.regime == "LIQ"; });
+    ASSERT_NE(first_liquid, samples.end());
+    const double t_full = first_liquid->t, full_lag = lag(dtmax, first_liquid->temperature);
+    EXPECT_GE(t_full, t_full_reference - t_full_allowance - full_lag);
+    EXPECT_LE(t_full, t_full_reference + t_full_allowance + full_lag + dtmax);
+    double last_t = t0, last_change = 0.0, worst_surge = 0.0, worst_mass = 0.0;
+    for (auto s = samples.begin(); s != samples.end(); ++s) {
+      EXPECT_EQ(s->regime, s < first_liquid ? "HEM" : "LIQ") << s->t;
+      if (s >= first_liquid) {
+        EXPECT_LT(s->temperature, s->saturation) << s->t;
+      }
+      if (s->t < t_end - 2.0 * dtmax) {
+        EXPECT_NEAR(s->dt, dtmax, 1.0e-9 * dtmax) << s->t;
+      }
+      const double change = std::fabs(s->temperature - last_t);
+      if (s != samples.begin()) worst_surge = std::fmax(worst_surge, change - (2.0 * last_change + 1.0));
+      worst_mass = std::fmax(worst_mass, std::fabs(s->mass - mass) / mass);
+      last_change = change;
+      last_t = s->temperature;
+    }
     EXPECT_LE(worst_surge, 0.0);
-    EXPECT_NEAR(shortest, dtmax, 1.0e-9 * dtmax);
-    EXPECT_EQ(GLOR.TIMEO, 3.0);
+    EXPECT_LT(worst_mass, 1.0e-5);
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos);
+    EXPECT_EQ(GLOR.TIMEO, t_end);
+    // The states at the reference times, between the steps around them.
+    for (const Reference& r : references) {
+      const auto after =
+          std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.t >= r.t - 1.0e-9; });
+      ASSERT_NE(after, samples.end()) << r.t;
+      ASSERT_GT(after, first_liquid) << r.t;
+      const Sample& a = *(after - 1);
+      const double w = std::fmin(1.0, (r.t - a.t) / (after->t - a.t));
+      const double behind = lag(dtmax, r.temperature);
+      EXPECT_NEAR(a.temperature + w * (after->temperature - a.temperature), r.temperature,
+                  t_allowance + t_slope * behind)
+          << r.t;
+      EXPECT_NEAR(a.p + w * (after->p - a.p), r.p, p_allowance + p_slope * behind) << r.t;
+      // Inside the range the liquid's tables document.
+      EXPECT_LT(after->p, 20.0e6);
+      EXPECT_LT(after->temperature, 300.0);
+    }
   }
 }
 

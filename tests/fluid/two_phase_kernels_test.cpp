@@ -297,6 +297,26 @@ TEST_F(TwoPhaseKernels, ACrossingNodeKeepsTheDensityItsRowsSolvedFor) {
   EXPECT_EQ(cross_saturated_liquid_line(w.nodes), 2);
 }
 
+// The search of the crossing over densities given here, from a bracket of 1
+// and 10 MPa whose lower end is just below the target (by 4E-6 of it) and
+// whose upper end is far above it, so that the first secant point rounds onto
+// the lower end. A density with a kink at 5 MPa, 1E39 times steeper above it,
+// has a pressure that meets the tolerance, and the search returns it; one
+// that jumps over the target at 5 MPa has none, and the search fails (NaN)
+// rather than return an end of its bracket as placed.
+TEST(TwoPhaseStates, TheCrossingSearchReturnsOnlyAPressureThatMeetsItsTolerance) {
+  const double target = 1000.0, kink = 5.0e6;
+  const auto kinked = [&](double p) { return target + (p - kink) * (p < kink ? 1.0e-9 : 1.0e30); };
+  const auto jump = [&](double p) { return p < kink ? target - 4.0e-3 : 1.0e30; };
+  EXPECT_EQ((1.0e6 * (kinked(1.0e7) - target) - 1.0e7 * (kinked(1.0e6) - target)) /
+                ((kinked(1.0e7) - target) - (kinked(1.0e6) - target)),
+            1.0e6);
+  const double placed = pressure_of_density(kinked, target, 1.0e6, 1.0e7, 0.0);
+  EXPECT_NEAR(kinked(placed), target, kCrossingTolerance * target);
+  EXPECT_TRUE(std::isnan(pressure_of_density(jump, target, 1.0e6, 1.0e7, 0.0)));
+  EXPECT_TRUE(std::isnan(pressure_of_density(jump, target, 1.0e7, 1.0e6, 0.0)));
+}
+
 // A density that does not rise with pressure at constant enthalpy (or is not
 // a number) is no state of any fluid: the first such node is named.
 TEST(TwoPhaseStates, ADensityThatFallsWithPressureIsNamed) {

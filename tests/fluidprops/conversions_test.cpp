@@ -252,11 +252,63 @@ TEST_F(Conversions, TwoPhaseDensityDerivativesFollowTheHomogeneousDensity) {
   reports().clear();
 }
 
+// Liquid water at 17 to 19.5 MPa and 20 to 300 degrees C lies inside the
+// liquid's tables, though the saturation temperature of these pressures (352
+// to 362 degrees C) lies beyond the specific-heat table (351.5 degrees C):
+// T -> h -> T within the inverse's 2 mK with no report, also from a guess.
+TEST_F(Conversions, LiquidWaterAboveSixteenMegapascalsInsideItsRangeConvertsWithoutReports) {
+  for (const double P : {1.7e7, 1.8e7, 1.9e7, 1.95e7}) {
+    for (const double T : {20.0, 100.0, 200.0, 250.0, 300.0}) {
+      const std::string where = "P " + std::to_string(P) + " T " + std::to_string(T);
+      const double h = XENTH(Pabs(P), T, 0.0, 2, 0);
+      EXPECT_NEAR(XTEMP(Pabs(P), h, 0.0, 2, 0), T, 0.002) << where;
+      EXPECT_NEAR(XTEMP_from(Pabs(P), h, 0.0, 2, 0, T + 40.0), T, 0.002) << where;
+      EXPECT_TRUE(reports().empty()) << where << " " << (reports().empty() ? "" : reports().front().trimmed());
+      reports().clear();
+    }
+  }
+}
+
 TEST_F(Conversions, TemperatureOfAnEnthalpyThatIsNotANumberEndsTheRunAtOnce) {
   for (const double H : {kNaN, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     reports().clear();
     EXPECT_EQ(run_end_status([&] { XGTPH1(Pabs(2.0e5), H, 1.0, 9, 0); }), 1) << H;
+    // The liquid's inverse, water at 18 MPa, with and without a guess.
+    EXPECT_EQ(run_end_status([&] { XGTPH1(Pabs(1.8e7), H, 0.0, 2, 0); }), 1) << H;
+    EXPECT_EQ(run_end_status([&] { XTEMP_from(Pabs(1.8e7), H, 0.0, 2, 0, 200.0); }), 1) << H;
   }
+  reports().clear();
+}
+
+// A first guess changes where the liquid's inverse starts, not where it
+// stops: from any guess inside the liquid's tables the temperature is XTEMP's
+// within the inverse's 1 mK step; a guess outside them (or not a number), and
+// every state but a two-phase fluid's liquid, is XTEMP's to the bit.
+TEST_F(Conversions, TemperatureFromAGuessIsTheInversesWithinItsTolerance) {
+  struct State {
+    std::int32_t f;
+    double P, T, X;
+  };
+  const State states[] = {{2, 2.0e5, 20.0, 0.0}, {2, 9.0e6, 280.0, 0.0}, {2, 1.9e7, 150.0, 0.0}, {1, 1.0e6, -10.0, 0.0},
+                          {9, 2.0e6, 0.0, 0.0},  {2, 2.0e5, 200.0, 1.0}, {3, 1.0e5, 50.0, 1.0},  {7, 5.0e5, 60.0, 1.0}};
+  for (const State& s : states) {
+    const double P = Pabs(s.P);
+    const double h = XENTH(P, s.T, s.X, s.f, 0);
+    const double cold = XTEMP(P, h, s.X, s.f, 0);
+    const bool liquid = s.X <= 0.0;
+    for (const double guess : {s.T, s.T + 0.0004, s.T - 3.0, s.T + 25.0, cold - 60.0}) {
+      const std::string where = FTYPEC(s.f).str() + " P " + std::to_string(s.P) + " T " + std::to_string(s.T) +
+                                " guess " + std::to_string(guess);
+      const double warm = XTEMP_from(P, h, s.X, s.f, 0, guess);
+      if (liquid) {
+        EXPECT_NEAR(warm, cold, 0.001) << where;
+      } else {
+        EXPECT_EQ(warm, cold) << where;
+      }
+    }
+    for (const double guess : {kNaN, -300.0, 1.0e4}) EXPECT_EQ(XTEMP_from(P, h, s.X, s.f, 0, guess), cold) << guess;
+  }
+  for (const Report& r : reports()) EXPECT_LT(r.severity, 4) << r.trimmed();
   reports().clear();
 }
 
@@ -315,6 +367,34 @@ TEST(ConversionSteps, OvershootingNewtonStepsEndInBisection) {
   EXPECT_GT(250.0 + dT0, 350.0);
   const double T = fluidprops::newton_temperature(c, 250.0, dh, dT0);
   EXPECT_NEAR(T, 300.0, 0.005);
+}
+
+// The liquid's bracketed Newton steps over a closed-form enthalpy
+// h = 4000 T + 2 T^2 (cp = 4000 + 4 T), whose root for H is known: from a
+// guess within 1 mK of it one enthalpy is enough; from far off the steps
+// still stop within 1 mK of it.
+struct ClosedFormLiquid {
+  int evaluations = 0;
+  double enthalpy(double T) {
+    ++evaluations;
+    return 4000.0 * T + 2.0 * T * T;
+  }
+  double cp(double T) { return 4000.0 + 4.0 * T; }
+};
+
+TEST(ConversionSteps, BracketedNewtonStepsFromAGuessAtTheAnswerTakeOneEnthalpy) {
+  const double root = 123.456, H = 4000.0 * root + 2.0 * root * root;
+  for (const auto& [guess, most] :
+       {std::pair{root + 4.0e-4, 1}, std::pair{root - 2.0, 3}, std::pair{root + 80.0, 5}, std::pair{-500.0, 6}}) {
+    ClosedFormLiquid liquid;
+    EXPECT_NEAR(fluidprops::bracketed_newton_temperature(liquid, H, guess), root, 1.0e-3) << guess;
+    EXPECT_GE(liquid.evaluations, 1) << guess;
+    EXPECT_LE(liquid.evaluations, most) << guess;
+  }
+  RunEndThrows guard;
+  ClosedFormLiquid liquid;
+  EXPECT_EQ(run_end_status([&] { fluidprops::bracketed_newton_temperature(liquid, H, kNaN); }), 1);
+  EXPECT_EQ(run_end_status([&] { fluidprops::bracketed_newton_temperature(liquid, kNaN, root); }), 1);
 }
 
 TEST(ConversionSteps, RunawaysEndInTheUnrecoverableErrorAtOnce) {

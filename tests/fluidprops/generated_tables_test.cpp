@@ -261,6 +261,23 @@ TEST(GeneratedTables, SaturationTemperaturesInvertTheVapourPressureCorrelationsW
   fluidprops::reset_reporter();
 }
 
+// The liquid's inverse takes its first step's specific heat within the
+// liquid's density tables: every liquid specific-heat table covers the
+// temperatures of its fluid's saturated-liquid density table.
+TEST(GeneratedTables, EachLiquidSpecificHeatTableCoversItsDensityTable) {
+  const auto covers = [](const auto& cp, const auto& rho) {
+    return cp.grids.front().start <= rho.grids.front().start && cp.grids.back().end >= rho.grids.back().end;
+  };
+  EXPECT_TRUE(covers(data::PCP01, data::PRHO01));
+  EXPECT_TRUE(covers(data::PCP03, data::PRHO03));
+  EXPECT_TRUE(covers(data::PCP05, data::PRHO05));
+  EXPECT_TRUE(covers(data::PCP07, data::PRHO07));
+  EXPECT_TRUE(covers(data::PCP09, data::PRHO09));
+  EXPECT_TRUE(covers(data::PCP11, data::PRHO11));
+  EXPECT_TRUE(covers(data::PCP13, data::PRHO13));
+  EXPECT_TRUE(covers(data::PCP15, data::PRHO15));
+}
+
 TEST(GeneratedTables, GeneratorChecksPassWhenItsPythonDependenciesArePresent) {
   const std::string python = "/usr/bin/python3";
   if (std::system((python + " -c 'import numpy, scipy, iapws' > /dev/null 2>&1").c_str()) != 0) {
