@@ -249,8 +249,9 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
     const std::string name = g.files.file_name(base, ".GFF").substr(0, kFileNameLength);
     SOPSQ(name, "FORMATTED", "REPLACE", unit, iostat);
     if (iostat == io::kSameAsInput) {
-      fatal(output_is_input_text(name, io::run_input_behind(name), "Opening the GFF file of parameter case " +
-                                                                       std::string(text_trimmed(IToC(case_number)))),
+      fatal(output_is_input_text(
+                name, io::run_input_behind(name),
+                "Opening the GFF file of parameter case " + std::string(text_trimmed(IToC(case_number)))),
             2, "PARGFF");
     }
     if (iostat != io::kOk) {
