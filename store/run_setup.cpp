@@ -199,6 +199,27 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
     status = kSetupLockHeld;
     return;
   }
+  // A user who wrote a case file wants its cases: a name that is there but
+  // cannot be read as one ends the run, naming the file and the reason,
+  // before any file is emptied.
+  int lookup = 0;
+  switch (io::path_kind(par_name, &lookup)) {
+    case io::PathKind::Unreachable:
+      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) +
+                 "\": " + io::status_reason(lookup) + " (a symbolic link that leads to no file)",
+             1, 1, "LSETUP");
+      io::run_lock_release_unused();
+      status = 2;
+      return;
+    case io::PathKind::NotRegular:
+      ERRNEW("Parameter-case file is not a regular file@File name = \"" + std::string(par_name) + "\" is " +
+                 io::path_kind_text(par_name),
+             1, 2, "LSETUP");
+      io::run_lock_release_unused();
+      status = 5;
+      return;
+    default: break;
+  }
   if (!outputs_ready(model_name, name(kFileKindMonitor),
                      {name(kFileKindMonitor), name(kFileKindDump), name(kFileKindTrace),
                       par_regular ? name(kFileKindState) : std::string_view()})) {
@@ -222,24 +243,6 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   }
   run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
 
-  // A user who wrote a case file wants its cases: a name that is there but
-  // cannot be read as one ends the run, naming the file and the reason.
-  int lookup = 0;
-  switch (io::path_kind(par_name, &lookup)) {
-    case io::PathKind::Unreachable:
-      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) +
-                 "\": " + io::status_reason(lookup) + " (a symbolic link that leads to no file)",
-             1, 1, "LSETUP");
-      status = 2;
-      return;
-    case io::PathKind::NotRegular:
-      ERRNEW("Parameter-case file is not a regular file@File name = \"" + std::string(par_name) + "\" is " +
-                 io::path_kind_text(par_name),
-             1, 2, "LSETUP");
-      status = 5;
-      return;
-    default: break;
-  }
   int exists = 0;
   SFLXST(TextVec(names(kFileKindParameters).data(), 1, kFileNameLength), 1, exists, iostat);
   if (iostat != 0 || exists == 0) {

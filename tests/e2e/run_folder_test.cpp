@@ -368,10 +368,11 @@ TEST(RunFolder, AnOutputThatLeadsToOneOfTheRunsInputsIsRefusedAndTheInputKept) {
   }
 }
 
-// A monitor file that cannot hold the lock: the run ends before it empties a
-// file, with a message that says what the monitor is and names the stem
-// whose lock it is; an earlier run's dump and trace stay as they were.
-TEST(RunFolder, AMonitorThatCannotHoldTheLockIsRefusedSayingWhatItIs) {
+// A set-up that fails ends the run before it empties a file, with a message
+// that says what is wrong: a monitor file that cannot hold the lock (naming
+// the stem whose lock it is) or a parameter-case file that is a folder. An
+// earlier run's dump and trace stay as they were.
+TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;  // the monitor
@@ -398,6 +399,8 @@ TEST(RunFolder, AMonitorThatCannotHoldTheLockIsRefusedSayingWhatItIs) {
        no_override,
        "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
        "COOL1.MON"},
+      {"a parameter-case file that is a folder", [](const fs::path& dir) { fs::create_directory(dir / "COOL1.PAR"); },
+       Start{}, "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
