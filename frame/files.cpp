@@ -35,6 +35,12 @@ std::string file_error_text(std::string_view first_part, std::string_view file_n
   return text_padded(t, kFileErrorTextLength);
 }
 
+std::string output_is_input_text(std::string_view output, std::string_view input, std::string_view doing) {
+  return "Output file " + std::string(text_trimmed(output)) + " is the run's input " +
+         std::string(text_trimmed(input)) + "@" + std::string(doing) +
+         "@Both names lead to one file, which the run reads: the run ends here and leaves that file as it is";
+}
+
 void SFLNAM(std::string_view model_name, int n, TextVec names, int& status) {
   status = 0;
   if (n > kNumFileKinds || n > names.size()) {
@@ -68,6 +74,11 @@ void SOPSQ(std::string_view file_name, std::string_view form, std::string_view o
   }
   const io::Form f = text_equal(form, "FORMATTED") ? io::Form::Formatted : io::Form::Unformatted;
   iostat = io::unit_open(unit, file_name, f, open_status);
+  if (iostat == io::kSameAsInput) {
+    ERRNEW(output_is_input_text(file_name, io::run_input_behind(file_name), "Opening the file on unit " + IToC(unit)),
+           1, 2, "SOPSQ ");
+    return;
+  }
   if (iostat != io::kOk) {
     ERRNEW(file_error_text("Error opening file", file_name, unit, iostat), 1, 1, "SOPSQ ");
     return;

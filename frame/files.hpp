@@ -51,7 +51,8 @@ void SFLNAM(std::string_view model_name, int n, TextVec names, int& status);
 // or anything else for unformatted; open status "OLD", "UNKNOWN" or "REPLACE"
 // (the file is rewound; "REPLACE" empties it, runtime/units.hpp). A blank name
 // gives kBlankFileName without a message; a failed open prints an ERRNEW frame
-// and returns the I/O status.
+// and returns the I/O status (an output that is one of the run's inputs:
+// io::kSameAsInput, the frame naming both).
 void SOPSQ(std::string_view file_name, std::string_view form, std::string_view open_status, int unit, int& iostat);
 
 // exists := 1 when any of the first n names (blank names skipped) exists, else 0.
@@ -73,6 +74,11 @@ std::string kill_file_name();
 // Ends the run through FAILUR (exit status 1, no message) when the
 // termination-request file exists in the working directory.
 void CHKTRM();
+
+// The refusal of an output that is one of the run's inputs (runtime/units.hpp,
+// run_input_note): the output's name, the input's name and what the run was
+// doing. SOPSQ prints it for a "REPLACE" open that finds an input.
+std::string output_is_input_text(std::string_view output, std::string_view input, std::string_view doing);
 
 // The 220-character file error text of SOPSQ and SCLFIL.
 std::string file_error_text(std::string_view first_part, std::string_view file_name, int unit, int iostat);

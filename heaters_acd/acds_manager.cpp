@@ -821,12 +821,16 @@ void acds_open(std::string_view model_name) {
   (void)black_body_table(0);
   Handle file;
   {
+    // Read only: the run's own lock keeps runs apart, the library's is not needed.
     const QuietErrors quiet;
-    file = Handle(H5Fopen(file_name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    h5::clear_system_error();
+    const Handle fapl = h5::file_access_without_library_lock();
+    file = Handle(H5Fopen(file_name.c_str(), H5F_ACC_RDONLY, fapl.ok() ? fapl.get() : H5P_DEFAULT), H5Fclose);
   }
   if (!file.ok()) {
-    fatal_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@", 2,
-                  "(acds)OpenFile");
+    fatal_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" +
+                      h5::failure_reason(),
+                  2, "(acds)OpenFile");
   }
   auto root = std::make_unique<AcdsModelNode>();
   root->name = model_name.substr(0, std::min(model_name.size(), kAcdsModelNameLength));

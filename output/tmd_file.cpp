@@ -15,6 +15,7 @@
 #include "output/print_page.hpp"
 #include "output/tmd_internal.hpp"
 #include "runtime/iostat.hpp"
+#include "runtime/units.hpp"
 #include "store/model_directory.hpp"
 
 namespace tna {
@@ -335,7 +336,14 @@ bool& file_failed() {
 
 }  // namespace
 
+// Why a results file was refused before the library was asked to make it.
+std::string& refusal_reason() {
+  static std::string reason;
+  return reason;
+}
+
 std::string tmd_failure_reason() {
+  if (!refusal_reason().empty()) return refusal_reason();
   const int error = h5::last_system_error();
   return error > 0 ? io::status_reason(io::kErrnoBase + error) : std::string();
 }
@@ -351,6 +359,13 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
   h5::clear_system_error();
   TmdSlot& slot = slot_mut(slot_number);
   const std::string name(text_trimmed(file_name));
+  refusal_reason().clear();
+  if (const std::string input = io::run_input_behind(name); !input.empty()) {
+    // Made anew, the file would lose what the run reads from it.
+    refusal_reason() = "the same file as the run's input " + input + ", which the run leaves as it is";
+    status = -1;
+    return;
+  }
   auto run = [&]() -> herr_t {
     if (!valid_slot(slot_number)) return -1;
     // A file still open in the slot is finished first: no handle outlives its file.
@@ -367,6 +382,9 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     double w0 = 0.0;
     TMD_TRY(H5Pget_cache(fapl.get(), &mdc_elements, &chunk_slots, &chunk_bytes, &w0));
     TMD_TRY(H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0));
+    // The run's own lock keeps runs apart (runtime/run_lock.hpp); the
+    // library's would only stop a run in a folder without locks.
+    TMD_TRY(H5Pset_file_locking(fapl.get(), false, true));
     slot.fileid = h5::Handle(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
     TMD_TRY(id_status(slot.fileid.get()));
     slot.file_name = name;

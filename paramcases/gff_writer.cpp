@@ -248,6 +248,12 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
     g.files.count_file(case_number);
     const std::string name = g.files.file_name(base, ".GFF").substr(0, kFileNameLength);
     SOPSQ(name, "FORMATTED", "REPLACE", unit, iostat);
+    if (iostat == io::kSameAsInput) {
+      fatal(output_is_input_text(
+                name, io::run_input_behind(name),
+                "Opening the GFF file of parameter case " + std::string(text_trimmed(IToC(case_number)))),
+            2, "PARGFF");
+    }
     if (iostat != io::kOk) {
       fatal("Cannot open GFF file " + text_padded(name, kFileNameLength) + "@" + std::string(kIoRunTimeName) +
                 " I/O error " + right_int(iostat, 6),

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/iostat.hpp"
+
 namespace tna::h5 {
 
 class Handle {
@@ -59,7 +61,16 @@ inline int& last_system_error() {
   static int error = 0;
   return error;
 }
-inline void clear_system_error() { last_system_error() = 0; }
+// The library's own words for the innermost step of its last failure under
+// QuietErrors ("file signature not found"); kept like last_system_error.
+inline std::string& last_library_error() {
+  static std::string text;
+  return text;
+}
+inline void clear_system_error() {
+  last_system_error() = 0;
+  last_library_error().clear();
+}
 
 namespace detail {
 
@@ -76,12 +87,22 @@ inline herr_t find_errno(unsigned, const H5E_error2_t* entry, void* found) {
   return 0;
 }
 
+inline herr_t innermost_text(unsigned, const H5E_error2_t* entry, void* text) {
+  if (entry != nullptr && entry->desc != nullptr) *static_cast<std::string*>(text) = entry->desc;
+  return 0;
+}
+
 // The library calls this when one of its calls fails, instead of printing
 // the error stack.
 inline herr_t note_system_error(hid_t stack, void*) {
   int found = 0;
   H5Ewalk2(stack, H5E_WALK_DOWNWARD, find_errno, &found);
   if (found > 0 && last_system_error() == 0) last_system_error() = found;
+  if (last_library_error().empty()) {
+    std::string text;
+    H5Ewalk2(stack, H5E_WALK_DOWNWARD, innermost_text, &text);
+    last_library_error() = text.substr(0, 200);
+  }
   return 0;
 }
 
@@ -103,6 +124,25 @@ class QuietErrors {
   H5E_auto2_t func_ = nullptr;
   void* data_ = nullptr;
 };
+
+// Why the library's last call under QuietErrors failed: the system's reason
+// when the library names one ("no locks available"), else the library's own
+// words; empty when neither was kept.
+inline std::string failure_reason() {
+  if (last_system_error() > 0) return io::status_reason(io::kErrnoBase + last_system_error());
+  return last_library_error();
+}
+
+// A file access property list under which the library takes no lock of its
+// own on the file (an invalid handle when the library refuses one): the run's
+// lock on its progress-monitor file (runtime/run_lock.hpp) keeps runs apart,
+// and a file system without locks still lets the run read and write its
+// files.
+inline Handle file_access_without_library_lock() {
+  Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  if (fapl.ok() && H5Pset_file_locking(fapl.get(), false, true) < 0) fapl.reset();
+  return fapl;
+}
 
 // A memory compound type that holds the fixed-length string member `field` of
 // a file type as a blank-padded string of `size` characters in the member's

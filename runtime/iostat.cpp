@@ -22,6 +22,8 @@ std::string status_reason(int status) {
     case kFileNotFound: return "file not found";
     case kAlreadyOpen: return "file connected to another unit";
     case kLocked: return "file locked by another process";
+    case kNotRegular: return "not a regular file";
+    case kSameAsInput: return "the file is one of the run's inputs";
     case kBadFrame: return "negative record length";
     case kTruncated: return "file ends inside a record";
     case kFrameBeyondEnd: return "record runs past the end of the file";

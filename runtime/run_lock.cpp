@@ -53,15 +53,29 @@ int run_lock_take(std::string_view path) {
   for (int pass = 0; pass < kPasses; ++pass) {
     errno = 0;
     bool created = true;
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Opened without blocking: a FIFO of the name must not stop the run
+    // here; it is refused below.
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
     if (fd < 0 && errno == EEXIST) {
       created = false;
       errno = 0;
-      fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 && errno == ENOENT) continue;  // removed in between: again
+      fd = ::open(name.c_str(), O_RDWR | kFlags);
+      if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(name.c_str(), O_RDONLY | kFlags);
+      if (fd < 0 && errno == ENOENT) {
+        // Removed in between: again. A name that is still there leads
+        // nowhere (a symbolic link to no file): that is the answer.
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) continue;
+        errno = ENOENT;
+      }
     }
     if (fd < 0) return errno_status();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kNotRegular;
+    }
     int taken = 0;
     do {
       errno = 0;

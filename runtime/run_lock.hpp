@@ -17,8 +17,10 @@ namespace tna::io {
 
 // Takes the lock on `path` (created when missing, its contents untouched).
 // kOk when taken (or already held by this process on the same name); kLocked
-// when another process holds it; another I/O status when the file cannot be
-// opened or locked. Never waits.
+// when another process holds it; kNotRegular for a folder, FIFO or device
+// (the lock is kept on a regular file only); kErrnoBase + ENOENT for a
+// symbolic link that leads to no file; another I/O status when the file
+// cannot be opened or locked. Never waits.
 int run_lock_take(std::string_view path);
 // Releases the lock, if held.
 void run_lock_release();

@@ -1,5 +1,6 @@
 #include "runtime/units.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/iostat.hpp"
 
@@ -109,6 +111,25 @@ bool connected_elsewhere(const struct stat& st, int unit) {
     if (other.dev == st.st_dev && other.ino == st.st_ino) return true;
   }
   return false;
+}
+
+// The run's inputs by identity, with the names they were noted under.
+struct RunInput {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;
+};
+
+std::vector<RunInput>& run_inputs() {
+  static std::vector<RunInput> inputs;
+  return inputs;
+}
+
+const RunInput* input_of(const struct stat& st) {
+  for (const RunInput& in : run_inputs()) {
+    if (in.dev == st.st_dev && in.ino == st.st_ino) return &in;
+  }
+  return nullptr;
 }
 
 // Connects `u` to an opened file and records what it is.
@@ -316,6 +337,7 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   struct stat st {};
   const bool exists = ::stat(name.c_str(), &st) == 0;
   if (old && !exists) return kFileNotFound;
+  if (exists && replace && input_of(st) != nullptr) return kSameAsInput;
   if (exists && connected_elsewhere(st, unit)) return kAlreadyOpen;
 
   Unit& u = units()[static_cast<std::size_t>(unit)];
@@ -418,6 +440,7 @@ void units_reset() {
     if (u.file != nullptr) disconnect(u);
   }
   units()[kStdoutUnit] = stdout_unit();
+  run_inputs_reset();
 }
 
 void units_flush_all() {
@@ -438,6 +461,36 @@ bool file_exists(std::string_view path) {
   if (!usable_name(name)) return false;
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0;
+}
+
+void run_input_note(std::string_view path) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0 || input_of(st) != nullptr) return;
+  run_inputs().push_back({st.st_dev, st.st_ino, name});
+}
+
+std::string run_input_behind(std::string_view path) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
+  const RunInput* in = input_of(st);
+  return in != nullptr ? in->name : std::string();
+}
+
+void run_inputs_reset() { run_inputs().clear(); }
+
+int output_probe(std::string_view path) {
+  const std::string name = clean_path(path);
+  if (!usable_name(name)) return kFileNotFound;
+  errno = 0;
+  const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return kOk;
+  }
+  if (errno == ENOENT) return kOk;  // missing (or a link to a file yet to be made): the open creates it
+  return errno_status();
 }
 
 PathKind path_kind(std::string_view path, int* status) {

@@ -35,7 +35,9 @@ enum class Form { Formatted, Unformatted };
 // file that may not be written is opened for reading (writes then fail);
 // "REPLACE" is for a file the run writes anew: one that may not be written
 // fails the open with the system's reason, and nothing of its old contents
-// outlives the open.
+// outlives the open. A "REPLACE" of a file that is one of the run's inputs
+// (below), under any name that leads to it, is kSameAsInput: the input stays
+// as it is.
 int unit_open(int unit, std::string_view path, Form form, std::string_view status);
 // disposition: "KEEP" or "DELETE". Closing a unit that is not open is no error.
 // A record left open by a non-advancing write is ended first. Closing unit 6
@@ -48,7 +50,8 @@ int unit_rewind(int unit);
 // Reconnects unit 6 (standard output) to the named file (replaced). units_reset
 // or unit_close(6) connect it to standard output again.
 int unit_reopen_stdout(std::string_view path);
-// Closes every open unit (KEEP) and reconnects unit 6 to standard output; for tests.
+// Closes every open unit (KEEP), reconnects unit 6 to standard output and
+// forgets the run's inputs; for tests.
 void units_reset();
 // Flushes every open unit (called before the process ends).
 void units_flush_all();
@@ -61,6 +64,23 @@ int printed_output_failure(std::string* path = nullptr);
 void printed_output_failure_reset();  // for tests
 
 bool file_exists(std::string_view path);
+
+// ---- the run's inputs ----
+// The files a run reads (its model data, analysis-case and parameter-case
+// files), kept by identity (device and inode), so that no output the run
+// empties is one of them, whatever links lead there. Noting a missing file
+// does nothing.
+void run_input_note(std::string_view path);
+// The name under which the input that `path` leads to (following links) was
+// noted; "" when `path` is no noted input or does not exist.
+std::string run_input_behind(std::string_view path);
+void run_inputs_reset();  // for tests
+
+// Whether an output can be opened for writing without emptying it: kOk when
+// it is missing or opens for reading and writing (it is closed again at
+// once, untouched); else the system's reason as an I/O status. Never waits
+// (a FIFO is opened without blocking).
+int output_probe(std::string_view path);
 
 // What a path names: nothing, a regular file, something else that exists (a
 // folder, a FIFO, a device), or a name that is there but leads nowhere (a

@@ -522,10 +522,13 @@ void acda_open(std::string_view model_name) {
   s.delivered_values = 0;
   s.delivered_words = 0;
   const std::string name(text_trimmed(s.file_name));
-  const hid_t file = H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  // Read only: the run's own lock keeps runs apart, the library's is not needed.
+  h5::clear_system_error();
+  const h5::Handle fapl = h5::file_access_without_library_lock();
+  const hid_t file = H5Fopen(name.c_str(), H5F_ACC_RDONLY, fapl.ok() ? fapl.get() : H5P_DEFAULT);
   if (file < 0) {
-    report_once("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + name + "@", 1, 2,
-                "(acda)OpenFile");
+    report_once("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + name + "@" + h5::failure_reason(),
+                1, 2, "(acda)OpenFile");
     return;
   }
   Totals totals;

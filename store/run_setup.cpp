@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
@@ -34,11 +37,44 @@ std::string current_folder() {
   return ec ? std::string(".") : here.string();
 }
 
+// Where a run that ends at its set-up stood: the model and the stem its files
+// are named by (the lock is the stem's: models whose names share their first
+// eight characters share it).
+std::string starting_the_run(std::string_view model, std::string_view monitor) {
+  const std::string_view stem = monitor.substr(0, monitor.rfind('.'));
+  return "Starting the run of model " + std::string(model) + ", files of stem " + std::string(stem);
+}
+
+constexpr std::string_view kLeavesEverything = "This run ends here and leaves every file in the folder as it is";
+
+// Why a monitor that cannot be locked is no lock: a link to no file, a
+// folder, FIFO or device, or a file that cannot be opened (with the system's
+// reason). The headline, and what the user can do (empty when nothing
+// particular).
+std::pair<std::string, std::string> monitor_refusal(const std::string& monitor, int taken) {
+  int lookup = 0;
+  switch (io::path_kind(monitor, &lookup)) {
+    case io::PathKind::Unreachable: {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(monitor, ec).string();
+      return {"Progress-monitor file " + monitor + " is a symbolic link to no file",
+              "The link leads to \"" + target + "\": " + io::status_reason(lookup) +
+                  "; remove the link, or make the file it names"};
+    }
+    case io::PathKind::NotRegular:
+      return {"Progress-monitor file " + monitor + " is not a regular file",
+              "File name = \"" + monitor + "\" is " + io::path_kind_text(monitor) +
+                  "; the run writes its progress there and keeps its lock on it: remove it"};
+    default: return {"Progress-monitor file " + monitor + " cannot be opened: " + io::status_reason(taken), {}};
+  }
+}
+
 // Takes the lock that keeps a second run of the model out of this folder, on
 // its progress-monitor file: every run writes it and no run removes it. False,
-// after the message, when another run holds it. A file system that keeps no
-// locks lets the run go on unprotected, with a warning; a monitor file that
-// cannot be opened at all is reported by its opening, which follows.
+// after the message, when another run holds it, or when the monitor cannot
+// be a lock (a link to no file, not a regular file, a file that cannot be
+// opened): the run then ends before it opens a file of its own. A file system
+// that keeps no locks lets the run go on unprotected, with a warning.
 bool take_folder_lock(std::string_view model_name, std::string_view monitor_name) {
   const std::string monitor(text_trimmed(monitor_name));
   const int taken = io::run_lock_take(monitor);
@@ -57,6 +93,36 @@ bool take_folder_lock(std::string_view model_name, std::string_view monitor_name
                "\": " + io::status_reason(taken) + "@Start no second run of the model in the folder " +
                current_folder() + " while this one runs",
            4, 4, "LSETUP");
+    return true;
+  }
+  const auto [headline, remedy] = monitor_refusal(monitor, taken);
+  ERRNEW(headline + "@" + starting_the_run(model, monitor) + "@" + (remedy.empty() ? "" : remedy + ". ") +
+             std::string(kLeavesEverything),
+         1, 5, "LSETUP");
+  return false;
+}
+
+// Before the first of the run's files is emptied: each of them may be
+// written, and none is one of the run's inputs under another name. False,
+// after the message, when one fails: the run ends with every file of an
+// earlier run as it was. Blank names are skipped.
+bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
+                   std::initializer_list<std::string_view> outputs) {
+  const std::string model(text_trimmed(model_name));
+  const std::string monitor(text_trimmed(monitor_name));
+  for (const std::string_view output : outputs) {
+    const std::string name(text_trimmed(output));
+    if (name.empty()) continue;
+    if (const std::string input = io::run_input_behind(name); !input.empty()) {
+      ERRNEW(output_is_input_text(name, input, starting_the_run(model, monitor)), 1, 6, "LSETUP");
+      return false;
+    }
+    if (const int probe = io::output_probe(name); probe != io::kOk) {
+      ERRNEW("File " + name + " cannot be written: " + io::status_reason(probe) + "@" +
+                 starting_the_run(model, monitor) + "@" + std::string(kLeavesEverything),
+             1, 7, "LSETUP");
+      return false;
+    }
   }
   return true;
 }
@@ -118,10 +184,46 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   SFLNAM(model_name, kFileKindsBuilt, names.vec(), st);
   const auto name = [&names](int kind) { return names(kind).view(); };
 
+  // What the run reads: no output it empties may be one of these.
+  const std::string_view par_name = text_trimmed(name(kFileKindParameters));
+  const bool par_regular = io::path_kind(par_name) == io::PathKind::Regular;
+  io::run_input_note(name(kFileKindModelData));
+  io::run_input_note(acda_file_name(model_name));
+  if (par_regular) io::run_input_note(par_name);
+
   // One run at a time in a folder: the run takes its lock before it opens
   // any file of its own, and a second run of the model leaves every file of
-  // the first one as it is.
+  // the first one as it is. Nor does a run that fails here empty any of
+  // them.
   if (!take_folder_lock(model_name, name(kFileKindMonitor))) {
+    status = kSetupLockHeld;
+    return;
+  }
+  // A user who wrote a case file wants its cases: a name that is there but
+  // cannot be read as one ends the run, naming the file and the reason,
+  // before any file is emptied.
+  int lookup = 0;
+  switch (io::path_kind(par_name, &lookup)) {
+    case io::PathKind::Unreachable:
+      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) +
+                 "\": " + io::status_reason(lookup) + " (a symbolic link that leads to no file)",
+             1, 1, "LSETUP");
+      io::run_lock_release_unused();
+      status = 2;
+      return;
+    case io::PathKind::NotRegular:
+      ERRNEW("Parameter-case file is not a regular file@File name = \"" + std::string(par_name) + "\" is " +
+                 io::path_kind_text(par_name),
+             1, 2, "LSETUP");
+      io::run_lock_release_unused();
+      status = 5;
+      return;
+    default: break;
+  }
+  if (!outputs_ready(model_name, name(kFileKindMonitor),
+                     {name(kFileKindMonitor), name(kFileKindDump), name(kFileKindTrace),
+                      par_regular ? name(kFileKindState) : std::string_view()})) {
+    io::run_lock_release_unused();
     status = kSetupLockHeld;
     return;
   }
@@ -141,25 +243,6 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   }
   run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
 
-  // A user who wrote a case file wants its cases: a name that is there but
-  // cannot be read as one ends the run, naming the file and the reason.
-  int lookup = 0;
-  const std::string_view par_name = text_trimmed(name(kFileKindParameters));
-  switch (io::path_kind(par_name, &lookup)) {
-    case io::PathKind::Unreachable:
-      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) +
-                 "\": " + io::status_reason(lookup) + " (a symbolic link that leads to no file)",
-             1, 1, "LSETUP");
-      status = 2;
-      return;
-    case io::PathKind::NotRegular:
-      ERRNEW("Parameter-case file is not a regular file@File name = \"" + std::string(par_name) + "\" is " +
-                 io::path_kind_text(par_name),
-             1, 2, "LSETUP");
-      status = 5;
-      return;
-    default: break;
-  }
   int exists = 0;
   SFLXST(TextVec(names(kFileKindParameters).data(), 1, kFileNameLength), 1, exists, iostat);
   if (iostat != 0 || exists == 0) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,7 @@ struct Start {
   bool no_file_override = false;  // the run may not write a read-only file, also as root
   rlim_t file_size_limit = 0;     // a disk that fills: no file grows beyond it (0: no limit)
   int output = -1;
+  bool no_file_locks = false;  // the folder's file system keeps no locks (flock fails with ENOLCK)
 };
 
 // Exit codes of a child that could not start the model.
@@ -62,6 +64,12 @@ pid_t start_run(const fs::path& dir, const Start& how, const std::string& unwrit
     ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG, as on a full disk
     const rlimit limit{how.file_size_limit, how.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotStart);
+  }
+  if (how.no_file_locks) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+    if (::setenv("LD_PRELOAD", TNA_NO_FLOCK_SHIM, 1) != 0 || ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0)
+      ::_exit(kCannotStart);
   }
   ::execl(kCool1Program.c_str(), kCool1Program.c_str(), static_cast<char*>(nullptr));
   ::_exit(kCannotStart);
@@ -209,11 +217,14 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
   const std::string csv = "$PARAMETERS, CSV_ENTITIES=(T1)\n!INITIAL\n";
   const Case cases[] = {
       {"an earlier monitor file that may not be written", "", read_only("COOL1.MON"), no_override, 1,
-       "Error opening file@File name = \"COOL1.MON\", Unit no.= 9, C++ I/O error =5013 (permission denied)",
-       "exit status 1: Error opening file", "COOL1.MON"},
-      {"the monitor file on a full disk", "", full_disk("COOL1.MON"), Start{}, 1,
-       "Cannot write the progress-monitor file COOL1.MON: no space left on device",
-       "exit status 1: Cannot write the progress-monitor file COOL1.MON: no space left on device"},
+       "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
+       "exit status 1: File COOL1.MON cannot be written: permission denied", "COOL1.MON"},
+      // A device cannot hold the run's lock: a monitor that fills a disk is
+      // written in-process (tests/frame/monitor_test.cpp).
+      {"the monitor file a full disk's device", "", full_disk("COOL1.MON"), Start{}, 1,
+       "Progress-monitor file COOL1.MON is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
+       "File name = \"COOL1.MON\" is a character device",
+       "exit status 1: Progress-monitor file COOL1.MON is not a regular file"},
       {"an earlier CSV file that may not be written", csv, read_only("COOL1_PAR.csv"), no_override, 1,
        "Error opening file@File name = \"COOL1_PAR.csv\", Unit no.= 11, C++ I/O error =5013 (permission denied)",
        "exit status 1: Error opening file", "COOL1_PAR.csv"},
@@ -312,6 +323,149 @@ TEST(RunFolder, MissingFilesAreReportedInTheOrderTheRunNeedsThem) {
     EXPECT_EQ(read_text(dir / "ERRORS.TXT").rfind(c.line, 0), 0u) << read_text(dir / "ERRORS.TXT");
     fs::remove_all(dir);
   }
+}
+
+// An output name left as a symbolic link to one of the run's inputs, each in
+// its own folder: the run ends before it writes there, naming both, and its
+// inputs are byte for byte the files it was given.
+TEST(RunFolder, AnOutputThatLeadsToOneOfTheRunsInputsIsRefusedAndTheInputKept) {
+  struct Case {
+    std::string par;     // empty: no parameter-case file
+    const char* output;  // made a symbolic link to `input`
+    const char* input;
+    std::string line;  // on standard error, after "COOL1: exit status 1: "
+  };
+  const std::string cases_only = "$PARAMETERS\n!INITIAL\n";
+  const std::string every_output =
+      "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES', OUTPUT=MULTIPLE\n!INITIAL\n";
+  const auto refused = [](const char* output, const char* input) {
+    return "Output file " + std::string(output) + " is the run's input " + input;
+  };
+  const Case cases[] = {
+      {"", "COOL1.MON", "COOL1.MDB", refused("COOL1.MON", "COOL1.MDB")},
+      {"", "COOL1.TRA", "COOL1.acd", refused("COOL1.TRA", "COOL1.acd")},
+      {cases_only, "COOL1.MON", "COOL1.PAR", refused("COOL1.MON", "COOL1.PAR")},
+      {cases_only, "COOL1.DMP", "COOL1.PAR", refused("COOL1.DMP", "COOL1.PAR")},
+      {cases_only, "COOL1.TRA", "COOL1.PAR", refused("COOL1.TRA", "COOL1.PAR")},
+      {cases_only, "COOL1.COM", "COOL1.MDB", refused("COOL1.COM", "COOL1.MDB")},
+      {every_output, "COOL1_PAR.csv", "COOL1.MDB", refused("COOL1_PAR.csv", "COOL1.MDB")},
+      {every_output, "COOL1_PAR0000_ORIGINAL.out", "COOL1.PAR", refused("COOL1_PAR0000_ORIGINAL.out", "COOL1.PAR")},
+      {every_output, "COOL1_PAR0000_ORIGINAL.GFF", "COOL1.MDB", refused("COOL1_PAR0000_ORIGINAL.GFF", "COOL1.MDB")},
+      {every_output, "COOL1_PAR0000_ORIGINAL.TMD", "COOL1.MDB",
+       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: the same file as the run's input COOL1.MDB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output) + " -> " + c.input);
+    const fs::path dir = cool1_folder("output_is_input");
+    if (!c.par.empty()) std::ofstream(dir / "COOL1.PAR") << c.par;
+    const std::map<std::string, std::string> given = contents_of(dir);
+    fs::create_symlink(c.input, dir / c.output);
+    EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1) << read_text(dir / "PRINT.TXT");
+    const std::string errors = read_text(dir / "ERRORS.TXT");
+    EXPECT_EQ(errors.rfind("COOL1: exit status 1: " + c.line, 0), 0u) << errors;
+    for (const auto& [file, text] : given) EXPECT_TRUE(read_text(dir / file) == text) << file << " was changed";
+    fs::remove_all(dir);
+  }
+}
+
+// A set-up that fails ends the run before it empties a file, with a message
+// that says what is wrong: a monitor file that cannot hold the lock (naming
+// the stem whose lock it is) or a parameter-case file that is a folder. An
+// earlier run's dump and trace stay as they were.
+TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // the monitor
+    Start start;
+    std::string message;  // the first two texts of the frame
+    std::string unwritable = {};
+  };
+  Start no_override;
+  no_override.no_file_override = true;
+  const Case cases[] = {
+      {"a symbolic link to no file",
+       [](const fs::path& dir) { fs::create_symlink("gone/COOL1.MON", dir / "COOL1.MON"); }, Start{},
+       "Progress-monitor file COOL1.MON is a symbolic link to no file@Starting the run of model COOL1, files of stem "
+       "COOL1"},
+      {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "COOL1.MON").c_str(), 0644), 0); }, Start{},
+       "Progress-monitor file COOL1.MON is not a regular file@Starting the run of model COOL1, files of stem COOL1"},
+      {"a folder", [](const fs::path& dir) { fs::create_directory(dir / "COOL1.MON"); }, Start{},
+       "Progress-monitor file COOL1.MON is not a regular file@Starting the run of model COOL1, files of stem COOL1"},
+      {"a file that may not be written",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "COOL1.MON") << "an earlier run's monitor\n";
+         fs::permissions(dir / "COOL1.MON", fs::perms::owner_read);
+       },
+       no_override,
+       "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
+       "COOL1.MON"},
+      {"a parameter-case file that is a folder", [](const fs::path& dir) { fs::create_directory(dir / "COOL1.PAR"); },
+       Start{}, "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = cool1_folder("monitor");
+    std::ofstream(dir / "COOL1.DMP") << "an earlier run's dump\n";
+    std::ofstream(dir / "COOL1.TRA") << "an earlier run's trace\n";
+    c.make(dir);
+    const int status =
+        exit_status_of(start_run(dir, c.start, c.unwritable.empty() ? "" : (dir / c.unwritable).string()));
+    if (status == kPermissionsNotEnforced) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": file permissions are not enforced here\n";
+      fs::remove_all(dir);
+      continue;
+    }
+    const std::string printed = read_text(dir / "PRINT.TXT");
+    EXPECT_EQ(status, 1) << printed;
+    EXPECT_NE(framed_texts(printed).find(without_blanks(c.message)), std::string::npos) << printed;
+    const std::string headline = c.message.substr(0, c.message.find('@'));
+    const std::string errors = read_text(dir / "ERRORS.TXT");
+    EXPECT_EQ(errors.rfind("COOL1: exit status 1: " + headline + " (printed output: PRINT.TXT)", 0), 0u) << errors;
+    EXPECT_EQ(read_text(dir / "COOL1.DMP"), "an earlier run's dump\n");
+    EXPECT_EQ(read_text(dir / "COOL1.TRA"), "an earlier run's trace\n");
+    fs::remove_all(dir);
+  }
+}
+
+// A folder whose file system keeps no locks: the run warns that runs of the
+// model cannot be kept apart there and then reads its analysis-case file and
+// writes every output as in any folder; results equal a run's in a folder
+// with locks. An analysis-case file that cannot be opened is reported with
+// the HDF5 library's reason.
+TEST(RunFolder, AFolderWithoutFileLocksRunsAndAFailedOpenGivesTheLibrarysReason) {
+  const std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n!INITIAL\n";
+  const fs::path dir = cool1_folder("no_locks");
+  const fs::path locking = cool1_folder("locks");
+  for (const fs::path& d : {dir, locking}) std::ofstream(d / "COOL1.PAR") << par;
+  Start no_locks;
+  no_locks.no_file_locks = true;
+  ASSERT_EQ(exit_status_of(start_run(dir, no_locks)), 0) << read_text(dir / "PRINT.TXT");
+  EXPECT_NE(framed_texts(read_text(dir / "PRINT.TXT"))
+                .find(without_blanks("Runs of model COOL1 in this folder cannot be kept apart@Starting the run@"
+                                     "File name = \"COOL1.MON\": no locks available")),
+            std::string::npos)
+      << read_text(dir / "PRINT.TXT");
+  ASSERT_EQ(exit_status_of(start_run(locking, Start{})), 0);
+  for (const char* file : {"COOL1_PAR.csv", "RESULTS.TXT", "COOL1_PAR0001.GFF"}) {
+    const auto masked = [](std::string text) {
+      for (std::size_t at = text.find(':'); at != std::string::npos && at + 5 < text.size();
+           at = text.find(':', at + 1))
+        if (at >= 2 && text[at + 3] == ':') text.replace(at - 2, 8, "hh:mm:ss");
+      return text;
+    };
+    EXPECT_EQ(masked(read_text(dir / file)), masked(read_text(locking / file))) << file;
+  }
+  EXPECT_GT(fs::file_size(dir / "COOL1_PAR0001.TMD"), 0u);
+
+  // Not an HDF5 file at all: the library says why.
+  std::ofstream(dir / "COOL1.acd") << "not an analysis-case file\n";
+  EXPECT_EQ(exit_status_of(start_run(dir, no_locks)), 1);
+  EXPECT_NE(framed_texts(read_text(dir / "PRINT.TXT"))
+                .find(without_blanks("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: "
+                                     "COOL1.acd@file signature not found")),
+            std::string::npos)
+      << read_text(dir / "PRINT.TXT");
+  for (const fs::path& d : {dir, locking}) fs::remove_all(d);
 }
 
 }  // namespace

@@ -131,8 +131,9 @@ TEST_F(AcdsTree, AMissingFileEndsTheRunWithItsMessageAfterTheCloseDown) {
   };
   EXPECT_EQ(open(), 1);
   EXPECT_TRUE(closed);
-  expect_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@", 4, 2,
-                 "(acds)OpenFile");
+  expect_message(
+      "Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: SAMPLE.acd@no such file or directory", 4,
+      2, "(acds)OpenFile");
   EXPECT_FALSE(acds_file_is_open());
   EXPECT_EQ(acds_main_model(), nullptr);
   acds_close();

@@ -104,6 +104,20 @@ TEST_F(RunLock, AnUnusedLockFileGoesOnlyWhenTheLockMadeIt) {
   EXPECT_FALSE(io::run_lock_held());
 }
 
+// The lock is kept on a regular file: a link to no file says so at once
+// (it is not a lock held elsewhere), and a FIFO is refused without waiting
+// for a reader.
+TEST_F(RunLock, ALinkToNoFileOrAFileThatIsNotRegularIsNoLock) {
+  const std::string dangling = dir_.file("LINK.MON");
+  ASSERT_EQ(::symlink("gone/RUN.MON", dangling.c_str()), 0);
+  EXPECT_EQ(io::run_lock_take(dangling), io::kErrnoBase + ENOENT);
+  const std::string fifo = dir_.file("FIFO.MON");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(io::run_lock_take(fifo), io::kNotRegular);
+  EXPECT_EQ(io::run_lock_take("/dev/null"), io::kNotRegular);
+  EXPECT_FALSE(io::run_lock_held());
+}
+
 TEST_F(RunLock, ANameThatLeadsNowhereIsAnIoStatus) {
   EXPECT_EQ(io::run_lock_take("   "), io::kFileNotFound);
   EXPECT_EQ(io::run_lock_take(dir_.file("no-such-folder/RUN.MON")), io::kErrnoBase + ENOENT);

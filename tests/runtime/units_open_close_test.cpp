@@ -198,6 +198,37 @@ TEST_F(UnitsOpen, ReplaceEmptiesAnOldFileAtTheOpenOrRefusesOneThatMayNotBeWritte
   EXPECT_EQ(line, "kept");
 }
 
+// An input of the run, under its own name or through a link, is never
+// emptied by a "REPLACE"; it is still read, and other files are replaced.
+TEST_F(UnitsOpen, ReplaceRefusesOneOfTheRunsInputsUnderAnyName) {
+  const std::string input = dir_.file("MODEL.MDB");
+  const std::string link = dir_.file("MODEL.MON");
+  spit(input, "the model's data\n");
+  ASSERT_EQ(::symlink("MODEL.MDB", link.c_str()), 0);
+  io::run_input_note(input);
+  io::run_input_note(dir_.file("missing.PAR"));  // nothing to note
+  EXPECT_EQ(io::run_input_behind(link), input);
+  EXPECT_EQ(io::run_input_behind(dir_.file("missing.PAR")), "");
+  for (const std::string& name : {input, link}) {
+    EXPECT_EQ(io::unit_open(7, name, Form::Formatted, "REPLACE"), io::kSameAsInput) << name;
+    EXPECT_FALSE(io::unit_is_open(7));
+  }
+  EXPECT_EQ(slurp(input), "the model's data\n");
+  EXPECT_EQ(io::output_probe(link), io::kOk);  // it could be written: refused as an input, not as a file
+  ASSERT_EQ(io::unit_open(7, link, Form::Formatted, "OLD"), io::kOk);
+  std::string line;
+  EXPECT_EQ(io::unit_read_line(7, line), io::kOk);
+  EXPECT_EQ(line, "the model's data");
+  ASSERT_EQ(io::unit_close(7), io::kOk);
+
+  const std::string other = dir_.file("MODEL.TRA");
+  spit(other, "an earlier trace\n");
+  ASSERT_EQ(io::unit_open(7, other, Form::Formatted, "REPLACE"), io::kOk);
+  EXPECT_EQ(slurp(other), "");
+  io::units_reset();  // forgets the inputs with the units
+  EXPECT_EQ(io::run_input_behind(link), "");
+}
+
 TEST_F(UnitsOpen, FlushMakesWrittenLinesVisible) {
   const std::string a = dir_.file("a.txt");
   ASSERT_EQ(io::unit_open(9, a, Form::Formatted, "UNKNOWN"), io::kOk);

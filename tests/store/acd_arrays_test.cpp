@@ -257,8 +257,9 @@ TEST_F(AcdArrays, PositionsGoIntoTheMatchingInformationEntries) {
 
 TEST_F(AcdArrays, MissingFileIsReportedOnceAndGivesNoArrays) {
   EXPECT_EQ(sizes("NOFILE"), std::make_pair(0, 0));
-  expect_file_error("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: NOFILE.acd@", 1, 2,
-                    "(acda)OpenFile");
+  expect_file_error(
+      "Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: NOFILE.acd@no such file or directory", 1, 2,
+      "(acda)OpenFile");
   // The loading pass opens the same name again: no second report.
   acda_open("NOFILE");
   acda_movenextsubmodel("NOFILE", 0);
@@ -270,8 +271,9 @@ TEST_F(AcdArrays, MissingFileIsReportedOnceAndGivesNoArrays) {
   // Not an HDF5 file at all.
   { std::ofstream(dir() / "JUNK.acd") << "not an HDF5 file"; }
   EXPECT_EQ(sizes("JUNK"), std::make_pair(0, 0));
-  expect_file_error("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: JUNK.acd@", 1, 2,
-                    "(acda)OpenFile");
+  expect_file_error(
+      "Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: JUNK.acd@file signature not found", 1, 2,
+      "(acda)OpenFile");
 }
 
 // A broken group counts for nothing when the arrays are sized; when the model
@@ -662,9 +664,12 @@ TEST_F(AcdModelLoad, MissingFileIsReportedAndTheLoadGoesOn) {
   ASSERT_EQ(load(), 0) << printed();
   auto all = frames(printed());
   ASSERT_EQ(all.size(), 1u) << printed();
-  EXPECT_EQ(all[0], expected_frame(FrameKind::Errnew,
-                                   "Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: ACD_MODEL.acd@", 1,
-                                   2, "(acda)OpenFile"));
+  EXPECT_EQ(
+      all[0],
+      expected_frame(
+          FrameKind::Errnew,
+          "Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: ACD_MODEL.acd@no such file or directory", 1,
+          2, "(acda)OpenFile"));
   EXPECT_EQ(entry("REAL5", 5), (std::vector<std::int32_t>{2, 0, 0, 1, 5}));
 }
 
