@@ -220,6 +220,9 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
       return;
     default: break;
   }
+  // The analysis-case file is read before any output is emptied: a run that
+  // cannot open it ends with its earlier run's files as they were.
+  run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
   if (!outputs_ready(model_name, name(kFileKindMonitor),
                      {name(kFileKindMonitor), name(kFileKindDump), name(kFileKindTrace),
                       par_regular ? name(kFileKindState) : std::string_view()})) {
@@ -241,7 +244,6 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
     status = iostat;
     return;
   }
-  run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
 
   int exists = 0;
   SFLXST(TextVec(names(kFileKindParameters).data(), 1, kFileNameLength), 1, exists, iostat);

@@ -401,6 +401,8 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
        "COOL1.MON"},
       {"a parameter-case file that is a folder", [](const fs::path& dir) { fs::create_directory(dir / "COOL1.PAR"); },
        Start{}, "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a folder"},
+      {"no analysis-case file", [](const fs::path& dir) { fs::remove(dir / "COOL1.acd"); }, Start{},
+       "Cannot open ACD file@Initialising ACD Solution Manager"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
