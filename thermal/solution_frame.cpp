@@ -115,6 +115,7 @@ void LEVTIM(Vec<std::int32_t> list, std::string_view mode, std::int32_t count, d
 // ---- the frame ----
 
 SolutionFrame::SolutionFrame(const SolutionTexts& texts) : texts_(texts), routine_(texts.routine) {
+  note_solution_started();
   gcc_setmodule(texts_.routine);
   if (!solver_is_cyclic()) gcc_setsolver(texts_.solver);
 }

@@ -210,6 +210,26 @@ TEST_F(SolutionFrameTest, ASolutionFromTimendToItselfSaysSoAndChangesNothing) {
                      3, 1, "SLCRNC"));
 }
 
+TEST_F(SolutionFrameTest, EverySolutionNotesItsStartAlsoWhenItHasNoTimeToRun) {
+  // The kit's execution block warns when its statements started none.
+  struct Case {
+    const char* name;
+    void (*solve)();
+  };
+  const Case cases[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD}, {"SLGEAR", SLGEAR},
+                        {"SLGRDJ", SLGRDJ}};
+  for (const double timend : {10.0, 0.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(timend));
+      build_cooling();
+      fixed_steps(timend, 1.0);
+      const std::int64_t before = solutions_started();
+      ASSERT_EQ(run_end_status(c.solve), -1) << printed();
+      EXPECT_EQ(solutions_started(), before + 1);
+    }
+  }
+}
+
 TEST_F(SolutionFrameTest, AnUndefinedOutintBecomesTheWholeIntervalWithAWarning) {
   build_cooling();
   fixed_steps(10.0, 1.0);
