@@ -14,7 +14,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tools/model_kit/standard_blocks.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class KitExecution : public FrameFixture {
@@ -64,4 +64,4 @@ TEST_F(KitExecution, StatementsThatStartNoSolutionAreWarnedOf) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

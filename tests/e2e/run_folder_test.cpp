@@ -27,7 +27,7 @@
 
 #include "tests/support/file_override.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -315,4 +315,4 @@ TEST(RunFolder, MissingFilesAreReportedInTheOrderTheRunNeedsThem) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

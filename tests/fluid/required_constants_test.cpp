@@ -24,7 +24,7 @@
 #include "fluid/fltnts.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Every numeric control constant with its place in GLOR or GLOI.
@@ -208,4 +208,4 @@ TEST_F(RequiredConstants, WithoutAnyControlConstantOneMessageNamesEveryOneTheSol
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

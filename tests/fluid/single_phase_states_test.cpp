@@ -23,7 +23,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Solution = NamedSolution;
@@ -315,4 +315,4 @@ TEST_F(SinglePhaseStates, CondensationFollowsTheConductorsAsTheSensibleHeatDoes)
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -11,7 +11,7 @@
 #include "frame/strings.hpp"
 #include "tests/paramcases/refs_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class NodeRefs : public RefsFixture {
@@ -279,4 +279,4 @@ TEST_F(NodeChanges, TheDynamicCoreMustHoldTheNodeList) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "store/node_numbers.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // MAIN (nodes 1-3) with children SUB1 (10, 20; its child SUBSUB: 5) and SUB2
@@ -340,4 +340,4 @@ TEST_F(LoadFixture, TableEntriesInALaterSubmodelMoveOnlyTheirValuePositions) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

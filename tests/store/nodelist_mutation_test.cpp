@@ -16,7 +16,7 @@
 #include "tests/store/node_list_model.hpp"
 #include "tests/store/nodelist_fuzz_check.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const char* const kSeeds[] = {
@@ -153,4 +153,4 @@ TEST_F(NodeListMutation, LongTextsAroundTheLimit) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

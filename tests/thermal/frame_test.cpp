@@ -19,7 +19,7 @@
 #include "thermal/slgear.hpp"
 #include "thermal/solution_frame.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class SolutionFrameTest : public ThermalFixture {
@@ -688,4 +688,4 @@ TEST_F(SolutionFrameTest, TheStartOutputCanSeeTimemAtTheStartToo) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID
