@@ -44,7 +44,7 @@ for preset in release asan; do
   summary[${#summary[@]} - 1]="$preset: tests did not finish"
   log=$(mktemp)
   status=0
-  ctest --preset "$preset" 2>&1 | tee "$log" || status=$?
+  ctest --preset "$preset" | tee "$log" || status=$?
   # ctest's own count: "<p>% tests passed, <f> tests failed out of <n>".
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
   rm -f "$log"
