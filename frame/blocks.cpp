@@ -19,6 +19,11 @@ ModelBlocks& table() {
   return blocks;
 }
 
+std::int64_t& started() {
+  static std::int64_t count = 0;
+  return count;
+}
+
 }  // namespace
 
 const ModelBlocks& model_blocks() { return table(); }
@@ -26,5 +31,9 @@ const ModelBlocks& model_blocks() { return table(); }
 void register_model_blocks(ModelBlocks blocks) { table() = with_empty_blocks_filled(std::move(blocks)); }
 
 void reset_model_blocks() { register_model_blocks(ModelBlocks{}); }
+
+void note_solution_started() { ++started(); }
+
+std::int64_t solutions_started() { return started(); }
 
 }  // namespace tna

@@ -27,4 +27,9 @@ void register_model_blocks(ModelBlocks blocks);
 // Every block does nothing again.
 void reset_model_blocks();
 
+// Every solution notes its start (its frame does); the count of starts in the
+// process, so that an execution block can tell whether it ran a solution.
+void note_solution_started();
+std::int64_t solutions_started();
+
 }  // namespace tna

@@ -44,6 +44,7 @@ class Heads {
   bool write(std::string_view head, std::string_view routine, std::int32_t number) {
     const int iostat = io::unit_write_line(unit_, head, false);
     if (iostat == io::kOk) return true;
+    const ParMessageLine about_the_file(0);  // not about the options record's line
     par_fail(csv_write_error_text(iostat), kMessageLength, number, routine);
     return false;
   }
@@ -480,7 +481,9 @@ void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t
       return;
     }
   }
+  // The list is the options record's: what is wrong with it names that line.
   if (!csv_list_in_brackets(list)) {
+    const ParMessageLine at(par_options_line());
     status = 1;
     par_fail("Entity list must be enclosed in brackets", kMessageLength, 1, "PARHDC");
     return;
@@ -493,6 +496,7 @@ void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t
   }
   Heads heads(unit);
   csv_items(list, [&](std::string_view text) {
+    const ParMessageLine at(par_options_line());
     CsvItem item;
     item.text = text;
     if (head_item(text, submodel, heads, item) != 0) {

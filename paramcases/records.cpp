@@ -42,6 +42,11 @@ ParamcaseSeams default_seams() {
 
 }  // namespace
 
+std::int64_t& par_options_line() {
+  static std::int64_t line = 0;
+  return line;
+}
+
 ParamcaseSeams& paramcase_seams() {
   static ParamcaseSeams seams = default_seams();
   return seams;
@@ -50,6 +55,7 @@ ParamcaseSeams& paramcase_seams() {
 void par_reset_for_tests() {
   message_line() = 0;
   message_statement().clear();
+  par_options_line() = 0;
   par_lines_reset();
   PARNUM = ParnumRecord{};
   PARCHR = ParchrRecord{};

@@ -81,6 +81,10 @@ void par_message(std::string_view text, int severity, int number, std::string_vi
 // the file's control characters as "?", a case title holds them as "-".
 bool par_replace_controls(std::string& s, char with);
 
+// The line of the file's options record: what it asks for that is done later
+// (the CSV file's heads) is reported about that line. 0 before it is read.
+std::int64_t& par_options_line();
+
 // While one lives, the messages of par_fail and par_message are about line
 // `line` of the parameter-case file and begin with "Line <line>: " (a line of
 // 0 or less adds nothing). The run loop and PARAMC set it around what they

@@ -113,6 +113,7 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       return overlong_failure(status, raw);
     }
     const ParMessageLine at(par_lines_read());
+    par_options_line() = par_lines_read();
     std::int32_t st = 0;
     PAROPT(record.text.view(), check, parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
            PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);

@@ -5,6 +5,25 @@
 #
 #   bash scripts/build.sh [preset [target...]]
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: bash scripts/build.sh [preset [target...]]
+
+Configures the preset (default: release; the presets are those of
+CMakePresets.json: release, debug, asan, fuzz) and builds the given targets
+of it (default: all).
+
+  --help    this text
+
+Environment: TNA_JOBS=<n> builds with n jobs (default: all cores).
+USAGE
+}
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    -*) echo "build.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
 shift $(($# > 0 ? 1 : 0))

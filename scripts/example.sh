@@ -7,14 +7,31 @@
 # parameter-case file model/vorn_sat/VORN_SAT.PAR, so that the base run is
 # followed by its parameter cases.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage() {
+  cat <<'USAGE'
+usage: bash scripts/example.sh [--cases] [--help]
+
+Installs the packages that are missing (scripts/setup.sh), builds the
+example's executable of the release preset with its model data and
+analysis-case files, and runs it in build/example-run; the exit status is
+the run's.
+
+  --cases   the run folder also gets the example's parameter-case file, so
+            that the base run is followed by its parameter cases
+  --help    this text
+
+Environment: TNA_JOBS=<n> builds with n jobs (default: all cores).
+USAGE
+}
 cases=0
 for arg in "$@"; do
   case "$arg" in
     --cases) cases=1 ;;
-    *) echo "usage: bash scripts/example.sh [--cases]" >&2; exit 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "example.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
   esac
 done
+cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release VORN_SAT
 run_dir=build/example-run

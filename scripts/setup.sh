@@ -5,6 +5,26 @@
 # fuzz preset.
 # Safe to re-run: it asks apt only when something is missing.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: bash scripts/setup.sh [--fuzz] [--help]
+
+Installs with apt-get whichever of the Debian packages the build, the tests
+and the benchmarks need is missing (as root, or through sudo); asks nothing
+when all are present.
+
+  --fuzz    also clang and its libFuzzer, for the fuzz preset
+  --help    this text
+USAGE
+}
+fuzz=0
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) fuzz=1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "setup.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   g++ gfortran cmake ninja-build pkg-config
@@ -12,7 +32,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   python3-numpy python3-scipy python3-iapws
 )
-if [ "${1:-}" = "--fuzz" ]; then
+if [ "$fuzz" = 1 ]; then
   packages+=(clang libclang-rt-dev)
 fi
 

@@ -1,12 +1,56 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer presets and runs
-# every test in both.
+# every test in both; the last line sums up each preset's result. The exit
+# status is 0 only when both presets built and passed every test.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: bash scripts/test.sh [--help]
+
+Installs the packages that are missing (scripts/setup.sh), then builds the
+release and asan presets and runs every test of each (ctest), release first;
+a build or a test run that fails ends the script there with a non-zero exit
+status. The last line sums up each preset.
+
+  --help    this text
+
+Environment: TNA_JOBS=<n> builds with n jobs (default: all cores).
+USAGE
+}
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    *) echo "test.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")/.."
+
+# One entry per preset reached: "<preset>: <result>".
+summary=()
+print_summary() {
+  local line="test.sh:" entry
+  if [ ${#summary[@]} -eq 0 ]; then line+=" nothing built"; fi
+  for entry in "${summary[@]}"; do line+=" $entry;"; done
+  echo "${line%;}"
+}
+trap print_summary EXIT
+
 bash scripts/setup.sh
 for preset in release asan; do
   echo "== build $preset"
+  summary+=("$preset: build failed")
   bash scripts/build.sh "$preset"
   echo "== test $preset"
-  ctest --preset "$preset"
+  summary[${#summary[@]} - 1]="$preset: tests did not finish"
+  log=$(mktemp)
+  status=0
+  ctest --preset "$preset" | tee "$log" || status=$?
+  # ctest's own count: "<p>% tests passed, <f> tests failed out of <n>".
+  counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -n "$counts" ]; then
+    read -r failed total <<<"$counts"
+    summary[${#summary[@]} - 1]="$preset: $((total - failed)) of $total tests passed, $failed failed"
+  fi
+  if [ "$status" -ne 0 ]; then exit "$status"; fi
 done

@@ -70,7 +70,16 @@ std::int64_t INTNOD(std::int32_t m, std::int32_t number) {
   for (std::int64_t f = std::max<std::int64_t>(dir(kDirFluidNodes, m), 0) + 1; f <= f_last; ++f) {
     if (gar_fluidnodenums(f) == number) return std::max<std::int64_t>(FLAGS.NumThermalNodes, 0) + f;
   }
-  SETERX(text_padded("Node node found", kIntnodTextLength), 2, 1, "INTNOD");
+  // The node is named as a node reference is written: the submodel's path and
+  // the number.
+  std::string path(kNodeRefPathLength, ' ');
+  std::int32_t length = 0, status = 0;
+  LSUBMD("ALL", m, length, path, status);
+  path.resize(status == 0 ? static_cast<std::size_t>(std::clamp(length, 0, kNodeRefPathLength)) : 0);
+  SETERX(text_padded("Node not found@Node " + path + (path.empty() ? "" : ":") + std::to_string(number) +
+                         " is not a node of its sub-model",
+                     kIntnodTextLength),
+         2, 1, "INTNOD");
   return 0;
 }
 

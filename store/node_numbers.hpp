@@ -22,8 +22,8 @@ inline constexpr std::int32_t kAliasNameLength = 18;
 std::int32_t NODNUM(std::int64_t index);
 
 // The internal index of node number `number` of submodel m (thermal nodes
-// first, then fluid nodes); 0 after a warning ("Invalid submodel", "Node node
-// found").
+// first, then fluid nodes); 0 after a warning ("Invalid submodel", or "Node
+// not found" naming the node as <submodel path>:<number>).
 std::int64_t INTNOD(std::int32_t m, std::int32_t number);
 
 // User number and full submodel path ("ALL") of the node. An index outside the

@@ -115,6 +115,7 @@ void LEVTIM(Vec<std::int32_t> list, std::string_view mode, std::int32_t count, d
 // ---- the frame ----
 
 SolutionFrame::SolutionFrame(const SolutionTexts& texts) : texts_(texts), routine_(texts.routine) {
+  note_solution_started();
   gcc_setmodule(texts_.routine);
   if (!solver_is_cyclic()) gcc_setsolver(texts_.solver);
 }
@@ -131,6 +132,10 @@ std::string SolutionFrame::message(std::int32_t number, std::string_view built) 
 }
 
 void SolutionFrame::check_times(std::int32_t number) {
+  if (cc_undefined(CcId::TIMEO) || cc_undefined(CcId::TIMEND)) {
+    check_required({{CcId::TIMEO, number}, {CcId::TIMEND, number}});
+    return;
+  }
   if (GLOR.TIMEO < GLOR.TIMEND) return;
   if (GLOR.TIMEND < GLOR.TIMEO) {
     // An end before the start cannot be run toward: no solution skips it.
@@ -146,6 +151,8 @@ void SolutionFrame::check_times(std::int32_t number) {
 }
 
 void SolutionFrame::check_outint(std::int32_t number) {
+  // The default needs both times: their absence is reported with the rest.
+  if (cc_undefined(CcId::TIMEO) || cc_undefined(CcId::TIMEND)) return;
   if (SDUNDF(GLOR.OUTINT)) {
     outint_given_ = GLOR.OUTINT;
     outint_defaulted_ = true;
@@ -167,14 +174,38 @@ void SolutionFrame::check_outint(std::int32_t number) {
 void SolutionFrame::check_required(std::initializer_list<Required> constants) {
   for (const Required& c : constants) {
     if (!cc_undefined(c.id)) continue;
-    fatal_message(message(c.number, routine_ + ": Control constant " + std::string(cc_id_name(c.id)) +
-                                        " not specified@See User Manual description of " + routine_ +
-                                        " for a list of required control constants"),
-                  c.number, routine_);
+    const auto same = [&c](const Required& noted) { return noted.id == c.id; };
+    if (std::none_of(unspecified_.begin(), unspecified_.end(), same)) unspecified_.push_back(c);
   }
 }
 
+void SolutionFrame::report_unspecified() {
+  if (unspecified_.empty()) return;
+  const Required& first = unspecified_.front();
+  const bool a_time = std::any_of(unspecified_.begin(), unspecified_.end(), [](const Required& c) {
+    return c.id == CcId::TIMEO || c.id == CcId::TIMEND;
+  });
+  if (unspecified_.size() == 1 && !a_time) {
+    fatal_message(message(first.number, routine_ + ": Control constant " + std::string(cc_id_name(first.id)) +
+                                            " not specified@See User Manual description of " + routine_ +
+                                            " for a list of required control constants"),
+                  first.number, routine_);
+  }
+  // Every constant the solution misses in one message, so that one run
+  // names them all; the text may pass the row's length, never cut.
+  const bool one = unspecified_.size() == 1;
+  std::string names;
+  for (const Required& c : unspecified_) names += (names.empty() ? "" : ", ") + std::string(cc_id_name(c.id));
+  const std::string text = routine_ + (one ? ": Control constant " : ": Control constants ") + names +
+                           " not specified@Give " + (one ? "it" : "them") +
+                           " in the model description (\"control_constants\") or set " + (one ? "it" : "them") +
+                           " in the execution statements before " + routine_ +
+                           " is called; docs/model-kit.md lists what each solution needs";
+  fatal_message(text_padded(text, std::max(texts_.text_length, text.size())), first.number, routine_);
+}
+
 void SolutionFrame::refuse_not_positive(std::initializer_list<Required> constants) {
+  report_unspecified();
   if (skipped_) {
     if (outint_defaulted_) GLOR.OUTINT = outint_given_;
     return;
@@ -190,6 +221,7 @@ void SolutionFrame::refuse_not_positive(std::initializer_list<Required> constant
 }
 
 void SolutionFrame::check_clock() {
+  report_unspecified();
   if (skipped_) return;
   const double timeo = GLOR.TIMEO, timend = GLOR.TIMEND;
   const auto refuse = [&](std::string_view name, std::string_view problem) {

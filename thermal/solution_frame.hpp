@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -158,16 +159,23 @@ class SolutionFrame {
   SolutionFrame(const SolutionFrame&) = delete;
   SolutionFrame& operator=(const SolutionFrame&) = delete;
 
-  // TIMEND below TIMEO ends the run (severity 4), the message naming both
-  // values. TIMEO = TIMEND (or either not a number): the row's severity; the
-  // solution is to be skipped.
+  // TIMEO or TIMEND undefined: noted as a required constant not specified
+  // (below). Otherwise TIMEND below TIMEO ends the run (severity 4), the
+  // message naming both values; TIMEO = TIMEND (or either not a number): the
+  // row's severity, and the solution is to be skipped.
   void check_times(std::int32_t number);
-  // OUTINT undefined: OUTINT := TIMEND - TIMEO with a severity-2 message.
-  // Then, unless the solution is skipped, an OUTINT that is not a finite
-  // number greater than zero ends the run (severity 4), the message naming
-  // its value. Called after check_times.
+  // OUTINT undefined: OUTINT := TIMEND - TIMEO with a severity-2 message
+  // (nothing when TIMEO or TIMEND is undefined). Then, unless the solution is
+  // skipped, an OUTINT that is not a finite number greater than zero ends the
+  // run (severity 4), the message naming its value. Called after check_times.
   void check_outint(std::int32_t number);
-  // The first undefined constant of the list ends the run (severity 4).
+  // Notes the undefined constants of the list. The notes of every check of
+  // the solution end the run together (severity 4) at the first of
+  // refuse_not_positive, check_clock or a skipped solution's skipped() test:
+  // one undefined constant with "<routine>: Control constant <name> not
+  // specified@See User Manual ..." and its number; more, or TIMEO or TIMEND,
+  // with one message that names them all and says where they are given, the
+  // number of the first.
   void check_required(std::initializer_list<Required> constants);
   // The first constant of the list whose value is not above 0 ends the run
   // with "<routine>: Control constant <name> must be greater than zero"
@@ -199,7 +207,10 @@ class SolutionFrame {
   Vec<std::int32_t> take_int(std::int64_t n);
   Vec<double> take_real(std::int64_t n);
 
-  bool skipped() const { return skipped_; }
+  bool skipped() {
+    if (skipped_) report_unspecified();
+    return skipped_;
+  }
   std::string_view routine() const { return texts_.routine; }
   StepTimes& times() { return times_; }
 
@@ -219,6 +230,8 @@ class SolutionFrame {
   // The message of `number`: the row's literal text when it has one, else
   // `built`; blank-padded to the row's length.
   std::string message(std::int32_t number, std::string_view built) const;
+  // Ends the run when check_times or check_required noted a constant.
+  void report_unspecified();
 
   // First, so that the counts of repeated messages are printed last.
   SolutionMessageScope messages_;
@@ -228,6 +241,7 @@ class SolutionFrame {
   bool skipped_ = false;
   bool outint_defaulted_ = false;
   double outint_given_ = 0.0;  // the undefined value check_outint replaced
+  std::vector<Required> unspecified_;  // in the order of the checks, each constant once
   StepTimes times_;
 };
 

@@ -32,7 +32,7 @@
 #include "tests/support/text_files.hpp"
 #include "vorn_sat_sizes.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,4 +176,4 @@ TEST_F(CaseState, TheBaseRunRepeatedAfterTheRestoreAndTheCaseResetPrintsAndWrite
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

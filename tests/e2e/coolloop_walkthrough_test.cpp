@@ -23,7 +23,7 @@
 #include "tests/e2e/tmd_results.hpp"
 #include "tests/support/text_files.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -292,4 +292,4 @@ TEST(CoolLoopDocument, ShowsTheFilesAsTheyAre) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -21,7 +21,7 @@
 #include "tests/e2e/tmd_results.hpp"
 #include "tests/support/text_files.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -300,4 +300,4 @@ TEST_F(ExampleRun, TheFinalOrbitsEnergyBalanceCloses) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,4 +83,4 @@ TEST(HostileFiles, CountsBeyondTheirDatasetsAreRefusedWithoutReservingForThem) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -10,7 +10,7 @@
 
 #include "tests/e2e/kit_model_run.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,4 +256,4 @@ TEST(KitModels, APumpedWaterLoopReachesTheSteadyStateOfItsHeatBalance) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

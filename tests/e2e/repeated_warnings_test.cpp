@@ -17,7 +17,7 @@
 
 #include "tests/e2e/kit_model_run.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,4 +101,4 @@ TEST(RepeatedWarnings, ALimitThatIsNotAWholeNumberIsRefusedBeforeTheRun) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,4 +119,4 @@ TEST_F(RunEndLine, ANormalEndWithPrintedFailuresCountsThem) {
 #endif
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

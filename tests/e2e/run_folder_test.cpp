@@ -28,7 +28,7 @@
 
 #include "tests/support/file_override.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -471,4 +471,4 @@ TEST(RunFolder, AFolderWithoutFileLocksRunsAndAFailedOpenGivesTheLibrarysReason)
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include "thermal/node_services.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -153,4 +153,4 @@ TEST_F(ConductanceSums, ThroughputIsHalfTheActiveFlowsAndHalfTheSource) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

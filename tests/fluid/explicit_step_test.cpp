@@ -18,7 +18,7 @@
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -191,4 +191,4 @@ TEST_F(ExplicitStep, ThePredictorAndTheWallTemperaturesOfASubStep) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

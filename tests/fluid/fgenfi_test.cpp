@@ -20,7 +20,7 @@
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/solcyc.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 namespace {
 
@@ -748,4 +748,4 @@ TEST_F(Fgenfi, CyclicAnalysisRunsTheSolutionPerCycle) {
   EXPECT_EQ(FLAGS.NextFreeRealCore, free_real);
 }
 
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

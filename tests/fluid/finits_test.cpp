@@ -17,7 +17,7 @@
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 constexpr std::int32_t kWater = 2;
@@ -416,4 +416,4 @@ TEST_F(Finits, ANodeListThatDoesNotFitTheCoreEndsTheRunWithMessage1) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

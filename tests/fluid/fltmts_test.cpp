@@ -17,7 +17,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Fltmts : public FluidFixture {
@@ -165,4 +165,4 @@ TEST_F(FltmtsPair, AThermalStepThatHitsNlooptCountsOnce) {
                      "FLSITM"));
 }
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

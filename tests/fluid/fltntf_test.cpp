@@ -18,7 +18,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Fltntf : public FluidFixture {
@@ -136,4 +136,4 @@ TEST_F(Fltntf, RefusesAMasslessSteppedNodeAndMissingOrNonPositiveControls) {
   }
 }
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

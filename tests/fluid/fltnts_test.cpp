@@ -19,7 +19,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Fltnts : public FluidFixture {
@@ -447,4 +447,4 @@ TEST_F(FltntsDriver, TheRunsServicesInstallTheSinglePhaseSolutions) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

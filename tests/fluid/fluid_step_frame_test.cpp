@@ -13,7 +13,7 @@
 #include "frame/global_arrays.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class FluidStepFrame : public FluidFixture {};
@@ -115,4 +115,4 @@ TEST_F(FluidStepFrame, AnAcceptedStepWithAStateItsTolerancesDoNotVouchForEndsThe
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

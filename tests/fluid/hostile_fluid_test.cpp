@@ -24,7 +24,7 @@
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Solution = NamedSolution;
@@ -433,4 +433,4 @@ TEST_F(HostileFluid, ADeadEndsResidueIsMeasuredAgainstTheNetworksThroughput) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/store/message_frames.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // The duct J - F - F - J (fluid nodes 1..4) at 20 degrees, walls 101 (of node
@@ -372,4 +372,4 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   EXPECT_EQ(clock.e, 3.5);
 }
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

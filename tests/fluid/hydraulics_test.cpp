@@ -16,7 +16,7 @@
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/store/message_frames.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Hydraulics : public FluidFixture {
@@ -300,4 +300,4 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

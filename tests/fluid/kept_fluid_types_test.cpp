@@ -20,7 +20,7 @@
 #include "frame/strings.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct KeptSolution {
@@ -106,4 +106,4 @@ TEST_F(KeptFluidTypes, ANameNoFluidHasSetFromTheBlocksEndsTheRunWhereTheSolution
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -19,7 +19,7 @@
 #include "thermal/solcyc.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -301,4 +301,4 @@ TEST_F(LinkServices, CourantLimitsAreTheShortestTransitTimes) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 
 #include "tests/fluid/fluid_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct Ordering {
@@ -225,4 +225,4 @@ TEST_F(FluidOrdering, RandomModelsGiveValidProfilesAndComponents) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -24,7 +24,7 @@
 #include "fluid/fltnts.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Every numeric control constant with its place in GLOR or GLOI.
@@ -170,5 +170,42 @@ TEST_F(RequiredConstants, TheDocumentedTableNamesWhatEachFluidSolutionRequires) 
   }
 }
 
+TEST_F(RequiredConstants, WithoutAnyControlConstantOneMessageNamesEveryOneTheSolutionRequires) {
+  // A description without "control_constants": the solution's one message
+  // names the whole of its documented row, so that one run tells all.
+  struct RequiredSolution {
+    const char* name;
+    std::function<void()> call;
+  };
+  const RequiredSolution solutions[] = {
+      {"FLTNTS", [] { FLTNTS(); }},
+      {"FLTMTS", [] { FLTMTS(); }},
+      {"FLTNTF", [] { FLTNTF(); }},
+      {"FGENFI", [] { FGENFI(); }},
+  };
+  for (const RequiredSolution& s : solutions) {
+    SCOPED_TRACE(s.name);
+    reset_model();
+    load_fluid(wall_chain_model(1));
+    recorder.install();
+    for (const Slot& slot : numeric_constants()) make_undefined(slot);
+    const std::size_t from = printed().size();
+    EXPECT_EQ(run_end_status(s.call), 1);
+    const std::string said = flattened(printed().substr(from));
+    const std::string head = std::string(s.name) + ": CONTROL CONSTANTS ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::size_t end = said.find(" NOT SPECIFIED", at);
+    ASSERT_NE(end, std::string::npos) << said;
+    std::set<std::string> named;
+    std::istringstream list(said.substr(at + head.size(), end - at - head.size()));
+    for (std::string name; list >> name;) {
+      if (!name.empty() && name.back() == ',') name.pop_back();
+      named.insert(name);
+    }
+    EXPECT_EQ(named, documented(s.name, true, true));
+  }
+}
+
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -15,7 +15,7 @@
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -278,4 +278,4 @@ TEST_F(VolumeUpdate, APressureChangeMovesTheVolumeThroughTheCompliance) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -23,7 +23,7 @@
 #include "thermal/solcyc.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct AgreementSolution {
@@ -489,4 +489,4 @@ INSTANTIATE_TEST_SUITE_P(Solutions, SinglePhaseSteadyState,
                          [](const ::testing::TestParamInfo<AgreementSolution>& i) { return std::string(i.param.name); });
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -25,7 +25,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Solution = NamedSolution;
@@ -370,4 +370,4 @@ TEST_F(SinglePhaseStates, CondensationFollowsTheConductorsAsTheSensibleHeatDoes)
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

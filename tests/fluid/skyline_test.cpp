@@ -19,7 +19,7 @@
 #include "fluid/ordering.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Ints = std::vector<std::int32_t>;
@@ -359,4 +359,4 @@ TEST_F(SkylineTable, TheOrderingsTableSolvesTheLinkPattern) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/store/message_frames.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class SolutionStart : public FluidFixture {
@@ -235,4 +235,4 @@ TEST_F(SolutionStart, AGroupOfLinkedNodesNeedsANodeOfFixedPressure) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -19,7 +19,7 @@
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -298,4 +298,4 @@ TEST_F(StoredStateRefusals, EachIsRefusedWhereItIsReadNamingTheNode) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

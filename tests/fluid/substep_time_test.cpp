@@ -10,7 +10,7 @@
 
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class SubStepTime : public FluidFixture {
@@ -132,4 +132,4 @@ TEST_F(SubStepTime, TheThermalStepEndsRelativeToItsLengthAtLargeAndNegativeTimes
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -15,7 +15,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class TimeLag : public FluidFixture {
@@ -198,4 +198,4 @@ TEST_F(TimeLag, AFrontReachesTheKthNodeKResidenceTimesLater) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

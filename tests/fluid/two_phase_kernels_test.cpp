@@ -19,7 +19,7 @@
 #include "frame/global_arrays.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 namespace {
 
@@ -333,4 +333,4 @@ TEST(TwoPhaseStates, ADensityThatFallsWithPressureIsNamed) {
   FLAGS.NumFluidNodes = kept;
 }
 
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

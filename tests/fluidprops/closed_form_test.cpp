@@ -9,7 +9,7 @@
 #include "fluidprops_fixture.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -329,4 +329,4 @@ TEST_F(ClosedForm, MartinHouSpecificHeatAtTheCoVolumeIsFatalAndNamesPcp04) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -15,7 +15,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluidprops/fluidprops_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct LiquidState {
@@ -212,4 +212,4 @@ TEST_F(CompressedLiquid, EveryLiquidIsOneLiquidInItsEnthalpyAndDensity) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "tests/support/run_end_guard.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -417,4 +417,4 @@ TEST(ConversionSteps, RunawaysEndInTheUnrecoverableErrorAtOnce) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

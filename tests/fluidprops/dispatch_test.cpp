@@ -18,7 +18,7 @@
 #include "tests/support/run_end_guard.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -452,4 +452,4 @@ TEST_F(GeneratedRoutines, DerivativeCodesAgreeWithPublishedAndClosedForms) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

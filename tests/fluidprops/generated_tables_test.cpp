@@ -10,7 +10,7 @@
 #include "fluidprops/data/tables.hpp"
 #include "fluidprops_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace data = fluidprops::data;
@@ -128,6 +128,8 @@ std::vector<TableAnchors> all_tables() {
       TABLE_ANCHORS(PB16, -1020.038, -33.4),
   };
 }
+
+#undef TABLE_ANCHORS
 
 TEST(GeneratedTables, HoldEveryGivenEndAndJunctionValueBitForBit) {
   const auto tables = all_tables();
@@ -288,4 +290,4 @@ TEST(GeneratedTables, GeneratorChecksPassWhenItsPythonDependenciesArePresent) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -8,7 +8,7 @@
 #include "fluidprops_fixture.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 
@@ -63,4 +63,4 @@ TEST_F(IterationLimits, ClosedFormsPassANumberThatIsNotANumberThrough) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -11,7 +11,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class KeptDensityTest : public PropertyFixture {};
@@ -61,4 +61,4 @@ TEST_F(KeptDensityTest, GivesXrhoBitForBitAndReportsAtEveryCallAsXrhoDoes) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

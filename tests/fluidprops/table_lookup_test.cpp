@@ -9,7 +9,7 @@
 #include "fluidprops_fixture.hpp"
 #include "tests/support/numbers.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using fluidprops::Interpolation;
@@ -224,4 +224,4 @@ TEST_F(TableRoutines, AmmoniaSecondVirialCoefficient) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

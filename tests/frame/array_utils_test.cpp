@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 Vec<std::int32_t> vec(std::vector<std::int32_t>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
@@ -222,4 +222,4 @@ TEST(ArrayArithmeticDeathTest, NonPositiveStrideIsUnrecoverable) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

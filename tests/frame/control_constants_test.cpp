@@ -13,7 +13,7 @@
 #include "frame/array_utils.hpp"
 #include "frame_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class ControlConstantsTest : public FrameFixture {};
@@ -229,4 +229,4 @@ TEST(ControlConstantsDocument, ListsEveryConstantByItsKind) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

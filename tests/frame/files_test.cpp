@@ -12,7 +12,7 @@
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class FilesTest : public FrameFixture {};
@@ -176,4 +176,4 @@ TEST_F(FilesTest, ExistenceCloseAndPartialWrites) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

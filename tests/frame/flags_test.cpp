@@ -8,7 +8,7 @@
 #include "frame/control_constants.hpp"
 #include "frame_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class FlagsTest : public FrameFixture {};
@@ -87,4 +87,4 @@ TEST_F(FlagsTest, WordOutsideTheRecordIsAnUnrecoverableError) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "frame/flags.hpp"
 #include "frame_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // The example model's FLAGS as its entry program writes them.
@@ -408,4 +408,4 @@ TEST_F(GlobalArraysTest, SprzerResetsTheUserEntityValues) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

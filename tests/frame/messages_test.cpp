@@ -18,7 +18,7 @@
 #include "runtime/units.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const std::string kBlank = "@" + std::string(26, ' ');
@@ -354,4 +354,4 @@ TEST_F(MessagesTest, MesbldWithoutNamingServiceUsesTheNodeNumberArrays) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -17,7 +17,7 @@
 #include "runtime/units.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 std::vector<std::string> fields_of(const std::string& row) {
@@ -242,4 +242,4 @@ TEST(MonitorRowTest, RealAndIntegerFields) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

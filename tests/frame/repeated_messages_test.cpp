@@ -20,7 +20,7 @@
 #include "frame_fixture.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Sets or removes the variable for one test, and reads it afresh.
@@ -250,4 +250,4 @@ TEST(WarningLimit, OnlyAWholeNumberIsAValue) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

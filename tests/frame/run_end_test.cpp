@@ -13,7 +13,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/units.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class RunEndTest : public FrameFixture {
@@ -206,4 +206,4 @@ TEST_F(ChildTest, FatalMessageDuringTheCloseDownExitsAtOnceWith1) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

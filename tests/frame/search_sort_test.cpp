@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 Vec<std::int32_t> as_vec(std::vector<std::int32_t>& v) { return {v.data(), static_cast<std::int64_t>(v.size())}; }
@@ -503,4 +503,4 @@ TEST(MagnitudeSort, RefusesRecordsLongerThanTheWorkRecord) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

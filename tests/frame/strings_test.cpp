@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using namespace std::string_literals;
@@ -526,4 +526,4 @@ TEST(TextPoolDeathTest, WritePastThePoolEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

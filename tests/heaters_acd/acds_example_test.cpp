@@ -16,7 +16,7 @@
 #include "tests/heaters_acd/acds_test_support.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const std::string kModelJson = std::string(TNA_SOURCE_DIR) + "/model/vorn_sat/vorn_sat.json";
@@ -117,4 +117,4 @@ TEST_F(AcdsExample, OrbitalLoadsAtTheOutputTimesOfACyclicAnalysis) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -10,7 +10,7 @@
 #include "heaters_acd/timin1.hpp"
 #include "tests/heaters_acd/acds_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class AcdsTimin1 : public AcdsFixture {
@@ -124,4 +124,4 @@ TEST_F(AcdsTimin1, PiecewiseGreyConductors) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -11,7 +11,7 @@
 #include "tests/heaters_acd/acds_test_support.hpp"
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 acd::Model child(const std::string& name, std::int32_t case_type = 0) {
@@ -418,9 +418,9 @@ TEST_F(AcdsTree, NodeNumbersThatAreNotThermalNodesOfTheModelAreRefused) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 TEST_F(AcdsFixture, AFluidNodeIsRefusedWhereAThermalNodeIsNeeded) {
@@ -456,4 +456,4 @@ TEST_F(AcdsFixture, AFluidNodeIsRefusedWhereAThermalNodeIsNeeded) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

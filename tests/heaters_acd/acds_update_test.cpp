@@ -12,7 +12,7 @@
 #include "tests/heaters_acd/acds_test_support.hpp"
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class AcdsUpdate : public AcdsFixture {
@@ -267,9 +267,9 @@ TEST_F(AcdsUpdate, ValuesThatAreNotFiniteEndTheRunWhereTheyAreRead) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Strings padded with NULs, compound members in another order and with a
@@ -309,4 +309,4 @@ TEST_F(AcdsUpdate, CompoundsOfOtherWritersAreReadByTheirFieldNames) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

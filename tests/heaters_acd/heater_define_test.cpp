@@ -11,7 +11,7 @@
 #include "heaters_acd/heater_manager.hpp"
 #include "tests/heaters_acd/heater_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using HeaterDefinition = HeaterFixture;
@@ -210,4 +210,4 @@ TEST_F(HeaterDefinition, ContextOfASubmodelNamesTheModel) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

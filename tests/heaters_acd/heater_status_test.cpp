@@ -10,7 +10,7 @@
 #include "heaters_acd/submod.hpp"
 #include "tests/heaters_acd/heater_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class HeaterStatus : public HeaterFixture {
@@ -136,4 +136,4 @@ TEST_F(SubmodelPath, PathOfTheRunningSubmodel) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

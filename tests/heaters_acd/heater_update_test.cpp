@@ -14,7 +14,7 @@
 #include "heaters_acd/heater_manager.hpp"
 #include "tests/heaters_acd/heater_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using HeaterUpdate = HeaterFixture;
@@ -368,9 +368,9 @@ TEST_F(HeaterUpdate, InternalStopsEndTheRunWithStatusOne) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // A thermostat heater in a hand-stepped transient: MAIN node 1 (capacity 10)
@@ -414,4 +414,4 @@ TEST_F(HeaterUpdate, ThermostatHeaterCyclesBetweenItsSetPointsInAHandSteppedTran
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

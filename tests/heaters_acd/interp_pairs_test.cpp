@@ -11,7 +11,7 @@
 #include "heaters_acd/interp_arrays.hpp"
 #include "tests/heaters_acd/interp_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const Msg kBelowLinear{"Value out of range of data", 2, 1, "LS1INT"};
@@ -173,4 +173,4 @@ TEST_F(PairInterpolation, PointSelectionWindows) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 #include "heaters_acd/interp_arrays.hpp"
 #include "tests/heaters_acd/interp_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 Msg msg(const std::string& text, int severity, int number, const std::string& routine) {
@@ -272,4 +272,4 @@ TEST_F(TableInterpolation, BadDescriptorsEndTheRunWithTheirMessageNumbers) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

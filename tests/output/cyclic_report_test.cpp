@@ -11,7 +11,7 @@
 #include "runtime/units.hpp"
 #include "tests/output/output_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class CyclicReport : public OutputFixture {
@@ -159,4 +159,4 @@ TEST_F(CyclicReport, WarningFindsTheOwnerPastSubmodelsWithoutThermalNodes) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -7,7 +7,7 @@
 #include "output/nodal_table.hpp"
 #include "tests/output/output_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct Decoded {
@@ -119,4 +119,4 @@ TEST_F(EntityList, UserEntityNamesAreFoundRealThenIntegerThenCharacter) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

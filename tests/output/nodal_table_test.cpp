@@ -11,7 +11,7 @@
 #include "frame/array_utils.hpp"
 #include "tests/output/output_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class NodalTable : public OutputFixture {
@@ -326,4 +326,4 @@ TEST_F(NodalTable, WorkSpaceShortageStopsTheWalkWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

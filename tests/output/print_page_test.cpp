@@ -8,7 +8,7 @@
 
 #include "tests/output/output_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class PrintPage : public OutputFixture {};
@@ -120,4 +120,4 @@ TEST_F(PrintPage, CompoundNameStartsANewPageWhenItsLinesDoNotFit) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

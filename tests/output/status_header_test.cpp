@@ -10,7 +10,7 @@
 #include "frame/array_utils.hpp"
 #include "tests/output/output_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 double undefined_real() {
@@ -228,4 +228,4 @@ TEST_F(StatusHeader, StartsANewPageWhenNineLinesOrFewerAreLeft) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

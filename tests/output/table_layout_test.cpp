@@ -8,7 +8,7 @@
 #include "output/table_rows.hpp"
 #include "tests/output/output_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class TableLayoutTest : public OutputFixture {
@@ -145,4 +145,4 @@ TEST_F(TableLayoutTest, BrokenUserRowFormatIsReportedAndItsKindKeepsTheAutomatic
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const std::string kChecker = std::string(TNA_SOURCE_DIR) + "/tests/output/tmd_layout_check.py";
@@ -360,4 +360,4 @@ TEST_F(TmdFile, TheWriterReportsAFreeSlotAsAFailure) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -7,7 +7,7 @@
 #include "tests/output/tmd_fixture.hpp"
 #include "tests/store/message_frames.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct Parsed {
@@ -127,9 +127,9 @@ TEST_F(Gff, AListLongerThanAHundredCharactersIsReadToItsClosingBracket) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 TEST_F(Gff, MessageTextsAreFramedExactly) {
@@ -152,4 +152,4 @@ TEST_F(Gff, MessageTextsAreFramedExactly) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -10,7 +10,7 @@
 
 #include "tests/output/tmd_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using TmdKilled = TmdFixture;
@@ -54,4 +54,4 @@ TEST_F(TmdKilled, ARunKilledAfterNSlicesLeavesAReadableFileWithNTimes) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -7,7 +7,7 @@
 #include "tests/output/tmd_fixture.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class TmdRecord : public TmdFixture {
@@ -174,4 +174,4 @@ TEST_F(TmdRecord, LargeSelectionsAreChunkedByAThousandRowsAndRealAttributesKeepT
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

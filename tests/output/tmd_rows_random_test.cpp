@@ -11,7 +11,7 @@
 
 #include "tests/output/tmd_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Row = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;       // refs, parallel, submodel
@@ -184,4 +184,4 @@ TEST_F(TmdRandomRows, RowsAndValuesMatchTheModelDescription) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

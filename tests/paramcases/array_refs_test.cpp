@@ -7,7 +7,7 @@
 
 #include "tests/paramcases/refs_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class ArrayRefs : public RefsFixture {
@@ -171,4 +171,4 @@ TEST_F(ArrayRefs, FailuresSayWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -19,7 +19,7 @@
 #include "runtime/iostat.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class CaseFile : public ParFixture {};
@@ -275,4 +275,4 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

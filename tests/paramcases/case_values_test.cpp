@@ -19,7 +19,7 @@
 #include "store/store_reset.hpp"
 #include "tests/paramcases/refs_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,4 +282,4 @@ TEST_F(CaseValues, AValueWrittenAsAsterisksIsReportedOncePerFile) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -11,7 +11,7 @@
 #include "frame/array_utils.hpp"
 #include "tests/paramcases/refs_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class ConductorRefs : public RefsFixture {
@@ -212,4 +212,4 @@ TEST_F(ConductorRefs, TheDynamicCoreMustHoldBothNodeListsAndTheResultList) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include "runtime/iostat.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Constants : public ParFixture {
@@ -202,4 +202,4 @@ TEST(ControlConstantNames, NinetyNamesInTheirTableOrderWithKindsAndWidths) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -26,7 +26,7 @@
 #include "tests/paramcases/refs_fixture.hpp"
 #include "tests/support/golden.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,4 +268,4 @@ TEST_F(Csv, AFileThatCannotBeWrittenIsReported) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

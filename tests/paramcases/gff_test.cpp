@@ -27,7 +27,7 @@
 #include "runtime/units.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -407,4 +407,4 @@ TEST_F(Gff, ASubmodelPathOfMoreThan200CharactersIsFatal) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

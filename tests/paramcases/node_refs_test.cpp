@@ -11,7 +11,7 @@
 #include "frame/strings.hpp"
 #include "tests/paramcases/refs_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class NodeRefs : public RefsFixture {
@@ -105,6 +105,18 @@ TEST_F(NodeRefs, AReferenceThatNamesNoNodeFailsWithItsStatusAndMessage) {
     const auto f = take_frames();
     ASSERT_FALSE(f.empty()) << c.reference;
     EXPECT_EQ(f.back(), c.last_frame) << c.reference;
+  }
+  // Before a number's failure the look-up warns, naming the node it did not
+  // find by its submodel's path (the refs model's tree) and its number.
+  const std::vector<std::pair<std::string, std::int32_t>> unknown = {{"REFS:4", 1}, {"REFS:PLATE:3", 2}};
+  for (const auto& [node, submodel] : unknown) {
+    std::int32_t status = -1;
+    select(node.substr(node.rfind(':') + 1), submodel, status);
+    const auto f = take_frames();
+    ASSERT_EQ(f.size(), 2u) << node;
+    EXPECT_EQ(f[0], warning(text_padded("Node not found@Node " + node + " is not a node of its sub-model", 100), 1,
+                            "INTNOD"))
+        << node;
   }
   // The prefix reader and the node-list reader report in their own words.
   std::int32_t status = 0;
@@ -297,4 +309,4 @@ TEST_F(NodeChanges, TheDynamicCoreMustHoldTheNodeList) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

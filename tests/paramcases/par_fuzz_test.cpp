@@ -10,7 +10,7 @@
 #include "tests/paramcases/par_fixture.hpp"
 #include "tests/paramcases/par_fuzz_check.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class ParFuzz : public ParFixture {
@@ -81,4 +81,4 @@ TEST_F(ParFuzz, ASeededRandomCorpusBreaksNothing) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -20,7 +20,7 @@
 #include "runtime/units.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -231,4 +231,4 @@ TEST_F(ParFiles, ATmdFileThatCannotBeCreatedEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -20,7 +20,7 @@
 #include "store/state_file.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,6 +310,34 @@ TEST_F(RunLoop, AStateFileDamagedBetweenCasesIsReportedNamingTheFileAndTheFault)
   }
 }
 
+TEST_F(RunLoop, ACsvListThatCannotBeHeadedNamesTheOptionsLineAndLeavesNoFile) {
+  // The heads are written when the base run starts; the list is line 2's.
+  struct Case {
+    std::string list;
+    std::vector<std::vector<std::string>> frames;
+  };
+  const std::vector<Case> cases = {
+      {"(TIMEN,T)",
+       {failure("Line 2: Unrecognised entity reference@T", 4, "PRHCST"),
+        failure("Line 2: Error processing CSV_ENTITIES at @T", 3, "PARHDC")}},
+      {"(TIMEN,NOSUCH(1))",
+       {failure("Line 2: Unrecognised array name@NOSUCH(1)", 3, "PRHARR"),
+        failure("Line 2: Error processing CSV_ENTITIES at @NOSUCH(1)", 3, "PARHDC")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    take_frames();
+    calls.clear();
+    EXPECT_EQ(run("# the CSV file's values\n$PARAMETERS, CSV_ENTITIES=" + c.list + "\n!INITIAL\n"), 3);
+    EXPECT_TRUE(calls.empty());  // nothing ran
+    EXPECT_EQ(take_frames(), c.frames);
+    // No file of heads without rows is left to be taken for a result.
+    EXPECT_FALSE(fs::exists(dir() / "CONSTS_PAR.csv"));
+    io::unit_close(kUnitParameters);
+    par_reset_for_tests();
+  }
+}
+
 TEST_F(RunLoop, TheTenThousandthCaseIsRefused) {
   std::string content = "$PARAMETERS,CHECK\n";
   for (int k = 0; k < 10000; ++k) content += "!FINAL\n";
@@ -353,4 +381,4 @@ TEST(CaseFileBase, TheBaseNamesTheStemTheCaseNumberAndTheTitle) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

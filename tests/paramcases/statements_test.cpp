@@ -14,7 +14,7 @@
 #include "runtime/iostat.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Statements : public ParFixture {
@@ -191,4 +191,4 @@ TEST_F(Statements, QuotedTextsLoseTheirQuotesAndRefuseWhatThePoolsCannotHold) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

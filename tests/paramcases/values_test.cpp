@@ -13,7 +13,7 @@
 #include "tests/paramcases/expression_reference.hpp"
 #include "tests/paramcases/par_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct Refusal {
@@ -238,4 +238,4 @@ TEST_F(Values, RandomShortExpressionsAgreeWithAnIndependentEvaluator) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

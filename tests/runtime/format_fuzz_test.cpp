@@ -13,7 +13,7 @@
 #include "runtime/format.hpp"
 #include "tests/runtime/format_fuzz_check.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -165,4 +165,4 @@ TEST(FormatFuzz, UnmutatedSeedsAreValid) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -27,7 +27,7 @@
 
 #include "runtime/format.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -672,4 +672,4 @@ TEST(FormatGfortran, OutputMatchesLineForLine) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 
 #include "runtime/format.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -115,4 +115,4 @@ TEST(FormatTable, MatchesTheReferenceOutput) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

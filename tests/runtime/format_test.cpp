@@ -18,7 +18,7 @@
 
 #include "runtime/units.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::io;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -298,4 +298,4 @@ TEST(FormatRead, RealFieldsOfAnF0Edit) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -15,7 +15,7 @@
 #include "tests/runtime/records_reference.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -218,4 +218,4 @@ TEST_F(RecordsMutation, RandomDamageToRandomFiles) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -17,7 +17,7 @@
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using io::Form;
@@ -256,4 +256,4 @@ TEST_F(RecordsGfortran, BothRefuseARecordShorterThanTheReadList) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using io::Form;
@@ -254,4 +254,4 @@ TEST_F(Records, FrameStatusesAreDistinctAndOutsideTheSetUpCodes) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -15,7 +15,7 @@
 #include "tests/runtime/units_fixture.hpp"
 #include "tests/support/file_override.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class RunLock : public ::testing::Test {
@@ -125,4 +125,4 @@ TEST_F(RunLock, ANameThatLeadsNowhereIsAnIoStatus) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

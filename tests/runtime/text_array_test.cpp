@@ -3,7 +3,7 @@
 #include "runtime/array.hpp"
 #include "runtime/text.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 TEST(Text, AssignCutsAndPads) {
@@ -54,4 +54,4 @@ TEST(ArrayDeathTest, IndexOutsideExtentAborts) {
 #endif
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

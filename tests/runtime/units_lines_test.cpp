@@ -11,7 +11,7 @@
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using io::Form;
@@ -266,4 +266,4 @@ TEST_F(UnitsLines, UnitSixCanBeOpenedLikeAnyUnit) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -11,7 +11,7 @@
 #include "tests/runtime/units_fixture.hpp"
 #include "tests/support/file_override.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using io::Form;
@@ -238,4 +238,4 @@ TEST_F(UnitsOpen, FlushMakesWrittenLinesVisible) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

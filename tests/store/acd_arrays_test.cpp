@@ -19,7 +19,7 @@
 #include "tests/support/run_end_guard.hpp"
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using acd::ArrayKind;
@@ -739,4 +739,4 @@ TEST_F(AcdModelLoad, ChildGroupsTheModelLacksAreCountedButNotLoaded) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

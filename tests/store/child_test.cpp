@@ -13,7 +13,7 @@
 #include "frame/run_end.hpp"
 #include "store/run_setup.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 TEST(StoreChild, DISABLED_Run) {
@@ -44,4 +44,4 @@ TEST(StoreChild, DISABLED_Run) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "frame/flags.hpp"
 #include "tests/store/node_list_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class EntityCodes : public ListFixture {
@@ -211,4 +211,4 @@ TEST_F(EntityCodes, LsntidNeverWritesBeyondItsArrays) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "store/pcs_thermal.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const char* const kExampleDescription = TNA_SOURCE_DIR "/model/vorn_sat/vorn_sat.json";
@@ -207,4 +207,4 @@ TEST_F(ExampleLoadTest, TheEquipmentPanelsAreThePoweredPositions) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

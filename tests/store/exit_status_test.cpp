@@ -13,7 +13,7 @@
 #include "runtime/iostat.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct Expected {
@@ -454,4 +454,4 @@ TEST_F(ExitStatusTest, TheExampleModelLoadsInARealRun) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

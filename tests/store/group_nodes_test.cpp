@@ -10,7 +10,7 @@
 
 #include "tests/store/node_list_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // MAIN (thermal 1, 2, 3, 5, 7; fluid 10) with children SUB (1, 5; fluid 20 of
@@ -160,4 +160,4 @@ TEST_F(GroupNodes, CacheHoldsOneHundredRequests) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

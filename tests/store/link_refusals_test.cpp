@@ -13,7 +13,7 @@
 #include "tests/store/fluid_link_models.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 mdb::RawList ints(std::int32_t list, std::vector<std::int32_t> v) {
@@ -237,4 +237,4 @@ TEST_F(LinkRefusalsTest, EachRefusalEndsTheRunWithItsMessagesAndStatusOne) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

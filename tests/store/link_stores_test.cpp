@@ -14,7 +14,7 @@
 #include "tests/store/fluid_link_models.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Words = std::vector<std::int32_t>;
@@ -296,4 +296,4 @@ TEST_F(LinkStoresTest, LinkToALaterSubmodelWaitsInTheQueueWithItsSubmodelWord) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "store/pcs_thermal.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 mdb::RawList seam_reals(std::int32_t list, std::vector<double> v) {
@@ -266,4 +266,4 @@ TEST_F(LoadSeamsTest, MainModelControlConstantsOfTheWrongLengthFailTheLoading) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "store/node_numbers.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class LoaderUnitsTest : public LoadFixture {
@@ -206,4 +206,4 @@ TEST_F(LoaderUnitsTest, NamingServicesOnDirectoriesTheLoaderWouldRefuse) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

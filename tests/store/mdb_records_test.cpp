@@ -12,7 +12,7 @@
 #include "runtime/iostat.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 constexpr int kUnit = 10;
@@ -253,4 +253,4 @@ TEST_F(RecordsTest, ShortRecordEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "store/node_numbers.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // MAIN (nodes 1-3) with children SUB1 (10, 20; its child SUBSUB: 5) and SUB2
@@ -202,7 +202,10 @@ TEST_F(NestedLoadTest, NamingAndNodeNumbers) {
   EXPECT_EQ(INTNOD(5, 1), 0);
   EXPECT_EQ(seterx_message_count(), warnings + 4);
   const std::string out = printed();
-  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx, text_padded("Node node found", 100), 2, 1, "INTNOD")));
+  // The warning names the node it did not find: node 10 of the main model.
+  EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx,
+                                            text_padded("Node not found@Node MAIN:10 is not a node of its sub-model", 100),
+                                            2, 1, "INTNOD")));
   EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx, "Invalid node number - out of range", 2, 1, "NODNUM")));
   EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx, text_padded("Invalid submodel", 100), 2, 2, "INTNOD")));
 
@@ -337,4 +340,4 @@ TEST_F(LoadFixture, TableEntriesInALaterSubmodelMoveOnlyTheirValuePositions) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const char* const kExampleMdb = TNA_BINARY_DIR "/model/VORN_SAT.MDB";
@@ -140,4 +140,4 @@ TEST_F(MutationTest, MutatedNestedModelsLoadOrEndTheRunCleanly) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

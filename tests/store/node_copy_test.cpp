@@ -14,7 +14,7 @@
 #include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 std::string statuses() {
@@ -232,4 +232,4 @@ TEST_F(NodeCopyTest, SupinvAndPndposOnTheirOwn) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -11,7 +11,7 @@
 
 #include "tests/store/node_list_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // MAIN (thermal 1, 2, 3, 5, 7; fluid 10) with children SUB (1, 5; fluid 20;
@@ -292,4 +292,4 @@ TEST_F(NodeLists, OverLongTextsReturnStatuses) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -6,7 +6,9 @@
 //  - a successful expansion (NDSOZL) is ascending, free of duplicates and
 //    within the nodes, and the one-node evaluator (NDOFZL) agrees with it node
 //    by node: for the numbered form with a positive spec (NDSOZL reads every
-//    group, so when it succeeds NDOFZL must too), and for the label form;
+//    group, so when it succeeds NDOFZL must too, unless NDOFZL refused the
+//    text for its more than 512 significant characters, blanks counted), and
+//    for the label form;
 //  - a submodel prefix resolves to an existing submodel or fails with 1 or 2,
 //    and leaves its position inside the text;
 //  - a group list is ascending, within its capacity, and a repeated call (now
@@ -23,6 +25,7 @@
 
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "runtime/text.hpp"
 #include "store/entity_codes.hpp"
 #include "store/group_nodes.hpp"
 #include "store/model_directory.hpp"
@@ -89,12 +92,18 @@ inline std::string check_node_list_text(std::string_view text, std::uint32_t sel
   // Node by node.
   const bool numbered = !text.empty() && text[0] == '#';
   const bool label_form = !text.empty() && text[0] != '#' && text[0] != ' ';
+  // The one-node evaluator refuses a numbered text of more than 512
+  // significant characters before it removes the blanks (status 2); the
+  // whole expansion removes them first and refuses only what is then too
+  // long. Such a text may be refused by the one and expanded by the other.
+  const bool refused_for_length = numbered && text_trim_len(text) > static_cast<std::size_t>(kMaxZlabelLength);
   for (std::int32_t node = 1; node <= n; ++node) {
     std::int32_t st = -1;
     const std::int32_t r = NDOFZL(spec, ns, nt, node, report, "FUZZ", text, st);
     if (r != 0 && r != 1) return "NDOFZL result " + std::to_string(r);
     if (!known_status(st, 4)) return "NDOFZL status " + std::to_string(st);
     if (st != 0 && r != 0) return "NDOFZL failed with a result";
+    if (refused_for_length && st == 2 && r == 0) continue;
     if (status == 0 && valid_spec && ((numbered && spec >= 1) || label_form)) {
       if (st != 0) return "NDOFZL failed where NDSOZL succeeded, node " + std::to_string(node);
       if ((r == 1) != member[static_cast<std::size_t>(node)]) {

@@ -16,7 +16,7 @@
 #include "tests/store/node_list_model.hpp"
 #include "tests/store/nodelist_fuzz_check.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 const char* const kSeeds[] = {
@@ -120,6 +120,19 @@ TEST_F(NodeListMutation, PropertiesHoldForMutatedTexts) {
   EXPECT_EQ(checked, 80 * static_cast<int>(std::size(kSeeds)));
 }
 
+TEST_F(NodeListMutation, ANumberedTextLongOnlyForItsBlanksIsRefusedByTheOneNodeEvaluatorAlone) {
+  // Found by the fuzz target: 513 significant characters that squeeze to
+  // "#1;1". The one-node evaluator refuses the text for its length before
+  // it removes the blanks; the whole expansion removes them first and
+  // succeeds. Every selector: each spec, flag, group and capacity.
+  const std::string text = "#1" + std::string(509, ' ') + ";1";
+  for (std::uint32_t sel = 0; sel < 512; ++sel) {
+    lschnd_reset_for_tests();
+    const std::string failure = check_node_list_text(text, sel);
+    ASSERT_TRUE(failure.empty()) << failure << " with selector " << sel;
+  }
+}
+
 TEST_F(NodeListMutation, LongTextsAroundTheLimit) {
   // Numbered texts of 500 to 520 significant characters, with and without
   // blanks to squeeze, and an open quote holding blanks.
@@ -140,4 +153,4 @@ TEST_F(NodeListMutation, LongTextsAroundTheLimit) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Thermal nodes 1, 2; fluid nodes 5, 6, 7 joined in a loop of links (5, 6),
@@ -140,4 +140,4 @@ TEST_F(PcsFluidTest, BuilderRefusesWhatWouldLoseEntries) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -20,7 +20,7 @@
 #include "tests/store/store_test_support.hpp"
 #include "tests/support/test_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Nodes 10, 20, 30, 40; linear (10,20) (10,30) (20,40); radiative (20,30);
@@ -500,4 +500,4 @@ TEST_F(PcsThermalTest, CompactStoreThatDoesNotFitIsFatal) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

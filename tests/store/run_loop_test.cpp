@@ -15,7 +15,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class RunLoop : public FrameFixture {
@@ -55,4 +55,4 @@ TEST_F(RunLoop, AModelWithFluidNodesRunsItsBlocks) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

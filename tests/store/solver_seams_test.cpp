@@ -21,7 +21,7 @@
 #include "tests/support/run_end_guard.hpp"
 #include "tests/support/test_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class SolverSeams : public FrameFixture {
@@ -148,4 +148,4 @@ TEST_F(SolverSeams, AFrameResetForgetsTheBlocksAndTheRunEnd) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -19,7 +19,7 @@
 #include "tests/store/fluid_link_models.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 using Bytes = std::vector<std::byte>;
@@ -308,4 +308,4 @@ TEST_F(StateFileTest, SetUpWithParameterCasesWritesTheStateThatTheRunLoopRestore
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

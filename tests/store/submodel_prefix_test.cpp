@@ -11,7 +11,7 @@
 
 #include "tests/store/node_list_model.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Prefix : public ListFixture {
@@ -236,4 +236,4 @@ TEST_F(Prefix, FoundListIsBounded) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -18,7 +18,7 @@
 #include "store/pcs_view.hpp"
 #include "tests/store/load_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
@@ -318,4 +318,4 @@ TEST_F(WriterModels, EntityNamesReachSprnodUnderTheirOwnKind) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

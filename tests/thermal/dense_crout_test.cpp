@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Row-stored random diagonally dominant matrix, like a conductance Jacobian.
@@ -134,4 +134,4 @@ TEST(DenseCrout, AZeroPivotNamesItsRow) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -29,7 +29,7 @@
 #include "thermal/slfwbk.hpp"
 #include "thermal/slgear.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class EntryCopySums : public ThermalFixture {
@@ -538,4 +538,4 @@ INSTANTIATE_TEST_SUITE_P(Methods, KeptMemoryAfterReset,
                          });
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

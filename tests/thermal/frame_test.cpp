@@ -3,6 +3,7 @@
 // output times, option bits and the end-of-solution warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@
 #include "thermal/slgear.hpp"
 #include "thermal/solution_frame.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class SolutionFrameTest : public ThermalFixture {
@@ -210,6 +211,26 @@ TEST_F(SolutionFrameTest, ASolutionFromTimendToItselfSaysSoAndChangesNothing) {
                      3, 1, "SLCRNC"));
 }
 
+TEST_F(SolutionFrameTest, EverySolutionNotesItsStartAlsoWhenItHasNoTimeToRun) {
+  // The kit's execution block warns when its statements started none.
+  struct Case {
+    const char* name;
+    void (*solve)();
+  };
+  const Case cases[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD}, {"SLGEAR", SLGEAR},
+                        {"SLGRDJ", SLGRDJ}};
+  for (const double timend : {10.0, 0.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(timend));
+      build_cooling();
+      fixed_steps(timend, 1.0);
+      const std::int64_t before = solutions_started();
+      ASSERT_EQ(run_end_status(c.solve), -1) << printed();
+      EXPECT_EQ(solutions_started(), before + 1);
+    }
+  }
+}
+
 TEST_F(SolutionFrameTest, AnUndefinedOutintBecomesTheWholeIntervalWithAWarning) {
   build_cooling();
   fixed_steps(10.0, 1.0);
@@ -253,34 +274,55 @@ TEST_F(SolutionFrameTest, TheOtherMethodsWordTheirOutintWarningWithACommaAndSee)
   }
 }
 
-TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) {
+TEST_F(SolutionFrameTest, EveryUndefinedConstantIsReportedInTheOneMessageThatEndsTheRun) {
+  // One constant: its own message and number; several, or a time: one
+  // message naming all of them in the order SLCRNC checks them (its row of
+  // the solutions table in docs/model-kit.md), numbered as the first.
   struct Case {
     const char* name;
     std::function<void()> unset;
+    std::vector<std::string> names;
     int number;
   };
+  const std::vector<std::string> all = {"TIMEO",  "TIMEND", "NLOOP", "DTIMEI", "RELXCA", "ARITH",  "DAMPT",
+                                        "DTMIN", "DTMAX",  "DTPMAX", "DTROCA", "STEFAN", "TABS", "METHOD"};
   const Case cases[] = {
-      {"NLOOP",
+      {"NLOOP and DTIMEI",
        [] {
          GLOI.NLOOP = kUndefined;
          set_undefined(GLOR.DTIMEI);
        },
+       {"NLOOP", "DTIMEI"},
        3},
-      {"DTIMEI",
+      {"DTIMEI and RELXCA",
        [] {
          set_undefined(GLOR.DTIMEI);
          set_undefined(GLOR.RELXCA);
        },
+       {"DTIMEI", "RELXCA"},
        4},
-      {"RELXCA",
+      {"RELXCA and ARITH",
        [] {
          set_undefined(GLOR.RELXCA);
          set_undefined(GLOR.ARITH);
        },
+       {"RELXCA", "ARITH"},
        5},
-      {"ARITH", [] { set_undefined(GLOR.ARITH); }, 9},
-      {"TABS", [] { set_undefined(GLOR.TABS); }, 16},
-      {"METHOD", [] { GLOI.METHOD = kUndefined; }, 17},
+      {"ARITH", [] { set_undefined(GLOR.ARITH); }, {"ARITH"}, 9},
+      {"TABS", [] { set_undefined(GLOR.TABS); }, {"TABS"}, 16},
+      {"METHOD", [] { GLOI.METHOD = kUndefined; }, {"METHOD"}, 17},
+      {"TIMEO", [] { set_undefined(GLOR.TIMEO); }, {"TIMEO"}, 1},
+      // A model without control constants: every one undefined.
+      {"all of them",
+       [] {
+         for (double* v : {&GLOR.TIMEO, &GLOR.TIMEND, &GLOR.OUTINT, &GLOR.DTIMEI, &GLOR.RELXCA, &GLOR.ARITH,
+                           &GLOR.DAMPT, &GLOR.DTMIN, &GLOR.DTMAX, &GLOR.DTPMAX, &GLOR.DTROCA, &GLOR.STEFAN, &GLOR.TABS})
+           set_undefined(*v);
+         GLOI.NLOOP = kUndefined;
+         GLOI.METHOD = kUndefined;
+       },
+       all,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,13 +331,24 @@ TEST_F(SolutionFrameTest, OnlyTheFirstUndefinedConstantIsReportedAndEndsTheRun) 
     fixed_steps(10.0, 1.0);
     c.unset();
     EXPECT_EQ(run_end_status([] { SLCRNC(); }), 1);
+    std::string text;
+    if (c.names.size() == 1 && c.names[0] != "TIMEO") {
+      text = padded("SLCRNC: Control constant " + c.names[0] +
+                    " not specified@See User Manual description of SLCRNC for a list of required control constants");
+    } else {
+      const bool one = c.names.size() == 1;
+      std::string names;
+      for (const std::string& n : c.names) names += (names.empty() ? "" : ", ") + n;
+      // Never cut: at least the row's 170 characters, more when it needs them.
+      text = std::string("SLCRNC: Control constant") + (one ? " " : "s ") + names + " not specified@Give " +
+             (one ? "it" : "them") + " in the model description (\"control_constants\") or set " +
+             (one ? "it" : "them") +
+             " in the execution statements before SLCRNC is called; docs/model-kit.md lists what each solution needs";
+      text = padded(text, std::max<std::size_t>(170, text.size()));
+    }
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
-                                  padded("SLCRNC: Control constant " + std::string(c.name) +
-                                         " not specified@See User Manual description of SLCRNC for a list of "
-                                         "required control constants"),
-                                  4, c.number, "SLCRNC"));
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, text, 4, c.number, "SLCRNC"));
     EXPECT_EQ(gar_thermalnodetemps(1), 50.0);
   }
 }
@@ -331,13 +384,16 @@ TEST_F(SolutionFrameTest, ARowsLiteralTextsTakeThePlaceOfTheBuiltOnes) {
   const Case cases[] = {
       {"literal required constant",
        [](SolutionFrame& f) {
+         GLOR.DTIMEI = 1.0;
          f.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+         f.check_clock();
        },
        std::string(kLiteral[0].text), 4, 3},
       {"built required constant",
        [](SolutionFrame& f) {
          GLOI.NLOOP = 5;
          f.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+         f.check_clock();
        },
        "SLTEST: Control constant DTIMEI not specified@See User Manual description of SLTEST for a list of required "
        "control constants",
@@ -632,4 +688,4 @@ TEST_F(SolutionFrameTest, TheStartOutputCanSeeTimemAtTheStartToo) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,7 +16,7 @@
 #include "tests/thermal/methods_models.hpp"
 #include "tests/thermal/solution_table.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class MethodContract : public ThermalFixture, public ::testing::WithParamInterface<SolutionRow> {
@@ -262,4 +262,4 @@ INSTANTIATE_TEST_SUITE_P(Solutions, MethodContract, ::testing::ValuesIn(kThermal
                          });
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

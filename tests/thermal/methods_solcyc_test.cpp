@@ -12,7 +12,7 @@
 #include "thermal/solcyc.hpp"
 #include "thermal/solution_seams.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class MethodsSolcyc : public ThermalFixture {};
@@ -48,4 +48,4 @@ TEST_F(MethodsSolcyc, EveryMethodConvergesToThePeriodicSolution) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -17,7 +17,7 @@
 #include "tests/store/message_frames.hpp"
 #include "tests/support/run_end_guard.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class ModalEigen : public FrameFixture {
@@ -223,4 +223,4 @@ TEST_F(ModalEigen, AnIterationThatCannotConvergeReportsItsFailure) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/solcyc.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class NodeServices : public ThermalFixture {};
@@ -173,4 +173,4 @@ TEST_F(NodeServices, TheTemperatureRateIsTheNetHeatFlowOverTheCapacitance) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "tests/thermal/methods_models.hpp"
 #include "thermal/node_services.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Slcrnc : public ThermalFixture {};
@@ -311,4 +311,4 @@ TEST_F(Slcrnc, ARetriedStepDecidesItsArithmeticNodesWithItsOwnStep) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -12,7 +12,7 @@
 #include "tests/thermal/methods_models.hpp"
 #include "thermal/solution_seams.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Slfrwd : public ThermalFixture {
@@ -160,4 +160,4 @@ TEST_F(Slfrwd, TheRelxcaWarningCountsAtTenPercentAsMore) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

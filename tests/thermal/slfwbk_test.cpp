@@ -14,7 +14,7 @@
 #include "thermal/slcrnc.hpp"
 #include "thermal/solution_seams.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Slfwbk : public ThermalFixture {};
@@ -89,4 +89,4 @@ TEST_F(Slfwbk, AnIsolatedArithmeticNodeWithASourceEndsTheRunAtTheStepStart) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

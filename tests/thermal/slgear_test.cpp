@@ -16,7 +16,7 @@
 #include "thermal/slcrnc.hpp"
 #include "thermal/solution_seams.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Slgear : public ThermalFixture {
@@ -238,4 +238,4 @@ TEST_F(Slgear, AnArithmeticNodeFarFromBalanceEndsAtItsPositiveRoot) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

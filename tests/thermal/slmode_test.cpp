@@ -12,7 +12,7 @@
 #include "tests/thermal/methods_models.hpp"
 #include "thermal/solution_seams.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class Slmode : public ThermalFixture {
@@ -142,4 +142,4 @@ TEST_F(Slmode, TheWorkSpaceCoversTheStepLayoutForSmallModels) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -14,7 +14,7 @@
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/slcrnc.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 struct CycleReport {
@@ -190,4 +190,4 @@ TEST_F(Solcyc, ShortWorkSpaceNamesTheExtraWords) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

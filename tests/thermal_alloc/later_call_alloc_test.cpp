@@ -13,7 +13,7 @@
 #include "tests/thermal/solution_table.hpp"
 #include "thermal/kept_state.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class LaterCallAllocations : public ThermalFixture, public ::testing::WithParamInterface<SolutionRow> {};
@@ -46,4 +46,4 @@ INSTANTIATE_TEST_SUITE_P(Solutions, LaterCallAllocations,
                          });
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

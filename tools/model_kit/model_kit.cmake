@@ -3,7 +3,7 @@
 # (see docs/model-kit.md).
 #
 #   tna_add_model(NAME target DESCRIPTION model.json SOURCES blocks.cpp ...
-#                 [ACD_DESCRIPTION case.acd.json] [STEM stem] [ACD_FILE name.acd])
+#                 ACD_DESCRIPTION case.acd.json [STEM stem] [ACD_FILE name.acd])
 #
 # Relative paths are taken from the calling folder. The model-data writer
 # turns the description into <stem>.MDB and a header of the entry program's
@@ -11,9 +11,10 @@
 # source's
 #   tna::ModelBlocks tna_model_blocks();
 # (normally tna::kit::standard_blocks(), tools/model_kit/standard_blocks.hpp).
-# With ACD_DESCRIPTION the analysis-case writer also writes the analysis-case
-# file. The run looks for its files by the description's model name: <stem>.MDB
-# (the name's first 8 characters up to the first blank) and <model name>.acd;
+# The analysis-case writer writes the analysis-case file from ACD_DESCRIPTION,
+# which is required: every run reads that file. The run looks for its files by
+# the description's model name: <stem>.MDB (the name's first 8 characters up
+# to the first blank) and <model name>.acd;
 # both are derived from the description, and STEM and ACD_FILE, when given,
 # must agree with them. The files and the executable go into the folder
 # <build folder>/<target>.
@@ -77,6 +78,13 @@ function(tna_add_model)
                         "the run looks for ${stem}.MDB")
   endif()
   set(acd_file "${model_name}.acd")
+  # Every run opens its analysis-case file at its start: without the
+  # description there would be an executable that can never run.
+  if(NOT M_ACD_DESCRIPTION)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ACD_DESCRIPTION is required: every run of the model reads its "
+                        "analysis-case file ${acd_file}, which the analysis-case writer writes from that description "
+                        "(docs/acd-description.md)")
+  endif()
   if(M_ACD_FILE AND NOT M_ACD_FILE STREQUAL acd_file)
     message(FATAL_ERROR "tna_add_model(${M_NAME}): ACD_FILE ${M_ACD_FILE} does not match the model name "
                         "\"${model_name}\": the run looks for ${acd_file}")

@@ -9,6 +9,7 @@
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/messages.hpp"
 #include "frame/monitor.hpp"
 #include "heaters_acd/acddyu.hpp"
 #include "heaters_acd/heater_manager.hpp"
@@ -76,7 +77,16 @@ ModelBlocks standard_blocks(ModelStatements statements) {
     gcc_setopblok(" ");
     PARWRT("OUTPUTS");
   };
-  b.EXECTN = [m] { run(m->execution); };
+  // Execution statements that start no solution (or none given) leave every
+  // temperature as the initial statements set it: the run says so.
+  b.EXECTN = [m] {
+    const std::int64_t before = solutions_started();
+    run(m->execution);
+    if (solutions_started() != before) return;
+    SETERX("The execution block ran no solution@No solution routine was called: no temperature of the model was "
+           "computed",
+           2, 1, "EXECTN");
+  };
   return b;
 }
 

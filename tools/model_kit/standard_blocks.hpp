@@ -12,7 +12,9 @@
 //                      statements, OPBLOK blank, PARWRT("VARIABLES2")
 //   output block       nothing unless OUTIME is "ALL"; then OPBLOK "OUTPUTS",
 //                      output statements, OPBLOK blank, PARWRT("OUTPUTS")
-//   execution block    the execution statements
+//   execution block    the execution statements; when they started no
+//                      solution, the warning "The execution block ran no
+//                      solution" (EXECTN, number 1)
 //
 // Every block but the execution block leaves OPBLOK blank. Leaving out one of
 // these calls loses what it does (ACDDYU: every time-dependent analysis-case

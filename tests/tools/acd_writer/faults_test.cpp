@@ -6,7 +6,7 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -278,4 +278,4 @@ TEST(AcdFaults, ObjectReferencesInTextForm) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -95,4 +95,4 @@ TEST(AcdExample, FirstAnalysisCaseFileMatchesCommittedDump) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

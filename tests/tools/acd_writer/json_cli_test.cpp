@@ -9,7 +9,7 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -346,4 +346,4 @@ TEST(AcdCliProgram, BadJsonIsRefusedWithItsFileAndLine) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -5,7 +5,7 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -327,4 +327,4 @@ TEST(AcdLayout, LayoutVariantsForReaderTests) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

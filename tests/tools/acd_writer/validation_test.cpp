@@ -8,7 +8,7 @@
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::acd;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -221,4 +221,4 @@ TEST(AcdValidation, OptionsLetOverLongNamesAndUnknownNodesThrough) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

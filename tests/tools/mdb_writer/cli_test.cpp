@@ -9,7 +9,7 @@
 
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -178,4 +178,4 @@ TEST_F(Cli, FaultOptions) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

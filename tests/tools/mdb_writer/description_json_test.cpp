@@ -7,7 +7,7 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -257,4 +257,4 @@ TEST(DescriptionJson, DeepNestingIsRefused) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -13,7 +13,7 @@
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -200,4 +200,4 @@ TEST(ExampleModel, DescriptionMatchesItsGenerator) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -6,7 +6,7 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -158,4 +158,4 @@ TEST(Faults, BrokenFrames) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -8,7 +8,7 @@
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 
 using namespace ::tna::mdb;  // NOLINT(google-build-using-namespace)
 namespace {
@@ -363,4 +363,4 @@ TEST(WriterLayout, UserArrays) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

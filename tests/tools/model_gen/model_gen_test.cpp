@@ -15,7 +15,7 @@
 #include "tests/support/test_model.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 gen::Model make(std::int32_t nodes, std::int64_t entries, std::uint64_t seed = 7) {
@@ -152,4 +152,4 @@ TEST(ModelGen, StoreBuildersTakeIt) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

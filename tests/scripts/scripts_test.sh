@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The scripts of scripts/ on their command lines: --help prints the usage and
+# exits 0 without building or installing anything; an unknown argument gives
+# the usage on stderr and exit status 2; test.sh sums up both presets on its
+# last line and keeps the exit status of what failed. cmake, ctest, apt-get,
+# sudo and dpkg-query are stand-ins here that note every call, so nothing is
+# built or installed; test.sh runs from a copy whose setup and build scripts
+# are stand-ins too.
+#
+#   bash tests/scripts/scripts_test.sh <repository>
+set -uo pipefail
+repo=$(cd "${1:?repository folder}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Stand-ins: every call is noted in $work/calls; ctest answers as
+# STUB_CTEST_<preset> says ("pass" or "fail").
+mkdir -p "$work/bin"
+for tool in cmake apt-get sudo dpkg-query; do
+  printf '#!/usr/bin/env bash\necho "%s $*" >> "%s/calls"\nexit 0\n' "$tool" "$work" > "$work/bin/$tool"
+done
+cat > "$work/bin/ctest" <<STUB
+#!/usr/bin/env bash
+echo "ctest \$*" >> "$work/calls"
+preset=\$2
+answer=STUB_CTEST_\$preset
+if [ "\${!answer:-pass}" = fail ]; then
+  echo "80% tests passed, 1 tests failed out of 5"
+  exit 8
+fi
+echo "100% tests passed, 0 tests failed out of 5"
+STUB
+chmod +x "$work/bin"/*
+export PATH="$work/bin:$PATH"
+
+# --help and an unknown argument, for every script.
+for script in test build example setup; do
+  rm -f "$work/calls"
+  out=$(bash "$repo/scripts/$script.sh" --help 2> "$work/err")
+  status=$?
+  [ "$status" -eq 0 ] || fail "$script.sh --help: exit status $status"
+  [[ "$out" == "usage: bash scripts/$script.sh"* ]] || fail "$script.sh --help: no usage on stdout"
+  [ -s "$work/err" ] && fail "$script.sh --help: wrote to stderr"
+  if [ "$script" != setup ] && [[ "$out" != *TNA_JOBS* ]]; then fail "$script.sh --help: TNA_JOBS not named"; fi
+  [ -e "$work/calls" ] && fail "$script.sh --help: started $(head -n 1 "$work/calls")"
+
+  rm -f "$work/calls"
+  out=$(bash "$repo/scripts/$script.sh" --no-such-option 2> "$work/err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "$script.sh --no-such-option: exit status $status"
+  [ -z "$out" ] || fail "$script.sh --no-such-option: wrote to stdout"
+  grep -q "usage: bash scripts/$script.sh" "$work/err" || fail "$script.sh --no-such-option: no usage on stderr"
+  [ -e "$work/calls" ] && fail "$script.sh --no-such-option: started $(head -n 1 "$work/calls")"
+done
+
+# test.sh as .ci/run calls it, from a copy with stand-in setup and build
+# scripts (STUB_BUILD_FAIL names a preset whose build fails).
+mkdir -p "$work/repo/scripts"
+cp "$repo/scripts/test.sh" "$work/repo/scripts/"
+echo 'echo "setup" >> "'"$work"'/calls"' > "$work/repo/scripts/setup.sh"
+cat > "$work/repo/scripts/build.sh" <<STUB
+echo "build \$1" >> "$work/calls"
+[ "\$1" != "\${STUB_BUILD_FAIL:-}" ]
+STUB
+# case | environment | exit status | last line | calls
+cases=(
+  "all pass||0|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 5 of 5 tests passed, 0 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
+  "asan fails|STUB_CTEST_asan=fail|8|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 4 of 5 tests passed, 1 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
+  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed|setup,build release,ctest --preset release"
+  "release build fails|STUB_BUILD_FAIL=release|1|test.sh: release: build failed|setup,build release"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name environment expected_status expected_last expected_calls <<<"$entry"
+  rm -f "$work/calls"
+  out=$(env $environment bash "$work/repo/scripts/test.sh" 2>&1)
+  status=$?
+  [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
+  last=$(printf '%s\n' "$out" | tail -n 1)
+  [ "$last" = "$expected_last" ] || fail "test.sh, $name: last line '$last', expected '$expected_last'"
+  calls=$(paste -sd, "$work/calls")
+  [ "$calls" = "$expected_calls" ] || fail "test.sh, $name: calls '$calls', expected '$expected_calls'"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

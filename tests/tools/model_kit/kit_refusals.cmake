@@ -1,0 +1,43 @@
+# Calls of tna_add_model() that the kit must refuse while the project is
+# configured, each in a CMake script of its own (cmake -P): the call must
+# fail with the kit's message, naming the target and what is wrong, before
+# anything is built.
+#
+#   cmake -DTNA_SOURCE_DIR=<repository> -DWORK_DIR=<scratch folder> -P kit_refusals.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(variable TNA_SOURCE_DIR WORK_DIR)
+  if(NOT ${variable})
+    message(FATAL_ERROR "kit_refusals: ${variable} is not set")
+  endif()
+endforeach()
+
+set(walkthrough ${TNA_SOURCE_DIR}/docs/model-kit)
+# name | arguments after NAME | what the message must hold
+set(cases
+    "no_acd|DESCRIPTION ${walkthrough}/boxrad.json SOURCES ${walkthrough}/boxrad_blocks.cpp|tna_add_model(no_acd): ACD_DESCRIPTION is required: every run of the model reads its analysis-case file BOXRAD.acd"
+    "acd_file_only|DESCRIPTION ${walkthrough}/boxrad.json SOURCES ${walkthrough}/boxrad_blocks.cpp ACD_FILE BOXRAD.acd|tna_add_model(acd_file_only): ACD_FILE is given without ACD_DESCRIPTION")
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(failures 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 expected)
+  set(script ${WORK_DIR}/${name}.cmake)
+  file(WRITE ${script} "include(${TNA_SOURCE_DIR}/tools/model_kit/model_kit.cmake)\n"
+                       "tna_add_model(NAME ${name} ${arguments})\n"
+                       "message(STATUS \"tna_add_model(${name}) was accepted\")\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -P ${script} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "[ \n]+" " " err_flat "${err}")
+  string(FIND "${err_flat}" "${expected}" at)
+  if(status EQUAL 0 OR at LESS 0)
+    message(SEND_ERROR "${name}: expected a failure with \"${expected}\"; exit status ${status}, messages:\n${out}${err}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "kit_refusals: ${failures} call(s) not refused as expected")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
