@@ -19,7 +19,7 @@
 #include "fluid/humid_air.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 // Saturation pressure of water at 30 degrees (IAPWS-IF97, Pa).
@@ -143,4 +143,4 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID

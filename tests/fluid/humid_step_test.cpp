@@ -32,7 +32,7 @@
 #include "fluid/humid_air.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
-namespace tna::testing {
+namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 constexpr double kCondensingWallG = 200.0;  // W/K, every conductor of the wall
@@ -188,4 +188,4 @@ TEST_F(CondensingDuct, AStepTheHumidityIterationCannotSolveAtDtminEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace tna::testing
+}  // namespace tna::testing::TNA_TEST_FILE_ID
