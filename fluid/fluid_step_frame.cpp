@@ -105,8 +105,8 @@ void vouch_for_node_state(std::int32_t k) {
     if (x <= 0.0 && t > ts.high + kSaturationMargin) {
       std::string text(text_trimmed(gcc_getmodule().view()));
       text += ": Liquid past its saturation temperature after the step; a single-phase solution cannot boil@";
-      text += "Temperature " + scientific(t) + " above " + ts.high_name + " " + scientific(ts.high) +
-              " at pressure " + scientific(p) + " Pa";
+      text += "Temperature " + scientific(t) + " above " + ts.high_name + " " + scientific(ts.high) + " at pressure " +
+              scientific(p) + " Pa";
       fluid_step_fatal(std::move(text), k, 3, "FSTCHK");
     }
     if (x >= 1.0 && t < ts.low - kSaturationMargin) {

@@ -97,7 +97,7 @@ double PSAT02(double PABS, double TABS, double T) {
   const double x = 1.0 - tau;
   const double x5 = x * x * x * x * x;
   return kWaterPc * std::exp((x / tau) *
-                               (std::sqrt(x) * (1.898527 - 2.364891 * x + x5 * (9.982952 * x - 9.911414)) - 7.863889)) -
+                             (std::sqrt(x) * (1.898527 - 2.364891 * x + x5 * (9.982952 * x - 9.911414)) - 7.863889)) -
          PABS;
 }
 
@@ -185,10 +185,10 @@ constexpr SaturationLine line_of(const PropertyTable<N>& ts, double t_critical, 
 
 namespace d = data;
 constexpr SaturationLine kLines[] = {
-    line_of(d::PTS16, kAmmoniaTc, kAmmoniaPc), line_of(d::PTS02, kWaterTc, kWaterPc),
-    line_of(d::PTS04, tna::kR11.Tc, tna::kR11.Pc),       line_of(d::PTS12, tna::kR114.Tc, tna::kR114.Pc),
-    line_of(d::PTS06, tna::kR12.Tc, tna::kR12.Pc),       line_of(d::PTS08, tna::kR21.Tc, tna::kR21.Pc),
-    line_of(d::PTS10, tna::kR22.Tc, tna::kR22.Pc),       line_of(d::PTS14, tna::kR502.Tc, tna::kR502.Pc)};
+    line_of(d::PTS16, kAmmoniaTc, kAmmoniaPc),     line_of(d::PTS02, kWaterTc, kWaterPc),
+    line_of(d::PTS04, tna::kR11.Tc, tna::kR11.Pc), line_of(d::PTS12, tna::kR114.Tc, tna::kR114.Pc),
+    line_of(d::PTS06, tna::kR12.Tc, tna::kR12.Pc), line_of(d::PTS08, tna::kR21.Tc, tna::kR21.Pc),
+    line_of(d::PTS10, tna::kR22.Tc, tna::kR22.Pc), line_of(d::PTS14, tna::kR502.Tc, tna::kR502.Pc)};
 
 // The saturation line of each fluid with a liquid; none for any other.
 constexpr const SaturationLine* line_for(std::int32_t ftype) {

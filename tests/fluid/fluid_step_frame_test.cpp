@@ -133,21 +133,35 @@ TEST_F(FluidStepFrame, TheSaturationLineIsTestedWhereTheLibraryKnowsIt) {
   };
   const Row rows[] = {
       {"steam above its saturation temperature", "WATER", 2.0e5, 150.0, 1.0, {}},
-      {"steam below its saturation temperature", "WATER", 2.0e5, 110.0, 1.0,
+      {"steam below its saturation temperature",
+       "WATER",
+       2.0e5,
+       110.0,
+       1.0,
        {"FLTNTS: Vapour below its saturation temperature after the step; a single-phase solution cannot "
         "condense@Temperature 1.1000E+02 below the saturation temperature",
         "at pressure 2.0000E+05 Pa"}},
       // Ice's vapour pressure at -5 degrees is 402 Pa: at 300 Pa this is
       // vapour, below the table's first saturation temperature (0.188).
       {"vapour below the saturation table's start", "WATER", 300.0, -5.0, 1.0, {}},
-      {"liquid between the table's end and the critical pressure, below its saturation temperature", "WATER",
-       21.0e6, 368.0, 0.0, {}},
-      {"liquid between the table's end and the critical pressure, above the critical temperature", "WATER", 21.0e6,
-       376.0, 0.0,
+      {"liquid between the table's end and the critical pressure, below its saturation temperature",
+       "WATER",
+       21.0e6,
+       368.0,
+       0.0,
+       {}},
+      {"liquid between the table's end and the critical pressure, above the critical temperature",
+       "WATER",
+       21.0e6,
+       376.0,
+       0.0,
        {"FLTNTS: Liquid past its saturation temperature after the step; a single-phase solution cannot "
         "boil@Temperature 3.7600E+02 above the critical temperature 3.7410E+02 at pressure 2.1000E+07 Pa"}},
       {"vapour between the table's end and the critical pressure, below the table's last saturation temperature",
-       "WATER", 21.0e6, 360.0, 1.0,
+       "WATER",
+       21.0e6,
+       360.0,
+       1.0,
        {"FLTNTS: Vapour below its saturation temperature after the step; a single-phase solution cannot "
         "condense@Temperature 3.6000E+02 below the saturation temperature 3.6617E+02 at pressure 2.1000E+07 Pa"}},
       {"liquid above the critical pressure", "WATER", 25.0e6, 400.0, 0.0, {}},
@@ -173,8 +187,7 @@ TEST_F(FluidStepFrame, TheSaturationLineIsTestedWhereTheLibraryKnowsIt) {
     EXPECT_EQ(status, 1);
     std::vector<std::string> parts = row.words;
     parts.insert(parts.end(), {"at time 1.2500E+01:", "Node 1 in main model"});
-    for (const std::string& part : parts)
-      EXPECT_TRUE(printed_contains(printed(), part)) << part << "\n" << printed();
+    for (const std::string& part : parts) EXPECT_TRUE(printed_contains(printed(), part)) << part << "\n" << printed();
   }
 }
 
