@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
+#include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/kept_density.hpp"
+#include "fluidprops/liquid_range.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
@@ -71,21 +74,47 @@ class QuietPropertyWarnings {
   fluidprops::Reporter kept_;
 };
 
-// Air, dry or humid, has no liquid to boil.
-bool has_liquid(std::int32_t type) { return type != kFluidAir && type != kFluidHumidAir; }
+// The saturation temperatures (relative to TABS) between which the
+// library's saturation temperature at absolute pressure pa lies, known to
+// the fluid with a liquid `type`: inside its saturation table the table's
+// value, both bounds; below the table's start at most the table's first
+// value; above its end, below the critical pressure, between the table's
+// last value and the critical temperature. At and above the critical
+// pressure there is no saturation temperature: no bound (neither boiling
+// nor condensing).
+struct SaturationBounds {
+  double low, high;
+  const char* high_name;  // what `high` is, for the message
+};
+SaturationBounds saturation_bounds(double p, double pa, std::int32_t type, std::int32_t node) {
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  const fluidprops::SaturationLine& line = fluidprops::saturation_line(type);
+  if (!(pa < line.p_critical)) return {-kNone, kNone, ""};
+  const double ts = XTEMPS(p, type, node);
+  if (pa < line.p_low) return {-kNone, ts, "the saturation temperature"};
+  if (pa > line.p_high) return {ts, line.t_critical - GLOR.TABS, "the critical temperature"};
+  return {ts, ts, "the saturation temperature"};
+}
 
 // The states of fluid node k a single-phase solution can represent.
 void vouch_for_node_state(std::int32_t k) {
   const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
   const std::int32_t type = fluid_type_of(k), node = fluid_node_index(k);
-  if (has_liquid(type) && x <= 0.0) {
-    const double ts = XTEMPS(p, type, node);
-    if (t > ts + kSaturationMargin) {
+  if (fluidprops::has_liquid(type) && (x <= 0.0 || x >= 1.0)) {
+    const SaturationBounds ts = saturation_bounds(p, p + GLOR.PABS, type, node);
+    if (x <= 0.0 && t > ts.high + kSaturationMargin) {
       std::string text(text_trimmed(gcc_getmodule().view()));
       text += ": Liquid past its saturation temperature after the step; a single-phase solution cannot boil@";
-      text += "Temperature " + scientific(t) + " above the saturation temperature " + scientific(ts) + " at pressure " +
+      text += "Temperature " + scientific(t) + " above " + ts.high_name + " " + scientific(ts.high) + " at pressure " +
               scientific(p) + " Pa";
       fluid_step_fatal(std::move(text), k, 3, "FSTCHK");
+    }
+    if (x >= 1.0 && t < ts.low - kSaturationMargin) {
+      std::string text(text_trimmed(gcc_getmodule().view()));
+      text += ": Vapour below its saturation temperature after the step; a single-phase solution cannot condense@";
+      text += "Temperature " + scientific(t) + " below the saturation temperature " + scientific(ts.low) +
+              " at pressure " + scientific(p) + " Pa";
+      fluid_step_fatal(std::move(text), k, 4, "FSTCHK");
     }
   }
   KeptDensity* kept = kept_density(k);

@@ -79,10 +79,18 @@ std::string scientific(double v);
 // every link's flow a finite number, every absolute pressure (P + PABS) one
 // a fluid can have (physical_pressure, fluid/fluid_node_rules.hpp) and every
 // absolute temperature above 0 (message 1); a state the single-phase
-// solutions can represent: no liquid (quality 0 or less, of a fluid that has
-// one: not "AIR" or "AIRW") more than kSaturationMargin above the saturation
-// temperature at its pressure (message 3: they cannot boil), and a density
-// above 0 (message 1); and, where the hydraulic solution ran, every node's
+// solutions can represent: of a fluid that has a liquid (has_liquid,
+// fluidprops/dispatch.hpp: not "AIR" or "AIRW"), no liquid (quality 0 or
+// less) more than kSaturationMargin above the saturation temperature at its
+// pressure (message 3: they cannot boil) and no vapour (quality 1 or more)
+// more than kSaturationMargin below it (message 4: they cannot condense),
+// tested where the library knows the saturation line
+// (fluidprops/liquid_range.hpp): beyond the saturation table's ends only
+// what the table's end and the critical temperature bound (a liquid above
+// the critical temperature, a vapour below the table's last saturation
+// temperature), at and above the critical pressure nothing (no fluid boils
+// or condenses there); and a density above 0 (message 1); and, where the
+// hydraulic solution ran, every node's
 // mass balance met to RELXMA (fluid_mass_residual, fluid/hydraulics.hpp;
 // message 2). Anything else ends the run with a fatal message naming the
 // node, the time (TIMEN) and the value: results the run's own tolerances do
@@ -90,10 +98,11 @@ std::string scientific(double v);
 // report nothing (the next step makes the same ones at the same states).
 void vouch_for_fluid_step(const FluidStepOutcome& step);
 
-// How far above its saturation temperature (K) a liquid may be found: the
-// agreement of the property library's saturation temperature and saturation
-// pressure (0.06 K or better below 350 degrees for every fluid), so that a
-// liquid started at saturation is not refused for their difference.
+// How far above its saturation temperature (K) a liquid, and how far below
+// it a vapour, may be found: the agreement of the property library's
+// saturation temperature and saturation pressure (0.06 K or better below 350
+// degrees for every fluid), so that a liquid or a vapour started at
+// saturation is not refused for their difference.
 inline constexpr double kSaturationMargin = 0.1;
 
 // What an accepted step does once its temperatures are the model's, before

@@ -34,6 +34,7 @@
 #include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/kept_density.hpp"
+#include "fluidprops/liquid_range.hpp"
 #include "fluidprops/report.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -79,14 +80,7 @@ class SpecificHeat {
   double kept_value_ = 0.0;
 };
 
-// Where the tables of a fluid's liquid answer without a warning: absolute
-// pressures of the saturated-liquid enthalpy and of the saturation
-// temperature, absolute temperatures of the liquid's density (saturated
-// density and, for water and ammonia, compressibility); each just inside its
-// ends.
-struct LiquidTables {
-  double p_low, p_high, t_low, t_high;
-};
+using fluidprops::LiquidTables;
 
 constexpr double kInside = 1.0e-9;  // relative margin inside a table's ends
 
@@ -100,28 +94,43 @@ constexpr LiquidTables liquid_tables(const fluidprops::PropertyTable<A>& h, cons
   return {p_low * (1.0 + kInside), p_high * (1.0 - kInside), t0 * (1.0 + kInside), t1 * (1.0 - kInside)};
 }
 
-const LiquidTables& tables_of(std::int32_t ftype) {
-  namespace d = fluidprops::data;
-  static constexpr LiquidTables kAmmoniaTables =
-      liquid_tables(d::PETH15, d::PTS16, d::PRHO15, d::PKT15.grids[0].start + 273.15, d::PKT15.grids[1].end + 273.15);
-  static constexpr LiquidTables kWaterTables =
-      liquid_tables(d::PETH01, d::PTS02, d::PRHO01, d::PKT01.grids[0].start, d::PKT01.grids[1].end);
-  static constexpr LiquidTables kR11Tables = liquid_tables(d::PETH03, d::PTS04, d::PRHO03);
-  static constexpr LiquidTables kR114Tables = liquid_tables(d::PETH11, d::PTS12, d::PRHO11);
-  static constexpr LiquidTables kR12Tables = liquid_tables(d::PETH05, d::PTS06, d::PRHO05);
-  static constexpr LiquidTables kR21Tables = liquid_tables(d::PETH07, d::PTS08, d::PRHO07);
-  static constexpr LiquidTables kR22Tables = liquid_tables(d::PETH09, d::PTS10, d::PRHO09);
-  static constexpr LiquidTables kR502Tables = liquid_tables(d::PETH13, d::PTS14, d::PRHO13);
+namespace d = fluidprops::data;
+constexpr LiquidTables kLiquidTables[] = {
+    liquid_tables(d::PETH15, d::PTS16, d::PRHO15, d::PKT15.grids[0].start + 273.15, d::PKT15.grids[1].end + 273.15),
+    liquid_tables(d::PETH01, d::PTS02, d::PRHO01, d::PKT01.grids[0].start, d::PKT01.grids[1].end),
+    liquid_tables(d::PETH03, d::PTS04, d::PRHO03),
+    liquid_tables(d::PETH11, d::PTS12, d::PRHO11),
+    liquid_tables(d::PETH05, d::PTS06, d::PRHO05),
+    liquid_tables(d::PETH07, d::PTS08, d::PRHO07),
+    liquid_tables(d::PETH09, d::PTS10, d::PRHO09),
+    liquid_tables(d::PETH13, d::PTS14, d::PRHO13)};
+
+// The tables of each fluid with a liquid; none for any other.
+constexpr const LiquidTables* liquid_tables_for(std::int32_t ftype) {
   switch (ftype) {
-    case fluidprops::kAmmonia: return kAmmoniaTables;
-    case fluidprops::kWater: return kWaterTables;
-    case fluidprops::kR11: return kR11Tables;
-    case fluidprops::kR114: return kR114Tables;
-    case fluidprops::kR12: return kR12Tables;
-    case fluidprops::kR21: return kR21Tables;
-    case fluidprops::kR22: return kR22Tables;
-    default: return kR502Tables;
+    case fluidprops::kAmmonia: return &kLiquidTables[0];
+    case fluidprops::kWater: return &kLiquidTables[1];
+    case fluidprops::kR11: return &kLiquidTables[2];
+    case fluidprops::kR114: return &kLiquidTables[3];
+    case fluidprops::kR12: return &kLiquidTables[4];
+    case fluidprops::kR21: return &kLiquidTables[5];
+    case fluidprops::kR22: return &kLiquidTables[6];
+    case fluidprops::kR502: return &kLiquidTables[7];
+    default: return nullptr;
   }
+}
+
+constexpr bool tables_for_every_liquid() {
+  for (std::int32_t ftype = -1; ftype <= 20; ++ftype)
+    if ((liquid_tables_for(ftype) != nullptr) != fluidprops::has_liquid(ftype)) return false;
+  return true;
+}
+static_assert(tables_for_every_liquid(), "every fluid with a liquid, and no other, has liquid tables");
+
+const LiquidTables& tables_of(std::int32_t ftype) {
+  const LiquidTables* tables = liquid_tables_for(ftype);
+  if (tables == nullptr) ERROR("XGHPT1");
+  return *tables;
 }
 
 // Half the temperature interval over which the liquid's expansion is taken (a
@@ -211,6 +220,8 @@ double liquid_temperature(double P, double H, double X, std::int32_t ftype, std:
 constexpr double kNoGuess = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
+
+const fluidprops::LiquidTables& fluidprops::liquid_tables_of(std::int32_t ftype) { return tables_of(ftype); }
 
 double INTCP(double P, double T1, double T2, double X, std::int32_t ftype, std::int32_t node) {
   SpecificHeat cp(P, X, ftype, node);

@@ -29,7 +29,10 @@ const Dispatch& dispatch();
 // 7 R12, 8 R21, 9 R22, 10 R502).
 inline constexpr std::int32_t kAmmonia = 1, kWater = 2, kR11 = 5, kR114 = 6, kR12 = 7, kR21 = 8, kR22 = 9, kR502 = 10;
 
-// The fluids with a liquid phase (all but the two gases).
+// Whether a fluid has a liquid phase: the eight two-phase fluids. The gases
+// ("AIR", "AIRW") have none, nor has a number that names no fluid. The one
+// rule of the library and the fluid solutions; the liquid's tables and
+// saturation line (fluidprops/liquid_range.hpp) exist for exactly these.
 inline constexpr bool has_liquid(std::int32_t ftype) {
   return ftype == kAmmonia || ftype == kWater || (ftype >= kR11 && ftype <= kR502);
 }

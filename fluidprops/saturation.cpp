@@ -4,10 +4,13 @@
 #include <string>
 
 #include "fluidprops/data/tables.hpp"
+#include "fluidprops/dispatch.hpp"
 #include "fluidprops/fluidprops.hpp"
+#include "fluidprops/liquid_range.hpp"
 #include "fluidprops/report.hpp"
 #include "fluidprops/table.hpp"
 #include "frame/control_constants.hpp"
+#include "frame/fatal.hpp"
 
 namespace tna {
 namespace {
@@ -33,6 +36,10 @@ constexpr RefrigerantPsat kR114{"PSAT12",  "R114",       418.86,   27.07131, -51
                                 -6.308676, 0.0006913003, 0.781421, 768.35,   3263303.8528};
 constexpr RefrigerantPsat kR502{"PSAT14",  "R502",       355.31,   10.64495, -3671.154,
                                 -0.369835, -0.001746352, 0.816114, 654,      4075718.5560};
+
+// The critical points of the water and ammonia correlations (K, Pa).
+constexpr double kWaterTc = 647.25, kWaterPc = 22093000.0;
+constexpr double kAmmoniaTc = 405.4, kAmmoniaPc = 11333000.0;
 
 void psat_diagnostic(const char* routine, int number, const std::string& head, double T, const char* tail) {
   report(head + formatted("(F10.2)", T) + tail, 255, 0, 1, number, routine);
@@ -72,7 +79,7 @@ double power_law_sigma(double Tabs, double Tc, double A, double n) {
 }  // namespace
 
 double PSAT02(double PABS, double TABS, double T) {
-  const double tau = (T + TABS) / 647.25;
+  const double tau = (T + TABS) / kWaterTc;
   if (tau <= 0.0) {
     psat_diagnostic("PSAT02", 2,
                     "Temperature less than absolute zero@Temperature too low for calculation of saturation pressure "
@@ -85,12 +92,12 @@ double PSAT02(double PABS, double TABS, double T) {
                     "Temperature greater than critical temperature@Temperature too high for calculation of "
                     "saturation pressure of water. Temperature = ",
                     T, "; critical pressure assumed.");
-    return 22093000.0 - PABS;
+    return kWaterPc - PABS;
   }
   const double x = 1.0 - tau;
   const double x5 = x * x * x * x * x;
-  return 22093000.0 * std::exp((x / tau) *
-                               (std::sqrt(x) * (1.898527 - 2.364891 * x + x5 * (9.982952 * x - 9.911414)) - 7.863889)) -
+  return kWaterPc * std::exp((x / tau) *
+                             (std::sqrt(x) * (1.898527 - 2.364891 * x + x5 * (9.982952 * x - 9.911414)) - 7.863889)) -
          PABS;
 }
 
@@ -102,7 +109,7 @@ double PSAT12(double PABS, double TABS, double T) { return refrigerant_psat(kR11
 double PSAT14(double PABS, double TABS, double T) { return refrigerant_psat(kR502, PABS, TABS, T); }
 
 double PSAT16(double PABS, double TABS, double T) {
-  const double tau = (T + TABS) / 405.4;
+  const double tau = (T + TABS) / kAmmoniaTc;
   if (tau <= 0.0) {
     psat_diagnostic("PSAT16", 2,
                     "Temperature is less than absolute zero@Temperature too low for calculation of saturated pressure "
@@ -115,10 +122,10 @@ double PSAT16(double PABS, double TABS, double T) {
                     "Temperature greater than critical temperature@Temperature too high for calculation of saturated "
                     "pressure of ammonia. Temperature = ",
                     T, "; critical pressure assumed.");
-    return 11333000.0 - PABS;
+    return kAmmoniaPc - PABS;
   }
   const double x = 1.0 - tau;
-  return 11333000.0 *
+  return kAmmoniaPc *
              std::exp((-7.22986 * x + 1.28909 * std::pow(x, 1.5) - 2.45958 * (x * x * x) - 1.37809 * std::pow(x, 6.0)) /
                       tau) -
          PABS;
@@ -167,5 +174,52 @@ double PKT15(node_t node, double T, double TABS) {
   }
   return value * 1.0E-5;
 }
+
+namespace fluidprops {
+namespace {
+
+template <std::size_t N>
+constexpr SaturationLine line_of(const PropertyTable<N>& ts, double t_critical, double p_critical) {
+  return {ts.grids[0].start, ts.grids[N - 1].end, p_critical, t_critical};
+}
+
+namespace d = data;
+constexpr SaturationLine kLines[] = {
+    line_of(d::PTS16, kAmmoniaTc, kAmmoniaPc),     line_of(d::PTS02, kWaterTc, kWaterPc),
+    line_of(d::PTS04, tna::kR11.Tc, tna::kR11.Pc), line_of(d::PTS12, tna::kR114.Tc, tna::kR114.Pc),
+    line_of(d::PTS06, tna::kR12.Tc, tna::kR12.Pc), line_of(d::PTS08, tna::kR21.Tc, tna::kR21.Pc),
+    line_of(d::PTS10, tna::kR22.Tc, tna::kR22.Pc), line_of(d::PTS14, tna::kR502.Tc, tna::kR502.Pc)};
+
+// The saturation line of each fluid with a liquid; none for any other.
+constexpr const SaturationLine* line_for(std::int32_t ftype) {
+  switch (ftype) {
+    case kAmmonia: return &kLines[0];
+    case kWater: return &kLines[1];
+    case kR11: return &kLines[2];
+    case kR114: return &kLines[3];
+    case kR12: return &kLines[4];
+    case kR21: return &kLines[5];
+    case kR22: return &kLines[6];
+    case kR502: return &kLines[7];
+    default: return nullptr;
+  }
+}
+
+constexpr bool a_line_for_every_liquid() {
+  for (std::int32_t ftype = -1; ftype <= 20; ++ftype)
+    if ((line_for(ftype) != nullptr) != has_liquid(ftype)) return false;
+  return true;
+}
+static_assert(a_line_for_every_liquid(), "every fluid with a liquid, and no other, has a saturation line");
+
+}  // namespace
+
+const SaturationLine& saturation_line(std::int32_t ftype) {
+  const SaturationLine* line = line_for(ftype);
+  if (line == nullptr) ERROR("XTEMPS");
+  return *line;
+}
+
+}  // namespace fluidprops
 
 }  // namespace tna

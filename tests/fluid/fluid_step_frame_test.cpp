@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
@@ -111,6 +112,82 @@ TEST_F(FluidStepFrame, AnAcceptedStepWithAStateItsTolerancesDoNotVouchForEndsThe
     for (const std::string& part :
          {row.words, std::string("at time 1.2500E+01:"), "Node " + std::to_string(row.node) + " in main model"})
       EXPECT_TRUE(printed_contains(printed(), part)) << part << "\n" << printed();
+  }
+}
+
+// The saturation line of a fluid with a liquid, tested where the property
+// library knows it. Water (IAPWS-IF97: saturation 120.21 degrees at 2 bar
+// and 369.83 degrees at 21 MPa, critical point 22.064 MPa and 373.95
+// degrees; the library's correlation puts it at 22.093 MPa and 374.10
+// degrees; its saturation table ends at 20.09 MPa and 366.17 degrees) and
+// R22 (critical pressure 4.99 MPa, its table running to 5.0 MPa). A liquid
+// must not be above the saturation temperature, a vapour not below it; where
+// the table does not reach, only what the critical point bounds is tested;
+// at and above the critical pressure neither boils nor condenses.
+TEST_F(FluidStepFrame, TheSaturationLineIsTestedWhereTheLibraryKnowsIt) {
+  struct Row {
+    const char* name;
+    const char* fluid;
+    double p, t, x;
+    std::vector<std::string> words;  // empty: passes
+  };
+  const Row rows[] = {
+      {"steam above its saturation temperature", "WATER", 2.0e5, 150.0, 1.0, {}},
+      {"steam below its saturation temperature",
+       "WATER",
+       2.0e5,
+       110.0,
+       1.0,
+       {"FLTNTS: Vapour below its saturation temperature after the step; a single-phase solution cannot "
+        "condense@Temperature 1.1000E+02 below the saturation temperature",
+        "at pressure 2.0000E+05 Pa"}},
+      // Ice's vapour pressure at -5 degrees is 402 Pa: at 300 Pa this is
+      // vapour, below the table's first saturation temperature (0.188).
+      {"vapour below the saturation table's start", "WATER", 300.0, -5.0, 1.0, {}},
+      {"liquid between the table's end and the critical pressure, below its saturation temperature",
+       "WATER",
+       21.0e6,
+       368.0,
+       0.0,
+       {}},
+      {"liquid between the table's end and the critical pressure, above the critical temperature",
+       "WATER",
+       21.0e6,
+       376.0,
+       0.0,
+       {"FLTNTS: Liquid past its saturation temperature after the step; a single-phase solution cannot "
+        "boil@Temperature 3.7600E+02 above the critical temperature 3.7410E+02 at pressure 2.1000E+07 Pa"}},
+      {"vapour between the table's end and the critical pressure, below the table's last saturation temperature",
+       "WATER",
+       21.0e6,
+       360.0,
+       1.0,
+       {"FLTNTS: Vapour below its saturation temperature after the step; a single-phase solution cannot "
+        "condense@Temperature 3.6000E+02 below the saturation temperature 3.6617E+02 at pressure 2.1000E+07 Pa"}},
+      {"liquid above the critical pressure", "WATER", 25.0e6, 400.0, 0.0, {}},
+      {"vapour above the critical pressure", "WATER", 25.0e6, 350.0, 1.0, {}},
+      {"R22 liquid above its critical pressure, inside its saturation table", "R22", 4.995e6, 100.0, 0.0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset_model();
+    load_fluid(unlinked_model(1));
+    gcc_setmodule("FLTNTS");
+    GLOR.TIMEN = 12.5;
+    text_assign(gar_fluidnodefluidtypes(1), row.fluid);
+    gar_fluidnodepressures(1) = row.p;
+    gar_fluidnodetemps(1) = row.t;
+    gar_fluidnodevapourqualities(1) = row.x;
+    capture_print();
+    const int status = run_end_status([] { vouch_for_fluid_step(FluidStepOutcome{false, true, false, false}); });
+    if (row.words.empty()) {
+      EXPECT_EQ(status, -1) << printed();
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    std::vector<std::string> parts = row.words;
+    parts.insert(parts.end(), {"at time 1.2500E+01:", "Node 1 in main model"});
+    for (const std::string& part : parts) EXPECT_TRUE(printed_contains(printed(), part)) << part << "\n" << printed();
   }
 }
 

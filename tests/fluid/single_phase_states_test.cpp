@@ -3,18 +3,20 @@
 // end (a loop whose links are all shut, a branch shut by GP 0, still humid
 // air, a switched-off wall, frost, a node of almost no volume) and states
 // no single-phase solution can hold (a liquid heated past its saturation
-// temperature), which end the run with a fatal naming the node, the time and
-// the value; and the heat a thermal node gives a closed water node through a
-// conductor, which the water stores (in FLTMTS less the loss of its
-// coupling, G DTIMUT / (2 m cp) of it). Expected values come from the steam
-// tables (IAPWS-IF97 through python3-iapws), energy and vapour balances, and
-// the fluid's own closed forms, never from the runs themselves.
+// temperature, a vapour cooled below it), which end the run with a fatal
+// naming the node, the time and the value; and the heat a thermal node gives
+// a closed water node through a conductor, which the water stores (in FLTMTS
+// less the loss of its coupling, G DTIMUT / (2 m cp) of it). Expected values
+// come from the steam tables (IAPWS-IF97 through python3-iapws), energy and
+// vapour balances, and the fluid's own closed forms, never from the runs
+// themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ double fatal_time(const std::string& printed) {
   return at == std::string::npos ? std::nan("") : std::strtod(s.c_str() + at + 6, nullptr);
 }
 
+// The temperature the condensing check's fatal names ("... cannot
+// condense@Temperature 1.1976E+02 below ..."), NaN when there is none.
+double named_temperature(const std::string& printed) {
+  const std::string s = squeezed_words(printed), words = "condenseTemperature";
+  const std::size_t at = s.rfind(words);
+  return at == std::string::npos ? std::nan("") : std::strtod(s.c_str() + at + words.size(), nullptr);
+}
+
 // A 60 W heater in one pipe node (6 mm, 0.5 m, water at 2 bar from 20
 // degrees): the integral of rho cp V dT reaches 60 W x 50 s at 71.306
 // degrees and the saturation temperature (120.21 degrees) after 96.653 s.
@@ -45,6 +55,21 @@ constexpr double kHeatedFor50s = 71.306;
 constexpr double kSaturatedAfter = 96.653;
 // Saturation pressure of water at 5 degrees (Pa).
 constexpr double kSaturationPressure5 = 872.575;
+// The same pipe node holding steam at 2 bar and 150 degrees, cooled by a
+// wall at 10 degrees through 2.0E-4 W/K, reaches the saturation temperature
+// (120.21 degrees) after 38.787 s (tests/data/fluid/cooled_steam_node.py).
+// The library's steam holds 0.968 to 1.110 times the heat per kelvin of
+// IAPWS-IF97's (rho cp at 2 bar from 120.3 to 148.3 degrees; its c_p rises
+// with temperature where IAPWS's falls), so its crossing lies within those
+// factors of that time, and the check ends the run at the end of the step
+// that crosses.
+constexpr double kSteamWallConductor = 2.0e-4;
+constexpr double kCondensesAfter = 38.787;
+constexpr double kSteamHeatLow = 0.968, kSteamHeatHigh = 1.110;
+// One step of 1 s from the saturation temperature cools the node by at most
+// G (T - 10) dt / (rho cp V) = 0.66 K (IAPWS-IF97 at 120.21 degrees, with
+// the library's lowest ratio above).
+constexpr double kSteamStepCooling = 0.66;
 
 // Fluid nodes 1 (J) to 5 (F): 1 -> 2, then two branches 2 -> 3 -> 5 and
 // 2 -> 4 -> 5, and 5 -> 1.
@@ -55,6 +80,21 @@ mdb::ModelDescription branch_loop_model() {
   d.main.mass_flow_links = {flow(here(1), here(2), m),     flow(here(2), here(3), m / 2), flow(here(2), here(4), m / 2),
                             flow(here(3), here(5), m / 2), flow(here(4), here(5), m / 2), flow(here(5), here(1), m)};
   return d;
+}
+
+// Every fluid node of `d` steam at 2 bar and 150 degrees, and a wall "B" at
+// 10 degrees (number 100 + k) joined to each fluid node k of `walled` by g.
+void fill_with_steam_along_cold_walls(mdb::ModelDescription& d, std::initializer_list<std::int32_t> walled, double g) {
+  for (mdb::FluidNode& n : d.main.fluid_nodes) n.T = 150.0;
+  for (const std::int32_t k : walled) {
+    mdb::ThermalNode w;
+    w.number = 100 + k;
+    w.label = "WALL " + std::to_string(k);
+    w.status = 'B';
+    w.T = 10.0;
+    d.main.nodes.push_back(w);
+    d.main.linear.push_back(cond(100 + k, k, g));
+  }
 }
 
 double mass_fraction(std::int32_t k) {
@@ -181,6 +221,48 @@ TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolution
          EXPECT_TRUE(printed_contains(printed, ": Node 2 in main model")) << tail_of(printed);
          // Within a step (and the tables' 1 %) of the steam tables' crossing.
          EXPECT_NEAR(fatal_time(printed), kSaturatedAfter, 2.0) << tail_of(printed);
+       }},
+      {"a vapour cooled past its saturation temperature",
+       [](SinglePhaseStates& f) {
+         mdb::ModelDescription d = ring_model(4, 0.0);
+         fill_with_steam_along_cold_walls(d, {2}, kSteamWallConductor);
+         f.load_fluid_for_table(d);
+         single_phase_controls(100.0);
+         for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 0.0;
+       },
+       [](const Solution& s, int status, const std::string& printed) {
+         EXPECT_EQ(status, 1);
+         EXPECT_TRUE(printed_contains(printed, std::string(s.name) +
+                                                   ": Vapour below its saturation temperature after the step; a "
+                                                   "single-phase solution cannot condense@Temperature"))
+             << tail_of(printed);
+         EXPECT_TRUE(printed_contains(printed, "2.0000E+05 Pa at time")) << tail_of(printed);
+         EXPECT_TRUE(printed_contains(printed, ": Node 2 in main model")) << tail_of(printed);
+         const double t = fatal_time(printed);
+         EXPECT_GE(t, kSteamHeatLow * kCondensesAfter) << tail_of(printed);
+         EXPECT_LE(t, kSteamHeatHigh * kCondensesAfter + 1.0) << tail_of(printed);
+         // At the first step below: within that step's cooling and the
+         // check's margin of the steam tables' saturation temperature.
+         const double named = named_temperature(printed);
+         EXPECT_LT(named, 120.21) << tail_of(printed);
+         EXPECT_GT(named, 120.21 - 0.1 - kSteamStepCooling) << tail_of(printed);
+       }},
+      {"steam pumped round two branches along cold walls",
+       [](SinglePhaseStates& f) {
+         mdb::ModelDescription d = branch_loop_model();
+         fill_with_steam_along_cold_walls(d, {3, 4, 5}, 0.05);
+         f.load_fluid_for_table(d);
+         single_phase_controls(100.0);
+         for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+         gar_massflowlinkpressuresources(6) = 500.0;  // the pump
+       },
+       [](const Solution& s, int status, const std::string& printed) {
+         EXPECT_EQ(status, 1);
+         EXPECT_TRUE(printed_contains(printed, std::string(s.name) +
+                                                   ": Vapour below its saturation temperature after the step; a "
+                                                   "single-phase solution cannot condense@Temperature"))
+             << tail_of(printed);
+         EXPECT_LT(fatal_time(printed), 100.0) << tail_of(printed);
        }},
       {"a branch shut by GP 0",
        [](SinglePhaseStates& f) {

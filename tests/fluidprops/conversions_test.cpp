@@ -2,6 +2,7 @@
 // solutions: T -> h -> T round trips for all ten fluids, the exact integral
 // of the air specific-heat polynomial, the qualities at the saturation
 // enthalpies, and the density derivatives against finite differences.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,14 +10,15 @@
 #include <vector>
 
 #include "fluidprops/conversion_steps.hpp"
+#include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "fluidprops/liquid_range.hpp"
 #include "fluidprops_fixture.hpp"
-#include "tests/support/run_end_guard.hpp"
 #include "tests/support/numbers.hpp"
+#include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
-
 
 class Conversions : public PropertyFixture {
  protected:
@@ -309,6 +311,52 @@ TEST_F(Conversions, TemperatureFromAGuessIsTheInversesWithinItsTolerance) {
     for (const double guess : {kNaN, -300.0, 1.0e4}) EXPECT_EQ(XTEMP_from(P, h, s.X, s.f, 0, guess), cold) << guess;
   }
   for (const Report& r : reports()) EXPECT_LT(r.severity, 4) << r.trimmed();
+}
+
+// Which fluids have a liquid, and the ends of the tables their liquid and
+// saturation line are built from (the grids of the saturated-liquid
+// enthalpy PETHnn and the saturation temperature PTSnn, absolute Pa): every
+// fluid with a liquid has its own, and asking for those of any other fluid
+// type number (a gas, or a number that names no fluid) is an error.
+TEST_F(Conversions, EveryFluidWithALiquidHasItsOwnTablesAndNoOtherNumberHasAny) {
+  struct Fluid {
+    std::int32_t type;
+    bool liquid;
+    double enthalpy_end, saturation_start, saturation_end;
+  };
+  const Fluid fluids[] = {
+      {1, true, 11000000.0, 10000.0, 11100000.0},
+      {2, true, 20090810.0, 610.0, 20090810.0},
+      {3, false, 0.0, 0.0, 0.0},
+      {4, false, 0.0, 0.0, 0.0},
+      {5, true, 4183710.0, 610.0, 4499416.0},
+      {6, true, 3190645.0, 610.0, 3299416.0},
+      {7, true, 4091308.0, 610.0, 4199416.0},
+      {8, true, 5200000.0, 610.0, 5199416.0},
+      {9, true, 4899610.0, 610.0, 4999416.0},
+      {10, true, 3983710.0, 610.0, 4199416.0},
+      {0, false, 0.0, 0.0, 0.0},
+      {11, false, 0.0, 0.0, 0.0},
+      {-1, false, 0.0, 0.0, 0.0},
+  };
+  for (const Fluid& f : fluids) {
+    SCOPED_TRACE(f.type);
+    EXPECT_EQ(fluidprops::has_liquid(f.type), f.liquid);
+    if (!f.liquid) {
+      EXPECT_EQ(run_end_status([&] { fluidprops::liquid_tables_of(f.type); }), 1);
+      EXPECT_EQ(run_end_status([&] { fluidprops::saturation_line(f.type); }), 1);
+      continue;
+    }
+    const fluidprops::LiquidTables& tables = fluidprops::liquid_tables_of(f.type);
+    EXPECT_NEAR(tables.p_high, std::min(f.enthalpy_end, f.saturation_end), 1.0e-8 * f.saturation_end);
+    const fluidprops::SaturationLine& line = fluidprops::saturation_line(f.type);
+    EXPECT_EQ(line.p_low, f.saturation_start);
+    EXPECT_EQ(line.p_high, f.saturation_end);
+    // The critical point is that of the saturation-pressure correlation:
+    // above its temperature the correlation answers with its pressure.
+    EXPECT_EQ(XPRESS(Tabs(line.t_critical + 1.0), f.type, 0) + GLOR.PABS, line.p_critical);
+    EXPECT_LT(XPRESS(Tabs(line.t_critical - 1.0), f.type, 0) + GLOR.PABS, line.p_critical);
+  }
   reports().clear();
 }
 
