@@ -10,7 +10,7 @@ usage: bash scripts/test.sh [--help]
 Installs the packages that are missing (scripts/setup.sh), then builds the
 release and asan presets and runs every test of each (ctest), release first;
 a build or a test run that fails ends the script there with a non-zero exit
-status. The last line sums up each preset.
+status. The last lines sum up each preset and the tests of both.
 
   --help    this text
 
@@ -25,13 +25,19 @@ for arg in "$@"; do
 done
 cd "$(dirname "$0")/.."
 
-# One entry per preset reached: "<preset>: <result>".
+# One entry per preset reached: "<preset>: <result>"; the tests counted over
+# the presets whose test runs finished.
 summary=()
+passed=0
+failed=0
+counted=0
 print_summary() {
   local line="test.sh:" entry
   if [ ${#summary[@]} -eq 0 ]; then line+=" nothing built"; fi
   for entry in "${summary[@]}"; do line+=" $entry;"; done
   echo "${line%;}"
+  # The closing line in the plain form test reports end with.
+  if [ "$counted" -gt 0 ]; then echo "test.sh: $passed passed, $failed failed"; fi
 }
 trap print_summary EXIT
 
@@ -49,8 +55,11 @@ for preset in release asan; do
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
   rm -f "$log"
   if [ -n "$counts" ]; then
-    read -r failed total <<<"$counts"
-    summary[${#summary[@]} - 1]="$preset: $((total - failed)) of $total tests passed, $failed failed"
+    read -r preset_failed total <<<"$counts"
+    summary[${#summary[@]} - 1]="$preset: $((total - preset_failed)) of $total tests passed, $preset_failed failed"
+    passed=$((passed + total - preset_failed))
+    failed=$((failed + preset_failed))
+    counted=1
   fi
   if [ "$status" -ne 0 ]; then exit "$status"; fi
 done

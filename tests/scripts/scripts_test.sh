@@ -67,21 +67,28 @@ cat > "$work/repo/scripts/build.sh" <<STUB
 echo "build \$1" >> "$work/calls"
 [ "\$1" != "\${STUB_BUILD_FAIL:-}" ]
 STUB
-# case | environment | exit status | last line | calls
+# case | environment | exit status | summary line | closing line | calls
 cases=(
-  "all pass||0|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 5 of 5 tests passed, 0 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
-  "asan fails|STUB_CTEST_asan=fail|8|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 4 of 5 tests passed, 1 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
-  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed|setup,build release,ctest --preset release"
-  "release build fails|STUB_BUILD_FAIL=release|1|test.sh: release: build failed|setup,build release"
+  "all pass||0|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 5 of 5 tests passed, 0 failed|test.sh: 10 passed, 0 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
+  "asan fails|STUB_CTEST_asan=fail|8|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 4 of 5 tests passed, 1 failed|test.sh: 9 passed, 1 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
+  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed|test.sh: 4 passed, 1 failed|setup,build release,ctest --preset release"
+  "release build fails|STUB_BUILD_FAIL=release|1|test.sh: release: build failed||setup,build release"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name environment expected_status expected_last expected_calls <<<"$entry"
+  IFS='|' read -r name environment expected_status expected_summary expected_closing expected_calls <<<"$entry"
   rm -f "$work/calls"
   out=$(env $environment bash "$work/repo/scripts/test.sh" 2>&1)
   status=$?
   [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
-  last=$(printf '%s\n' "$out" | tail -n 1)
-  [ "$last" = "$expected_last" ] || fail "test.sh, $name: last line '$last', expected '$expected_last'"
+  # Without counts there is no closing line: the summary is the last line.
+  if [ -n "$expected_closing" ]; then
+    summary=$(printf '%s\n' "$out" | tail -n 2 | head -n 1)
+    last=$(printf '%s\n' "$out" | tail -n 1)
+    [ "$last" = "$expected_closing" ] || fail "test.sh, $name: last line '$last', expected '$expected_closing'"
+  else
+    summary=$(printf '%s\n' "$out" | tail -n 1)
+  fi
+  [ "$summary" = "$expected_summary" ] || fail "test.sh, $name: summary '$summary', expected '$expected_summary'"
   calls=$(paste -sd, "$work/calls")
   [ "$calls" = "$expected_calls" ] || fail "test.sh, $name: calls '$calls', expected '$expected_calls'"
 done
