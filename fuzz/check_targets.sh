@@ -12,6 +12,23 @@
 # Not part of the test suite: it needs the targets of the fuzz preset
 # (fuzz/README.md, "Build"). Usage: bash fuzz/check_targets.sh [seconds]
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: bash fuzz/check_targets.sh [seconds]
+
+Runs every target of the fuzz build for the given seconds (default 5) with the
+commands of fuzz/README.md, in a scratch folder, and fails when a target
+reports a fault, finds nothing, leaves files behind or has no command there.
+Needs the fuzz preset's build (fuzz/README.md, "Build").
+
+  --help    this text
+USAGE
+}
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+  "" | *[!0-9]*) if [ -n "${1:-}" ]; then echo "check_targets.sh: not a number of seconds: '$1'" >&2; usage >&2; exit 2; fi ;;
+esac
+if [ $# -gt 1 ]; then usage >&2; exit 2; fi
 seconds="${1:-5}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 targets="$root/build/fuzz/fuzz"

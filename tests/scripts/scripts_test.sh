@@ -58,6 +58,17 @@ for script in test build example setup; do
   [ -e "$work/calls" ] && fail "$script.sh --no-such-option: started $(head -n 1 "$work/calls")"
 done
 
+# The fuzz targets' check: its usage, and no run on a word it cannot take.
+out=$(bash "$repo/fuzz/check_targets.sh" --help 2> "$work/err")
+status=$?
+[ "$status" -eq 0 ] || fail "check_targets.sh --help: exit status $status"
+[[ "$out" == "usage: bash fuzz/check_targets.sh"* ]] || fail "check_targets.sh --help: no usage on stdout"
+[ -s "$work/err" ] && fail "check_targets.sh --help: wrote to stderr"
+out=$(bash "$repo/fuzz/check_targets.sh" --no-such-option 2> "$work/err")
+status=$?
+[ "$status" -eq 2 ] || fail "check_targets.sh --no-such-option: exit status $status"
+grep -q "usage: bash fuzz/check_targets.sh" "$work/err" || fail "check_targets.sh --no-such-option: no usage on stderr"
+
 # test.sh as .ci/run calls it, from a copy with stand-in setup and build
 # scripts (STUB_BUILD_FAIL names a preset whose build fails).
 mkdir -p "$work/repo/scripts"
