@@ -103,6 +103,18 @@ std::string flattened(const std::string& printed) {
   return s;
 }
 
+// The four fluid solutions, by name.
+struct RequiredSolution {
+  const char* name;
+  void (*call)();
+};
+constexpr RequiredSolution kFluidSolutions[] = {
+    {"FLTNTS", FLTNTS},
+    {"FLTMTS", FLTMTS},
+    {"FLTNTF", FLTNTF},
+    {"FGENFI", FGENFI},
+};
+
 class RequiredConstants : public FluidFixture {
  protected:
   // The constants whose absence alone makes `solution` end the run with its
@@ -133,16 +145,6 @@ class RequiredConstants : public FluidFixture {
 };
 
 TEST_F(RequiredConstants, TheDocumentedTableNamesWhatEachFluidSolutionRequires) {
-  struct RequiredSolution {
-    const char* name;
-    std::function<void()> call;
-  };
-  const RequiredSolution solutions[] = {
-      {"FLTNTS", [] { FLTNTS(); }},
-      {"FLTMTS", [] { FLTMTS(); }},
-      {"FLTNTF", [] { FLTNTF(); }},
-      {"FGENFI", [] { FGENFI(); }},
-  };
   struct Model {
     const char* what;
     mdb::ModelDescription description;
@@ -153,7 +155,7 @@ TEST_F(RequiredConstants, TheDocumentedTableNamesWhatEachFluidSolutionRequires) 
       {"fluid nodes only", pipe_model(1), true, false},
       {"thermal nodes only", thermal_only_model(), false, true},
   };
-  for (const RequiredSolution& s : solutions) {
+  for (const RequiredSolution& s : kFluidSolutions) {
     for (const Model& m : models) {
       SCOPED_TRACE(std::string(s.name) + ", " + m.what);
       const std::set<std::string> want = documented(s.name, m.fluid, m.thermal);
@@ -173,17 +175,7 @@ TEST_F(RequiredConstants, TheDocumentedTableNamesWhatEachFluidSolutionRequires) 
 TEST_F(RequiredConstants, WithoutAnyControlConstantOneMessageNamesEveryOneTheSolutionRequires) {
   // A description without "control_constants": the solution's one message
   // names the whole of its documented row, so that one run tells all.
-  struct RequiredSolution {
-    const char* name;
-    std::function<void()> call;
-  };
-  const RequiredSolution solutions[] = {
-      {"FLTNTS", [] { FLTNTS(); }},
-      {"FLTMTS", [] { FLTMTS(); }},
-      {"FLTNTF", [] { FLTNTF(); }},
-      {"FGENFI", [] { FGENFI(); }},
-  };
-  for (const RequiredSolution& s : solutions) {
+  for (const RequiredSolution& s : kFluidSolutions) {
     SCOPED_TRACE(s.name);
     reset_model();
     load_fluid(wall_chain_model(1));
