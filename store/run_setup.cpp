@@ -81,8 +81,11 @@ bool take_folder_lock(std::string_view model_name, std::string_view monitor_name
   if (taken == io::kOk) return true;
   const std::string model(text_trimmed(model_name));
   if (taken == io::kLocked) {
-    ERRNEW("Another run of model " + model + " holds the folder " + current_folder() + "@Starting the run@" +
-               "That run holds the lock on " + monitor +
+    // The lock is the stem's: the other run may be of another model whose
+    // name begins with the same eight characters.
+    const std::string_view stem = std::string_view(monitor).substr(0, monitor.rfind('.'));
+    ERRNEW("Another run with the file stem " + std::string(stem) + " holds the folder " + current_folder() + "@" +
+               starting_the_run(model, monitor) + "@That run holds the lock on " + monitor +
                "; this run ends here and leaves every file in the folder as it is",
            1, 3, "LSETUP");
     return false;

@@ -140,10 +140,12 @@ TEST(RunFolder, ASecondRunOfTheModelIsRefusedAndTheFirstOneKeepsItsFiles) {
                              (elsewhere / "PRINT.TXT").string() + "' 2> '" + (elsewhere / "ERRORS.TXT").string() + "'";
   const int raw = std::system(second.c_str());
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  const std::string refusal = "Another run of model COOL1 holds the folder " + dir.string();
+  const std::string refusal = "Another run with the file stem COOL1 holds the folder " + dir.string();
   EXPECT_EQ(read_text(elsewhere / "ERRORS.TXT"),
             "COOL1: exit status 1: " + refusal + " (printed output: " + (elsewhere / "PRINT.TXT").string() + ")\n");
-  EXPECT_NE(framed_texts(read_text(elsewhere / "PRINT.TXT")).find(without_blanks(refusal)), std::string::npos)
+  EXPECT_NE(framed_texts(read_text(elsewhere / "PRINT.TXT"))
+                .find(without_blanks(refusal + "@Starting the run of model COOL1, files of stem COOL1@")),
+            std::string::npos)
       << read_text(elsewhere / "PRINT.TXT");
   EXPECT_TRUE(contents_of(dir) == before) << "the second run changed the first one's files";
   ASSERT_TRUE(blocked_on_pipe(a)) << "the first run did not hold the folder while the second one ran";
