@@ -57,10 +57,6 @@ struct SubSteppingSpace {
   StepKeep keep;
 };
 
-void copy(Vec<double> to, Vec<double> from, std::int32_t n) {
-  if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
-}
-
 class SubSteppingCore {
  public:
   SubSteppingCore(const FluidSolutionShape& shape, StepTimes& times, SubSteppingSpace& space)
@@ -132,8 +128,8 @@ class SubSteppingCore {
 // The thermal step TIMEOT .. TIMENT: start temperatures, predictor, sweeps.
 std::int32_t SubSteppingCore::FLTNMT(ImplicitFluidThermalStep& step) {
   const std::int32_t nt = shape_.nt;
-  copy(thermal_lists_.thermal_start, gar_thermalnodetemps.vec(), nt);
-  copy(thermal_lists_.thermal_end, gar_thermalnodetemps.vec(), nt);
+  copy_reals(thermal_lists_.thermal_start, gar_thermalnodetemps.vec(), nt);
+  copy_reals(thermal_lists_.thermal_end, gar_thermalnodetemps.vec(), nt);
   FSTSTB(sums_.thermal(), thermal_lists_.thermal_start, thermal_lists_.thermal_end, thermal_lists_.thermal_flows,
          thermal_lists_.fluid_start, thermal_lists_.condensation_heat);
   step.set_thermal_step(GLOR.DTIMUT);
@@ -195,10 +191,10 @@ void SubSteppingCore::SFWBKF(ImplicitFluidThermalStep& step, std::int32_t& passe
 void SubSteppingCore::FLSITM() {
   const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
   GLOR.FCSGMN = SRLMAX();
-  copy(space_.t_start, gar_thermalnodetemps.vec(), nt);
-  copy(space_.t_wall, gar_thermalnodetemps.vec(), nt);
-  copy(space_.f_start, gar_fluidnodetemps.vec(), nf);
-  copy(space_.f_new, gar_fluidnodetemps.vec(), nf);
+  copy_reals(space_.t_start, gar_thermalnodetemps.vec(), nt);
+  copy_reals(space_.t_wall, gar_thermalnodetemps.vec(), nt);
+  copy_reals(space_.f_start, gar_fluidnodetemps.vec(), nf);
+  copy_reals(space_.f_new, gar_fluidnodetemps.vec(), nf);
   const SinglePhaseSteps steps(shape_, space_.keep, humid(), clock_, space_.hydraulics, space_.rates);
   steps.start();
   const HumidTerms terms = humid();
@@ -244,7 +240,7 @@ void SubSteppingCore::FLSITM() {
         SGCOIM(space_.density, gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
                gar_massflowlinkcondnodepairs.vec(), gar_massflowlinkflowrates.vec(), GLOR.MINFLO, nl, GLOR.DTCOUR);
       }
-      copy(space_.f_new, gar_fluidnodetemps.vec(), nf);
+      copy_reals(space_.f_new, gar_fluidnodetemps.vec(), nf);
       ImplicitStepResult r;
       if (nf >= 1) {
         r = SNEWTF(fluid_step);
@@ -258,8 +254,8 @@ void SubSteppingCore::FLSITM() {
           // Not solved: the sub-step repeated over half its length (the end
           // at DTMIN), within the same thermal step.
           shorten_unsettled_humidity_step(humidity);
-          copy(sub.thermal_new, sub.thermal_start, nt);
-          copy(sub.fluid_new, sub.fluid_start, nf);
+          copy_reals(sub.thermal_new, sub.thermal_start, nt);
+          copy_reals(sub.fluid_new, sub.fluid_start, nf);
           steps.reject();
           continue;
         }

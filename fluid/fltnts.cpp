@@ -39,10 +39,6 @@ namespace {
 constexpr SolutionTexts kFltntsTexts = fluid_solution_texts("FLTNTS");
 constexpr std::size_t kWarningWidth = 60;
 
-void copy_list(Vec<double> to, Vec<double> from, std::int32_t n) {
-  if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
-}
-
 // Everything the stability routine and the time loop work on, carved by the
 // driver from the dynamic core.
 struct ImplicitSolutionSpace {
@@ -134,8 +130,8 @@ void ImplicitFluidCore::FLTSIT() {
       if (!humidity.converged) {
         // Not solved: repeated over half the step (the end at DTMIN).
         shorten_unsettled_humidity_step(humidity);
-        copy_list(lists.thermal_end, lists.thermal_start, nt);
-        copy_list(lists.fluid_end, lists.fluid_start, nf);
+        copy_reals(lists.thermal_end, lists.thermal_start, nt);
+        copy_reals(lists.fluid_end, lists.fluid_start, nf);
         steps.reject();
         continue;
       }

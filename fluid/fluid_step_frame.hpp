@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 #include "thermal/solution_frame.hpp"
 
 namespace tna {
+
+// to(1..n) := from(1..n), one block copy; nothing for n below 1. The
+// solutions' temperature lists are put back and committed with it.
+inline void copy_reals(Vec<double> to, Vec<double> from, std::int32_t n) {
+  if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
+}
 
 // The row of a single-phase fluid solution worded as most are: SOLVER
 // "TRFL1P", a TIMEND message that ends the run (severity 4) and the shared

@@ -10,14 +10,6 @@
 
 namespace tna {
 
-namespace {
-
-void copy(Vec<double> to, Vec<double> from, std::int32_t n) {
-  if (n > 0) std::memcpy(to.data(), from.data(), sizeof(double) * static_cast<std::size_t>(n));
-}
-
-}  // namespace
-
 void next_thermal_step(StepTimes& times) {
   const double dt = nominal_step();
   GLOR.TIMENT = std::fmin(GLOR.TIMEOT + 2.0 * dt, times.next_output);
@@ -52,21 +44,21 @@ SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubSte
       GLOR.TIMEN = GLOR.TIMEO + dt;
       refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
       GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
-      copy(lists.thermal_new, lists.thermal_start, nt);
-      copy(lists.fluid_new, lists.fluid_start, nf);
+      copy_reals(lists.thermal_new, lists.thermal_start, nt);
+      copy_reals(lists.fluid_new, lists.fluid_start, nf);
       return d;
     }
     ++rows[kFluidDtpmaxRow].count;
   }
   d.accepted = true;
-  copy(gar_thermalnodetemps.vec(), lists.thermal_new, nt);
-  copy(gar_fluidnodetemps.vec(), lists.fluid_new, nf);
+  copy_reals(gar_thermalnodetemps.vec(), lists.thermal_new, nt);
+  copy_reals(gar_fluidnodetemps.vec(), lists.fluid_new, nf);
   commit_fluid_step(step);
   model_blocks().V20001();
-  copy(lists.thermal_new, gar_thermalnodetemps.vec(), nt);
-  copy(lists.thermal_start, gar_thermalnodetemps.vec(), nt);
-  copy(lists.fluid_new, gar_fluidnodetemps.vec(), nf);
-  copy(lists.fluid_start, gar_fluidnodetemps.vec(), nf);
+  copy_reals(lists.thermal_new, gar_thermalnodetemps.vec(), nt);
+  copy_reals(lists.thermal_start, gar_thermalnodetemps.vec(), nt);
+  copy_reals(lists.fluid_new, gar_fluidnodetemps.vec(), nf);
+  copy_reals(lists.fluid_start, gar_fluidnodetemps.vec(), nf);
   output_if_due(times);
   GLOR.TIMEO = GLOR.TIMEN;
   if (GLOR.TIMENT - GLOR.TIMEN <= 1.0e-4 * GLOR.DTIMUT) {

@@ -40,6 +40,18 @@ double fatal_time(const std::string& printed) {
   return at == std::string::npos ? std::nan("") : std::strtod(s.c_str() + at + 6, nullptr);
 }
 
+// The after-step check's fatal for a state no single-phase solution holds:
+// exit status 1 and the headline, from the solution's name to the named
+// temperature.
+constexpr const char* kCannotBoil =
+    "Liquid past its saturation temperature after the step; a single-phase solution cannot boil";
+constexpr const char* kCannotCondense =
+    "Vapour below its saturation temperature after the step; a single-phase solution cannot condense";
+void expect_state_fatal(const NamedSolution& s, int status, const std::string& printed, const char* problem) {
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(printed_contains(printed, std::string(s.name) + ": " + problem + "@Temperature")) << tail_of(printed);
+}
+
 // The temperature the condensing check's fatal names ("... cannot
 // condense@Temperature 1.1976E+02 below ..."), NaN when there is none.
 double named_temperature(const std::string& printed) {
@@ -212,11 +224,7 @@ TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolution
        }},
       {"a liquid heated past its saturation temperature", [&](SinglePhaseStates& f) { closed_ring(f, 200.0); },
        [](const Solution& s, int status, const std::string& printed) {
-         EXPECT_EQ(status, 1);
-         EXPECT_TRUE(printed_contains(printed, std::string(s.name) +
-                                                   ": Liquid past its saturation temperature after the step; a "
-                                                   "single-phase solution cannot boil@Temperature"))
-             << tail_of(printed);
+         expect_state_fatal(s, status, printed, kCannotBoil);
          EXPECT_TRUE(printed_contains(printed, "2.0000E+05 Pa at time")) << tail_of(printed);
          EXPECT_TRUE(printed_contains(printed, ": Node 2 in main model")) << tail_of(printed);
          // Within a step (and the tables' 1 %) of the steam tables' crossing.
@@ -231,11 +239,7 @@ TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolution
          for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 0.0;
        },
        [](const Solution& s, int status, const std::string& printed) {
-         EXPECT_EQ(status, 1);
-         EXPECT_TRUE(printed_contains(printed, std::string(s.name) +
-                                                   ": Vapour below its saturation temperature after the step; a "
-                                                   "single-phase solution cannot condense@Temperature"))
-             << tail_of(printed);
+         expect_state_fatal(s, status, printed, kCannotCondense);
          EXPECT_TRUE(printed_contains(printed, "2.0000E+05 Pa at time")) << tail_of(printed);
          EXPECT_TRUE(printed_contains(printed, ": Node 2 in main model")) << tail_of(printed);
          const double t = fatal_time(printed);
@@ -257,11 +261,7 @@ TEST_F(SinglePhaseStates, LegalModelsRunToTheirEndAndStatesNoSinglePhaseSolution
          gar_massflowlinkpressuresources(6) = 500.0;  // the pump
        },
        [](const Solution& s, int status, const std::string& printed) {
-         EXPECT_EQ(status, 1);
-         EXPECT_TRUE(printed_contains(printed, std::string(s.name) +
-                                                   ": Vapour below its saturation temperature after the step; a "
-                                                   "single-phase solution cannot condense@Temperature"))
-             << tail_of(printed);
+         expect_state_fatal(s, status, printed, kCannotCondense);
          EXPECT_LT(fatal_time(printed), 100.0) << tail_of(printed);
        }},
       {"a branch shut by GP 0",
