@@ -64,8 +64,8 @@ std::string limit_text(std::int64_t cycles, std::int32_t maxcyc, double temp_cha
                      "); the last changed a temperature by up to " + e_text(temp_change) + " K (tolerance " +
                      e_text(temperature_tolerance) + ")";
   if (rates)
-    text += " and a temperature rate by up to " + e_text(rate_change) + " K/s (tolerance " + e_text(rate_tolerance) +
-            ")";
+    text +=
+        " and a temperature rate by up to " + e_text(rate_change) + " K/s (tolerance " + e_text(rate_tolerance) + ")";
   return text_padded(text, std::max(text.size(), kCycleTextLength));
 }
 
@@ -183,8 +183,8 @@ void SOLCYC(std::string_view solver_name, double temperature_tolerance, double r
         SETERX(text_padded("SOLCYC: Failed to converge within the maximum number of iterations", kCycleTextLength), 3,
                3, "SOLCYC");
       if (counter_out || maxcyc < next) {
-        SETERX(limit_text(cycle, maxcyc, temp_change, temperature_tolerance, rates, rate_change, rate_tolerance), 3,
-               4, "SOLCYC");
+        SETERX(limit_text(cycle, maxcyc, temp_change, temperature_tolerance, rates, rate_change, rate_tolerance), 3, 4,
+               "SOLCYC");
         restore();
         return;
       }

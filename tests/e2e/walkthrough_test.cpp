@@ -429,7 +429,8 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
       {"STEM BOXRAD2", "STEM BOXRAD2 does not match the model name \"BOXRAD\": the run looks for BOXRAD.MDB"},
       {"ACD_FILE BOX.acd", "ACD_FILE BOX.acd does not match the model name \"BOXRAD\": the run looks for BOXRAD.acd"},
       {"STEM BOXRAD ACD_FILE BOXRAD.acd", nullptr},
-      {"", "tna_add_model(instrument_cold): the model name \"INSTRUMENT_COLD\" gives the file stem INSTRUME, as does "
+      {"",
+       "tna_add_model(instrument_cold): the model name \"INSTRUMENT_COLD\" gives the file stem INSTRUME, as does "
        "\"INSTRUMENT_HOT\" of tna_add_model(instrument_hot): both models would write INSTRUME.MDB, and run in one "
        "folder one would read the other's; give them names that differ within their first 8 characters",
        same_stem},
@@ -442,7 +443,8 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
     for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
       fs::copy_file(kBoxradWalkthrough / file, project / file);
     }
-    for (const auto& [file, name] : {std::pair{"hot.json", "INSTRUMENT_HOT"}, std::pair{"cold.json", "INSTRUMENT_COLD"}}) {
+    for (const auto& [file, name] :
+         {std::pair{"hot.json", "INSTRUMENT_HOT"}, std::pair{"cold.json", "INSTRUMENT_COLD"}}) {
       nlohmann::json d = nlohmann::json::parse(read_text(kBoxradWalkthrough / "boxrad.json"));
       d["model_name"] = name;
       std::ofstream(project / file) << d.dump();

@@ -128,7 +128,8 @@ std::vector<ExitCase> exit_cases() {
     const char* program;
     const char* stored;
     const char* file;
-  } same_stem[] = {{"INSTRUMENT_HOT", "INSTRUMENT_COLD", "INSTRUME.MDB"}, {"CHAINMOD", "CHAINMOD_COLD", "CHAINMOD.MDB"}};
+  } same_stem[] = {{"INSTRUMENT_HOT", "INSTRUMENT_COLD", "INSTRUME.MDB"},
+                   {"CHAINMOD", "CHAINMOD_COLD", "CHAINMOD.MDB"}};
   for (const auto& n : same_stem) {
     c.push_back({"another model of the same first 8 characters",
                  [n](S& s) {
@@ -138,10 +139,10 @@ std::vector<ExitCase> exit_cases() {
                    s.write(o);
                  },
                  {fatal("LOADB ", 10,
-                        std::string("The model data file ") + n.file + " holds another model@Checking the model name "
-                            "stored in " + n.file + "@Generated c++ has model name " + n.program +
-                            ", whereas the file holds model " + n.stored + "@Both names begin with " +
-                            std::string(n.stored, 8) +
+                        std::string("The model data file ") + n.file +
+                            " holds another model@Checking the model name stored in " + n.file +
+                            "@Generated c++ has model name " + n.program + ", whereas the file holds model " +
+                            n.stored + "@Both names begin with " + std::string(n.stored, 8) +
                             ", and a model's files are named by the first 8 characters of its name: models run in "
                             "one folder need names that differ within them")}});
   }

@@ -159,12 +159,11 @@ TEST_F(Solcyc, WithoutConvergenceMaxcycCyclesRunAndTheFailureIsReported) {
                        (c.cycles == 1 ? " cycle" : " cycles") + " run (MAXCYC " + std::to_string(c.maxcyc) +
                        "); the last changed a temperature by up to " + e_text(last.temp_change) +
                        " K (tolerance 0.0000E+00)";
-    if (rates)
-      text += " and a temperature rate by up to " + e_text(last.rate_change) + " K/s (tolerance 0.0000E+00)";
+    if (rates) text += " and a temperature rate by up to " + e_text(last.rate_change) + " K/s (tolerance 0.0000E+00)";
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, text_padded(text, std::max<std::size_t>(text.size(), 155)), 3,
-                                  4, "SOLCYC"));
+    EXPECT_EQ(frames[0],
+              frame_of(FrameKind::Seterx, text_padded(text, std::max<std::size_t>(text.size(), 155)), 3, 4, "SOLCYC"));
   }
 }
 
