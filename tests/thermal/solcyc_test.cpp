@@ -153,7 +153,9 @@ TEST_F(Solcyc, WithoutConvergenceMaxcycCyclesRunAndTheFailureIsReported) {
     const CycleReport& last = reports_.back();
     const double closed = delta0 * std::exp(-(c.cycles - 1) * kPeriod / tau) * (1.0 - std::exp(-kPeriod / tau));
     EXPECT_NEAR(last.temp_change, closed, 1.0e-3 * closed);
-    if (rates) EXPECT_NEAR(last.rate_change, last.temp_change / tau, 1.0e-6 * last.temp_change / tau);
+    if (rates) {
+      EXPECT_NEAR(last.rate_change, last.temp_change / tau, 1.0e-6 * last.temp_change / tau);
+    }
 
     std::string text = "SOLCYC: Failed to converge within MAXCYC iterations@" + std::to_string(c.cycles) +
                        (c.cycles == 1 ? " cycle" : " cycles") + " run (MAXCYC " + std::to_string(c.maxcyc) +
