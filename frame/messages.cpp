@@ -247,13 +247,15 @@ std::string held_back_line(const MessageKind& k) {
 
 // The SETERX frame of a severity within 1..4, unless MLEVEL filters it or its
 // kind has been printed often enough in this solution.
-void print_seterx(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node) {
+void print_seterx(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node,
+                  bool run_warning = false) {
   MessageState& s = state();
   ++s.seterx_count;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
   if (severity <= GLOI.MLEVEL) return;
   const int unit = seterx_output_unit();
   if (severity >= 3) note_run_failure(severity == 4 ? RunFailure::Fatal : RunFailure::Failure, text, unit);
+  if (run_warning) note_run_failure(RunFailure::Warning, text, unit);
   if (severity < 4 && !admitted(routine, number, node)) return;
   for (const std::string& line :
        message_frame_lines(FrameKind::Seterx, text, severity, number, routine, s.frame_number(), GLOI.MSHORT == 1)) {
@@ -272,6 +274,10 @@ void seterx_at_node(std::string_view text, int severity, int number, std::string
   if (severity < 1 || severity > 4) severity = 4;
   print_seterx(text, severity, number, routine, node);
   if (severity == 4) FAILUR();
+}
+
+void seterx_run_warning(std::string_view text, int number, std::string_view routine) {
+  print_seterx(text, 2, number, routine, 0, true);
 }
 
 bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node) {

@@ -36,6 +36,11 @@ void seterx_at_node(std::string_view text, int severity, int number, std::string
 // caller then leaves it. Otherwise changes nothing and returns false.
 bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node);
 
+// SETERX at severity 2 for a warning that the line at the end of the run
+// names as well (run_end.hpp): a run that ends normally yet did not do what it
+// was asked. Filtered by MLEVEL as any warning, and then not named either.
+void seterx_run_warning(std::string_view text, int number, std::string_view routine);
+
 // SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
 // the run. Callers need nothing after it.
 [[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);

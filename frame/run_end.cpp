@@ -51,6 +51,8 @@ struct FailureAccount {
   // listing that holds them, not the one open at the end.
   std::string first_failure_output;
   std::string fatal_output;
+  std::string warning;  // the problem of the first warning the line names
+  std::string warning_output;
   bool fatal_seen = false;
   bool stop_line = false;
 };
@@ -94,6 +96,7 @@ std::string problem_output_name(int status) {
   const FailureAccount& a = failure_account();
   if (a.fatal_seen && status != 0) return a.fatal_output;
   if (a.failures > 0) return a.first_failure_output;
+  if (!a.warning.empty()) return a.warning_output;
   return printed_output_name();
 }
 
@@ -210,17 +213,25 @@ void note_run_failure(RunFailure kind, std::string_view text, int unit) {
       a.fatal_seen = true;
       break;
     case RunFailure::Stop: a.stop_line = true; break;
+    case RunFailure::Warning:
+      if (a.warning.empty()) {
+        a.warning = problem_of(text);
+        a.warning_output = output_name(unit);
+      }
+      break;
   }
 }
 
 std::string run_end_line(int status, std::string_view model_name, std::string_view printed_output) {
   const FailureAccount& a = failure_account();
-  if (a.stop_line || (status == 0 && a.failures == 0)) return {};
+  if (a.stop_line || (status == 0 && a.failures == 0 && a.warning.empty())) return {};
   std::string line = trimmed(model_name);
   if (line.empty()) line = "model";
   line += ": exit status " + std::to_string(status);
   if (status == 0) {
-    line += " with " + std::to_string(a.failures) + (a.failures == 1 ? " failure message" : " failure messages");
+    if (a.failures > 0)
+      line += " with " + std::to_string(a.failures) + (a.failures == 1 ? " failure message" : " failure messages");
+    if (!a.warning.empty()) line += "; warning: " + a.warning;
   } else {
     const std::string& problem = a.fatal_seen ? a.fatal : a.first_failure;
     if (!problem.empty()) line += ": " + problem;

@@ -76,8 +76,10 @@ void note_close_down_failure();
 // The printed output is where messages go; a user who reads only the
 // terminal learns from one line on standard error that a run failed or
 // printed failures. The messages report their failures here as they print
-// them; an internal stop reports that it has written its own line.
-enum class RunFailure { Failure, Fatal, Stop };
+// them; an internal stop reports that it has written its own line. A
+// warning that a normal end would otherwise hide (nothing was computed) is
+// named by the line too.
+enum class RunFailure { Failure, Fatal, Stop, Warning };
 // `unit`: where the message is printed (the line names that file).
 void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // The line for a run ending with `status` (no line break): empty when the
@@ -85,7 +87,9 @@ void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // own line. Otherwise "<model>: exit status <s>: <problem> (printed output:
 // <file>)", the problem being the first part of the fatal message, or of the
 // first failure when there was no fatal one; or, for a status 0, "<model>:
-// exit status 0 with <n> failure message(s) (printed output: <file>)".
+// exit status 0 with <n> failure message(s) (printed output: <file>)",
+// where a noted warning adds "; warning: <its problem>" after the count (or
+// after the status, without failures).
 // At the end of the run <file> is where the problem the line names was
 // printed (with a listing per case, the listing that holds it), else where
 // the printed output goes. Printed output that could not be written in full

@@ -376,6 +376,21 @@ bool check_header(ModelLoad& l) {
     refuse(t, 2);
     return false;
   }
+  // The first 8 characters name the model's files, so two models whose names
+  // share them write one <stem>.MDB, the later over the earlier: the whole
+  // name tells whose data the file holds.
+  if (!text_equal(stored, job_model_name())) {
+    const std::string file = file_name_of(l.unit);
+    refuse("The model data file " + file + " holds another model@Checking the model name stored in " + file +
+               "@Generated " + lower(kGeneratedCodeWord) + " has model name " +
+               std::string(text_trimmed(job_model_name())) + ", whereas the file holds model " +
+               std::string(text_trimmed(stored)) + "@Both names begin with " +
+               std::string(text_trimmed(stored.substr(0, 8))) +
+               ", and a model's files are named by the first 8 characters of its name: models run in one folder "
+               "need names that differ within them",
+           10);
+    return false;
+  }
   if (h.ints[1] != FLAGS.NumSubmodels || FLAGS.NumSubmodels < 1) {
     refuse("Different number of submodels in MDB file and " + std::string(kGeneratedCodeWord), 3);
     return false;

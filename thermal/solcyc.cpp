@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,27 @@ const DispatchEntry kDispatch[] = {
 double fluid_rate(std::int32_t j) {
   const std::int32_t type = solution_seams().FTYPEI(gar_fluidnodefluidtypes(j).view());
   return solution_seams().LFDTTM(j, type);
+}
+
+// As the cycle report prints a change.
+std::string e_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4E", v);
+  return text;
+}
+
+// The cycle limit's message: its text, and on a second line how many cycles
+// ran and how far the last was from the tolerances.
+std::string limit_text(std::int64_t cycles, std::int32_t maxcyc, double temp_change, double temperature_tolerance,
+                       bool rates, double rate_change, double rate_tolerance) {
+  std::string text = "SOLCYC: Failed to converge within MAXCYC iterations@" + std::to_string(cycles) +
+                     (cycles == 1 ? " cycle" : " cycles") + " run (MAXCYC " + std::to_string(maxcyc) +
+                     "); the last changed a temperature by up to " + e_text(temp_change) + " K (tolerance " +
+                     e_text(temperature_tolerance) + ")";
+  if (rates)
+    text +=
+        " and a temperature rate by up to " + e_text(rate_change) + " K/s (tolerance " + e_text(rate_tolerance) + ")";
+  return text_padded(text, std::max(text.size(), kCycleTextLength));
 }
 
 }  // namespace
@@ -161,7 +183,8 @@ void SOLCYC(std::string_view solver_name, double temperature_tolerance, double r
         SETERX(text_padded("SOLCYC: Failed to converge within the maximum number of iterations", kCycleTextLength), 3,
                3, "SOLCYC");
       if (counter_out || maxcyc < next) {
-        SETERX(text_padded("SOLCYC: Failed to converge within MAXCYC iterations", kCycleTextLength), 3, 4, "SOLCYC");
+        SETERX(limit_text(cycle, maxcyc, temp_change, temperature_tolerance, rates, rate_change, rate_tolerance), 3, 4,
+               "SOLCYC");
         restore();
         return;
       }

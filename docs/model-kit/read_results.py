@@ -16,10 +16,27 @@ node to the second.
                into a PNG file (needs matplotlib); boundary nodes (status "B",
                such as deep space) are left out of the plot unless --boundary
                is given or --nodes names them
+
+It needs h5py (and for --plot matplotlib): Debian's python3-h5py and
+python3-matplotlib, which scripts/setup.sh installs for /usr/bin/python3, the
+interpreter the first line names. Run it as ./read_results.py or with
+/usr/bin/python3: a python3 found first on the PATH (a virtual environment,
+conda) may have neither.
 """
 import sys
 
-import h5py
+
+def need(module, package):
+    """Imports a module the script needs, or ends saying how to get it."""
+    try:
+        return __import__(module)
+    except ImportError as error:
+        sys.exit(f"read_results.py: {sys.executable} cannot import {module} ({error}); install Debian's {package} "
+                 f"(scripts/setup.sh does) and run the script with /usr/bin/python3, or install {module} for "
+                 f"this interpreter ({sys.executable} -m pip install {module})")
+
+
+h5py = need("h5py", "python3-h5py")
 
 
 def text(value):
@@ -116,7 +133,7 @@ def main(argv):
             print(f"{row:10.1f}" + "".join(f"{value:14.6e}" for value in flows[t]))
 
     if "--plot" in options:
-        import matplotlib
+        matplotlib = need("matplotlib", "python3-matplotlib")
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
         drawn = [c for c in columns if c[2] != "B" or boundary or chosen is not None]

@@ -418,26 +418,44 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
   struct Case {
     const char* arguments;
     const char* message;
+    const char* more = "";  // further calls after BOXRAD's
   };
+  // Two models whose names share their first 8 characters: the second call is refused.
+  const char* const same_stem =
+      "tna_add_model(NAME instrument_hot DESCRIPTION hot.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+      "boxrad_blocks.cpp)\ntna_add_model(NAME instrument_cold DESCRIPTION cold.json ACD_DESCRIPTION "
+      "boxrad.acd.json SOURCES boxrad_blocks.cpp)\n";
   const Case cases[] = {
       {"STEM BOXRAD2", "STEM BOXRAD2 does not match the model name \"BOXRAD\": the run looks for BOXRAD.MDB"},
       {"ACD_FILE BOX.acd", "ACD_FILE BOX.acd does not match the model name \"BOXRAD\": the run looks for BOXRAD.acd"},
       {"STEM BOXRAD ACD_FILE BOXRAD.acd", nullptr},
+      {"",
+       "tna_add_model(instrument_cold): the model name \"INSTRUMENT_COLD\" gives the file stem INSTRUME, as does "
+       "\"INSTRUMENT_HOT\" of tna_add_model(instrument_hot): both models would write INSTRUME.MDB, and run in one "
+       "folder one would read the other's; give them names that differ within their first 8 characters",
+       same_stem},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
+    SCOPED_TRACE(std::string(c.arguments) + c.more);
     const fs::path project = dir_ / "project";
     fs::remove_all(project);
     fs::create_directories(project);
     for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
       fs::copy_file(kBoxradWalkthrough / file, project / file);
     }
+    for (const auto& [file, name] :
+         {std::pair{"hot.json", "INSTRUMENT_HOT"}, std::pair{"cold.json", "INSTRUMENT_COLD"}}) {
+      nlohmann::json d = nlohmann::json::parse(read_text(kBoxradWalkthrough / "boxrad.json"));
+      d["model_name"] = name;
+      std::ofstream(project / file) << d.dump();
+    }
     std::ofstream(project / "CMakeLists.txt")
         << "cmake_minimum_required(VERSION 3.25)\nproject(named LANGUAGES C CXX)\n"
            "add_subdirectory(${TNA_DIR} tna EXCLUDE_FROM_ALL)\n"
            "tna_add_model(NAME boxrad DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
            "boxrad_blocks.cpp "
-        << c.arguments << ")\n";
+        << c.arguments << ")\n"
+        << c.more;
     const int status =
         configure(project, dir_ / "named", "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "NAMED.TXT");
     const std::string log = read_text(dir_ / "NAMED.TXT");

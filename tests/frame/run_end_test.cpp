@@ -98,6 +98,22 @@ TEST_F(RunEndTest, TheLineNamesTheFatalProblemOrCountsTheFailures) {
   EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"), "");
 }
 
+// A noted warning (a run that computed nothing) gives a normal end its line,
+// after the failures' count; the first one is named; a fatal problem wins.
+TEST_F(RunEndTest, TheLineOfANormalEndNamesANotedWarning) {
+  note_run_failure(RunFailure::Warning, "The execution block ran no solution@No solution routine was called", 6);
+  note_run_failure(RunFailure::Warning, "a later warning");
+  EXPECT_EQ(run_end_line(0, "PLATE", "PLATE.out"),
+            "PLATE: exit status 0; warning: The execution block ran no solution (printed output: PLATE.out)");
+  note_run_failure(RunFailure::Failure, "SOLCYC: Failed to converge within MAXCYC iterations@3 cycles run");
+  EXPECT_EQ(run_end_line(0, "PLATE", "PLATE.out"),
+            "PLATE: exit status 0 with 1 failure message; warning: The execution block ran no solution (printed "
+            "output: PLATE.out)");
+  note_run_failure(RunFailure::Fatal, "SLCRNC: Control constant NLOOP not specified@See ...");
+  EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"),
+            "PLATE: exit status 1: SLCRNC: Control constant NLOOP not specified (printed output: PLATE.out)");
+}
+
 // ---- exit paths in a child process ----
 
 struct ChildResult {

@@ -122,6 +122,30 @@ std::vector<ExitCase> exit_cases() {
                {fatal("LOADB ", 2,
                       "Model name stored in MDB file is incorrect@Generated c++ has model name CHAINMOD          "
                       "      , whereas MDB file model name is CHAINMOX                ")}});
+  // Names that share their first 8 characters share the file: the data of
+  // the other model is refused by its whole name.
+  const struct {
+    const char* program;
+    const char* stored;
+    const char* file;
+  } same_stem[] = {{"INSTRUMENT_HOT", "INSTRUMENT_COLD", "INSTRUME.MDB"},
+                   {"CHAINMOD", "CHAINMOD_COLD", "CHAINMOD.MDB"}};
+  for (const auto& n : same_stem) {
+    c.push_back({"another model of the same first 8 characters",
+                 [n](S& s) {
+                   s.desc.model_name = n.program;
+                   mdb::WriteOptions o;
+                   o.faults.stored_name = n.stored;
+                   s.write(o);
+                 },
+                 {fatal("LOADB ", 10,
+                        std::string("The model data file ") + n.file +
+                            " holds another model@Checking the model name stored in " + n.file +
+                            "@Generated c++ has model name " + n.program + ", whereas the file holds model " +
+                            n.stored + "@Both names begin with " + std::string(n.stored, 8) +
+                            ", and a model's files are named by the first 8 characters of its name: models run in "
+                            "one folder need names that differ within them")}});
+  }
   c.push_back({"number of submodels",
                [](S& s) {
                  mdb::WriteOptions o;

@@ -254,14 +254,19 @@ TEST_F(NestedLoadTest, NodeCopyGroupOfTheExample) {
   EXPECT_EQ(gar_pcsthermal(start), 10);
 }
 
-TEST_F(LoadFixture, NameThatDiffersAfterItsEighthCharacterLoadsAndReplacesTheProgramsName) {
+// Both names give the file VORN_SAT.MDB: the data of the other model is
+// refused before anything is loaded (the message: exit_status_test.cpp).
+TEST_F(LoadFixture, NameThatDiffersAfterItsEighthCharacterIsAnotherModelsAndRefused) {
   mdb::ModelDescription d = chain_model("VORN_SAT_ACASE02", 3);
   prepare(d);
   SVMNAM("VORN_SAT_ACASE01");
   SLDINA(gfl_getmodelname());
   write(d);
-  EXPECT_EQ(load(), 0) << printed();
-  EXPECT_EQ(std::string(JOBINF.ModelName, 24), text_padded("VORN_SAT_ACASE02", 24));
+  EXPECT_EQ(load(), kEnded) << printed();
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_NE(join_lines(frames[0]).find("VORN_SAT_ACASE02"), std::string::npos) << printed();
+  EXPECT_EQ(std::string(JOBINF.ModelName, 24), text_padded("VORN_SAT_ACASE01", 24));
 }
 
 TEST_F(LoadFixture, ControlConstantsArriveAsRealsAndAreConvertedWithChecks) {

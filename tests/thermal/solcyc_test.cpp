@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -113,24 +115,57 @@ TEST_F(Solcyc, ASinusoidallyLoadedNodeConvergesInTheCyclesItsDecayPredicts) {
   EXPECT_EQ(std::get<1>(seen.front()), "TRTH  ");
 }
 
+// The message's second line gives the cycles run and the last cycle's
+// largest changes, as its cycle report gives them; the temperature change is
+// checked against the closed form of the decay, delta0 e^(-(c-1)P/tau)
+// (1 - e^(-P/tau)), and the rate change against it over tau (the load is the
+// same at both ends of a cycle, so only G dT / C changes).
 TEST_F(Solcyc, WithoutConvergenceMaxcycCyclesRunAndTheFailureIsReported) {
-  for (const std::int32_t maxcyc : {3, 0}) {
+  const struct {
+    std::int32_t maxcyc;
+    double rate_tolerance;
+    std::int32_t cycles;
+  } cases[] = {{3, 1.0e10, 3}, {0, 1.0e10, 1}, {2, 0.0, 2}};
+  const double tau = kC / kG, w = 2.0 * std::numbers::pi / kPeriod;
+  const double delta0 = kQ0 / kG * w * tau / (1.0 + w * w * tau * tau);
+  const auto e_text = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4E", v);
+    return std::string(text);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxcyc);
     build_loaded();
     capture_print();
     reports_.clear();
     GLOR.TIMEO = 0.0;
-    ASSERT_EQ(run_end_status([&] { SOLCYC("SLCRNC  ", 0.0, 1.0e10, kPeriod, maxcyc, " ", "NONE"); }), -1);
-    EXPECT_EQ(reports_.size(), maxcyc == 3 ? 3u : 1u);
+    ASSERT_EQ(run_end_status([&] { SOLCYC("SLCRNC  ", 0.0, c.rate_tolerance, kPeriod, c.maxcyc, " ", "NONE"); }), -1);
+    ASSERT_EQ(reports_.size(), static_cast<std::size_t>(c.cycles));
+    const bool rates = c.rate_tolerance < 1.0e10;
     for (const CycleReport& r : reports_) {
-      EXPECT_EQ(r.rate_change, -1.0e10);  // rates not compared
-      EXPECT_EQ(r.rate_node, 0);
+      EXPECT_EQ(r.rate_change == -1.0e10, !rates);  // rates compared or not
+      EXPECT_EQ(r.rate_node, rates ? 1 : 0);
     }
     EXPECT_EQ(GLOR.TIMEO, 0.0);
+    // Crank-Nicolson steps of 1 s against tau = 100 s and P = 200 s: the
+    // decay and the forced response are within (h/tau)^2 and (w h)^2, about
+    // 1E-4, of the closed form.
+    const CycleReport& last = reports_.back();
+    const double closed = delta0 * std::exp(-(c.cycles - 1) * kPeriod / tau) * (1.0 - std::exp(-kPeriod / tau));
+    EXPECT_NEAR(last.temp_change, closed, 1.0e-3 * closed);
+    if (rates) {
+      EXPECT_NEAR(last.rate_change, last.temp_change / tau, 1.0e-6 * last.temp_change / tau);
+    }
+
+    std::string text = "SOLCYC: Failed to converge within MAXCYC iterations@" + std::to_string(c.cycles) +
+                       (c.cycles == 1 ? " cycle" : " cycles") + " run (MAXCYC " + std::to_string(c.maxcyc) +
+                       "); the last changed a temperature by up to " + e_text(last.temp_change) +
+                       " K (tolerance 0.0000E+00)";
+    if (rates) text += " and a temperature rate by up to " + e_text(last.rate_change) + " K/s (tolerance 0.0000E+00)";
     const auto frames = printed_frames(printed());
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0],
-              frame_of(FrameKind::Seterx, text_padded("SOLCYC: Failed to converge within MAXCYC iterations", 155), 3, 4,
-                       "SOLCYC"));
+              frame_of(FrameKind::Seterx, text_padded(text, std::max<std::size_t>(text.size(), 155)), 3, 4, "SOLCYC"));
   }
 }
 

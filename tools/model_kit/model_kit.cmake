@@ -16,8 +16,8 @@
 # the description's model name: <stem>.MDB (the name's first 8 characters up
 # to the first blank) and <model name>.acd;
 # both are derived from the description, and STEM and ACD_FILE, when given,
-# must agree with them. The files and the executable go into the folder
-# <build folder>/<target>.
+# must agree with them; two models of one project may not share a stem. The
+# files and the executable go into the folder <build folder>/<target>.
 #
 # A writer that fails leaves neither its file nor that of an earlier
 # description: the build stops, and the executable, run anyway, finds no
@@ -61,6 +61,12 @@ function(tna_add_model)
   # The model name, and from it the file names the run looks for.
   file(READ ${M_DESCRIPTION} description)
   string(JSON model_name ERROR_VARIABLE json_error GET "${description}" model_name)
+  # A description that does not parse: where, then what ("* Line 4, Column 16
+  # <NL> Syntax error: ..." from the parser).
+  if(json_error MATCHES "Line ([0-9]+), Column ([0-9]+)[ \t\r\n]*(Syntax error: )?([^\r\n]*)")
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}:${CMAKE_MATCH_1}:${CMAKE_MATCH_2}: syntax error: "
+                        "${CMAKE_MATCH_4}")
+  endif()
   if(json_error)
     message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: no model name (${json_error})")
   endif()
@@ -77,6 +83,15 @@ function(tna_add_model)
     message(FATAL_ERROR "tna_add_model(${M_NAME}): STEM ${M_STEM} does not match the model name \"${model_name}\": "
                         "the run looks for ${stem}.MDB")
   endif()
+  # Two models of one stem write one <stem>.MDB: in one folder the later
+  # replaces the earlier, and the earlier's executable finds the other's data.
+  get_property(same_stem GLOBAL PROPERTY "TNA_MODEL_STEM ${stem}")
+  if(same_stem)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): the model name \"${model_name}\" gives the file stem ${stem}, as "
+                        "does ${same_stem}: both models would write ${stem}.MDB, and run in one folder one would "
+                        "read the other's; give them names that differ within their first 8 characters")
+  endif()
+  set_property(GLOBAL PROPERTY "TNA_MODEL_STEM ${stem}" "\"${model_name}\" of tna_add_model(${M_NAME})")
   set(acd_file "${model_name}.acd")
   # Every run opens its analysis-case file at its start: without the
   # description there would be an executable that can never run.

@@ -83,9 +83,10 @@ ModelBlocks standard_blocks(ModelStatements statements) {
     const std::int64_t before = solutions_started();
     run(m->execution);
     if (solutions_started() != before) return;
-    SETERX("The execution block ran no solution@No solution routine was called: no temperature of the model was "
-           "computed",
-           2, 1, "EXECTN");
+    seterx_run_warning(
+        "The execution block ran no solution@No solution routine was called: no temperature of the model was "
+        "computed",
+        1, "EXECTN");
   };
   return b;
 }

@@ -15,10 +15,13 @@ set(walkthrough ${TNA_SOURCE_DIR}/docs/model-kit)
 # name | arguments after NAME | what the message must hold
 set(cases
     "no_acd|DESCRIPTION ${walkthrough}/boxrad.json SOURCES ${walkthrough}/boxrad_blocks.cpp|tna_add_model(no_acd): ACD_DESCRIPTION is required: every run of the model reads its analysis-case file BOXRAD.acd"
-    "acd_file_only|DESCRIPTION ${walkthrough}/boxrad.json SOURCES ${walkthrough}/boxrad_blocks.cpp ACD_FILE BOXRAD.acd|tna_add_model(acd_file_only): ACD_FILE is given without ACD_DESCRIPTION")
+    "acd_file_only|DESCRIPTION ${walkthrough}/boxrad.json SOURCES ${walkthrough}/boxrad_blocks.cpp ACD_FILE BOXRAD.acd|tna_add_model(acd_file_only): ACD_FILE is given without ACD_DESCRIPTION"
+    # Two commas in the list of line 4: the value before the second is missing.
+    "syntax_error|DESCRIPTION ${WORK_DIR}/broken.json ACD_DESCRIPTION ${walkthrough}/boxrad.acd.json SOURCES ${walkthrough}/boxrad_blocks.cpp|tna_add_model(syntax_error): ${WORK_DIR}/broken.json:4:28: syntax error: value, object or array expected.")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
+file(WRITE ${WORK_DIR}/broken.json "{\n  \"model_name\": \"BROKEN\",\n  \"main\": {\n    \"thermal_nodes\": [1, 2,, 3]\n  }\n}\n")
 set(failures 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
