@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tools/acd_writer/acd_writer.hpp"
+#include "tools/common/problem_list.hpp"
 
 namespace tna::acd {
 namespace {
@@ -155,7 +156,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     if (check_only) {
       const auto errors = validate(d);
-      for (const auto& e : errors) err << "acd_writer: " << e << '\n';
+      tools::print_problems(err, "acd_writer", errors);
       if (!errors.empty()) return 1;
       out << input << ": description is sound\n";
       return 0;
@@ -173,7 +174,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "acd_writer: " << e.what() << '\n' << kUsage;
     return 2;
   } catch (const DescriptionError& e) {
-    for (const auto& m : e.messages()) err << "acd_writer: " << m << '\n';
+    tools::print_problems(err, "acd_writer", e.messages());
     return 1;
   } catch (const WriteError& e) {
     err << "acd_writer: " << e.what() << '\n';
