@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: acd_writer [options] DESCRIPTION.json\n"
     "Writes an analysis-case data file from its JSON description.\n"
-    "  -o, --output FILE        file to write (default: the model name + \".acd\")\n"
+    "  -o, --output FILE        file to write (default: the model name + \".acd\", in the current folder)\n"
     "  --check                  check the description only, write nothing\n"
     "  --allow-long-names       write over-long names instead of refusing them\n"
     "  --allow-unknown-nodes    write node numbers that are not thermal nodes of their model\n"

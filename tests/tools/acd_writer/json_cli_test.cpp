@@ -346,6 +346,44 @@ TEST(AcdCliProgram, BadJsonIsRefusedWithItsFileAndLine) {
   }
 }
 
+// The run reads <model name>.acd from its own folder, and without -o the
+// writer writes that file in the current one: a model name that leads out of
+// the folder is refused, with -o or without, and nothing is written anywhere.
+TEST(AcdCliProgram, ModelNamesThatLeadOutOfTheFolderAreRefused) {
+  const std::filesystem::path exe = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
+  const ScratchDir dir;
+  const std::filesystem::path work = dir / "work";
+  std::filesystem::create_directories(work / "A");
+  struct Case {
+    std::string name;
+    const char* output;  // the -o argument, or none
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"../ESCMOD", nullptr, "holds a \"/\""},             // the parent folder
+      {"A/B", nullptr, "holds a \"/\""},                   // a subfolder
+      {"..\\ESCMOD", nullptr, "holds a \"\\\""},           // the separator of other systems
+      {(dir / "ABS").string(), nullptr, "holds a \"/\""},  // an absolute path
+      {"..", nullptr, "names the parent folder"},          // the parent folder's own name
+      {"../ESCMOD", "ESCMOD.acd", "holds a \"/\""},        // the file named with -o
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json j = {{"modelName", c.name}, {"model", nlohmann::json::object()}};
+    std::ofstream(work / "case.json") << j.dump();
+    const std::string out = run("cd '" + work.string() + "' && '" + exe.string() + "' case.json" +
+                                (c.output != nullptr ? std::string(" -o ") + c.output : std::string()) + " 2>&1");
+    EXPECT_EQ(out, "acd_writer: modelName \"" + c.name + "\" " + c.reason +
+                       "; the run reads the file named by the model name from the folder it runs in\n[status 256]");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), dir.path()).string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"work/case.json"});
+  }
+}
+
 // A description with a million wrongly typed values: the first 20 problems,
 // then one line that counts the rest; the exit status stays 1. So for the
 // problems that the check of a read description finds (--check).
