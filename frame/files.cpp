@@ -4,6 +4,7 @@
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
 #include "frame/strings.hpp"
+#include "runtime/file_names.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 
@@ -48,6 +49,12 @@ void SFLNAM(std::string_view model_name, int n, TextVec names, int& status) {
     return;
   }
   if (text_trim_len(model_name) == 0) {
+    status = -1;
+    return;
+  }
+  // The run's files lie in its folder; its analysis-case file takes the whole
+  // name, so no part of it may lead elsewhere.
+  if (!out_of_folder_reason(model_name).empty()) {
     status = -1;
     return;
   }

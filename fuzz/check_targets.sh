@@ -16,9 +16,10 @@ usage() {
   cat <<'USAGE'
 usage: bash fuzz/check_targets.sh [seconds]
 
-Runs every target of the fuzz build for the given seconds (default 5) with the
-commands of fuzz/README.md, in a scratch folder, and fails when a target
-reports a fault, finds nothing, leaves files behind or has no command there.
+Runs every target of the fuzz build for the given seconds (1 or more, default
+5) with the commands of fuzz/README.md, in a scratch folder, and fails when a
+target reports a fault, finds nothing, leaves files behind or has no command
+there.
 Needs the fuzz preset's build (fuzz/README.md, "Build").
 
   --help    this text
@@ -27,6 +28,9 @@ USAGE
 case "${1:-}" in
   -h | --help) usage; exit 0 ;;
   "" | *[!0-9]*) if [ -n "${1:-}" ]; then echo "check_targets.sh: not a number of seconds: '$1'" >&2; usage >&2; exit 2; fi ;;
+  # libFuzzer takes a time of 0 as no limit: the check would never end.
+  *[!0]*) ;;
+  *) echo "check_targets.sh: the seconds must be at least 1: '$1'" >&2; usage >&2; exit 2 ;;
 esac
 if [ $# -gt 1 ]; then usage >&2; exit 2; fi
 seconds="${1:-5}"

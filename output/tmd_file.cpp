@@ -334,13 +334,13 @@ bool& file_failed() {
   return failed;
 }
 
-}  // namespace
-
 // Why a results file was refused before the library was asked to make it.
 std::string& refusal_reason() {
   static std::string reason;
   return reason;
 }
+
+}  // namespace
 
 std::string tmd_failure_reason() {
   if (!refusal_reason().empty()) return refusal_reason();

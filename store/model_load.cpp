@@ -13,6 +13,7 @@
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
 #include "frame/strings.hpp"
+#include "runtime/file_names.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 #include "store/load_seams.hpp"
@@ -257,6 +258,18 @@ void report_missing_model_data_file(std::string_view model_name) {
          1, 1, "SCOMLD");
 }
 
+// A model name that names no files: the run says why before its banner.
+void report_model_name_without_files(std::string_view model_name) {
+  const std::string_view why = out_of_folder_reason(model_name);
+  const std::string rule =
+      why.empty() ? "The run names its files by the name's first 8 characters up to the first blank, and no other "
+                    "character may follow that blank within them"
+                  : "It " + std::string(why) + ": the run names its files by the model name, in the folder it runs in";
+  ERRNEW("Model name gives no file names@Loading the model@Model name = \"" + std::string(text_trimmed(model_name)) +
+             "\"@" + rule,
+         1, 1, "SCOMLD");
+}
+
 }  // namespace
 
 void SCOMLD(int unit, std::int32_t& status) {
@@ -266,7 +279,11 @@ void SCOMLD(int unit, std::int32_t& status) {
   SMODCH(job_model_name(), exists, st);
   if (st != 0 || exists == 0) {
     status = 1;
-    if (st == 0) report_missing_model_data_file(job_model_name());
+    if (st == 0) {
+      report_missing_model_data_file(job_model_name());
+    } else {
+      report_model_name_without_files(job_model_name());
+    }
   } else {
     SOPEXT(job_model_name(), unit, st);
     if (st != 0) status = 1;

@@ -279,12 +279,13 @@ void MAINA(std::string_view model_name) {
   hooks.hdf5_open();
   std::int32_t ints = 0;
   std::int32_t reals = 0;
-  // Without a model data file the run ends at its load: that is the first
-  // thing it reports, not the analysis-case file sized for the model.
+  // Without a model data file, or with a model name that names no files (one
+  // that would lead out of the folder), the run ends at its load: that is the
+  // first thing it reports, not the analysis-case file sized for the model.
   std::int32_t model_data_file = 0;
   std::int32_t lookup = 0;
   SMODCH(model_name, model_data_file, lookup);
-  if (lookup != 0 || model_data_file != 0) hooks.acd_array_value_counts(model_name, ints, reals);
+  if (lookup == 0 && model_data_file != 0) hooks.acd_array_value_counts(model_name, ints, reals);
   gfl_setnumintegerarrayelements(FLAGS.NumIntegerArrayElements + ints);
   gfl_setnumrealarrayelements(FLAGS.NumRealArrayElements + reals);
   gar_allocate(gar_counts_from_flags());

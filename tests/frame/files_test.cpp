@@ -43,6 +43,13 @@ TEST(FileNamesTest, StemsAndNames) {
       {"SHORT", 8, 23, -1, "", "", "", ""},
       {"VORN_SAT_ACASE01", 12, 23, 0, "VORN_SAT.MDB", "VORN_SAT.DMP", "VORN_SAT.MON", "VORN_SAT.h"},
       {"VORN_SAT_ACASE01", 11, 23, -1, "", "", "", ""},
+      // Names that would lead the run's files out of its folder (the analysis-case file takes the whole name).
+      {"../ESCMOD", 24, 23, -1, "", "", "", ""},
+      {"A/B", 24, 23, -1, "", "", "", ""},
+      {"ABCDEFGH/../../X", 24, 23, -1, "", "", "", ""},
+      {"..\\ESCMOD", 24, 23, -1, "", "", "", ""},
+      {"..      ", 24, 23, -1, "", "", "", ""},
+      {"...", 24, 23, 0, "....MDB", "....DMP", "....MON", "....h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model_name) + " / " + std::to_string(c.field_length));

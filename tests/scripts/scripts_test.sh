@@ -68,6 +68,24 @@ out=$(bash "$repo/fuzz/check_targets.sh" --no-such-option 2> "$work/err")
 status=$?
 [ "$status" -eq 2 ] || fail "check_targets.sh --no-such-option: exit status $status"
 grep -q "usage: bash fuzz/check_targets.sh" "$work/err" || fail "check_targets.sh --no-such-option: no usage on stderr"
+# Seconds it cannot take (libFuzzer runs without end for 0) are refused before
+# any target runs: a copy of the script beside a stand-in target that notes
+# its calls, and the README block that runs it.
+mkdir -p "$work/fuzzrepo/fuzz" "$work/fuzzrepo/build/fuzz/fuzz"
+cp "$repo/fuzz/check_targets.sh" "$work/fuzzrepo/fuzz/"
+printf '#!/usr/bin/env bash\necho "stub_fuzz $*" >> "%s/calls"\nexit 0\n' "$work" > "$work/fuzzrepo/build/fuzz/fuzz/stub_fuzz"
+chmod +x "$work/fuzzrepo/build/fuzz/fuzz/stub_fuzz"
+printf '## Run\n\n```sh\nmkdir -p corpus/stub\nbuild/fuzz/fuzz/stub_fuzz -max_total_time=300 corpus/stub\n```\n' \
+  > "$work/fuzzrepo/fuzz/README.md"
+for seconds in 0 00 -5 5s; do
+  rm -f "$work/calls"
+  out=$(timeout 60 bash "$work/fuzzrepo/fuzz/check_targets.sh" "$seconds" 2> "$work/err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "check_targets.sh $seconds: exit status $status, expected 2"
+  grep -q "'$seconds'" "$work/err" || fail "check_targets.sh $seconds: stderr does not name '$seconds'"
+  grep -q "usage: bash fuzz/check_targets.sh" "$work/err" || fail "check_targets.sh $seconds: no usage on stderr"
+  [ -e "$work/calls" ] && fail "check_targets.sh $seconds: ran $(head -n 1 "$work/calls")"
+done
 
 # test.sh as .ci/run calls it, from a copy with stand-in setup and build
 # scripts (STUB_BUILD_FAIL names a preset whose build fails).

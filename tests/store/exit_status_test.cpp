@@ -461,6 +461,55 @@ TEST_F(ExitStatusTest, ALoadableModelRunsToItsEndWithStatusZero) {
   EXPECT_TRUE(std::filesystem::exists(s.dir / "CHAINMOD.MON"));
 }
 
+// A model name from a generated entry program that would lead out of the run's
+// folder: the model's files lie in the parent folder (stored name and all),
+// and the run, started in a folder below, refuses the name before it opens,
+// reads or writes any file there. A name with a blank inside its stem names no
+// files either, and says so as well.
+TEST_F(ExitStatusTest, AModelNameThatNamesNoFilesEndsTheRunNamingIt) {
+  struct Case {
+    const char* name;
+    const char* rule;  // the message's last line
+  };
+  const Case cases[] = {
+      {"../CHAIN", "It holds a \"/\": the run names its files by the model name, in the folder it runs in"},
+      {"CH AIN",
+       "The run names its files by the name's first 8 characters up to the first blank, and no other "
+       "character may follow that blank within them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path parent = dir() / ("names_" + std::to_string(&c - cases));
+    Scenario s;
+    s.dir = parent;
+    s.desc = chain_model("CHAIN", 4);
+    std::filesystem::create_directories(parent / "run");
+    mdb::WriteOptions o;
+    o.faults.stored_name = c.name;
+    s.write(o);
+    write_empty_acd(parent, "CHAIN");
+    std::string entry = mdb::flags_table(s.desc, s.sizes());
+    const std::string good = "MODEL_NAME " + text_padded("CHAIN", 24), bad = "MODEL_NAME " + text_padded(c.name, 24);
+    ASSERT_NE(entry.find(good), std::string::npos);
+    entry.replace(entry.find(good), good.size(), bad);
+    std::ofstream(parent / "run" / "entry.txt") << entry;
+    std::string output;
+    EXPECT_EQ(run_child(parent / "run", "run", output), 1) << output;
+    EXPECT_TRUE(has_frame(output, expected_frame(FrameKind::Errnew,
+                                                 "Model name gives no file names@Loading the model@Model name = \"" +
+                                                     std::string(c.name) + "\"@" + c.rule,
+                                                 1, 1, "SCOMLD")))
+        << output;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(parent)) {
+      files.push_back(std::filesystem::relative(e.path(), parent).string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"CHAIN.MDB", "CHAIN.acd", "run", "run/child_err.txt",
+                                               "run/child_out.txt", "run/entry.txt"}));
+  }
+}
+
 TEST_F(ExitStatusTest, TheExampleModelLoadsInARealRun) {
   const std::filesystem::path run = dir() / "example";
   std::filesystem::create_directories(run);

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "runtime/file_names.hpp"
 #include "tools/acd_writer/acd_layout.hpp"
 
 namespace tna::acd {
@@ -669,6 +670,12 @@ class ModelBuilder {
 }  // namespace
 
 Object build(const Description& description, std::vector<std::string>& errors) {
+  // The run reads <model name>.acd from its own folder, and without -o the
+  // file is written under that name in the current one.
+  if (const std::string_view why = out_of_folder_reason(description.modelName); !why.empty()) {
+    errors.push_back("modelName \"" + description.modelName + "\" " + std::string(why) +
+                     "; the run reads the file named by the model name from the folder it runs in");
+  }
   ModelBuilder builder(description.options, errors);
   return builder.build(description.root, "", "main model", 0);
 }

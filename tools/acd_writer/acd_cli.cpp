@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "tools/acd_writer/acd_writer.hpp"
+#include "tools/common/problem_list.hpp"
 
 namespace tna::acd {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: acd_writer [options] DESCRIPTION.json\n"
     "Writes an analysis-case data file from its JSON description.\n"
-    "  -o, --output FILE        file to write (default: the model name + \".acd\")\n"
+    "  -o, --output FILE        file to write (default: the model name + \".acd\", in the current folder)\n"
     "  --check                  check the description only, write nothing\n"
     "  --allow-long-names       write over-long names instead of refusing them\n"
     "  --allow-unknown-nodes    write node numbers that are not thermal nodes of their model\n"
@@ -155,7 +156,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     if (check_only) {
       const auto errors = validate(d);
-      for (const auto& e : errors) err << "acd_writer: " << e << '\n';
+      tools::print_problems(err, "acd_writer", errors);
       if (!errors.empty()) return 1;
       out << input << ": description is sound\n";
       return 0;
@@ -173,7 +174,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "acd_writer: " << e.what() << '\n' << kUsage;
     return 2;
   } catch (const DescriptionError& e) {
-    for (const auto& m : e.messages()) err << "acd_writer: " << m << '\n';
+    tools::print_problems(err, "acd_writer", e.messages());
     return 1;
   } catch (const WriteError& e) {
     err << "acd_writer: " << e.what() << '\n';

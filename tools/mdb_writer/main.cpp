@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/common/problem_list.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < res.records.size(); ++i) std::cout << describe_record(i, res.records[i]) << '\n';
     }
   } catch (const DescriptionError& e) {
-    for (const std::string& m : e.messages()) std::cerr << "mdb_writer: " << m << '\n';
+    tna::tools::print_problems(std::cerr, "mdb_writer", e.messages());
     return 1;
   } catch (const nlohmann::json::exception& e) {
     std::cerr << "mdb_writer: " << input << ": " << e.what() << '\n';

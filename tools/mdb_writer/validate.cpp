@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/file_names.hpp"
 #include "runtime/text.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
 #include "tools/mdb_writer/detail.hpp"
@@ -119,6 +120,11 @@ class Checker {
   // and refuses a name whose blank is followed by more of them.
   void check_model_name() {
     if (!check_name("model name", desc_.model_name, kModelNameLength)) return;
+    if (const std::string_view why = out_of_folder_reason(desc_.model_name); !why.empty()) {
+      error("model name: the name " + quoted(desc_.model_name) + " " + std::string(why) +
+            "; the run names its files by the model name, in the folder it runs in");
+      return;
+    }
     const std::string first8 = desc_.model_name.substr(0, std::min<std::size_t>(8, desc_.model_name.size()));
     const std::size_t blank = first8.find(' ');
     if (blank != std::string::npos && first8.find_first_not_of(' ', blank) != std::string::npos) {

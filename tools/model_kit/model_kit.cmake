@@ -16,8 +16,10 @@
 # the description's model name: <stem>.MDB (the name's first 8 characters up
 # to the first blank) and <model name>.acd;
 # both are derived from the description, and STEM and ACD_FILE, when given,
-# must agree with them; two models of one project may not share a stem. The
-# files and the executable go into the folder <build folder>/<target>.
+# must agree with them; two models of one project may not share a stem. A model
+# name that holds "/" or "\" or is ".." is refused: the model's files would
+# lie outside its folder. The files and the executable go into the folder
+# <build folder>/<target>.
 #
 # A writer that fails leaves neither its file nor that of an earlier
 # description: the build stops, and the executable, run anyway, finds no
@@ -71,6 +73,11 @@ function(tna_add_model)
     message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: no model name (${json_error})")
   endif()
   string(REGEX REPLACE " +$" "" model_name "${model_name}")
+  # The run names its files by the model name, in the folder it runs in.
+  if(model_name MATCHES "[/\\]" OR model_name STREQUAL "..")
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: the model name \"${model_name}\" would lead the "
+                        "model's files out of its folder: it may not hold \"/\" or \"\\\" nor be \"..\"")
+  endif()
   string(SUBSTRING "${model_name}" 0 8 stem)
   string(FIND "${stem}" " " blank)
   if(blank GREATER_EQUAL 0)

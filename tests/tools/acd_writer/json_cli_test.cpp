@@ -1,6 +1,7 @@
 // The JSON form of a description and the command-line tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -342,6 +343,89 @@ TEST(AcdCliProgram, BadJsonIsRefusedWithItsFileAndLine) {
     const std::string out = run("cd '" + dir.path().string() + "' && '" + exe.string() + "' bad.json -o bad.acd 2>&1");
     EXPECT_EQ(out, std::string("acd_writer: ") + c.message + "\n[status 256]");
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.acd"));
+  }
+}
+
+// The run reads <model name>.acd from its own folder, and without -o the
+// writer writes that file in the current one: a model name that leads out of
+// the folder is refused, with -o or without, and nothing is written anywhere.
+TEST(AcdCliProgram, ModelNamesThatLeadOutOfTheFolderAreRefused) {
+  const std::filesystem::path exe = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
+  const ScratchDir dir;
+  const std::filesystem::path work = dir / "work";
+  std::filesystem::create_directories(work / "A");
+  struct Case {
+    std::string name;
+    const char* output;  // the -o argument, or none
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"../ESCMOD", nullptr, "holds a \"/\""},             // the parent folder
+      {"A/B", nullptr, "holds a \"/\""},                   // a subfolder
+      {"..\\ESCMOD", nullptr, "holds a \"\\\""},           // the separator of other systems
+      {(dir / "ABS").string(), nullptr, "holds a \"/\""},  // an absolute path
+      {"..", nullptr, "names the parent folder"},          // the parent folder's own name
+      {"../ESCMOD", "ESCMOD.acd", "holds a \"/\""},        // the file named with -o
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json j = {{"modelName", c.name}, {"model", nlohmann::json::object()}};
+    std::ofstream(work / "case.json") << j.dump();
+    const std::string out = run("cd '" + work.string() + "' && '" + exe.string() + "' case.json" +
+                                (c.output != nullptr ? std::string(" -o ") + c.output : std::string()) + " 2>&1");
+    EXPECT_EQ(out, "acd_writer: modelName \"" + c.name + "\" " + c.reason +
+                       "; the run reads the file named by the model name from the folder it runs in\n[status 256]");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), dir.path()).string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"work/case.json"});
+  }
+}
+
+// A description with a million wrongly typed values: the first 20 problems,
+// then one line that counts the rest; the exit status stays 1. So for the
+// problems that the check of a read description finds (--check).
+TEST(AcdCliProgram, AMillionProblemsGiveTwentyLinesAndACount) {
+  const std::filesystem::path exe = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
+  const ScratchDir dir;
+  struct Case {
+    std::size_t values;
+    const char* value;    // each static node's entry
+    const char* options;  // of the command
+    std::size_t lines;    // of standard error
+    const char* first;    // its first line and its last
+    const char* last;
+  };
+  const char* const kTyped = "acd_writer: many.json: /model/static/nodes/0: expected an integer";
+  const char* const kUnknown = "acd_writer: main model: static.nodes[0]: node 7 is not a thermal node of the model";
+  const Case cases[] = {
+      {20, "\"x\"", "", 20, kTyped, "acd_writer: many.json: /model/static/nodes/19: expected an integer"},
+      {21, "\"x\"", "", 21, kTyped, "acd_writer: \u2026 and 1 more problem"},
+      {21, "7", " --check", 21, kUnknown, "acd_writer: \u2026 and 1 more problem"},
+      {1000000, "\"x\"", "", 21, kTyped, "acd_writer: \u2026 and 999980 more problems"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.values) + " x " + c.value + c.options);
+    {
+      std::ofstream json(dir / "many.json");
+      json << R"({"modelName": "M", "model": {"caseType": 1, "thermalNodes": [1], "static": {"nodes": [)";
+      for (std::size_t k = 0; k < c.values; ++k) json << (k == 0 ? "" : ",") << c.value;
+      json << "]}}}";
+    }
+    const std::string out = run("cd '" + dir.path().string() + "' && '" + exe.string() + "' many.json" + c.options +
+                                " -o many.acd 2>&1 >/dev/null");
+    const std::string status = "[status 256]";
+    ASSERT_GE(out.size(), status.size());
+    EXPECT_EQ(out.substr(out.size() - status.size()), status);
+    const std::string err = out.substr(0, out.size() - status.size());
+    EXPECT_EQ(static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n')), c.lines) << err.substr(0, 2000);
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.first);
+    const std::size_t last = err.rfind('\n', err.size() - 2);
+    EXPECT_EQ(err.substr(last + 1), std::string(c.last) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "many.acd"));
   }
 }
 

@@ -122,6 +122,40 @@ TEST_F(Cli, BadJsonIsRefusedWithItsFileAndLine) {
   }
 }
 
+// A description with a million wrongly typed values: the first 20 problems,
+// then one line that counts the rest; the exit status stays 1.
+TEST_F(Cli, AMillionProblemsGiveTwentyLinesAndACount) {
+  const std::string many = dir_.file("many.json"), mdb = dir_.file("M.MDB");
+  const std::string first = "mdb_writer: " + many + ": main.arrays[0].values[0]: expected a number";
+  struct Case {
+    std::size_t values;
+    std::size_t lines;  // of standard error
+    std::string last;   // its last line
+  };
+  const Case cases[] = {
+      {20, 20, "mdb_writer: " + many + ": main.arrays[0].values[19]: expected a number"},
+      {21, 21, "mdb_writer: \u2026 and 1 more problem"},
+      {1000000, 21, "mdb_writer: \u2026 and 999980 more problems"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values);
+    {
+      std::ofstream json(many);
+      json << R"({"model_name": "M", "main": {"thermal_nodes": [{"number": 1}], )"
+           << R"("arrays": [{"name": "A", "type": "real", "values": [)";
+      for (std::size_t k = 0; k < c.values; ++k) json << (k == 0 ? "" : ",") << R"("x")";
+      json << "]}]}}";
+    }
+    const Outcome r = run(dir_, "'" + many + "' -o '" + mdb + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.err.begin(), r.err.end(), '\n')), c.lines) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), first);
+    const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
+    EXPECT_EQ(r.err.substr(last + 1), c.last + "\n");
+    EXPECT_FALSE(std::filesystem::exists(mdb));
+  }
+}
+
 // The data file and the entry program's header are written together or not
 // at all: a header that cannot be written leaves no new data file, and an
 // existing one as it was.

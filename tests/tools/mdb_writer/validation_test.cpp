@@ -26,6 +26,18 @@ const ValidationCase kCases[] = {
     {"blank within the file stem", [](ModelDescription& d) { d.model_name = "SAT ONE"; },
      "model name: the name \"SAT ONE\" has a blank followed by other characters within its first 8; the run names "
      "its files by the first 8 characters up to the first blank and refuses such a name"},
+    // The run's files are named by the model name: none of these may lead out of the run's folder.
+    {"model name into the parent folder", [](ModelDescription& d) { d.model_name = "../ESCMOD"; },
+     "model name: the name \"../ESCMOD\" holds a \"/\"; the run names its files by the model name, in the folder it "
+     "runs in"},
+    {"model name into a subfolder", [](ModelDescription& d) { d.model_name = "A/B"; },
+     "model name: the name \"A/B\" holds a \"/\""},
+    {"model name with a backslash", [](ModelDescription& d) { d.model_name = "..\\ESCMOD"; },
+     "model name: the name \"..\\ESCMOD\" holds a \"\\\""},
+    {"absolute model name", [](ModelDescription& d) { d.model_name = "/tmp/ESCMOD"; },
+     "model name: the name \"/tmp/ESCMOD\" holds a \"/\""},
+    {"model name of the parent folder", [](ModelDescription& d) { d.model_name = ".."; },
+     "model name: the name \"..\" names the parent folder"},
     {"node order", [](ModelDescription& d) { std::swap(d.main.nodes[1].number, d.main.nodes[2].number); },
      "submodel \"SMALL\" (1), thermal node 20 (position 3): node numbers must be unique and ascending (follows node "
      "30)"},

@@ -22,6 +22,20 @@ set(cases
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(WRITE ${WORK_DIR}/broken.json "{\n  \"model_name\": \"BROKEN\",\n  \"main\": {\n    \"thermal_nodes\": [1, 2,, 3]\n  }\n}\n")
+
+# The walkthrough's description under model names that would lead the run's
+# files out of the model's folder (JSON texts of the names).
+file(READ ${walkthrough}/boxrad.json boxrad)
+set(k 0)
+foreach(name_json [["../ESCMOD"]] [["A/B"]] [["..\\ESCMOD"]] [["/tmp/ESCMOD"]] [[".."]])
+  math(EXPR k "${k} + 1")
+  string(JSON described SET "${boxrad}" model_name "${name_json}")
+  string(JSON bad_name GET "${described}" model_name)
+  file(WRITE ${WORK_DIR}/name${k}.json "${described}")
+  list(APPEND cases "name${k}|DESCRIPTION ${WORK_DIR}/name${k}.json SOURCES ${walkthrough}/boxrad_blocks.cpp \
+ACD_DESCRIPTION ${walkthrough}/boxrad.acd.json|tna_add_model(name${k}): ${WORK_DIR}/name${k}.json: the model name \
+\"${bad_name}\" would lead the model's files out of its folder")
+endforeach()
 set(failures 0)
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
