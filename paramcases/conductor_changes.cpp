@@ -160,9 +160,9 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
   if (broken.count > 0) {
     // "GL(1,2) = -5 refused@GL may not be negative ...": the first
     // conductor, its value and the rule; how many of those named break it.
-    std::string text = keyword + "(" + node_reference(broken.first.first) + "," +
-                       node_reference(broken.first.second) + ") = " + value_text(broken.value) + " refused@" +
-                       keyword + " " + std::string(value_rule_words(rule)) +
+    std::string text = keyword + "(" + node_reference(broken.first.first) + "," + node_reference(broken.first.second) +
+                       ") = " + value_text(broken.value) + " refused@" + keyword + " " +
+                       std::string(value_rule_words(rule)) +
                        " (a model description may not give such a value either): the statement changes nothing";
     if (broken.count > 1) {
       text += "@" + std::to_string(broken.count) + " of the " + std::to_string(count) +

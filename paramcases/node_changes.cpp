@@ -236,8 +236,7 @@ RuleBreak values_breaking_rules(const RealAttribute& r, Vec<std::int32_t> list, 
   };
   if (r.has_thermal)
     each_thermal(list, [&](std::int64_t k, std::int64_t index) { test(r.thermal, k, index, r.thermal_rule); });
-  if (r.has_fluid)
-    each_fluid(list, [&](std::int64_t k, std::int64_t index) { test(r.fluid, k, index, r.fluid_rule); });
+  if (r.has_fluid) each_fluid(list, [&](std::int64_t k, std::int64_t index) { test(r.fluid, k, index, r.fluid_rule); });
   return b;
 }
 

@@ -205,8 +205,9 @@ TEST_F(CoolLoop, AParameterCaseThatChangesThePumpHeadDrivesTheLargerHeadsFlow) {
   // first link's flow, T101 .. T108.
   const std::vector<std::string> lines = lines_of(dir / "COOLLOOP_PAR.csv");
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "Parameter case number,Parameter case name,Time,PUMP_HEAD,\"M(101,102)\",T101,T102,T103,T104,"
-                      "T105,T106,T107,T108");
+  EXPECT_EQ(lines[2],
+            "Parameter case number,Parameter case name,Time,PUMP_HEAD,\"M(101,102)\",T101,T102,T103,T104,"
+            "T105,T106,T107,T108");
   std::map<int, std::vector<double>> last;
   for (std::size_t k = 3; k < lines.size(); ++k) {
     std::istringstream fields(lines[k]);

@@ -264,40 +264,43 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
   using Description = std::function<void(mdb::ModelDescription&)>;
   struct Row {
     std::string statement;
-    std::string text;       // the refusal after "Line 3: ", empty when taken
+    std::string text;  // the refusal after "Line 3: ", empty when taken
     int number = 0;
     std::string routine;
-    Description model = [](mdb::ModelDescription&) {};  // REFS as loaded, before the statement
+    Description model = [](mdb::ModelDescription&) {};   // REFS as loaded, before the statement
     Description stored = [](mdb::ModelDescription&) {};  // what the statement would store
   };
   const std::string tail = " (a model description may not give such a value either): the statement changes nothing";
   const auto node = [&](const std::string& entity, const std::string& value, const std::string& where,
                         const std::string& rule, Description model, Description stored, const std::string& more = "") {
     return [=](const std::string& statement) {
-      return Row{statement,
-                 entity + " = " + value + " refused at Node " + where + " in main model@" + entity + " " + rule + tail +
-                     more,
-                 10,
-                 "PARNOD",
-                 model,
-                 stored};
+      return Row{
+          statement,
+          entity + " = " + value + " refused at Node " + where + " in main model@" + entity + " " + rule + tail + more,
+          10,
+          "PARNOD",
+          model,
+          stored};
     };
   };
   const auto conductor = [&](const std::string& item, const std::string& value, const std::string& more,
                              Description model, Description stored) {
     return [=](const std::string& statement) {
       const std::string kind = item.substr(0, 2);
-      return Row{statement, item + " = " + value + " refused@" + kind + " may not be negative" + tail + more, 4,
-                 "PARSTR", model, stored};
+      return Row{statement, item + " = " + value + " refused@" + kind + " may not be negative" + tail + more,
+                 4,         "PARSTR",
+                 model,     stored};
     };
   };
   const auto taken = [](Description model, Description stored) {
     return [=](const std::string& statement) { return Row{statement, {}, 0, {}, model, stored}; };
   };
   const Description as_loaded = [](mdb::ModelDescription&) {};
-  const auto thermal = [](std::size_t k) { return [k](mdb::ModelDescription& d) -> auto& { return d.main.nodes[k]; }; };
+  const auto thermal = [](std::size_t k) {
+    return [k](mdb::ModelDescription & d) -> auto& { return d.main.nodes[k]; };
+  };
   const auto n1 = thermal(0);
-  const auto fluid10 = [](mdb::ModelDescription& d) -> auto& { return d.main.fluid_nodes[0]; };
+  const auto fluid10 = [](mdb::ModelDescription & d) -> auto& { return d.main.fluid_nodes[0]; };
   const std::string negative = "may not be negative", fraction = "must lie within 0..1",
                     zero = "may not lie below absolute zero, -TABS = -273.15";
   const std::vector<Row> rows = {
@@ -306,31 +309,36 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
       node("C", "-101", "1", negative, as_loaded, [&](auto& d) { n1(d).C = -101; })("SCALE C1*-1"),
       taken(as_loaded, [&](auto& d) { n1(d).C = 0; })("CHANGE C1=0"),
       node("A", "-0.5", "1", negative, as_loaded, [&](auto& d) { n1(d).A = -0.5; })("CHANGE A1=-0.5"),
-      node("A", "-2", "1", negative, [&](auto& d) { n1(d).A = 2; }, [&](auto& d) { n1(d).A = -2; })("SCALE A1*-1"),
+      node(
+          "A", "-2", "1", negative, [&](auto& d) { n1(d).A = 2; }, [&](auto& d) { n1(d).A = -2; })("SCALE A1*-1"),
       node("ALP", "1.5", "1", fraction, as_loaded, [&](auto& d) { n1(d).ALP = 1.5; })("CHANGE ALP1=1.5"),
-      node("ALP", "1.2", "1", fraction, [&](auto& d) { n1(d).ALP = 0.6; },
-           [&](auto& d) { n1(d).ALP = 1.2; })("SCALE ALP1*2"),
+      node(
+          "ALP", "1.2", "1", fraction, [&](auto& d) { n1(d).ALP = 0.6; },
+          [&](auto& d) { n1(d).ALP = 1.2; })("SCALE ALP1*2"),
       taken(as_loaded, [&](auto& d) { n1(d).ALP = 1; })("CHANGE ALP1=1"),
-      node("EPS", "-0.1", "1", fraction, as_loaded,
-           [&](auto& d) {
-             for (std::size_t k = 0; k < 3; ++k) thermal(k)(d).EPS = -0.1;
-           },
-           "@3 of the 3 nodes selected would take such a value")("CHANGE EPS:'#1-3'=-0.1"),
-      node("EPS", "-0.8", "2", fraction, [&](auto& d) { thermal(1)(d).EPS = 0.8; },
-           [&](auto& d) { thermal(1)(d).EPS = -0.8; })("SCALE EPS2*-1"),
+      node(
+          "EPS", "-0.1", "1", fraction, as_loaded,
+          [&](auto& d) {
+            for (std::size_t k = 0; k < 3; ++k) thermal(k)(d).EPS = -0.1;
+          },
+          "@3 of the 3 nodes selected would take such a value")("CHANGE EPS:'#1-3'=-0.1"),
+      node(
+          "EPS", "-0.8", "2", fraction, [&](auto& d) { thermal(1)(d).EPS = 0.8; },
+          [&](auto& d) { thermal(1)(d).EPS = -0.8; })("SCALE EPS2*-1"),
       node("T", "-300", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -300; })("CHANGE T1=-300"),
       node("T", "-273.16", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -273.16; })("CHANGE T1=-273.16"),
       taken(as_loaded, [&](auto& d) { n1(d).T = -273.15; })("CHANGE T1=-273.15"),
       node("T", "-300", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -300; })("SCALE T1*-30"),
       // Every node of the model, in its three submodels: node 1 named first,
       // the fluid nodes counted.
-      node("T", "-300", "1", zero, as_loaded,
-           [&](auto& d) {
-             for (auto* sm : {&d.main, &d.main.children[0], &d.main.children[0].children[0]})
-               for (auto& n : sm->nodes) n.T = -300;
-             for (auto& n : d.main.fluid_nodes) n.T = -300;
-           },
-           "@12 of the 12 nodes selected would take such a value")("CHANGE T:*=-300"),
+      node(
+          "T", "-300", "1", zero, as_loaded,
+          [&](auto& d) {
+            for (auto* sm : {&d.main, &d.main.children[0], &d.main.children[0].children[0]})
+              for (auto& n : sm->nodes) n.T = -300;
+            for (auto& n : d.main.fluid_nodes) n.T = -300;
+          },
+          "@12 of the 12 nodes selected would take such a value")("CHANGE T:*=-300"),
       // Fluid nodes: node 10 has T 15, FL 0.2, FLA 7.85E-5.
       node("T", "-274", "10", zero, as_loaded, [&](auto& d) { fluid10(d).T = -274; })("CHANGE T10=-274"),
       node("T", "-300", "10", zero, as_loaded, [&](auto& d) { fluid10(d).T = -300; })("SCALE T10*-20"),
@@ -344,10 +352,10 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
                   d.main.linear[0].value = -0.5;
                   d.main.linear[2].value = -0.75;
                 })("SCALE GL(1,2)*-1"),
-      conductor("GR(2,3)", "-0.1", "", as_loaded, [](auto& d) { d.main.radiative[0].value = -0.1; })(
-          "CHANGE GR(2,3)=-0.1"),
-      conductor("GR(2,3)", "-0.01", "", as_loaded, [](auto& d) { d.main.radiative[0].value = -0.01; })(
-          "SCALE GR(2,3)*-0.1"),
+      conductor("GR(2,3)", "-0.1", "", as_loaded,
+                [](auto& d) { d.main.radiative[0].value = -0.1; })("CHANGE GR(2,3)=-0.1"),
+      conductor("GR(2,3)", "-0.01", "", as_loaded,
+                [](auto& d) { d.main.radiative[0].value = -0.01; })("SCALE GR(2,3)*-0.1"),
       conductor("GV(PLATE:1,PLATE:2)", "-0.3", "", as_loaded,
                 [](auto& d) { d.main.children[0].view_factor[0].value = -0.3; })("SCALE GV:PLATE:(1,2)*-1"),
       taken(as_loaded, [](auto& d) { d.main.linear[0].value = d.main.linear[2].value = 0; })("CHANGE GL(1,2)=0"),
@@ -370,7 +378,8 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
     EXPECT_EQ(run(cases_only_file(row.statement)), refused ? 1 : 0);
     const auto frames = take_frames();
     if (refused) {
-      EXPECT_EQ(frames, (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, row.number, row.routine)}));
+      EXPECT_EQ(frames,
+                (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, row.number, row.routine)}));
       EXPECT_TRUE(changes(before, snapshot()).empty());
     } else {
       EXPECT_TRUE(frames.empty()) << printed();
