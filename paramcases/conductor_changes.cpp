@@ -1,8 +1,11 @@
 // Conductor changes (PARCND): CHANGE sets, SCALE multiplies the values of the
 // conductors or mass-flow links a reference names (PARSTR); ON and OFF (and a
 // value "ON" or "OFF" with any command) switch their activity letters to "A"
-// or "I" (PARSTZ).
+// or "I" (PARSTZ). A value that no model description may give (a negative
+// GL, GR or GV: store/value_rules.hpp) fails the statement, which changes
+// nothing.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "frame/array_utils.hpp"
@@ -12,6 +15,10 @@
 #include "paramcases/conductor_refs.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/values.hpp"
+#include "store/entity_codes.hpp"
+#include "store/model_directory.hpp"
+#include "store/node_numbers.hpp"
+#include "store/value_rules.hpp"
 
 namespace tna {
 
@@ -19,6 +26,7 @@ namespace {
 
 constexpr std::size_t kMessageLength = 300;
 constexpr std::size_t kUndefinedMessageLength = 200;
+constexpr std::int32_t kRefusedValueStatus = 4;
 
 // The values and activity letters of a kind; GV and GP have no letters.
 struct ConductorArrays {
@@ -67,6 +75,29 @@ void PARSTR(Vec<std::int32_t> list, bool scale, double value, Vec<double> values
   }
 }
 
+// A node as a reference from the top model names it: its number, after the
+// path of its submodel below the top model ("PLATE:1").
+std::string node_reference(std::int64_t node) {
+  const std::string path = SUBMDN(node, "ALL");
+  const std::size_t colon = path.find(':');
+  return (colon == std::string::npos ? std::string() : path.substr(colon + 1) + ":") + std::to_string(NODNUM(node));
+}
+
+std::string value_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+// The first conductor of the statement whose new value would break its
+// kind's rule, and how many do; a value that is not finite is left to
+// PARSTR's refusal.
+struct RuleBreak {
+  std::int64_t count = 0;
+  ConductorMatch first;
+  double value = 0.0;
+};
+
 void PARSTZ(Vec<std::int32_t> list, char letter, TextVec letters) {
   for (const std::int32_t k : list) text_assign(letters(k), std::string_view(&letter, 1));
 }
@@ -105,9 +136,20 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
   }
 
   const ConductorArrays arrays = arrays_of(code);
+  const std::string keyword(text_trimmed(ENTNAM(code).view()));
+  const ValueRule rule = letter == '\0' ? conductor_value_rule(keyword) : ValueRule::Any;
+  RuleBreak broken;
   std::int64_t count = 0;
   auto collect = [&](const ConductorMatch& m) {
-    if (count < space.size() && m.number >= 1 && m.number <= arrays.values.size()) space(++count) = m.number;
+    if (count >= space.size() || m.number < 1 || m.number > arrays.values.size()) return;
+    space(++count) = m.number;
+    const double old = arrays.values(m.number);
+    if (rule == ValueRule::Any || (scale && SDUNDF(old))) return;
+    const double stored = scale ? old * number : number;
+    if (std::isfinite(stored) && breaks_value_rule(rule, stored, 0.0) && broken.count++ == 0) {
+      broken.first = m;
+      broken.value = stored;
+    }
   };
   visit_conductors(code, ref, false, core, "PARCND", collect, error);
   const Vec<std::int32_t> found = space.tail(1, count);
@@ -115,6 +157,21 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
     return code == kCodeGV ? fail(9, "Cannot change status of GVs") : fail(10, "Cannot change status of GPs");
   }
   if (error != 0) return;
+  if (broken.count > 0) {
+    // "GL(1,2) = -5 refused@GL may not be negative ...": the first
+    // conductor, its value and the rule; how many of those named break it.
+    std::string text = keyword + "(" + node_reference(broken.first.first) + "," + node_reference(broken.first.second) +
+                       ") = " + value_text(broken.value) + " refused@" + keyword + " " +
+                       std::string(value_rule_words(rule)) +
+                       " (a model description may not give such a value either): the statement changes nothing";
+    if (broken.count > 1) {
+      text += "@" + std::to_string(broken.count) + " of the " + std::to_string(count) +
+              " conductors named would take such a value";
+    }
+    error = kRefusedValueStatus;
+    par_message(text, 3, kRefusedValueStatus, "PARSTR");
+    return;
+  }
   if (letter != '\0') {
     PARSTZ(found, letter, arrays.letters);
   } else {

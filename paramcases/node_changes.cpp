@@ -5,12 +5,17 @@
 // work is done by one applier per kind of node and kind of value (PARCNR,
 // PARCFR, PARSNR, PARSFR, PARCNI, PARCFI, PARCNZ, PARCFZ, PARCNS), with PARUDE
 // for user-defined node entities. The quality VQ of a humid-air node, which
-// PHI sets, is refused at that node.
+// PHI sets, is refused at that node. A value that no model description may
+// give (store/value_rules.hpp: a negative C, a temperature below -TABS, ...)
+// fails the statement, which changes nothing.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
@@ -20,8 +25,10 @@
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
 #include "paramcases/values.hpp"
+#include "store/entity_codes.hpp"
 #include "store/model_directory.hpp"
 #include "store/node_numbers.hpp"
+#include "store/value_rules.hpp"
 
 namespace tna {
 
@@ -35,6 +42,7 @@ constexpr std::string_view kStatusLetters = "BDXFHJKQRS";  // thermal: the first
 constexpr std::int32_t kFirstStatusCode = 49;
 constexpr std::int32_t kLastStatusCode = 58;
 constexpr std::int32_t kNotFiniteStatus = 9;
+constexpr std::int32_t kRefusedValueStatus = 10;
 
 bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
 
@@ -111,6 +119,10 @@ struct RealAttribute {
   bool has_thermal = false, has_fluid = false;
   Vec<double> thermal, fluid;
   bool humidity_slot = false;
+  // What a value of the attribute may be at each kind of node, and the
+  // attribute's keyword for the message that refuses one.
+  ValueRule thermal_rule = ValueRule::Any, fluid_rule = ValueRule::Any;
+  std::string keyword = {};
 };
 struct TextAttribute {
   bool has_thermal = false, has_fluid = false;
@@ -172,8 +184,11 @@ RealAttribute real_attribute(std::int32_t code) {
     case 33: fluid(gar_fluidnodemasssourcespechumidities); break;
     case 34: fluid(gar_fluidnodecompliances); break;
     case 35: fluid(gar_fluidnodevolumechangerates); break;
-    default: break;
+    default: return r;
   }
+  r.keyword = std::string(text_trimmed(ENTNAM(code).view()));
+  r.thermal_rule = node_value_rule(r.keyword, false);
+  r.fluid_rule = node_value_rule(r.keyword, true);
   return r;
 }
 
@@ -200,8 +215,55 @@ bool scaled_values_finite(const RealAttribute& r, Vec<std::int32_t> list, double
   return finite;
 }
 
+// The selected nodes whose new value would break the attribute's rule: the
+// first of them in index order, its value, and how many there are. An
+// undefined value that SCALE leaves as it is breaks nothing.
+struct RuleBreak {
+  std::int64_t count = 0;
+  std::int64_t index = 0;
+  double value = 0.0;
+  ValueRule rule = ValueRule::Any;
+};
+
+RuleBreak values_breaking_rules(const RealAttribute& r, Vec<std::int32_t> list, bool scale, double v) {
+  RuleBreak b;
+  const double tabs = SDUNDF(GLOR.TABS) ? std::numeric_limits<double>::quiet_NaN() : GLOR.TABS;
+  const auto test = [&](Vec<double> values, std::int64_t k, std::int64_t index, ValueRule rule) {
+    if (rule == ValueRule::Any || (scale && SDUNDF(values(k)))) return;
+    const double stored = scale ? values(k) * v : v;
+    if (!breaks_value_rule(rule, stored, tabs)) return;
+    if (b.count++ == 0 || index < b.index) b = {b.count, index, stored, rule};
+  };
+  if (r.has_thermal)
+    each_thermal(list, [&](std::int64_t k, std::int64_t index) { test(r.thermal, k, index, r.thermal_rule); });
+  if (r.has_fluid) each_fluid(list, [&](std::int64_t k, std::int64_t index) { test(r.fluid, k, index, r.fluid_rule); });
+  return b;
+}
+
+std::string value_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+// "C = -400 refused at Node 1 in main model@C may not be negative ...": the
+// first node, its value and the rule; how many of the selection break it.
+void refuse_rule_break(const RealAttribute& r, const RuleBreak& b, std::int64_t selected) {
+  std::string head = text_padded(r.keyword + " = " + value_text(b.value) + " refused at", kMessageLength);
+  MESBLD(b.index, head);
+  std::string text = std::string(text_trimmed(head)) + "@" + r.keyword + " " + std::string(value_rule_words(b.rule));
+  if (b.rule == ValueRule::AboveAbsoluteZero) text += " = " + value_text(-GLOR.TABS);
+  text += " (a model description may not give such a value either): the statement changes nothing";
+  if (b.count > 1) {
+    text += "@" + std::to_string(b.count) + " of the " + std::to_string(selected) +
+            " nodes selected would take such a value";
+  }
+  par_message(text, 3, kRefusedValueStatus, "PARNOD");
+}
+
 // A real attribute: CHANGE takes an expression, SCALE a real factor; a SCALE
-// that would make a value not finite changes nothing.
+// that would make a value not finite changes nothing, nor does a statement
+// that would give a node a value its attribute's rule refuses.
 std::int32_t apply_real(std::string_view command, std::string_view reference, const RealAttribute& r,
                         Vec<std::int32_t> list, std::string_view value, Applied& thermal, Applied& fluid) {
   double v = 0.0;
@@ -216,6 +278,10 @@ std::int32_t apply_real(std::string_view command, std::string_view reference, co
   if (scale && !scaled_values_finite(r, list, v)) {
     par_refuse_not_finite(reference, value, kNotFiniteStatus, "PARNOD");
     return kNotFiniteStatus;
+  }
+  if (const RuleBreak b = values_breaking_rules(r, list, scale, v); b.count > 0) {
+    refuse_rule_break(r, b, list.size());
+    return kRefusedValueStatus;
   }
   if (r.has_thermal) {
     each_thermal(list, [&](std::int64_t k, std::int64_t index) {

@@ -17,6 +17,7 @@
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
 #include "runtime/iostat.hpp"
+#include "runtime/units.hpp"
 #include "store/state_file.hpp"
 
 namespace tna {
@@ -37,8 +38,28 @@ void overlong_failure(std::int32_t status, std::string_view line, std::size_t li
   loop_failure(status, std::string_view(text).substr(0, kOverlongMessageLength));
 }
 
-void read_failure(std::int32_t status, int iostat, std::string_view line) {
+// The file's name as the run opened it.
+std::string par_file_name(int unit) {
+  const std::string name = io::unit_path(unit);
+  return name.empty() ? std::string("<stem>.PAR") : name;
+}
+
+// What the file lacks when it ends where a record should stand: the
+// options record (status 1) or a first case (status 3).
+std::string missing_record_text(std::int32_t status, int unit) {
+  if (status == 1) {
+    return "Parameter Case file " + par_file_name(unit) +
+           " holds no $PARAMETERS record@The file is empty or holds only blank and comment lines; its first "
+           "significant line must be $PARAMETERS, with any options";
+  }
+  return "Parameter Case file " + par_file_name(unit) +
+         " holds no case@Its $PARAMETERS record is followed by no case header: write one or more cases, each "
+         "starting with !INITIAL or !FINAL";
+}
+
+void read_failure(std::int32_t status, int iostat, std::string_view line, int unit) {
   if (iostat == io::kRecordTooLong) return overlong_failure(status, line, kParMaxLineLength);
+  if (iostat == io::kEnd) return loop_failure(status, missing_record_text(status, unit));
   loop_failure(status, "Error reading from Parameter Case file@ " + std::string(kIoRunTimeName) + " I/O error " +
                            right_int(iostat, 4));
 }
@@ -58,6 +79,47 @@ int read_significant(int unit, std::int32_t& quote, ParRecord& record, std::stri
     record.overlong = line.overlong;
     if (record.length > 0 || record.overlong) return iostat;
   }
+}
+
+// How many cases the file holds, counted as the case loop meets them: the
+// first significant line after the options record is the first case's
+// header, and every later line whose first character other than a blank is
+// "!" starts another (PARRD). The count ends where a line cannot be read,
+// as the loop does. `beyond`: the line of the first case beyond the most a
+// run takes (0 when there is none). The file is rewound for the loop.
+struct CaseCount {
+  std::int64_t cases = 0;
+  std::int64_t beyond = 0;
+  int rewound = io::kOk;
+};
+
+CaseCount count_cases(int unit) {
+  CaseCount c;
+  ParLine line;
+  ParRecord record;
+  std::int32_t quote = 0;
+  bool options = false;
+  LoopGuard guard("PARAMX");
+  for (;;) {
+    guard.tick();
+    if (c.cases == 0) {
+      // Up to the first header the lines are read as read_significant does.
+      if (read_par_line(unit, quote, line) != io::kOk) break;
+      SDBLKH(line.text.view(), quote, record.text, record.length);
+      if (record.length == 0 && !line.overlong) continue;
+      if (options) c.cases = 1;
+      options = true;
+      continue;
+    }
+    if (read_par_line(unit, 0, line) != io::kOk) break;
+    const std::string_view raw = line.text.view();
+    const std::size_t p = raw.find_first_not_of(kBlank);
+    if (p == std::string_view::npos || raw[p] != '!') continue;
+    if (++c.cases == kMaxParameterCases + 1) c.beyond = par_lines_read();
+  }
+  c.rewound = io::unit_rewind(unit);
+  par_lines_reset();
+  return c;
 }
 
 std::string stem_of(std::string_view model_name) {
@@ -102,11 +164,18 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     return st;
   };
 
+  // A file of more cases than a run takes is refused before anything runs.
+  CaseCount cases;
   if (par_present != 0) {
+    cases = count_cases(par_unit);
+    if (cases.rewound != io::kOk) {
+      status = 1;
+      return read_failure(status, cases.rewound, raw, par_unit);
+    }
     const int iostat = read_significant(par_unit, quote, record, raw);
     if (iostat != io::kOk) {
       status = 1;
-      return read_failure(status, iostat, raw);
+      return read_failure(status, iostat, raw, par_unit);
     }
     if (record.overlong) {
       status = 1;
@@ -128,6 +197,13 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       return loop_failure(status, gff_format_refusal(cc_text(GLOC.FORMAT)));
     }
   }
+  if (cases.cases > kMaxParameterCases) {
+    const ParMessageLine at(cases.beyond);  // the header of the first case too many
+    status = 4;
+    return loop_failure(status, "Too many parameter cases in a single run: the file holds " +
+                                    std::to_string(cases.cases) + "@Only " + std::to_string(kMaxParameterCases) +
+                                    " allowed; nothing has run. Split the cases over several files and runs");
+  }
   if (check == 0 && parmonly == 0) {
     status = name_files(0);
     if (status != 0) return;
@@ -139,7 +215,7 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
   const int iostat = read_significant(par_unit, quote, record, raw);
   if (iostat != io::kOk) {
     status = 3;
-    return read_failure(status, iostat, raw);
+    return read_failure(status, iostat, raw, par_unit);
   }
   // Under CHECK every case is read whatever the cases before it gave: the
   // run fails when any of them did.

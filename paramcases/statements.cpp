@@ -106,6 +106,10 @@ const StatementKeyword* keyword_at(std::string_view raw, std::size_t p, std::siz
   return nullptr;
 }
 
+constexpr std::string_view kStatementKeywordsHelp =
+    "A statement starts with GET, CHANGE, SCALE, ON or OFF (or a leading part of GET, CHANGE or SCALE), in upper "
+    "case and followed by a blank";
+
 const StatementKeyword* statement_keyword(std::string_view command) {
   for (const StatementKeyword& k : kStatementKeywords) {
     if (text_equal(command, k.word)) return &k;
@@ -189,8 +193,12 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
     std::size_t length = 0;
     const StatementKeyword* keyword = blank ? nullptr : keyword_at(raw, p, length);
     if (!blank && keyword == nullptr) {
+      // The line is cut so that what to write instead is never cut off.
       error = 2;
-      par_fail("Unrecognised Parameter Case command@" + std::string(raw), kReadMessageLength, 2, "PARRD");
+      const std::string head = "Unrecognised Parameter Case command@";
+      par_message(head + std::string(text_trimmed(raw)).substr(0, kReadMessageLength - head.size()) + "@" +
+                      std::string(kStatementKeywordsHelp),
+                  3, 2, "PARRD");
       return;
     }
     if (line.overlong) {

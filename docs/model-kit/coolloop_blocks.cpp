@@ -15,13 +15,6 @@
 
 tna::ModelBlocks tna_model_blocks() {
   tna::kit::ModelStatements m;
-  m.initial = [] {
-    // The pump: a pressure head [Pa] on the main model's first link (fluid
-    // node 101 to 102), positive from its first node to its second. The
-    // head is the main model's first real user constant, PUMP_HEAD.
-    const double head = tna::gar_userconstvaluesreal(tna::gar_modeldirectory(8, 1) + 1);
-    tna::gar_massflowlinkpressuresources(tna::gar_modeldirectory(17, 1) + 1) = head;
-  };
   m.output = [] {
     tna::PRNDTB(" ", "L, T, P", 1);
     // The flow of every link, on the printed output.
@@ -36,6 +29,13 @@ tna::ModelBlocks tna_model_blocks() {
     tna::DMPTMD(" ", "NODES, CONDUCTORS", 1, " ");
   };
   m.execution = [] {
+    // The pump: a pressure head [Pa] on the main model's first link (fluid
+    // node 101 to 102), positive from its first node to its second. The
+    // head is the main model's first real user constant, PUMP_HEAD, read
+    // here, after a parameter case's statements have changed it (the
+    // initial statements run before them).
+    const double head = tna::gar_userconstvaluesreal(tna::gar_modeldirectory(8, 1) + 1);
+    tna::gar_massflowlinkpressuresources(tna::gar_modeldirectory(17, 1) + 1) = head;
     tna::gcc_settimend(43200.0);
     tna::gcc_setoutint(1800.0);
     tna::gcc_setdtimei(20.0);

@@ -178,6 +178,86 @@ TEST_F(CoolLoop, TheSteadyStateMeetsThePumpHeadAndTheHeatBalances) {
   }
 }
 
+// The document's pattern for a parameter case: PUMP_HEAD is a user constant
+// so that a case can change it, "CHANGE PUMP_HEAD=12000". Each run's flow is
+// the one whose friction around the loop spends its head, found from the
+// friction law of the document with published water properties at the run's
+// own temperatures: Fanning f = 16 / Re below Re 2000, and above it (the
+// larger head's flow reaches Re 2240 in the warm nodes) a straight line from
+// 0.008 at Re 2000 to the turbulent value at Re 4000, here Colebrook-White's
+// for the wall's roughness; each node's length costs 2 f FL m^2 / (FD rho
+// A^2). A head read before the case's statements would leave the case at the
+// base run's flow.
+TEST_F(CoolLoop, AParameterCaseThatChangesThePumpHeadDrivesTheLargerHeadsFlow) {
+  const fs::path dir = fs::temp_directory_path() / ("tna_coolloop_case_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* file : {"COOLLOOP.MDB", "COOLLOOP.acd"}) fs::copy_file(kBuilt / file, dir / file);
+  std::ofstream(dir / "COOLLOOP.PAR") << "$PARAMETERS, CSV_ENTITIES=(PUMP_HEAD,M(101,102),T:'#101-108')\n"
+                                         "!INITIAL='HEAD 12 KPA'\n"
+                                         "CHANGE PUMP_HEAD=12000\n";
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + (kBuilt / "kit_coolloop").string() + "' > COOLLOOP.out 2> ERRORS.TXT";
+  ASSERT_EQ(exit_status(std::system(command.c_str())), 0) << read_text(dir / "COOLLOOP.out");
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "");
+
+  // The last row of each run: case number, title, time, PUMP_HEAD, the
+  // first link's flow, T101 .. T108.
+  const std::vector<std::string> lines = lines_of(dir / "COOLLOOP_PAR.csv");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2],
+            "Parameter case number,Parameter case name,Time,PUMP_HEAD,\"M(101,102)\",T101,T102,T103,T104,"
+            "T105,T106,T107,T108");
+  std::map<int, std::vector<double>> last;
+  for (std::size_t k = 3; k < lines.size(); ++k) {
+    std::istringstream fields(lines[k]);
+    std::string field;
+    std::vector<std::string> row;
+    while (std::getline(fields, field, ',')) row.push_back(field);
+    ASSERT_EQ(row.size(), 13u) << lines[k];
+    std::vector<double> values;
+    for (std::size_t f = 2; f < row.size(); ++f) values.push_back(std::stod(row[f]));
+    last[std::stoi(row[0])] = values;
+  }
+  ASSERT_EQ(last.size(), 2u);
+  // The pressure drop [Pa] of flow m around the loop at a row's temperatures.
+  const auto drop = [this](const std::vector<double>& row, double m) {
+    double p = 0.0;
+    for (std::int32_t k = 101; k <= 108; ++k) {
+      const nlohmann::json& n = node(k);
+      const double d = n["FD"], length = n["FL"], roughness = n["FF"];
+      const double area = 3.14159265358979 * d * d / 4.0;
+      const Water w = water(row[static_cast<std::size_t>(3 + k - 101)]);
+      const double re = m * d / (area * w.mu);
+      double f = 16.0 / re;
+      if (re >= 2000.0) {
+        double darcy = 0.04;  // Colebrook-White at Re 4000, by fixed-point steps
+        for (int step = 0; step < 50; ++step)
+          darcy = std::pow(-2.0 * std::log10(roughness / (3.7 * d) + 2.51 / (4000.0 * std::sqrt(darcy))), -2.0);
+        f = 0.008 + (re / 2000.0 - 1.0) * (darcy / 4.0 - 0.008);
+      }
+      p += 2.0 * f * length * m * m / (d * w.rho * area * area);
+    }
+    return p;
+  };
+  const double head = model_["main"]["user_constants"]["real"][0]["value"];
+  std::map<int, double> flow;
+  for (const auto& [run, h] : {std::pair{0, head}, std::pair{1, 12000.0}}) {
+    SCOPED_TRACE(run);
+    const std::vector<double>& row = last[run];
+    EXPECT_NEAR(row[0], 43200.0, 1e-9);
+    EXPECT_EQ(row[1], h);
+    double low = 1e-4, high = 1e-1;  // the flow whose drop is the head, by bisection
+    for (int step = 0; step < 100; ++step) (drop(row, (low + high) / 2.0) < h ? low : high) = (low + high) / 2.0;
+    EXPECT_NEAR(row[2], low, 0.01 * row[2]) << "flow " << row[2] << " kg/s against the friction's " << low;
+    flow[run] = row[2];
+  }
+  // The case's flow is not the base run's: the law above makes it 1.40
+  // times as large.
+  EXPECT_GT(flow[1], 1.3 * flow[0]);
+  fs::remove_all(dir);
+}
+
 // The document's reader prints the fluid temperatures and the flows of the
 // results file and draws them. (Python checks run in the release test run
 // only.)

@@ -79,6 +79,36 @@ TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
          std::ofstream(dir / "BOXRAD.PAR") << "$PARAMETERS\n!INITIAL='HOTTER'\nCHANGE NO_SUCH_THING=1\n";
        },
        "BOXRAD: exit status 1: Line 3: Unrecognised entity reference (printed output: PRINT.TXT)"},
+      {"a parameter case that would store a negative capacitance",
+       [&](const fs::path& dir) {
+         data_files(dir);
+         std::ofstream(dir / "BOXRAD.PAR") << "$PARAMETERS\n!INITIAL\nCHANGE C1=-400\n";
+       },
+       "BOXRAD: exit status 1: Line 3: C = -400 refused at Node 1 in main model (printed output: PRINT.TXT)"},
+      // Refused before the base run: the line names the count.
+      {"a parameter-case file of 10000 cases",
+       [&](const fs::path& dir) {
+         data_files(dir);
+         std::string cases = "$PARAMETERS\n";
+         for (int k = 0; k < 10000; ++k) cases += "!FINAL\n";
+         std::ofstream(dir / "BOXRAD.PAR") << cases;
+       },
+       "BOXRAD: exit status 1: Line 10001: Too many parameter cases in a single run: the file holds 10000 (printed "
+       "output: PRINT.TXT)"},
+      {"an empty parameter-case file",
+       [&](const fs::path& dir) {
+         data_files(dir);
+         std::ofstream(dir / "BOXRAD.PAR") << "";
+       },
+       "BOXRAD: exit status 1: Parameter Case file BOXRAD.PAR holds no $PARAMETERS record (printed output: "
+       "PRINT.TXT)"},
+      {"a parameter-case file of comments",
+       [&](const fs::path& dir) {
+         data_files(dir);
+         std::ofstream(dir / "BOXRAD.PAR") << "# the cases of BOXRAD, to come\n\n";
+       },
+       "BOXRAD: exit status 1: Parameter Case file BOXRAD.PAR holds no $PARAMETERS record (printed output: "
+       "PRINT.TXT)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "paramcases/run_loop.hpp"
 #include "store/store_reset.hpp"
 #include "tests/paramcases/refs_fixture.hpp"
+#include "tools/mdb_writer/mdb_writer.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -32,6 +33,11 @@ bool holds_line_with(const std::vector<std::string>& lines, std::string_view tex
 
 class CaseValues : public RefsFixture {
  protected:
+  // A file of one case, cases only, whose statement stands on line 3.
+  static std::string cases_only_file(const std::string& statement) {
+    return "$PARAMETERS,PARMONLY\n!FINAL\n" + statement + "\n";
+  }
+
   // The run loop over the file, cases only, with an execution block that
   // gives one output time; its status.
   std::int32_t run(std::string_view content) {
@@ -247,8 +253,147 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
   }
 }
 
+// A statement that would store a value the model-data writer refuses in a
+// description fails, naming its line, the (first) item and the value, and
+// changes nothing: a negative C or A, ALP or EPS outside 0..1, a temperature
+// below -TABS (thermal and fluid nodes), a negative FL or FLA, a negative GL,
+// GR or GV; the bounds themselves, a negative GF and a negative flow are
+// taken. The writer, run on REFS's description holding what the statement
+// would store, refuses exactly the same rows.
+TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
+  using Description = std::function<void(mdb::ModelDescription&)>;
+  struct Row {
+    std::string statement;
+    std::string text;  // the refusal after "Line 3: ", empty when taken
+    int number = 0;
+    std::string routine;
+    Description model = [](mdb::ModelDescription&) {};   // REFS as loaded, before the statement
+    Description stored = [](mdb::ModelDescription&) {};  // what the statement would store
+  };
+  const std::string tail = " (a model description may not give such a value either): the statement changes nothing";
+  const auto node = [&](const std::string& entity, const std::string& value, const std::string& where,
+                        const std::string& rule, Description model, Description stored, const std::string& more = "") {
+    return [=](const std::string& statement) {
+      return Row{
+          statement,
+          entity + " = " + value + " refused at Node " + where + " in main model@" + entity + " " + rule + tail + more,
+          10,
+          "PARNOD",
+          model,
+          stored};
+    };
+  };
+  const auto conductor = [&](const std::string& item, const std::string& value, const std::string& more,
+                             Description model, Description stored) {
+    return [=](const std::string& statement) {
+      const std::string kind = item.substr(0, 2);
+      return Row{statement, item + " = " + value + " refused@" + kind + " may not be negative" + tail + more,
+                 4,         "PARSTR",
+                 model,     stored};
+    };
+  };
+  const auto taken = [](Description model, Description stored) {
+    return [=](const std::string& statement) { return Row{statement, {}, 0, {}, model, stored}; };
+  };
+  const Description as_loaded = [](mdb::ModelDescription&) {};
+  const auto thermal = [](std::size_t k) {
+    return [k](mdb::ModelDescription & d) -> auto& { return d.main.nodes[k]; };
+  };
+  const auto n1 = thermal(0);
+  const auto fluid10 = [](mdb::ModelDescription & d) -> auto& { return d.main.fluid_nodes[0]; };
+  const std::string negative = "may not be negative", fraction = "must lie within 0..1",
+                    zero = "may not lie below absolute zero, -TABS = -273.15";
+  const std::vector<Row> rows = {
+      // Thermal nodes: node 1 has T 10, C 101 (A, ALP and EPS 0 unless the row's model gives them).
+      node("C", "-400", "1", negative, as_loaded, [&](auto& d) { n1(d).C = -400; })("CHANGE C1=-400"),
+      node("C", "-101", "1", negative, as_loaded, [&](auto& d) { n1(d).C = -101; })("SCALE C1*-1"),
+      taken(as_loaded, [&](auto& d) { n1(d).C = 0; })("CHANGE C1=0"),
+      node("A", "-0.5", "1", negative, as_loaded, [&](auto& d) { n1(d).A = -0.5; })("CHANGE A1=-0.5"),
+      node(
+          "A", "-2", "1", negative, [&](auto& d) { n1(d).A = 2; }, [&](auto& d) { n1(d).A = -2; })("SCALE A1*-1"),
+      node("ALP", "1.5", "1", fraction, as_loaded, [&](auto& d) { n1(d).ALP = 1.5; })("CHANGE ALP1=1.5"),
+      node(
+          "ALP", "1.2", "1", fraction, [&](auto& d) { n1(d).ALP = 0.6; },
+          [&](auto& d) { n1(d).ALP = 1.2; })("SCALE ALP1*2"),
+      taken(as_loaded, [&](auto& d) { n1(d).ALP = 1; })("CHANGE ALP1=1"),
+      node(
+          "EPS", "-0.1", "1", fraction, as_loaded,
+          [&](auto& d) {
+            for (std::size_t k = 0; k < 3; ++k) thermal(k)(d).EPS = -0.1;
+          },
+          "@3 of the 3 nodes selected would take such a value")("CHANGE EPS:'#1-3'=-0.1"),
+      node(
+          "EPS", "-0.8", "2", fraction, [&](auto& d) { thermal(1)(d).EPS = 0.8; },
+          [&](auto& d) { thermal(1)(d).EPS = -0.8; })("SCALE EPS2*-1"),
+      node("T", "-300", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -300; })("CHANGE T1=-300"),
+      node("T", "-273.16", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -273.16; })("CHANGE T1=-273.16"),
+      taken(as_loaded, [&](auto& d) { n1(d).T = -273.15; })("CHANGE T1=-273.15"),
+      node("T", "-300", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -300; })("SCALE T1*-30"),
+      // Every node of the model, in its three submodels: node 1 named first,
+      // the fluid nodes counted.
+      node(
+          "T", "-300", "1", zero, as_loaded,
+          [&](auto& d) {
+            for (auto* sm : {&d.main, &d.main.children[0], &d.main.children[0].children[0]})
+              for (auto& n : sm->nodes) n.T = -300;
+            for (auto& n : d.main.fluid_nodes) n.T = -300;
+          },
+          "@12 of the 12 nodes selected would take such a value")("CHANGE T:*=-300"),
+      // Fluid nodes: node 10 has T 15, FL 0.2, FLA 7.85E-5.
+      node("T", "-274", "10", zero, as_loaded, [&](auto& d) { fluid10(d).T = -274; })("CHANGE T10=-274"),
+      node("T", "-300", "10", zero, as_loaded, [&](auto& d) { fluid10(d).T = -300; })("SCALE T10*-20"),
+      node("FL", "-0.2", "10", negative, as_loaded, [&](auto& d) { fluid10(d).FL = -0.2; })("SCALE FL10*-1"),
+      node("FLA", "-1", "10", negative, as_loaded, [&](auto& d) { fluid10(d).FLA = -1; })("CHANGE FLA10=-1"),
+      // Conductors: GL 1 and GL 3 are (1,2), GR 1 (2,3), PLATE's GV 1 (1,2).
+      conductor("GL(1,2)", "-5", "@2 of the 2 conductors named would take such a value", as_loaded,
+                [](auto& d) { d.main.linear[0].value = d.main.linear[2].value = -5; })("CHANGE GL(1,2)=-5"),
+      conductor("GL(1,2)", "-0.5", "@2 of the 2 conductors named would take such a value", as_loaded,
+                [](auto& d) {
+                  d.main.linear[0].value = -0.5;
+                  d.main.linear[2].value = -0.75;
+                })("SCALE GL(1,2)*-1"),
+      conductor("GR(2,3)", "-0.1", "", as_loaded,
+                [](auto& d) { d.main.radiative[0].value = -0.1; })("CHANGE GR(2,3)=-0.1"),
+      conductor("GR(2,3)", "-0.01", "", as_loaded,
+                [](auto& d) { d.main.radiative[0].value = -0.01; })("SCALE GR(2,3)*-0.1"),
+      conductor("GV(PLATE:1,PLATE:2)", "-0.3", "", as_loaded,
+                [](auto& d) { d.main.children[0].view_factor[0].value = -0.3; })("SCALE GV:PLATE:(1,2)*-1"),
+      taken(as_loaded, [](auto& d) { d.main.linear[0].value = d.main.linear[2].value = 0; })("CHANGE GL(1,2)=0"),
+      taken(as_loaded, [](auto& d) { d.main.fluidic[0].value = -0.3; })("SCALE GF(1,2)*-1"),
+      taken(as_loaded, [](auto& d) { d.main.mass_flow_links[0].M = -0.05; })("SCALE M(10,11)*-1"),
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.statement);
+    mdb::ModelDescription d = refs_model();
+    row.model(d);
+    store_reset_for_tests();
+    capture_print();
+    load_refs_model(d);
+    par_reset_for_tests();
+    GLOI.WIDTH = 132;
+    GLOI.LENGTH = 60;
+    const auto before = snapshot();
+    take_frames();
+    const bool refused = !row.text.empty();
+    EXPECT_EQ(run(cases_only_file(row.statement)), refused ? 1 : 0);
+    const auto frames = take_frames();
+    if (refused) {
+      EXPECT_EQ(frames,
+                (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, row.number, row.routine)}));
+      EXPECT_TRUE(changes(before, snapshot()).empty());
+    } else {
+      EXPECT_TRUE(frames.empty()) << printed();
+      EXPECT_FALSE(changes(before, snapshot()).empty());
+    }
+    // The writer refuses a description holding the same values, and only then.
+    row.stored(d);
+    EXPECT_EQ(mdb::validate(d).empty(), !refused);
+    par_close_case_files();
+  }
+}
+
 // A value the edit writes as asterisks (F5.1 for temperatures of 123456.7
-// and -1E6 degrees) stays so in the file, with one warning per file naming
+// and -100 degrees, "-100.0" one character too wide) stays so in the file, with one warning per file naming
 // the case, the entity and the value: two values in the first case's file
 // give one warning, the second case's file its own.
 TEST_F(CaseValues, AValueWrittenAsAsterisksIsReportedOncePerFile) {
@@ -260,7 +405,7 @@ TEST_F(CaseValues, AValueWrittenAsAsterisksIsReportedOncePerFile) {
   GLOR.TIMEN = 0.0;
   gcc_setformat("F5.1");
   take_frames();
-  EXPECT_EQ(run("$PARAMETERS,PARMONLY,GFF_ENTITIES='NODES'\n!FINAL='HOT'\nCHANGE T1=123456.7\nCHANGE T2=-1E6\n"
+  EXPECT_EQ(run("$PARAMETERS,PARMONLY,GFF_ENTITIES='NODES'\n!FINAL='HOT'\nCHANGE T1=123456.7\nCHANGE T2=-100\n"
                 "!FINAL='COLD'\n"),
             0);
   const auto asterisks = [](const std::string& case_text, const std::string& entity) {

@@ -153,8 +153,8 @@ class RefsFixture : public ParFixture {
     return d;
   }
 
-  void load_refs_model() {
-    const mdb::ModelDescription d = refs_model();
+  // REFS, or a description made from it.
+  void load_refs_model(const mdb::ModelDescription& d = refs_model()) {
     ASSERT_EQ(load_model(d), 0) << printed();
     const mdb::EntrySizes e = mdb::compute_entry_sizes(d);
     SPRNOD.resize(SPRSIZ(1), SPRSIZ(2));

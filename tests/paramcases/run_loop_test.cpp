@@ -146,9 +146,16 @@ TEST_F(RunLoop, CaseHeadersGiveTheCaseTypeAndTitle) {
 }
 
 TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
-  const auto read_error = [](int number) {
-    return failure("Error reading from Parameter Case file@ C++ I/O error   -1", number, "PARAMX");
-  };
+  // A file that ends where a record is due names itself and what it lacks.
+  const std::string file = (dir() / "CONSTS.PAR").string();
+  const auto no_options = failure("Parameter Case file " + file +
+                                      " holds no $PARAMETERS record@The file is empty or holds only blank and comment "
+                                      "lines; its first significant line must be $PARAMETERS, with any options",
+                                  1, "PARAMX");
+  const auto no_case = failure("Parameter Case file " + file +
+                                   " holds no case@Its $PARAMETERS record is followed by no case header: write one or "
+                                   "more cases, each starting with !INITIAL or !FINAL",
+                               3, "PARAMX");
   const std::string base_run = "IN0001 ORIGINAL|EXECTN 100|";
   struct Case {
     std::string name;
@@ -158,8 +165,9 @@ TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
     std::vector<std::vector<std::string>> frames;
   };
   const std::vector<Case> cases = {
-      {"an empty file", "", 1, "", {read_error(1)}},
-      {"only the options record", "$PARAMETERS\n# no case follows\n\n", 3, base_run, {read_error(3)}},
+      {"an empty file", "", 1, "", {no_options}},
+      {"only comments and blank lines", "# the cases of CONSTS\n\n   # to come\n  \t\n", 1, "", {no_options}},
+      {"only the options record", "$PARAMETERS\n# no case follows\n\n", 3, base_run, {no_case}},
       {"a bad option",
        "$PARAMETERS,FOO\n!FINAL\n",
        7,
@@ -338,15 +346,53 @@ TEST_F(RunLoop, ACsvListThatCannotBeHeadedNamesTheOptionsLineAndLeavesNoFile) {
   }
 }
 
-TEST_F(RunLoop, TheTenThousandthCaseIsRefused) {
-  std::string content = "$PARAMETERS,CHECK\n";
-  for (int k = 0; k < 10000; ++k) content += "!FINAL\n";
-  EXPECT_EQ(run(content), 4);
-  EXPECT_EQ(PARNUM(2), 10000);
-  const auto frames = printed_frames(printed());
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.back(), failure("Too many parameter cases in a single run@Only 9999 allowed", 4, "PARAMX"));
-  EXPECT_EQ(banner_of(split_lines(printed()), 9999).size(), 9u);
+// The cases of a file are counted before anything runs: 9999 run, a file
+// of 10000 is refused at the start, naming the count and the line of the
+// case too many (a header may stand after blanks, as the statement reader
+// finds it). Neither the base run nor any case runs.
+TEST_F(RunLoop, AFileOfMoreCasesThanARunTakesIsRefusedBeforeAnythingRuns) {
+  struct Case {
+    std::string name;
+    std::string options;
+    int cases;
+    std::string header;  // of every case after the first
+    std::int32_t status;
+    std::size_t calls;
+    std::int32_t line;  // of the case too many
+  };
+  const std::vector<Case> cases = {
+      {"9999 cases", "$PARAMETERS", 9999, "!FINAL", 0, 2 + 9999, 0},
+      {"10000 cases", "$PARAMETERS", 10000, "!FINAL", 4, 0, 10001},
+      {"10000 cases with a statement each", "# cases\n$PARAMETERS,PARMONLY", 10000, "!FINAL\nCHANGE TIMEND=5", 4, 0,
+       2 * 10000},
+      {"10000 headers after blanks", "$PARAMETERS", 10000, "   !INITIAL='A'", 4, 0, 10001},
+      {"10000 cases under CHECK", "$PARAMETERS,CHECK", 10000, "!FINAL", 4, 0, 10001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    par_reset_for_tests();
+    paramcase_seams().reset_case_state = [] {};
+    calls.clear();
+    take_frames();
+    std::string content = c.options + "\n!FINAL\n";
+    for (int k = 1; k < c.cases; ++k) content += c.header + "\n";
+    EXPECT_EQ(run(content), c.status);
+    io::unit_close(kUnitParameters);
+    EXPECT_EQ(calls.size(), c.calls);
+    const auto frames = take_frames();
+    if (c.status == 0) {
+      EXPECT_TRUE(frames.empty());
+      EXPECT_EQ(PARNUM(2), 9999);
+      continue;
+    }
+    EXPECT_EQ(PARNUM(2), 0);
+    EXPECT_TRUE(banner_of(split_lines(printed()), 1).empty());
+    EXPECT_EQ(frames, (std::vector<std::vector<std::string>>{failure(
+                          "Line " + std::to_string(c.line) +
+                              ": Too many parameter cases in a single run: the file holds 10000@Only 9999 allowed; "
+                              "nothing has run. Split the cases over several files and runs",
+                          4, "PARAMX")}));
+  }
 }
 
 TEST_F(RunLoop, ModelsWithFluidNodesRunTheirBlocks) {

@@ -55,8 +55,13 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
   const auto no_array = [&](std::string_view ref) {
     return failure("Unrecognised entity name@" + std::string(ref), 3, "PARARR");
   };
+  // The line as written (cut to fit 150 characters with the head), then what
+  // a statement starts with: a lower-case keyword is the likeliest slip.
   const auto unrecognised = [&](std::string_view line) {
-    return failure(("Unrecognised Parameter Case command@" + text_padded(line, 256)).substr(0, 150), 2, "PARRD");
+    return failure("Unrecognised Parameter Case command@" + std::string(line.substr(0, 150 - 36)) +
+                       "@A statement starts with GET, CHANGE, SCALE, ON or OFF (or a leading part of GET, CHANGE or "
+                       "SCALE), in upper case and followed by a blank",
+                   2, "PARRD");
   };
   const auto entity = [&](std::string_view name) {
     return failure("Unrecognised entity reference@" + text_padded(name, 18), 1, "PARCCT");
@@ -83,6 +88,9 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
       {"CHANGES T1=1", "", unrecognised("CHANGES T1=1")},
       {"\tCHANGE T1=1", "", unrecognised("\tCHANGE T1=1")},
       {"change T1=1", "", unrecognised("change T1=1")},
+      {"change GL(2,3) = 2", "", unrecognised("change GL(2,3) = 2")},
+      {"off GL(1,2)", "", unrecognised("off GL(1,2)")},
+      {"  change T1=" + std::string(200, '1'), "", unrecognised("  change T1=" + std::string(200, '1'))},
       {"ONE GL(1,2)", "", unrecognised("ONE GL(1,2)")},
       {"GET", " GET     ", failure("Unrecognised submodel name@", 1, "PARAMC")},
       // Control characters, NUL among them, are shown as "?" in the echo and

@@ -13,6 +13,7 @@
 
 #include "runtime/file_names.hpp"
 #include "runtime/text.hpp"
+#include "store/value_rules.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
 #include "tools/mdb_writer/detail.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -170,10 +171,10 @@ class Checker {
     const std::string loc = where(fs);
     check_nodes(fs);
     check_fluid_nodes(fs);
-    check_conductors(loc + ", linear conductor", sm, sm.linear, true, false, true);
-    check_conductors(loc + ", radiative conductor", sm, sm.radiative, true, false, true);
-    check_conductors(loc + ", fluidic conductor", sm, sm.fluidic, false, true, true);
-    check_conductors(loc + ", view-factor conductor", sm, sm.view_factor, true, false, false);
+    check_conductors(loc + ", linear conductor", "GL", sm, sm.linear, true, false, true);
+    check_conductors(loc + ", radiative conductor", "GR", sm, sm.radiative, true, false, true);
+    check_conductors(loc + ", fluidic conductor", "GF", sm, sm.fluidic, false, true, true);
+    check_conductors(loc + ", view-factor conductor", "GV", sm, sm.view_factor, true, false, false);
     check_mass_flow_links(fs);
     check_inter_model_conductors(fs);
     const std::int64_t n = static_cast<std::int64_t>(sm.nodes.size());
@@ -213,10 +214,13 @@ class Checker {
                              "ALP", "EPS", "QAI", "QEI", "QSI", "FX", "FY", "FZ"};
       for (std::size_t k = 0; k < std::size(values); ++k) check_finite(loc, names[k], values[k]);
       check_above_absolute_zero(loc, nd.T);
-      if (nd.C < 0.0) error(loc + ": the capacitance C is negative");
-      if (nd.A < 0.0) error(loc + ": the surface area A is negative");
-      if (nd.ALP < 0.0 || nd.ALP > 1.0) error(loc + ": the absorptivity ALP is outside 0..1");
-      if (nd.EPS < 0.0 || nd.EPS > 1.0) error(loc + ": the emissivity EPS is outside 0..1");
+      const auto breaks = [](std::string_view keyword, double v) {
+        return breaks_value_rule(node_value_rule(keyword, false), v, 0.0);
+      };
+      if (breaks("C", nd.C)) error(loc + ": the capacitance C is negative");
+      if (breaks("A", nd.A)) error(loc + ": the surface area A is negative");
+      if (breaks("ALP", nd.ALP)) error(loc + ": the absorptivity ALP is outside 0..1");
+      if (breaks("EPS", nd.EPS)) error(loc + ": the emissivity EPS is outside 0..1");
     }
   }
 
@@ -224,8 +228,8 @@ class Checker {
   // first node (by node position); for linear, radiative and view-factor
   // conductors the first node must also come before the second, so that the
   // conductor store gets an entry at both ends.
-  void check_conductors(const std::string& what, const Submodel& sm, const std::vector<Conductor>& list,
-                        bool ordered_pair, bool signed_second, bool fluid_ends) {
+  void check_conductors(const std::string& what, std::string_view kind, const Submodel& sm,
+                        const std::vector<Conductor>& list, bool ordered_pair, bool signed_second, bool fluid_ends) {
     // Positions in the submodel's node order: thermal nodes, then fluid nodes.
     const int n = static_cast<int>(sm.nodes.size());
     const bool with_fluid = fluid_ends && !sm.fluid_nodes.empty();
@@ -256,7 +260,7 @@ class Checker {
         error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
       if (!std::isfinite(c.value)) {
         error(loc + ": the value is not a finite number");
-      } else if (!signed_second && c.value < 0.0) {
+      } else if (breaks_value_rule(conductor_value_rule(kind), c.value, 0.0)) {
         error(loc + ": the value is negative");
       }
       const int p1 = position(c.n1);
@@ -378,8 +382,10 @@ class Checker {
         const FluidNode& nd = sm.fluid_nodes[i];
         const std::string loc =
             where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " + std::to_string(i + 1) + ")";
-        if (nd.FL < 0.0) error(loc + ": the length FL is negative (" + number_text(nd.FL) + ")");
-        if (nd.FLA < 0.0) error(loc + ": the flow area FLA is negative (" + number_text(nd.FLA) + ")");
+        if (breaks_value_rule(node_value_rule("FL", true), nd.FL, 0.0))
+          error(loc + ": the length FL is negative (" + number_text(nd.FL) + ")");
+        if (breaks_value_rule(node_value_rule("FLA", true), nd.FLA, 0.0))
+          error(loc + ": the flow area FLA is negative (" + number_text(nd.FLA) + ")");
         // The volume FLA x FL of a node the solutions step, which they
         // divide by (and refuse at 0 when they start); an undefined FLA
         // takes the circular area of FD.
@@ -409,8 +415,8 @@ class Checker {
   // Temperatures are relative to TABS: none may lie below -TABS (0 K).
   void check_above_absolute_zero(const std::string& loc, double t) {
     const auto tabs = desc_.control_constants.find("TABS");
-    if (tabs == desc_.control_constants.end() || !tabs->second.defined || !std::isfinite(tabs->second.value)) return;
-    if (t < -tabs->second.value) {
+    if (tabs == desc_.control_constants.end() || !tabs->second.defined) return;
+    if (breaks_value_rule(node_value_rule("T", false), t, tabs->second.value)) {
       error(loc + ": T = " + number_text(t) + " lies below absolute zero (-TABS = " + number_text(-tabs->second.value) +
             ")");
     }
@@ -472,7 +478,10 @@ class Checker {
         error(loc + ": activity letter " + quoted(std::string(1, c.act)) + " is not A..Z");
       if (!std::isfinite(c.value)) {
         error(loc + ": the value is not a finite number");
-      } else if (c.kind != ConductorKind::Fluidic && c.value < 0.0) {
+      } else if (breaks_value_rule(conductor_value_rule(c.kind == ConductorKind::Linear      ? "GL"
+                                                        : c.kind == ConductorKind::Radiative ? "GR"
+                                                                                             : "GF"),
+                                   c.value, 0.0)) {
         error(loc + ": the value is negative");
       }
       const detail::ResolvedEnd a = check_end(loc, fs, c.first, false);

@@ -1,0 +1,67 @@
+// The values a model's data may hold: one rule per node attribute and
+// conductor kind. The model-data writer refuses a description that breaks
+// one, and a parameter case refuses a statement that would store such a
+// value, so that a case cannot give a model what no description could:
+//
+//   T of thermal and fluid nodes          not below -TABS (absolute zero)
+//   C, A of thermal nodes                 not negative
+//   ALP, EPS of thermal nodes             within 0..1
+//   FL, FLA of fluid nodes                not negative
+//   GL, GR, GV conductors                 not negative
+//
+// Every other attribute, fluidic conductors (GF, whose sign gives the
+// direction of their heat), flows (M) and fitting losses (GP) may take any
+// finite value. Values that are not finite numbers are refused by both
+// besides.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace tna {
+
+enum class ValueRule : std::uint8_t { Any, NotNegative, Fraction, AboveAbsoluteZero };
+
+// Whether v breaks the rule. `tabs`: the control constant TABS; temperatures
+// are relative to it, so their rule holds only while TABS is a finite number
+// (a model without it has no absolute zero to compare with).
+inline bool breaks_value_rule(ValueRule rule, double v, double tabs) {
+  switch (rule) {
+    case ValueRule::NotNegative: return v < 0.0;
+    case ValueRule::Fraction: return v < 0.0 || v > 1.0;
+    case ValueRule::AboveAbsoluteZero: return std::isfinite(tabs) && v < -tabs;
+    case ValueRule::Any: break;
+  }
+  return false;
+}
+
+// The rule of a node attribute by its keyword ("T", "C", ...), at a thermal
+// or at a fluid node.
+constexpr ValueRule node_value_rule(std::string_view keyword, bool fluid) {
+  if (keyword == "T") return ValueRule::AboveAbsoluteZero;
+  if (!fluid && (keyword == "C" || keyword == "A")) return ValueRule::NotNegative;
+  if (!fluid && (keyword == "ALP" || keyword == "EPS")) return ValueRule::Fraction;
+  if (fluid && (keyword == "FL" || keyword == "FLA")) return ValueRule::NotNegative;
+  return ValueRule::Any;
+}
+
+// The rule of a conductor kind by its keyword ("GL", "GR", "GF", "GV", "M",
+// "GP").
+constexpr ValueRule conductor_value_rule(std::string_view keyword) {
+  if (keyword == "GL" || keyword == "GR" || keyword == "GV") return ValueRule::NotNegative;
+  return ValueRule::Any;
+}
+
+// What the rule asks, for messages: "may not be negative", ...
+constexpr std::string_view value_rule_words(ValueRule rule) {
+  switch (rule) {
+    case ValueRule::NotNegative: return "may not be negative";
+    case ValueRule::Fraction: return "must lie within 0..1";
+    case ValueRule::AboveAbsoluteZero: return "may not lie below absolute zero, -TABS";
+    case ValueRule::Any: break;
+  }
+  return "";
+}
+
+}  // namespace tna
