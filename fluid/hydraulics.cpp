@@ -155,7 +155,7 @@ class HydraulicPasses {
   // where that is more), the largest its law has above the threshold.
   double low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const;
   void FLHYCF();
-  void FAMATY(std::int32_t l, double a);
+  void FAMATY(std::int32_t l);
   void FLMSFL();
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   // A pass that gives a node a pressure no fluid can have (a pump head far
@@ -170,7 +170,7 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
 };
 
-void HydraulicPasses::FAMATY(std::int32_t l, double a) {
+void HydraulicPasses::FAMATY(std::int32_t l) {
   const std::int32_t f = first_of(l), s = second_of(l);
   const Mat<std::int32_t>& table = w_.table;
   const std::int32_t rf = table(f, kNodeToRow), rs = table(s, kNodeToRow);
@@ -184,7 +184,7 @@ void HydraulicPasses::FAMATY(std::int32_t l, double a) {
     rhs(rf) = pf;
     if (!sf) {
       m(ds) -= t;
-      rhs(rs) = rhs(rs) - o - t * pf - a;
+      rhs(rs) = rhs(rs) - o - t * pf;
     } else {
       m(ds) = 1.0;
       rhs(rs) = ps;
@@ -195,12 +195,12 @@ void HydraulicPasses::FAMATY(std::int32_t l, double a) {
     // Added, not set: parallel links between one pair of nodes all count.
     m(df + (rs - rf)) += t;
     m(ds + (rf - rs)) += t;
-    rhs(rf) += o + a;
-    rhs(rs) -= o + a;
+    rhs(rf) += o;
+    rhs(rs) -= o;
   } else {
     m(df) -= t;
     m(ds) = 1.0;
-    rhs(rf) = rhs(rf) + o + a - t * ps;
+    rhs(rf) = rhs(rf) + o - t * ps;
     rhs(rs) = ps;
   }
 }
@@ -308,7 +308,7 @@ void HydraulicPasses::FLHYCF() {
     w_.conductances(l) = t;
     w_.offsets(l) = o;
     w_.states(l) = state;
-    FAMATY(l, 0.0);
+    FAMATY(l);
   }
   for (std::int32_t r = 1; r <= nf_; ++r) {
     const std::int32_t n = table(r, kRowToNode);
