@@ -29,7 +29,14 @@ namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
 constexpr int kLowDropSweeps = 10;
-constexpr double kBlockedFlow = 1.0e10;
+// The solve of one link's law for its flow at a given drop: passes at most,
+// and the agreement (relative) of flow x resistance with the drop that it
+// must reach to count as the law's flow.
+constexpr int kLawFlowPasses = 60;
+constexpr double kLawFlowAgreement = 1.0e-9;
+// The pressure-matrix conductance (kg/s per Pa) of a low-pressure-drop link
+// whose law has no positive resistance at the threshold drop.
+constexpr double kUnresolvedLawConductance = 1.0;
 // How finely the solution knows a pressure: each is held, and solved for, to
 // a few rounding units of its magnitude (the pressures are absolute where
 // PABS is 0, some 1.0E5 Pa, while their differences along a still or slow
@@ -46,8 +53,6 @@ char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
 std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
 std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
-
-double sign_of(double magnitude, double s) { return s < 0.0 ? -std::fabs(magnitude) : std::fabs(magnitude); }
 
 // Viscosity and density of every fluid node at its pressure, temperature and
 // quality; the passes change the pressures only, so each node's density keeps
@@ -133,8 +138,24 @@ class HydraulicPasses {
   std::int32_t run();
 
  private:
+  // The law of active link l (fitting loss not 0) at flow m: its resistance
+  // R and the pressure terms h that drive it (heights, pump head, the
+  // momentum flux fed to a "Q" end), so that the law reads
+  // m R = P(first) - P(second) + h.
+  struct LinkLaw {
+    double r = 0.0, h = 0.0;
+  };
+  LinkLaw law(std::int32_t l, double m) const;
+  // The flow, of the sign of `drop`, at which link l's law asks that drop:
+  // m R(m) = drop (0 for a drop of 0, or where the law has no positive
+  // resistance that gives it).
+  double law_flow(std::int32_t l, double drop) const;
+  // The pressure-matrix conductance of a low-pressure-drop link: its law's
+  // at the threshold drop (MINDP, or what the pressures pf and ps resolve
+  // where that is more), the largest its law has above the threshold.
+  double low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const;
   void FLHYCF();
-  void FAMATY(std::int32_t l, double a);
+  void FAMATY(std::int32_t l);
   void FLMSFL();
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   // A pass that gives a node a pressure no fluid can have (a pump head far
@@ -149,7 +170,7 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
 };
 
-void HydraulicPasses::FAMATY(std::int32_t l, double a) {
+void HydraulicPasses::FAMATY(std::int32_t l) {
   const std::int32_t f = first_of(l), s = second_of(l);
   const Mat<std::int32_t>& table = w_.table;
   const std::int32_t rf = table(f, kNodeToRow), rs = table(s, kNodeToRow);
@@ -163,7 +184,7 @@ void HydraulicPasses::FAMATY(std::int32_t l, double a) {
     rhs(rf) = pf;
     if (!sf) {
       m(ds) -= t;
-      rhs(rs) = rhs(rs) - o - t * pf - a;
+      rhs(rs) = rhs(rs) - o - t * pf;
     } else {
       m(ds) = 1.0;
       rhs(rs) = ps;
@@ -174,14 +195,85 @@ void HydraulicPasses::FAMATY(std::int32_t l, double a) {
     // Added, not set: parallel links between one pair of nodes all count.
     m(df + (rs - rf)) += t;
     m(ds + (rf - rs)) += t;
-    rhs(rf) += o + a;
-    rhs(rs) -= o + a;
+    rhs(rf) += o;
+    rhs(rs) -= o;
   } else {
     m(df) -= t;
     m(ds) = 1.0;
-    rhs(rf) = rhs(rf) + o + a - t * ps;
+    rhs(rf) = rhs(rf) + o - t * ps;
     rhs(rs) = ps;
   }
+}
+
+HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
+  const std::int32_t f = first_of(l), s = second_of(l);
+  const std::int32_t u = m > 0.0 ? f : s;
+  const double rho_f = w_.densities(f), rho_s = w_.densities(s), rho_u = w_.densities(u);
+  const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s), au = gar_fluidnodeflowareas(u);
+  const double df = gar_fluidnodehydraulicdiameters(f), ds = gar_fluidnodehydraulicdiameters(s);
+  const double lf = gar_fluidnodelengths(f), ls = gar_fluidnodelengths(s);
+  double ff = 0.0, fs = 0.0;
+  FLFRLS(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), ff);
+  FLFRLS(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), fs);
+  const double k = gar_massflowlinkfittinglosses(l);
+  const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
+  const double ds_ = gar_massflowlinkpsourcederivs(l);
+  LinkLaw r;
+  r.r = (ff * lf / (rho_f * df * af * af) + fs * ls / (rho_s * ds * as * as) + 1.0 / (2.0 * k * rho_u * au * au)) *
+            std::fabs(m) -
+        ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
+  const double w = lf / (lf + ls);
+  const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
+  const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
+  const double zf = gar_fluidnodecoordsz(f), zs = gar_fluidnodecoordsz(s);
+  const double xi = xf + (xs - xf) * w, yi = yf + (ys - yf) * w, zi = zf + (zs - zf) * w;
+  const double head = GLOR.GRAVX * (rho_f * (xf - xi) - rho_s * (xs - xi)) +
+                      GLOR.GRAVY * (rho_f * (yf - yi) - rho_s * (ys - yi)) +
+                      GLOR.GRAVZ * (rho_f * (zf - zi) - rho_s * (zs - zi));
+  r.h = head + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - ds_ * m / rho_u;
+  return r;
+}
+
+double HydraulicPasses::law_flow(std::int32_t l, double drop) const {
+  // With the direction fixed, R is (piecewise) a straight line in the flow
+  // |m| where friction is laminar and the fitting loss and momentum flux
+  // rule, and close to one where friction is turbulent: each pass solves
+  // |m| (R + R' (|m| - |m|k)) = |drop| with the slope R' taken from two
+  // flows close together, exact in one pass on the straight line.
+  const double target = std::fabs(drop);
+  if (!(target > 0.0) || !std::isfinite(target)) return 0.0;
+  const double sign = drop < 0.0 ? -1.0 : 1.0;
+  const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
+  const double au = gar_fluidnodeflowareas(u);
+  // The fitting loss's flow at this drop, to start from.
+  double mu = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * target);
+  if (!(mu > 0.0) || !std::isfinite(mu)) mu = target;
+  for (int pass = 1; pass <= kLawFlowPasses; ++pass) {
+    const double r = law(l, sign * mu).r;
+    const double step = mu * 1.0e-6;
+    const double slope = (law(l, sign * (mu + step)).r - r) / step;
+    const double q = r - slope * mu;
+    double next;
+    const double disc = q * q + 4.0 * slope * target;
+    if (slope > 0.0 || (q > 0.0 && disc >= 0.0))
+      next = 2.0 * target / (q + std::sqrt(disc));  // the smaller positive root
+    else
+      next = r > 0.0 ? target / r : 0.0;
+    if (!(next > 0.0) || !std::isfinite(next)) return 0.0;
+    const bool settled = std::fabs(next - mu) <= 1.0e-14 * next;
+    mu = next;
+    if (settled) break;
+  }
+  const double r = law(l, sign * mu).r;
+  if (!(std::fabs(mu * r - target) <= kLawFlowAgreement * target)) return 0.0;
+  return sign * mu;
+}
+
+double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const {
+  const double threshold = std::fmax(GLOR.MINDP, pressure_resolution(pf, ps, h));
+  const double flow = law_flow(l, m < 0.0 ? -threshold : threshold);
+  const double t = std::fabs(flow) / threshold;
+  return t > 0.0 && std::isfinite(t) ? t : kUnresolvedLawConductance;
 }
 
 void HydraulicPasses::FLHYCF() {
@@ -191,50 +283,32 @@ void HydraulicPasses::FLHYCF() {
     w_.rhs(r) = 0.0;
   }
   const double mindp = GLOR.MINDP;
-  const double gx = GLOR.GRAVX, gy = GLOR.GRAVY, gz = GLOR.GRAVZ;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const std::int32_t f = first_of(l), s = second_of(l);
     const double m = gar_massflowlinkflowrates(l);
-    const std::int32_t u = m > 0.0 ? f : s;
-    const double rho_f = w_.densities(f), rho_s = w_.densities(s), rho_u = w_.densities(u);
-    const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s), au = gar_fluidnodeflowareas(u);
-    const double df = gar_fluidnodehydraulicdiameters(f), ds = gar_fluidnodehydraulicdiameters(s);
-    const double lf = gar_fluidnodelengths(f), ls = gar_fluidnodelengths(s);
-    double ff = 0.0, fs = 0.0;
-    FLFRLS(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), ff);
-    FLFRLS(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), fs);
-    const double k = gar_massflowlinkfittinglosses(l);
     double t = 0.0, o = 0.0;
     std::int32_t state = 0;
-    if (!SMINDL(k)) {
-      const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
-      const double ds_ = gar_massflowlinkpsourcederivs(l);
-      const double r =
-          (ff * lf / (rho_f * df * af * af) + fs * ls / (rho_s * ds * as * as) + 1.0 / (2.0 * k * rho_u * au * au)) *
-              std::fabs(m) -
-          ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
+    if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
+      const LinkLaw k = law(l, m);
       // A resistance of (about) zero cannot carry the law, whatever MINDP says.
-      if (std::fabs(m * r) >= mindp && !SMINRL(r)) {
+      if (std::fabs(m * k.r) >= mindp && !SMINRL(k.r)) {
         state = 1;
-        t = 1.0 / r;
+        t = 1.0 / k.r;
       } else {
+        // Below MINDP the link enters the pressures with its law's
+        // conductance at the threshold, so that its pressures meet those of
+        // its law where it crosses, and takes its flow from the balances of
+        // its nodes.
         state = -1;
-        t = -1.0;
+        t = low_drop_conductance(l, m, gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)),
+                                 k.h);
       }
-      const double w = lf / (lf + ls);
-      const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
-      const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
-      const double zf = gar_fluidnodecoordsz(f), zs = gar_fluidnodecoordsz(s);
-      const double xi = xf + (xs - xf) * w, yi = yf + (ys - yf) * w, zi = zf + (zs - zf) * w;
-      const double head = gx * (rho_f * (xf - xi) - rho_s * (xs - xi)) + gy * (rho_f * (yf - yi) - rho_s * (ys - yi)) +
-                          gz * (rho_f * (zf - zi) - rho_s * (zs - zi));
-      o = t * (head + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - ds_ * m / rho_u);
+      o = t * k.h;
     }
     w_.conductances(l) = t;
     w_.offsets(l) = o;
     w_.states(l) = state;
-    FAMATY(l, state == -1 ? m : 0.0);
+    FAMATY(l);
   }
   for (std::int32_t r = 1; r <= nf_; ++r) {
     const std::int32_t n = table(r, kRowToNode);
@@ -292,25 +366,30 @@ void HydraulicPasses::FLMSFL() {
         } else if (!ff) {
           fresh = MFCONS(link_statuses, sources, pairs, store, starts, l, flows, f, thermal);
         } else {
-          const double drop = gar_fluidnodepressures(f) - gar_fluidnodepressures(s) - w_.offsets(l);
-          fresh = std::fabs(drop) < mindp ? flows(l) : sign_of(kBlockedFlow, drop);
+          // Between two fixed pressures there is no balance to take: the
+          // link keeps its flow (the law takes it over below when its drop
+          // reaches MINDP).
+          fresh = flows(l);
         }
         if (sweep == kLowDropSweeps) MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
         flows(l) = fresh;
       }
     }
+    // A low-pressure-drop link whose drop has reached MINDP is no longer
+    // one: it takes its law's flow at that drop, with which the next pass
+    // linearises it as a law link.
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
       const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-      const double dp = std::fabs(pf - ps - w_.offsets(l));
+      const double h = w_.offsets(l) / w_.conductances(l);
+      const double drop = pf - ps + h;
       // A drop below what the pressures resolve is their round-off, not a
       // drop that could start a flow (the link may lead into a dead end).
-      if (!(dp >= mindp) || !(dp > pressure_resolution(pf, ps, w_.offsets(l)))) continue;
-      const double flow = flows(l);
-      const double fresh =
-          std::fabs(flow) < minflo ? sign_of(100.0 * minflo, flow) : flow * (1.0 + (dp - mindp) / 1000.0);
-      MFCHK(l, minflo, fresh, flow, nrlxmc, relxmc);
-      flows(l) = flow + (fresh - flow) * dampm;
+      if (!(std::fabs(drop) >= mindp) || !(std::fabs(drop) > pressure_resolution(pf, ps, h))) continue;
+      const double fresh = law_flow(l, drop);
+      if (fresh == 0.0) continue;
+      MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
+      flows(l) = fresh;
     }
   }
   GLOR.RELXMC = relxmc;

@@ -17,9 +17,15 @@
 //
 // Link states: 1 resistance link (flow from the pressure difference), -1
 // low-pressure-drop link (|m R| below MINDP, or R not above 1.0E-37 in
-// magnitude: flow from the mass balances of its nodes), 0 closed link
-// (fitting loss GP below 1.0E-37 in magnitude: flow 0). Links whose letter is
-// not "A" are left out and keep their flow.
+// magnitude, as at rest: flow from the mass balances of its nodes), 0 closed
+// link (fitting loss GP below 1.0E-37 in magnitude: flow 0). Links whose
+// letter is not "A" are left out and keep their flow. A low-pressure-drop
+// link enters the pressures with its law's conductance at the threshold
+// drop (the flow at which its law asks MINDP, over MINDP), so that its
+// pressures meet those of its law where it crosses; once the pressures give
+// it a drop of MINDP or more (and more than they resolve) it takes the flow
+// its law gives that drop, in the drop's direction, and the next pass
+// linearises it by its law.
 //
 // Reads the global fluid-node and link arrays and the control constants
 // MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z and MODULE; writes pressures,

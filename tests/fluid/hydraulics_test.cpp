@@ -219,6 +219,33 @@ TEST_F(Hydraulics, AColumnAtRestMeetsTheHydrostaticHead) {
   }
 }
 
+// A link at rest between two fixed pressures: no resistance at no flow, so
+// it starts as a low-pressure-drop link; as its drop is above MINDP it
+// takes, in the one pass it is given, the flow its law gives that drop, in
+// the drop's direction: the root of a m + b m^2 = dp (laminar friction of
+// its two nodes' halves and the fitting loss, as the pipe above).
+TEST_F(Hydraulics, ALinkAtRestWhoseDropIsAboveMindpTakesItsLawsFlowInOnePass) {
+  mdb::ModelDescription d = fluid_model("PAIR");
+  d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2, 'J')};
+  d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+  for (const double gp : {1.0e12, 0.5}) {
+    for (const double given : {30.0, -30.0, 2.0e-6}) {
+      SCOPED_TRACE(std::to_string(gp) + " " + std::to_string(given));
+      prepare(d, gp);
+      GLOI.NLOOPH = 1;
+      gar_fluidnodepressures(1) = 2.0e5 + given;
+      const double dp = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);  // as the pressures hold it
+      solve();
+      const std::int32_t up = dp > 0.0 ? 1 : 2;
+      const double a = 0.5 * (node_friction(1) + node_friction(2));
+      const double b = 1.0 / (2.0 * gp * rho(up) * kPipeArea * kPipeArea);
+      const double m = 2.0 * std::fabs(dp) / (a + std::sqrt(a * a + 4.0 * b * std::fabs(dp)));
+      EXPECT_NEAR(gar_massflowlinkflowrates(1), dp > 0.0 ? m : -m, 1e-8 * m);
+      EXPECT_LT(m * kPipeDiameter / (kPipeArea * mu(up)), 2000.0);  // laminar
+    }
+  }
+}
+
 // Pass counts and the link rules: an inactive link keeps its flow, a closed
 // one (fitting loss 0) gets 0 in the same pass, NLOOPH 1 makes one pass even
 // coupled, coupling makes at least two passes otherwise.
