@@ -334,6 +334,7 @@ void FLTMTS() {
   next_thermal_step(times);
   next_fluid_substep();
   single_phase_start_services(shape);
+  refuse_stranded_mass_sources("FLTMTS", 33);
   {
     SubSteppingCore core(shape, times, s);
     core.stability();

@@ -214,6 +214,7 @@ void FLTNTF() {
   GLOR.TIMEM = GLOR.TIMEO;
   GLOR.DTCOUR = SRLMAX();
   single_phase_start_services(shape);
+  refuse_stranded_mass_sources("FLTNTF", 28);
   {
     ExplicitFluidCore core(shape, frame.times(), s);
     core.stability();

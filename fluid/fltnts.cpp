@@ -188,6 +188,7 @@ void FLTNTS() {
   refuse_massless_nodes("FLTNTS", 30);
   frame.interval_first_start(true);
   single_phase_start_services(shape);
+  refuse_stranded_mass_sources("FLTNTS", 31);
   {
     ImplicitFluidCore core(shape, frame.times(), s);
     core.FFCSGM();

@@ -8,6 +8,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
+#include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/kept_density.hpp"
@@ -144,11 +145,15 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
     const QuietPropertyWarnings quiet;
     for (std::int32_t k = 1; k <= nf; ++k) vouch_for_node_state(k);
   }
-  if (step.hydraulics_ran && !(step.mass_residual <= GLOR.RELXMA)) {
+  // Without a hydraulic solution (no links) only the nodes' own sources
+  // have a balance to meet.
+  const MassResidual mass = step.hydraulics_ran ? MassResidual{step.mass_residual, step.mass_residual_node}
+                                                : stranded_mass_sources();
+  if (mass.relative != 0.0 && !(mass.relative <= GLOR.RELXMA)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
-    text += ": Fluid mass balance not met after the step@Relative imbalance " + scientific(step.mass_residual) +
+    text += ": Fluid mass balance not met after the step@Relative imbalance " + scientific(mass.relative) +
             " above RELXMA";
-    fluid_step_fatal(std::move(text), step.mass_residual_node, 2, "FSTCHK");
+    fluid_step_fatal(std::move(text), mass.node, 2, "FSTCHK");
   }
 }
 

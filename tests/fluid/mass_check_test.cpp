@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -94,6 +95,108 @@ TEST_F(MassCheck, ANodesRoundingAllowanceComesFromTheLawLinksOfItsGroup) {
       }
       // The scratch taken from the profile store is left as it was found.
       EXPECT_TRUE(std::all_of(matrix.begin(), matrix.end(), [](double v) { return v == 0.0; }));
+    }
+  }
+}
+
+// A ring of n water nodes (node 1 "J") of wide pipes, 0.5346 m across and
+// 0.5 m long: laminar, R = 16 mu (2 FL) / (rho FD^2 FLA) = 2.5E-4 Pa s/kg per
+// link at 20 degrees, so that a head of 0.005 Pa drives 0.4 kg/s round 50
+// links (the flows start there). Node n + 1 is a closed volume (joined to
+// node 2 by a link with GP 0), node n + 2 a node no link joins, node n + 3
+// one joined to node 3 only by a link of letter "X".
+constexpr double kWideBore = 0.5346;
+mdb::ModelDescription wide_ring(std::int32_t n, double p) {
+  mdb::ModelDescription d = ring_model(n, 0.4);
+  for (mdb::FluidNode& f : d.main.fluid_nodes) {
+    f.P = p;
+    f.FD = kWideBore;
+    f.FL = 0.5;
+    f.FLA = 3.1415926535897931 * kWideBore * kWideBore / 4.0;
+  }
+  for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = 1.0e12;
+  for (std::int32_t k = n + 1; k <= n + 3; ++k) {
+    mdb::FluidNode x = d.main.fluid_nodes.back();
+    x.number = k;
+    d.main.fluid_nodes.push_back(x);
+  }
+  d.main.mass_flow_links.push_back({here(2), here(n + 1), 0.0, 0.0, 'A'});
+  d.main.mass_flow_links.push_back({here(3), here(n + 3), 0.0, 1.0e12, 'X'});
+  std::stable_sort(d.main.mass_flow_links.begin(), d.main.mass_flow_links.end(),
+                   [](const mdb::MassFlowLink& a, const mdb::MassFlowLink& b) { return a.first.node < b.first.node; });
+  return d;
+}
+
+constexpr std::int32_t kRing = 50;
+constexpr std::int32_t kClosedVolume = kRing + 1, kUnlinked = kRing + 2, kBehindInactiveLink = kRing + 3;
+
+TEST_F(MassCheck, ASourceWithNowhereToGoEndsEverySinglePhaseSolution) {
+  enum class End { kRuns, kAtStart, kAfterStep };
+  struct Row {
+    const char* name;
+    std::function<mdb::ModelDescription()> model;
+    std::int32_t node;   // fluid node of the source (0: none)
+    double source;       // its FM (kg/s)
+    double set_at;       // the model's block sets it from this time on (0: in the description)
+    End end;
+  };
+  const auto ring = [](double p) { return [p] { return wide_ring(kRing, p); }; };
+  const Row rows[] = {
+      {"the ring at 2 bar, no source", ring(2.0e5), 0, 0.0, 0.0, End::kRuns},
+      {"the ring at 50 bar, no source", ring(50.0e5), 0, 0.0, 0.0, End::kRuns},
+      {"a closed volume fed beside the ring at 2 bar", ring(2.0e5), kClosedVolume, 5.0e-5, 0.0, End::kAfterStep},
+      {"a closed volume fed beside the ring at 50 bar", ring(50.0e5), kClosedVolume, 1.0e-3, 0.0, End::kAfterStep},
+      {"a source at a node no link joins", ring(2.0e5), kUnlinked, 1.0e-3, 0.0, End::kAtStart},
+      {"a source at a node joined by an inactive link only", ring(2.0e5), kBehindInactiveLink, 1.0e-3, 0.0,
+       End::kAtStart},
+      {"a source the model's block sets at a node no link joins", ring(2.0e5), kUnlinked, 1.0e-3, 3.0,
+       End::kAfterStep},
+      {"a source at a node of a model without links", node_pair_model, 1, 1.0e-3, 0.0, End::kAtStart},
+      {"a source the block sets in a model without links", node_pair_model, 1, 1.0e-3, 3.0, End::kAfterStep},
+  };
+  for (const Row& row : rows) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      reset_model();
+      load_fluid(row.model());
+      single_phase_controls(10.0, 1.0);
+      GLOR.MINFLO = 1.0e-12;
+      GLOR.RELXMA = 1.0e-9;
+      if (FLAGS.NumMassFlowLinks >= 1) gar_massflowlinkpressuresources(1) = 0.005;
+      const std::int32_t k = row.node == 0 ? 0 : row.node - gar_fluidnodenums(1) + 1;
+      if (k != 0 && row.set_at == 0.0) gar_fluidnodemassflowsources(k) = row.source;
+      std::int32_t committed = 0;
+      ModelBlocks b;
+      b.V10001 = [&row, k] {
+        if (k != 0 && row.set_at > 0.0 && GLOR.TIMEN > row.set_at) gar_fluidnodemassflowsources(k) = row.source;
+      };
+      b.V20001 = [&committed] { ++committed; };
+      register_model_blocks(b);
+      const int status = run_end_status(s.run);
+      const std::string out = printed();
+      if (row.end == End::kRuns) {
+        EXPECT_EQ(status, -1) << tail_of(out);
+        continue;
+      }
+      EXPECT_EQ(status, 1) << tail_of(out);
+      const std::string where = "Node " + std::to_string(row.node) + " in main model";
+      if (row.end == End::kAtStart) {
+        EXPECT_TRUE(printed_contains(out, std::string(s.name) +
+                                              ": Mass source at a fluid node that no active link joins"))
+            << tail_of(out);
+        EXPECT_EQ(committed, 0);
+      } else {
+        EXPECT_TRUE(printed_contains(out, std::string(s.name) + ": Fluid mass balance not met after the step"))
+            << tail_of(out);
+        // Refused at the first step that loses it: the steps before the
+        // block set the source were committed, none after.
+        if (row.set_at == 0.0)
+          EXPECT_EQ(committed, 0);
+        else
+          EXPECT_GT(committed, 0);
+        EXPECT_EQ(gar_fluidnodemassflowsources(k), row.source);
+      }
+      EXPECT_TRUE(printed_contains(out, where)) << tail_of(out);
     }
   }
 }
