@@ -163,7 +163,7 @@ void ExplicitFluidCore::FLTFIT() {
     }
     if (!FSTIME(r.max_dt, outcome, times_, counts, accept)) steps.reject();
   }
-  report_limit_warnings({"FLTNTF", "FLTFIT", kFluidWarningWidth}, counts.steps, counts.limits);
+  report_fluid_limit_warnings({"FLTNTF", "FLTFIT", kFluidWarningWidth}, counts.steps, counts.limits);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ void ImplicitFluidCore::FLTSIT() {
     }
     if (!FSTIME(r.max_change, outcome, times_, counts, lists)) steps.reject();
   }
-  report_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
+  report_fluid_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
 }
 
 }  // namespace
