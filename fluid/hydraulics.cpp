@@ -187,16 +187,17 @@ void judge_stranded_source(MassResidual& r, std::int32_t k, double throughput) {
 
 // The groups of free nodes that low-pressure-drop links join, as a forest
 // over the fluid nodes in a real list: an entry of 1 or more is the node's
-// parent in its group; one of 0 or less marks the group's root (its lowest
-// node) and holds minus the group's allowance.
+// parent in its group; any other (0 or less, or not a number where a
+// conductance was none) marks the group's root (its lowest node) and holds
+// minus the group's allowance.
 std::int32_t group_of(Vec<double> forest, std::int32_t k) {
   LoopGuard guard("FSTCHK");
   for (;;) {
     guard.tick();
     const double parent = forest(k);
-    if (parent < 1.0) return k;
+    if (!(parent >= 1.0)) return k;
     const double grand = forest(static_cast<std::int32_t>(parent));
-    if (grand < 1.0) return static_cast<std::int32_t>(parent);
+    if (!(grand >= 1.0)) return static_cast<std::int32_t>(parent);
     forest(k) = grand;  // halves the path
     k = static_cast<std::int32_t>(grand);
   }
@@ -518,7 +519,8 @@ MassResidual fluid_mass_residual(const HydraulicWork& w) {
     const double imbalance = std::fabs(net(k) + source - stored);
     // No more than the solution resolves: a flow of at most MINFLO (the
     // residue a closed branch or still fluid carries), or what the
-    // pressures' round-off leaves in the flows of the node's group.
+    // pressures' round-off leaves in the flows of the node's group (an
+    // allowance that is not a number gives none).
     if (imbalance <= std::fmax(GLOR.MINFLO, -forest(group_of(forest, k)))) continue;
     const double magnitude = std::fmax(scale(k) + std::fabs(source) + std::fabs(stored), throughput);
     raise_nan_wins(r.relative, r.node, magnitude > 0.0 ? imbalance / magnitude : imbalance, k);
