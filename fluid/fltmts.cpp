@@ -272,7 +272,7 @@ void SubSteppingCore::FLSITM() {
     GLOR.DTIMIF = nominal_step() / GLOI.FSTEPS;
     if (!(GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND)) break;  // also a TIMEND the model made NaN
   }
-  report_limit_warnings({"FLTMTS", "FLSITM", kFluidWarningWidth}, counts.steps, counts.limits);
+  report_fluid_limit_warnings({"FLTMTS", "FLSITM", kFluidWarningWidth}, counts.steps, counts.limits);
 }
 
 }  // namespace
@@ -334,6 +334,7 @@ void FLTMTS() {
   next_thermal_step(times);
   next_fluid_substep();
   single_phase_start_services(shape);
+  refuse_stranded_mass_sources("FLTMTS", 33);
   {
     SubSteppingCore core(shape, times, s);
     core.stability();

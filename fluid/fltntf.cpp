@@ -163,7 +163,7 @@ void ExplicitFluidCore::FLTFIT() {
     }
     if (!FSTIME(r.max_dt, outcome, times_, counts, accept)) steps.reject();
   }
-  report_limit_warnings({"FLTNTF", "FLTFIT", kFluidWarningWidth}, counts.steps, counts.limits);
+  report_fluid_limit_warnings({"FLTNTF", "FLTFIT", kFluidWarningWidth}, counts.steps, counts.limits);
 }
 
 }  // namespace
@@ -214,6 +214,7 @@ void FLTNTF() {
   GLOR.TIMEM = GLOR.TIMEO;
   GLOR.DTCOUR = SRLMAX();
   single_phase_start_services(shape);
+  refuse_stranded_mass_sources("FLTNTF", 28);
   {
     ExplicitFluidCore core(shape, frame.times(), s);
     core.stability();

@@ -138,7 +138,7 @@ void ImplicitFluidCore::FLTSIT() {
     }
     if (!FSTIME(r.max_change, outcome, times_, counts, lists)) steps.reject();
   }
-  report_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
+  report_fluid_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
 }
 
 }  // namespace
@@ -188,6 +188,7 @@ void FLTNTS() {
   refuse_massless_nodes("FLTNTS", 30);
   frame.interval_first_start(true);
   single_phase_start_services(shape);
+  refuse_stranded_mass_sources("FLTNTS", 31);
   {
     ImplicitFluidCore core(shape, frame.times(), s);
     core.FFCSGM();

@@ -8,6 +8,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
+#include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/kept_density.hpp"
@@ -24,7 +25,39 @@ namespace tna {
 void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step) {
   if (step.thermal_nodes && !(GLOR.RELXCC <= GLOR.RELXCA)) ++rows[kFluidRelxcaRow].count;
   if (step.fluid_nodes && !(GLOR.FRLXCC <= GLOR.FRLXCA)) ++rows[kFluidFrlxcaRow].count;
-  if (step.hydraulics_ran && !step.hydraulics_converged) ++rows[kFluidRelxmaRow].count;
+  if (step.hydraulics_ran && !step.hydraulics_converged) {
+    LimitRow& row = rows[kFluidRelxmaRow];
+    ++row.count;
+    if (!(step.flow_change <= row.largest) && row.largest == row.largest) {
+      row.largest = step.flow_change;
+      row.largest_at = step.flow_change_link;
+      row.largest_time = step.step_end;
+    }
+  }
+}
+
+void report_fluid_limit_warnings(const LimitReport& report, std::int64_t steps,
+                                 std::span<const LimitRow, kFluidLimitRows> rows) {
+  for (std::size_t i = 0; i < kFluidLimitRows; ++i) {
+    const LimitRow& row = rows[i];
+    if (i != kFluidRelxmaRow || row.count <= 0) {
+      report_limit_warnings(report, steps, rows.subspan(i, 1));
+      continue;
+    }
+    const bool few = static_cast<double>(row.count) / static_cast<double>(steps) < report.threshold;
+    std::string text(report.method);
+    text += ": ";
+    text += row.name;
+    text += few ? " exceeded in up to 10% of time steps" : " exceeded in more than 10% of time steps";
+    text += "@Largest relative flow change left by a step's hydraulic passes (RELXMC) " + scientific(row.largest);
+    const std::int32_t l = row.largest_at;
+    if (l >= 1 && l <= FLAGS.NumMassFlowLinks)
+      text += " on link " + std::to_string(l) + ", from node " +
+              std::to_string(gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * l - 1))) + " to node " +
+              std::to_string(gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * l))) + ",";
+    text += " at time " + scientific(row.largest_time);
+    SETERX(text, 2, row.first_number + (few ? 0 : 1), report.reporter);
+  }
 }
 
 std::string scientific(double v) {
@@ -144,11 +177,15 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
     const QuietPropertyWarnings quiet;
     for (std::int32_t k = 1; k <= nf; ++k) vouch_for_node_state(k);
   }
-  if (step.hydraulics_ran && !(step.mass_residual <= GLOR.RELXMA)) {
+  // Without a hydraulic solution (no links) only the nodes' own sources
+  // have a balance to meet.
+  const MassResidual mass = step.hydraulics_ran ? MassResidual{step.mass_residual, step.mass_residual_node}
+                                                : stranded_mass_sources();
+  if (mass.relative != 0.0 && !(mass.relative <= GLOR.RELXMA)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
-    text += ": Fluid mass balance not met after the step@Relative imbalance " + scientific(step.mass_residual) +
+    text += ": Fluid mass balance not met after the step@Relative imbalance " + scientific(mass.relative) +
             " above RELXMA";
-    fluid_step_fatal(std::move(text), step.mass_residual_node, 2, "FSTCHK");
+    fluid_step_fatal(std::move(text), mass.node, 2, "FSTCHK");
   }
 }
 

@@ -48,8 +48,10 @@ inline std::array<LimitRow, kFluidLimitRows> fluid_limit_rows() {
 // What a fluid step did and counts. An accepted step counts RELXCA when RELXCC is not within it
 // (only with thermal nodes), FRLXCA when FRLXCC is not within it (only with
 // fluid nodes), RELXMA when the hydraulic solution ran and did not converge
-// (a step without a hydraulic solution exceeds nothing). A value that is not a
-// number counts as exceeded. The DTPMAX row is the step rule's.
+// (a step without a hydraulic solution exceeds nothing), and notes in the
+// RELXMA row the largest relative flow change such a step left, its link and
+// the step's end. A value that is not a number counts as exceeded and as the
+// largest. The DTPMAX row is the step rule's.
 struct FluidStepOutcome {
   bool thermal_nodes = false;
   bool fluid_nodes = false;
@@ -59,11 +61,24 @@ struct FluidStepOutcome {
   // solution left, and its fluid node (fluid/hydraulics.hpp).
   double mass_residual = 0.0;
   std::int32_t mass_residual_node = 0;
+  // The largest relative flow change of the hydraulic solution's last pass
+  // (RELXMC), its link (NRLXMC) and the end of the step (TIMEN).
+  double flow_change = 0.0;
+  std::int32_t flow_change_link = 0;
+  double step_end = 0.0;
   // Humid air: the accepted step's relative humidities follow from the
   // humidity ratios at the committed temperatures (commit_fluid_step).
   bool humid = false;
 };
 void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidStepOutcome& step);
+
+// The warnings of a fluid solution's end (report_limit_warnings), the RELXMA
+// one with a second line: the largest relative flow change a counted step
+// left, its link and its two nodes, and the time ("...@Largest relative flow
+// change left by a step's hydraulic passes (RELXMC) 2.5000E-03 on link 7,
+// from node 104 to node 105, at time 4.0000E+01").
+void report_fluid_limit_warnings(const LimitReport& report, std::int64_t steps,
+                                 std::span<const LimitRow, kFluidLimitRows> rows);
 
 // A number as the fluid solutions' own checks write it (1.2345E+01).
 std::string scientific(double v);
@@ -99,7 +114,8 @@ std::string scientific(double v);
 // or condenses there); and a density above 0 (message 1); and, where the
 // hydraulic solution ran, every node's
 // mass balance met to RELXMA (fluid_mass_residual, fluid/hydraulics.hpp;
-// message 2). Anything else ends the run with a fatal message naming the
+// message 2), and where none ran (a model without links) no node's mass
+// source left with nowhere to go (stranded_mass_sources, message 2). Anything else ends the run with a fatal message naming the
 // node, the time (TIMEN) and the value: results the run's own tolerances do
 // not vouch for are never written. The property evaluations of the check
 // report nothing (the next step makes the same ones at the same states).

@@ -154,6 +154,9 @@ void SinglePhaseSteps::hydraulics(FluidStepOutcome& outcome) const {
   GLOI.SUMFLL += h.passes;
   outcome.hydraulics_ran = true;
   outcome.hydraulics_converged = h.converged != 0;
+  outcome.flow_change = GLOR.RELXMC;
+  outcome.flow_change_link = GLOI.NRLXMC;
+  outcome.step_end = GLOR.TIMEN;
   const MassResidual m = fluid_mass_residual(hydraulics_);
   outcome.mass_residual = m.relative;
   outcome.mass_residual_node = m.node;

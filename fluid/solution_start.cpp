@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/hydraulics.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
@@ -139,6 +140,16 @@ void refuse_massless_nodes(std::string_view routine, std::int32_t number) {
     node_fatal_message(std::string(routine) +
                            ": Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S:",
                        fluid_node_index(k), number, routine, 255);
+  }
+}
+
+void refuse_stranded_mass_sources(std::string_view routine, std::int32_t number) {
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    if (!stranded_mass_source(k)) continue;
+    node_fatal_message(std::string(routine) +
+                           ": Mass source at a fluid node that no active link joins@The node keeps its pressure "
+                           "and state, and its source FM would vanish; give it an active mass-flow link or FM 0:",
+                       fluid_node_index(k), number, routine, kRefusalLength);
   }
 }
 

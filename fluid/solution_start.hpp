@@ -16,6 +16,14 @@
 //                     fixed pressure ("J" or "R"): its pressure matrix is
 //                     singular, yet round-off lets its pivots pass the zero
 //                     test, so the pressures would come out arbitrary
+//   mass source       a fluid node that does not keep its pressure, with a
+//                     mass source FM beyond MINFLO (or not a number), that no
+//                     link of activity "A" joins: the solution keeps the
+//                     node's pressure and state, so the source would vanish
+//                     (single-phase solutions, once their start services have
+//                     run the model's variables block; a source or a letter
+//                     the blocks change later meets the mass check after the
+//                     step)
 //
 // Each refusal is a fatal message of the calling solution, with the number
 // the caller gives, naming the node through its location ("Node 5 in main
@@ -66,5 +74,8 @@ void refuse_groups_without_fixed_pressure(std::string_view routine, std::int32_t
 // a node of status F, J, Q or S:" and the node, severity 4. The steps divide
 // by its mass: without this refusal they sit at DTMIN on property warnings.
 void refuse_massless_nodes(std::string_view routine, std::int32_t number);
+
+// The mass-source refusal above, naming the first such node.
+void refuse_stranded_mass_sources(std::string_view routine, std::int32_t number);
 
 }  // namespace tna

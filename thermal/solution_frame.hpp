@@ -131,11 +131,16 @@ struct StepTimes {
 
 // One counted limit of a solution: its control constant, the steps that
 // exceeded it, and the number of its "up to 10%" warning (the "more than 10%"
-// warning has the next number).
+// warning has the next number). A solution that measures the limited
+// quantity notes here the largest value met in a counted step, the item it
+// was met at (a node or link number; 0 where none is noted) and the time.
 struct LimitRow {
   std::string_view name;
   std::int64_t count = 0;
   std::int32_t first_number = 0;
+  double largest = 0.0;
+  std::int32_t largest_at = 0;
+  double largest_time = 0.0;
 };
 
 // How a solution reports its limit warnings: "<method>: <name> exceeded in up

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +13,7 @@
 
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
-#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -49,6 +50,59 @@ TEST_F(FluidStepFrame, AFluidStepCountsTheLimitsItsNodesAndHydraulicsExceeded) {
   const auto rows = fluid_limit_rows();
   EXPECT_EQ(rows[kFluidFrlxcaRow].name, "FRLXCA");
   EXPECT_EQ(rows[kFluidDtpmaxRow].first_number, 7);
+}
+
+// A pipe whose hydraulic iteration never settles within its one pass per
+// step (NLOOPH 1, DAMPM 0.5: each pass moves a flow half way to what its law
+// asks), its pump head raised fourfold after 5 s: every step is counted, and
+// the RELXMA warning's second line names the largest relative flow change
+// the model's own blocks saw after a counted step (RELXMC and NRLXMC, read in
+// V20001), that link's two nodes and the time (after the head was raised).
+TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) {
+  const struct {
+    const char* reporter;
+  } reporters[] = {{"FLTSIT"}, {"FLSITM"}, {"FLTFIT"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const NamedSolution& s = kSinglePhase[i];
+    SCOPED_TRACE(s.name);
+    reset_model();
+    load_fluid(pipe_model(3, 0.004));
+    single_phase_controls(10.0, 1.0);
+    GLOI.NLOOPH = 1;
+    GLOR.DAMPM = 0.5;
+    gar_massflowlinkpressuresources(1) = 2000.0;
+    double largest = 0.0, when = 0.0;
+    std::int32_t link = 0;
+    ModelBlocks b;
+    b.V10001 = [] {
+      if (GLOR.TIMEN > 5.0) gar_massflowlinkpressuresources(1) = 8000.0;
+    };
+    b.V20001 = [&] {
+      if (GLOR.RELXMC >= GLOR.RELXMA && GLOR.RELXMC > largest) {
+        largest = GLOR.RELXMC;
+        link = GLOI.NRLXMC;
+        when = GLOR.TIMEN;
+      }
+    };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(s.run), -1) << printed();
+    ASSERT_GT(link, 0);
+    EXPECT_GT(when, 5.0);
+    // The links lose their head quadratically (R grows with |m|): a pass
+    // linearised at the settled flow m asks for m*^2 / m, and the fourfold
+    // head doubles the law's flow m*: a change of (4 m - m) / m = 3.
+    EXPECT_NEAR(largest, 3.0, 0.05);
+    char value[160];
+    std::snprintf(value, sizeof value, "(RELXMC) %.4E on link %d, from node %d to node %d, at time %.4E", largest,
+                  link, gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * link - 1)),
+                  gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * link)), when);
+    const std::string words = std::string(s.name) +
+                              ": RELXMA exceeded in more than 10% of time steps@Largest relative flow change left "
+                              "by a step's hydraulic passes " +
+                              value;
+    EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
+    EXPECT_TRUE(printed_contains(printed(), std::string("(") + reporters[i].reporter + ", 6)")) << tail_of(printed());
+  }
 }
 
 // What an accepted single-phase step must hold before it is committed: each

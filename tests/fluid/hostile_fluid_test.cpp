@@ -387,10 +387,10 @@ TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
     reset_model();
     load_fluid(ring_model(6, m));
     const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-    std::vector<double> matrix(1), pressures(nf), offsets(nl), conductances(nl), rhs(nf), rho(nf, 998.0), mu(nf),
+    std::vector<double> matrix(nf), pressures(nf), offsets(nl), conductances(nl), rhs(nf), rho(nf, 998.0), mu(nf),
         rates(nf, 0.0);
     std::vector<std::int32_t> states(nl), table(5 * nf);
-    HydraulicWork w{Vec<double>(matrix.data(), 1),   Vec<double>(pressures.data(), nf),
+    HydraulicWork w{Vec<double>(matrix.data(), nf),  Vec<double>(pressures.data(), nf),
                     Vec<double>(offsets.data(), nl), Vec<double>(conductances.data(), nl),
                     Vec<double>(rhs.data(), nf),     Vec<std::int32_t>(states.data(), nl),
                     Vec<double>(rho.data(), nf),     Vec<double>(mu.data(), nf),
@@ -419,9 +419,9 @@ TEST_F(HostileFluid, ADeadEndsResidueIsMeasuredAgainstTheNetworksThroughput) {
   const double m = 5.0e-3, r = 1.0e-12;
   d.main.mass_flow_links = {flow(here(1), here(2), m), flow(here(2), here(3), m), flow(here(2), here(4), r)};
   load_fluid(d);
-  std::vector<double> matrix(1), pressures(4), offsets(3), conductances(3), rhs(4), rho(4, 998.0), mu(4), rates(4);
+  std::vector<double> matrix(4), pressures(4), offsets(3), conductances(3), rhs(4), rho(4, 998.0), mu(4), rates(4);
   std::vector<std::int32_t> states(3), table(20);
-  const HydraulicWork w{Vec<double>(matrix.data(), 1),  Vec<double>(pressures.data(), 4),
+  const HydraulicWork w{Vec<double>(matrix.data(), 4),  Vec<double>(pressures.data(), 4),
                         Vec<double>(offsets.data(), 3), Vec<double>(conductances.data(), 3),
                         Vec<double>(rhs.data(), 4),     Vec<std::int32_t>(states.data(), 3),
                         Vec<double>(rho.data(), 4),     Vec<double>(mu.data(), 4),
