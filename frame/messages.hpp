@@ -36,6 +36,17 @@ void seterx_at_node(std::string_view text, int severity, int number, std::string
 // caller then leaves it. Otherwise changes nothing and returns false.
 bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node);
 
+// For a warning given once per node: when this kind (routine and number) was
+// given for this node already in the current solution (or stretch outside
+// solutions), counts the message as held back, as a repeated message beyond
+// the limit is (its count line after the solution names the node and time of
+// the last), and returns true; likewise when SETERX would print nothing
+// (seterx_skips). Otherwise notes the node as given and returns false: the
+// caller then gives the message (seterx_at_node). With no limit (0) every
+// message is given: nothing is noted and false is returned. Node 0 is never
+// noted.
+bool seterx_once_per_node(int severity, int number, std::string_view routine, std::int64_t node);
+
 // SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
 // the run. Callers need nothing after it.
 [[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);
