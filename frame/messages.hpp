@@ -36,6 +36,15 @@ void seterx_at_node(std::string_view text, int severity, int number, std::string
 // caller then leaves it. Otherwise changes nothing and returns false.
 bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node);
 
+// SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
+// the run. Callers need nothing after it.
+[[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);
+
+// A fatal message about a node: `head` blank-padded to `length` characters
+// with the node's location appended (MESBLD), at severity 4.
+[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, int number, std::string_view routine,
+                                     std::size_t length = 255);
+
 // For a warning given once per node: when this kind (routine and number) was
 // given for this node already in the current solution (or stretch outside
 // solutions), counts the message as held back, as a repeated message beyond
@@ -46,15 +55,6 @@ bool seterx_skips(int severity, int number, std::string_view routine, std::int64
 // message is given: nothing is noted and false is returned. Node 0 is never
 // noted.
 bool seterx_once_per_node(int severity, int number, std::string_view routine, std::int64_t node);
-
-// SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
-// the run. Callers need nothing after it.
-[[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);
-
-// A fatal message about a node: `head` blank-padded to `length` characters
-// with the node's location appended (MESBLD), at severity 4.
-[[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, int number, std::string_view routine,
-                                     std::size_t length = 255);
 
 // Prints the file-error frame on unit 6 and returns; kind 1 SYSTEM ERROR,
 // 2 SYNTAX ERROR, 3 SEMANTIC ERROR, 4 WARNING, any other kind counts as 1.
