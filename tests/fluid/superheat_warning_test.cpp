@@ -30,8 +30,9 @@ namespace {
 constexpr double kSaturation2Bar = 120.2115;
 constexpr double kLimit2Bar = 16.26;
 // The run measures the superheat from the library's own saturation
-// temperature, which lies within 0.131 K of IAPWS-IF97's
-// (docs/fluid-property-tables.md, PTS02).
+// temperature, which lies within 0.131 K of IAPWS-IF97's away from the
+// table's given values (docs/fluid-property-tables.md, PTS02; 2 bar lies
+// between them).
 constexpr double kSaturationAgreement = 0.131;
 
 const NamedSolution kAll[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}, {"FGENFI", FGENFI}};
