@@ -206,6 +206,7 @@ class TwoPhaseSolution {
       kept_.keep();
       GLOR.DTCOUR = nl_ > 0 ? SFICOU() : 0.0;
       if (GLOR.DTIMEU > 0.0) {
+        warn_superheated_vapour();
         model_blocks().V20001();
       } else {
         GLOR.DTIMEU = 1.0e38;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fluidprops/fluid_names.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
 
@@ -49,9 +50,8 @@ void refuse_unknown_fluid(std::string_view name, std::int32_t k) {
   for (char& c : given) {
     if (c < ' ' || c > '~') c = '?';
   }
-  node_fatal_message("Unrecognised fluid type.@Fluid specified: '" + given +
-                         "'@The fluid types are \"AMMONIA\", \"WATER\", \"AIR\", \"AIRW\", \"R11\", \"R114\", "
-                         "\"R12\", \"R21\", \"R22\", \"R502\", in upper case@",
+  node_fatal_message("Unrecognised fluid type.@Fluid specified: '" + given + "'@The fluid types are " +
+                         fluidprops::quoted_fluid_names() + ", in upper case@",
                      fluid_node_index(k), 1, "FTYPEI");
 }
 

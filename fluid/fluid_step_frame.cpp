@@ -14,6 +14,7 @@
 #include "fluidprops/kept_density.hpp"
 #include "fluidprops/liquid_range.hpp"
 #include "fluidprops/report.hpp"
+#include "fluidprops/vapour_range.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
@@ -189,12 +190,38 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
   }
 }
 
+void warn_superheated_vapour() {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  const QuietPropertyWarnings quiet;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (!(gar_fluidnodevapourqualities(k) >= 1.0)) continue;
+    const std::int32_t type = fluid_type_of(k);
+    if (!fluidprops::has_liquid(type)) continue;  // "AIRW": the quality slot holds the humidity
+    const double p = gar_fluidnodepressures(k), pa = p + GLOR.PABS;
+    const double limit = fluidprops::superheat_limit(type, pa);
+    if (std::isinf(limit) || !(pa < fluidprops::saturation_line(type).p_critical)) continue;
+    const std::int32_t node = fluid_node_index(k);
+    const double superheat = gar_fluidnodetemps(k) - XTEMPS(p, type, node);
+    if (!(superheat > limit) || seterx_once_per_node(2, 5, "FSTCHK", node)) continue;
+    std::string text(text_trimmed(gcc_getmodule().view()));
+    text += ": Vapour superheated past where its specific heat holds@Superheat " + scientific(superheat) +
+            " K at pressure " + scientific(p) + " Pa, above " + scientific(limit) +
+            " K: the vapour's specific heat, the saturated vapour's at its temperature, departs there by more "
+            "than 5 % from the fluid's reference (docs/fluid-properties.md) at time " +
+            scientific(GLOR.TIMEN) + ":";
+    text = text_padded(text, 500);
+    MESBLD(node, text);
+    seterx_at_node(text, 2, 5, "FSTCHK", node);
+  }
+}
+
 void commit_fluid_step(const FluidStepOutcome& step) {
   if (step.humid) {
     HUMRSP(0);
     warn_supersaturated_air();
   }
   vouch_for_fluid_step(step);
+  warn_superheated_vapour();
 }
 
 }  // namespace tna

@@ -128,10 +128,23 @@ void vouch_for_fluid_step(const FluidStepOutcome& step);
 // saturation is not refused for their difference.
 inline constexpr double kSaturationMargin = 0.1;
 
+// The superheat warning of an accepted step (FSTCHK, number 5): a vapour node
+// (quality 1 or more) of a fluid whose vapour specific heat holds only near
+// saturation (water, R21, ammonia: fluidprops/vapour_range.hpp) whose
+// superheat, its temperature less the library's saturation temperature at its
+// pressure (XTEMPS), is above the fluid's limit at that pressure is warned of
+// once per node in a solution, naming the node, its superheat, the limit and
+// the time; later steps that find it past are counted
+// (seterx_once_per_node, frame/messages.hpp). At and above the critical
+// pressure there is no saturation temperature and nothing is measured.
+// Changes no state; the run goes on.
+void warn_superheated_vapour();
+
 // What an accepted step does once its temperatures are the model's, before
 // V20001: with humid air every node's relative humidity from its humidity
 // ratio at the committed state (HUMRSP 0) and a warning for every node left
-// supersaturated (warn_supersaturated_air); then the check above.
+// supersaturated (warn_supersaturated_air); then the check above and the
+// superheat warning.
 void commit_fluid_step(const FluidStepOutcome& step);
 
 // The four counters and the step count of a fluid solution's time loop.

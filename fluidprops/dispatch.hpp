@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fluidprops/fluid_names.hpp"
 #include "runtime/text.hpp"
 
 namespace tna::fluidprops {
@@ -28,6 +29,11 @@ const Dispatch& dispatch();
 // Fluid type numbers (1 AMMONIA, 2 WATER, 3 AIR, 4 AIRW, 5 R11, 6 R114,
 // 7 R12, 8 R21, 9 R22, 10 R502).
 inline constexpr std::int32_t kAmmonia = 1, kWater = 2, kR11 = 5, kR114 = 6, kR12 = 7, kR21 = 8, kR22 = 9, kR502 = 10;
+static_assert(kFluidNames[kAmmonia - 1] == "AMMONIA" && kFluidNames[kWater - 1] == "WATER" &&
+                  kFluidNames[kR11 - 1] == "R11" && kFluidNames[kR114 - 1] == "R114" &&
+                  kFluidNames[kR12 - 1] == "R12" && kFluidNames[kR21 - 1] == "R21" && kFluidNames[kR22 - 1] == "R22" &&
+                  kFluidNames[kR502 - 1] == "R502",
+              "the numbers name the fluids of the one list");
 
 // Whether a fluid has a liquid phase: the eight two-phase fluids. The gases
 // ("AIR", "AIRW") have none, nor has a number that names no fluid. The one

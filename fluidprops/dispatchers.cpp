@@ -6,13 +6,13 @@
 #include <array>
 #include <string>
 
+#include "fluidprops/fluid_names.hpp"
 #include "fluidprops/report.hpp"
 
 namespace tna {
 namespace {
 
-constexpr std::array<std::string_view, 10> kFluidNames = {"AMMONIA", "WATER", "AIR", "AIRW", "R11",
-                                                          "R114",    "R12",   "R21", "R22",  "R502"};
+using fluidprops::kFluidNames;
 constexpr std::int32_t kHumidAir = 4;
 
 // How a dispatcher chooses the state.

@@ -49,9 +49,10 @@ struct MessageKind {
   std::string routine;  // trimmed
   int number = 0;
   std::int64_t printed = 0;
-  std::int64_t held = 0;       // counted, not printed
-  std::int64_t last_node = 0;  // of the last one held back; 0 when it named none
-  double last_time = 0.0;      // TIMEN then
+  std::int64_t held = 0;         // counted, not printed
+  std::int64_t last_node = 0;    // of the last one held back; 0 when it named none
+  double last_time = 0.0;        // TIMEN then
+  std::vector<bool> given_at{};  // nodes (by internal index) of a kind given once per node
 };
 
 struct MessageState {
@@ -201,16 +202,19 @@ void hold_back(MessageKind& kind, std::int64_t node) {
   kind.last_time = GLOR.TIMEN;
 }
 
+MessageKind& kind_of(std::string_view routine, int number) {
+  MessageKind* kind = find_kind(routine, number);
+  if (kind != nullptr) return *kind;
+  state().kinds.push_back({.routine = std::string(text_trimmed(routine)), .number = number});
+  return state().kinds.back();
+}
+
 // Whether the message is printed in full: the first `limit` of its kind are;
 // later ones are counted with their node and time.
 bool admitted(std::string_view routine, int number, std::int64_t node) {
   const std::int64_t limit = warning_limit();
   if (limit == 0) return true;
-  MessageKind* kind = find_kind(routine, number);
-  if (kind == nullptr) {
-    state().kinds.push_back({.routine = std::string(text_trimmed(routine)), .number = number});
-    kind = &state().kinds.back();
-  }
+  MessageKind* kind = &kind_of(routine, number);
   if (kind->printed < limit) {
     ++kind->printed;
     return true;
@@ -294,6 +298,21 @@ bool seterx_skips(int severity, int number, std::string_view routine, std::int64
   ++s.seterx_count;
   hold_back(*kind, node);
   return true;
+}
+
+bool seterx_once_per_node(int severity, int number, std::string_view routine, std::int64_t node) {
+  if (seterx_skips(severity, number, routine, node)) return true;
+  if (severity < 1 || severity >= 4 || node <= 0 || warning_limit() == 0) return false;
+  MessageKind& kind = kind_of(routine, number);
+  const auto at = static_cast<std::size_t>(node);
+  if (at < kind.given_at.size() && kind.given_at[at]) {
+    ++state().seterx_count;
+    hold_back(kind, node);
+    return true;
+  }
+  if (at >= kind.given_at.size()) kind.given_at.resize(at + 1, false);
+  kind.given_at[at] = true;
+  return false;
 }
 
 void fatal_message(std::string_view text, int number, std::string_view routine) {

@@ -50,6 +50,17 @@ void seterx_run_warning(std::string_view text, int number, std::string_view rout
 [[noreturn]] void node_fatal_message(std::string_view head, std::int64_t node, int number, std::string_view routine,
                                      std::size_t length = 255);
 
+// For a warning given once per node: when this kind (routine and number) was
+// given for this node already in the current solution (or stretch outside
+// solutions), counts the message as held back, as a repeated message beyond
+// the limit is (its count line after the solution names the node and time of
+// the last), and returns true; likewise when SETERX would print nothing
+// (seterx_skips). Otherwise notes the node as given and returns false: the
+// caller then gives the message (seterx_at_node). With no limit (0) every
+// message is given: nothing is noted and false is returned. Node 0 is never
+// noted.
+bool seterx_once_per_node(int severity, int number, std::string_view routine, std::int64_t node);
+
 // Prints the file-error frame on unit 6 and returns; kind 1 SYSTEM ERROR,
 // 2 SYNTAX ERROR, 3 SEMANTIC ERROR, 4 WARNING, any other kind counts as 1.
 //

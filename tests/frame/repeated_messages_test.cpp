@@ -201,6 +201,49 @@ TEST_F(RepeatedMessages, ACostlyTextIsSkippedOnlyWhereSeterxWouldPrintNothing) {
                                                      "last at node 7 in main model, time 12.5"}));
 }
 
+// A warning given once per node: its first message at each node is printed,
+// later ones at a node it was given for are counted as held back (the count
+// line names the last); a new solution gives it afresh, no limit gives every
+// one and a filtered one is counted, never held back.
+TEST_F(RepeatedMessages, AWarningGivenOncePerNodeCountsItsRepeatsAtThatNode) {
+  const auto give = [](std::int64_t node) {
+    if (!seterx_once_per_node(2, 5, "FSTCHK", node)) seterx_at_node("Vapour superheated@", 2, 5, "FSTCHK", node);
+  };
+  {
+    WarningLimitVariable unset(nullptr);
+    {
+      SolutionMessageScope solution;
+      for (const std::int64_t node : {2, 1, 2, 2, 1, 3, 1}) give(node);
+      EXPECT_EQ(frames_of("FSTCHK", 5), 3);  // nodes 2, 1 and 3, once each
+      EXPECT_TRUE(plain_lines().empty());
+      EXPECT_EQ(seterx_message_count(), 7);
+    }
+    EXPECT_EQ(plain_lines(), (std::vector<std::string>{" 4 further messages of this kind (FSTCHK, 5) not printed; "
+                                                       "last at node 7 in main model, time 12.5"}));
+    capture_print();
+    {
+      SolutionMessageScope next;
+      give(1);
+      EXPECT_EQ(frames_of("FSTCHK", 5), 1);
+    }
+    EXPECT_TRUE(plain_lines().empty());
+    GLOI.MLEVEL = 2;
+    EXPECT_TRUE(seterx_once_per_node(2, 5, "FSTCHK", 1));
+    EXPECT_TRUE(seterx_once_per_node(2, 5, "FSTCHK", 1));
+    GLOI.MLEVEL = 0;
+    EXPECT_FALSE(seterx_once_per_node(2, 5, "FSTCHK", 1));  // the filtered ones noted nothing
+    EXPECT_FALSE(seterx_once_per_node(4, 5, "FSTCHK", 1));  // a fatal message is always given
+  }
+  WarningLimitVariable none("0");
+  capture_print();
+  {
+    SolutionMessageScope solution;
+    for (int k = 0; k < 3; ++k) give(1);
+  }
+  EXPECT_EQ(frames_of("FSTCHK", 5), 3);
+  EXPECT_TRUE(plain_lines().empty());
+}
+
 TEST_F(RepeatedMessages, TheVariableSetsTheLimitAndZeroLiftsIt) {
   struct Case {
     const char* value;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fluidprops/fluid_names.hpp"
 #include "runtime/file_names.hpp"
 #include "runtime/text.hpp"
 #include "store/value_rules.hpp"
@@ -39,15 +40,10 @@ std::string number_text(double v) {
   return buffer;
 }
 
-// The fluid types of the property library, in the order of their numbers;
-// the run compares a node's FT with them exactly, trailing blanks ignored.
-constexpr std::string_view kFluidTypes[] = {"AMMONIA", "WATER", "AIR", "AIRW", "R11",
-                                            "R114",    "R12",   "R21", "R22",  "R502"};
-constexpr const char* kFluidTypeList =
-    "\"AMMONIA\", \"WATER\", \"AIR\", \"AIRW\", \"R11\", \"R114\", \"R12\", \"R21\", \"R22\", \"R502\"";
-
+// The fluid types of the property library (fluidprops/fluid_names.hpp); the
+// run compares a node's FT with them exactly, trailing blanks ignored.
 bool known_fluid_type(const std::string& ft) {
-  for (const std::string_view name : kFluidTypes) {
+  for (const std::string_view name : fluidprops::kFluidNames) {
     if (text_equal(ft, name)) return true;
   }
   return false;
@@ -317,7 +313,7 @@ class Checker {
       if (text_trim_len(nd.FT) == 0) {
         error(loc + ": the fluid type FT is blank");
       } else if (!known_fluid_type(nd.FT)) {
-        error(loc + ": the fluid type FT " + quoted(nd.FT) + " is not one of " + kFluidTypeList +
+        error(loc + ": the fluid type FT " + quoted(nd.FT) + " is not one of " + fluidprops::quoted_fluid_names() +
               " (upper case, no leading blanks)");
       }
       if (text_equal(nd.FT, "AIRW")) check_humid_air_state(loc, nd);
