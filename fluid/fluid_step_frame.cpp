@@ -27,6 +27,13 @@ void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidSt
   if (step.hydraulics_ran && !step.hydraulics_converged) ++rows[kFluidRelxmaRow].count;
 }
 
+void shorten_step(double dt) {
+  GLOR.DTIMEU = dt;
+  GLOR.TIMEN = GLOR.TIMEO + dt;
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+}
+
 std::string scientific(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4E", v);

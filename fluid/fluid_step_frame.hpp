@@ -118,6 +118,12 @@ inline constexpr double kSaturationMargin = 0.1;
 // supersaturated (warn_supersaturated_air); then the check above.
 void commit_fluid_step(const FluidStepOutcome& step);
 
+// A rejected step is tried again from TIMEO over dt: DTIMEU := dt, TIMEN :=
+// TIMEO + dt, TIMEM := (TIMEO + TIMEN) / 2, the midpoint of the step the
+// clock holds. A step that does not advance the time ends the run
+// (refuse_stalled_step).
+void shorten_step(double dt);
+
 // The four counters and the step count of a fluid solution's time loop.
 struct FluidStepCounts {
   std::array<LimitRow, kFluidLimitRows> limits = fluid_limit_rows();

@@ -255,11 +255,7 @@ void shorten_unsettled_humidity_step(const HumidityOutcome& humidity) {
     // A change that is not a number may have named no node: the first.
     fluid_step_fatal(std::move(text), std::max<std::int32_t>(humidity.last.node, 1), 1, "HMDIPT");
   }
-  const double dt = std::fmax(GLOR.DTIMEU / 2.0, GLOR.DTMIN);
-  GLOR.DTIMEU = dt;
-  GLOR.TIMEN = GLOR.TIMEO + dt;
-  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  shorten_step(std::fmax(GLOR.DTIMEU / 2.0, GLOR.DTMIN));
 }
 
 void HMDNTF(const VapourStep& step, const HumidTerms& terms) {

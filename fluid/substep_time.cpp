@@ -38,12 +38,7 @@ SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubSte
   SubStepDecision d;
   if (!(max_dt <= GLOR.DTPMAX)) {
     if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
-      double dt = std::fmax(GLOR.DTMIN, 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_dt);
-      dt = std::fmin(dt, GLOR.DTMAX);
-      GLOR.DTIMEU = dt;
-      GLOR.TIMEN = GLOR.TIMEO + dt;
-      refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
-      GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
+      shorten_step(std::fmin(std::fmax(GLOR.DTMIN, 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_dt), GLOR.DTMAX));
       copy_reals(lists.thermal_new, lists.thermal_start, nt);
       copy_reals(lists.fluid_new, lists.fluid_start, nf);
       return d;
