@@ -1,5 +1,5 @@
 // The humidity iteration's repeated steps: a pumped humid-air duct whose cold
-// wall condenses faster than the step, run by FLTNTS and FLTMTS for 60
+// wall condenses faster than the step, run by FLTNTS and FLTMTS for 600
 // simulated seconds at DTMAX (and DTIMEI) 0.25 s and 0.125 s, once each.
 //
 // The duct: reservoirs ("R", 1 bar, 30 degrees, relative humidity 0.7) at the
@@ -40,7 +40,7 @@ namespace {
 
 constexpr std::int32_t kWall = 1, kSink = 2;
 constexpr std::int32_t kFirstFluid = 101, kDuctNodes = 8;
-constexpr double kSimulated = 60.0;
+constexpr double kSimulated = 600.0;
 
 struct RetryCounts {
   std::int64_t accepted = 0, iterations = 0, passes = 0;

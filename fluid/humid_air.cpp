@@ -246,7 +246,7 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
   }
 }
 
-void shorten_unsettled_humidity_step(const HumidityOutcome& humidity) {
+void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSteps& repeats) {
   if (!(GLOR.DTIMEU > 1.0001 * GLOR.DTMIN)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
     text += ": Humidity iteration not converged within NLOOPT passes at the smallest step DTMIN@";
@@ -255,7 +255,9 @@ void shorten_unsettled_humidity_step(const HumidityOutcome& humidity) {
     // A change that is not a number may have named no node: the first.
     fluid_step_fatal(std::move(text), std::max<std::int32_t>(humidity.last.node, 1), 1, "HMDIPT");
   }
-  shorten_step(std::fmax(GLOR.DTIMEU / 2.0, GLOR.DTMIN));
+  const double failed = GLOR.DTIMEU;
+  shorten_step(std::fmax(failed / 2.0, GLOR.DTMIN));
+  note_repeated_step(repeats, failed, GLOR.DTIMEU);
 }
 
 void HMDNTF(const VapourStep& step, const HumidTerms& terms) {

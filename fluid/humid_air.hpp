@@ -109,10 +109,11 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms);
 // A step whose humidity iteration stopped unsettled is not accepted: above
 // 1.0001 DTMIN it is to be repeated over half its length (not below DTMIN:
 // shorten_step), as FGENFI repeats a step its iteration did not solve within
-// NLOOP; the caller puts back what the step changed. At DTMIN the run ends
-// with a fatal message (HMDIPT, 1) naming the time, the node whose vapour
-// fraction moved most in the last pass and by how much.
-void shorten_unsettled_humidity_step(const HumidityOutcome& humidity);
+// NLOOP, counted in `repeats`, after which the steps grow back gradually
+// (regrown_step); the caller puts back what the step changed. At DTMIN the
+// run ends with a fatal message (HMDIPT, 1) naming the time, the node whose
+// vapour fraction moved most in the last pass and by how much.
+void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSteps& repeats);
 
 // One explicit humidity pass of the explicit solution: w0 from x, V10001,
 // WVMCON (explicit), x and phi from w, CNDNSE (1) with thermal nodes.

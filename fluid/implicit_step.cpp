@@ -315,7 +315,7 @@ bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, F
   model_blocks().V20001();
   output_if_due(times);
   GLOR.TIMEO = GLOR.TIMEN;
-  GLOR.DTIMEU = nominal_step();
+  GLOR.DTIMEU = regrown_step(counts.repeats, nominal_step());
   propose_step_end(times);
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
   count_fluid_limits(counts.limits, step);

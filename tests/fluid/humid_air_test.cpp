@@ -316,18 +316,20 @@ TEST_F(HumidAir, AnIterationStoppedAtNlooptShortensItsStepAndEndsTheRunAtDtmin) 
   };
   GLOR.TIMEO = 10.0;
   GLOR.DTMIN = 0.03;
+  RepeatedSteps repeats;
   for (const Case c : {Case{0.1, 0.05}, Case{0.05, 0.03}, Case{0.0301, 0.03}}) {
     SCOPED_TRACE(c.dt);
     GLOR.DTIMEU = c.dt;
     GLOR.TIMEN = GLOR.TIMEO + c.dt;
-    shorten_unsettled_humidity_step(h);
+    shorten_unsettled_humidity_step(h, repeats);
     EXPECT_DOUBLE_EQ(GLOR.DTIMEU, c.shortened);
     EXPECT_DOUBLE_EQ(GLOR.TIMEN, 10.0 + c.shortened);
     EXPECT_DOUBLE_EQ(GLOR.TIMEM, 10.0 + c.shortened / 2.0);
   }
+  EXPECT_EQ(repeats.count, 3);
   GLOR.TIMEN = 10.03;
   gcc_setmodule("FLTNTS");
-  EXPECT_EQ(run_end_status([&h] { shorten_unsettled_humidity_step(h); }), 1);
+  EXPECT_EQ(run_end_status([&h, &repeats] { shorten_unsettled_humidity_step(h, repeats); }), 1);
   EXPECT_TRUE(printed_contains(printed(),
                                "FLTNTS: Humidity iteration not converged within NLOOPT passes at the smallest step "
                                "DTMIN@Vapour mass fraction still changing by " +

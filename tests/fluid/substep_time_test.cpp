@@ -37,17 +37,18 @@ class SubStepTime : public FluidFixture {
     GLOR.TIMENT = t0 + len;
     GLOR.DTIMUT = len;
     GLOR.DTIMIF = dtimif;
-    next_fluid_substep();
+    next_fluid_substep(dtimif);
   }
   SubStepDecision decide(double max_dt) {
     const FluidStepOutcome step{true, true, true, true};
-    return FMTIME(max_dt, step, lists, times, rows);
+    return FMTIME(max_dt, step, lists, times, counts);
   }
   BlockRecorder recorder;
   std::vector<double> ts{5.0}, tn{6.0}, fs{1.0, 2.0, 3.0}, fnew{1.5, 2.5, 3.5};
   SubStepLists lists;
   StepTimes times;
-  std::array<LimitRow, kFluidLimitRows> rows = fluid_limit_rows();
+  FluidStepCounts counts;
+  std::span<LimitRow, kFluidLimitRows> rows = counts.limits;
 };
 
 TEST_F(SubStepTime, ARejectionWithOneSubStepIsFollowedByOneSubStepToTheThermalStepEnd) {
