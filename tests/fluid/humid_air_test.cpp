@@ -338,9 +338,11 @@ TEST_F(HumidAir, AnIterationStoppedAtNlooptShortensItsStepAndEndsTheRunAtDtmin) 
       << printed();
 }
 
-// What a rejected step puts back: geometry, humidity ratios, relative
-// humidities, qualities, condensation rates, the walls' condensation heats
-// (which the repeated step's thermal balances read) and the time-lag clock.
+// What a rejected step puts back: geometry, pressures and link flows (from
+// which the repeated step's hydraulic solution starts), humidity ratios,
+// relative humidities, qualities, condensation rates, the walls'
+// condensation heats (which the repeated step's thermal balances read) and
+// the time-lag clock.
 TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
   SolutionFrame frame(kTexts);
@@ -356,18 +358,25 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
     return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),        gar_fluidnodehydraulicdiameters.vec(),
                                     gar_fluidnodelengths.vec(),        gar_fluidnodeflowareas.vec(),
                                     gar_fluidnodespechumidities.vec(), gar_fluidnoderelhumidities.vec(),
-                                    gar_fluidnodevapourqualities.vec()};
+                                    gar_fluidnodevapourqualities.vec(), gar_fluidnodepressures.vec()};
   };
   for (const Vec<double> a : arrays()) before.emplace_back(a.begin(), a.begin() + 4);
+  const Vec<double> flows = gar_massflowlinkflowrates.vec();
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  ASSERT_GE(nl, 1);
+  for (std::int32_t l = 1; l <= nl; ++l) flows(l) = 0.001 * l;
+  const std::vector<double> flows_before(flows.begin(), flows.begin() + nl);
   keep.keep(clock);
   for (const Vec<double> a : arrays())
     for (std::int32_t k = 1; k <= 4; ++k) a(k) = -1.0;
+  for (std::int32_t l = 1; l <= nl; ++l) flows(l) = -1.0;
   rate = {0.0, 0.0, 0.0, 0.0};
   heat = {0.0, 0.0};
   clock = {8, 3.75};
   keep.restore(clock);
   std::size_t n = 0;
   for (const Vec<double> a : arrays()) EXPECT_EQ(std::vector<double>(a.begin(), a.begin() + 4), before[n++]) << n;
+  EXPECT_EQ(std::vector<double>(flows.begin(), flows.begin() + nl), flows_before);
   EXPECT_EQ(rate, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
   EXPECT_EQ(heat, (std::vector<double>{5.0, 6.0}));
   EXPECT_EQ(clock.counte, 7);
