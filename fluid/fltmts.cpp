@@ -325,6 +325,7 @@ void FLTMTS() {
   refuse_fluid_node_geometry("FLTMTS", 30);
   refuse_groups_without_fixed_pressure("FLTMTS", 31);
   refuse_massless_nodes("FLTMTS", 32);
+  if (shape.humid) refuse_short_humidity_iteration("FLTMTS", 34);
   // The first thermal step and its first fluid sub-step.
   StepTimes& times = frame.times();
   GLOR.DTIMUT = nominal_step();

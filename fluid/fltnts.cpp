@@ -187,6 +187,7 @@ void FLTNTS() {
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
   refuse_massless_nodes("FLTNTS", 30);
+  if (shape.humid) refuse_short_humidity_iteration("FLTNTS", 32);
   frame.interval_first_start(true);
   single_phase_start_services(shape);
   {

@@ -237,13 +237,24 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
     humidity_from_fractions(step, terms, GLOR.DAMPM);
     double s = 0.0;
     for (std::int32_t k = 1; k <= nf; ++k) s += step.w(k);
-    if (SMINRL(s) || std::fabs((s - previous) / s) <= 1.0e-5) return out;
+    // A pass that moved no fraction has nothing left to settle (on the
+    // first pass the sum has no pass before it to be compared with).
+    if (SMINRL(s) || out.last.change == 0.0 || std::fabs((s - previous) / s) <= 1.0e-5) return out;
     if (pass >= GLOI.NLOOPT) {
       out.converged = false;
       return out;
     }
     previous = s;
   }
+}
+
+void refuse_short_humidity_iteration(std::string_view routine, std::int32_t number) {
+  if (GLOI.NLOOPT >= 2) return;
+  std::string text(routine);
+  text += ": Control constant NLOOPT must be at least 2 with humid air@The humidity iteration stops when a pass "
+          "changes the summed vapour fractions by at most 1.0E-5 of the pass before: it needs two passes. NLOOPT = " +
+          std::to_string(GLOI.NLOOPT) + " (NLOOP where NLOOPT is 0)";
+  fatal_message(text_padded(text, 255), number, routine);
 }
 
 void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSteps& repeats) {

@@ -338,6 +338,25 @@ TEST_F(HumidAir, AnIterationStoppedAtNlooptShortensItsStepAndEndsTheRunAtDtmin) 
       << printed();
 }
 
+// A pass that moves no vapour fraction has settled, whatever the pass limit:
+// a humid reservoir ("R") beside still dry air keeps every fraction exactly.
+// Before, the first pass was compared with a sum of 0, so that at NLOOPT 1
+// nothing could settle and the step was repeated for a change of 0.
+TEST_F(HumidAir, APassThatMovesNoFractionHasSettled) {
+  set_humidity(0.5);
+  gar_fluidnodestatuses(1)[0] = 'R';
+  for (std::int32_t k = 2; k <= 4; ++k) gar_fluidnodespechumidities(k) = 0.0;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkflowrates(l) = 0.0;
+  GLOI.NLOOPT = 1;
+  GLOR.DAMPM = 1.0;
+  const VapourStep s = step(0.05);
+  const HumidityOutcome h = HMDIPT(s, terms);
+  ASSERT_EQ(h.last.change, 0.0);  // the case: nothing moved
+  EXPECT_TRUE(h.converged);
+  EXPECT_EQ(h.passes, 1);
+  EXPECT_EQ(w, w0);
+}
+
 // What a rejected step puts back: geometry, pressures and link flows (from
 // which the repeated step's hydraulic solution starts), humidity ratios,
 // relative humidities, qualities, condensation rates, the walls'
