@@ -136,8 +136,8 @@ void BM_HumidRetry(benchmark::State& state) {
     solution();
     benchmark::DoNotOptimize(gar_thermalnodetemps(kWall));
   }
-  state.counters["cpu_s_per_sim_s"] = benchmark::Counter(kSimulated, benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
+  state.counters["cpu_s_per_sim_s"] =
+      benchmark::Counter(kSimulated, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["accepted"] = static_cast<double>(counts.accepted);
   state.counters["repeated"] = static_cast<double>(counts.iterations - counts.accepted);
   state.counters["humid_passes"] = static_cast<double>(counts.passes);

@@ -65,11 +65,12 @@ void report_repeated_steps(std::string_view method, std::string_view reporter, c
   // Composed in place, as the limit warnings are: no heap inside a solution.
   constexpr std::size_t kWidth = 132;
   std::array<char, kWidth + 1> text;
-  const int used = std::snprintf(text.data(), text.size(),
-                                 "%.*s: %lld time steps repeated shorter for the humidity iteration@Not settled "
-                                 "within NLOOPT passes; %lld time steps accepted",
-                                 static_cast<int>(method.size()), method.data(),
-                                 static_cast<long long>(counts.repeats.count), static_cast<long long>(counts.steps - 1));
+  const int used =
+      std::snprintf(text.data(), text.size(),
+                    "%.*s: %lld time steps repeated shorter for the humidity iteration@Not settled "
+                    "within NLOOPT passes; %lld time steps accepted",
+                    static_cast<int>(method.size()), method.data(), static_cast<long long>(counts.repeats.count),
+                    static_cast<long long>(counts.steps - 1));
   const std::size_t n = used < 0 ? 0 : std::min(static_cast<std::size_t>(used), kWidth);
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end() - 1, ' ');
   SETERX(std::string_view(text.data(), kWidth), 2, 9, reporter);

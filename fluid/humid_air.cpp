@@ -251,9 +251,10 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
 void refuse_short_humidity_iteration(std::string_view routine, std::int32_t number) {
   if (GLOI.NLOOPT >= 2) return;
   std::string text(routine);
-  text += ": Control constant NLOOPT must be at least 2 with humid air@The humidity iteration stops when a pass "
-          "changes the summed vapour fractions by at most 1.0E-5 of the pass before: it needs two passes. NLOOPT = " +
-          std::to_string(GLOI.NLOOPT) + " (NLOOP where NLOOPT is 0)";
+  text +=
+      ": Control constant NLOOPT must be at least 2 with humid air@The humidity iteration stops when a pass "
+      "changes the summed vapour fractions by at most 1.0E-5 of the pass before: it needs two passes. NLOOPT = " +
+      std::to_string(GLOI.NLOOPT) + " (NLOOP where NLOOPT is 0)";
   fatal_message(text_padded(text, 255), number, routine);
 }
 

@@ -64,7 +64,8 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
 class StepKeep {
  public:
   static std::int64_t real_words(const FluidSolutionShape& shape) {
-    return 9 * static_cast<std::int64_t>(shape.nf1) + shape.nl + (shape.humid ? static_cast<std::int64_t>(shape.nt) : 0);
+    return 9 * static_cast<std::int64_t>(shape.nf1) + shape.nl +
+           (shape.humid ? static_cast<std::int64_t>(shape.nt) : 0);
   }
   // Takes real_words() from the frame; `humid` holds the condensation rates
   // (kept when they have a value per fluid node) and heats (kept with humid

@@ -374,9 +374,9 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   LagClock clock{7, 3.5};
   std::vector<std::vector<double>> before;
   const auto arrays = [] {
-    return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),        gar_fluidnodehydraulicdiameters.vec(),
-                                    gar_fluidnodelengths.vec(),        gar_fluidnodeflowareas.vec(),
-                                    gar_fluidnodespechumidities.vec(), gar_fluidnoderelhumidities.vec(),
+    return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),         gar_fluidnodehydraulicdiameters.vec(),
+                                    gar_fluidnodelengths.vec(),         gar_fluidnodeflowareas.vec(),
+                                    gar_fluidnodespechumidities.vec(),  gar_fluidnoderelhumidities.vec(),
                                     gar_fluidnodevapourqualities.vec(), gar_fluidnodepressures.vec()};
   };
   for (const Vec<double> a : arrays()) before.emplace_back(a.begin(), a.begin() + 4);

@@ -156,11 +156,8 @@ TEST_F(HumidDuctRuns, ANlooptBelowTwoIsRefusedWhereTheHumidityIterationRuns) {
     std::int32_t nloop, nloopt;
   };
   const Row rows[] = {
-      {"NLOOPT 1", "AIRW", 100, 1},
-      {"NLOOPT 0 and NLOOP 1", "AIRW", 1, 0},
-      {"NLOOPT -3", "AIRW", 100, -3},
-      {"dry air, NLOOPT 1", "AIR", 100, 1},
-      {"NLOOPT 2", "AIRW", 100, 2},
+      {"NLOOPT 1", "AIRW", 100, 1},         {"NLOOPT 0 and NLOOP 1", "AIRW", 1, 0}, {"NLOOPT -3", "AIRW", 100, -3},
+      {"dry air, NLOOPT 1", "AIR", 100, 1}, {"NLOOPT 2", "AIRW", 100, 2},
   };
   struct Refusal {
     NamedSolution solution;
@@ -197,10 +194,9 @@ TEST_F(HumidDuctRuns, ANlooptBelowTwoIsRefusedWhereTheHumidityIterationRuns) {
                                ": Control constant NLOOPT must be at least 2 with humid air@The humidity iteration "
                                "stops when a pass changes the summed vapour fractions by at most 1.0E-5 of the pass "
                                "before: it needs two passes. NLOOPT = " +
-                               std::to_string(row.nloopt == 0 ? row.nloop : row.nloopt) +
-                               " (NLOOP where NLOOPT is 0)";
-      EXPECT_TRUE(has_frame(out, expected_frame(FrameKind::Seterx, text_padded(text, 255), 4, r.number,
-                                                r.solution.name)))
+                               std::to_string(row.nloopt == 0 ? row.nloop : row.nloopt) + " (NLOOP where NLOOPT is 0)";
+      EXPECT_TRUE(
+          has_frame(out, expected_frame(FrameKind::Seterx, text_padded(text, 255), 4, r.number, r.solution.name)))
           << tail_of(out);
     }
   }

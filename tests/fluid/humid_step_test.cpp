@@ -215,8 +215,8 @@ TEST_F(CondensingDuct, AfterARepeatedStepTheStepsGrowBackAndTheRepeatsAreCounted
       if (half == 0) {
         EXPECT_GE(repeats, 1) << tail_of(out);
         EXPECT_LT(20 * repeats, accepted) << tail_of(out);
-        EXPECT_TRUE(printed_contains(out, "Not settled within NLOOPT passes; " + std::to_string(accepted) +
-                                              " time steps accepted"))
+        EXPECT_TRUE(printed_contains(
+            out, "Not settled within NLOOPT passes; " + std::to_string(accepted) + " time steps accepted"))
             << tail_of(out);
       } else {
         EXPECT_EQ(repeats, 0) << tail_of(out);
