@@ -130,14 +130,13 @@ void shorten_step(double dt);
 // length L that did not settle is repeated over h = max(L / 2, DTMIN); from
 // there the steps grow back by at most kRegrowth per accepted step, as
 // FGENFI's do after a halving, but for the next NLOOPT accepted steps to no
-// more than max(kRegrowth L / 2, h) (3/4 of L): a step that failed costs NLOOPT
-// passes, and a length that keeps failing would otherwise be tried again,
-// and cost them again, every few steps (at 1.5 per step the nominal step
-// comes back two steps after its half). Held below it for NLOOPT steps, a
-// length that keeps failing costs at most one pass per accepted step, no
-// more than the cheapest accepted step costs. Then the steps grow back to
-// their nominal length. A later failure starts the same again from its own
-// length.
+// more than max(kRegrowth L / 2, h) (3/4 of L). A step that failed cost
+// NLOOPT passes, and a length that keeps failing would otherwise be tried,
+// and cost them, again every few steps (at 1.5 per step the nominal step
+// comes back two steps after its half); held below it for NLOOPT steps, it
+// costs at most one pass per accepted step, no more than the cheapest
+// accepted step costs. Then the steps grow back to their nominal length. A
+// later failure starts the same again from its own length.
 inline constexpr double kRegrowth = 1.5;
 struct RepeatedSteps {
   std::int64_t count = 0;  // steps repeated for the humidity iteration
@@ -155,6 +154,7 @@ void note_repeated_step(RepeatedSteps& repeats, double failed, double repeated);
 // kRegrowth x the last bound (and, while held, the ceiling); growing ends when
 // the nominal step is reached and nothing holds it.
 double regrown_step(RepeatedSteps& repeats, double nominal);
+
 // The four counters and the step count of a fluid solution's time loop, and
 // the steps it repeated for the humidity iteration.
 struct FluidStepCounts {
