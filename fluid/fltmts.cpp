@@ -253,14 +253,14 @@ void SubSteppingCore::FLSITM() {
         if (!humidity.converged) {
           // Not solved: the sub-step repeated over half its length (the end
           // at DTMIN), within the same thermal step.
-          shorten_unsettled_humidity_step(humidity);
+          shorten_unsettled_humidity_step(humidity, counts.repeats);
           copy_reals(sub.thermal_new, sub.thermal_start, nt);
           copy_reals(sub.fluid_new, sub.fluid_start, nf);
           steps.reject();
           continue;
         }
       }
-      const SubStepDecision d = FMTIME(r.max_change, outcome, sub, times_, counts.limits);
+      const SubStepDecision d = FMTIME(r.max_change, outcome, sub, times_, counts);
       if (!d.accepted) {
         steps.reject();
         continue;
@@ -273,6 +273,7 @@ void SubSteppingCore::FLSITM() {
     if (!(GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND)) break;  // also a TIMEND the model made NaN
   }
   report_fluid_limit_warnings({"FLTMTS", "FLSITM", kFluidWarningWidth}, counts.steps, counts.limits);
+  report_repeated_steps("FLTMTS", "FLSITM", counts);
 }
 
 }  // namespace
@@ -324,6 +325,7 @@ void FLTMTS() {
   refuse_fluid_node_geometry("FLTMTS", 30);
   refuse_groups_without_fixed_pressure("FLTMTS", 31);
   refuse_massless_nodes("FLTMTS", 32);
+  if (shape.humid) refuse_short_humidity_iteration("FLTMTS", 34);
   // The first thermal step and its first fluid sub-step.
   StepTimes& times = frame.times();
   GLOR.DTIMUT = nominal_step();
@@ -332,7 +334,7 @@ void FLTMTS() {
   next_output_after(times, GLOR.TIMEO);
   GLOR.TIMEOT = GLOR.TIMEO;
   next_thermal_step(times);
-  next_fluid_substep();
+  next_fluid_substep(GLOR.DTIMIF);
   single_phase_start_services(shape);
   refuse_stranded_mass_sources("FLTMTS", 33);
   {

@@ -129,7 +129,7 @@ void ImplicitFluidCore::FLTSIT() {
       humid_qualities_from_ratios();
       if (!humidity.converged) {
         // Not solved: repeated over half the step (the end at DTMIN).
-        shorten_unsettled_humidity_step(humidity);
+        shorten_unsettled_humidity_step(humidity, counts.repeats);
         copy_reals(lists.thermal_end, lists.thermal_start, nt);
         copy_reals(lists.fluid_end, lists.fluid_start, nf);
         steps.reject();
@@ -139,6 +139,7 @@ void ImplicitFluidCore::FLTSIT() {
     if (!FSTIME(r.max_change, outcome, times_, counts, lists)) steps.reject();
   }
   report_fluid_limit_warnings({"FLTNTS", "FLTSIT", kWarningWidth}, counts.steps, counts.limits);
+  report_repeated_steps("FLTNTS", "FLTSIT", counts);
 }
 
 }  // namespace
@@ -186,6 +187,7 @@ void FLTNTS() {
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
   refuse_massless_nodes("FLTNTS", 30);
+  if (shape.humid) refuse_short_humidity_iteration("FLTNTS", 32);
   frame.interval_first_start(true);
   single_phase_start_services(shape);
   refuse_stranded_mass_sources("FLTNTS", 31);

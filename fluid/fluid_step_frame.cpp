@@ -1,5 +1,7 @@
 #include "fluid/fluid_step_frame.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -59,6 +61,53 @@ void report_fluid_limit_warnings(const LimitReport& report, std::int64_t steps,
     text += " at time " + scientific(row.largest_time);
     SETERX(text, 2, row.first_number + (few ? 0 : 1), report.reporter);
   }
+}
+
+void shorten_step(double dt) {
+  GLOR.DTIMEU = dt;
+  GLOR.TIMEN = GLOR.TIMEO + dt;
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
+  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+}
+
+void note_repeated_step(RepeatedSteps& repeats, double failed, double repeated) {
+  ++repeats.count;
+  repeats.bound = repeated;
+  // One growth from the half of the length that failed: 3/4 of it.
+  repeats.ceiling = std::fmax(kRegrowth * failed / 2.0, repeated);
+  repeats.held = GLOI.NLOOPT;
+}
+
+double regrown_step(RepeatedSteps& repeats, double nominal) {
+  if (!(repeats.bound > 0.0)) return nominal;
+  double next = kRegrowth * repeats.bound;
+  if (repeats.held > 0) {
+    next = std::fmin(next, repeats.ceiling);
+    --repeats.held;
+  }
+  if (next >= nominal && repeats.held == 0) {
+    repeats.bound = 0.0;
+    return nominal;
+  }
+  next = std::fmin(next, nominal);
+  repeats.bound = next;
+  return next;
+}
+
+void report_repeated_steps(std::string_view method, std::string_view reporter, const FluidStepCounts& counts) {
+  if (counts.repeats.count <= 0) return;
+  // Composed in place, as the limit warnings are: no heap inside a solution.
+  constexpr std::size_t kWidth = 132;
+  std::array<char, kWidth + 1> text;
+  const int used =
+      std::snprintf(text.data(), text.size(),
+                    "%.*s: %lld time steps repeated shorter for the humidity iteration@Not settled "
+                    "within NLOOPT passes; %lld time steps accepted",
+                    static_cast<int>(method.size()), method.data(), static_cast<long long>(counts.repeats.count),
+                    static_cast<long long>(counts.steps - 1));
+  const std::size_t n = used < 0 ? 0 : std::min(static_cast<std::size_t>(used), kWidth);
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end() - 1, ' ');
+  SETERX(std::string_view(text.data(), kWidth), 2, 9, reporter);
 }
 
 std::string scientific(double v) {

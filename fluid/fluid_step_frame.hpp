@@ -147,10 +147,55 @@ void warn_superheated_vapour();
 // superheat warning.
 void commit_fluid_step(const FluidStepOutcome& step);
 
-// The four counters and the step count of a fluid solution's time loop.
+// A rejected step is tried again from TIMEO over dt: DTIMEU := dt, TIMEN :=
+// TIMEO + dt, TIMEM := (TIMEO + TIMEN) / 2, the midpoint of the step the
+// clock holds. A step that does not advance the time ends the run
+// (refuse_stalled_step).
+void shorten_step(double dt);
+
+// Steps repeated shorter because their humidity iteration did not settle
+// within NLOOPT passes (shorten_unsettled_humidity_step,
+// fluid/humid_air.hpp), and how the steps grow back after one. A step of
+// length L that did not settle is repeated over h = max(L / 2, DTMIN); from
+// there the steps grow back by at most kRegrowth per accepted step, as
+// FGENFI's do after a halving, but for the next NLOOPT accepted steps to no
+// more than max(kRegrowth L / 2, h) (3/4 of L). A step that failed cost
+// NLOOPT passes, and a length that keeps failing would otherwise be tried,
+// and cost them, again every few steps (at 1.5 per step the nominal step
+// comes back two steps after its half); held below it for NLOOPT steps, it
+// costs at most one pass per accepted step, no more than the cheapest
+// accepted step costs. Then the steps grow back to their nominal length. A
+// later failure starts the same again from its own length.
+inline constexpr double kRegrowth = 1.5;
+struct RepeatedSteps {
+  std::int64_t count = 0;  // steps repeated for the humidity iteration
+  double bound = 0.0;      // above 0: the steps are growing back; the last bound
+  double ceiling = 0.0;    // what they stay within while `held` is above 0
+  std::int64_t held = 0;   // accepted steps left below the length that failed
+};
+
+// A step of length `failed` did not settle and is repeated over `repeated`:
+// counted, and the steps grow back from `repeated` as above.
+void note_repeated_step(RepeatedSteps& repeats, double failed, double repeated);
+
+// The length of the next step after an accepted one whose nominal successor
+// is `nominal`: `nominal`, or while the steps grow back the smaller of it and
+// kRegrowth x the last bound (and, while held, the ceiling); growing ends when
+// the nominal step is reached and nothing holds it.
+double regrown_step(RepeatedSteps& repeats, double nominal);
+
+// The four counters and the step count of a fluid solution's time loop, and
+// the steps it repeated for the humidity iteration.
 struct FluidStepCounts {
   std::array<LimitRow, kFluidLimitRows> limits = fluid_limit_rows();
   std::int64_t steps = 1;  // 1 at the start, + 1 per accepted step
+  RepeatedSteps repeats;
 };
+
+// At the end of a humid solution that repeated steps: "<method>: <n> time
+// steps repeated shorter for the humidity iteration@Not settled within
+// NLOOPT passes; <m> time steps accepted" (severity 2, number 9, reported by
+// `reporter`, blank-padded to 132 characters). Nothing when none was.
+void report_repeated_steps(std::string_view method, std::string_view reporter, const FluidStepCounts& counts);
 
 }  // namespace tna

@@ -237,7 +237,9 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
     humidity_from_fractions(step, terms, GLOR.DAMPM);
     double s = 0.0;
     for (std::int32_t k = 1; k <= nf; ++k) s += step.w(k);
-    if (SMINRL(s) || std::fabs((s - previous) / s) <= 1.0e-5) return out;
+    // A pass that moved no fraction has nothing left to settle (on the
+    // first pass the sum has no pass before it to be compared with).
+    if (SMINRL(s) || out.last.change == 0.0 || std::fabs((s - previous) / s) <= 1.0e-5) return out;
     if (pass >= GLOI.NLOOPT) {
       out.converged = false;
       return out;
@@ -246,7 +248,17 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
   }
 }
 
-void shorten_unsettled_humidity_step(const HumidityOutcome& humidity) {
+void refuse_short_humidity_iteration(std::string_view routine, std::int32_t number) {
+  if (GLOI.NLOOPT >= 2) return;
+  std::string text(routine);
+  text +=
+      ": Control constant NLOOPT must be at least 2 with humid air@The humidity iteration stops when a pass "
+      "changes the summed vapour fractions by at most 1.0E-5 of the pass before: it needs two passes. NLOOPT = " +
+      std::to_string(GLOI.NLOOPT) + " (NLOOP where NLOOPT is 0)";
+  fatal_message(text_padded(text, 255), number, routine);
+}
+
+void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSteps& repeats) {
   if (!(GLOR.DTIMEU > 1.0001 * GLOR.DTMIN)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
     text += ": Humidity iteration not converged within NLOOPT passes at the smallest step DTMIN@";
@@ -255,11 +267,9 @@ void shorten_unsettled_humidity_step(const HumidityOutcome& humidity) {
     // A change that is not a number may have named no node: the first.
     fluid_step_fatal(std::move(text), std::max<std::int32_t>(humidity.last.node, 1), 1, "HMDIPT");
   }
-  const double dt = std::fmax(GLOR.DTIMEU / 2.0, GLOR.DTMIN);
-  GLOR.DTIMEU = dt;
-  GLOR.TIMEN = GLOR.TIMEO + dt;
-  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  const double failed = GLOR.DTIMEU;
+  shorten_step(std::fmax(failed / 2.0, GLOR.DTMIN));
+  note_repeated_step(repeats, failed, GLOR.DTIMEU);
 }
 
 void HMDNTF(const VapourStep& step, const HumidTerms& terms) {

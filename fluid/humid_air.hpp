@@ -21,7 +21,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "fluid/fluid_step_frame.hpp"
 #include "runtime/array.hpp"
 
 namespace tna {
@@ -100,18 +102,28 @@ struct HumidityOutcome {
 
 // The humidity iteration of the implicit solutions: w0 from x, then passes of
 // V10001, WVMCON (implicit), x and phi from w and, with thermal nodes,
-// CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 (or are 0). At
-// NLOOPT passes it stops unsettled and says so; the step it belongs to is not
-// solved (shorten_unsettled_humidity_step). Solution tag "HUMID".
+// CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 of the pass
+// before (the first pass is compared with 0, so it takes two), are 0, or a
+// pass moves no fraction at all. At NLOOPT passes it stops unsettled and
+// says so; the step it belongs to is not solved
+// (shorten_unsettled_humidity_step). Solution tag "HUMID".
 HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms);
+
+// The iteration above needs two passes to settle: a humid run of FLTNTS or
+// FLTMTS whose NLOOPT (NLOOP where NLOOPT is 0) is below 2 could solve no
+// step where anything moves, and is refused at its start: "<routine>:
+// Control constant NLOOPT must be at least 2 with humid air@..." with the
+// value, severity 4, message `number`.
+void refuse_short_humidity_iteration(std::string_view routine, std::int32_t number);
 
 // A step whose humidity iteration stopped unsettled is not accepted: above
 // 1.0001 DTMIN it is to be repeated over half its length (not below DTMIN:
-// DTIMEU, TIMEN and TIMEM follow), as FGENFI repeats a step its iteration did
-// not solve within NLOOP; the caller puts back what the step changed. At
-// DTMIN the run ends with a fatal message (HMDIPT, 1) naming the time, the
-// node whose vapour fraction moved most in the last pass and by how much.
-void shorten_unsettled_humidity_step(const HumidityOutcome& humidity);
+// shorten_step), as FGENFI repeats a step its iteration did not solve within
+// NLOOP, counted in `repeats`, after which the steps grow back gradually
+// (regrown_step); the caller puts back what the step changed. At DTMIN the
+// run ends with a fatal message (HMDIPT, 1) naming the time, the node whose
+// vapour fraction moved most in the last pass and by how much.
+void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSteps& repeats);
 
 // One explicit humidity pass of the explicit solution: w0 from x, V10001,
 // WVMCON (explicit), x and phi from w, CNDNSE (1) with thermal nodes.

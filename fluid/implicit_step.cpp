@@ -1,7 +1,6 @@
 #include "fluid/implicit_step.hpp"
 
 #include <cmath>
-#include <cstring>
 
 #include "fluid/thermal_step.hpp"
 #include "frame/array_utils.hpp"
@@ -29,10 +28,6 @@ void check_temperature(double t, std::int32_t node, std::string_view routine) {
 
 bool held_fluid(char s) { return s == 'K' || s == 'R'; }
 
-void copy_into(Vec<double> to, const double* from, std::int32_t n) {
-  if (n > 0) std::memcpy(to.data(), from, sizeof(double) * static_cast<std::size_t>(n));
-}
-
 }  // namespace
 
 ImplicitFluidThermalStep::ImplicitFluidThermalStep(const EntryCopy& thermal, const FluidEntryCopy& fluid,
@@ -51,12 +46,12 @@ void ImplicitFluidThermalStep::begin_step() {
   stefan_ = GLOR.STEFAN;
   thermal_dt_ = GLOR.DTIMEU;
   if (nt_ >= 1) {
-    copy_into(lists_.thermal_start, gar_thermalnodetemps.data(), nt_);
-    copy_into(lists_.thermal_end, gar_thermalnodetemps.data(), nt_);
+    copy_reals(lists_.thermal_start, gar_thermalnodetemps.vec(), nt_);
+    copy_reals(lists_.thermal_end, gar_thermalnodetemps.vec(), nt_);
   }
   if (nf_ >= 1) {
-    copy_into(lists_.fluid_start, gar_fluidnodetemps.data(), nf_);
-    copy_into(lists_.fluid_end, gar_fluidnodetemps.data(), nf_);
+    copy_reals(lists_.fluid_start, gar_fluidnodetemps.vec(), nf_);
+    copy_reals(lists_.fluid_end, gar_fluidnodetemps.vec(), nf_);
   }
   if (nt_ >= 1) STSTAB();
   if (nf_ >= 1) SFSTAB();
@@ -307,24 +302,20 @@ bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, F
   if (!(max_change <= GLOR.DTPMAX)) {
     if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
       // DTMAX first, then DTMIN; a candidate that is not a number loses.
-      const double dt = std::fmax(std::fmin(0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_change, GLOR.DTMAX), GLOR.DTMIN);
-      GLOR.DTIMEU = dt;
-      GLOR.TIMEN = GLOR.TIMEO + dt;
-      refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
-      GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
-      if (step.thermal_nodes) copy_into(lists.thermal_end, lists.thermal_start.data(), nt);
-      if (step.fluid_nodes) copy_into(lists.fluid_end, lists.fluid_start.data(), nf);
+      shorten_step(std::fmax(std::fmin(0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_change, GLOR.DTMAX), GLOR.DTMIN));
+      if (step.thermal_nodes) copy_reals(lists.thermal_end, lists.thermal_start, nt);
+      if (step.fluid_nodes) copy_reals(lists.fluid_end, lists.fluid_start, nf);
       return false;
     }
     ++counts.limits[kFluidDtpmaxRow].count;
   }
-  if (step.thermal_nodes) copy_into(gar_thermalnodetemps.vec(), lists.thermal_end.data(), nt);
-  if (step.fluid_nodes) copy_into(gar_fluidnodetemps.vec(), lists.fluid_end.data(), nf);
+  if (step.thermal_nodes) copy_reals(gar_thermalnodetemps.vec(), lists.thermal_end, nt);
+  if (step.fluid_nodes) copy_reals(gar_fluidnodetemps.vec(), lists.fluid_end, nf);
   commit_fluid_step(step);
   model_blocks().V20001();
   output_if_due(times);
   GLOR.TIMEO = GLOR.TIMEN;
-  GLOR.DTIMEU = nominal_step();
+  GLOR.DTIMEU = regrown_step(counts.repeats, nominal_step());
   propose_step_end(times);
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
   count_fluid_limits(counts.limits, step);

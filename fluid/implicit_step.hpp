@@ -116,7 +116,9 @@ ImplicitStepResult ImplicitFluidThermalStep::sweeps(AfterV10001 after_v10001) {
 // (counting DTPMAX at DTMIN): the end lists become the model's temperatures,
 // the state is committed and checked (commit_fluid_step: a fatal when the run's own
 // tolerances do not vouch for it), V20001, OUTPUT when due, TIMEO := TIMEN, the next step from DTIMEI (within
-// DTMIN and DTMAX) cut at output and event times, and the limits counted.
+// DTMIN and DTMAX; after a step repeated for the humidity iteration growing
+// back gradually, regrown_step) cut at output and event times, and the
+// limits counted.
 bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, FluidStepCounts& counts,
             const ImplicitStepLists& lists);
 

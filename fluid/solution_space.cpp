@@ -111,6 +111,8 @@ void StepKeep::take(SolutionFrame& frame, const FluidSolutionShape& shape, const
     rows_.add(live, frame.take_real(shape.nf1), nf);
   const Vec<double> rates = frame.take_real(shape.nf1);
   if (humid.rate.size() >= nf) rows_.add(humid.rate, rates, nf);
+  rows_.add(gar_fluidnodepressures.vec(), frame.take_real(shape.nf1), nf);
+  rows_.add(gar_massflowlinkflowrates.vec(), frame.take_real(shape.nl), shape.nl);
   if (!shape.humid) return;
   const Vec<double> heats = frame.take_real(shape.nt);
   if (humid.heat.size() >= shape.nt) rows_.add(humid.heat, heats, shape.nt);

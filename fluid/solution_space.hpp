@@ -55,14 +55,17 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
 
 // What a step changes besides the temperatures and a rejected step puts back:
 // the fluid nodes' volumes, hydraulic diameters, lengths and flow areas (the
-// volume update), humidity ratios, relative humidities, vapour qualities,
-// condensation rates and, with humid air, the walls' condensation heats (the
-// humidity update, which the repeated step's thermal balances read), and the
-// time-lag clock.
+// volume update), their pressures and the links' flows (the hydraulic
+// solution, which starts from them and takes the compliant volumes from the
+// change of the pressures), humidity ratios, relative humidities, vapour
+// qualities, condensation rates and, with humid air, the walls' condensation
+// heats (the humidity update, which the repeated step's thermal balances
+// read), and the time-lag clock.
 class StepKeep {
  public:
   static std::int64_t real_words(const FluidSolutionShape& shape) {
-    return 8 * static_cast<std::int64_t>(shape.nf1) + (shape.humid ? static_cast<std::int64_t>(shape.nt) : 0);
+    return 9 * static_cast<std::int64_t>(shape.nf1) + shape.nl +
+           (shape.humid ? static_cast<std::int64_t>(shape.nt) : 0);
   }
   // Takes real_words() from the frame; `humid` holds the condensation rates
   // (kept when they have a value per fluid node) and heats (kept with humid

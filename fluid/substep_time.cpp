@@ -19,31 +19,27 @@ void next_thermal_step(StepTimes& times) {
   GLOR.DTIMUT = GLOR.TIMENT - GLOR.TIMEOT;
 }
 
-void next_fluid_substep() {
+void next_fluid_substep(double step) {
   const double rest = GLOR.TIMENT - GLOR.TIMEO;
-  if (1.0001 * rest <= 2.0 * GLOR.DTIMIF) {
-    GLOR.TIMEN = GLOR.DTIMIF * 1.0001 < rest ? GLOR.TIMEO + rest / 2.0 : GLOR.TIMENT;
+  if (1.0001 * rest <= 2.0 * step) {
+    GLOR.TIMEN = step * 1.0001 < rest ? GLOR.TIMEO + rest / 2.0 : GLOR.TIMENT;
   } else {
-    GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMIF;
+    GLOR.TIMEN = GLOR.TIMEO + step;
   }
-  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, GLOR.DTIMIF);
+  refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, step);
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
 }
 
 SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubStepLists& lists, StepTimes& times,
-                       std::span<LimitRow, kFluidLimitRows> rows) {
+                       FluidStepCounts& counts) {
+  const std::span<LimitRow, kFluidLimitRows> rows = counts.limits;
   const std::int32_t nt = step.thermal_nodes ? FLAGS.NumThermalNodes : 0;
   const std::int32_t nf = step.fluid_nodes ? FLAGS.NumFluidNodes : 0;
   SubStepDecision d;
   if (!(max_dt <= GLOR.DTPMAX)) {
     if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
-      double dt = std::fmax(GLOR.DTMIN, 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_dt);
-      dt = std::fmin(dt, GLOR.DTMAX);
-      GLOR.DTIMEU = dt;
-      GLOR.TIMEN = GLOR.TIMEO + dt;
-      refuse_stalled_step(GLOR.TIMEO, GLOR.TIMEN, dt);
-      GLOR.TIMEM = GLOR.TIMEO + dt / 2.0;
+      shorten_step(std::fmin(std::fmax(GLOR.DTMIN, 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_dt), GLOR.DTMAX));
       copy_reals(lists.thermal_new, lists.thermal_start, nt);
       copy_reals(lists.fluid_new, lists.fluid_start, nf);
       return d;
@@ -66,7 +62,7 @@ SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubSte
     GLOR.TIMEOT = GLOR.TIMEN;
     next_thermal_step(times);
   }
-  next_fluid_substep();
+  next_fluid_substep(regrown_step(counts.repeats, GLOR.DTIMIF));
   count_fluid_limits(rows, step);
   return d;
 }

@@ -15,7 +15,9 @@
 // step: max(DTMIN, min(DTIMEI, DTMAX)), cut at the next output and event
 // times and split into two equal halves when more than one step but less than
 // two remain. The next sub-step is DTIMIF; when between one and two DTIMIF
-// are left, two equal sub-steps; when less than one, the rest.
+// are left, two equal sub-steps; when less than one, the rest. After a
+// sub-step repeated for the humidity iteration the sub-steps grow back to
+// DTIMIF by at most 1.5 per accepted sub-step (regrown_step).
 #pragma once
 
 #include <array>
@@ -39,16 +41,21 @@ struct SubStepDecision {
 };
 
 // FMTIME after every fluid sub-step. `step` says which kinds of node exist and
-// how the hydraulic solution fared; accepted sub-steps are counted in `rows`.
+// how the hydraulic solution fared; accepted sub-steps are counted in
+// `counts.limits`; after a sub-step repeated for the humidity iteration
+// (`counts.repeats`) the next sub-step grows back from the one accepted
+// (regrown_step) instead of taking DTIMIF at once.
 SubStepDecision FMTIME(double max_dt, const FluidStepOutcome& step, const SubStepLists& lists, StepTimes& times,
-                       std::span<LimitRow, kFluidLimitRows> rows);
+                       FluidStepCounts& counts);
 
 // The next thermal step from TIMEOT (TIMENT, DTIMUT) with the nominal step
 // max(DTMIN, min(DTIMEI, DTMAX)).
 void next_thermal_step(StepTimes& times);
 
 // The next fluid sub-step from TIMEO inside the thermal step (TIMEN, DTIMEU,
-// TIMEM).
-void next_fluid_substep();
+// TIMEM), of length `step` (DTIMIF, or less while the sub-steps grow back):
+// when between one and two of it are left, two equal sub-steps; when less
+// than one, the rest.
+void next_fluid_substep(double step);
 
 }  // namespace tna

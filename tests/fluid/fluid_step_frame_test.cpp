@@ -108,6 +108,37 @@ TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) 
 // What an accepted single-phase step must hold before it is committed: each
 // row spoils one thing and names the words of the fatal message and its
 // node, or passes.
+// After a step repeated for the humidity iteration the steps grow back by
+// 1.5 per accepted step, no further than 3/4 of the length that failed for
+// NLOOPT (here 3) accepted steps, and then to the nominal step, after which
+// nothing holds them. The lengths are worked out by hand from that rule.
+TEST_F(FluidStepFrame, AfterARepeatTheStepsGrowBackBelowTheFailedLengthForNlooptSteps) {
+  struct Case {
+    double failed, repeated, nominal;
+    std::vector<double> next;  // the steps after each accepted one
+  };
+  const Case cases[] = {
+      // Failed at the nominal 0.25: held at 0.1875 for three steps.
+      {0.25, 0.125, 0.25, {0.1875, 0.1875, 0.1875, 0.25, 0.25}},
+      // Failed at 0.04: held at 0.03, then 0.045, 0.0675, ... up to 0.25.
+      {0.04, 0.02, 0.25, {0.03, 0.03, 0.03, 0.045, 0.0675, 0.10125, 0.151875, 0.2278125, 0.25, 0.25}},
+      // Failed just above DTMIN (0.01), repeated at DTMIN: held there.
+      {0.012, 0.01, 0.25, {0.01, 0.01, 0.01, 0.015}},
+  };
+  GLOI.NLOOPT = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed);
+    RepeatedSteps r;
+    note_repeated_step(r, c.failed, c.repeated);
+    note_repeated_step(r, c.failed, c.repeated);  // the same failure again restarts the hold
+    EXPECT_EQ(r.count, 2);
+    for (const double expected : c.next) EXPECT_DOUBLE_EQ(regrown_step(r, c.nominal), expected);
+  }
+  // Without a repeat the nominal step, whatever it is.
+  RepeatedSteps none;
+  EXPECT_EQ(regrown_step(none, 0.3), 0.3);
+}
+
 TEST_F(FluidStepFrame, AnAcceptedStepWithAStateItsTolerancesDoNotVouchForEndsTheRun) {
   struct Row {
     const char* name;

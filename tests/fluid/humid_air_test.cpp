@@ -316,18 +316,20 @@ TEST_F(HumidAir, AnIterationStoppedAtNlooptShortensItsStepAndEndsTheRunAtDtmin) 
   };
   GLOR.TIMEO = 10.0;
   GLOR.DTMIN = 0.03;
+  RepeatedSteps repeats;
   for (const Case c : {Case{0.1, 0.05}, Case{0.05, 0.03}, Case{0.0301, 0.03}}) {
     SCOPED_TRACE(c.dt);
     GLOR.DTIMEU = c.dt;
     GLOR.TIMEN = GLOR.TIMEO + c.dt;
-    shorten_unsettled_humidity_step(h);
+    shorten_unsettled_humidity_step(h, repeats);
     EXPECT_DOUBLE_EQ(GLOR.DTIMEU, c.shortened);
     EXPECT_DOUBLE_EQ(GLOR.TIMEN, 10.0 + c.shortened);
     EXPECT_DOUBLE_EQ(GLOR.TIMEM, 10.0 + c.shortened / 2.0);
   }
+  EXPECT_EQ(repeats.count, 3);
   GLOR.TIMEN = 10.03;
   gcc_setmodule("FLTNTS");
-  EXPECT_EQ(run_end_status([&h] { shorten_unsettled_humidity_step(h); }), 1);
+  EXPECT_EQ(run_end_status([&h, &repeats] { shorten_unsettled_humidity_step(h, repeats); }), 1);
   EXPECT_TRUE(printed_contains(printed(),
                                "FLTNTS: Humidity iteration not converged within NLOOPT passes at the smallest step "
                                "DTMIN@Vapour mass fraction still changing by " +
@@ -336,9 +338,30 @@ TEST_F(HumidAir, AnIterationStoppedAtNlooptShortensItsStepAndEndsTheRunAtDtmin) 
       << printed();
 }
 
-// What a rejected step puts back: geometry, humidity ratios, relative
-// humidities, qualities, condensation rates, the walls' condensation heats
-// (which the repeated step's thermal balances read) and the time-lag clock.
+// A pass that moves no vapour fraction has settled, whatever the pass limit:
+// a humid reservoir ("R") beside still dry air keeps every fraction exactly.
+// Before, the first pass was compared with a sum of 0, so that at NLOOPT 1
+// nothing could settle and the step was repeated for a change of 0.
+TEST_F(HumidAir, APassThatMovesNoFractionHasSettled) {
+  set_humidity(0.5);
+  gar_fluidnodestatuses(1)[0] = 'R';
+  for (std::int32_t k = 2; k <= 4; ++k) gar_fluidnodespechumidities(k) = 0.0;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkflowrates(l) = 0.0;
+  GLOI.NLOOPT = 1;
+  GLOR.DAMPM = 1.0;
+  const VapourStep s = step(0.05);
+  const HumidityOutcome h = HMDIPT(s, terms);
+  ASSERT_EQ(h.last.change, 0.0);  // the case: nothing moved
+  EXPECT_TRUE(h.converged);
+  EXPECT_EQ(h.passes, 1);
+  EXPECT_EQ(w, w0);
+}
+
+// What a rejected step puts back: geometry, pressures and link flows (from
+// which the repeated step's hydraulic solution starts), humidity ratios,
+// relative humidities, qualities, condensation rates, the walls'
+// condensation heats (which the repeated step's thermal balances read) and
+// the time-lag clock.
 TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
   SolutionFrame frame(kTexts);
@@ -351,21 +374,28 @@ TEST_F(HumidAir, ARejectedStepPutsBackWhatItChanged) {
   LagClock clock{7, 3.5};
   std::vector<std::vector<double>> before;
   const auto arrays = [] {
-    return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),        gar_fluidnodehydraulicdiameters.vec(),
-                                    gar_fluidnodelengths.vec(),        gar_fluidnodeflowareas.vec(),
-                                    gar_fluidnodespechumidities.vec(), gar_fluidnoderelhumidities.vec(),
-                                    gar_fluidnodevapourqualities.vec()};
+    return std::vector<Vec<double>>{gar_fluidnodevolumes.vec(),         gar_fluidnodehydraulicdiameters.vec(),
+                                    gar_fluidnodelengths.vec(),         gar_fluidnodeflowareas.vec(),
+                                    gar_fluidnodespechumidities.vec(),  gar_fluidnoderelhumidities.vec(),
+                                    gar_fluidnodevapourqualities.vec(), gar_fluidnodepressures.vec()};
   };
   for (const Vec<double> a : arrays()) before.emplace_back(a.begin(), a.begin() + 4);
+  const Vec<double> flows = gar_massflowlinkflowrates.vec();
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  ASSERT_GE(nl, 1);
+  for (std::int32_t l = 1; l <= nl; ++l) flows(l) = 0.001 * l;
+  const std::vector<double> flows_before(flows.begin(), flows.begin() + nl);
   keep.keep(clock);
   for (const Vec<double> a : arrays())
     for (std::int32_t k = 1; k <= 4; ++k) a(k) = -1.0;
+  for (std::int32_t l = 1; l <= nl; ++l) flows(l) = -1.0;
   rate = {0.0, 0.0, 0.0, 0.0};
   heat = {0.0, 0.0};
   clock = {8, 3.75};
   keep.restore(clock);
   std::size_t n = 0;
   for (const Vec<double> a : arrays()) EXPECT_EQ(std::vector<double>(a.begin(), a.begin() + 4), before[n++]) << n;
+  EXPECT_EQ(std::vector<double>(flows.begin(), flows.begin() + nl), flows_before);
   EXPECT_EQ(rate, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
   EXPECT_EQ(heat, (std::vector<double>{5.0, 6.0}));
   EXPECT_EQ(clock.counte, 7);

@@ -142,5 +142,65 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
   }
 }
 
+// The humidity iteration stops when a pass changes the summed vapour
+// fractions by at most 1.0E-5 of the pass before, which takes two passes:
+// with NLOOPT 1, given or taken from NLOOP, FLTNTS and FLTMTS halved every
+// humid step down to DTMIN and ended there ("still changing by 0.0000E+00
+// after 1 passes" where nothing moved). Such a run is refused at its start,
+// naming the constant; a run without humid air, and FLTNTF, whose humidity
+// pass is single, keep NLOOPT 1.
+TEST_F(HumidDuctRuns, ANlooptBelowTwoIsRefusedWhereTheHumidityIterationRuns) {
+  struct Row {
+    const char* name;
+    std::string fluid;
+    std::int32_t nloop, nloopt;
+  };
+  const Row rows[] = {
+      {"NLOOPT 1", "AIRW", 100, 1},         {"NLOOPT 0 and NLOOP 1", "AIRW", 1, 0}, {"NLOOPT -3", "AIRW", 100, -3},
+      {"dry air, NLOOPT 1", "AIR", 100, 1}, {"NLOOPT 2", "AIRW", 100, 2},
+  };
+  struct Refusal {
+    NamedSolution solution;
+    std::int32_t number;  // 0: runs (no humidity iteration to bound)
+  };
+  const Refusal solutions[] = {{kSinglePhase[0], 32}, {kSinglePhase[1], 34}, {kSinglePhase[2], 0}};
+  for (const Row& row : rows) {
+    for (const Refusal& r : solutions) {
+      SCOPED_TRACE(std::string(row.name) + " under " + r.solution.name);
+      HumidDuctSetup duct;
+      duct.fluid = row.fluid;
+      duct.timend = 2.0;
+      reset_model();
+      load_fluid(humid_duct_description(duct));
+      humid_duct_controls(duct);
+      GLOI.NLOOP = row.nloop;
+      GLOI.NLOOPT = row.nloopt;
+      GLOI.NLOOPH = 100;  // the hydraulic passes not from NLOOP
+      std::int64_t accepted = 0;
+      ModelBlocks b;
+      b.V20001 = [&accepted] { ++accepted; };
+      register_model_blocks(b);
+      const int status = run_end_status(r.solution.run);
+      const std::string out = printed();
+      const bool refused = row.fluid == "AIRW" && row.nloopt < 2 && r.number != 0;
+      if (!refused) {
+        EXPECT_EQ(status, -1) << tail_of(out);
+        EXPECT_GE(accepted, 8);
+        continue;
+      }
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(accepted, 0);
+      const std::string text = std::string(r.solution.name) +
+                               ": Control constant NLOOPT must be at least 2 with humid air@The humidity iteration "
+                               "stops when a pass changes the summed vapour fractions by at most 1.0E-5 of the pass "
+                               "before: it needs two passes. NLOOPT = " +
+                               std::to_string(row.nloopt == 0 ? row.nloop : row.nloopt) + " (NLOOP where NLOOPT is 0)";
+      EXPECT_TRUE(
+          has_frame(out, expected_frame(FrameKind::Seterx, text_padded(text, 255), 4, r.number, r.solution.name)))
+          << tail_of(out);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

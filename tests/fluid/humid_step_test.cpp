@@ -42,9 +42,8 @@ constexpr std::int32_t kFirstWalled = 4, kLastWalled = 7;
 
 // Fluid nodes 1 (R) to 10 (J), linked 1 -> 2 -> ... -> 10; thermal nodes
 // 101 (the wall) and 102 (the sink, "B").
-mdb::ModelDescription condensing_duct_model() {
+mdb::ModelDescription condensing_duct_model(double bore = 0.1328) {
   mdb::ModelDescription d = fluid_model("WETDUCT");
-  const double bore = 0.1328;
   for (std::int32_t k = 1; k <= 10; ++k) {
     mdb::FluidNode n = pipe_node(k, k == 1 ? 'R' : (k == 10 ? 'J' : 'F'));
     n.FT = "AIRW";
@@ -110,17 +109,24 @@ WallBalance wall_balance() {
 
 class CondensingDuct : public FluidFixture {
  protected:
-  // The duct loaded, the controls of a plain run to timend at steps dt,
-  // DAMPM 1, the pump head on the reservoir's link.
-  void load_condensing_duct(double timend, double dt, std::int32_t fsteps) {
+  // The duct loaded (its bore as given), the controls of a plain run to
+  // timend at steps dt, DAMPM 1, the pump head on the reservoir's link.
+  void load_condensing_duct(double timend, double dt, std::int32_t fsteps, double bore = 0.1328) {
     reset_model();
-    load_fluid(condensing_duct_model());
+    load_fluid(condensing_duct_model(bore));
     single_phase_controls(timend, dt, fsteps);
     GLOR.DTMIN = 1.0e-4;
     for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 0.1;
     gar_massflowlinkpressuresources(1) = 20.0;
     wall_history.clear();
+    humidity_iterations = 0;
     ModelBlocks b;
+    b.V10001 = [this] {
+      // The first pass of a humidity iteration (SOLTYP "HUMID") after others.
+      const bool humid = gcc_getsoltyp().str() == "HUMID  ";
+      if (humid && !in_humidity) ++humidity_iterations;
+      in_humidity = humid;
+    };
     b.V20001 = [this] { wall_history.push_back({GLOR.TIMEN, gar_thermalnodetemps(1)}); };
     register_model_blocks(b);
   }
@@ -128,6 +134,8 @@ class CondensingDuct : public FluidFixture {
     double time, t;
   };
   std::vector<WallSample> wall_history;  // the wall after every accepted step
+  long humidity_iterations = 0;          // one per step tried
+  bool in_humidity = false;
 };
 
 // The wall's balance at the step the user gave, in one table over the three
@@ -158,6 +166,69 @@ TEST_F(CondensingDuct, TheWallBalanceClosesAtTheStepTheUserGave) {
     EXPECT_GT(w.latent, 300.0);
     EXPECT_NEAR(w.sensible + w.latent, 0.0, 0.005 * w.latent) << w.sensible << " " << w.latent;
     EXPECT_FALSE(printed_contains(printed(), "Humidity iteration not converged")) << tail_of(printed());
+  }
+}
+
+// The steps repeated for the humidity iteration, from the count the
+// solution prints at its end (0 when it prints none).
+long printed_repeats(const std::string& out, const std::string& solution) {
+  const std::string words = squeezed_words(out);
+  const std::size_t at = words.find("timestepsrepeatedshorterforthehumidityiteration");
+  if (at == std::string::npos) return 0;
+  const std::size_t head = words.rfind(solution + ":", at);
+  if (head == std::string::npos) return -1;
+  return std::strtol(words.c_str() + head + solution.size() + 1, nullptr, 10);
+}
+
+// The duct with a 0.1 m bore (0.0091 kg of air per node: its condensation
+// time constant 0.03 s) at DTMAX 0.25 s, DAMPM 0.5 and NLOOPT 500, where
+// the humidity iteration settles at 0.125 s and, while a node's
+// condensation is strong, not at 0.25 s. Before, an accepted step was
+// mostly followed by a try at 0.25 s that ran all its NLOOPT passes and was
+// halved (in 60 s FLTNTS repeated 169 steps for 325 accepted, FLTMTS 100
+// for 340), and nothing said so. Now
+// the steps grow back by 1.5 per accepted step and stay below the length
+// that failed for NLOOPT steps: a few repeats, counted at the end. Checked
+// against the run at 0.125 s, which repeats nothing, and against the wall's
+// own balance (sensible heat + the latent heat of the vapour the air lost):
+// each run closes it to 0.5 % of the latent heat, so their wall
+// temperatures may differ by at most twice that over the wall's conductance
+// to the air and the sink (5 x 200 W/K).
+TEST_F(CondensingDuct, AfterARepeatedStepTheStepsGrowBackAndTheRepeatsAreCounted) {
+  for (const NamedSolution& s : {kSinglePhase[0], kSinglePhase[1]}) {
+    SCOPED_TRACE(s.name);
+    double wall[2] = {0.0, 0.0};
+    double latent[2] = {0.0, 0.0};
+    for (const int half : {0, 1}) {
+      const double dt = half == 0 ? 0.25 : 0.125;
+      SCOPED_TRACE(dt);
+      load_condensing_duct(60.0, dt, 1, 0.1);
+      GLOR.DAMPM = 0.5;
+      GLOI.NLOOPT = 500;
+      GLOI.MLEVEL = 1;
+      ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+      const std::string out = printed();
+      const long repeats = printed_repeats(out, s.name);
+      const auto accepted = static_cast<long>(wall_history.size());
+      // Every step tried runs one humidity iteration; DTPMAX rejects nothing.
+      EXPECT_EQ(repeats, humidity_iterations - accepted) << tail_of(out);
+      if (half == 0) {
+        EXPECT_GE(repeats, 1) << tail_of(out);
+        EXPECT_LT(20 * repeats, accepted) << tail_of(out);
+        EXPECT_TRUE(printed_contains(
+            out, "Not settled within NLOOPT passes; " + std::to_string(accepted) + " time steps accepted"))
+            << tail_of(out);
+      } else {
+        EXPECT_EQ(repeats, 0) << tail_of(out);
+        EXPECT_EQ(accepted, 480);
+      }
+      const WallBalance w = wall_balance();
+      EXPECT_GT(w.latent, 100.0);  // about as much as the sensible heat
+      EXPECT_NEAR(w.sensible + w.latent, 0.0, 0.005 * w.latent) << w.sensible << " " << w.latent;
+      wall[half] = gar_thermalnodetemps(1);
+      latent[half] = w.latent;
+    }
+    EXPECT_NEAR(wall[0], wall[1], 2.0 * 0.005 * std::fmax(latent[0], latent[1]) / (5.0 * kCondensingWallG));
   }
 }
 

@@ -37,17 +37,18 @@ class SubStepTime : public FluidFixture {
     GLOR.TIMENT = t0 + len;
     GLOR.DTIMUT = len;
     GLOR.DTIMIF = dtimif;
-    next_fluid_substep();
+    next_fluid_substep(dtimif);
   }
   SubStepDecision decide(double max_dt) {
     const FluidStepOutcome step{true, true, true, true};
-    return FMTIME(max_dt, step, lists, times, rows);
+    return FMTIME(max_dt, step, lists, times, counts);
   }
   BlockRecorder recorder;
   std::vector<double> ts{5.0}, tn{6.0}, fs{1.0, 2.0, 3.0}, fnew{1.5, 2.5, 3.5};
   SubStepLists lists;
   StepTimes times;
-  std::array<LimitRow, kFluidLimitRows> rows = fluid_limit_rows();
+  FluidStepCounts counts;
+  std::span<LimitRow, kFluidLimitRows> rows = counts.limits;
 };
 
 TEST_F(SubStepTime, ARejectionWithOneSubStepIsFollowedByOneSubStepToTheThermalStepEnd) {
@@ -76,6 +77,19 @@ TEST_F(SubStepTime, ARejectionWithOneSubStepIsFollowedByOneSubStepToTheThermalSt
   EXPECT_EQ(GLOR.TIMENT, 2.0);
   EXPECT_EQ(recorder.count('2'), 2);
   EXPECT_EQ(rows[kFluidDtpmaxRow].count, 0);
+}
+
+// A rejected sub-step's TIMEM is the midpoint of the step the clock holds,
+// (TIMEO + TIMEN) / 2, as after an accepted one and in FLTNTS: at TIMEO
+// 123.456 the step 0.2375 ends at a TIMEN that TIMEO + 0.2375 / 2 does not
+// halve (123.57475000000001 against 123.57475).
+TEST_F(SubStepTime, ARejectedSubStepIsCentredOnTheStepTheClockHolds) {
+  thermal_step(123.456, 1.0, 1.0);
+  EXPECT_FALSE(decide(4.0).accepted);
+  EXPECT_EQ(GLOR.DTIMEU, 0.95 * 1.0 / 4.0);
+  EXPECT_EQ(GLOR.TIMEN, 123.456 + 0.2375);
+  EXPECT_EQ(GLOR.TIMEM, (123.456 + GLOR.TIMEN) / 2.0);
+  EXPECT_NE(GLOR.TIMEM, 123.456 + 0.2375 / 2.0);  // the case tells the two apart
 }
 
 TEST_F(SubStepTime, BetweenOneAndTwoSubStepsLeftGiveTwoEqualOnes) {
