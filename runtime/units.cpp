@@ -113,23 +113,111 @@ bool connected_elsewhere(const struct stat& st, int unit) {
   return false;
 }
 
-// The run's inputs by identity, with the names they were noted under.
-struct RunInput {
+// A file the run reads or writes, by identity, with the name it was noted
+// under.
+struct NotedFile {
   dev_t dev = 0;
   ino_t ino = 0;
   std::string name;
 };
 
-std::vector<RunInput>& run_inputs() {
-  static std::vector<RunInput> inputs;
+std::vector<NotedFile>& run_inputs() {
+  static std::vector<NotedFile> inputs;
   return inputs;
 }
 
-const RunInput* input_of(const struct stat& st) {
-  for (const RunInput& in : run_inputs()) {
+const NotedFile* input_of(const struct stat& st) {
+  for (const NotedFile& in : run_inputs()) {
     if (in.dev == st.st_dev && in.ino == st.st_ino) return &in;
   }
   return nullptr;
+}
+
+// The files the run has created or emptied, by identity, with the name each
+// was made under (runtime/units.hpp, run_output_note).
+std::vector<NotedFile>& run_outputs() {
+  static std::vector<NotedFile> outputs;
+  return outputs;
+}
+
+// Whether `name` leads to the file of identity (dev, ino).
+bool leads_to(const std::string& name, dev_t dev, ino_t ino) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+// The output the run made that the file `st` (reached by `name`) is, when it
+// was made under another name that still leads to it: emptying it again
+// would lose what the run wrote there. The same name again is the run's own
+// rewrite of its file; a noted name that leads elsewhere now (its file was
+// removed, and the system gave its number to a new one) is no longer that
+// output.
+const NotedFile* output_of(const struct stat& st, const std::string& name) {
+  for (const NotedFile& out : run_outputs()) {
+    if (out.dev != st.st_dev || out.ino != st.st_ino || out.name == name) continue;
+    if (leads_to(out.name, out.dev, out.ino)) return &out;
+  }
+  return nullptr;
+}
+
+// Notes the file (dev, ino) as made by the run under `name`.
+void note_output(dev_t dev, ino_t ino, const std::string& name) {
+  for (NotedFile& out : run_outputs()) {
+    if (out.dev == dev && out.ino == ino) {
+      out.name = name;  // the name is free again (output_of) or is this one
+      return;
+    }
+  }
+  run_outputs().push_back({dev, ino, name});
+}
+
+// How a stream is opened: read only (the run's inputs); read and write,
+// created when missing (read only when it may not be written); read and
+// write, created when missing and emptied.
+enum class OpenFor { Reading, Updating, Replacing };
+
+// Opens `name` as a stream without ever waiting: a FIFO is opened without
+// blocking (the run refuses FIFOs by name before it opens a file; a unit
+// opened on one all the same does not hold the process up there), and the
+// stream blocks as any other from then on. A folder is no stream (EISDIR).
+// Only a regular file is emptied. The I/O status of a failure in `status`.
+std::FILE* open_stream(const std::string& name, OpenFor mode, int& status) {
+  constexpr int kAlways = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  bool read_only = mode == OpenFor::Reading;
+  errno = 0;
+  int fd =
+      read_only ? ::open(name.c_str(), O_RDONLY | kAlways) : ::open(name.c_str(), O_RDWR | O_CREAT | kAlways, 0666);
+  if (fd < 0 && mode == OpenFor::Updating && (errno == EACCES || errno == EROFS)) {
+    errno = 0;
+    fd = ::open(name.c_str(), O_RDONLY | kAlways);  // a file that may not be written: writes will fail
+    read_only = true;
+  }
+  if (fd < 0) {
+    status = errno_status();
+    return nullptr;
+  }
+  struct stat st {};
+  errno = 0;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (errno == 0) errno = EISDIR;
+    status = errno_status();
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  errno = 0;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (mode == OpenFor::Replacing && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    status = errno_status();
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, read_only ? "rb" : "r+b");
+  if (f == nullptr) {
+    status = errno_status();
+    ::close(fd);
+  }
+  return f;
 }
 
 // Connects `u` to an opened file and records what it is.
@@ -324,7 +412,7 @@ int read_line_chars(Unit& u, Put&& put) {
 
 }  // namespace
 
-int unit_open(int unit, std::string_view path, Form form, std::string_view status) {
+int unit_open(int unit, std::string_view path, Form form, std::string_view status, Access access) {
   if (unit < 0 || unit > kMaxUnit) return kBadUnit;
   const bool old = word_is(status, "OLD");
   const bool replace = word_is(status, "REPLACE");
@@ -339,6 +427,7 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   if (old && !exists) return kFileNotFound;
   if (exists && replace && input_of(st) != nullptr) return kSameAsInput;
   if (exists && connected_elsewhere(st, unit)) return kAlreadyOpen;
+  if (exists && replace && output_of(st, name) != nullptr) return kSameAsOutput;
 
   Unit& u = units()[static_cast<std::size_t>(unit)];
   if (u.file != nullptr) {
@@ -347,19 +436,18 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   }
   if (unit == kStdoutUnit) u = Unit{};  // standard output stays as it is, unconnected from unit 6
 
-  errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), exists && !replace ? "r+b" : "w+b");
-  if (f == nullptr && exists && !replace && (errno == EACCES || errno == EROFS)) {
-    errno = 0;
-    f = std::fopen(name.c_str(), "rb");  // read-only file: writes will fail
-  }
+  int failed_status = kOk;
+  const OpenFor mode = replace                         ? OpenFor::Replacing
+                       : old && access == Access::Read ? OpenFor::Reading
+                                                       : OpenFor::Updating;
+  std::FILE* f = open_stream(name, mode, failed_status);
   if (f == nullptr) {
-    const int failed_status = errno_status();
     if (unit == kStdoutUnit) u = stdout_unit();
     return failed_status;
   }
   attach(u, f, name, form, !exists || replace);
   u.printed = unit == kStdoutUnit;
+  if (replace) note_output(u.dev, u.ino, name);
   return kOk;
 }
 
@@ -419,19 +507,24 @@ int unit_reopen_stdout(std::string_view path) {
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
   struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
+  if (::stat(name.c_str(), &st) == 0) {
+    if (input_of(st) != nullptr) return kSameAsInput;
+    if (connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
+    if (output_of(st, name) != nullptr) return kSameAsOutput;
+  }
   Unit& u = units()[kStdoutUnit];
   int status = kOk;
   if (u.file != nullptr) status = disconnect(u);
-  errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), "w+b");
+  int failed_status = kOk;
+  std::FILE* f = open_stream(name, OpenFor::Replacing, failed_status);
   if (f == nullptr) {
-    if (status == kOk) status = errno_status();
+    if (status == kOk) status = failed_status;
     u = stdout_unit();
     return status;
   }
   attach(u, f, name, Form::Formatted, true);
   u.printed = true;
+  note_output(u.dev, u.ino, name);
   return status;
 }
 
@@ -441,6 +534,7 @@ void units_reset() {
   }
   units()[kStdoutUnit] = stdout_unit();
   run_inputs_reset();
+  run_outputs_reset();
 }
 
 void units_flush_all() {
@@ -474,11 +568,28 @@ std::string run_input_behind(std::string_view path) {
   const std::string name = clean_path(path);
   struct stat st {};
   if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
-  const RunInput* in = input_of(st);
+  const NotedFile* in = input_of(st);
   return in != nullptr ? in->name : std::string();
 }
 
 void run_inputs_reset() { run_inputs().clear(); }
+
+void run_output_note(std::string_view path) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return;
+  note_output(st.st_dev, st.st_ino, name);
+}
+
+std::string run_output_behind(std::string_view path) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
+  const NotedFile* out = output_of(st, name);
+  return out != nullptr ? out->name : std::string();
+}
+
+void run_outputs_reset() { run_outputs().clear(); }
 
 int output_probe(std::string_view path) {
   const std::string name = clean_path(path);
