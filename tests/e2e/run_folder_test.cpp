@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/file_override.hpp"
+#include "tests/support/file_that_cannot_grow.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -201,8 +202,13 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
     std::string line;             // on standard error, between "COOL1: " and " (printed output: ..."
     std::string unwritable = {};  // a file the run may not write
   };
-  const auto full_disk = [](const char* file) {
-    return [file](const fs::path& dir) { fs::create_symlink("/dev/full", dir / file); };
+  // A file on a full disk: the run's file a link to a regular file that
+  // cannot grow (a device such as /dev/full is no regular file: the run
+  // refuses it before it writes there, below).
+  const FileThatCannotGrow cannot_grow;
+  ASSERT_TRUE(cannot_grow.ok());
+  const auto full_disk = [&cannot_grow](const char* file) {
+    return [file, &cannot_grow](const fs::path& dir) { fs::create_symlink(cannot_grow.path(), dir / file); };
   };
   const auto read_only = [](const char* file) {
     return [file](const fs::path& dir) {
@@ -221,9 +227,10 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
       {"an earlier monitor file that may not be written", "", read_only("COOL1.MON"), no_override, 1,
        "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
        "exit status 1: File COOL1.MON cannot be written: permission denied", "COOL1.MON"},
-      // A device cannot hold the run's lock: a monitor that fills a disk is
-      // written in-process (tests/frame/monitor_test.cpp).
-      {"the monitor file a full disk's device", "", full_disk("COOL1.MON"), Start{}, 1,
+      // A device cannot hold the run's lock, nor is it any other file of the
+      // run (RunFolder.EveryFileARunOpensIsARegularFileOrIsRefused).
+      {"the monitor file a full disk's device", "",
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "COOL1.MON"); }, Start{}, 1,
        "Progress-monitor file COOL1.MON is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
        "File name = \"COOL1.MON\" is a character device",
        "exit status 1: Progress-monitor file COOL1.MON is not a regular file"},
@@ -231,19 +238,22 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
        "Error opening file@File name = \"COOL1_PAR.csv\", Unit no.= 11, C++ I/O error =5013 (permission denied)",
        "exit status 1: Error opening file", "COOL1_PAR.csv"},
       {"the CSV file on a full disk", csv, full_disk("COOL1_PAR.csv"), Start{}, 1,
-       "Error writing to csv file COOL1_PAR.csv: no space left on device",
-       "exit status 1: Error writing to csv file COOL1_PAR.csv: no space left on device"},
+       "Error writing to csv file COOL1_PAR.csv: operation not permitted",
+       "exit status 1: Error writing to csv file COOL1_PAR.csv: operation not permitted"},
+      {"the monitor file on a full disk", "", full_disk("COOL1.MON"), Start{}, 1,
+       "Cannot write the progress-monitor file COOL1.MON: operation not permitted",
+       "exit status 1: Cannot write the progress-monitor file COOL1.MON: operation not permitted"},
       {"the GFF file on a full disk", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\n",
        full_disk("COOL1_PAR0000_ORIGINAL.GFF"), Start{}, 1,
-       "Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: no space left on device",
-       "exit status 1: Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: no space left on device"},
+       "Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: operation not permitted",
+       "exit status 1: Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: operation not permitted"},
       {"the per-case results file on a full disk", "$PARAMETERS, TMD_ENTITIES='NODES'\n!INITIAL\n",
        full_disk("COOL1_PAR0000_ORIGINAL.TMD"), Start{}, 1,
-       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: no space left on device",
-       "exit status 1: Failed to open file COOL1_PAR0000_ORIGINAL.TMD: no space left on device"},
+       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: operation not permitted",
+       "exit status 1: Failed to open file COOL1_PAR0000_ORIGINAL.TMD: operation not permitted"},
       {"the state file on a full disk", csv, full_disk("COOL1.COM"), Start{}, 1,
-       "Cannot write the state file COOL1.COM: no space left on device",
-       "exit status 1: Cannot write the state file COOL1.COM: no space left on device"},
+       "Cannot write the state file COOL1.COM: operation not permitted",
+       "exit status 1: Cannot write the state file COOL1.COM: operation not permitted"},
       // The disk fills while the case's results file grows: the file cannot
       // be completed, and the library that wrote it says nothing at the end.
       {"a disk that fills under the per-case results file",
@@ -402,7 +412,9 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
        "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
        "COOL1.MON"},
       {"a parameter-case file that is a folder", [](const fs::path& dir) { fs::create_directory(dir / "COOL1.PAR"); },
-       Start{}, "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a folder"},
+       Start{},
+       "Parameter-case file COOL1.PAR is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
+       "File name = \"COOL1.PAR\" is a folder"},
       {"no analysis-case file", [](const fs::path& dir) { fs::remove(dir / "COOL1.acd"); }, Start{},
        "Cannot open ACD file@Initialising ACD Solution Manager"},
   };
