@@ -26,91 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/file_override.hpp"
+#include "tests/e2e/cool1_runs.hpp"
 #include "tests/support/file_that_cannot_grow.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kCool1 = fs::path(TNA_KIT_MODELS_DIR) / "kit_cool1";
-const fs::path kCool1Program = kCool1 / "kit_cool1";
-
-// How a run is started: its standard output goes to PRINT.TXT (or to
-// `output`, a descriptor), standard error to ERRORS.TXT.
-struct Start {
-  bool no_file_override = false;  // the run may not write a read-only file, also as root
-  rlim_t file_size_limit = 0;     // a disk that fills: no file grows beyond it (0: no limit)
-  int output = -1;
-  bool no_file_locks = false;  // the folder's file system keeps no locks (flock fails with ENOLCK)
-};
-
-// Exit codes of a child that could not start the model.
-constexpr int kCannotStart = 120;
-constexpr int kPermissionsNotEnforced = 121;
-
-pid_t start_run(const fs::path& dir, const Start& how, const std::string& unwritable = "") {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (::chdir(dir.c_str()) != 0) ::_exit(kCannotStart);
-  const int out = how.output >= 0 ? how.output : ::open("PRINT.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("ERRORS.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(kCannotStart);
-  if (how.no_file_override) {
-    drop_file_override_for_exec();
-    if (!unwritable.empty() && can_write(unwritable)) ::_exit(kPermissionsNotEnforced);
-  }
-  if (how.file_size_limit > 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG, as on a full disk
-    const rlimit limit{how.file_size_limit, how.file_size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotStart);
-  }
-  if (how.no_file_locks) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
-    if (::setenv("LD_PRELOAD", TNA_NO_FLOCK_SHIM, 1) != 0 || ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0)
-      ::_exit(kCannotStart);
-  }
-  ::execl(kCool1Program.c_str(), kCool1Program.c_str(), static_cast<char*>(nullptr));
-  ::_exit(kCannotStart);
-}
-
-int exit_status_of(pid_t pid) {
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-}
-
-// A fresh folder with COOL1's model data and analysis-case files.
-fs::path cool1_folder(const std::string& tag) {
-  const fs::path dir = fs::temp_directory_path() / ("tna_run_folder_" + std::to_string(::getpid()) + "_" + tag);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const char* file : {"COOL1.MDB", "COOL1.acd"}) fs::copy_file(kCool1 / file, dir / file);
-  return dir;
-}
-
-// Every file of the folder with its contents.
-std::map<std::string, std::string> contents_of(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename()] = read_text(entry.path());
-  return files;
-}
-
-// Whether the process is blocked writing to a pipe (its printed output, which
-// nobody reads yet).
-bool blocked_on_pipe(pid_t pid) {
-  std::string wchan = read_text("/proc/" + std::to_string(pid) + "/wchan");
-  return wchan.find("pipe_write") != std::string::npos;
-}
-
-// COOL1 with sixty cases: far more printed output than a pipe holds.
-std::string many_cases() {
-  std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n";
-  for (int k = 1; k <= 60; ++k) par += "!INITIAL='CASE " + std::to_string(k) + "'\n";
-  return par;
-}
 
 TEST(RunFolder, ASecondRunOfTheModelIsRefusedAndTheFirstOneKeepsItsFiles) {
   const fs::path dir = cool1_folder("two_runs");
