@@ -91,9 +91,10 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
   }
   SOPSQ(csv, "FORMATTED", "REPLACE", csv_unit, iostat);
   status = iostat;
-  if (status == 0) PARHDC(csv_list, 1, csv_unit, status);
+  if (status != 0) return;  // the unit still holds the previous run's file, which stays as it is
+  PARHDC(csv_list, 1, csv_unit, status);
   // Heads that failed end the run before any row: the file is no result.
-  if (status != 0 && io::unit_is_open(csv_unit)) io::unit_close(csv_unit, "DELETE");
+  if (status != 0) io::unit_close(csv_unit, "DELETE");
 }
 
 void PARWRT(std::string_view block) {
