@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/iostat.hpp"
@@ -113,63 +115,56 @@ bool connected_elsewhere(const struct stat& st, int unit) {
   return false;
 }
 
-// A file the run reads or writes, by identity, with the name it was noted
-// under.
-struct NotedFile {
+// The run's inputs by identity, with the names they were noted under.
+struct RunInput {
   dev_t dev = 0;
   ino_t ino = 0;
   std::string name;
 };
 
-std::vector<NotedFile>& run_inputs() {
-  static std::vector<NotedFile> inputs;
+std::vector<RunInput>& run_inputs() {
+  static std::vector<RunInput> inputs;
   return inputs;
 }
 
-const NotedFile* input_of(const struct stat& st) {
-  for (const NotedFile& in : run_inputs()) {
+const RunInput* input_of(const struct stat& st) {
+  for (const RunInput& in : run_inputs()) {
     if (in.dev == st.st_dev && in.ino == st.st_ino) return &in;
   }
   return nullptr;
 }
 
-// The files the run has created or emptied, by identity, with the name each
-// was made under (runtime/units.hpp, run_output_note).
-std::vector<NotedFile>& run_outputs() {
-  static std::vector<NotedFile> outputs;
+// The files the run has created or emptied: by identity, the name each was
+// made under (runtime/units.hpp, run_output_note). A run of many cases makes
+// many of them.
+using FileIdentity = std::pair<dev_t, ino_t>;
+std::map<FileIdentity, std::string>& run_outputs() {
+  static std::map<FileIdentity, std::string> outputs;
   return outputs;
 }
 
-// Whether `name` leads to the file of identity (dev, ino).
-bool leads_to(const std::string& name, dev_t dev, ino_t ino) {
+// Whether `name` leads to the file of identity `id`.
+bool leads_to(const std::string& name, const FileIdentity& id) {
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+  return ::stat(name.c_str(), &st) == 0 && FileIdentity(st.st_dev, st.st_ino) == id;
 }
 
-// The output the run made that the file `st` (reached by `name`) is, when it
-// was made under another name that still leads to it: emptying it again
-// would lose what the run wrote there. The same name again is the run's own
-// rewrite of its file; a noted name that leads elsewhere now (its file was
-// removed, and the system gave its number to a new one) is no longer that
-// output.
-const NotedFile* output_of(const struct stat& st, const std::string& name) {
-  for (const NotedFile& out : run_outputs()) {
-    if (out.dev != st.st_dev || out.ino != st.st_ino || out.name == name) continue;
-    if (leads_to(out.name, out.dev, out.ino)) return &out;
-  }
-  return nullptr;
+// The name of the output the run made that the file `st` (reached by `name`)
+// is, when it was made under another name that still leads to it: emptying
+// it again would lose what the run wrote there. nullptr otherwise: the same
+// name again is the run's own rewrite of its file, and a noted name that
+// leads elsewhere now (its file was removed, and the system gave its number
+// to a new one) no longer stands for that output.
+const std::string* output_of(const struct stat& st, const std::string& name) {
+  const FileIdentity id(st.st_dev, st.st_ino);
+  const auto found = run_outputs().find(id);
+  if (found == run_outputs().end() || found->second == name || !leads_to(found->second, id)) return nullptr;
+  return &found->second;
 }
 
-// Notes the file (dev, ino) as made by the run under `name`.
-void note_output(dev_t dev, ino_t ino, const std::string& name) {
-  for (NotedFile& out : run_outputs()) {
-    if (out.dev == dev && out.ino == ino) {
-      out.name = name;  // the name is free again (output_of) or is this one
-      return;
-    }
-  }
-  run_outputs().push_back({dev, ino, name});
-}
+// Notes the file (dev, ino) as made by the run under `name`: a name noted
+// before for it is either this one or no longer leads to it (output_of).
+void note_output(dev_t dev, ino_t ino, const std::string& name) { run_outputs()[FileIdentity(dev, ino)] = name; }
 
 // How a stream is opened: read only (the run's inputs); read and write,
 // created when missing (read only when it may not be written); read and
@@ -568,7 +563,7 @@ std::string run_input_behind(std::string_view path) {
   const std::string name = clean_path(path);
   struct stat st {};
   if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
-  const NotedFile* in = input_of(st);
+  const RunInput* in = input_of(st);
   return in != nullptr ? in->name : std::string();
 }
 
@@ -585,8 +580,8 @@ std::string run_output_behind(std::string_view path) {
   const std::string name = clean_path(path);
   struct stat st {};
   if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
-  const NotedFile* out = output_of(st, name);
-  return out != nullptr ? out->name : std::string();
+  const std::string* out = output_of(st, name);
+  return out != nullptr ? *out : std::string();
 }
 
 void run_outputs_reset() { run_outputs().clear(); }
