@@ -42,6 +42,39 @@ std::string output_is_input_text(std::string_view output, std::string_view input
          "@Both names lead to one file, which the run reads: the run ends here and leaves that file as it is";
 }
 
+std::string output_is_output_text(std::string_view output, std::string_view earlier, std::string_view doing) {
+  return "Output file " + std::string(text_trimmed(output)) + " is the run's output " +
+         std::string(text_trimmed(earlier)) + "@" + std::string(doing) +
+         "@Both names lead to one file, which the run has written already: the run ends here and leaves that file "
+         "as it is";
+}
+
+bool is_not_regular_file(std::string_view name) { return io::path_kind(name) == io::PathKind::NotRegular; }
+
+std::string not_regular_file_text(std::string_view role, std::string_view name, std::string_view doing,
+                                  std::string_view advice) {
+  const std::string file(text_trimmed(name));
+  std::string t = std::string(role) + " " + file + " is not a regular file@" + std::string(doing) + "@File name = \"" +
+                  file + "\" is " + io::path_kind_text(file);
+  if (!advice.empty()) t += "; " + std::string(advice);
+  return t;
+}
+
+std::string_view unit_file_role(int unit) {
+  switch (unit) {
+    case kUnitState: return "State file";
+    case kUnitParameters: return "Parameter-case file";
+    case kUnitDump: return "Dump file";
+    case kUnitPrint: return "Listing file";
+    case kUnitMonitor: return "Progress-monitor file";
+    case kUnitModelData: return "Model data file";
+    case kUnitCsv: return "CSV file";
+    case kUnitTrace: return "Trace file";
+    case kUnitGff: return "GFF file";
+    default: return "File";
+  }
+}
+
 void SFLNAM(std::string_view model_name, int n, TextVec names, int& status) {
   status = 0;
   if (n > kNumFileKinds || n > names.size()) {
@@ -79,11 +112,22 @@ void SOPSQ(std::string_view file_name, std::string_view form, std::string_view o
     iostat = kBlankFileName;
     return;
   }
+  const std::string doing = "Opening the file on unit " + IToC(unit);
+  if (is_not_regular_file(file_name)) {
+    ERRNEW(not_regular_file_text(unit_file_role(unit), file_name, doing), 1, 3, "SOPSQ ");
+    iostat = io::kNotRegular;
+    return;
+  }
   const io::Form f = text_equal(form, "FORMATTED") ? io::Form::Formatted : io::Form::Unformatted;
-  iostat = io::unit_open(unit, file_name, f, open_status);
+  // An "OLD" file is one the run reads (its model data, its cases): read only.
+  const io::Access access = text_equal(open_status, "OLD") ? io::Access::Read : io::Access::ReadWrite;
+  iostat = io::unit_open(unit, file_name, f, open_status, access);
   if (iostat == io::kSameAsInput) {
-    ERRNEW(output_is_input_text(file_name, io::run_input_behind(file_name), "Opening the file on unit " + IToC(unit)),
-           1, 2, "SOPSQ ");
+    ERRNEW(output_is_input_text(file_name, io::run_input_behind(file_name), doing), 1, 2, "SOPSQ ");
+    return;
+  }
+  if (iostat == io::kSameAsOutput) {
+    ERRNEW(output_is_output_text(file_name, io::run_output_behind(file_name), doing), 1, 4, "SOPSQ ");
     return;
   }
   if (iostat != io::kOk) {
@@ -91,6 +135,7 @@ void SOPSQ(std::string_view file_name, std::string_view form, std::string_view o
     return;
   }
   iostat = io::unit_rewind(unit);
+  if (iostat != io::kOk) ERRNEW(file_error_text("Error rewinding file", file_name, unit, iostat), 1, 5, "SOPSQ ");
 }
 
 void SFLXST(TextVec names, int n, int& exists, int& iostat) {

@@ -48,11 +48,14 @@ inline constexpr std::string_view kIoRunTimeName = "C++";
 void SFLNAM(std::string_view model_name, int n, TextVec names, int& status);
 
 // Opens a sequential file on the unit; form "FORMATTED" (blank-padded comparison)
-// or anything else for unformatted; open status "OLD", "UNKNOWN" or "REPLACE"
-// (the file is rewound; "REPLACE" empties it, runtime/units.hpp). A blank name
-// gives kBlankFileName without a message; a failed open prints an ERRNEW frame
-// and returns the I/O status (an output that is one of the run's inputs:
-// io::kSameAsInput, the frame naming both).
+// or anything else for unformatted; open status "OLD" (a file the run reads:
+// opened for reading only), "UNKNOWN" or "REPLACE" (the file is rewound;
+// "REPLACE" empties it, runtime/units.hpp). A blank name gives kBlankFileName without a message. A
+// name that is there but is no regular file is refused before anything is
+// opened (io::kNotRegular, not_regular_file_text). A failed open or rewind
+// prints an ERRNEW frame with the system's reason and returns the I/O status
+// (an output that is one of the run's inputs: io::kSameAsInput, or another
+// of its outputs: io::kSameAsOutput, the frame naming both).
 void SOPSQ(std::string_view file_name, std::string_view form, std::string_view open_status, int unit, int& iostat);
 
 // exists := 1 when any of the first n names (blank names skipped) exists, else 0.
@@ -75,10 +78,31 @@ std::string kill_file_name();
 // termination-request file exists in the working directory.
 void CHKTRM();
 
+// Every file a run opens, input or output, is a regular file: a FIFO would
+// hold the run up at its open or lose what is written, a device swallows
+// what is written or never ends, a folder holds no data. True when `name`
+// is there (followed through links) and is something else; the run then
+// refuses it by name before it opens or empties any file for the step it is
+// at.
+bool is_not_regular_file(std::string_view name);
+// The refusal of such a file: "<role> <name> is not a regular file@<doing>@
+// File name = "<name>" is a FIFO" (a folder, a character device, ...),
+// followed by "; " and `advice` when there is advice.
+std::string not_regular_file_text(std::string_view role, std::string_view name, std::string_view doing,
+                                  std::string_view advice = {});
+// What the file on a unit is to the run ("Dump file", "GFF file"; "File"
+// for a unit of no fixed use), as messages name it.
+std::string_view unit_file_role(int unit);
+
 // The refusal of an output that is one of the run's inputs (runtime/units.hpp,
 // run_input_note): the output's name, the input's name and what the run was
 // doing. SOPSQ prints it for a "REPLACE" open that finds an input.
 std::string output_is_input_text(std::string_view output, std::string_view input, std::string_view doing);
+
+// The refusal of an output that is another file the run has already written
+// (runtime/units.hpp, run_output_note): the output's name, the earlier
+// output's name and what the run was doing.
+std::string output_is_output_text(std::string_view output, std::string_view earlier, std::string_view doing);
 
 // The 220-character file error text of SOPSQ and SCLFIL.
 std::string file_error_text(std::string_view first_part, std::string_view file_name, int unit, int iostat);

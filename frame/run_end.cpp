@@ -178,8 +178,11 @@ void PROGCL() {
   const FrameSeams& seams = frame_seams();
   if (seams.acd_close) seams.acd_close();
   if (seams.hdf5_close) seams.hdf5_close();
-  // Every file of the run is complete: another run may have the folder.
-  io::run_lock_release();
+  // Every file of the run is complete: another run may have the folder. A
+  // run that ended before it wrote its monitor (a set-up that failed after
+  // the lock was taken) leaves no monitor file of its own making; one that
+  // an earlier run left, or that another run holds, stays as it is.
+  io::run_lock_release_unused();
 }
 
 void SUCCES() {

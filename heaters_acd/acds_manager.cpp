@@ -11,6 +11,7 @@
 
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"
+#include "frame/files.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
@@ -819,6 +820,11 @@ void acds_open(std::string_view model_name) {
   const std::string file_name(text_trimmed(s.file_name));
   // The fractional-power table is built before the first solution.
   (void)black_body_table(0);
+  // A FIFO would hold the open up for ever: refused by name first.
+  if (is_not_regular_file(file_name)) {
+    fatal_message(not_regular_file_text("Analysis-case file", file_name, "Initialising ACD Solution Manager"), 2,
+                  "(acds)OpenFile");
+  }
   Handle file;
   {
     // Read only: the run's own lock keeps runs apart, the library's is not needed.

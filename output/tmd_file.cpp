@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "frame/control_constants.hpp"
+#include "frame/files.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_end.hpp"
@@ -366,6 +367,18 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     status = -1;
     return;
   }
+  // Nor may it be another file the run has written (runtime/units.hpp), or
+  // anything but a regular file.
+  if (const std::string earlier = io::run_output_behind(name); !earlier.empty()) {
+    refusal_reason() = "the same file as the run's output " + earlier + ", which the run leaves as it is";
+    status = -1;
+    return;
+  }
+  if (is_not_regular_file(name)) {
+    refusal_reason() = "not a regular file (" + name + " is " + io::path_kind_text(name) + ")";
+    status = -1;
+    return;
+  }
   auto run = [&]() -> herr_t {
     if (!valid_slot(slot_number)) return -1;
     // A file still open in the slot is finished first: no handle outlives its file.
@@ -387,6 +400,7 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     TMD_TRY(H5Pset_file_locking(fapl.get(), false, true));
     slot.fileid = h5::Handle(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
     TMD_TRY(id_status(slot.fileid.get()));
+    io::run_output_note(name);
     slot.file_name = name;
     slot.analysisset1id =
         h5::Handle(H5Gcreate2(slot.fileid.get(), "AnalysisSet1", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);

@@ -248,15 +248,16 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
     g.files.count_file(case_number);
     const std::string name = g.files.file_name(base, ".GFF").substr(0, kFileNameLength);
     SOPSQ(name, "FORMATTED", "REPLACE", unit, iostat);
-    if (iostat == io::kSameAsInput) {
-      fatal(output_is_input_text(
-                name, io::run_input_behind(name),
-                "Opening the GFF file of parameter case " + std::string(text_trimmed(IToC(case_number)))),
-            2, "PARGFF");
-    }
+    const std::string doing = "Opening the GFF file of parameter case " + std::string(text_trimmed(IToC(case_number)));
+    if (iostat == io::kNotRegular) fatal(not_regular_file_text(unit_file_role(kUnitGff), name, doing), 2, "PARGFF");
+    if (iostat == io::kSameAsInput) fatal(output_is_input_text(name, io::run_input_behind(name), doing), 2, "PARGFF");
+    if (iostat == io::kSameAsOutput)
+      fatal(output_is_output_text(name, io::run_output_behind(name), doing), 2, "PARGFF");
     if (iostat != io::kOk) {
+      std::string reason = io::status_reason(iostat);
+      if (!reason.empty()) reason = " (" + reason + ")";
       fatal("Cannot open GFF file " + text_padded(name, kFileNameLength) + "@" + std::string(kIoRunTimeName) +
-                " I/O error " + right_int(iostat, 6),
+                " I/O error " + right_int(iostat, 6) + reason,
             2, "PARGFF");
     }
     g.switches = GZBLKS(entity_text);

@@ -73,7 +73,11 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
   text_assign(base, name);
   int iostat = 0;
   if (output_multiple != 0) {
-    SOPSQ(name + ".out", "FORMATTED", "REPLACE", print_unit, iostat);
+    // The previous run's listing is finished before this run's is opened: a
+    // listing that cannot be opened leaves it as that run wrote it, and its
+    // refusal goes to standard output.
+    if (!io::unit_path(print_unit).empty()) SCLFIL("KEEP", print_unit, iostat);
+    if (iostat == 0) SOPSQ(name + ".out", "FORMATTED", "REPLACE", print_unit, iostat);
     status = iostat;
   }
   if (csv_on == 0 || status != 0) return;
@@ -87,9 +91,10 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
   }
   SOPSQ(csv, "FORMATTED", "REPLACE", csv_unit, iostat);
   status = iostat;
-  if (status == 0) PARHDC(csv_list, 1, csv_unit, status);
+  if (status != 0) return;  // the unit still holds the previous run's file, which stays as it is
+  PARHDC(csv_list, 1, csv_unit, status);
   // Heads that failed end the run before any row: the file is no result.
-  if (status != 0 && io::unit_is_open(csv_unit)) io::unit_close(csv_unit, "DELETE");
+  if (status != 0) io::unit_close(csv_unit, "DELETE");
 }
 
 void PARWRT(std::string_view block) {

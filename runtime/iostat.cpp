@@ -24,6 +24,7 @@ std::string status_reason(int status) {
     case kLocked: return "file locked by another process";
     case kNotRegular: return "not a regular file";
     case kSameAsInput: return "the file is one of the run's inputs";
+    case kSameAsOutput: return "the file is another of the run's outputs";
     case kBadFrame: return "negative record length";
     case kTruncated: return "file ends inside a record";
     case kFrameBeyondEnd: return "record runs past the end of the file";

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/iostat.hpp"
@@ -130,6 +132,87 @@ const RunInput* input_of(const struct stat& st) {
     if (in.dev == st.st_dev && in.ino == st.st_ino) return &in;
   }
   return nullptr;
+}
+
+// The files the run has created or emptied: by identity, the name each was
+// made under (runtime/units.hpp, run_output_note). A run of many cases makes
+// many of them.
+using FileIdentity = std::pair<dev_t, ino_t>;
+std::map<FileIdentity, std::string>& run_outputs() {
+  static std::map<FileIdentity, std::string> outputs;
+  return outputs;
+}
+
+// Whether `name` leads to the file of identity `id`.
+bool leads_to(const std::string& name, const FileIdentity& id) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && FileIdentity(st.st_dev, st.st_ino) == id;
+}
+
+// The name of the output the run made that the file `st` (reached by `name`)
+// is, when it was made under another name that still leads to it: emptying
+// it again would lose what the run wrote there. nullptr otherwise: the same
+// name again is the run's own rewrite of its file, and a noted name that
+// leads elsewhere now (its file was removed, and the system gave its number
+// to a new one) no longer stands for that output.
+const std::string* output_of(const struct stat& st, const std::string& name) {
+  const FileIdentity id(st.st_dev, st.st_ino);
+  const auto found = run_outputs().find(id);
+  if (found == run_outputs().end() || found->second == name || !leads_to(found->second, id)) return nullptr;
+  return &found->second;
+}
+
+// Notes the file (dev, ino) as made by the run under `name`: a name noted
+// before for it is either this one or no longer leads to it (output_of).
+void note_output(dev_t dev, ino_t ino, const std::string& name) { run_outputs()[FileIdentity(dev, ino)] = name; }
+
+// How a stream is opened: read only (the run's inputs); read and write,
+// created when missing (read only when it may not be written); read and
+// write, created when missing and emptied.
+enum class OpenFor { Reading, Updating, Replacing };
+
+// Opens `name` as a stream without ever waiting: a FIFO is opened without
+// blocking (the run refuses FIFOs by name before it opens a file; a unit
+// opened on one all the same does not hold the process up there), and the
+// stream blocks as any other from then on. A folder is no stream (EISDIR).
+// Only a regular file is emptied. The I/O status of a failure in `status`.
+std::FILE* open_stream(const std::string& name, OpenFor mode, int& status) {
+  constexpr int kAlways = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  bool read_only = mode == OpenFor::Reading;
+  errno = 0;
+  int fd =
+      read_only ? ::open(name.c_str(), O_RDONLY | kAlways) : ::open(name.c_str(), O_RDWR | O_CREAT | kAlways, 0666);
+  if (fd < 0 && mode == OpenFor::Updating && (errno == EACCES || errno == EROFS)) {
+    errno = 0;
+    fd = ::open(name.c_str(), O_RDONLY | kAlways);  // a file that may not be written: writes will fail
+    read_only = true;
+  }
+  if (fd < 0) {
+    status = errno_status();
+    return nullptr;
+  }
+  struct stat st {};
+  errno = 0;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (errno == 0) errno = EISDIR;
+    status = errno_status();
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  errno = 0;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (mode == OpenFor::Replacing && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    status = errno_status();
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, read_only ? "rb" : "r+b");
+  if (f == nullptr) {
+    status = errno_status();
+    ::close(fd);
+  }
+  return f;
 }
 
 // Connects `u` to an opened file and records what it is.
@@ -324,7 +407,7 @@ int read_line_chars(Unit& u, Put&& put) {
 
 }  // namespace
 
-int unit_open(int unit, std::string_view path, Form form, std::string_view status) {
+int unit_open(int unit, std::string_view path, Form form, std::string_view status, Access access) {
   if (unit < 0 || unit > kMaxUnit) return kBadUnit;
   const bool old = word_is(status, "OLD");
   const bool replace = word_is(status, "REPLACE");
@@ -339,6 +422,7 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   if (old && !exists) return kFileNotFound;
   if (exists && replace && input_of(st) != nullptr) return kSameAsInput;
   if (exists && connected_elsewhere(st, unit)) return kAlreadyOpen;
+  if (exists && replace && output_of(st, name) != nullptr) return kSameAsOutput;
 
   Unit& u = units()[static_cast<std::size_t>(unit)];
   if (u.file != nullptr) {
@@ -347,19 +431,18 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   }
   if (unit == kStdoutUnit) u = Unit{};  // standard output stays as it is, unconnected from unit 6
 
-  errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), exists && !replace ? "r+b" : "w+b");
-  if (f == nullptr && exists && !replace && (errno == EACCES || errno == EROFS)) {
-    errno = 0;
-    f = std::fopen(name.c_str(), "rb");  // read-only file: writes will fail
-  }
+  int failed_status = kOk;
+  const OpenFor mode = replace                         ? OpenFor::Replacing
+                       : old && access == Access::Read ? OpenFor::Reading
+                                                       : OpenFor::Updating;
+  std::FILE* f = open_stream(name, mode, failed_status);
   if (f == nullptr) {
-    const int failed_status = errno_status();
     if (unit == kStdoutUnit) u = stdout_unit();
     return failed_status;
   }
   attach(u, f, name, form, !exists || replace);
   u.printed = unit == kStdoutUnit;
+  if (replace) note_output(u.dev, u.ino, name);
   return kOk;
 }
 
@@ -419,19 +502,24 @@ int unit_reopen_stdout(std::string_view path) {
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
   struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
+  if (::stat(name.c_str(), &st) == 0) {
+    if (input_of(st) != nullptr) return kSameAsInput;
+    if (connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
+    if (output_of(st, name) != nullptr) return kSameAsOutput;
+  }
   Unit& u = units()[kStdoutUnit];
   int status = kOk;
   if (u.file != nullptr) status = disconnect(u);
-  errno = 0;
-  std::FILE* f = std::fopen(name.c_str(), "w+b");
+  int failed_status = kOk;
+  std::FILE* f = open_stream(name, OpenFor::Replacing, failed_status);
   if (f == nullptr) {
-    if (status == kOk) status = errno_status();
+    if (status == kOk) status = failed_status;
     u = stdout_unit();
     return status;
   }
   attach(u, f, name, Form::Formatted, true);
   u.printed = true;
+  note_output(u.dev, u.ino, name);
   return status;
 }
 
@@ -441,6 +529,7 @@ void units_reset() {
   }
   units()[kStdoutUnit] = stdout_unit();
   run_inputs_reset();
+  run_outputs_reset();
 }
 
 void units_flush_all() {
@@ -479,6 +568,23 @@ std::string run_input_behind(std::string_view path) {
 }
 
 void run_inputs_reset() { run_inputs().clear(); }
+
+void run_output_note(std::string_view path) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return;
+  note_output(st.st_dev, st.st_ino, name);
+}
+
+std::string run_output_behind(std::string_view path) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
+  const std::string* out = output_of(st, name);
+  return out != nullptr ? *out : std::string();
+}
+
+void run_outputs_reset() { run_outputs().clear(); }
 
 int output_probe(std::string_view path) {
   const std::string name = clean_path(path);

@@ -31,14 +31,18 @@ enum class Form { Formatted, Unformatted };
 // case-insensitively; another word is kBadStatus. path is used as given
 // (trailing blanks dropped); a blank name is kFileNotFound. A file already
 // connected to another unit is kAlreadyOpen. These checks come before the
-// unit's present connection is closed. Under "OLD" and "UNKNOWN" an existing
-// file that may not be written is opened for reading (writes then fail);
-// "REPLACE" is for a file the run writes anew: one that may not be written
-// fails the open with the system's reason, and nothing of its old contents
-// outlives the open. A "REPLACE" of a file that is one of the run's inputs
-// (below), under any name that leads to it, is kSameAsInput: the input stays
-// as it is.
-int unit_open(int unit, std::string_view path, Form form, std::string_view status);
+// unit's present connection is closed. The open never waits (a FIFO is
+// opened without blocking). Under "OLD" and "UNKNOWN" an existing file that
+// may not be written is opened for reading (writes then fail); with
+// Access::Read an "OLD" file is opened for reading only, whatever it allows
+// (a file the run only reads). "REPLACE" is for a file the run writes anew:
+// one that may not be written fails the open with the system's reason, and
+// nothing of its old contents outlives the open. A "REPLACE" of a file that
+// is one of the run's inputs (below), under any name that leads to it, is
+// kSameAsInput: the input stays as it is; of one of the run's outputs made
+// under another name (below), kSameAsOutput: that output stays as it is.
+enum class Access { ReadWrite, Read };
+int unit_open(int unit, std::string_view path, Form form, std::string_view status, Access access = Access::ReadWrite);
 // disposition: "KEEP" or "DELETE". Closing a unit that is not open is no error.
 // A record left open by a non-advancing write is ended first. Closing unit 6
 // connects it to standard output again.
@@ -47,11 +51,12 @@ bool unit_is_open(int unit);
 std::string unit_path(int unit);  // "" when not open
 int unit_flush(int unit);
 int unit_rewind(int unit);
-// Reconnects unit 6 (standard output) to the named file (replaced). units_reset
-// or unit_close(6) connect it to standard output again.
+// Reconnects unit 6 (standard output) to the named file (replaced, with the
+// checks of "REPLACE"). units_reset or unit_close(6) connect it to standard
+// output again.
 int unit_reopen_stdout(std::string_view path);
 // Closes every open unit (KEEP), reconnects unit 6 to standard output and
-// forgets the run's inputs; for tests.
+// forgets the run's inputs and outputs; for tests.
 void units_reset();
 // Flushes every open unit (called before the process ends).
 void units_flush_all();
@@ -75,6 +80,24 @@ void run_input_note(std::string_view path);
 // noted; "" when `path` is no noted input or does not exist.
 std::string run_input_behind(std::string_view path);
 void run_inputs_reset();  // for tests
+
+// ---- the run's outputs ----
+// No file a run writes is another file it writes: every file the run
+// creates or empties ("REPLACE", unit_reopen_stdout, and the HDF5 files it
+// creates, noted by their writer through run_output_note) is kept by
+// identity with the name it was made under. A later "REPLACE" (or HDF5
+// create) of that file under another name that leads to it - a symbolic or
+// hard link, another spelling of its path - is refused: the file keeps what
+// the run wrote there. Made again under the same name it is the run's own
+// rewrite of its file (a writer that starts its file anew), and opening it
+// to read or append ("OLD", "UNKNOWN", a unit kept open) is no emptying. A
+// noted name that no longer leads to its file (removed, and its number
+// given to a new file) no longer stands for it.
+void run_output_note(std::string_view path);
+// The other name under which the file that `path` leads to was made by the
+// run; "" when there is none (see above) or `path` does not exist.
+std::string run_output_behind(std::string_view path);
+void run_outputs_reset();  // for tests
 
 // Whether an output can be opened for writing without emptying it: kOk when
 // it is missing or opens for reading and writing (it is closed again at

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "frame/fatal.hpp"
+#include "frame/files.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
@@ -522,6 +523,12 @@ void acda_open(std::string_view model_name) {
   s.delivered_values = 0;
   s.delivered_words = 0;
   const std::string name(text_trimmed(s.file_name));
+  // A FIFO would hold the open up for ever: refused by name first.
+  if (is_not_regular_file(name)) {
+    report_once(not_regular_file_text("Analysis-case file", name, "Initialising ACD Arrays Load"), 1, 2,
+                "(acda)OpenFile");
+    return;
+  }
   // Read only: the run's own lock keeps runs apart, the library's is not needed.
   h5::clear_system_error();
   const h5::Handle fapl = h5::file_access_without_library_lock();

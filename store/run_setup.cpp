@@ -46,27 +46,29 @@ std::string starting_the_run(std::string_view model, std::string_view monitor) {
 }
 
 constexpr std::string_view kLeavesEverything = "This run ends here and leaves every file in the folder as it is";
+// The same, after a refusal's advice.
+constexpr std::string_view kAndLeavesEverything = "this run ends here and leaves every file in the folder as it is";
 
 // Why a monitor that cannot be locked is no lock: a link to no file, a
 // folder, FIFO or device, or a file that cannot be opened (with the system's
-// reason). The headline, and what the user can do (empty when nothing
-// particular).
-std::pair<std::string, std::string> monitor_refusal(const std::string& monitor, int taken) {
-  int lookup = 0;
-  switch (io::path_kind(monitor, &lookup)) {
-    case io::PathKind::Unreachable: {
-      std::error_code ec;
-      const std::string target = std::filesystem::read_symlink(monitor, ec).string();
-      return {"Progress-monitor file " + monitor + " is a symbolic link to no file",
-              "The link leads to \"" + target + "\": " + io::status_reason(lookup) +
-                  "; remove the link, or make the file it names"};
-    }
-    case io::PathKind::NotRegular:
-      return {"Progress-monitor file " + monitor + " is not a regular file",
-              "File name = \"" + monitor + "\" is " + io::path_kind_text(monitor) +
-                  "; the run writes its progress there and keeps its lock on it: remove it"};
-    default: return {"Progress-monitor file " + monitor + " cannot be opened: " + io::status_reason(taken), {}};
+// reason), with what the user can do: the message of the run that ends here.
+std::string monitor_refusal(const std::string& monitor, std::string_view model, int taken) {
+  const std::string doing = starting_the_run(model, monitor);
+  if (is_not_regular_file(monitor)) {
+    return not_regular_file_text(
+        "Progress-monitor file", monitor, doing,
+        "the run writes its progress there and keeps its lock on it: remove it. " + std::string(kLeavesEverything));
   }
+  int lookup = 0;
+  if (io::path_kind(monitor, &lookup) == io::PathKind::Unreachable) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(monitor, ec).string();
+    return "Progress-monitor file " + monitor + " is a symbolic link to no file@" + doing + "@The link leads to \"" +
+           target + "\": " + io::status_reason(lookup) + "; remove the link, or make the file it names. " +
+           std::string(kLeavesEverything);
+  }
+  return "Progress-monitor file " + monitor + " cannot be opened: " + io::status_reason(taken) + "@" + doing + "@" +
+         std::string(kLeavesEverything);
 }
 
 // Takes the lock that keeps a second run of the model out of this folder, on
@@ -98,26 +100,34 @@ bool take_folder_lock(std::string_view model_name, std::string_view monitor_name
            4, 4, "LSETUP");
     return true;
   }
-  const auto [headline, remedy] = monitor_refusal(monitor, taken);
-  ERRNEW(headline + "@" + starting_the_run(model, monitor) + "@" + (remedy.empty() ? "" : remedy + ". ") +
-             std::string(kLeavesEverything),
-         1, 5, "LSETUP");
+  ERRNEW(monitor_refusal(monitor, model, taken), 1, 5, "LSETUP");
   return false;
 }
 
-// Before the first of the run's files is emptied: each of them may be
-// written, and none is one of the run's inputs under another name. False,
-// after the message, when one fails: the run ends with every file of an
-// earlier run as it was. Blank names are skipped.
+// A file of the set-up by what it is to the run and its name.
+struct SetupFile {
+  std::string_view role;
+  std::string_view name;
+};
+
+// Before the first of the run's files is emptied: each of them is a regular
+// file or missing, may be written, and is none of the run's inputs under
+// another name. False, after the message, when one fails: the run ends with
+// every file of an earlier run as it was. Blank names are skipped.
 bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
-                   std::initializer_list<std::string_view> outputs) {
+                   std::initializer_list<SetupFile> outputs) {
   const std::string model(text_trimmed(model_name));
   const std::string monitor(text_trimmed(monitor_name));
-  for (const std::string_view output : outputs) {
-    const std::string name(text_trimmed(output));
+  for (const SetupFile& output : outputs) {
+    const std::string name(text_trimmed(output.name));
     if (name.empty()) continue;
     if (const std::string input = io::run_input_behind(name); !input.empty()) {
       ERRNEW(output_is_input_text(name, input, starting_the_run(model, monitor)), 1, 6, "LSETUP");
+      return false;
+    }
+    if (is_not_regular_file(name)) {
+      ERRNEW(not_regular_file_text(output.role, name, starting_the_run(model, monitor), kAndLeavesEverything), 1, 8,
+             "LSETUP");
       return false;
     }
     if (const int probe = io::output_probe(name); probe != io::kOk) {
@@ -215,8 +225,9 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
       status = 2;
       return;
     case io::PathKind::NotRegular:
-      ERRNEW("Parameter-case file is not a regular file@File name = \"" + std::string(par_name) + "\" is " +
-                 io::path_kind_text(par_name),
+      ERRNEW(not_regular_file_text(unit_file_role(kUnitParameters), par_name,
+                                   starting_the_run(text_trimmed(model_name), text_trimmed(name(kFileKindMonitor))),
+                                   kAndLeavesEverything),
              1, 2, "LSETUP");
       io::run_lock_release_unused();
       status = 5;
@@ -227,8 +238,10 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   // cannot open it ends with its earlier run's files as they were.
   run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
   if (!outputs_ready(model_name, name(kFileKindMonitor),
-                     {name(kFileKindMonitor), name(kFileKindDump), name(kFileKindTrace),
-                      par_regular ? name(kFileKindState) : std::string_view()})) {
+                     {{unit_file_role(kUnitMonitor), name(kFileKindMonitor)},
+                      {unit_file_role(kUnitDump), name(kFileKindDump)},
+                      {unit_file_role(kUnitTrace), name(kFileKindTrace)},
+                      {unit_file_role(kUnitState), par_regular ? name(kFileKindState) : std::string_view()}})) {
     io::run_lock_release_unused();
     status = kSetupLockHeld;
     return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/kit_model_run.hpp"
+#include "tests/support/file_that_cannot_grow.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -118,7 +119,8 @@ TEST(ParameterCases, RunsThatCannotBeRightEndWithExitStatus1) {
       {"timeo", "$PARAMETERS\n!INITIAL\nCHANGE TIMEO=1E308\n", nullptr, 11,
        "SLCRNC: Control constant TIMEND is below TIMEO@TIMEND = 1000, TIMEO = 1e+308"},
       {"fifo", nullptr, [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "COOL1.PAR").c_str(), 0600), 0); }, 0,
-       "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a FIFO"},
+       "Parameter-case file COOL1.PAR is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
+       "File name = \"COOL1.PAR\" is a FIFO"},
       {"link", nullptr, [](const fs::path& dir) { fs::create_symlink(dir / "GONE.PAR", dir / "COOL1.PAR"); }, 0,
        "Parameter-case file cannot be opened@File name = \"COOL1.PAR\": no such file or directory"},
   };
@@ -194,10 +196,11 @@ TEST(ParameterCases, EveryRunWritesItsPerCaseFiles) {
 // A CSV file that cannot be written (a full disk) ends the run with exit
 // status 1 and a message.
 TEST(ParameterCases, ACsvFileOnAFullDiskEndsTheRunWithExitStatus1) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const FileThatCannotGrow full;
+  ASSERT_TRUE(full.ok());
   const ModelRun r =
       run_model("kit_cool1", "COOL1", {{"COOL1.PAR", "$PARAMETERS, CSV_ENTITIES=(T1)\n!INITIAL\n"}}, "_par_full",
-                [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "COOL1_PAR.csv"); });
+                [&full](const fs::path& dir) { fs::create_symlink(full.path(), dir / "COOL1_PAR.csv"); });
   EXPECT_EQ(r.exit_status, 1) << printed(r);
   EXPECT_NE(printed(r).find("Error writing to csv file"), std::string::npos) << printed(r);
   fs::remove_all(r.dir);

@@ -26,90 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/file_override.hpp"
+#include "tests/e2e/cool1_runs.hpp"
+#include "tests/support/file_that_cannot_grow.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kCool1 = fs::path(TNA_KIT_MODELS_DIR) / "kit_cool1";
-const fs::path kCool1Program = kCool1 / "kit_cool1";
-
-// How a run is started: its standard output goes to PRINT.TXT (or to
-// `output`, a descriptor), standard error to ERRORS.TXT.
-struct Start {
-  bool no_file_override = false;  // the run may not write a read-only file, also as root
-  rlim_t file_size_limit = 0;     // a disk that fills: no file grows beyond it (0: no limit)
-  int output = -1;
-  bool no_file_locks = false;  // the folder's file system keeps no locks (flock fails with ENOLCK)
-};
-
-// Exit codes of a child that could not start the model.
-constexpr int kCannotStart = 120;
-constexpr int kPermissionsNotEnforced = 121;
-
-pid_t start_run(const fs::path& dir, const Start& how, const std::string& unwritable = "") {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (::chdir(dir.c_str()) != 0) ::_exit(kCannotStart);
-  const int out = how.output >= 0 ? how.output : ::open("PRINT.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("ERRORS.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(kCannotStart);
-  if (how.no_file_override) {
-    drop_file_override_for_exec();
-    if (!unwritable.empty() && can_write(unwritable)) ::_exit(kPermissionsNotEnforced);
-  }
-  if (how.file_size_limit > 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG, as on a full disk
-    const rlimit limit{how.file_size_limit, how.file_size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotStart);
-  }
-  if (how.no_file_locks) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
-    if (::setenv("LD_PRELOAD", TNA_NO_FLOCK_SHIM, 1) != 0 || ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0)
-      ::_exit(kCannotStart);
-  }
-  ::execl(kCool1Program.c_str(), kCool1Program.c_str(), static_cast<char*>(nullptr));
-  ::_exit(kCannotStart);
-}
-
-int exit_status_of(pid_t pid) {
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-}
-
-// A fresh folder with COOL1's model data and analysis-case files.
-fs::path cool1_folder(const std::string& tag) {
-  const fs::path dir = fs::temp_directory_path() / ("tna_run_folder_" + std::to_string(::getpid()) + "_" + tag);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const char* file : {"COOL1.MDB", "COOL1.acd"}) fs::copy_file(kCool1 / file, dir / file);
-  return dir;
-}
-
-// Every file of the folder with its contents.
-std::map<std::string, std::string> contents_of(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename()] = read_text(entry.path());
-  return files;
-}
-
-// Whether the process is blocked writing to a pipe (its printed output, which
-// nobody reads yet).
-bool blocked_on_pipe(pid_t pid) {
-  std::string wchan = read_text("/proc/" + std::to_string(pid) + "/wchan");
-  return wchan.find("pipe_write") != std::string::npos;
-}
-
-// COOL1 with sixty cases: far more printed output than a pipe holds.
-std::string many_cases() {
-  std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n";
-  for (int k = 1; k <= 60; ++k) par += "!INITIAL='CASE " + std::to_string(k) + "'\n";
-  return par;
-}
 
 TEST(RunFolder, ASecondRunOfTheModelIsRefusedAndTheFirstOneKeepsItsFiles) {
   const fs::path dir = cool1_folder("two_runs");
@@ -201,8 +124,13 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
     std::string line;             // on standard error, between "COOL1: " and " (printed output: ..."
     std::string unwritable = {};  // a file the run may not write
   };
-  const auto full_disk = [](const char* file) {
-    return [file](const fs::path& dir) { fs::create_symlink("/dev/full", dir / file); };
+  // A file on a full disk: the run's file a link to a regular file that
+  // cannot grow (a device such as /dev/full is no regular file: the run
+  // refuses it before it writes there, below).
+  const FileThatCannotGrow cannot_grow;
+  ASSERT_TRUE(cannot_grow.ok());
+  const auto full_disk = [&cannot_grow](const char* file) {
+    return [file, &cannot_grow](const fs::path& dir) { fs::create_symlink(cannot_grow.path(), dir / file); };
   };
   const auto read_only = [](const char* file) {
     return [file](const fs::path& dir) {
@@ -221,9 +149,10 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
       {"an earlier monitor file that may not be written", "", read_only("COOL1.MON"), no_override, 1,
        "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
        "exit status 1: File COOL1.MON cannot be written: permission denied", "COOL1.MON"},
-      // A device cannot hold the run's lock: a monitor that fills a disk is
-      // written in-process (tests/frame/monitor_test.cpp).
-      {"the monitor file a full disk's device", "", full_disk("COOL1.MON"), Start{}, 1,
+      // A device cannot hold the run's lock, nor is it any other file of the
+      // run (RunFolder.EveryFileARunOpensIsARegularFileOrIsRefused).
+      {"the monitor file a full disk's device", "",
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "COOL1.MON"); }, Start{}, 1,
        "Progress-monitor file COOL1.MON is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
        "File name = \"COOL1.MON\" is a character device",
        "exit status 1: Progress-monitor file COOL1.MON is not a regular file"},
@@ -231,19 +160,26 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
        "Error opening file@File name = \"COOL1_PAR.csv\", Unit no.= 11, C++ I/O error =5013 (permission denied)",
        "exit status 1: Error opening file", "COOL1_PAR.csv"},
       {"the CSV file on a full disk", csv, full_disk("COOL1_PAR.csv"), Start{}, 1,
-       "Error writing to csv file COOL1_PAR.csv: no space left on device",
-       "exit status 1: Error writing to csv file COOL1_PAR.csv: no space left on device"},
+       "Error writing to csv file COOL1_PAR.csv: operation not permitted",
+       "exit status 1: Error writing to csv file COOL1_PAR.csv: operation not permitted"},
+      {"the monitor file on a full disk", "", full_disk("COOL1.MON"), Start{}, 1,
+       "Cannot write the progress-monitor file COOL1.MON: operation not permitted",
+       "exit status 1: Cannot write the progress-monitor file COOL1.MON: operation not permitted"},
+      {"an earlier GFF file that may not be written", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\n",
+       read_only("COOL1_PAR0000_ORIGINAL.GFF"), no_override, 1,
+       "Cannot open GFF file COOL1_PAR0000_ORIGINAL.GFF@C++ I/O error 5013 (permission denied)",
+       "exit status 1: Cannot open GFF file COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR0000_ORIGINAL.GFF"},
       {"the GFF file on a full disk", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\n",
        full_disk("COOL1_PAR0000_ORIGINAL.GFF"), Start{}, 1,
-       "Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: no space left on device",
-       "exit status 1: Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: no space left on device"},
+       "Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: operation not permitted",
+       "exit status 1: Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: operation not permitted"},
       {"the per-case results file on a full disk", "$PARAMETERS, TMD_ENTITIES='NODES'\n!INITIAL\n",
        full_disk("COOL1_PAR0000_ORIGINAL.TMD"), Start{}, 1,
-       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: no space left on device",
-       "exit status 1: Failed to open file COOL1_PAR0000_ORIGINAL.TMD: no space left on device"},
+       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: operation not permitted",
+       "exit status 1: Failed to open file COOL1_PAR0000_ORIGINAL.TMD: operation not permitted"},
       {"the state file on a full disk", csv, full_disk("COOL1.COM"), Start{}, 1,
-       "Cannot write the state file COOL1.COM: no space left on device",
-       "exit status 1: Cannot write the state file COOL1.COM: no space left on device"},
+       "Cannot write the state file COOL1.COM: operation not permitted",
+       "exit status 1: Cannot write the state file COOL1.COM: operation not permitted"},
       // The disk fills while the case's results file grows: the file cannot
       // be completed, and the library that wrote it says nothing at the end.
       {"a disk that fills under the per-case results file",
@@ -402,7 +338,9 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
        "File COOL1.MON cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
        "COOL1.MON"},
       {"a parameter-case file that is a folder", [](const fs::path& dir) { fs::create_directory(dir / "COOL1.PAR"); },
-       Start{}, "Parameter-case file is not a regular file@File name = \"COOL1.PAR\" is a folder"},
+       Start{},
+       "Parameter-case file COOL1.PAR is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
+       "File name = \"COOL1.PAR\" is a folder"},
       {"no analysis-case file", [](const fs::path& dir) { fs::remove(dir / "COOL1.acd"); }, Start{},
        "Cannot open ACD file@Initialising ACD Solution Manager"},
   };

@@ -15,6 +15,7 @@
 #include "frame_fixture.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/units.hpp"
+#include "tests/support/file_that_cannot_grow.hpp"
 #include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -160,11 +161,11 @@ TEST_F(MonitorTest, MonitorOffWritesHeaderAndExitOnly) {
 }
 
 // The monitor's writes are checked like every other output's: a line that
-// cannot be written (here the file is, or becomes, /dev/full, a disk that is
-// full) is a message naming the file and the system's reason, and the run
-// ends with exit status 1. During the run the message is fatal and nothing
-// more goes to the file; at the end of the run the close-down goes on and
-// the run still ends with exit status 1.
+// cannot be written (here a file that cannot grow, or one that becomes
+// /dev/full: a disk that is full) is a message naming the file and the
+// system's reason, and the run ends with exit status 1. During the run the
+// message is fatal and nothing more goes to the file; at the end of the run
+// the close-down goes on and the run still ends with exit status 1.
 class MonitorWriteFailure : public MonitorTest {
  protected:
   void SetUp() override {
@@ -186,9 +187,11 @@ class MonitorWriteFailure : public MonitorTest {
 };
 
 TEST_F(MonitorWriteFailure, AHeaderThatCannotBeWrittenEndsTheRun) {
-  std::filesystem::create_symlink("/dev/full", "FULL.MON");
+  const FileThatCannotGrow full;
+  ASSERT_TRUE(full.ok());
+  std::filesystem::create_symlink(full.path(), "FULL.MON");
   EXPECT_EQ(run_end_status([] { prm_open("FULL.MON"); }), 1);
-  EXPECT_NE(framed().find("Cannot write the progress-monitor file FULL.MON: no space left on device"),
+  EXPECT_NE(framed().find("Cannot write the progress-monitor file FULL.MON: operation not permitted"),
             std::string::npos)
       << printed();
   EXPECT_FALSE(prm_is_open());

@@ -11,6 +11,7 @@
 #include "output/gff_entity_list.hpp"
 #include "tests/output/tmd_fixture.hpp"
 #include "tests/store/message_frames.hpp"
+#include "tests/support/file_that_cannot_grow.hpp"
 #include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -269,7 +270,9 @@ TEST_F(TmdFile, AnUnwritableDirectoryIsFatalWithExitStatusOne) {
 // close-down then leaves the library alone). In a child process: the library
 // keeps what it could not finish until the process ends.
 TEST_F(TmdFile, AFileOnAFullDiskIsFatalWithTheSystemsReason) {
-  std::filesystem::create_symlink("/dev/full", "FULL.TMD");
+  const FileThatCannotGrow full;
+  ASSERT_TRUE(full.ok());
+  std::filesystem::create_symlink(full.path(), "FULL.TMD");
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -282,8 +285,59 @@ TEST_F(TmdFile, AFileOnAFullDiskIsFatalWithTheSystemsReason) {
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << printed();
-  EXPECT_NE(framed_text(printed()).find("Failed to open file FULL.TMD: no space left on device"), std::string::npos)
+  EXPECT_NE(framed_text(printed()).find("Failed to open file FULL.TMD: operation not permitted"), std::string::npos)
       << printed();
+}
+
+// A results file whose name a FIFO, a folder or a device has taken is
+// refused by name before the library opens it, and the run ends with exit
+// status 1: a FIFO or a device holds no file, a folder no data.
+TEST_F(TmdFile, AResultsFileNameThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(::mkfifo("PIPE.TMD", 0644), 0);
+  std::filesystem::create_directory("DIR.TMD");
+  std::filesystem::create_symlink("/dev/null", "NULL.TMD");
+  const std::pair<const char*, const char*> cases[] = {
+      {"PIPE", "a FIFO"}, {"DIR", "a folder"}, {"NULL", "a character device"}};
+  for (const auto& [base, kind] : cases) {
+    SCOPED_TRACE(base);
+    RunEndThrows guard;
+    const std::string b = base;
+    EXPECT_EQ(run_end_status([&b] { dump_at(0.0, kEverything, b); }), 1);
+    const std::string file = b + ".TMD";
+    EXPECT_NE(framed_text(printed()).find("Failed to open file " + file + ": not a regular file (" + file + " is " +
+                                          kind + ")"),
+              std::string::npos)
+        << printed();
+  }
+}
+
+// A results file whose name leads to another results file of the run (a
+// symbolic or a hard link left in the folder) is refused, naming both, and
+// the file the run wrote first keeps its bytes. The same name made again is
+// the writer's own new file.
+TEST_F(TmdFile, AResultsFileThatIsAnotherOfTheRunsOutputsIsRefusedAndTheOtherKept) {
+  dump_at(0.0, kEverything, "FIRST");
+  dump_at(1.0, kEverything, "FIRST");
+  tmd_close_all();
+  const std::string first = read_file("FIRST.TMD");
+  ASSERT_FALSE(first.empty());
+  std::filesystem::create_symlink("FIRST.TMD", "SECOND.TMD");
+  std::filesystem::create_hard_link("FIRST.TMD", "THIRD.TMD");
+  for (const std::string base : {"SECOND", "THIRD"}) {
+    SCOPED_TRACE(base);
+    RunEndThrows guard;
+    EXPECT_EQ(run_end_status([&base] { dump_at(0.0, kEverything, base); }), 1);
+    EXPECT_NE(framed_text(printed()).find("Failed to open file " + base +
+                                          ".TMD: the same file as the run's output FIRST.TMD, which the run leaves "
+                                          "as it is"),
+              std::string::npos)
+        << printed();
+    EXPECT_EQ(read_file("FIRST.TMD"), first);
+  }
+  std::int32_t status = 99;
+  tmdcreatefile("FIRST.TMD", 1, status);
+  EXPECT_EQ(status, 0);
+  tmd_close_all();
 }
 
 TEST_F(TmdFile, ABaseNameTooLongForItsSuffixIsRefused) {

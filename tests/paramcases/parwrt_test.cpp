@@ -147,6 +147,34 @@ TEST_F(ParFiles, AFileThatCannotBeOpenedStopsTheRun) {
   EXPECT_NE(name_files(0, "ORIGINAL"), 0);
 }
 
+// A run's CSV file or listing that cannot be opened (its name leads to one
+// of the run's inputs, or a folder has it) stops the run, and the previous
+// run's file stays as that run wrote it.
+TEST_F(ParFiles, AFileThatCannotBeOpenedLeavesThePreviousRunsFileAsItWas) {
+  PARNUM(3) = 1;
+  text_assign(PARCHR.csv_list(), "(ALPHA)");
+  ASSERT_EQ(name_files(0, "ORIGINAL", 1, 0, 1), 0);
+  row("ORIGINAL", 0.0);
+  ASSERT_EQ(io::unit_write_line(kListing, " BASE RUN"), 0);
+  std::ofstream("INPUT.DAT") << "read by the run\n";
+  io::run_input_note("INPUT.DAT");
+  fs::create_symlink("INPUT.DAT", "CONSTS_PAR0001_HOT.csv");
+  EXPECT_NE(name_files(1, "HOT", 1, 0, 1), 0);
+  ASSERT_EQ(io::unit_write_line(kListing, " CASE 1"), 0);
+  fs::create_directory("CONSTS_PAR0002_COLD.csv");
+  EXPECT_NE(name_files(2, "COLD", 1, 0, 0), 0);
+  fs::create_directory("CONSTS_PAR0003_WARM.out");
+  EXPECT_NE(name_files(3, "WARM", 1, 0, 1), 0);
+  io::unit_close(kUnitCsv);
+  io::unit_close(kListing);
+  const auto csv = lines_of("CONSTS_PAR0000_ORIGINAL.csv");
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(csv[3], "0,ORIGINAL, 0.0000E+00, 1.500000E+00");
+  EXPECT_EQ(lines_of("INPUT.DAT"), std::vector<std::string>{"read by the run"});
+  EXPECT_EQ(lines_of("CONSTS_PAR0000_ORIGINAL.out"), std::vector<std::string>{" BASE RUN"});
+  EXPECT_EQ(lines_of("CONSTS_PAR0001_HOT.out"), std::vector<std::string>{" CASE 1"});
+}
+
 // OUTPUT_FROM chooses the block whose calls write; any other name writes
 // nothing, and nothing is written when no output is switched on.
 TEST_F(ParFiles, TheBlockChosenByTheOptionsTriggersTheOutput) {

@@ -2,6 +2,7 @@
 // unit, statuses of operations on bad or closed units.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -227,6 +228,82 @@ TEST_F(UnitsOpen, ReplaceRefusesOneOfTheRunsInputsUnderAnyName) {
   EXPECT_EQ(slurp(other), "");
   io::units_reset();  // forgets the inputs with the units
   EXPECT_EQ(io::run_input_behind(link), "");
+}
+
+// A file the run made or emptied is never emptied again under another name
+// that leads to it (a symbolic or hard link, another spelling of its path):
+// it keeps what was written. Under its own name it is made anew; opened to
+// be read it is read. A name that no longer leads to the file it was noted
+// for stands for nothing.
+TEST_F(UnitsOpen, ReplaceRefusesAnotherOfTheRunsOutputsUnderAnyOtherName) {
+  const std::string first = dir_.file("BASE.GFF");
+  ASSERT_EQ(io::unit_open(14, first, Form::Formatted, "REPLACE"), io::kOk);
+  ASSERT_EQ(io::unit_write_line(14, "the base run's data"), io::kOk);
+  ASSERT_EQ(io::unit_close(14), io::kOk);
+  const std::string symbolic = dir_.file("CASE1.GFF");
+  const std::string hard = dir_.file("CASE2.GFF");
+  const std::string spelled = (dir_.path() / "." / "BASE.GFF").string();
+  ASSERT_EQ(::symlink("BASE.GFF", symbolic.c_str()), 0);
+  ASSERT_EQ(::link(first.c_str(), hard.c_str()), 0);
+  for (const std::string& name : {symbolic, hard, spelled}) {
+    EXPECT_EQ(io::unit_open(14, name, Form::Formatted, "REPLACE"), io::kSameAsOutput) << name;
+    EXPECT_FALSE(io::unit_is_open(14));
+    EXPECT_EQ(io::run_output_behind(name), first) << name;
+  }
+  EXPECT_EQ(io::unit_reopen_stdout(symbolic), io::kSameAsOutput);
+  EXPECT_EQ(slurp(first), "the base run's data\n");
+  EXPECT_EQ(io::run_output_behind(first), "");  // its own name
+  ASSERT_EQ(io::unit_open(14, symbolic, Form::Formatted, "OLD", io::Access::Read), io::kOk);
+  std::string line;
+  EXPECT_EQ(io::unit_read_line(14, line), io::kOk);
+  EXPECT_EQ(line, "the base run's data");
+  ASSERT_EQ(io::unit_open(14, first, Form::Formatted, "REPLACE"), io::kOk);  // made anew under its name
+  EXPECT_EQ(slurp(first), "");
+  ASSERT_EQ(io::unit_close(14), io::kOk);
+
+  // Moved away: BASE.GFF no longer leads to it (the system may give its
+  // number to a file made later), so its new name is a file of its own.
+  const std::string moved = dir_.file("MOVED.GFF");
+  ASSERT_EQ(::rename(first.c_str(), moved.c_str()), 0);
+  EXPECT_EQ(io::unit_open(14, moved, Form::Formatted, "REPLACE"), io::kOk);
+  ASSERT_EQ(io::unit_close(14), io::kOk);
+
+  // A file its writer made (an HDF5 results file) is noted the same way.
+  const std::string results = dir_.file("BASE.TMD");
+  const std::string results_link = dir_.file("CASE1.TMD");
+  spit(results, "results");
+  io::run_output_note(results);
+  ASSERT_EQ(::symlink("BASE.TMD", results_link.c_str()), 0);
+  EXPECT_EQ(io::run_output_behind(results_link), results);
+  EXPECT_EQ(io::unit_open(11, results_link, Form::Formatted, "REPLACE"), io::kSameAsOutput);
+  EXPECT_EQ(slurp(results), "results");
+  io::units_reset();  // forgets the outputs with the units
+  EXPECT_EQ(io::run_output_behind(results_link), "");
+}
+
+// The run's inputs are opened for reading only, and no open waits on a
+// FIFO: a FIFO that nobody writes is connected at once.
+TEST_F(UnitsOpen, AReadOnlyOpenTakesNoWriteAccessAndNoOpenWaitsOnAFifo) {
+  const std::string input = dir_.file("MODEL.MDB");
+  spit(input, "data\n");
+  ASSERT_EQ(io::unit_open(10, input, Form::Formatted, "OLD", io::Access::Read), io::kOk);
+  EXPECT_NE(io::unit_write_line(10, "overwrite"), io::kOk);
+  ASSERT_EQ(io::unit_close(10), io::kOk);
+  EXPECT_EQ(slurp(input), "data\n");
+
+  const std::string fifo = dir_.file("PIPE");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);  // a hanging open ends the child with SIGALRM
+    const bool ok = io::unit_open(10, fifo, Form::Formatted, "OLD", io::Access::Read) == io::kOk &&
+                    io::unit_open(11, fifo, Form::Formatted, "UNKNOWN") == io::kAlreadyOpen;
+    ::_exit(ok ? 0 : 1);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
 }
 
 TEST_F(UnitsOpen, FlushMakesWrittenLinesVisible) {
