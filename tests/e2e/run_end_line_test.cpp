@@ -89,9 +89,9 @@ TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
       {"a parameter-case file of 10000 cases",
        [&](const fs::path& dir) {
          data_files(dir);
-         std::string cases = "$PARAMETERS\n";
-         for (int k = 0; k < 10000; ++k) cases += "!FINAL\n";
-         std::ofstream(dir / "BOXRAD.PAR") << cases;
+         std::string headers = "$PARAMETERS\n";
+         for (int k = 0; k < 10000; ++k) headers += "!FINAL\n";
+         std::ofstream(dir / "BOXRAD.PAR") << headers;
        },
        "BOXRAD: exit status 1: Line 10001: Too many parameter cases in a single run: the file holds 10000 (printed "
        "output: PRINT.TXT)"},
