@@ -1,7 +1,9 @@
 // Links that start at rest under FLTNTS, FLTMTS and FLTNTF: the pumped
 // two-reservoir duct of tests/fluid/two_reservoir_duct.hpp, a ring of wide
 // water pipes driven by a head of a few millipascals, and the still duct
-// that its cold wall cools. With MINDP 1e-6 every link starts in the
+// that its cold wall cools, also at a MINDP of 1e-12, below what its
+// pressures resolve (its streams meet at a link whose drop no pressure of
+// 1 bar can show). With MINDP 1e-6 every link starts in the
 // low-pressure-drop state; a link whose drop is above MINDP must carry its
 // law's flow from the first step on (against the closed forms below, never
 // against a run), and every step must leave each node's mass balanced,
@@ -158,6 +160,25 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
   pumped.wall_letter = 'X';
   TwoReservoirDuctSetup still;
   still.head = 0.0;
+  TwoReservoirDuctSetup still_fine = still;  // MINDP below what its pressures resolve
+  still_fine.mindp = 1.0e-12;
+  // The wall takes vapour from the middle four nodes, whose air the duct
+  // draws in from both reservoirs; the nodes outside the wall carry the
+  // reservoirs' air unchanged, as far as their balances allow (a relative
+  // imbalance e changes their humidity ratio by e).
+  const auto still_air = [] {
+    EXPECT_GT(gar_massflowlinkflowrates(1), 1.0e-6);
+    EXPECT_LT(gar_massflowlinkflowrates(kOpenDuctLinks), -1.0e-6);
+    const double x = gar_fluidnodespechumidities(1);
+    EXPECT_EQ(gar_fluidnodespechumidities(open_duct_position(kOpenDuctOutlet)), x);
+    for (std::int32_t n = kOpenDuctFirst; n < kOpenDuctFirst + kOpenDuctNodes; ++n) {
+      const double xn = gar_fluidnodespechumidities(open_duct_position(n));
+      if (n >= kOpenDuctFirstWalled && n < kOpenDuctFirstWalled + kOpenDuctWalledNodes)
+        EXPECT_LT(xn, 0.9 * x) << n;
+      else
+        EXPECT_NEAR(xn, x, 1.0e-6 * x) << n;
+    }
+  };
   const Row rows[] = {
       {"the pumped duct, its wall off",
        [&] {
@@ -193,23 +214,15 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
        },
        {},
        0.0,
-       [] {
-         // The wall takes vapour from the middle four nodes, whose air the
-         // duct draws in from both reservoirs; the nodes outside the wall
-         // carry the reservoirs' air unchanged, as far as their balances
-         // allow (a relative imbalance e changes their humidity ratio by e).
-         EXPECT_GT(gar_massflowlinkflowrates(1), 1.0e-6);
-         EXPECT_LT(gar_massflowlinkflowrates(kOpenDuctLinks), -1.0e-6);
-         const double x = gar_fluidnodespechumidities(1);
-         EXPECT_EQ(gar_fluidnodespechumidities(open_duct_position(kOpenDuctOutlet)), x);
-         for (std::int32_t n = kOpenDuctFirst; n < kOpenDuctFirst + kOpenDuctNodes; ++n) {
-           const double xn = gar_fluidnodespechumidities(open_duct_position(n));
-           if (n >= kOpenDuctFirstWalled && n < kOpenDuctFirstWalled + kOpenDuctWalledNodes)
-             EXPECT_LT(xn, 0.9 * x) << n;
-           else
-             EXPECT_NEAR(xn, x, 1.0e-6 * x) << n;
-         }
-       }},
+       still_air},
+      {"the still duct its wall cools, at MINDP 1e-12",
+       [&] {
+         load_fluid(two_reservoir_duct_description(still_fine));
+         two_reservoir_duct_controls(still_fine);
+       },
+       {},
+       0.0,
+       still_air},
   };
   for (const Row& row : rows) {
     for (const NamedSolution& s : kSinglePhase) {
