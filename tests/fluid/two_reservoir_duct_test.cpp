@@ -198,7 +198,8 @@ class StepRecord {
   void install() {
     ModelBlocks b;
     b.V10001 = [this] {
-      const std::string_view tag = text_trimmed(gcc_getsoltyp().view());
+      const auto soltyp = gcc_getsoltyp();  // the tag's text outlives its view
+      const std::string_view tag = text_trimmed(soltyp.view());
       if (vapour != nullptr && tag == "HUMID") vapour->humid_pass();
       if (tag != "FLUID") return;
       if (vapour != nullptr) vapour->fluid_pass();
