@@ -53,6 +53,7 @@ struct SubSteppingSpace {
   Vec<double> specific_heat, density, viscosity, f_work;  // fluid lists 1 to 4
   Vec<double> f_start, f_new, rates, quality;             // fluid lists 5 to 7, SNFE's scratch
   Vec<double> history, w0, w;                             // time lag, vapour mass fractions
+  Vec<std::int32_t> vapour_order, vapour_pending;         // the humidity passes' visiting order
   HydraulicWork hydraulics;                               // with fluid nodes and links
   StepKeep keep;
 };
@@ -202,7 +203,7 @@ void SubSteppingCore::FLSITM() {
   ImplicitFluidThermalStep fluid_step(sums_.thermal(), sums_.fluid(), fluid_lists_);
   const SubStepLists sub{space_.t_start.tail(1, nt), space_.t_wall.tail(1, nt), space_.f_start.tail(1, nf),
                          space_.f_new.tail(1, nf)};
-  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0, space_.vapour_order, space_.vapour_pending};
   FluidStepCounts counts;
   for (;;) {
     // The thermal step.
@@ -291,9 +292,13 @@ void FLTMTS() {
                         {CcId::RELXCA, 7},
                         {CcId::DTIMEI, 8}});
   frame.collect_events();
-  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape)), 9);
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) +
+                                                     (shape.humid ? 2 * static_cast<std::int64_t>(shape.nf) : 0)),
+                        9);
   SubSteppingSpace s;
   s.profile = take_profile_space(frame, shape);
+  s.vapour_order = frame.take_int(shape.humid ? shape.nf : 0);
+  s.vapour_pending = frame.take_int(shape.humid ? shape.nf : 0);
   const std::int64_t nt = shape.nt, nf = shape.nf, nt1 = shape.nt1, nf1 = shape.nf1;
   const std::int64_t history = shape.history > 1 ? 1 + shape.history * (nf + 1) : 0;
   const std::int64_t words = nf + nt + 4 * nt1 + 8 * nf1 + history + (shape.humid ? 2 * nf : 0) +

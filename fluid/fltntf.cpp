@@ -130,7 +130,7 @@ void ExplicitFluidCore::FLTFIT() {
                                  nullptr};
   const bool lag_on = shape_.history > 1 && nf >= 1;
   const ExplicitLag lag{LagHistory(space_.history, shape_.history, nf), lag_on ? &clock : nullptr};
-  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0, {}, {}};  // explicit: no order
   FluidStepCounts counts;
   while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND) {
     GLOI.SUMTHL = 0;

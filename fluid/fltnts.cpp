@@ -44,6 +44,7 @@ constexpr std::size_t kWarningWidth = 60;
 struct ImplicitSolutionSpace {
   FluidProfileSpace profile;
   Vec<std::int32_t> thermal_flags, fluid_flags;
+  Vec<std::int32_t> vapour_order, vapour_pending;  // the humidity passes' visiting order
   Vec<double> vapour, condensation;
   Vec<double> rates, density, viscosity, specific_heat, quality;
   Vec<double> history, w0, w;  // time lag, vapour mass fractions
@@ -91,7 +92,7 @@ void ImplicitFluidCore::FLTSIT() {
                           shape_.humid ? space_.condensation : Vec<double>(),
                           LagHistory(space_.history, shape_.history, nf),
                           lag_on ? &clock : nullptr};
-  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0};
+  VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0, space_.vapour_order, space_.vapour_pending};
   ImplicitFluidThermalStep step(sums_.thermal(), sums_.fluid(), lists);
   FluidStepCounts counts;
   const auto after = [this] { after_variables(); };
@@ -156,11 +157,14 @@ void FLTNTS() {
   frame.collect_events();
   const std::int64_t nt = shape.nt, nf = shape.nf, nl = shape.nl;
   const std::int64_t nt1 = shape.nt1, nf1 = shape.nf1;
-  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + nt + nf), 8);
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + nt + nf + (shape.humid ? 2 * nf : 0)),
+                        8);
   ImplicitSolutionSpace s;
   s.profile = take_profile_space(frame, shape);
   s.thermal_flags = frame.take_int(nt);
   s.fluid_flags = frame.take_int(nf);
+  s.vapour_order = frame.take_int(shape.humid ? nf : 0);
+  s.vapour_pending = frame.take_int(shape.humid ? nf : 0);
   const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
   frame.test_work_space(SolutionFrame::real_shortfall(
                             nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history + (shape.humid ? 2 * nf : 0) +

@@ -94,8 +94,10 @@ VapourChange WVMCON(bool implicit, const VapourStep& step, const HumidTerms& ter
     const double change = std::fabs(w(i) - before);
     if (!(change <= moved.change)) moved = {change, i};
   };
+  const bool ordered = step.order.size() >= nf && step.pending.size() >= nf;
   LoopGuard guard("WVMCON");
-  for (std::int32_t i = 1; i <= nf; ++i) {
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    const std::int32_t i = ordered ? step.order(k) : k;
     const char s = gar_fluidnodestatuses(i)[0];
     const double before = w(i);
     if (s == 'R') {
@@ -148,6 +150,51 @@ VapourChange WVMCON(bool implicit, const VapourStep& step, const HumidTerms& ter
     note(i, before);
   }
   return moved;
+}
+
+void vapour_visiting_order(Vec<std::int32_t> order, Vec<std::int32_t> pending) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  // pending(k): the links still to feed node k before it is placed; -1 once
+  // it is.
+  for (std::int32_t k = 1; k <= nf; ++k) pending(k) = 0;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const double flow = gar_massflowlinkflowrates(l);
+    const std::int64_t at = 2 * static_cast<std::int64_t>(l);
+    if (flow > 0.0) ++pending(gar_massflowlinkcondnodepairs(at));
+    if (flow < 0.0) ++pending(gar_massflowlinkcondnodepairs(at - 1));
+  }
+  // order(1 .. placed) are placed, order(next + 1 .. placed) still to be
+  // visited for the nodes they feed.
+  std::int32_t placed = 0, next = 0, lowest = 1;
+  const auto place = [&](std::int32_t k) {
+    order(++placed) = k;
+    pending(k) = -1;
+  };
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (pending(k) == 0) place(k);
+  const FluidStoreView store;
+  LoopGuard guard("WVMCON");
+  while (next < nf) {
+    if (next == placed) {
+      // Only loops are left: enter one at its lowest node (every node below
+      // `lowest` is placed, and stays so).
+      while (pending(lowest) < 0) ++lowest;
+      place(lowest);
+    }
+    const std::int32_t i = order(++next);
+    for (const PcsEntry e : store.links(i)) {
+      guard.tick();
+      const std::int32_t l = e.conductor;
+      if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+      const double flow = gar_massflowlinkflowrates(l);
+      const std::int64_t at = 2 * static_cast<std::int64_t>(l);
+      const bool feeds = (gar_massflowlinkcondnodepairs(at - 1) == i && flow > 0.0) ||
+                         (gar_massflowlinkcondnodepairs(at) == i && flow < 0.0);
+      const std::int32_t j = e.neighbour;
+      if (feeds && pending(j) > 0 && --pending(j) == 0) place(j);
+    }
+  }
 }
 
 namespace {
@@ -227,6 +274,7 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
   const std::int32_t nf = FLAGS.NumFluidNodes;
   HUMFSP(0, step.w0);
   for (std::int32_t k = 1; k <= nf; ++k) step.w(k) = step.w0(k);
+  if (step.order.size() >= nf && step.pending.size() >= nf) vapour_visiting_order(step.order, step.pending);
   STSOLT("HUMID");
   HumidityOutcome out;
   double previous = 0.0;

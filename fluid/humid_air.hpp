@@ -46,6 +46,11 @@ struct VapourStep {
   Vec<double> rho;  // densities of the fluid nodes
   Vec<double> vdt;  // volume change rates of the step (m3/s)
   double dt = 0.0;
+  // The order in which the implicit balance visits the fluid nodes and room
+  // for the count it is found with (vapour_visiting_order), each one entry
+  // per fluid node; without them the nodes are visited in index order.
+  Vec<std::int32_t> order;
+  Vec<std::int32_t> pending;
 };
 
 // Mode 0: w := x / (x + 1) for every fluid node. Other modes: x := w / (1 - w);
@@ -76,8 +81,23 @@ struct VapourChange {
 // mass source, the condensation and the vapour sink; new fractions into
 // step.w, and how far they moved from the iterate step.w held. A node without
 // mass (and, implicit, without throughput) keeps its fraction where its
-// balance has no finite value.
+// balance has no finite value. The implicit balance takes a neighbour's
+// fraction as the pass has left it so far, visiting the nodes in step.order
+// where it is given (index order otherwise).
 VapourChange WVMCON(bool implicit, const VapourStep& step, const HumidTerms& terms);
+
+// The fluid nodes in an order in which every node comes after the nodes that
+// the step's flows through its active links bring air from, into `order`
+// (`pending`, as long, is the count's scratch): a pass of the implicit
+// balance in that order takes each inflow at the fraction its upstream node
+// has in the same pass, the fraction that node's own balance sends out, so
+// that the vapour one node gives is what the next takes whenever the pass
+// stops. Nodes nothing feeds come first, in index order, then those they
+// feed as their feeding nodes are placed; where the flows close a loop, the
+// loop is entered at its lowest node not yet placed (one link of it is then
+// visited against its flow, and there the balance is as settled as the
+// iteration). A link of flow 0 feeds nothing.
+void vapour_visiting_order(Vec<std::int32_t> order, Vec<std::int32_t> pending);
 
 // Condensation on the walls of every "AIRW" node: for each linear conductor
 // GL of the node's store that the sensible sums count (activity letter "A",
@@ -100,7 +120,8 @@ struct HumidityOutcome {
   std::int32_t passes = 0;
 };
 
-// The humidity iteration of the implicit solutions: w0 from x, then passes of
+// The humidity iteration of the implicit solutions: w0 from x, the visiting
+// order of the step's flows where step.order is given, then passes of
 // V10001, WVMCON (implicit), x and phi from w and, with thermal nodes,
 // CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 of the pass
 // before (the first pass is compared with 0, so it takes two), are 0, or a

@@ -257,24 +257,22 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
 };
 
+// FAMATY: link l's conductance into the matrix (the right-hand side, the
+// nodes' balances, is FLHYCF's).
 void HydraulicPasses::FAMATY(std::int32_t l) {
   const std::int32_t f = first_of(l), s = second_of(l);
   const Mat<std::int32_t>& table = w_.table;
   const std::int32_t rf = table(f, kNodeToRow), rs = table(s, kNodeToRow);
   const std::int32_t df = table(rf, kDiagonal), ds = table(rs, kDiagonal);
-  const double t = w_.conductances(l), o = w_.offsets(l);
-  const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s);
-  Vec<double> m = w_.matrix, rhs = w_.rhs;
+  const double t = w_.conductances(l);
+  Vec<double> m = w_.matrix;
   const bool ff = fixed_pressure(f), sf = fixed_pressure(s);
   if (ff) {
     m(df) = 1.0;
-    rhs(rf) = pf;
     if (!sf) {
       m(ds) -= t;
-      rhs(rs) = rhs(rs) - o - t * pf;
     } else {
       m(ds) = 1.0;
-      rhs(rs) = ps;
     }
   } else if (!sf) {
     m(df) -= t;
@@ -282,13 +280,9 @@ void HydraulicPasses::FAMATY(std::int32_t l) {
     // Added, not set: parallel links between one pair of nodes all count.
     m(df + (rs - rf)) += t;
     m(ds + (rf - rs)) += t;
-    rhs(rf) += o;
-    rhs(rs) -= o;
   } else {
     m(df) -= t;
     m(ds) = 1.0;
-    rhs(rf) = rhs(rf) + o - t * ps;
-    rhs(rs) = ps;
   }
 }
 
@@ -397,13 +391,26 @@ void HydraulicPasses::FLHYCF() {
     w_.states(l) = state;
     FAMATY(l);
   }
+  // The right-hand side: minus each free node's balance as the pass's
+  // linearised laws give it at the present pressures (each link's flow from
+  // the difference of its pressures), so that the solve yields the
+  // pressures' corrections. Rows that keep their pressure get none.
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    const double flow = w_.conductances(l) * (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) + w_.offsets(l);
+    w_.rhs(table(f, kNodeToRow)) += flow;
+    w_.rhs(table(s, kNodeToRow)) -= flow;
+  }
   for (std::int32_t r = 1; r <= nf_; ++r) {
     const std::int32_t n = table(r, kRowToNode);
     double& diag = w_.matrix(table(r, kDiagonal));
     if (SMINRL(diag)) {
       diag = 1.0;
-      w_.rhs(r) = gar_fluidnodepressures(n);
-    } else if (!fixed_pressure(n)) {
+      w_.rhs(r) = 0.0;
+    } else if (fixed_pressure(n)) {
+      w_.rhs(r) = 0.0;
+    } else {
       w_.rhs(r) -= gar_fluidnodemassflowsources(n);
       if (couple_ != 0) w_.rhs(r) += w_.densities(n) * w_.volume_rates(n);
     }
@@ -516,6 +523,8 @@ std::int32_t HydraulicPasses::run() {
     std::int32_t failnode = 0;
     FHSKSV(w_.matrix, nf_, w_.rhs, w_.new_pressures, dmax, failnode, routine, w_.table);
     if (failnode != 0) report_pivot(failnode, routine);
+    // The solve gave the pressures' corrections.
+    for (std::int32_t k = 1; k <= nf_; ++k) w_.new_pressures(k) = gar_fluidnodepressures(k) + w_.new_pressures(k);
     CVOLSP(gar_fluidnodecompliances.vec(), nf_, w_.new_pressures, gar_fluidnodepressures.vec(), couple_, dt_,
            gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
            gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());

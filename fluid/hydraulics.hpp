@@ -8,7 +8,11 @@
 // Each pass calls V10001 (SOLTYP "FLUID"), linearises the momentum balance of
 // every active link about its current flow (flow = t (P(first) - P(second)) +
 // o), assembles the mass balance of every free node as one profile system in
-// the node pressures ("J" and "R" rows keep their pressure), solves it, lets
+// the corrections of the node pressures ("J" and "R" rows keep their
+// pressure), its right-hand side each node's balance at the present
+// pressures with every link's flow formed from the difference of its two
+// pressures (so that the solve's rounding scales with the corrections, not
+// with pressures of 1 bar), solves it, lets
 // the volumes follow the pressure change through their compliance, and
 // updates the flows with the under-relaxation DAMPM. The passes end when
 // RELXMA exceeds the largest relative flow change RELXMC, or after NLOOPH

@@ -42,7 +42,7 @@ class HumidAir : public FluidFixture {
           XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodespechumidities(k), FTYPEI("AIRW"), 0);
     const std::int32_t nf = FLAGS.NumFluidNodes;
     return {Vec<double>(w0.data(), nf), Vec<double>(w.data(), nf), Vec<double>(rho.data(), nf),
-            Vec<double>(vdt.data(), nf), dt};
+            Vec<double>(vdt.data(), nf), dt, {}, {}};  // visited in index order
   }
   void set_humidity(double phi) {
     set_duct_relative_humidity(phi);
@@ -290,6 +290,89 @@ TEST_F(HumidAir, TheVapourBalanceOfANodeClosesWithInflowOutflowAndCondensation) 
   EXPECT_GT(recorder.count('1'), 1);
   // x and phi follow the new fractions.
   EXPECT_NEAR(gar_fluidnodespechumidities(2), w[1] / (1.0 - w[1]), 1e-15);
+}
+
+// The order the humidity passes visit the nodes in: each node after the
+// nodes whose air its active links bring, whatever the node numbers, and a
+// loop of flows entered at its lowest node. One pass of the implicit balance
+// in that order, settled or not, then keeps the vapour: the duct's vapour
+// changes by what its ends give and take less the condensation (a "J" node
+// counts only its inflow, so the inlet gives the air it sends out and the
+// outlet keeps what it takes in).
+TEST_F(HumidAir, APassVisitsEachNodeAfterTheNodesThatFeedItAndKeepsTheVapour) {
+  const double m = 0.01;
+  struct Row {
+    const char* name;
+    double flows[3];
+    char letters[4];
+  };
+  const Row rows[] = {
+      {"along the node numbers", {m, m, m}, "AAA"},
+      {"against them", {-m, -m, -m}, "AAA"},
+      {"into the middle from both ends", {m, 0.0, -m}, "AAA"},
+      {"out of the middle to both ends", {-m, 0.0, m}, "AAA"},
+      {"against them, the middle link switched off", {-m, m, -m}, "AIA"},
+  };
+  std::vector<std::int32_t> order(4), pending(4);
+  const Vec<std::int32_t> order_view(order.data(), 4), pending_view(pending.data(), 4);
+  const auto fed_first = [&](const char* name) {
+    SCOPED_TRACE(name);
+    const std::int32_t nf = FLAGS.NumFluidNodes;
+    vapour_visiting_order(order_view, pending_view);
+    std::vector<std::int32_t> position(static_cast<std::size_t>(nf) + 1, 0);
+    for (std::int32_t k = 1; k <= nf; ++k) position[static_cast<std::size_t>(order_view(k))] = k;
+    for (std::int32_t k = 1; k <= nf; ++k) EXPECT_GT(position[static_cast<std::size_t>(k)], 0) << k;
+    std::int32_t against = 0;  // links visited against their flow
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+      const double flow = gar_massflowlinkflowrates(l);
+      if (gar_massflowlinkstatuses(l)[0] != 'A' || flow == 0.0) continue;
+      const std::int32_t first = gar_massflowlinkcondnodepairs(2 * l - 1),
+                         second = gar_massflowlinkcondnodepairs(2 * l);
+      const std::int32_t up = flow > 0.0 ? first : second, down = flow > 0.0 ? second : first;
+      if (position[static_cast<std::size_t>(up)] > position[static_cast<std::size_t>(down)]) ++against;
+    }
+    return against;
+  };
+  for (const Row& row : rows) {
+    for (std::int32_t l = 1; l <= 3; ++l) {
+      gar_massflowlinkflowrates(l) = row.flows[l - 1];
+      gar_massflowlinkstatuses(l)[0] = row.letters[l - 1];
+    }
+    EXPECT_EQ(fed_first(row.name), 0);
+  }
+
+  // Against the node numbers, the cold wall at node 3: one pass, far from
+  // settled.
+  for (std::int32_t l = 1; l <= 3; ++l) {
+    gar_massflowlinkflowrates(l) = -m;
+    gar_massflowlinkstatuses(l)[0] = 'A';
+  }
+  set_humidity(0.5);
+  gar_thermalnodetemps(2) = 5.0;
+  CNDNSE(1.0, terms);
+  ASSERT_GT(rate[2], 0.0);
+  VapourStep s = step(0.05);
+  s.order = order_view;
+  s.pending = pending_view;
+  vapour_visiting_order(s.order, s.pending);
+  HUMFSP(0, s.w0);
+  for (std::int32_t k = 1; k <= 4; ++k) s.w(k) = s.w0(k);
+  WVMCON(true, s, terms);
+  EXPECT_GT(std::fabs(w[2] - w0[2]), 1e-6 * w0[2]);  // the wall's node moved
+  double stored = 0.0, condensed = 0.0;
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    const auto j = static_cast<std::size_t>(k - 1);
+    stored += rho[j] * gar_fluidnodevolumes(k) * (w[j] - w0[j]);
+    condensed += s.dt * rate[j];
+  }
+  const double given = s.dt * m * (w0[3] + w[3]) / 2.0, taken = s.dt * m * (w0[0] + w[0]) / 2.0;
+  EXPECT_NEAR(stored, given - taken - condensed, 1e-12 * given);
+
+  // A loop of flows: entered at its lowest node, one link against its flow.
+  reset_model();
+  load_fluid(ring_model(4));
+  EXPECT_EQ(fed_first("a ring"), 1);
+  EXPECT_EQ(order_view(1), 1);
 }
 
 // An iteration stopped at NLOOPT passes says so and names the node whose

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "fluid/solution_space.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/two_reservoir_duct.hpp"
 #include "tests/store/message_frames.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -244,6 +248,56 @@ TEST_F(Hydraulics, ALinkAtRestWhoseDropIsAboveMindpTakesItsLawsFlowInOnePass) {
       EXPECT_LT(m * kPipeDiameter / (kPipeArea * mu(up)), 2000.0);  // laminar
     }
   }
+}
+
+// Still air drawn from two reservoirs at 1 bar into the sinks of the middle
+// four of eight duct nodes (the two-reservoir duct without its pump head,
+// each sink s): by symmetry the three links at each end carry 2 s, the next
+// s, and the middle link, where the two streams meet, nothing. Its law asks
+// no measurable drop there, so it stays a low-pressure-drop link, entered
+// into the pressures with its law's conductance at the drop the pressures
+// resolve (some 300 kg/(s Pa), against 0.7 for its neighbours), while its
+// neighbours' drops are 3E-5 Pa between pressures of 1E5 Pa. The flows must
+// settle (RELXMA) and meet the closed form to what their pressures resolve:
+// each law link to its conductance times four rounding units of its two
+// pressures' summed magnitude (the allowance of the mass check), the
+// middle link to the sum of its neighbours'; and the mass check must find
+// every node balanced.
+TEST_F(Hydraulics, AStillDuctDrawnIntoSinksMeetsItsClosedFormAcrossTheLinkWhereTheStreamsMeet) {
+  TwoReservoirDuctSetup still;
+  still.head = 0.0;
+  still.wall_letter = 'X';
+  prepare(two_reservoir_duct_description(still), kOpenDuctFittingLoss);
+  GLOR.MINDP = 1.0e-12;
+  GLOR.MINFLO = 1.0e-12;
+  GLOR.RELXMA = 1.0e-9;
+  GLOR.DAMPM = 0.5;
+  GLOI.NLOOPH = 500;
+  const double sink = 2.0e-5;
+  for (std::int32_t n = kOpenDuctFirstWalled; n < kOpenDuctFirstWalled + kOpenDuctWalledNodes; ++n)
+    gar_fluidnodemassflowsources(open_duct_position(n)) = -sink;
+  const HydraulicOutcome r = solve();
+  EXPECT_EQ(r.converged, 1) << "RELXMC " << GLOR.RELXMC << " on link " << GLOI.NRLXMC << " after " << r.passes;
+  const std::int32_t middle = (kOpenDuctLinks + 1) / 2;
+  auto resolved = [this](std::int32_t l) {
+    const double p1 = gar_fluidnodepressures(gar_massflowlinkcondnodepairs(2 * l - 1));
+    const double p2 = gar_fluidnodepressures(gar_massflowlinkcondnodepairs(2 * l));
+    return std::fabs(t_[static_cast<std::size_t>(l - 1)]) * 4.0 * DBL_EPSILON * (std::fabs(p1) + std::fabs(p2));
+  };
+  for (std::int32_t l = 1; l <= kOpenDuctLinks; ++l) {
+    const std::int32_t from_middle = l - middle;  // links nearer the ends carry more
+    const double expected =
+        from_middle == 0 ? 0.0 : (from_middle < 0 ? 1.0 : -1.0) * sink * std::min(std::abs(from_middle), 2);
+    if (l == middle) {
+      EXPECT_EQ(states_[static_cast<std::size_t>(l - 1)], -1);
+      EXPECT_NEAR(gar_massflowlinkflowrates(l), 0.0, resolved(l - 1) + resolved(l + 1));
+    } else {
+      EXPECT_EQ(states_[static_cast<std::size_t>(l - 1)], 1) << l;
+      EXPECT_NEAR(gar_massflowlinkflowrates(l), expected, resolved(l)) << l;
+    }
+  }
+  const MassResidual balance = fluid_mass_residual(work_);
+  EXPECT_EQ(balance.relative, 0.0) << "node " << balance.node;
 }
 
 // Pass counts and the link rules: an inactive link keeps its flow, a closed

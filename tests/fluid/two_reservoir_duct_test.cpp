@@ -1,11 +1,16 @@
 // Links that start at rest under FLTNTS, FLTMTS and FLTNTF: the pumped
 // two-reservoir duct of tests/fluid/two_reservoir_duct.hpp, a ring of wide
 // water pipes driven by a head of a few millipascals, and the still duct
-// that its cold wall cools. With MINDP 1e-6 every link starts in the
+// that its cold wall cools, also at a MINDP of 1e-12, below what its
+// pressures resolve (its streams meet at a link whose drop no pressure of
+// 1 bar can show). With MINDP 1e-6 every link starts in the
 // low-pressure-drop state; a link whose drop is above MINDP must carry its
 // law's flow from the first step on (against the closed forms below, never
 // against a run), and every step must leave each node's mass balanced,
-// also in the steps where links cross between the two states.
+// also in the steps where links cross between the two states. The still
+// duct's vapour must balance over the run, booked from the model's arrays
+// (VapourLedger): the links' air meets at its middle from both ends, so that
+// half its nodes are fed against their numbers.
 #include "tests/fluid/two_reservoir_duct.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
@@ -73,6 +80,105 @@ double ring_law_flow() {
   return 2.0 * kRingHead / (a + std::sqrt(a * a + 4.0 * b * kRingHead));
 }
 
+// ---- the still duct's vapour ----
+
+// The vapour of the still duct over a run, booked from what the model's
+// arrays show at its blocks, never from the solution's own lists: per
+// accepted step of length dt,
+//   carried in   dt x the inflow of the two end links x the reservoir's
+//                vapour mass fraction w = x / (1 + x) (kg vapour per kg of
+//                humid air; x is per kg of dry air),
+//   carried out  dt x an end link's outflow x its duct node's fraction,
+//   condensed    dt x the condensation rates the step's vapour balance
+//                removed,
+//   stored       each duct node's mass (its density at the step's pressure
+//                and its start temperature and humidity, times its volume)
+//                times the change of its fraction,
+// the fractions as the balance takes them: the mean of the step's start and
+// end in FLTNTS and FLTMTS, the start in FLTNTF. The condensation rates
+// follow the wall's law, GL / (P cp) (pv - ps(wall)) for a wall below the
+// air's dew point (vapour pressure pv = P x / (x + 0.6221)): the humidity
+// passes relax a node's rate towards it by DAMPM^2 per pass (the first pass
+// of a step uses the rate the step started with, which its hydraulic passes
+// show as minus the node's mass source: the duct has no source of its own).
+// Vapour is conserved when carried in - carried out - condensed - stored
+// vanishes.
+class VapourLedger {
+ public:
+  VapourLedger(bool implicit, double wall_g) : implicit_(implicit), wall_g_(wall_g) {}
+  double carried_in = 0.0, carried_out = 0.0, condensed = 0.0, stored = 0.0;
+
+  // A hydraulic pass: the condensation rates the step starts with.
+  void fluid_pass() {
+    rate_.assign(kSlots, 0.0);
+    for (std::int32_t k = kFirst; k <= kLast; ++k) rate_[slot(k)] = -gar_fluidnodemassflowsources(k);
+    first_humid_pass_ = true;
+  }
+  // A humidity pass: the first notes the step's masses and start fractions;
+  // each later one the rates the pass before left.
+  void humid_pass() {
+    if (first_humid_pass_) {
+      first_humid_pass_ = false;
+      mass_.assign(kSlots, 0.0);
+      w0_.assign(kSlots, 0.0);
+      for (std::int32_t k = kFirst; k <= kLast; ++k) {
+        const double x = gar_fluidnodespechumidities(k);
+        mass_[slot(k)] = density(k) * gar_fluidnodevolumes(k);
+        w0_[slot(k)] = x / (1.0 + x);
+      }
+      return;
+    }
+    const double relax = GLOR.DAMPM * GLOR.DAMPM;
+    for (std::int32_t k = kFirst; k <= kLast; ++k)
+      rate_[slot(k)] = rate_[slot(k)] * (1.0 - relax) + wall_rate(k) * relax;
+  }
+  // An accepted step.
+  void step() {
+    const double dt = GLOR.DTIMEU;
+    const auto w = [](std::int32_t k) {
+      const double x = gar_fluidnodespechumidities(k);
+      return x / (1.0 + x);
+    };
+    const auto taken = [&](std::int32_t k) {
+      const double start = k >= kFirst && k <= kLast ? w0_[slot(k)] : w(k);  // a reservoir keeps its air
+      return implicit_ ? 0.5 * (start + w(k)) : start;
+    };
+    const double first = gar_massflowlinkflowrates(1), last = gar_massflowlinkflowrates(kOpenDuctLinks);
+    const std::int32_t inlet = open_duct_position(kOpenDuctInlet), outlet = open_duct_position(kOpenDuctOutlet);
+    carried_in += dt * (std::fmax(first, 0.0) * taken(inlet) + std::fmax(-last, 0.0) * taken(outlet));
+    carried_out += dt * (std::fmax(-first, 0.0) * taken(kFirst) + std::fmax(last, 0.0) * taken(kLast));
+    for (std::int32_t k = kFirst; k <= kLast; ++k) {
+      condensed += dt * rate_[slot(k)];
+      stored += mass_[slot(k)] * (w(k) - w0_[slot(k)]);
+    }
+  }
+
+ private:
+  static constexpr std::int32_t kAirw = 4, kWater = 2;
+  static constexpr std::int32_t kFirst = 2, kLast = kFirst + kOpenDuctNodes - 1;  // the duct nodes' positions
+  static constexpr std::size_t kSlots = kOpenDuctNodes;
+  static std::size_t slot(std::int32_t k) { return static_cast<std::size_t>(k - kFirst); }
+  static double density(std::int32_t k) {
+    return XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodespechumidities(k), kAirw,
+                FLAGS.NumThermalNodes + k);
+  }
+  // The rate the wall (thermal node 1) takes from node k by its law.
+  double wall_rate(std::int32_t k) const {
+    const std::int32_t number = gar_fluidnodenums(k);
+    if (number < kOpenDuctFirstWalled || number >= kOpenDuctFirstWalled + kOpenDuctWalledNodes) return 0.0;
+    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodespechumidities(k);
+    const double pv = p * x / (x + 0.6221);  // PABS 0
+    const double ps = XPRESS(gar_thermalnodetemps(1), kWater, FLAGS.NumThermalNodes + k);
+    if (!(pv > ps)) return 0.0;
+    return wall_g_ / (p * XCP(p, t, x, kAirw, FLAGS.NumThermalNodes + k)) * (pv - ps);
+  }
+
+  bool implicit_;
+  double wall_g_;
+  bool first_humid_pass_ = true;
+  std::vector<double> rate_, mass_, w0_;
+};
+
 // ---- what every accepted step leaves ----
 
 // After every accepted step: the largest ratio, over the stepped fluid nodes
@@ -85,20 +191,29 @@ double ring_law_flow() {
 //   MINDP: a law link's conductance, or less) times four rounding units of
 //   its two pressures' summed magnitude (each pressure is solved and stored
 //   to a couple of units).
-// Also the flows and hydraulic passes of the first step.
+// Also the flows and hydraulic passes of the first step, and, where a ledger
+// is given, the still duct's vapour.
 class StepRecord {
  public:
   void install() {
     ModelBlocks b;
     b.V10001 = [this] {
-      if (text_trimmed(gcc_getsoltyp().view()) != "FLUID") return;
+      const auto soltyp = gcc_getsoltyp();  // the tag's text outlives its view
+      const std::string_view tag = text_trimmed(soltyp.view());
+      if (vapour != nullptr && tag == "HUMID") vapour->humid_pass();
+      if (tag != "FLUID") return;
+      if (vapour != nullptr) vapour->fluid_pass();
       sources_.assign(static_cast<std::size_t>(FLAGS.NumFluidNodes) + 1, 0.0);
       for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
         sources_[static_cast<std::size_t>(k)] = gar_fluidnodemassflowsources(k);
     };
-    b.V20001 = [this] { note_step(); };
+    b.V20001 = [this] {
+      note_step();
+      if (vapour != nullptr) vapour->step();
+    };
     register_model_blocks(b);
   }
+  VapourLedger* vapour = nullptr;  // books the still duct's vapour where set
   double worst = 0.0;
   std::int32_t worst_node = 0;
   double worst_time = 0.0;
@@ -153,11 +268,32 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
     double drop;                  // each link's drop at that flow (Pa)
     // Further checks of the run's end.
     std::function<void()> check;
+    // The still duct whose vapour is booked (VapourLedger), or none.
+    const TwoReservoirDuctSetup* vapour = nullptr;
   };
   TwoReservoirDuctSetup pumped;
   pumped.wall_letter = 'X';
   TwoReservoirDuctSetup still;
   still.head = 0.0;
+  TwoReservoirDuctSetup still_fine = still;  // MINDP below what its pressures resolve
+  still_fine.mindp = 1.0e-12;
+  // The wall takes vapour from the middle four nodes, whose air the duct
+  // draws in from both reservoirs; the nodes outside the wall carry the
+  // reservoirs' air unchanged, as far as their balances allow (a relative
+  // imbalance e changes their humidity ratio by e).
+  const auto still_air = [] {
+    EXPECT_GT(gar_massflowlinkflowrates(1), 1.0e-6);
+    EXPECT_LT(gar_massflowlinkflowrates(kOpenDuctLinks), -1.0e-6);
+    const double x = gar_fluidnodespechumidities(1);
+    EXPECT_EQ(gar_fluidnodespechumidities(open_duct_position(kOpenDuctOutlet)), x);
+    for (std::int32_t n = kOpenDuctFirst; n < kOpenDuctFirst + kOpenDuctNodes; ++n) {
+      const double xn = gar_fluidnodespechumidities(open_duct_position(n));
+      if (n >= kOpenDuctFirstWalled && n < kOpenDuctFirstWalled + kOpenDuctWalledNodes)
+        EXPECT_LT(xn, 0.9 * x) << n;
+      else
+        EXPECT_NEAR(xn, x, 1.0e-6 * x) << n;
+    }
+  };
   const Row rows[] = {
       {"the pumped duct, its wall off",
        [&] {
@@ -193,23 +329,17 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
        },
        {},
        0.0,
-       [] {
-         // The wall takes vapour from the middle four nodes, whose air the
-         // duct draws in from both reservoirs; the nodes outside the wall
-         // carry the reservoirs' air unchanged, as far as their balances
-         // allow (a relative imbalance e changes their humidity ratio by e).
-         EXPECT_GT(gar_massflowlinkflowrates(1), 1.0e-6);
-         EXPECT_LT(gar_massflowlinkflowrates(kOpenDuctLinks), -1.0e-6);
-         const double x = gar_fluidnodespechumidities(1);
-         EXPECT_EQ(gar_fluidnodespechumidities(open_duct_position(kOpenDuctOutlet)), x);
-         for (std::int32_t n = kOpenDuctFirst; n < kOpenDuctFirst + kOpenDuctNodes; ++n) {
-           const double xn = gar_fluidnodespechumidities(open_duct_position(n));
-           if (n >= kOpenDuctFirstWalled && n < kOpenDuctFirstWalled + kOpenDuctWalledNodes)
-             EXPECT_LT(xn, 0.9 * x) << n;
-           else
-             EXPECT_NEAR(xn, x, 1.0e-6 * x) << n;
-         }
-       }},
+       still_air,
+       &still},
+      {"the still duct its wall cools, at MINDP 1e-12",
+       [&] {
+         load_fluid(two_reservoir_duct_description(still_fine));
+         two_reservoir_duct_controls(still_fine);
+       },
+       {},
+       0.0,
+       still_air,
+       &still_fine},
   };
   for (const Row& row : rows) {
     for (const NamedSolution& s : kSinglePhase) {
@@ -219,6 +349,11 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
       const double law = row.law ? row.law() : 0.0;
       StepRecord record;
       record.install();
+      std::optional<VapourLedger> ledger;
+      if (row.vapour != nullptr) {
+        ledger.emplace(std::string_view(s.name) != "FLTNTF", row.vapour->wall_g);  // implicit or explicit
+        record.vapour = &*ledger;
+      }
       const int status = run_end_status(s.run);
       EXPECT_EQ(status, -1) << tail_of(printed());
       if (status != -1 || record.steps < 1) continue;
@@ -237,6 +372,21 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
         }
       }
       if (row.check) row.check();
+      if (ledger) {
+        // Vapour is conserved, whatever the air's balances leave (the
+        // links carry vapour, not air), to 1e-9 of the vapour the links
+        // carry in over the run: the smallest term of the balance (the
+        // duct's own vapour condenses too, fifty times as much), and far
+        // above the rounding of the sums (some 1e-13 of it: each step's
+        // stored change is a difference of products as large as a node's
+        // vapour, some 1e-4 kg, against 1e-5 kg carried in over the run).
+        const VapourLedger& v = *ledger;
+        const double balance = v.carried_in - v.carried_out - v.condensed - v.stored;
+        EXPECT_GT(v.carried_in, 0.0);
+        EXPECT_LE(std::fabs(balance), 1.0e-9 * v.carried_in)
+            << "in " << v.carried_in << ", out " << v.carried_out << ", condensed " << v.condensed << ", stored "
+            << v.stored << ": " << balance / v.carried_in << " of the vapour carried in";
+      }
     }
   }
 }
