@@ -311,9 +311,6 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
          ring.timend = 20.0;
          two_reservoir_duct_controls(ring);
          gar_massflowlinkpressuresources(1) = kRingHead;
-         // A drop of 1e-4 Pa between pressures of 1 bar is known to some
-         // 2e-6 of itself: the flows cannot settle closer than that.
-         GLOR.RELXMA = 1.0e-5;
        },
        [] { return ring_law_flow(); },
        kRingHead / kRingNodes,
