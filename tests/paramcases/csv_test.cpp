@@ -200,6 +200,23 @@ TEST_F(Csv, ColumnsStayThoseOfTheHeads) {
 
 // Texts are quoted with their double quotes doubled; a title only when it
 // needs it. Undefined values are "U".
+// What the guide promises a reader of the file: the heads are its third line
+// (a table reader skips two lines: the banner and an empty line), and at
+// 2.0E5 s rows 4 s apart share their Time (five significant digits) while a
+// TIMEN item tells them apart (seven).
+TEST_F(Csv, HeadsFollowTwoLinesAndTimenCarriesSevenDigits) {
+  ASSERT_EQ(heads("(TIMEN)"), 0);
+  ASSERT_EQ(row("(TIMEN)", 200000.0), 0);
+  ASSERT_EQ(row("(TIMEN)", 200004.0), 0);
+  const auto lines = split_lines(text());
+  ASSERT_EQ(lines.size(), 5u) << text();
+  EXPECT_NE(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "Parameter case number,Parameter case name,Time,TIMEN");
+  EXPECT_EQ(lines[3], "1,HOT, 2.0000E+05, 2.000000E+05");
+  EXPECT_EQ(lines[4], "1,HOT, 2.0000E+05, 2.000040E+05");
+}
+
 TEST_F(Csv, TextsAreQuotedAndUndefinedValuesAreU) {
   const std::string list = "(L1,L2,T1,ZONE1,T2)";
   ASSERT_EQ(heads(list), 0);
