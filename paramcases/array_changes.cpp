@@ -143,6 +143,7 @@ void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>&
                     std::int32_t range_status, std::int32_t runs_off_status, std::int32_t& error) {
   if (r.star) {
     if (numbers.size() > 1) return refuse(error, range_status, kRangeList);
+    if (par_judging()) return;  // nothing changes before the base run
     if (scale && !scaled_in_ranges_finite(r, numbers.front(), values)) {
       error = kNotFiniteStatus;
       return;
@@ -153,6 +154,7 @@ void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>&
   if (from + static_cast<std::int64_t>(numbers.size()) > element_count(r)) {
     return refuse(error, runs_off_status, kRunsOff);
   }
+  if (par_judging()) return;
   if (scale) {
     for (std::size_t n = 0; n < numbers.size(); ++n) {
       if (!finite_product(values(from + 1 + static_cast<std::int64_t>(n)), numbers[n])) {
@@ -208,11 +210,13 @@ void change_characters(bool scale, const ArrayIndexRanges& r, std::string_view v
   }
   if (r.star) {
     if (texts.size() > 1) return refuse(error, 6, kRangeList);
+    if (par_judging()) return;
     return PARZA2(texts.front(), r, error);
   }
   // The values after the array's last one belong to other arrays.
   const std::int64_t from = element_offset(r, r.low[0], r.low[1], r.low[2]);
   if (from + static_cast<std::int64_t>(texts.size()) > element_count(r)) return refuse(error, 7, kRunsOff);
+  if (par_judging()) return;
   PARZA1(from + 1, texts, r, error);
 }
 
@@ -232,7 +236,15 @@ void PARARR(std::string_view command, std::string_view reference, std::string_vi
   SQNDEX(text, "(", paren);
   if (paren == 0) return refuse(error, 2, "Invalid entity reference syntax@" + text_padded(text, kReferenceLength));
   const std::int32_t array = find_array(m, text.substr(0, static_cast<std::size_t>(paren) - 1));
-  if (array == 0) return refuse(error, 3, "Unrecognised entity name@" + std::string(reference));
+  if (array == 0) {
+    // What the reference could have been: the case language is upper case.
+    error = 3;
+    par_message("Unrecognised entity name@" + std::string(reference.substr(0, kReferenceLength)) +
+                    "@Not a conductor (GL, GR, GF, GV, M, GP) nor an array of the submodel: entity keywords, array "
+                    "and submodel names are upper case, as the model description writes them",
+                3, 3, "PARARR");
+    return;
+  }
   ArrayIndexRanges r;
   PARAIN(array, text.substr(static_cast<std::size_t>(paren) - 1), r, error);
   if (error != 0) return;

@@ -233,8 +233,11 @@ void PAROPT(std::string_view record, std::int32_t& check, std::int32_t& parmonly
   if (text_equal(record, "$PARAMETERS")) return;
   if (record.substr(0, 12) != "$PARAMETERS,") {
     status = kNotAnOptionsRecord;
-    par_fail(std::string(kRecordHead) + "Unrecognised statement@" + std::string(record), kOptionMessageLength, status,
-             "PAROPT");
+    // The record is cut so that what to write instead is never cut off.
+    par_message(std::string(kRecordHead) + "Unrecognised statement@" + std::string(record.substr(0, kParLineLength)) +
+                    "@The first line of the file other than comments must be $PARAMETERS, in upper case, "
+                    "optionally followed by options after commas: $PARAMETERS, CHECK",
+                3, status, "PAROPT");
     return;
   }
   OptionTargets targets{&check,  &parmonly,    &output_multiple, &csv_on,  &csv_multiple, &gff_on,

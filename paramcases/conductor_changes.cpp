@@ -144,7 +144,9 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
     if (count >= space.size() || m.number < 1 || m.number > arrays.values.size()) return;
     space(++count) = m.number;
     const double old = arrays.values(m.number);
-    if (rule == ValueRule::Any || (scale && SDUNDF(old))) return;
+    // A SCALE is judged against the values it multiplies, in the case, not
+    // before the base run (par_judging).
+    if (rule == ValueRule::Any || (scale && (SDUNDF(old) || par_judging()))) return;
     const double stored = scale ? old * number : number;
     if (std::isfinite(stored) && breaks_value_rule(rule, stored, 0.0) && broken.count++ == 0) {
       broken.first = m;
@@ -170,6 +172,10 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
     }
     error = kRefusedValueStatus;
     par_message(text, 3, kRefusedValueStatus, "PARSTR");
+    return;
+  }
+  if (par_judging()) {
+    if (count == 0) fail(11, "No matching conductors found");
     return;
   }
   if (letter != '\0') {

@@ -79,7 +79,8 @@ void change_character_constant(std::string_view command, std::string_view name, 
   if (start < 1 || !pool_fetch(pool, start, length, current)) return retrieval_failed(error);
   std::string changed(static_cast<std::size_t>(length), kBlank);
   PARCCZ(command, name, value, changed, error);
-  if (error == 0) pool_overwrite(pool, start, length, changed);
+  if (error == 0 && par_judging()) par_judging_note_text_change();
+  if (error == 0 && !par_judging()) pool_overwrite(pool, start, length, changed);
 }
 
 // The user constant of submodel m with the name, changed; false when the
@@ -207,6 +208,9 @@ void PARCCR(std::string_view command, std::string_view name, std::string_view va
   if (is_scale(command)) {
     PARRVL(value, v, error);
     if (error != 0) return;
+    // The constant's present value is judged in the case, not before the
+    // base run (par_judging): the model's blocks may set it.
+    if (par_judging()) return;
     if (SDUNDF(target)) {
       error = 2;
       par_fail(std::string(text_trimmed(name)) + " is undefined - cannot scale.", kMessageLength, 2, "PARCCR");
@@ -222,6 +226,7 @@ void PARCCR(std::string_view command, std::string_view name, std::string_view va
   }
   PARRGT(value, v, error);
   if (error != 0) return;
+  if (par_judging()) return;
   if (SDUNDF(target)) undefined_warning(name, "PARCCR");
   target = v;
 }
@@ -236,6 +241,7 @@ void PARCCI(std::string_view command, std::string_view name, std::string_view va
     par_fail("Cannot SCALE integer constants", kMessageLength, 2, "PARCCI");
     return;
   }
+  if (par_judging()) return;
   if (SDUNDF(target)) undefined_warning(name, "PARCCI");
   target = v;
 }
@@ -262,6 +268,7 @@ void PARCCZ(std::string_view command, std::string_view name, std::string_view va
       return;
     }
   }
+  if (par_judging()) return;
   text_assign(target, text.view());
 }
 

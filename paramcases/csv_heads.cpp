@@ -174,14 +174,23 @@ std::int32_t PRHNOD(std::int32_t code, std::string_view entity, std::string_view
   std::int32_t count = 0, status = 0;
   PARNDS(reference, submodel, static_cast<std::int32_t>(nodes), list, count, status);
   if (status != 0) return status;
+  // An item that selects no node, or none the entity applies to, would give
+  // no column: it is refused as a conductor item that matches nothing is.
+  const std::string item_text = std::string(text_trimmed(entity)) + ":" + std::string(text_trimmed(reference));
+  if (count == 0) {
+    par_fail("No matching nodes found@" + item_text + " selects no node", kMessageLength, 3, "PRHNOD");
+    return 3;
+  }
   std::int32_t thermal = 0, fluid = 0, error = 0;
   ENTNTP(entity, thermal, fluid, error);
   if (error != 0) return error;
   item.refused_in_rows = code > 36;
   const std::int64_t nt = std::max(FLAGS.NumThermalNodes, 0);
+  std::int32_t headed = 0;
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::int32_t node = list(k);
     if ((node <= nt ? thermal : fluid) == 0) continue;
+    ++headed;
     std::string head = "," + text_padded(entity, 18);
     const std::string path = SUBMDN(node, "ALL");
     if (const std::size_t colon = path.find(':'); colon != std::string::npos) head += path.substr(colon) + ":";
@@ -190,6 +199,10 @@ std::int32_t PRHNOD(std::int32_t code, std::string_view entity, std::string_view
     c.routine = "PRCNOD";
     if (node_column(code, node, c)) item.columns.push_back(c);
     if (!heads.write(without_blanks(head), "PRHNOD", 2)) status = 2;
+  }
+  if (headed == 0) {
+    par_fail("Fluid nodes selected for thermal only entity or vice versa@" + item_text, kMessageLength, 4, "PRHNOD");
+    return 4;
   }
   return status;
 }

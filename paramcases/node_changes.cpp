@@ -43,6 +43,7 @@ constexpr std::int32_t kFirstStatusCode = 49;
 constexpr std::int32_t kLastStatusCode = 58;
 constexpr std::int32_t kNotFiniteStatus = 9;
 constexpr std::int32_t kRefusedValueStatus = 10;
+constexpr std::int32_t kNoNodeStatus = 11;
 
 bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
 
@@ -66,6 +67,13 @@ struct Applied {
   std::int32_t changed = 0;
   std::int32_t status = 0;
 };
+
+// While the file is judged before the base run (par_judging) nothing
+// changes: the nodes of each kind the attribute has are counted as changed.
+void judged(bool has_thermal, bool has_fluid, Vec<std::int32_t> list, Applied& thermal, Applied& fluid) {
+  if (has_thermal) each_thermal(list, [&](std::int64_t, std::int64_t) { ++thermal.changed; });
+  if (has_fluid) each_fluid(list, [&](std::int64_t, std::int64_t) { ++fluid.changed; });
+}
 
 void undefined_node(std::int64_t index, std::int32_t number, std::string_view routine) {
   par_fail(
@@ -227,7 +235,9 @@ struct RuleBreak {
 
 RuleBreak values_breaking_rules(const RealAttribute& r, Vec<std::int32_t> list, bool scale, double v) {
   RuleBreak b;
-  const double tabs = SDUNDF(GLOR.TABS) ? std::numeric_limits<double>::quiet_NaN() : GLOR.TABS;
+  // Before the base run TABS may still be set by the model's blocks: the
+  // temperature rule is judged in the case.
+  const double tabs = SDUNDF(GLOR.TABS) || par_judging() ? std::numeric_limits<double>::quiet_NaN() : GLOR.TABS;
   const auto test = [&](Vec<double> values, std::int64_t k, std::int64_t index, ValueRule rule) {
     if (rule == ValueRule::Any || (scale && SDUNDF(values(k)))) return;
     const double stored = scale ? values(k) * v : v;
@@ -275,6 +285,8 @@ std::int32_t apply_real(std::string_view command, std::string_view reference, co
   }
   if (error != 0) return error;
   const bool scale = is_scale(command);
+  // A SCALE is judged against the values it multiplies, in the case.
+  if (scale && par_judging()) return judged(r.has_thermal, r.has_fluid, list, thermal, fluid), 0;
   if (scale && !scaled_values_finite(r, list, v)) {
     par_refuse_not_finite(reference, value, kNotFiniteStatus, "PARNOD");
     return kNotFiniteStatus;
@@ -283,6 +295,7 @@ std::int32_t apply_real(std::string_view command, std::string_view reference, co
     refuse_rule_break(r, b, list.size());
     return kRefusedValueStatus;
   }
+  if (par_judging()) return judged(r.has_thermal, r.has_fluid, list, thermal, fluid), 0;
   if (r.has_thermal) {
     each_thermal(list, [&](std::int64_t k, std::int64_t index) {
       scale ? scale_real(r.thermal, k, index, v, "PARSNR", thermal)
@@ -312,6 +325,7 @@ std::int32_t apply_text(std::string_view command, const TextAttribute& t, Vec<st
     par_fail("Cannot SCALE character data", kMessageLength, t.scale_status, routine);
     return t.scale_status;
   }
+  if (par_judging()) return judged(t.has_thermal, t.has_fluid, list, thermal, fluid), 0;
   if (t.has_thermal) {
     each_thermal(list, [&](std::int64_t k, std::int64_t) {
       text_assign(t.thermal(k), text.view());
@@ -353,6 +367,8 @@ void PARCNS(Vec<std::int32_t> list, std::string_view value, Applied& thermal, Ap
              kMessageLength, 1, "PARCNS");
     return;
   }
+  // Which node may take the letter is judged from its present one, in the case.
+  if (par_judging()) return judged(true, true, list, thermal, fluid);
   const bool to_thermal = place < 3;
   const auto thermal_letter = [](char c) { return kStatusLetters.substr(0, 3).find(c) != std::string_view::npos; };
   const auto fluid_letter = [](char c) { return kStatusLetters.substr(3).find(c) != std::string_view::npos; };
@@ -418,6 +434,7 @@ std::int32_t PARUDE(std::string_view command, std::string_view reference, std::i
       par_fail("Cannot SCALE integer data", kMessageLength, 1, "PARUDE");
       return 1;
     }
+    if (par_judging()) return judged(true, true, list, thermal, fluid), 0;
     change_integers(a, list, v, thermal, fluid);
     return 0;
   }
@@ -447,6 +464,23 @@ void PARNOD(std::string_view command, std::int32_t code, std::string_view refere
   std::int32_t count = 0;
   PARNDS(reference, submodel, static_cast<std::int32_t>(nodes), space, count, error);
   if (error != 0) return;
+  if (par_judging() && code == 1) par_judging_note_text_change();  // labels
+  // A label or a constant's text that an earlier statement changes is seen
+  // in the case.
+  const std::string_view spec = text_trimmed(reference);
+  const bool by_text = spec.find('\'') != std::string_view::npos ||
+                       (!spec.empty() && spec.back() != '*' && (spec.back() < '0' || spec.back() > '9'));
+  if (count == 0 && by_text && par_judging_texts_changed()) return;
+  if (count == 0) {
+    // A reference that selects nothing is a mistake, as one that names no
+    // conductor is: the statement would change nothing.
+    error = kNoNodeStatus;
+    const std::string entity = code >= 1 ? std::string(text_trimmed(ENTNAM(code).view())) + ":" : std::string();
+    par_message("No matching nodes found@" + entity + std::string(text_trimmed(reference)).substr(0, kNodeSpecLength) +
+                    " selects no node",
+                3, kNoNodeStatus, "PARNOD");
+    return;
+  }
   const Vec<std::int32_t> list = space.tail(1, count);
 
   Applied thermal, fluid;
@@ -473,6 +507,8 @@ void PARNOD(std::string_view command, std::int32_t code, std::string_view refere
   if (status == 0 && changed < count) {
     // The selection held nodes of a kind the attribute does not have.
     const bool some = changed > 0;
+    // The warning is the case's to give.
+    if (some && par_judging()) return;
     par_message(std::string("Fluid nodes selected for thermal only entity or vice versa").substr(0, kMessageLength),
                 some ? 2 : 3, 7, "PARNOD");
     if (!some) status = 7;

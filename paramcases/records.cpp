@@ -34,6 +34,16 @@ std::string& message_statement() {
   return statement;
 }
 
+bool& judging() {
+  static bool on = false;
+  return on;
+}
+
+bool& judged_texts_changed() {
+  static bool changed = false;
+  return changed;
+}
+
 ParamcaseSeams default_seams() {
   ParamcaseSeams s;
   s.reset_case_state = [] {};
@@ -52,7 +62,18 @@ ParamcaseSeams& paramcase_seams() {
   return seams;
 }
 
+ParJudging::ParJudging() : previous_(judging()) {
+  judging() = true;
+  judged_texts_changed() = false;
+}
+ParJudging::~ParJudging() { judging() = previous_; }
+bool par_judging() { return judging(); }
+void par_judging_note_text_change() { judged_texts_changed() = true; }
+bool par_judging_texts_changed() { return judging() && judged_texts_changed(); }
+
 void par_reset_for_tests() {
+  judging() = false;
+  judged_texts_changed() = false;
   message_line() = 0;
   message_statement().clear();
   par_options_line() = 0;

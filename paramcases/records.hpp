@@ -81,6 +81,29 @@ void par_message(std::string_view text, int severity, int number, std::string_vi
 // the file's control characters as "?", a case title holds them as "-".
 bool par_replace_controls(std::string& s, char with);
 
+// Judging the case file before the base run: while one lives, the appliers
+// read every statement's reference and value and judge what needs no block
+// to run (the reference selects something, the value can be read and is one
+// its target may hold whatever the model's present values), report a
+// failure as they do in a case, and stop before they would read the model's
+// present values or change anything. PARRD echoes nothing meanwhile.
+class ParJudging {
+ public:
+  ParJudging();
+  ~ParJudging();
+  ParJudging(const ParJudging&) = delete;
+  ParJudging& operator=(const ParJudging&) = delete;
+
+ private:
+  bool previous_;
+};
+bool par_judging();
+// While judging: a statement changes labels or character constants (noted
+// by the appliers), after which a node reference that selects nothing by its
+// label or a constant's text is left to its case, where that change is made.
+void par_judging_note_text_change();
+bool par_judging_texts_changed();
+
 // The line of the file's options record: what it asks for that is done later
 // (the CSV file's heads) is reported about that line. 0 before it is read.
 std::int64_t& par_options_line();

@@ -122,6 +122,66 @@ CaseCount count_cases(int unit) {
   return c;
 }
 
+// The type of a squeezed case header: its text before the first "=", cut or
+// padded to 8 characters.
+std::string case_type(std::string_view header) { return text_padded(header.substr(0, header.find('=')), kTypeLength); }
+
+// Whether the type is one of the two; reported (status 5) when it is not.
+bool known_case_type(const std::string& type) {
+  if (text_equal(type, "!INITIAL") || text_equal(type, "!FINAL")) return true;
+  loop_failure(5, "Unrecognised Parameter Case type@" + type +
+                      "@A case header is !INITIAL or !FINAL, in upper case, optionally followed by its title: "
+                      "!INITIAL='HOT CASE'");
+  return false;
+}
+
+// Judges the whole file before the base run, wherever no block needs to run,
+// so that a mistake in its last case does not wait for the runs before it.
+// Judged here, for every case: the header's type, every statement's command
+// and shape, its reference (it must select or name something) and its value
+// (it must be read by the reader its target takes, and be a value the target
+// may hold whatever the model's present values, such as a negative C). The
+// appliers change nothing meanwhile (ParJudging) and PARRD echoes nothing.
+// Judged in the case, when its statements are applied for real: what depends
+// on values that the model's blocks or the cases before may set (a "!FINAL"
+// case starts from what the previous run left, an "!INITIAL" one from the
+// loaded state after the initial block): a SCALE against the values it
+// multiplies, undefined values, the temperature rule against TABS, status
+// letters against the present ones, VQ of humid air, a character constant's
+// present length; and a title without quotes, which the case reports and
+// runs on. References by label or by a character constant are resolved from
+// the values as loaded. The file is read from after its options record;
+// status 0 when it passes, else that of the loop (3 no case, 5 a bad case type)
+// or the number of statements that failed.
+std::int32_t judge_cases(int par_unit, std::int32_t quote) {
+  const ParJudging judging;
+  ParRecord record;
+  std::string raw;
+  const int iostat = read_significant(par_unit, quote, record, raw);
+  if (iostat != io::kOk) {
+    read_failure(3, iostat, raw, par_unit);
+    return 3;
+  }
+  std::int32_t failed = 0;
+  LoopGuard guard("PARAMX");
+  for (;;) {
+    guard.tick();
+    if (record.overlong) {
+      overlong_failure(3, record.text.view());
+      return 3;
+    }
+    {
+      const ParMessageLine at(par_lines_read());  // the header is the last line read
+      const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
+      if (!known_case_type(case_type(header))) return 5;
+    }
+    std::int32_t status = 0, end = 0;
+    PARAMC(par_unit, PRTINF.OutputUnit, status, end, record);
+    failed += status;
+    if (end != 0) return failed;
+  }
+}
+
 std::string stem_of(std::string_view model_name) {
   const std::string_view first8 = model_name.substr(0, 8);
   return std::string(first8.substr(0, first8.find(kBlank)));
@@ -204,6 +264,21 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
                                     std::to_string(cases.cases) + "@Only " + std::to_string(kMaxParameterCases) +
                                     " allowed; nothing has run. Split the cases over several files and runs");
   }
+  // The whole file is judged before anything runs (CHECK judges it case by
+  // case instead, reporting every case); then it is read again from its
+  // options record on.
+  if (par_present != 0 && check == 0) {
+    status = judge_cases(par_unit, quote);
+    if (status != 0) return;
+    const int rewound = io::unit_rewind(par_unit);
+    par_lines_reset();
+    quote = 0;
+    const int iostat = rewound != io::kOk ? rewound : read_significant(par_unit, quote, record, raw);
+    if (iostat != io::kOk) {
+      status = 1;
+      return read_failure(status, iostat, raw, par_unit);
+    }
+  }
   if (check == 0 && parmonly == 0) {
     status = name_files(0);
     if (status != 0) return;
@@ -236,7 +311,7 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     }
     const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
     const std::size_t equals = header.find('=');
-    const std::string type = text_padded(header.substr(0, equals), kTypeLength);
+    const std::string type = case_type(header);
     std::int32_t title_error = 0;
     {
       const ParMessageLine at(par_lines_read());  // the header is the last line read
@@ -246,9 +321,9 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
         // Reported; the case goes on (under CHECK it counts as a failure).
         par_case_title(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);
       }
-      if (!text_equal(type, "!INITIAL") && !text_equal(type, "!FINAL")) {
+      if (!known_case_type(type)) {
         status = 5;
-        return loop_failure(status, "Unrecognised Parameter Case type@" + type);
+        return;
       }
     }
     const bool initial = text_equal(type, "!INITIAL");
@@ -259,17 +334,21 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     PRPAGE();
     write_case_banner(out_unit, case_number, type, cc_text(GLOC.PARNAM));
 
-    if (initial && check == 0) {
+    // Under CHECK too an "!INITIAL" case is judged from the loaded state, as
+    // it runs from it; no block runs there.
+    bool restore_failed = false;
+    if (initial) {
       const FixedText<kTitleLength> title = gcc_getparnam();
       RSTCOM(state_unit, status);
       gcc_setparnam(title.view());
       if (status != 0) {
+        restore_failed = true;
         SETERX(state_file_failure_text(false, state_unit,
                                        "Restoring the model state for parameter case " + std::to_string(case_number)),
                3, 6, "PARAMX");
       }
       // A state restored only in part is not run on.
-      if (status == 0) {
+      if (status == 0 && check == 0) {
         paramcase_seams().reset_case_state();
         model_blocks().IN0001();
       }
@@ -281,7 +360,7 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       if (status == 0 && check == 0) model_blocks().EXECTN();
     }
     if (check != 0) {
-      checked_failures += status + (title_error != 0 ? 1 : 0);
+      checked_failures += status + (title_error != 0 ? 1 : 0) + (restore_failed ? 1 : 0);
       status = checked_failures;
     }
     if (end != 0) return;

@@ -18,8 +18,13 @@
 // case. The run driver prints its banner for any nonzero status. Messages
 // about a line of the file begin with its line number.
 //
+// Without CHECK the whole file is judged before the base run, as far as no
+// block needs to run (headers, commands, references, values: see
+// judge_cases); a failure there stops the loop before anything runs.
+//
 // With the option CHECK every case is read, reported and applied but nothing
-// runs and no state is restored; the status is then the number of failed
+// runs; an "!INITIAL" case is applied to the loaded state (restored, without
+// the initial block), as it runs from it; the status is then the number of failed
 // statements of all the cases, so that a failure in any case fails the run.
 // With PARMONLY the base run is left out.
 #pragma once

@@ -215,7 +215,8 @@ void PARRD(int par_unit, int out_unit, TextRef command, std::int32_t& iostat, Pa
     // The echo shows the statement's control characters as "?".
     std::string echoed(record.text.view().substr(0, static_cast<std::size_t>(record.length)));
     par_replace_controls(echoed, '?');
-    print_detail::write_records(out_unit, "(1X,A,1X,A)", {command.view(), std::string_view(echoed)});
+    if (!par_judging())
+      print_detail::write_records(out_unit, "(1X,A,1X,A)", {command.view(), std::string_view(echoed)});
     return;
   }
 }

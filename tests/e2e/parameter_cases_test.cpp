@@ -93,13 +93,36 @@ TEST(ParameterCases, ConductorCapacityAndTemperatureChangesGiveTheirClosedForms)
   fs::remove_all(r.dir);
 }
 
-TEST(ParameterCases, AParameterFileThatCannotBeReadEndsTheRunWithExitStatus1) {
-  const ModelRun r = run_cool1("bad", "$PARAMETERS\n!INITIAL\nCHANGE TIMEO=\n!FINAL\n");
-  EXPECT_EQ(r.exit_status, 1) << printed(r);
-  EXPECT_EQ(r.rows.size(), 11u);  // the base run ran, the failed case did not
-  EXPECT_NE(printed(r).find("Unable to interpret expression"), std::string::npos) << printed(r);
-  EXPECT_NE(printed(r).find(" *** PROGRAM FAILS IN READING PARAMETERS FILE ***"), std::string::npos);
-  fs::remove_all(r.dir);
+// A mistake anywhere in the case file (a value, a case header, a command, an
+// entity, a node reference, a file of options and no case) is found before
+// the base run: the run ends with exit status 1, naming the line, and
+// nothing runs.
+TEST(ParameterCases, AMistakeInTheCaseFileEndsTheRunBeforeTheBaseRun) {
+  struct Case {
+    const char* tag;
+    std::string par;
+    const char* message;
+  };
+  const std::string first = "$PARAMETERS\n!INITIAL\nCHANGE T1=50\n";  // the mistakes on line 4
+  const Case cases[] = {
+      {"value", "$PARAMETERS\n!INITIAL\nCHANGE TIMEO=\n!FINAL\n", "Line 3: Unable to interpret expression"},
+      {"header", first + "!INTIAL\n", "Line 4: Unrecognised Parameter Case type@!INTIAL"},
+      {"command", first + "CHNAGE TIMEO=0\n", "Line 4: Unrecognised Parameter Case command@CHNAGE TIMEO=0"},
+      {"entity", first + "CHANGE gl(1,2)=4\n", "Line 4: Unrecognised entity name@gl(1,2)"},
+      {"nodes", first + "CHANGE T:'#9'=4\n", "Line 4: No matching nodes found@T:'#9' selects no node"},
+      {"no case", "$PARAMETERS, CSV_ENTITIES=(T1)\n", "holds no case"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const ModelRun r = run_cool1(std::string("judged_") + c.tag, c.par);
+    EXPECT_EQ(r.exit_status, 1) << printed(r);
+    EXPECT_EQ(r.rows.size(), 0u) << printed(r);  // not even the base run ran
+    std::string expected = without_blanks(c.message);
+    std::erase(expected, '@');
+    EXPECT_NE(framed_texts(printed(r)).find(expected), std::string::npos) << printed(r);
+    EXPECT_NE(printed(r).find(" *** PROGRAM FAILS IN READING PARAMETERS FILE ***"), std::string::npos);
+    fs::remove_all(r.dir);
+  }
 }
 
 // A run whose case file or cases cannot be right says so and ends with exit

@@ -151,7 +151,12 @@ TEST_F(ArrayRefs, FailuresSayWhatIsWrong) {
       {"CHANGE", "VEC(1=5", {parain("Invalid array reference syntax@(1", 1)}},
       {"CHANGE", "EVENTS(1)=5", {parain("Only Real, Integer and Character arrays supported", 7)}},
       {"CHANGE", "NOPE:VEC(1)=5", {pararr("Unrecognised submodel name@NOPE:VEC(1)", 1)}},
-      {"CHANGE", "PLATE:MAT(1,1)=5", {pararr("Unrecognised entity name@PLATE:MAT(1,1)", 3)}},
+      {"CHANGE",
+       "PLATE:MAT(1,1)=5",
+       {pararr("Unrecognised entity name@PLATE:MAT(1,1)@Not a conductor (GL, GR, GF, GV, M, GP) nor an array of the "
+               "submodel: entity keywords, array and submodel names are upper case, as the model description "
+               "writes them",
+               3)}},
       {"SCALE", "VEC(1)*1,2", {pararr("Can only supply list of values with CHANGE", 4)}},
       {"SCALE", "ICOUNT(1)*2", {pararr("Cannot scale integer values", 4)}},
       {"SCALE", "NAMES(1)*'A'", {pararr("Cannot scale character values", 4)}},

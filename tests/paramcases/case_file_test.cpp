@@ -171,6 +171,9 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
   const std::string tmd_format =
       "Invalid TMD_ENTITIES format@Parsing parameter-case options@Input is:<NL>  TMD_ENTITIES=NODES<NL>Correct "
       "format is:<NL>  TMD_ENTITIES = '...'@$PARAMETERS line in parameter-case file";
+  const std::string first_line =
+      "@The first line of the file other than comments must be $PARAMETERS, in upper case, optionally followed by "
+      "options after commas: $PARAMETERS, CHECK";
   const std::vector<OptionCase> cases = {
       {"$PARAMETERS", 0, 0, 0, {}},
       {"$PARAMETERS,CHECK,PARMONLY", 0, 1, 1, {}},
@@ -178,8 +181,10 @@ TEST_F(CaseFile, TheOptionsRecordSetsItsFlagsOrReportsEachBadOption) {
       {"$PARAMETERS,", 7, 0, 0, {{7, "$PARAMETERS record: Unrecognised option@"}}},
       {"$PARAMETERS,CHECK,", 7, 1, 0, {{7, "$PARAMETERS record: Unrecognised option@"}}},
       {"$PARAMETERS,FOO,CHECK", 7, 1, 0, {{7, "$PARAMETERS record: Unrecognised option@FOO"}}},
-      {"$parameters", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$parameters"}}},
-      {"$PARAMETERSX", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$PARAMETERSX"}}},
+      // Not the options record: the message says what the first line must be.
+      {"$parameters", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$parameters" + first_line}}},
+      {"$PARAMETER", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$PARAMETER" + first_line}}},
+      {"$PARAMETERSX", 8, 0, 0, {{8, "$PARAMETERS record: Unrecognised statement@$PARAMETERSX" + first_line}}},
       {"$PARAMETERS,OUTPUT_FROM=OUTPUT",
        1,
        0,

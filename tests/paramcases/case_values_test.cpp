@@ -426,5 +426,45 @@ TEST_F(CaseValues, AValueWrittenAsAsterisksIsReportedOncePerFile) {
   par_close_case_files();
 }
 
+// A node reference that selects no node (a label typo, a node list of a
+// number no node has, a label fragment outside the submodel named) fails,
+// naming its line and the reference, as a conductor reference that matches
+// nothing does: as a statement, which changes nothing, and as a CSV item,
+// which stops the run before anything runs and leaves no CSV file.
+TEST_F(CaseValues, ANodeReferenceThatSelectsNoNodeFailsAsAStatementAndAsACsvItem) {
+  struct Row {
+    std::string reference;  // as the message gives it
+    std::string statement;
+  };
+  const std::vector<Row> rows = {
+      {"T:'PANLE A'", "CHANGE T:'PANLE A'=30"},  // the label is "PANEL A"
+      {"T:'#4'", "CHANGE T:'#4'=30"},            // nodes 1, 2, 3, 5 and 7
+      {"C:'XYZ'", "SCALE C:'XYZ'*2"},
+      {"T:PLATE:'LOOP'", "CHANGE T:PLATE:'LOOP'=1"},  // the loop's nodes are the top model's
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.statement);
+    store_reset_for_tests();
+    capture_print();
+    load_refs_model();
+    par_reset_for_tests();
+    GLOI.WIDTH = 132;
+    GLOI.LENGTH = 60;
+    const auto before = snapshot();
+    take_frames();
+    const std::string selects_none = "No matching nodes found@" + row.reference + " selects no node";
+    EXPECT_EQ(run(cases_only_file(row.statement)), 1);
+    EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{failure("Line 3: " + selects_none, 11, "PARNOD")}));
+    EXPECT_TRUE(changes(before, snapshot()).empty());
+
+    EXPECT_EQ(run("$PARAMETERS,PARMONLY,CSV_ENTITIES=(TIMEN," + row.reference + ")\n!FINAL\n"), 3);
+    EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{
+                                 failure("Line 1: " + selects_none, 3, "PRHNOD"),
+                                 failure("Line 1: Error processing CSV_ENTITIES at @" + row.reference, 3, "PARHDC")}));
+    EXPECT_FALSE(fs::exists("REFS_PAR.csv"));
+    par_close_case_files();
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frame/array_utils.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "paramcases/parwrt.hpp"
@@ -24,6 +26,10 @@ namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What an unrecognised case header is told: the two types.
+const std::string kCaseTypes =
+    "@A case header is !INITIAL or !FINAL, in upper case, optionally followed by its title: !INITIAL='HOT CASE'";
 
 class RunLoop : public ParFixture {
  protected:
@@ -128,8 +134,8 @@ TEST_F(RunLoop, CaseHeadersGiveTheCaseTypeAndTitle) {
        "ORIGINAL",
        2,
        {failure("Line 2: String is not delimited with single quotes@>>HOT<<", 1, "PARZVL")}},
-      {"!FINALLY", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!FINALLY", 5, "PARAMX")}},
-      {"!initial", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!initial", 5, "PARAMX")}},
+      {"!FINALLY", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!FINALLY" + kCaseTypes, 5, "PARAMX")}},
+      {"!initial", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!initial" + kCaseTypes, 5, "PARAMX")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -167,7 +173,7 @@ TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
   const std::vector<Case> cases = {
       {"an empty file", "", 1, "", {no_options}},
       {"only comments and blank lines", "# the cases of CONSTS\n\n   # to come\n  \t\n", 1, "", {no_options}},
-      {"only the options record", "$PARAMETERS\n# no case follows\n\n", 3, base_run, {no_case}},
+      {"only the options record", "$PARAMETERS\n# no case follows\n\n", 3, "", {no_case}},
       {"a bad option",
        "$PARAMETERS,FOO\n!FINAL\n",
        7,
@@ -176,9 +182,8 @@ TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
       {"a statement where a header is due",
        "$PARAMETERS\nCHANGE TIMEND=1\n",
        5,
-       base_run,
-       {failure("Line 2: String is not delimited with single quotes@>>1<<", 1, "PARZVL"),
-        failure("Line 2: Unrecognised Parameter Case type@CHANGETI", 5, "PARAMX")}},
+       "",
+       {failure("Line 2: Unrecognised Parameter Case type@CHANGETI" + kCaseTypes, 5, "PARAMX")}},
       {"an options record beyond column 256",
        "$PARAMETERS," + std::string(250, ' ') + "CHECK\n",
        1,
@@ -198,7 +203,7 @@ TEST_F(RunLoop, TheLoopStopsWithTheStatusOfWhatFailed) {
       {"a case with three bad statements",
        "$PARAMETERS\n!INITIAL\nCHANGE NOPE=1\nCHANGE TIMEND=1+\nSCALE TIMEND\n!FINAL\n",
        3,
-       base_run + "reset|IN0001|",
+       "",
        {failure("Line 3: Unrecognised entity reference@NOPE              ", 1, "PARCCT"),
         failure("Line 4: Illegal expression - ends with an operator", 1, "PARRGT"),
         failure("Line 5: Invalid statement@TIMEND", 3, "PARAMC")}},
@@ -240,6 +245,139 @@ TEST_F(RunLoop, CheckReadsEveryCaseAndRunsNone) {
   io::unit_close(kUnitParameters);
   EXPECT_EQ(run("$PARAMETERS,CHECK\n!FINAL\n!FINAL\nCHANGE A=1\n!FINAL\nCHANGE TIMEND=6\n"), 1);
   EXPECT_EQ(GLOR.TIMEND, 6.0);
+}
+
+// The whole file is judged before the base run wherever no block needs to
+// run: a mistake in any case (its header, a command, a reference, a value)
+// stops the run before anything runs, naming its line, and every such
+// mistake of the file is reported. Nothing is applied meanwhile: the first
+// case's TIMEND=5 never reaches the model. What the blocks give is judged in
+// the case: DTIMEI, undefined as loaded, is set by the execution block, so a
+// "!FINAL" case may scale it.
+TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
+  const std::string first = "$PARAMETERS\n!INITIAL\nCHANGE TIMEND=5\n!FINAL\n";  // the mistakes on line 5
+  const auto line5 = [](const std::string& text, int number, const std::string& routine) {
+    return failure("Line 5: " + text, number, routine);
+  };
+  struct Case {
+    std::string name;
+    std::string content;
+    std::int32_t status;
+    std::vector<std::vector<std::string>> frames;
+    std::string calls;  // the blocks run
+  };
+  const std::vector<Case> cases = {
+      {"a misspelt case type",
+       first + "!INTIAL\n",
+       5,
+       {line5("Unrecognised Parameter Case type@!INTIAL " + kCaseTypes, 5, "PARAMX")}},
+      {"a case type in lower case",
+       first + "!initial='COLD'\n",
+       5,
+       {line5("Unrecognised Parameter Case type@!initial" + kCaseTypes, 5, "PARAMX")}},
+      {"a misspelt command",
+       first + "CHNAGE TIMEND=6\n",
+       1,
+       {line5("Unrecognised Parameter Case command@CHNAGE TIMEND=6@A statement starts with GET, CHANGE, SCALE, ON or "
+              "OFF (or a leading part of GET, CHANGE or SCALE), in upper case and followed by a blank",
+              2, "PARRD")}},
+      {"an entity in lower case",
+       first + "CHANGE gl(1,2)=2\n",
+       1,
+       {line5("Unrecognised entity name@gl(1,2)@Not a conductor (GL, GR, GF, GV, M, GP) nor an array of the "
+              "submodel: entity keywords, array and submodel names are upper case, as the model description writes "
+              "them",
+              3, "PARARR")}},
+      {"a label no node holds",
+       first + "CHANGE T:'PBC'=30\n",
+       1,
+       {line5("No matching nodes found@T:'PBC' selects no node", 11, "PARNOD")}},
+      {"no such conductor", first + "SCALE GL(1,1)*2\n", 1, {line5("No matching conductors found", 11, "PARCND")}},
+      {"a value that cannot be read",
+       first + "CHANGE TIMEND=2+\n",
+       1,
+       {line5("Illegal expression - ends with an operator", 1, "PARRGT")}},
+      {"a value no description may hold",
+       first + "CHANGE C1=-400\n",
+       1,
+       {line5("C = -400 refused at Node 1 in main model@C may not be negative (a model description may not give such "
+              "a value either): the statement changes nothing",
+              10, "PARNOD")}},
+      {"a mistake in each of two cases",
+       "$PARAMETERS\n!INITIAL\nCHANGE NOPE=1\n!FINAL\nCHANGE TIMEND=1+\n",
+       2,
+       {failure("Line 3: Unrecognised entity reference@NOPE              ", 1, "PARCCT"),
+        line5("Illegal expression - ends with an operator", 1, "PARRGT")}},
+      {"a constant the blocks define",
+       first + "SCALE DTIMEI*2\n",
+       0,
+       {},
+       "IN0001 ORIGINAL|EXECTN 100 DTIMEI undefined|reset|IN0001|EXECTN 5 DTIMEI undefined|EXECTN -1 DTIMEI 20|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    par_reset_for_tests();
+    calls.clear();
+    take_frames();
+    GLOR.TIMEND = 100.0;
+    std::memcpy(&GLOR.DTIMEI, &kUndefined, sizeof kUndefined);  // as loaded, and as a restore brings back
+    ModelBlocks b = model_blocks();
+    const auto exectn = b.EXECTN;
+    b.EXECTN = [&] {
+      const bool undefined = SDUNDF(GLOR.DTIMEI);
+      exectn();
+      std::ostringstream dtimei;
+      if (undefined) {
+        dtimei << " DTIMEI undefined";
+      } else {
+        dtimei << " DTIMEI " << GLOR.DTIMEI;
+      }
+      calls.back() += dtimei.str();
+      GLOR.DTIMEI = 10.0;
+    };
+    register_model_blocks(b);
+    paramcase_seams().reset_case_state = [this] { calls.push_back("reset"); };
+    EXPECT_EQ(run(c.content), c.status);
+    io::unit_close(kUnitParameters);
+    std::string joined;
+    for (const std::string& call : calls) joined += call + "|";
+    EXPECT_EQ(joined, c.calls);
+    EXPECT_EQ(take_frames(), c.frames);
+    if (c.status != 0) EXPECT_EQ(GLOR.TIMEND, 100.0);  // nothing was applied
+    b.EXECTN = exectn;
+    register_model_blocks(b);
+  }
+}
+
+// CHECK judges an "!INITIAL" case from the loaded state, as it runs from it,
+// and a "!FINAL" case from what the case before left: after a case that
+// lowers TABS to 100, T1 = -150 lies above absolute zero (-273.15 as loaded)
+// in an "!INITIAL" case and below it (-100) in a "!FINAL" one.
+TEST_F(RunLoop, CheckJudgesAnInitialCaseFromTheLoadedState) {
+  const std::string first = "$PARAMETERS,CHECK\n!INITIAL='A'\nCHANGE TABS=100\n";
+  struct Case {
+    std::string second;
+    std::int32_t status;
+    std::vector<std::vector<std::string>> frames;
+  };
+  const std::vector<Case> cases = {
+      {"!INITIAL='B'", 0, {}},
+      {"!FINAL='B'",
+       1,
+       {failure("Line 5: T = -150 refused at Node 1 in main model@T may not lie below absolute zero, -TABS = -100 (a "
+                "model description may not give such a value either): the statement changes nothing",
+                10, "PARNOD")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    par_reset_for_tests();
+    take_frames();
+    EXPECT_EQ(run(first + c.second + "\nCHANGE T1=-150\n"), c.status);
+    io::unit_close(kUnitParameters);
+    EXPECT_EQ(take_frames(), c.frames);
+    EXPECT_TRUE(calls.empty());  // nothing ran
+    EXPECT_EQ(GLOR.TABS, c.status == 0 ? 273.15 : 100.0);
+  }
 }
 
 // Under CHECK a title without quotes is a failure like any other: the only

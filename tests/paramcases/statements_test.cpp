@@ -52,8 +52,13 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
   const auto sequence = [&](std::string_view text) {
     return failure("Sequence number not valid@" + std::string(text), 7, "PARCNP");
   };
+  // A reference with "(" that names no conductor and no array: the message
+  // says what it could have been, and that names are upper case.
   const auto no_array = [&](std::string_view ref) {
-    return failure("Unrecognised entity name@" + std::string(ref), 3, "PARARR");
+    return failure("Unrecognised entity name@" + std::string(ref) +
+                       "@Not a conductor (GL, GR, GF, GV, M, GP) nor an array of the submodel: entity keywords, "
+                       "array and submodel names are upper case, as the model description writes them",
+                   3, "PARARR");
   };
   // The line as written (cut to fit 150 characters with the head), then what
   // a statement starts with: a lower-case keyword is the likeliest slip.
@@ -80,6 +85,7 @@ TEST_F(Statements, EachLineIsRecognisedEchoedAndHandedToTheApplierOfWhatItNames)
       {"ON T(1,2)", " ON      T(1,2)", failure("Invalid entity type - not a conductor", 1, "PARCND")},
       {"CHANGE MAT(1,2)=5", " CHANGE  MAT(1,2)=5", no_array("MAT(1,2)")},
       {"CHANGE PLATE:XYZ(1)=5", " CHANGE  PLATE:XYZ(1)=5", no_array("PLATE:XYZ(1)")},
+      {"CHANGE gl(1,3) = 2", " CHANGE  gl(1,3)=2", no_array("gl(1,3)")},
       {"ON GL", " ON      GL", failure("Invalid conductor reference@GL", 2, "PARAMC")},
       {"CHANGE TIMEND", " CHANGE  TIMEND", failure("Invalid statement@TIMEND", 3, "PARAMC")},
       {"SCALE T12 * 2**2", " SCALE   T12*2**2", entity("T12*2*")},
