@@ -150,7 +150,9 @@ bool known_case_type(const std::string& type) {
 // letters against the present ones, VQ of humid air, a character constant's
 // present length; and a title without quotes, which the case reports and
 // runs on. References by label or by a character constant are resolved from
-// the values as loaded. The file is read from after its options record;
+// the texts as loaded; after a statement that changes a label or a character
+// constant, one of them that selects nothing is left to its case. The file is
+// read from after its options record;
 // status 0 when it passes, else that of the loop (3 no case, 5 a bad case type)
 // or the number of statements that failed.
 std::int32_t judge_cases(int par_unit, std::int32_t quote) {
