@@ -134,8 +134,17 @@ TEST_F(RunLoop, CaseHeadersGiveTheCaseTypeAndTitle) {
        "ORIGINAL",
        2,
        {failure("Line 2: String is not delimited with single quotes@>>HOT<<", 1, "PARZVL")}},
-      {"!FINALLY", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!FINALLY" + kCaseTypes, 5, "PARAMX")}},
-      {"!initial", 5, "", 0, {failure("Line 2: Unrecognised Parameter Case type@!initial" + kCaseTypes, 5, "PARAMX")}},
+      // Refused before anything runs: the title stays the base run's.
+      {"!FINALLY",
+       5,
+       "ORIGINAL",
+       0,
+       {failure("Line 2: Unrecognised Parameter Case type@!FINALLY" + kCaseTypes, 5, "PARAMX")}},
+      {"!initial",
+       5,
+       "ORIGINAL",
+       0,
+       {failure("Line 2: Unrecognised Parameter Case type@!initial" + kCaseTypes, 5, "PARAMX")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
