@@ -11,7 +11,8 @@
 // and OFF to no less than "ON" and "OF"), must be followed by a blank and are
 // upper case; one table of keywords drives reading and applying. Each
 // statement read is echoed on the output unit as " <command padded to 7>
-// <statement>". A statement that fails is reported by whoever found the fault,
+// <statement>" (not while the file is judged before the base run,
+// par_judging). A statement that fails is reported by whoever found the fault,
 // the message beginning with the statement's line, and counted; the case goes
 // on.
 #pragma once
