@@ -153,7 +153,7 @@ TEST_F(NodeChanges, EachStatementChangesExactlyTheAttributesOfTheNodesItSelects)
       {"CHANGE", "T:PLATE:*-ONLY=6", 0, {{"gar_thermalnodetemps", {6, 7}}}},
       {"CHANGE", "T:'#1-3'=1+2*3", 0, {{"gar_thermalnodetemps", {1, 2, 3}}}},
       {"CHANGE", "T12=300", 3, {}},
-      {"CHANGE", "T:'NOTHING'=1", 0, {}},
+      {"CHANGE", "T:'NOTHING'=1", 11, {}},  // selects no node: a failure, as no matching conductor is
       {"SCALE", "QI:GROUP*2", 0, {{"gar_thermalnodeheatsourcesinternal", {1, 2, 3}}}},
       {"SCALE", "QI:'#1-3'*2+3", 0, {{"gar_thermalnodeheatsourcesinternal", {1, 2, 3}}}},
       {"CHANGE", "C:*=1", 0, {{"gar_thermalnodecapacitances", nodes(1, 10)}}},
