@@ -260,9 +260,10 @@ TEST_F(RunLoop, CheckReadsEveryCaseAndRunsNone) {
 // run: a mistake in any case (its header, a command, a reference, a value)
 // stops the run before anything runs, naming its line, and every such
 // mistake of the file is reported. Nothing is applied meanwhile: the first
-// case's TIMEND=5 never reaches the model. What the blocks give is judged in
-// the case: DTIMEI, undefined as loaded, is set by the execution block, so a
-// "!FINAL" case may scale it.
+// case's TIMEND=5 never reaches the model. What the blocks or the cases
+// before give is judged in the case: DTIMEI, undefined as loaded, is set by
+// the execution block, so a "!FINAL" case may scale it; a label given by a
+// case before selects its node.
 TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
   const std::string first = "$PARAMETERS\n!INITIAL\nCHANGE TIMEND=5\n!FINAL\n";  // the mistakes on line 5
   const auto line5 = [](const std::string& text, int number, const std::string& routine) {
@@ -317,6 +318,12 @@ TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
        2,
        {failure("Line 3: Unrecognised entity reference@NOPE              ", 1, "PARCCT"),
         line5("Illegal expression - ends with an operator", 1, "PARRGT")}},
+      // A label that a case before gives is found in the case that uses it.
+      {"a label a case before gives",
+       "$PARAMETERS\n!INITIAL\nCHANGE L1='PCB'\n!FINAL\nCHANGE T:'PCB'=30\n",
+       0,
+       {},
+       "IN0001 ORIGINAL|EXECTN 100 DTIMEI undefined|reset|IN0001|EXECTN 100 DTIMEI undefined|EXECTN -1 DTIMEI 10|"},
       {"a constant the blocks define",
        first + "SCALE DTIMEI*2\n",
        0,
