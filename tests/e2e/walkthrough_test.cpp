@@ -303,7 +303,8 @@ int configure(const fs::path& source, const fs::path& build, const std::string& 
 TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
   const fs::path build = dir_ / "build";
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
+  ASSERT_EQ(
+      configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
       << read_text(dir_ / "CONFIGURE.TXT");
   const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) + " -j 2 > " +
                            quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
@@ -425,7 +426,26 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
       "tna_add_model(NAME instrument_hot DESCRIPTION hot.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
       "boxrad_blocks.cpp)\ntna_add_model(NAME instrument_cold DESCRIPTION cold.json ACD_DESCRIPTION "
       "boxrad.acd.json SOURCES boxrad_blocks.cpp)\n";
+  // One model built into further targets, each with blocks of its own (a
+  // solution per target, a long and a short run): each writes its files into
+  // its own folder, so the kit takes them.
+  const char* const more_targets =
+      "tna_add_model(NAME boxrad_short DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+      "short_blocks.cpp)\ntna_add_model(NAME boxrad_steady DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json "
+      "SOURCES steady_blocks.cpp)\n";
+  // ... but a model of another name that gives the same stem is refused,
+  // also after the first model has two targets.
+  const char* const same_stem_after_two =
+      "tna_add_model(NAME instrument_hot DESCRIPTION hot.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+      "boxrad_blocks.cpp)\ntna_add_model(NAME instrument_hot_short DESCRIPTION hot.json ACD_DESCRIPTION "
+      "boxrad.acd.json SOURCES short_blocks.cpp)\ntna_add_model(NAME instrument_cold DESCRIPTION cold.json "
+      "ACD_DESCRIPTION boxrad.acd.json SOURCES boxrad_blocks.cpp)\n";
   const Case cases[] = {
+      {"", nullptr, more_targets},
+      {"",
+       "tna_add_model(instrument_cold): the model name \"INSTRUMENT_COLD\" gives the file stem INSTRUME, as does "
+       "\"INSTRUMENT_HOT\" of tna_add_model(instrument_hot): both models would write INSTRUME.MDB",
+       same_stem_after_two},
       {"STEM BOXRAD2", "STEM BOXRAD2 does not match the model name \"BOXRAD\": the run looks for BOXRAD.MDB"},
       {"ACD_FILE BOX.acd", "ACD_FILE BOX.acd does not match the model name \"BOXRAD\": the run looks for BOXRAD.acd"},
       {"STEM BOXRAD ACD_FILE BOXRAD.acd", nullptr},
@@ -442,6 +462,9 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
     fs::create_directories(project);
     for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
       fs::copy_file(kBoxradWalkthrough / file, project / file);
+    }
+    for (const char* file : {"short_blocks.cpp", "steady_blocks.cpp"}) {
+      fs::copy_file(kBoxradWalkthrough / "boxrad_blocks.cpp", project / file);
     }
     for (const auto& [file, name] :
          {std::pair{"hot.json", "INSTRUMENT_HOT"}, std::pair{"cold.json", "INSTRUMENT_COLD"}}) {
