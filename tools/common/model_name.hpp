@@ -17,10 +17,12 @@ namespace tna::tools {
 
 inline constexpr std::size_t kModelNameMax = 24;
 inline constexpr const char* kModelNameRule = "a model name is at most 24 printable ASCII characters";
+inline constexpr char kHexDigits[] = "0123456789abcdef";
 
 // A character of a name as a message shows it: a printable ASCII character as
 // itself, a control character as its JSON escape ("\t", "\u0000"), a
-// character beyond ASCII as its UTF-8 bytes (whole, when they form one).
+// character beyond ASCII as its UTF-8 bytes, and a byte that begins no UTF-8
+// character as "\x" and its two hexadecimal digits.
 inline std::string shown_character(std::string_view name, std::size_t& at) {
   const auto u = static_cast<unsigned char>(name[at]);
   if (u >= 0x20 && u < 0x7f) return std::string(1, name[at++]);
@@ -30,15 +32,16 @@ inline std::string shown_character(std::string_view name, std::size_t& at) {
       case '\t': return "\\t";
       case '\n': return "\\n";
       case '\r': return "\\r";
-      default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        return std::string("\\u00") + kHex[u >> 4] + kHex[u & 15];
-      }
+      default: return std::string("\\u00") + kHexDigits[u >> 4] + kHexDigits[u & 15];
     }
   }
-  std::size_t length = u >= 0xf0 ? 4 : u >= 0xe0 ? 3 : u >= 0xc0 ? 2 : 1;
+  std::size_t length = u >= 0xf8 ? 1 : u >= 0xf0 ? 4 : u >= 0xe0 ? 3 : u >= 0xc0 ? 2 : 1;
   for (std::size_t k = 1; k < length; ++k) {
     if (at + k >= name.size() || (static_cast<unsigned char>(name[at + k]) & 0xc0) != 0x80) length = 1;
+  }
+  if (length == 1) {  // a byte that begins no UTF-8 character
+    ++at;
+    return std::string("\\x") + kHexDigits[u >> 4] + kHexDigits[u & 15];
   }
   const std::string shown(name.substr(at, length));
   at += length;
