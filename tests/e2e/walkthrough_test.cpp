@@ -419,7 +419,8 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
   struct Case {
     const char* arguments;
     const char* message;
-    const char* more = "";  // further calls after BOXRAD's
+    const char* more = "";                  // further calls after BOXRAD's
+    std::vector<const char*> written = {};  // targets whose data files are then written, each in its folder
   };
   // Two models whose names share their first 8 characters: the second call is refused.
   const char* const same_stem =
@@ -441,7 +442,7 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
       "boxrad.acd.json SOURCES short_blocks.cpp)\ntna_add_model(NAME instrument_cold DESCRIPTION cold.json "
       "ACD_DESCRIPTION boxrad.acd.json SOURCES boxrad_blocks.cpp)\n";
   const Case cases[] = {
-      {"", nullptr, more_targets},
+      {"", nullptr, more_targets, {"boxrad", "boxrad_short", "boxrad_steady"}},
       {"",
        "tna_add_model(instrument_cold): the model name \"INSTRUMENT_COLD\" gives the file stem INSTRUME, as does "
        "\"INSTRUMENT_HOT\" of tna_add_model(instrument_hot): both models would write INSTRUME.MDB",
@@ -484,6 +485,14 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
     const std::string log = read_text(dir_ / "NAMED.TXT");
     if (c.message == nullptr) {
       EXPECT_EQ(status, 0) << log;
+      for (const char* target : c.written) {
+        const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted((dir_ / "named").string()) +
+                                 " --target " + target + "_data > " + quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
+        EXPECT_EQ(boxrad_exit_status(std::system(make.c_str())), 0) << read_text(dir_ / "BUILD.TXT");
+        for (const char* file : {"BOXRAD.MDB", "BOXRAD.acd"}) {
+          EXPECT_TRUE(fs::is_regular_file(dir_ / "named" / target / file)) << target << "/" << file;
+        }
+      }
     } else {
       EXPECT_NE(status, 0) << log;
       // cmake breaks long messages: compare without the line breaks and indents.
