@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs whatever the build, the tests and the benchmarks need from Debian's
 # packages (the Python ones for the property-table generator's check, which the
-# release test run makes); with --fuzz also clang and its libFuzzer for the
+# release test run makes, for the results readers of the docs and for pandas,
+# which docs/parameter-cases.md reads a case CSV with; Debian installs them for
+# its own /usr/bin/python3); with --fuzz also clang and its libFuzzer for the
 # fuzz preset.
 # Safe to re-run: it asks apt only when something is missing.
 set -euo pipefail
@@ -30,7 +32,7 @@ packages=(
   g++ gfortran cmake ninja-build pkg-config
   libhdf5-dev hdf5-tools zlib1g-dev python3-h5py python3-matplotlib
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  python3-numpy python3-scipy python3-iapws
+  python3-numpy python3-scipy python3-iapws python3-pandas
 )
 if [ "$fuzz" = 1 ]; then
   packages+=(clang libclang-rt-dev)

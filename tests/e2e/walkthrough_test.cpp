@@ -303,7 +303,8 @@ int configure(const fs::path& source, const fs::path& build, const std::string& 
 TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
   const fs::path build = dir_ / "build";
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
+  ASSERT_EQ(
+      configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
       << read_text(dir_ / "CONFIGURE.TXT");
   const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) + " -j 2 > " +
                            quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
@@ -418,14 +419,34 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
   struct Case {
     const char* arguments;
     const char* message;
-    const char* more = "";  // further calls after BOXRAD's
+    const char* more = "";                  // further calls after BOXRAD's
+    std::vector<const char*> written = {};  // targets whose data files are then written, each in its folder
   };
   // Two models whose names share their first 8 characters: the second call is refused.
   const char* const same_stem =
       "tna_add_model(NAME instrument_hot DESCRIPTION hot.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
       "boxrad_blocks.cpp)\ntna_add_model(NAME instrument_cold DESCRIPTION cold.json ACD_DESCRIPTION "
       "boxrad.acd.json SOURCES boxrad_blocks.cpp)\n";
+  // One model built into further targets, each with blocks of its own (a
+  // solution per target, a long and a short run): each writes its files into
+  // its own folder, so the kit takes them.
+  const char* const more_targets =
+      "tna_add_model(NAME boxrad_short DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+      "short_blocks.cpp)\ntna_add_model(NAME boxrad_steady DESCRIPTION boxrad.json ACD_DESCRIPTION boxrad.acd.json "
+      "SOURCES steady_blocks.cpp)\n";
+  // ... but a model of another name that gives the same stem is refused,
+  // also after the first model has two targets.
+  const char* const same_stem_after_two =
+      "tna_add_model(NAME instrument_hot DESCRIPTION hot.json ACD_DESCRIPTION boxrad.acd.json SOURCES "
+      "boxrad_blocks.cpp)\ntna_add_model(NAME instrument_hot_short DESCRIPTION hot.json ACD_DESCRIPTION "
+      "boxrad.acd.json SOURCES short_blocks.cpp)\ntna_add_model(NAME instrument_cold DESCRIPTION cold.json "
+      "ACD_DESCRIPTION boxrad.acd.json SOURCES boxrad_blocks.cpp)\n";
   const Case cases[] = {
+      {"", nullptr, more_targets, {"boxrad", "boxrad_short", "boxrad_steady"}},
+      {"",
+       "tna_add_model(instrument_cold): the model name \"INSTRUMENT_COLD\" gives the file stem INSTRUME, as does "
+       "\"INSTRUMENT_HOT\" of tna_add_model(instrument_hot): both models would write INSTRUME.MDB",
+       same_stem_after_two},
       {"STEM BOXRAD2", "STEM BOXRAD2 does not match the model name \"BOXRAD\": the run looks for BOXRAD.MDB"},
       {"ACD_FILE BOX.acd", "ACD_FILE BOX.acd does not match the model name \"BOXRAD\": the run looks for BOXRAD.acd"},
       {"STEM BOXRAD ACD_FILE BOXRAD.acd", nullptr},
@@ -442,6 +463,9 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
     fs::create_directories(project);
     for (const char* file : {"boxrad.json", "boxrad.acd.json", "boxrad_blocks.cpp"}) {
       fs::copy_file(kBoxradWalkthrough / file, project / file);
+    }
+    for (const char* file : {"short_blocks.cpp", "steady_blocks.cpp"}) {
+      fs::copy_file(kBoxradWalkthrough / "boxrad_blocks.cpp", project / file);
     }
     for (const auto& [file, name] :
          {std::pair{"hot.json", "INSTRUMENT_HOT"}, std::pair{"cold.json", "INSTRUMENT_COLD"}}) {
@@ -461,6 +485,14 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
     const std::string log = read_text(dir_ / "NAMED.TXT");
     if (c.message == nullptr) {
       EXPECT_EQ(status, 0) << log;
+      for (const char* target : c.written) {
+        const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted((dir_ / "named").string()) +
+                                 " --target " + target + "_data > " + quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
+        EXPECT_EQ(boxrad_exit_status(std::system(make.c_str())), 0) << read_text(dir_ / "BUILD.TXT");
+        for (const char* file : {"BOXRAD.MDB", "BOXRAD.acd"}) {
+          EXPECT_TRUE(fs::is_regular_file(dir_ / "named" / target / file)) << target << "/" << file;
+        }
+      }
     } else {
       EXPECT_NE(status, 0) << log;
       // cmake breaks long messages: compare without the line breaks and indents.

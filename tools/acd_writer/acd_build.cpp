@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "runtime/file_names.hpp"
 #include "tools/acd_writer/acd_layout.hpp"
+#include "tools/common/model_name.hpp"
 
 namespace tna::acd {
 
@@ -37,7 +37,18 @@ std::int64_t real_values(const UserArray& array) {
   return n;
 }
 
+std::string model_name_problem(const Description& description) {
+  const std::string& name = description.modelName;
+  if (name.find_first_not_of(' ') == std::string::npos) return {};
+  const std::string problem = tools::model_name_problem(name);
+  return problem.empty() ? problem : "modelName " + tools::shown_model_name(name) + " " + problem;
+}
+
 std::string default_file_name(const Description& description) {
+  // The name becomes a path only once it has passed the rule.
+  if (const std::string problem = model_name_problem(description); !problem.empty()) {
+    throw DescriptionError({problem});
+  }
   std::string name = description.modelName;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name + ".acd";
@@ -670,12 +681,9 @@ class ModelBuilder {
 }  // namespace
 
 Object build(const Description& description, std::vector<std::string>& errors) {
-  // The run reads <model name>.acd from its own folder, and without -o the
-  // file is written under that name in the current one.
-  if (const std::string_view why = out_of_folder_reason(description.modelName); !why.empty()) {
-    errors.push_back("modelName \"" + description.modelName + "\" " + std::string(why) +
-                     "; the run reads the file named by the model name from the folder it runs in");
-  }
+  // The run reads <model name>.acd from its own folder: a name no model can
+  // have is refused, whatever file the description is written to.
+  if (const std::string problem = model_name_problem(description); !problem.empty()) errors.push_back(problem);
   ModelBuilder builder(description.options, errors);
   return builder.build(description.root, "", "main model", 0);
 }

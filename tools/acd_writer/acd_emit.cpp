@@ -1,8 +1,10 @@
 // Layout -> HDF5 file.
+#include <fcntl.h>
 #include <hdf5.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -182,6 +184,14 @@ void emit(const Object& root, StringPad pad, const std::filesystem::path& file) 
   const std::filesystem::path partial = file.string() + ".partial-" + std::to_string(::getpid());
   try {
     {
+      // The file is made first by the system, which gives the reason when it
+      // cannot be (HDF5's message holds none).
+      const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        throw WriteError("cannot create file " + partial.string() + ": " +
+                         std::error_code(errno, std::generic_category()).message());
+      }
+      ::close(fd);
       const Handle f(H5Fcreate(partial.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
       if (!f.ok()) fail(partial.string(), "create file");
       for (const auto& a : root.attributes) write_attribute(f.get(), "", a, pad);

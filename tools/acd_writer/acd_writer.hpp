@@ -140,6 +140,7 @@ struct Options {
 
 struct Description {
   std::string modelName;  // gives the default file name: the name without trailing blanks + ".acd"
+                          // (blank: none; else the model-name rule applies)
   Model root;             // the main model: the file's root group
   Options options;
 };
@@ -172,7 +173,14 @@ std::vector<std::string> validate(const Description& description);
 // Throws DescriptionError or WriteError.
 void write_acd(const Description& description, const std::filesystem::path& file);
 
-// The default file name of a description: model name without trailing blanks + ".acd".
+// What is wrong with the description's model name, as a message ("modelName
+// \"...\" is longer than 24 characters ..."): the rule the model-data writer
+// applies (tools/common/model_name.hpp). Empty when the name keeps it or no
+// name is given (blank).
+std::string model_name_problem(const Description& description);
+
+// The default file name of a description: model name without trailing blanks
+// + ".acd". Throws DescriptionError for a name that breaks the rule.
 std::string default_file_name(const Description& description);
 
 // Number of integer descriptor words a table array needs (0 for real arrays).

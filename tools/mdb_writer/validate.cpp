@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fluidprops/fluid_names.hpp"
-#include "runtime/file_names.hpp"
 #include "runtime/text.hpp"
 #include "store/value_rules.hpp"
+#include "tools/common/model_name.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
 #include "tools/mdb_writer/detail.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -112,22 +112,15 @@ class Checker {
     if (!std::isfinite(v)) error(what + ": " + field + " is not a finite number");
   }
 
-  // The file stem is the name up to its first blank, so it must not begin with one.
-  // The run names its files by the first 8 characters up to the first blank,
-  // and refuses a name whose blank is followed by more of them.
+  // The model name keeps the rule the run's file names need, which the
+  // analysis-case writer applies as well (tools/common/model_name.hpp).
   void check_model_name() {
-    if (!check_name("model name", desc_.model_name, kModelNameLength)) return;
-    if (const std::string_view why = out_of_folder_reason(desc_.model_name); !why.empty()) {
-      error("model name: the name " + quoted(desc_.model_name) + " " + std::string(why) +
-            "; the run names its files by the model name, in the folder it runs in");
+    if (text_trim_len(desc_.model_name) == 0) {
+      error("model name: the name is blank");
       return;
     }
-    const std::string first8 = desc_.model_name.substr(0, std::min<std::size_t>(8, desc_.model_name.size()));
-    const std::size_t blank = first8.find(' ');
-    if (blank != std::string::npos && first8.find_first_not_of(' ', blank) != std::string::npos) {
-      error("model name: the name " + quoted(desc_.model_name) +
-            " has a blank followed by other characters within its first 8; the run names its files by the first 8 "
-            "characters up to the first blank and refuses such a name");
+    if (const std::string problem = tools::model_name_problem(desc_.model_name); !problem.empty()) {
+      error("model name: the name " + tools::shown_model_name(desc_.model_name) + " " + problem);
     }
   }
 

@@ -16,9 +16,11 @@
 # the description's model name: <stem>.MDB (the name's first 8 characters up
 # to the first blank) and <model name>.acd;
 # both are derived from the description, and STEM and ACD_FILE, when given,
-# must agree with them; two models of one project may not share a stem. A model
-# name that holds "/" or "\" or is ".." is refused: the model's files would
-# lie outside its folder. The files and the executable go into the folder
+# must agree with them. Two models of one project may not share a stem; one
+# model may be built into any number of targets. A model name that holds "/"
+# or "\" or is ".." is refused (the model's files would lie outside its
+# folder), and so is one that holds ";", "#", "<" or ">" (CMake cannot carry
+# them in file names). The files and the executable go into the folder
 # <build folder>/<target>.
 #
 # A writer that fails leaves neither its file nor that of an earlier
@@ -73,6 +75,15 @@ function(tna_add_model)
     message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: no model name (${json_error})")
   endif()
   string(REGEX REPLACE " +$" "" model_name "${model_name}")
+  # The model's files are named by the model name, and CMake splits its lists
+  # at ";" and takes no "#", "<" or ">" in the name of a file a build writes
+  # (nor "$<...>", which it reads as an expression of its own).
+  string(REGEX MATCH "[;#<>]" uncarried "${model_name}")
+  if(NOT uncarried STREQUAL "")
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: the model name \"${model_name}\" holds "
+                        "\"${uncarried}\", which CMake cannot carry in the names of the files the build writes: give "
+                        "the model a name without \";\", \"#\", \"<\" or \">\"")
+  endif()
   # The run names its files by the model name, in the folder it runs in.
   if(model_name MATCHES "[/\\]" OR model_name STREQUAL "..")
     message(FATAL_ERROR "tna_add_model(${M_NAME}): ${M_DESCRIPTION}: the model name \"${model_name}\" would lead the "
@@ -92,13 +103,19 @@ function(tna_add_model)
   endif()
   # Two models of one stem write one <stem>.MDB: in one folder the later
   # replaces the earlier, and the earlier's executable finds the other's data.
+  # One model may be built into any number of targets (a solution or a run
+  # length each): every target has a folder of its own.
   get_property(same_stem GLOBAL PROPERTY "TNA_MODEL_STEM ${stem}")
-  if(same_stem)
+  get_property(same_stem_model GLOBAL PROPERTY "TNA_MODEL_STEM_NAME ${stem}")
+  if(same_stem AND NOT same_stem_model STREQUAL model_name)
     message(FATAL_ERROR "tna_add_model(${M_NAME}): the model name \"${model_name}\" gives the file stem ${stem}, as "
                         "does ${same_stem}: both models would write ${stem}.MDB, and run in one folder one would "
                         "read the other's; give them names that differ within their first 8 characters")
   endif()
-  set_property(GLOBAL PROPERTY "TNA_MODEL_STEM ${stem}" "\"${model_name}\" of tna_add_model(${M_NAME})")
+  if(NOT same_stem)
+    set_property(GLOBAL PROPERTY "TNA_MODEL_STEM ${stem}" "\"${model_name}\" of tna_add_model(${M_NAME})")
+    set_property(GLOBAL PROPERTY "TNA_MODEL_STEM_NAME ${stem}" "${model_name}")
+  endif()
   set(acd_file "${model_name}.acd")
   # Every run opens its analysis-case file at its start: without the
   # description there would be an executable that can never run.

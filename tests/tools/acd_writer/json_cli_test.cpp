@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
@@ -270,7 +271,7 @@ TEST_F(AcdCli, ErrorsAndExitStatuses) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
   };
   const std::string desc = description_.string();
   const Case cases[] = {
@@ -287,7 +288,11 @@ TEST_F(AcdCli, ErrorsAndExitStatuses) {
       {{desc, "-o", (dir_ / "x.acd").string(), "--omit", "Mission/Nothing"},
        1,
        "faults[0] (omit Mission/Nothing): the model group has no object \"Mission/Nothing\""},
-      {{desc, "-o", (dir_ / "no-such-dir" / "x.acd").string()}, 1, "cannot create file"},
+      // The system's reason, which HDF5's message lacks.
+      {{desc, "-o", (dir_ / "no-such-dir" / "x.acd").string()},
+       1,
+       "cannot create file " + (dir_ / "no-such-dir" / "x.acd").string() + ".partial-" + std::to_string(::getpid()) +
+           ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -347,40 +352,90 @@ TEST(AcdCliProgram, BadJsonIsRefusedWithItsFileAndLine) {
 }
 
 // The run reads <model name>.acd from its own folder, and without -o the
-// writer writes that file in the current one: a model name that leads out of
-// the folder is refused, with -o or without, and nothing is written anywhere.
-TEST(AcdCliProgram, ModelNamesThatLeadOutOfTheFolderAreRefused) {
+// writer writes that file in the current one. A model name that no model can
+// have (the model-data writer refuses it) is refused by this writer too, with
+// the same rule, with -o or without, before the name becomes a path: nothing
+// is written and no file of the folder is touched. A name the model-data
+// writer takes is taken here as well and names the file.
+TEST(AcdCliProgram, ModelNamesTheModelDataWriterRefusesAreRefusedBeforeAnyFileIsWritten) {
   const std::filesystem::path exe = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
-  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
+  const std::filesystem::path mdb = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "mdb_writer" / "mdb_writer";
+  if (!std::filesystem::exists(exe) || !std::filesystem::exists(mdb)) GTEST_SKIP() << "the writers are not built";
   const ScratchDir dir;
   const std::filesystem::path work = dir / "work";
   std::filesystem::create_directories(work / "A");
+  const nlohmann::json model = nlohmann::json::parse(
+      std::ifstream(std::filesystem::path(TNA_SOURCE_DIR) / "docs" / "model-kit" / "boxrad.json"));
+  const std::string rule = "; a model name is at most 24 printable ASCII characters";
+  const std::string folder = "; the run names its files by the model name, in the folder it runs in";
   struct Case {
     std::string name;
-    const char* output;  // the -o argument, or none
-    const char* reason;
+    const char* output;   // the -o argument, or none
+    std::string message;  // what follows "modelName " and "model name: the name "; empty: taken
   };
   const Case cases[] = {
-      {"../ESCMOD", nullptr, "holds a \"/\""},             // the parent folder
-      {"A/B", nullptr, "holds a \"/\""},                   // a subfolder
-      {"..\\ESCMOD", nullptr, "holds a \"\\\""},           // the separator of other systems
-      {(dir / "ABS").string(), nullptr, "holds a \"/\""},  // an absolute path
-      {"..", nullptr, "names the parent folder"},          // the parent folder's own name
-      {"../ESCMOD", "ESCMOD.acd", "holds a \"/\""},        // the file named with -o
+      // The name up to its NUL is a file of the folder.
+      {std::string("VICTIM.MDB\0", 11), nullptr,
+       R"("VICTIM.MDB\u0000" holds a character that is not printable ASCII ("\u0000"))" + rule},
+      {std::string("VICTIM.MDB\0", 11), "OTHER.acd",
+       R"("VICTIM.MDB\u0000" holds a character that is not printable ASCII ("\u0000"))" + rule},
+      {std::string(25, 'M'), nullptr, "\"" + std::string(25, 'M') + "\" is longer than 24 characters (25)" + rule},
+      {"\xC3\x84\xC3\x96\xC3\x9C", nullptr,
+       "\"\xC3\x84\xC3\x96\xC3\x9C\" holds a character that is not printable ASCII (\"\xC3\x84\")" + rule},
+      {"\xE8\xA1\x9B\xE6\x98\x9F", nullptr,
+       "\"\xE8\xA1\x9B\xE6\x98\x9F\" holds a character that is not printable ASCII (\"\xE8\xA1\x9B\")" + rule},
+      {"SAT\tONE", nullptr, R"("SAT\tONE" holds a character that is not printable ASCII ("\t"))" + rule},
+      {"SAT\nONE", nullptr, R"("SAT\nONE" holds a character that is not printable ASCII ("\n"))" + rule},
+      // A long name is shown cut.
+      {std::string(250, 'L'), nullptr, "\"" + std::string(32, 'L') + "...\" is longer than 24 characters (250)" + rule},
+      {" LEAD", nullptr, "\" LEAD\" begins with a blank"},
+      {"SAT ONE", nullptr,
+       "\"SAT ONE\" has a blank followed by other characters within its first 8; the run names its files by the first "
+       "8 characters up to the first blank and refuses such a name"},
+      {"../ESCMOD", nullptr, "\"../ESCMOD\" holds a \"/\"" + folder},       // the parent folder
+      {"A/B", nullptr, "\"A/B\" holds a \"/\"" + folder},                   // a subfolder
+      {"..\\ESCMOD", nullptr, "\"..\\ESCMOD\" holds a \"\\\"" + folder},    // other systems' separator
+      {"/ABS/X", nullptr, "\"/ABS/X\" holds a \"/\"" + folder},             // an absolute path
+      {"..", nullptr, "\"..\" names the parent folder" + folder},           // the parent's own name
+      {"../ESCMOD", "ESCMOD.acd", "\"../ESCMOD\" holds a \"/\"" + folder},  // the file named with -o
+      // Names a model can have.
+      {"EBOARD", nullptr, ""},
+      {"VORN_SAT_ACASE01", nullptr, ""},
+      {std::string(24, 'M'), nullptr, ""},
+      {"SAT     ", nullptr, ""},  // trailing blanks are padding
+      {"A.B-C_D+E(1)~!", nullptr, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work / "A");
+    std::ofstream(work / "VICTIM.MDB") << "the model data\n";
     nlohmann::json j = {{"modelName", c.name}, {"model", nlohmann::json::object()}};
     std::ofstream(work / "case.json") << j.dump();
+    nlohmann::json m = model;
+    m["model_name"] = c.name;
+    std::ofstream(work / "model.json") << m.dump();
     const std::string out = run("cd '" + work.string() + "' && '" + exe.string() + "' case.json" +
                                 (c.output != nullptr ? std::string(" -o ") + c.output : std::string()) + " 2>&1");
-    EXPECT_EQ(out, "acd_writer: modelName \"" + c.name + "\" " + c.reason +
-                       "; the run reads the file named by the model name from the folder it runs in\n[status 256]");
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
-      if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), dir.path()).string());
+    const std::string checked = run("cd '" + work.string() + "' && '" + mdb.string() + "' model.json --check 2>&1");
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(work)) {
+      if (e.is_regular_file()) files.insert(std::filesystem::relative(e.path(), work).string());
     }
-    EXPECT_EQ(files, std::vector<std::string>{"work/case.json"});
+    std::ifstream victim(work / "VICTIM.MDB");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "the model data\n");
+    if (c.message.empty()) {
+      std::string file = c.name;
+      while (file.back() == ' ') file.pop_back();
+      file += ".acd";
+      EXPECT_EQ(out, "wrote " + file + "\n[status 0]");
+      EXPECT_EQ(files, (std::set<std::string>{"VICTIM.MDB", "case.json", "model.json", file}));
+      EXPECT_EQ(checked.find("model name"), std::string::npos) << checked;
+    } else {
+      EXPECT_EQ(out, "acd_writer: modelName " + c.message + "\n[status 256]");
+      EXPECT_EQ(files, (std::set<std::string>{"VICTIM.MDB", "case.json", "model.json"}));
+      EXPECT_NE(checked.find("mdb_writer: model name: the name " + c.message + "\n"), std::string::npos) << checked;
+    }
   }
 }
 

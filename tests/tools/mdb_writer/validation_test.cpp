@@ -38,6 +38,18 @@ const ValidationCase kCases[] = {
      "model name: the name \"/tmp/ESCMOD\" holds a \"/\""},
     {"model name of the parent folder", [](ModelDescription& d) { d.model_name = ".."; },
      "model name: the name \"..\" names the parent folder"},
+    // A name no model can have, shown so that the message stays one line of
+    // text: control characters as their JSON escapes, a byte that begins no
+    // UTF-8 character as "\x..", a long name cut.
+    {"model name with a NUL", [](ModelDescription& d) { d.model_name = std::string("SAT\0X", 5); },
+     "model name: the name \"SAT\\u0000X\" holds a character that is not printable ASCII (\"\\u0000\"); a model "
+     "name is at most 24 printable ASCII characters"},
+    {"model name with a cut UTF-8 character", [](ModelDescription& d) { d.model_name = "SAT\xC3"; },
+     "model name: the name \"SAT\\xc3\" holds a character that is not printable ASCII (\"\\xc3\")"},
+    {"model name with a delete character", [](ModelDescription& d) { d.model_name = "SAT\x7f"; },
+     "model name: the name \"SAT\\u007f\" holds a character that is not printable ASCII"},
+    {"model name of 100 characters", [](ModelDescription& d) { d.model_name = std::string(100, 'L'); },
+     "model name: the name \"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL...\" is longer than 24 characters (100)"},
     {"node order", [](ModelDescription& d) { std::swap(d.main.nodes[1].number, d.main.nodes[2].number); },
      "submodel \"SMALL\" (1), thermal node 20 (position 3): node numbers must be unique and ascending (follows node "
      "30)"},

@@ -37,11 +37,8 @@ ACD_DESCRIPTION ${walkthrough}/boxrad.acd.json|tna_add_model(name${k}): ${WORK_D
 \"${bad_name}\" would lead the model's files out of its folder")
 endforeach()
 set(failures 0)
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 name)
-  list(GET fields 1 arguments)
-  list(GET fields 2 expected)
+# One call of the kit in a script of its own, which must fail with `expected`.
+function(expect_refusal name arguments expected)
   set(script ${WORK_DIR}/${name}.cmake)
   file(WRITE ${script} "include(${TNA_SOURCE_DIR}/tools/model_kit/model_kit.cmake)\n"
                        "tna_add_model(NAME ${name} ${arguments})\n"
@@ -52,9 +49,29 @@ foreach(case IN LISTS cases)
   if(status EQUAL 0 OR at LESS 0)
     message(SEND_ERROR "${name}: expected a failure with \"${expected}\"; exit status ${status}, messages:\n${out}${err}")
     math(EXPR failures "${failures} + 1")
+    set(failures ${failures} PARENT_SCOPE)
   endif()
+endfunction()
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 expected)
+  expect_refusal(${name} "${arguments}" "${expected}")
 endforeach()
-if(failures GREATER 0)
-  message(FATAL_ERROR "kit_refusals: ${failures} call(s) not refused as expected")
-endif()
-file(REMOVE_RECURSE ${WORK_DIR})
+# Model names that hold what CMake cannot carry in the names of the files a
+# build writes: ";" would split the name and every path made from it, "#",
+# "<" and ">" it refuses there, "$<1:X>" it would read as its own expression.
+# (Kept out of the list above, which ";" would split.)
+set(k 0)
+foreach(name_json [["EBO;ARD"]] [["EBO#ARD"]] [["EBO<ARD"]] [["EBOARD>"]] [["EBO$<1:X>"]])
+  math(EXPR k "${k} + 1")
+  string(JSON described SET "${boxrad}" model_name "${name_json}")
+  string(JSON bad_name GET "${described}" model_name)
+  string(REGEX MATCH "[;#<>]" bad_character "${bad_name}")
+  file(WRITE ${WORK_DIR}/uncarried${k}.json "${described}")
+  expect_refusal(uncarried${k} "DESCRIPTION ${WORK_DIR}/uncarried${k}.json SOURCES ${walkthrough}/boxrad_blocks.cpp \
+ACD_DESCRIPTION ${walkthrough}/boxrad.acd.json" "tna_add_model(uncarried${k}): ${WORK_DIR}/uncarried${k}.json: the \
+model name \"${bad_name}\" holds \"${bad_character}\", which CMake cannot carry in the names of the files the build \
+writes")
+endforeach()
