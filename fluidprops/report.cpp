@@ -1,7 +1,10 @@
 #include "fluidprops/report.hpp"
 
+#include <charconv>
+
 #include "frame/messages.hpp"
 #include "runtime/format.hpp"
+#include "runtime/text.hpp"
 
 namespace tna::fluidprops {
 namespace {
@@ -43,8 +46,30 @@ void report(std::string_view text, std::size_t length, std::int32_t node, int se
   current()(message, severity, number, routine, node);
 }
 
-void range_warning(std::int32_t node, std::string_view words, std::string_view routine, int number) {
-  report(words, 500, node, 2, number, routine);
+void range_warning(std::int32_t node, std::string_view words, std::string_view routine, const TableRange& range,
+                   int number) {
+  constexpr std::size_t kLength = 500;
+  if (current() == seterx_reporter && seterx_skips(2, number, routine, node)) {
+    ++g_report_count;
+    return;
+  }
+  std::string message = padded(words, kLength);
+  if (node != 0) MESBLD(node, TextRef(message));
+  message.resize(text_trim_len(message));
+  message += '@';
+  message += range.variable;
+  message += " = " + message_number(range.value) + " " + std::string(range.unit) + "; the table runs from " +
+             message_number(range.low) + " to " + message_number(range.high) + " " + std::string(range.unit) +
+             (range.value < range.low ? ": its first value is used" : ": its last value is used");
+  message = padded(message, kLength);
+  ++g_report_count;
+  current()(message, 2, number, routine, node);
+}
+
+std::string message_number(double value) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+  return std::string(buffer, r.ptr);
 }
 
 std::uint64_t report_count() { return g_report_count; }

@@ -20,9 +20,31 @@ Reporter current_reporter();
 // The text blank-padded (or cut) to `length` characters.
 std::string padded(std::string_view text, std::size_t length);
 
-// Pads the words to 500 characters, appends the node's location (MESBLD)
-// and reports them with severity 2 and the given number.
-void range_warning(std::int32_t node, std::string_view words, std::string_view routine, int number = 1);
+// The variable of a table lookup as a range warning names it: how the
+// routine forms it ("P + PABS"), its value, the table's first and last
+// abscissae and their unit.
+struct TableRange {
+  std::string_view variable;
+  double value = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  std::string_view unit;
+};
+
+// The range warning of a table lookup, severity 2 and the given number: the
+// words (the problem, ending in "@") padded to 500 characters with the node's
+// location appended (MESBLD), then one part more that gives the variable's
+// value and the table's range and says which end value is used:
+//   "Pressure out of range for saturation temperature function@ Node 101 in
+//    main model@P + PABS = 1.5 Pa; the table runs from 610 to 20090810 Pa:
+//    its first value is used"
+// (cut at 500 characters). The text is built only when it is printed.
+void range_warning(std::int32_t node, std::string_view words, std::string_view routine, const TableRange& range,
+                   int number = 1);
+
+// A number in a message: up to ten significant digits, without trailing zeros
+// ("1.5", "20090810", "273.16", "1e+12").
+std::string message_number(double value);
 
 // Pads the text to `length`, appends the node's location when node != 0 and
 // reports it.

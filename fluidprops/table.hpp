@@ -54,6 +54,9 @@ struct PropertyTable {
   std::array<SubGrid, K> grids;
 
   constexpr double first_value() const { return grids[0].values[0]; }
+  // The first and last abscissae of the table.
+  constexpr double low() const { return grids[0].start; }
+  constexpr double high() const { return grids[K - 1].end; }
   constexpr double last_value() const { return grids[K - 1].values[grids[K - 1].count - 1]; }
 };
 

@@ -10,11 +10,23 @@ namespace {
 using fluidprops::lookup;
 using fluidprops::Side;
 
+// The variable of the temperature form and of the pressure forms, as the
+// range warnings name it.
+struct Variable {
+  const char* name;
+  const char* unit;
+};
+constexpr Variable kAbsoluteTemperature{"T + TABS", "K"};
+constexpr Variable kAbsolutePressure{"P + PABS", "Pa"};
+
 template <std::size_t K>
-double table_value(const fluidprops::PropertyTable<K>& table, node_t node, double x, const char* words,
-                   const char* name) {
+double table_value(const fluidprops::PropertyTable<K>& table, node_t node, double x, Variable variable,
+                   const char* words, const char* name) {
   const fluidprops::Lookup r = lookup(table, x);
-  if (r.side != Side::Inside) fluidprops::range_warning(node, words, fluidprops::padded(name, 6));
+  if (r.side != Side::Inside) {
+    fluidprops::range_warning(node, words, fluidprops::padded(name, 6),
+                              {variable.name, x, table.low(), table.high(), variable.unit});
+  }
   return r.value;
 }
 
@@ -22,15 +34,15 @@ double table_value(const fluidprops::PropertyTable<K>& table, node_t node, doubl
 
 #define TNA_FP_DEFINE_TEMPERATURE(name, words)                                                                         \
   double name(node_t node, double T, double TABS) {                                                                    \
-    return table_value(fluidprops::data::name, node, T + TABS, words, #name);                                          \
+    return table_value(fluidprops::data::name, node, T + TABS, kAbsoluteTemperature, words, #name);                    \
   }
 #define TNA_FP_DEFINE_PRESSURE(name, words)                                                                            \
   double name(node_t node, double PABS, double P) {                                                                    \
-    return table_value(fluidprops::data::name, node, P + PABS, words, #name);                                          \
+    return table_value(fluidprops::data::name, node, P + PABS, kAbsolutePressure, words, #name);                       \
   }
 #define TNA_FP_DEFINE_SATURATION(name, words)                                                                          \
   double name(node_t node, double PABS, double P, double TABS) {                                                       \
-    return table_value(fluidprops::data::name, node, P + PABS, words, #name) + 273.15 - TABS;                          \
+    return table_value(fluidprops::data::name, node, P + PABS, kAbsolutePressure, words, #name) + 273.15 - TABS;       \
   }
 #define TNA_FP_TABLE(form, name, words) TNA_FP_DEFINE_##form(name, words)
 #include "fluidprops/table_routines.def"

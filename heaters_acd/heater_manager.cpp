@@ -149,6 +149,7 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
       r.powerNodeList.assign(nodes, 0);
       r.name = name;
       r.model = model;
+      r.messageContext = text_trimmed(context);
       heaters().push_back(std::move(r));
     } catch (const std::bad_alloc&) {
       define_refused(context, "Allocation would exceed memory limit@Defining a Heater.@@", 21);

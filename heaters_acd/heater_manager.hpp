@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct HeaterRecord {
   double totalTime = 0.0;
   double onTime = 0.0;
   double dutyCycle = 0.0;
+  // The context text of the heater's messages without trailing blanks; the
+  // interpolations of its power end their range warnings with it.
+  std::string messageContext;
 };
 
 // Defines or redefines the heater (name, MODEL). Every failed check is a

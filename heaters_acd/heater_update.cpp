@@ -70,10 +70,10 @@ double heater_value(const HeaterRecord& h, std::string_view stop_text) {
   const double time = GLOR.TIMEM;
   switch (h.dependenceOption) {
     case 0: return h.nominalHeatLoad;
-    case 1: return INTRP1(time, h.dependenceArray, 1);
-    case 5: return INTRP1(time, h.dependenceArray, 0);
-    case 2: return INTCY1(time, h.dependenceArray, 1, h.cyclicPeriod, 0.0);
-    case 6: return INTCY1(time, h.dependenceArray, 0, h.cyclicPeriod, 0.0);
+    case 1: return INTRP1(time, h.dependenceArray, 1, h.messageContext);
+    case 5: return INTRP1(time, h.dependenceArray, 0, h.messageContext);
+    case 2: return INTCY1(time, h.dependenceArray, 1, h.cyclicPeriod, 0.0, h.messageContext);
+    case 6: return INTCY1(time, h.dependenceArray, 0, h.cyclicPeriod, 0.0, h.messageContext);
     case 3:
     case 4:
     case 7:
@@ -91,10 +91,10 @@ double node_value(const HeaterRecord& h, double w, std::int32_t n, std::string_v
     case 2:
     case 5:
     case 6: return w;
-    case 3: return INTRP1(t, h.dependenceArray, 1);
-    case 7: return INTRP1(t, h.dependenceArray, 0);
-    case 4: return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 1);
-    case 8: return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 0);
+    case 3: return INTRP1(t, h.dependenceArray, 1, h.messageContext);
+    case 7: return INTRP1(t, h.dependenceArray, 0, h.messageContext);
+    case 4: return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 1, h.messageContext);
+    case 8: return INTRP2(GLOR.TIMEM, t, h.dependenceArray, 0, h.messageContext);
     default: stop_run(stop_text);
   }
 }

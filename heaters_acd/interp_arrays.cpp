@@ -1,9 +1,11 @@
 #include "heaters_acd/interp_arrays.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "frame/array_utils.hpp"
@@ -11,6 +13,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "runtime/text.hpp"
 
 namespace tna {
 
@@ -25,6 +28,62 @@ void report(std::string_view text, int severity, int number, std::string_view ro
 // Abscissa i and ordinate i of a pair run.
 double pair_x(Vec<const double> pairs, std::int64_t i) { return pairs(2 * i - 1); }
 double pair_y(Vec<const double> pairs, std::int64_t i) { return pairs(2 * i); }
+
+constexpr std::string_view kOutOfRange = "Value out of range of data";
+
+// A number in a message: up to ten significant digits, without trailing zeros.
+std::string number_text(double v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10);
+  return std::string(buffer, r.ptr);
+}
+
+// "array NAME (reference r)", or "array reference r" for an unnamed array.
+std::string array_text(std::int32_t reference) {
+  std::string name;
+  if (reference >= 1 && reference <= gar_arraynames.size())
+    name = std::string(text_trimmed(gar_arraynames(reference).view()));
+  if (name.empty()) return "array reference " + std::to_string(reference);
+  return "array " + name + " (reference " + std::to_string(reference) + ")";
+}
+
+// The out-of-range warning about a subject: the problem; the array and the
+// argument; the range of the abscissae x(1) .. x(last defined) of `n` and the
+// end value used (the first one below the range, the last defined one
+// above it or for an argument that is not a number); the subject's context.
+// `variable` is the table variable interpolated, 0 for a function of one
+// variable. Without a subject the text is the problem alone. The text is
+// built only when the warning is printed.
+template <class X>
+void warn_out_of_range(int number, std::string_view routine, const InterpolationSubject* subject, std::int32_t variable,
+                       X x, std::int32_t n, double at) {
+  if (subject == nullptr) {
+    report(kOutOfRange, 2, number, routine);
+    return;
+  }
+  if (seterx_skips(2, number, routine, 0)) return;
+  std::string text(kOutOfRange);
+  text += "@Interpolating " + array_text(subject->reference) + " at " + number_text(at);
+  if (variable > 0) text += " in its variable " + std::to_string(variable);
+  if (subject->cyclic)
+    text += " (" + number_text(subject->argument) + " reduced into the period " + number_text(subject->period) + ")";
+  const std::string runs = variable > 0 ? "@Its variable " + std::to_string(variable) + " runs" : "@Its abscissae run";
+  if (n < 1 || SLUNDF(x(1))) {
+    text += variable > 0 ? "@Its variable's first breakpoint is undefined" : "@Its first abscissa is undefined";
+    text += ": the first value is used";
+  } else {
+    std::int32_t last = 1;
+    while (last < n && !SLUNDF(x(last + 1))) ++last;
+    const double end = at < x(1) ? x(1) : x(last);
+    text += runs + " from " + number_text(x(1)) + " to " + number_text(x(last)) + ": the value at " + number_text(end) +
+            " is used";
+  }
+  if (!subject->context.empty()) {
+    text += "@";
+    text += subject->context;
+  }
+  report(text, 2, number, routine);
+}
 
 // The point selection shared by pairs and plain lists; x(i) gives abscissa i.
 template <class X>
@@ -78,6 +137,11 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
       lo = mid;
     }
   } while (hi - lo > 1);
+  // The search stops one below the last point; x on the last abscissa is
+  // bracketed from below by that point itself, as x on any other abscissa
+  // is by its own. (Only the one-point selection sees the difference: the
+  // windows of several points come out the same from either.)
+  if (lo == n - 1 && !SLUNDF(x(n)) && at >= x(n)) lo = n;
   start = lo;
   if (count <= 1) return;
   // Centring, compared in single precision.
@@ -219,13 +283,15 @@ void LSLGN1(Vec<const double> ordinates, Vec<const double> abscissae, std::int32
   }
 }
 
-void LS1INT(Vec<const double> pairs, std::int32_t n, double x, double& result, std::int32_t& code) {
+void LS1INT(Vec<const double> pairs, std::int32_t n, double x, double& result, std::int32_t& code,
+            const InterpolationSubject* subject) {
+  const auto abscissa = [&pairs](std::int64_t i) { return pair_x(pairs, i); };
   for (std::int32_t i = 1; i <= n; ++i) {
     const double xi = pair_x(pairs, i);
     if (SLUNDF(xi)) {
       result = pair_y(pairs, i == 1 ? 1 : i - 1);
       code = kIntpEndValue;
-      report("Value out of range of data", 2, i == 1 ? 1 : 3, "LS1INT");
+      warn_out_of_range(i == 1 ? 1 : 3, "LS1INT", subject, 0, abscissa, n, x);
       return;
     }
     if (xi >= x) {
@@ -233,7 +299,7 @@ void LS1INT(Vec<const double> pairs, std::int32_t n, double x, double& result, s
         result = pair_y(pairs, 1);
         if (x < xi) {
           code = kIntpEndValue;
-          report("Value out of range of data", 2, 1, "LS1INT");
+          warn_out_of_range(1, "LS1INT", subject, 0, abscissa, n, x);
         } else {
           code = 0;
         }
@@ -254,7 +320,7 @@ void LS1INT(Vec<const double> pairs, std::int32_t n, double x, double& result, s
   }
   if (n >= 1) result = pair_y(pairs, n);
   code = kIntpEndValue;
-  report("Value out of range of data", 2, 3, "LS1INT");
+  warn_out_of_range(3, "LS1INT", subject, 0, abscissa, n, x);
 }
 
 // ---------------------------------------------------------------- INTRP1 / INTCY1
@@ -263,7 +329,13 @@ namespace {
 
 // The shared body of INTRP1 and INTCY1 after the argument is settled.
 double interpolate_one(double x, std::int32_t reference, std::int32_t order, std::string_view routine, bool cyclic,
-                       double period, double shift) {
+                       double period, double shift, std::string_view context) {
+  InterpolationSubject subject;
+  subject.reference = reference;
+  subject.context = context;
+  subject.cyclic = cyclic;
+  subject.argument = x;
+  subject.period = period;
   std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
   std::int32_t dims_store[2] = {0, 0};
   APARS(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error);
@@ -300,7 +372,7 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
     double result = 0.0;
     if (order == 1) {
       std::int32_t code = 0;
-      LS1INT(pairs, n, x, result, code);
+      LS1INT(pairs, n, x, result, code, &subject);
       return result;
     }
     std::int32_t start = 1, count = 0, flag = 0;
@@ -310,7 +382,9 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
       return 0.0;
     }
     if (flag == 1) report("Bad order for interpolation", 2, 4, routine);
-    if (flag == 2) report("Value out of range of data", 2, 5, routine);
+    if (flag == 2)
+      warn_out_of_range(
+          5, routine, &subject, 0, [&pairs](std::int64_t i) { return pair_x(pairs, i); }, n, x);
     std::int32_t lflag = 0;
     LSLGN2(pairs.tail(2 * static_cast<std::int64_t>(start) - 1, 2 * static_cast<std::int64_t>(count)), count, x, result,
            lflag);
@@ -324,7 +398,7 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
     }
     double result = 0.0;
     std::int32_t code = 0;
-    LSINT1(first, table_descriptor_view(descriptor, size), 1, order, 0, 0, size, product, x, result, code);
+    LSINT1(first, table_descriptor_view(descriptor, size), 1, order, 0, 0, size, product, x, result, code, &subject);
     return result;
   }
   report("Wrong arithmetic type", 3, 8, routine);
@@ -333,12 +407,13 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
 
 }  // namespace
 
-double INTRP1(double x, std::int32_t reference, std::int32_t order) {
-  return interpolate_one(x, reference, order, "INTRP1", false, 0.0, 0.0);
+double INTRP1(double x, std::int32_t reference, std::int32_t order, std::string_view context) {
+  return interpolate_one(x, reference, order, "INTRP1", false, 0.0, 0.0, context);
 }
 
-double INTCY1(double x, std::int32_t reference, std::int32_t order, double period, double shift) {
-  return interpolate_one(x, reference, order, "INTCY1", true, period, shift);
+double INTCY1(double x, std::int32_t reference, std::int32_t order, double period, double shift,
+              std::string_view context) {
+  return interpolate_one(x, reference, order, "INTCY1", true, period, shift, context);
 }
 
 // ---------------------------------------------------------------- tables
@@ -532,7 +607,8 @@ void LADTAB(Vec<const std::int32_t> d, std::int32_t n, const std::int32_t (&fixe
 }
 
 void LSINT1(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int32_t order, std::int32_t k1,
-            std::int32_t k2, std::int32_t len, std::int32_t nreal, double x, double& result, std::int32_t& code) {
+            std::int32_t k2, std::int32_t len, std::int32_t nreal, double x, double& result, std::int32_t& code,
+            const InterpolationSubject* subject) {
   result = 0.0;
   code = 0;
   std::int32_t fixed[3] = {0, 0, 0};
@@ -570,7 +646,7 @@ void LSINT1(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int
     return;
   }
   if (flag == 1) report("Bad order for interpolation", 2, 3, "LSINT1");
-  if (flag == 2) report("Value out of range of data", 2, 4, "LSINT1");
+  if (flag == 2) warn_out_of_range(4, "LSINT1", subject, n > 1 ? n : 0, breakpoints, count, x);
   std::int32_t lflag = 0;
   LSLGN1(values.tail(start, points), breakpoints.tail(start, points), points, x, result, lflag);
   if (lflag != 0) {
@@ -580,7 +656,8 @@ void LSINT1(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int
 }
 
 void LSINT2(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int32_t order, std::int32_t k,
-            std::int32_t len, std::int32_t nreal, double xa, double xb, double& result, std::int32_t& code) {
+            std::int32_t len, std::int32_t nreal, double xa, double xb, double& result, std::int32_t& code,
+            const InterpolationSubject* subject) {
   result = 0.0;
   code = 0;
   const std::int32_t reals = table_reals_in_store(ir, nreal);
@@ -600,11 +677,11 @@ void LSINT2(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int
     return;
   }
   if (flag == 1) report("Bad order for interpolation", 2, 2, "LSINT2");
-  if (flag == 2) report("Value out of range of data", 2, 3, "LSINT2");
+  if (flag == 2) warn_out_of_range(3, "LSINT2", subject, k > 0 ? 2 : 1, breakpoints, count, xa);
   double w[kMaxLagrangePoints] = {};
   for (std::int32_t j = 1; j <= points; ++j) {
     std::int32_t c = 0;
-    LSINT1(ir, d, n, order, k, start + j - 1, len, nreal, xb, w[j - 1], c);
+    LSINT1(ir, d, n, order, k, start + j - 1, len, nreal, xb, w[j - 1], c, subject);
     if (c > 300) {
       code = c;
       result = 0.0;
@@ -621,7 +698,7 @@ void LSINT2(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int
 
 // ---------------------------------------------------------------- INTRP2
 
-double INTRP2(double x, double y, std::int32_t reference, std::int32_t order) {
+double INTRP2(double x, double y, std::int32_t reference, std::int32_t order, std::string_view context) {
   if (order < 0) {
     report("Bad order for interpolation", 2, 1, "INTRP2");
     order = 0;
@@ -661,7 +738,10 @@ double INTRP2(double x, double y, std::int32_t reference, std::int32_t order) {
   value[p2 - 1] = y;
   double result = 0.0;
   std::int32_t code = 0;
-  LSINT2(first, d, 2, order, 0, size, product, value[0], value[1], result, code);
+  InterpolationSubject subject;
+  subject.reference = reference;
+  subject.context = context;
+  LSINT2(first, d, 2, order, 0, size, product, value[0], value[1], result, code, &subject);
   return result;
 }
 

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/array.hpp"
 
@@ -73,25 +74,45 @@ void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t&
 void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
            Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error);
 
+// What an interpolation is about, for its "Value out of range of data"
+// warnings: besides the problem they name the array (its name and
+// reference) and the argument, give the range of the array's abscissae (or of
+// the table variable's breakpoints) and which end value is used, and end with
+// the caller's context text when there is one (a heater's "Heater: <name>").
+// A cyclic interpolation names the argument before its reduction as well.
+struct InterpolationSubject {
+  std::int32_t reference = 0;
+  std::string_view context;  // empty: none
+  bool cyclic = false;
+  double argument = 0.0;  // before the reduction (cyclic only)
+  double period = 0.0;    // cyclic only
+};
+
 // The value at x of the function of one variable held in the array: ORDER 1
 // linear, otherwise a Lagrange polynomial through ORDER + 1 points (0: the
-// value at the lower bracketing point). 0.0 after a failure.
-double INTRP1(double x, std::int32_t reference, std::int32_t order);
+// value at the lower bracketing point). 0.0 after a failure. At one of its
+// own abscissae the function has that point's value, in every order (the
+// last point included). `context` ends the range warnings' texts (see
+// InterpolationSubject).
+double INTRP1(double x, std::int32_t reference, std::int32_t order, std::string_view context = {});
 
 // INTRP1 at the argument reduced into [0, period): xc = fmod(x + shift,
 // period), plus period when negative. A period of 0 gives "Zero period for
 // cyclic interpolation" (severity 3) and 0.0.
-double INTCY1(double x, std::int32_t reference, std::int32_t order, double period, double shift);
+double INTCY1(double x, std::int32_t reference, std::int32_t order, double period, double shift,
+              std::string_view context = {});
 
 // The value at (x, y) of a table array of two variables; ORDER limited to 0..2.
-double INTRP2(double x, double y, std::int32_t reference, std::int32_t order);
+double INTRP2(double x, double y, std::int32_t reference, std::int32_t order, std::string_view context = {});
 
 // ---- pair-array helpers (pairs: x1, y1, x2, y2, ... from the first pair) ----
 
 // Chooses the pairs of a Lagrange evaluation: count = min(ORDER + 1, N, 10)
 // (1 for ORDER < 0), start of the window; flag 1 an order the data cannot
 // support, 2 x outside the data (one end point), 10 x1 undefined (start not
-// set).
+// set). The lower bracketing point of x is the last point at or below it, so
+// that x on the last abscissa selects the last point as x on any other
+// abscissa selects its own.
 void LSPNT2(Vec<const double> pairs, std::int32_t n, std::int32_t order, double x, std::int32_t& start,
             std::int32_t& count, std::int32_t& flag);
 // Lagrange polynomial through count pairs from the first given pair;
@@ -99,8 +120,9 @@ void LSPNT2(Vec<const double> pairs, std::int32_t n, std::int32_t order, double 
 void LSLGN2(Vec<const double> pairs, std::int32_t count, double x, double& result, std::int32_t& flag);
 // Linear interpolation with end values ("Value out of range of data",
 // severity 2, number 1 below or 3 above the data; code 204); an undefined
-// abscissa ends the defined data.
-void LS1INT(Vec<const double> pairs, std::int32_t n, double x, double& result, std::int32_t& code);
+// abscissa ends the defined data. With a subject the warning names it.
+void LS1INT(Vec<const double> pairs, std::int32_t n, double x, double& result, std::int32_t& code,
+            const InterpolationSubject* subject = nullptr);
 
 // ---- table helpers ----
 
@@ -124,15 +146,19 @@ void LADTAB(Vec<const std::int32_t> d, std::int32_t n, const std::int32_t (&fixe
 // select (none for N = 1, k2 for variable 1 when N = 2, k1 and k2 when N = 3).
 // ir is the first real position of the table in gar_arrayvaluesreal.
 // code: 0, 304, 401 or 301.
+// With a subject its range warning names it (as variable N).
 void LSINT1(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int32_t order, std::int32_t k1,
-            std::int32_t k2, std::int32_t len, std::int32_t nreal, double x, double& result, std::int32_t& code);
+            std::int32_t k2, std::int32_t len, std::int32_t nreal, double x, double& result, std::int32_t& code,
+            const InterpolationSubject* subject = nullptr);
 
 // Interpolation at xa along the first free variable and at xb along the
 // next: k = 0 for a table of two variables, k > 0 in the slice of a table of
 // three variables where variable 1 is fixed at k. code: 0, 401, 301 or the
 // code of a failing LSINT1.
+// With a subject its range warnings name it (the first free variable for xa).
 void LSINT2(std::int32_t ir, Vec<const std::int32_t> d, std::int32_t n, std::int32_t order, std::int32_t k,
-            std::int32_t len, std::int32_t nreal, double xa, double xb, double& result, std::int32_t& code);
+            std::int32_t len, std::int32_t nreal, double xa, double xb, double& result, std::int32_t& code,
+            const InterpolationSubject* subject = nullptr);
 
 // The descriptor of a table entry as a view of at most `len` words of
 // gar_arrayvaluesint from `position` (clipped to the store; empty when the

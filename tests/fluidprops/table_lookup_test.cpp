@@ -2,7 +2,10 @@
 // range, junctions, last cells, the overlapping sub-grids of the ammonia
 // vapour enthalpy, and the range warnings of every table family.
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "fluidprops/data/tables.hpp"
 #include "fluidprops/table.hpp"
@@ -17,7 +20,6 @@ using fluidprops::lookup;
 using fluidprops::PropertyTable;
 using fluidprops::Side;
 using fluidprops::SubGrid;
-
 
 // y = 3 + 2x - 0.5x^2 sampled on two sub-grids: [1, 4] with 7 points and [4, 10] with 13.
 constexpr double quad(double x) { return 3.0 + 2.0 * x - 0.5 * x * x; }
@@ -85,13 +87,17 @@ TEST_F(TableRoutines, LiquidWaterDensityAtItsEdges) {
   EXPECT_TRUE(quiet());
   EXPECT_EQ(PRHO01(7, std::nextafter(273.16, 0.0), 0.0), 1000.0599975585938);
   Report r = only_report();
-  EXPECT_EQ(r.trimmed(), "Temperature out of range for liquid density function@ Node 0 in main model");
+  EXPECT_EQ(r.trimmed(),
+            "Temperature out of range for liquid density function@ Node 0 in main model@T + TABS = 273.16 K; the table "
+            "runs from 273.16 to 623.45 K: its first value is used");
   EXPECT_EQ(r.severity, 2);
   EXPECT_EQ(r.number, 1);
   EXPECT_EQ(r.routine, "PRHO01");
   EXPECT_EQ(r.text.size(), 500u);
   EXPECT_EQ(PRHO01(0, 623.45, 0.0), 573.1300048828125);
-  EXPECT_EQ(only_report().trimmed(), "Temperature out of range for liquid density function@");
+  EXPECT_EQ(only_report().trimmed(),
+            "Temperature out of range for liquid density function@@T + TABS = 623.45 K; the table runs from 273.16 to "
+            "623.45 K: its last value is used");
   EXPECT_EQ(PRHO01(0, kNaN, 0.0), 573.1300048828125);
   EXPECT_EQ(only_report().routine, "PRHO01");
   // Junction from sub-grid 2, continuous with the last cell of sub-grid 1.
@@ -100,6 +106,48 @@ TEST_F(TableRoutines, LiquidWaterDensityAtItsEdges) {
   EXPECT_TRUE(quiet());
   // Relative temperatures: TABS is added.
   EXPECT_EQ(PRHO01(0, 0.0, 273.16), PRHO01(0, 273.16, 0.0));
+}
+
+// Beyond the problem and the node, a range warning gives the variable as the
+// routine forms it, its value, and the table's range (its grid's first start
+// and last end) with their unit, so that a value given in the wrong unit
+// shows at its first warning: water at "1.5" bar read as 1.5 Pa, a table in
+// kelvin asked at a relative temperature with TABS left at 0.
+TEST_F(TableRoutines, RangeWarningsNameTheValueAndTheTablesRange) {
+  struct Case {
+    std::string what;
+    std::function<double()> call;
+    std::string info;  // the part after the problem and the location
+  };
+  const std::vector<Case> cases = {
+      {"pressure in bar", [] { return PTS02(0, 0.0, 1.5, 273.15); },
+       "P + PABS = 1.5 Pa; the table runs from 610 to 20090810 Pa: its first value is used"},
+      {"pressure with its offset, above", [] { return PETH02(0, 1.0e5, 3.0e7); },
+       "P + PABS = 30100000 Pa; the table runs from 610 to 20090810 Pa: its last value is used"},
+      {"vapour density", [] { return PRHO02(0, 0.0, 1.5); },
+       "P + PABS = 1.5 Pa; the table runs from 610 to 10999616 Pa: its first value is used"},
+      {"relative temperature without TABS", [] { return PRHO01(0, 20.0, 0.0); },
+       "T + TABS = 20 K; the table runs from 273.16 to 623.45 K: its first value is used"},
+      {"at the table's end, which lies outside", [] { return PRHO01(0, 623.45, 0.0); },
+       "T + TABS = 623.45 K; the table runs from 273.16 to 623.45 K: its last value is used"},
+      {"not a number", [] { return PETH01(0, 0.0, std::nan("")); },
+       "P + PABS = nan Pa; the table runs from 610 to 20090810 Pa: its last value is used"},
+      {"degrees Celsius, below", [] { return PKT15(0, -78.0, 273.15); },
+       "T + TABS - 273.15 = -78 degC; the table runs from -77 to 91 degC: its first value is used"},
+  };
+  for (const Case& c : cases) {
+    c.call();
+    const Report r = only_report();
+    const std::size_t problem_end = r.trimmed().find('@');
+    ASSERT_NE(problem_end, std::string::npos) << c.what;
+    EXPECT_EQ(r.trimmed().substr(problem_end), "@@" + c.info) << c.what;
+    EXPECT_EQ(r.text.size(), 500u) << c.what;
+  }
+  // The location keeps its place as the second part.
+  PTS02(7, 0.0, 1.5, 273.15);
+  EXPECT_EQ(only_report().trimmed(),
+            "Pressure out of range for saturation temperature function@ Node 0 in main model@P + PABS = 1.5 Pa; the "
+            "table runs from 610 to 20090810 Pa: its first value is used");
 }
 
 TEST_F(TableRoutines, LinearLiquidR114DensityInterpolatesBetweenItsLastTwoPointsOfSubGridOne) {
@@ -113,7 +161,9 @@ TEST_F(TableRoutines, LinearLiquidR114DensityInterpolatesBetweenItsLastTwoPoints
 TEST_F(TableRoutines, SaturationTemperatureFormReturnsCelsiusPlusOffset) {
   EXPECT_EQ(PTS02(0, 0.0, 600.0, 0.0), 273.3379999935627);
   Report r = only_report();
-  EXPECT_EQ(r.trimmed(), "Pressure out of range for saturation temperature function@");
+  EXPECT_EQ(r.trimmed(),
+            "Pressure out of range for saturation temperature function@@P + PABS = 600 Pa; the table runs from 610 to "
+            "20090810 Pa: its first value is used");
   EXPECT_EQ(r.routine, "PTS02 ");
   EXPECT_NEAR(PTS02(0, 0.0, 600.0, 273.15), 0.188, 1e-6);
   reports().clear();
@@ -170,15 +220,15 @@ TEST_F(TableRoutines, EveryFamilyWarnsWithItsOwnWordsAndName) {
   for (const Case& c : temperature_cases) {
     c.fn(0, 100.0, 0.0);
     const Report r = only_report();
-    EXPECT_EQ(r.trimmed(), c.words) << c.name;
+    EXPECT_TRUE(r.trimmed().starts_with(std::string(c.words) + "@")) << c.name << ": " << r.trimmed();
     EXPECT_EQ(r.routine, c.name);
     EXPECT_EQ(r.severity, 2);
   }
   // Pressure forms (PABS first), liquids and vapours alike.
   PRHO02(0, 0.0, 1.0);
-  EXPECT_EQ(only_report().trimmed(), "Pressure out of range for saturated vapour density function@");
+  EXPECT_TRUE(only_report().trimmed().starts_with("Pressure out of range for saturated vapour density function@@"));
   PETH03(0, 0.0, 1.0);
-  EXPECT_EQ(only_report().trimmed(), "Pressure out of range for vapour enthalpy function@");
+  EXPECT_TRUE(only_report().trimmed().starts_with("Pressure out of range for vapour enthalpy function@@"));
   PETH16(0, 0.0, 2e7);
   EXPECT_EQ(only_report().routine, "PETH16");
 }
@@ -197,7 +247,10 @@ TEST_F(TableRoutines, AmmoniaCompressibilityTakesCelsiusAndKeepsItsUpperEnd) {
   EXPECT_NEAR(PKT15(0, 91.0, 273.15), 7.67e-9, 1e-18);
   EXPECT_TRUE(quiet());
   EXPECT_EQ(PKT15(0, 91.01, 273.15), 0.000767 * 1.0E-5);
-  EXPECT_EQ(only_report().trimmed(), "Temperature out of range for compressibility function@");
+  EXPECT_EQ(
+      only_report().trimmed(),
+      "Temperature out of range for compressibility function@@T + TABS - 273.15 = 91.01 degC; the table runs from "
+      "-77 to 91 degC: its last value is used");
   EXPECT_EQ(PKT15(0, -78.0, 273.15), 4.5e-05 * 1.0E-5);
   EXPECT_EQ(only_report().routine, "PKT15 ");
   EXPECT_NEAR(PKT15(0, 31.0, 273.15), 0.000183e-5, 1e-20);

@@ -415,3 +415,59 @@ TEST_F(HeaterUpdate, ThermostatHeaterCyclesBetweenItsSetPointsInAHandSteppedTran
 
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
+
+namespace tna::testing::TNA_TEST_FILE_ID {
+namespace {
+
+// A stepwise cyclic heater whose duty-cycle array (0 s, 8 W), (240 s, 0 W)
+// ends before its 600 s period, beside the same heater whose array closes the
+// period with (600 s, 0 W). Inside the data the two arrays hold the same
+// function, so both heaters must give the same power at every time, 240 s
+// included, and be on for 240 s of every 600 s; past 240 s the shorter one
+// warns, naming its array, the argument, the array's range and the heater.
+TEST_F(HeaterUpdate, ADutyCycleShorterThanItsPeriodRunsAsTheClosedOneAndSaysWhy) {
+  const std::int32_t duty_short = arrays.real({2, 2}, {0, 8, 240, 0});
+  const std::int32_t duty_closed = arrays.real({2, 3}, {0, 8, 240, 0, 600, 0});
+  arrays.name(duty_short, "DUTY");
+  arrays.install();
+  HeaterArgs a;
+  a.option = 6;
+  a.period = 600.0;
+  a.name = "SHORT";
+  a.power = "#2";
+  a.dependence = duty_short;
+  define(a);
+  a.name = "CLOSED";
+  a.power = "#5";
+  a.dependence = duty_closed;
+  define(a);
+  T(1) = 19.0;  // both thermostats on throughout
+  GLOR.DTIMEU = 10.0;
+  int on_steps = 0;
+  for (int k = 0; k < 120; ++k) {  // two periods, at 0, 10, ..., 1190 s
+    GLOR.TIMEM = 10.0 * k;
+    v1();
+    EXPECT_EQ(QI(2), QI(5)) << "at " << GLOR.TIMEM << " s";
+    if (std::fmod(GLOR.TIMEM, 600.0) < 240.0) {
+      EXPECT_EQ(QI(5), 8.0) << "at " << GLOR.TIMEM << " s";
+      ++on_steps;
+    } else {
+      EXPECT_EQ(QI(5), 0.0) << "at " << GLOR.TIMEM << " s";
+    }
+    v2();
+  }
+  EXPECT_EQ(on_steps, 2 * 24);
+  EXPECT_EQ(heater(1).onTime, 10.0 * on_steps);
+  EXPECT_EQ(heater(2).onTime, 10.0 * on_steps);
+  const auto frames = new_frames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front(),
+            frame_of(FrameKind::Seterx,
+                     "Value out of range of data@Interpolating array DUTY (reference " + std::to_string(duty_short) +
+                         ") at 250 (250 reduced into the period 600)@Its abscissae run from 0 to 240: the value at "
+                         "240 is used@Heater: SHORT",
+                     2, 5, "INTCY1"));
+}
+
+}  // namespace
+}  // namespace tna::testing::TNA_TEST_FILE_ID

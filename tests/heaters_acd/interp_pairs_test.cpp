@@ -14,10 +14,12 @@
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
-const Msg kBelowLinear{"Value out of range of data", 2, 1, "LS1INT"};
-const Msg kAboveLinear{"Value out of range of data", 2, 3, "LS1INT"};
 Msg intrp(const std::string& text, int severity, int number, const std::string& routine = "INTRP1") {
   return {text, severity, number, routine};
+}
+// "Value out of range of data" with the interpolation and the range it names.
+Msg out_of_range(int number, const std::string& routine, const std::string& parts) {
+  return {"Value out of range of data@" + parts, 2, number, routine};
 }
 
 class PairInterpolation : public HeatersFixture {
@@ -35,6 +37,7 @@ class PairInterpolation : public HeatersFixture {
     three_rows = arrays.real({3, 2}, {1, 10, 5, 2, 20, 5});
     integers = arrays.integer({2, 2}, {1, 10, 2, 20});
     too_small = arrays.real({2, 3}, {1, 10, 2, 20}, 4);
+    arrays.name(tens, "TENS");
     arrays.install();
   }
   TestArrays arrays;
@@ -51,13 +54,34 @@ TEST_F(PairInterpolation, ValuesAndWarningsFollowTheOrderAndTheRangeOfTheData) {
   };
   const std::vector<Case> cases = {
       {"linear inside", [&] { return INTRP1(3, tens, 1); }, 30.0, {}},
-      {"linear below", [&] { return INTRP1(0.5, tens, 1); }, 10.0, {kBelowLinear}},
+      {"linear below",
+       [&] { return INTRP1(0.5, tens, 1); },
+       10.0,
+       {out_of_range(1, "LS1INT",
+                     "Interpolating array TENS (reference 1) at 0.5@Its abscissae run from 1 to 4: the value at 1 is "
+                     "used")}},
       {"linear at x1", [&] { return INTRP1(1, tens, 1); }, 10.0, {}},
-      {"linear above", [&] { return INTRP1(5, tens, 1); }, 40.0, {kAboveLinear}},
+      {"linear above",
+       [&] { return INTRP1(5, tens, 1); },
+       40.0,
+       {out_of_range(3, "LS1INT",
+                     "Interpolating array TENS (reference 1) at 5@Its abscissae run from 1 to 4: the value at 4 is "
+                     "used")}},
       {"order 0 lower point", [&] { return INTRP1(3, tens, 0); }, 20.0, {}},
-      {"order 0 at the last abscissa", [&] { return INTRP1(4, tens, 0); }, 20.0, {}},
-      {"order 0 above", [&] { return INTRP1(5, tens, 0); }, 40.0, {intrp("Value out of range of data", 2, 5)}},
-      {"order 0 below", [&] { return INTRP1(0, tens, 0); }, 10.0, {intrp("Value out of range of data", 2, 5)}},
+      // The last abscissa is its own lower bracketing point, as every other is.
+      {"order 0 at the last abscissa", [&] { return INTRP1(4, tens, 0); }, 40.0, {}},
+      {"order 0 above",
+       [&] { return INTRP1(5, tens, 0); },
+       40.0,
+       {out_of_range(5, "INTRP1",
+                     "Interpolating array TENS (reference 1) at 5@Its abscissae run from 1 to 4: the value at 4 is "
+                     "used")}},
+      {"order 0 below",
+       [&] { return INTRP1(0, tens, 0); },
+       10.0,
+       {out_of_range(5, "INTRP1",
+                     "Interpolating array TENS (reference 1) at 0@Its abscissae run from 1 to 4: the value at 1 is "
+                     "used")}},
       {"order 2 takes all three points", [&] { return INTRP1(3, tens, 2); }, 30.0, {}},
       {"order 5 capped at three points",
        [&] { return INTRP1(3, tens, 5); },
@@ -74,9 +98,17 @@ TEST_F(PairInterpolation, ValuesAndWarningsFollowTheOrderAndTheRangeOfTheData) {
       {"odd window centred upwards", [&] { return INTRP1(3.5, cubes, 2); }, 11 * 12.25 - 38 * 3.5 + 40, {}},
       // Even count: the cubic through all four points is x^3 itself.
       {"order 3 through all points", [&] { return INTRP1(3, cubes, 3); }, 27.0, {}},
-      {"undefined tail, linear", [&] { return INTRP1(5, undefined_tail, 1); }, 20.0, {kAboveLinear}},
+      {"undefined tail, linear",
+       [&] { return INTRP1(5, undefined_tail, 1); },
+       20.0,
+       {out_of_range(3, "LS1INT",
+                     "Interpolating array reference 3 at 5@Its abscissae run from 1 to 2: the value at 2 is used")}},
       {"undefined tail, order 0 not flagged", [&] { return INTRP1(5, undefined_tail, 0); }, 20.0, {}},
-      {"undefined head, linear", [&] { return INTRP1(3, undefined_head, 1); }, 10.0, {kBelowLinear}},
+      {"undefined head, linear",
+       [&] { return INTRP1(3, undefined_head, 1); },
+       10.0,
+       {out_of_range(1, "LS1INT",
+                     "Interpolating array reference 4 at 3@Its first abscissa is undefined: the first value is used")}},
       {"cyclic negative argument", [&] { return INTCY1(-1, ramp, 1, 10, 0); }, 90.0, {}},
       {"cyclic with shift", [&] { return INTCY1(25, ramp, 1, 10, 2); }, 70.0, {}},
       {"cyclic zero period",
@@ -103,6 +135,43 @@ TEST_F(PairInterpolation, ValuesAndWarningsFollowTheOrderAndTheRangeOfTheData) {
     EXPECT_NEAR(c.call(), c.expected, 1e-12) << c.what;
     expect_messages(c.messages, c.what);
   }
+}
+
+// A duty cycle of 8 W from 0 s, off from 240 s, in a 600 s period: held as
+// two points, or with a third point (600, 0) that changes nothing inside the
+// data. Every point's own value must come out at its abscissa, whether or not
+// another point follows, in pair arrays and in one-variable tables alike.
+TEST_F(PairInterpolation, AnArraysValueAtOneOfItsPointsIsThatPointsValue) {
+  TestArrays a;
+  const std::int32_t pairs2 = a.real({2, 2}, {0, 8, 240, 0});
+  const std::int32_t pairs3 = a.real({2, 3}, {0, 8, 240, 0, 600, 0});
+  const std::int32_t table2 = a.table(1, {1, 1, 2, 2, 1, 3}, {0, 240, 8, 0});
+  const std::int32_t table3 = a.table(1, {1, 1, 2, 3, 1, 4}, {0, 240, 600, 8, 0, 0});
+  a.install();
+  struct Case {
+    std::string what;
+    std::function<double(std::int32_t)> at;  // the value from the array of this reference
+    double expected;                         // the point's own ordinate
+  };
+  const std::vector<Case> cases = {
+      {"first point, stepwise", [](std::int32_t r) { return INTRP1(0, r, 0); }, 8.0},
+      {"second point, stepwise", [](std::int32_t r) { return INTRP1(240, r, 0); }, 0.0},
+      {"second point, linear", [](std::int32_t r) { return INTRP1(240, r, 1); }, 0.0},
+      {"second point, cyclic stepwise, next period", [](std::int32_t r) { return INTCY1(840, r, 0, 600, 0); }, 0.0},
+      {"just before the second point, stepwise", [](std::int32_t r) { return INTRP1(239.5, r, 0); }, 8.0},
+  };
+  for (const Case& c : cases) {
+    for (const std::int32_t r : {pairs2, pairs3, table2, table3})
+      EXPECT_EQ(c.at(r), c.expected) << c.what << ", array " << r;
+  }
+  expect_messages({});
+  // Past the two-point array's end the value is its last point's, with the
+  // warning naming the argument before and after the reduction.
+  EXPECT_EQ(INTCY1(900, pairs2, 0, 600, 0), 0.0);
+  expect_messages(
+      {out_of_range(5, "INTCY1",
+                    "Interpolating array reference 1 at 300 (900 reduced into the period 600)@Its abscissae "
+                    "run from 0 to 240: the value at 240 is used")});
 }
 
 TEST_F(PairInterpolation, FatalLookUpsEndTheRunWithStatusOne) {

@@ -95,6 +95,7 @@ class TableInterpolation : public HeatersFixture {
     single_point = arrays.table(1, {1, 1, 2, 1, 1, 2}, {1, 10});
     real_pairs = arrays.real({2, 2}, {1, 10, 2, 20});
     integers = arrays.integer({2}, {1, 2});
+    arrays.name(per_row, "PLANE");
     // Descriptors that do not describe their values.
     auto bad = [&](std::vector<std::int32_t> d) { return arrays.table(2, d, two_variable_reals()); };
     std::vector<std::int32_t> d = per_row_descriptor();
@@ -163,11 +164,14 @@ TEST_F(TableInterpolation, ValuesAndWarningsOfTwoVariableTables) {
       {"below the first row",
        [&] { return INTRP2(-1, 25, per_row, 1); },
        f2(0, 25),
-       {msg("Value out of range of data", 2, 3, "LSINT2")}},
-      {"beyond the last column",
-       [&] { return INTRP2(1.5, 60, per_row, 1); },
-       f2(1.5, 50),
-       {msg("Value out of range of data", 2, 4, "LSINT1"), msg("Value out of range of data", 2, 4, "LSINT1")}},
+       {msg("Value out of range of data@Interpolating array PLANE (reference 1) at -1 in its variable 1@Its variable 1 "
+            "runs from 0 to 3: the value at 0 is used",
+            2, 3, "LSINT2")}},
+      {"beyond the last column", [&] { return INTRP2(1.5, 60, per_row, 1); }, f2(1.5, 50),
+       // One warning for each of the two rows interpolated.
+       std::vector<Msg>(2, msg("Value out of range of data@Interpolating array PLANE (reference 1) at 60 in its "
+                               "variable 2@Its variable 2 runs from 10 to 50: the value at 50 is used",
+                               2, 4, "LSINT1"))},
       {"a real array",
        [&] { return INTRP2(1, 1, real_pairs, 1); },
        0.0,
@@ -189,7 +193,10 @@ TEST_F(TableInterpolation, OneVariableTablesThroughIntrp1) {
   EXPECT_NEAR(INTCY1(13, one, 1, 10, 0), 30.0, 1e-12);
   expect_messages({});
   EXPECT_NEAR(INTRP1(0, one, 1), 10.0, 1e-12);
-  expect_messages({msg("Value out of range of data", 2, 4, "LSINT1")});
+  expect_messages(
+      {msg("Value out of range of data@Interpolating array reference 5 at 0@Its abscissae run from 1 to 4: "
+           "the value at 1 is used",
+           2, 4, "LSINT1")});
   EXPECT_NEAR(INTRP1(3, one, 5), 10 * 3.0, 1e-12);  // three points of a straight line
   expect_messages({msg("Bad order for interpolation", 2, 3, "LSINT1")});
   EXPECT_EQ(INTRP1(3, per_row, 1), 0.0);

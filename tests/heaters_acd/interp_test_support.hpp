@@ -16,6 +16,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "heaters_acd/heater_manager.hpp"
+#include "runtime/text.hpp"
 #include "store/acd_arrays.hpp"
 #include "tests/store/node_list_model.hpp"
 #include "tests/support/run_end_guard.hpp"
@@ -63,6 +64,11 @@ class TestArrays {
   }
   // Extra values at the end of the stores.
   void pad_reals(std::size_t n) { reals_.resize(reals_.size() + n, 0.0); }
+  // Gives array `reference` a name (arrays are unnamed otherwise).
+  void name(std::int32_t reference, const std::string& text) {
+    names_.resize(std::max(names_.size(), static_cast<std::size_t>(reference)));
+    names_[static_cast<std::size_t>(reference) - 1] = text;
+  }
 
   void install() const {
     FLAGS.NumAllArrays = static_cast<std::int32_t>(pointers_.size());
@@ -77,6 +83,9 @@ class TestArrays {
     std::copy(pointers_.begin(), pointers_.end(), gar_arrayinfopointers.begin());
     std::copy(reals_.begin(), reals_.end(), gar_arrayvaluesreal.begin());
     std::copy(ints_.begin(), ints_.end(), gar_arrayvaluesint.begin());
+    gar_arraynames.allocate(static_cast<std::int64_t>(pointers_.size()), 18);
+    for (std::size_t k = 0; k < names_.size() && k < pointers_.size(); ++k)
+      text_assign(gar_arraynames(static_cast<std::int64_t>(k) + 1), names_[k]);
   }
 
  private:
@@ -103,6 +112,7 @@ class TestArrays {
 
   std::vector<std::int32_t> info_, pointers_, ints_;
   std::vector<double> reals_;
+  std::vector<std::string> names_;
 };
 
 // One expected message frame.
