@@ -29,11 +29,13 @@ std::string file_error_text(std::string_view first_part, std::string_view file_n
   t += " I/O error =";
   t += right_int(iostat, 4);
   if (const std::string reason = io::status_reason(iostat); !reason.empty()) t += " (" + reason + ")";
-  t += std::string(13, ' ');
-  t += "For an explanation: see your ";
-  t += kIoRunTimeName;
-  t += " Manual";
   return text_padded(t, kFileErrorTextLength);
+}
+
+std::string file_error_line(std::string_view first_part, std::string_view file_name, int iostat) {
+  std::string reason = io::status_reason(iostat);
+  if (reason.empty()) reason = std::string(kIoRunTimeName) + " I/O error " + std::to_string(iostat);
+  return std::string(first_part) + " " + std::string(text_trimmed(file_name)) + ": " + reason;
 }
 
 std::string output_is_input_text(std::string_view output, std::string_view input, std::string_view doing) {
@@ -130,12 +132,24 @@ void SOPSQ(std::string_view file_name, std::string_view form, std::string_view o
     ERRNEW(output_is_output_text(file_name, io::run_output_behind(file_name), doing), 1, 4, "SOPSQ ");
     return;
   }
+  if (iostat == io::kAlreadyOpen) {
+    // Another unit holds the file under another name: both names lead to it.
+    const std::string holder = io::unit_holding(file_name, unit);
+    if (!holder.empty() && holder != text_trimmed(file_name)) {
+      ERRNEW(output_is_output_text(file_name, holder, doing), 1, 4, "SOPSQ ");
+      return;
+    }
+  }
   if (iostat != io::kOk) {
-    ERRNEW(file_error_text("Error opening file", file_name, unit, iostat), 1, 1, "SOPSQ ");
+    ERRNEW(file_error_text("Error opening file", file_name, unit, iostat), 1, 1, "SOPSQ ",
+           file_error_line("Error opening file", up_to_first_blank(file_name), iostat));
     return;
   }
   iostat = io::unit_rewind(unit);
-  if (iostat != io::kOk) ERRNEW(file_error_text("Error rewinding file", file_name, unit, iostat), 1, 5, "SOPSQ ");
+  if (iostat != io::kOk) {
+    ERRNEW(file_error_text("Error rewinding file", file_name, unit, iostat), 1, 5, "SOPSQ ",
+           file_error_line("Error rewinding file", up_to_first_blank(file_name), iostat));
+  }
 }
 
 void SFLXST(TextVec names, int n, int& exists, int& iostat) {
@@ -159,7 +173,8 @@ void SCLFIL(std::string_view close_status, int unit, int& iostat) {
   std::string_view shown = path;
   const std::size_t bracket = shown.find(']');
   if (bracket != std::string_view::npos) shown.remove_prefix(bracket + 1);
-  ERRNEW(file_error_text("File closing error has occurred", shown, unit, iostat), 1, 1, "SCLFIL");
+  ERRNEW(file_error_text("File closing error has occurred", shown, unit, iostat), 1, 1, "SCLFIL",
+         file_error_line("Error closing file", up_to_first_blank(shown), iostat));
 }
 
 void EFLUSH(int unit) { io::unit_flush(unit); }

@@ -55,7 +55,8 @@ void SFLNAM(std::string_view model_name, int n, TextVec names, int& status);
 // opened (io::kNotRegular, not_regular_file_text). A failed open or rewind
 // prints an ERRNEW frame with the system's reason and returns the I/O status
 // (an output that is one of the run's inputs: io::kSameAsInput, or another
-// of its outputs: io::kSameAsOutput, the frame naming both).
+// of its outputs: io::kSameAsOutput, or a file another unit holds open
+// under another name, the frame naming both).
 void SOPSQ(std::string_view file_name, std::string_view form, std::string_view open_status, int unit, int& iostat);
 
 // exists := 1 when any of the first n names (blank names skipped) exists, else 0.
@@ -104,7 +105,12 @@ std::string output_is_input_text(std::string_view output, std::string_view input
 // output's name and what the run was doing.
 std::string output_is_output_text(std::string_view output, std::string_view earlier, std::string_view doing);
 
-// The 220-character file error text of SOPSQ and SCLFIL.
+// The 220-character file error text of SOPSQ and SCLFIL: the first part,
+// then the file's name, the unit and the I/O status with its reason.
 std::string file_error_text(std::string_view first_part, std::string_view file_name, int unit, int iostat);
+// What the line on standard error at the end of the run says of such an
+// error: "<first part> <file>: <reason>" ("Error opening file
+// VORN_SAT_PAR.csv: permission denied").
+std::string file_error_line(std::string_view first_part, std::string_view file_name, int iostat);
 
 }  // namespace tna

@@ -328,10 +328,14 @@ void node_fatal_message(std::string_view head, std::int64_t node, int number, st
 }
 
 void ERRNEW(std::string_view text, int kind, int number, std::string_view routine) {
+  ERRNEW(text, kind, number, routine, text);
+}
+
+void ERRNEW(std::string_view text, int kind, int number, std::string_view routine, std::string_view line_problem) {
   MessageState& s = state();
   ++s.errnew_count;
   if (kind < 1 || kind > 4) kind = 1;
-  if (kind != 4) note_run_failure(RunFailure::Failure, text);
+  if (kind != 4) note_run_failure(RunFailure::Failure, line_problem);
   for (const std::string& line :
        message_frame_lines(FrameKind::Errnew, text, kind, number, routine, s.frame_number(), false)) {
     io::unit_write_line(kUnitPrint, line);

@@ -68,6 +68,11 @@ bool seterx_once_per_node(int severity, int number, std::string_view routine, st
 // takes the next number (a SETERX message that is filtered or held back too,
 // so that its number is skipped in the printed sequence).
 void ERRNEW(std::string_view text, int kind, int number, std::string_view routine);
+// The same frame, with the problem that the line on standard error at the end
+// of the run names (run_end.hpp) given apart from the text: a file error
+// whose frame keeps its fixed first part ("Error opening file") names the
+// file and the reason on that line.
+void ERRNEW(std::string_view text, int kind, int number, std::string_view routine, std::string_view line_problem);
 
 // Appends the location of the node with the given internal index to the text:
 // "Node <n> in main model" or "Node <n> in model <name> (<path>)", after one

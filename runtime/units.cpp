@@ -105,15 +105,19 @@ Unit* lookup(int unit, int& status) {
   return &u;
 }
 
-// Whether the file `st` describes is connected to a unit other than `unit`.
-bool connected_elsewhere(const struct stat& st, int unit) {
+// The unit other than `unit` that the file `st` describes is connected to;
+// nullptr when there is none.
+const Unit* holder_of(const struct stat& st, int unit) {
   for (std::size_t i = 0; i < units().size(); ++i) {
     const Unit& other = units()[i];
     if (static_cast<int>(i) == unit || other.file == nullptr || !other.owned) continue;
-    if (other.dev == st.st_dev && other.ino == st.st_ino) return true;
+    if (other.dev == st.st_dev && other.ino == st.st_ino) return &other;
   }
-  return false;
+  return nullptr;
 }
+
+// Whether the file `st` describes is connected to a unit other than `unit`.
+bool connected_elsewhere(const struct stat& st, int unit) { return holder_of(st, unit) != nullptr; }
 
 // The run's inputs by identity, with the names they were noted under.
 struct RunInput {
@@ -405,6 +409,66 @@ int read_line_chars(Unit& u, Put&& put) {
   }
 }
 
+// The folder a name lies in: its part before the last "/" ("." for a bare
+// name, "/" for a name right under the root).
+std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// The name an open that creates a missing `name` makes: `name` itself, or,
+// when it is a symbolic link, the missing name at the end of its chain of
+// links (a relative target taken from its link's folder). `status` gets the
+// system's reason when the chain cannot be followed to a missing name (a
+// name on the way leads through a file, a loop, a link that cannot be
+// read); the name reached is returned then too.
+std::string name_to_make(const std::string& name, int& status) {
+  constexpr int kMaxLinks = 40;  // as the system follows them
+  status = kOk;
+  std::string at = name;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st {};
+    errno = 0;
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) status = errno_status();
+      return at;
+    }
+    if (!S_ISLNK(st.st_mode)) return at;  // there after all (made meanwhile): the open decides
+    std::array<char, 4096> target{};
+    errno = 0;
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+      if (errno == 0) errno = n == 0 ? ENOENT : ENAMETOOLONG;
+      status = errno_status();
+      return at;
+    }
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = at.rfind('/');
+    at = to.front() == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+  }
+  errno = ELOOP;
+  status = errno_status();
+  return at;
+}
+
+// Whether a new file can be made in `folder`: it is there, is a folder, and
+// this process may write and search it (by its effective rights, as the
+// open that makes the file is judged). The system's reason when not.
+int folder_takes_new_file(const std::string& folder) {
+  struct stat st {};
+  errno = 0;
+  if (::stat(folder.c_str(), &st) != 0) return errno_status();
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return errno_status();
+  }
+  errno = 0;
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno_status();
+  return kOk;
+}
+
 }  // namespace
 
 int unit_open(int unit, std::string_view path, Form form, std::string_view status, Access access) {
@@ -421,8 +485,8 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
   const bool exists = ::stat(name.c_str(), &st) == 0;
   if (old && !exists) return kFileNotFound;
   if (exists && replace && input_of(st) != nullptr) return kSameAsInput;
-  if (exists && connected_elsewhere(st, unit)) return kAlreadyOpen;
   if (exists && replace && output_of(st, name) != nullptr) return kSameAsOutput;
+  if (exists && connected_elsewhere(st, unit)) return kAlreadyOpen;
 
   Unit& u = units()[static_cast<std::size_t>(unit)];
   if (u.file != nullptr) {
@@ -498,14 +562,22 @@ int unit_rewind(int unit) {
   return kOk;
 }
 
+std::string unit_holding(std::string_view path, int unit) {
+  const std::string name = clean_path(path);
+  struct stat st {};
+  if (!usable_name(name) || ::stat(name.c_str(), &st) != 0) return {};
+  const Unit* other = holder_of(st, unit);
+  return other != nullptr ? other->path : std::string();
+}
+
 int unit_reopen_stdout(std::string_view path) {
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) {
     if (input_of(st) != nullptr) return kSameAsInput;
-    if (connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
     if (output_of(st, name) != nullptr) return kSameAsOutput;
+    if (connected_elsewhere(st, kStdoutUnit)) return kAlreadyOpen;
   }
   Unit& u = units()[kStdoutUnit];
   int status = kOk;
@@ -586,7 +658,8 @@ std::string run_output_behind(std::string_view path) {
 
 void run_outputs_reset() { run_outputs().clear(); }
 
-int output_probe(std::string_view path) {
+int output_probe(std::string_view path, std::string* made) {
+  if (made != nullptr) made->clear();
   const std::string name = clean_path(path);
   if (!usable_name(name)) return kFileNotFound;
   errno = 0;
@@ -595,8 +668,14 @@ int output_probe(std::string_view path) {
     ::close(fd);
     return kOk;
   }
-  if (errno == ENOENT) return kOk;  // missing (or a link to a file yet to be made): the open creates it
-  return errno_status();
+  if (errno != ENOENT && errno != ENOTDIR) return errno_status();
+  // Missing, or a link to a file yet to be made: the open creates it, if the
+  // folder it would be made in takes a new file.
+  int status = kOk;
+  const std::string to_make = name_to_make(name, status);
+  if (made != nullptr && to_make != name) *made = to_make;
+  if (status != kOk) return status;
+  return folder_takes_new_file(folder_of(to_make));
 }
 
 PathKind path_kind(std::string_view path, int* status) {

@@ -40,7 +40,8 @@ enum class Form { Formatted, Unformatted };
 // nothing of its old contents outlives the open. A "REPLACE" of a file that
 // is one of the run's inputs (below), under any name that leads to it, is
 // kSameAsInput: the input stays as it is; of one of the run's outputs made
-// under another name (below), kSameAsOutput: that output stays as it is.
+// under another name (below), kSameAsOutput, also while another unit holds
+// it open: that output stays as it is.
 enum class Access { ReadWrite, Read };
 int unit_open(int unit, std::string_view path, Form form, std::string_view status, Access access = Access::ReadWrite);
 // disposition: "KEEP" or "DELETE". Closing a unit that is not open is no error.
@@ -51,6 +52,9 @@ bool unit_is_open(int unit);
 std::string unit_path(int unit);  // "" when not open
 int unit_flush(int unit);
 int unit_rewind(int unit);
+// The name under which another unit than `unit` holds open the file that
+// `path` leads to (following links); "" when none does.
+std::string unit_holding(std::string_view path, int unit);
 // Reconnects unit 6 (standard output) to the named file (replaced, with the
 // checks of "REPLACE"). units_reset or unit_close(6) connect it to standard
 // output again.
@@ -100,10 +104,15 @@ std::string run_output_behind(std::string_view path);
 void run_outputs_reset();  // for tests
 
 // Whether an output can be opened for writing without emptying it: kOk when
-// it is missing or opens for reading and writing (it is closed again at
-// once, untouched); else the system's reason as an I/O status. Never waits
-// (a FIFO is opened without blocking).
-int output_probe(std::string_view path);
+// it opens for reading and writing (it is closed again at once, untouched),
+// or when it is missing and can be made: the folder it would be made in is
+// there and may be written - for a symbolic link to no file, the folder of
+// the file at the end of its links, which the open would create. Else the
+// system's reason as an I/O status (a link into a folder that is missing:
+// "no such file or directory"). `made` (optional) gets the file a link to
+// no file would create ("" for any other name). Never waits (a FIFO is
+// opened without blocking).
+int output_probe(std::string_view path, std::string* made = nullptr);
 
 // What a path names: nothing, a regular file, something else that exists (a
 // folder, a FIFO, a device), or a name that is there but leads nowhere (a

@@ -63,10 +63,6 @@ std::string record_error_text(std::string_view routine, std::string_view file_na
   t += " I/O error =";
   t += right_int(iostat, 4);
   if (const std::string reason = io::status_reason(iostat); !reason.empty()) t += " (" + reason + ")";
-  t += reals ? "<NL>" : std::string(13, ' ');
-  t += "For an explanation: see your ";
-  t += kIoRunTimeName;
-  t += " Manual";
   const std::size_t limit = reals ? kReportLengthReals : kReportLength;
   if (t.size() > limit) t.resize(limit);
   return t;

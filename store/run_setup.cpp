@@ -111,9 +111,10 @@ struct SetupFile {
 };
 
 // Before the first of the run's files is emptied: each of them is a regular
-// file or missing, may be written, and is none of the run's inputs under
-// another name. False, after the message, when one fails: the run ends with
-// every file of an earlier run as it was. Blank names are skipped.
+// file or missing, may be written (a missing one, or a link to no file, can
+// be made where the open would make it), and is none of the run's inputs
+// under another name. False, after the message, when one fails: the run
+// ends with every file of an earlier run as it was. Blank names are skipped.
 bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
                    std::initializer_list<SetupFile> outputs) {
   const std::string model(text_trimmed(model_name));
@@ -130,7 +131,19 @@ bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
              "LSETUP");
       return false;
     }
-    if (const int probe = io::output_probe(name); probe != io::kOk) {
+    std::string made;
+    if (const int probe = io::output_probe(name, &made); probe != io::kOk) {
+      if (!made.empty()) {
+        // A link to no file: the open would make the file where the link
+        // leads, and that folder takes none.
+        ERRNEW(std::string(output.role) + " " + name + " is a symbolic link to a file that cannot be made@" +
+                   starting_the_run(model, monitor) + "@The link leads to \"" + made +
+                   "\", whose folder takes no new file: " + io::status_reason(probe) +
+                   "; remove the link, or make the folder it leads into one the run may write. " +
+                   std::string(kLeavesEverything),
+               1, 9, "LSETUP");
+        return false;
+      }
       ERRNEW("File " + name + " cannot be written: " + io::status_reason(probe) + "@" +
                  starting_the_run(model, monitor) + "@" + std::string(kLeavesEverything),
              1, 7, "LSETUP");

@@ -229,6 +229,66 @@ TEST(RunFiles, AnOutputThatLeadsToAnotherOutputOfTheRunIsRefusedAndTheFirstOneKe
   fs::remove_all(reference);
 }
 
+// A per-case output made a link to a file that another of the run's units
+// holds open (the one CSV file, the trace, state or monitor file, a
+// listing), or into a folder that is missing: the run ends with exit status
+// 1, and the line on standard error names the file and why - both files for
+// a link between two outputs, the file and the system's reason for an open
+// that failed. The file written first keeps what the run wrote there (its
+// first line is a clean run's), the inputs are as given, and no message
+// sends the user to a manual.
+TEST(RunFiles, AFailedOpenOfAPerCaseOutputNamesTheFileAndWhy) {
+  const std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', OUTPUT=MULTIPLE\n!INITIAL\n";
+  const fs::path reference = cool1_folder("open_reference");
+  std::ofstream(reference / "COOL1.PAR") << par;
+  ASSERT_EQ(exit_status_of(start_run(reference, Start{})), 0) << read_text(reference / "PRINT.TXT");
+
+  struct Case {
+    const char* link;  // made a symbolic link to `target`
+    const char* target;
+    std::string line;   // on standard error, after "COOL1: exit status 1: "
+    const char* first;  // the file written first (nullptr: one the run deletes at its end)
+  };
+  const std::string gff = "COOL1_PAR0000_ORIGINAL.GFF";
+  const std::string listing = "COOL1_PAR0000_ORIGINAL.out";
+  const auto output = [](const std::string& later, const std::string& earlier) {
+    return "Output file " + later + " is the run's output " + earlier;
+  };
+  const Case cases[] = {
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR.csv", output(gff, "COOL1_PAR.csv"), "COOL1_PAR.csv"},
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1.TRA", output(gff, "COOL1.TRA"), "COOL1.TRA"},
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1.COM", output(gff, "COOL1.COM"), nullptr},
+      // The listing, made first, holds the refusal alone.
+      {"COOL1_PAR0000_ORIGINAL.out", "COOL1_PAR.csv", output("COOL1_PAR.csv", listing), nullptr},
+      {"COOL1_PAR0001.out", "COOL1_PAR.csv", output("COOL1_PAR0001.out", "COOL1_PAR.csv"), "COOL1_PAR.csv"},
+      {"COOL1_PAR0000_ORIGINAL.out", "COOL1.MON", output(listing, "COOL1.MON"), "COOL1.MON"},
+      {"COOL1_PAR.csv", "gone/COOL1_PAR.csv", "Error opening file COOL1_PAR.csv: no such file or directory", nullptr},
+      {"COOL1_PAR0000_ORIGINAL.out", "gone/COOL1.out",
+       "Error opening file COOL1_PAR0000_ORIGINAL.out: no such file or directory", nullptr},
+  };
+  const auto first_line = [](const fs::path& file) {
+    const std::vector<std::string> lines = lines_of(file);
+    return lines.empty() ? std::string() : clock_masked(lines.front());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
+    const fs::path dir = cool1_folder("open_fails");
+    std::ofstream(dir / "COOL1.PAR") << par;
+    const std::map<std::string, std::string> given = contents_of(dir);
+    fs::create_symlink(c.target, dir / c.link);
+    EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1) << read_text(dir / "PRINT.TXT");
+    const std::string errors = read_text(dir / "ERRORS.TXT");
+    EXPECT_EQ(errors.rfind("COOL1: exit status 1: " + c.line + " (printed output: ", 0), 0u) << errors;
+    for (const auto& [file, text] : given) EXPECT_TRUE(read_text(dir / file) == text) << file << " was changed";
+    if (c.first != nullptr) {
+      EXPECT_EQ(first_line(dir / c.first), first_line(reference / c.first)) << c.first;
+    }
+    for (const auto& [file, text] : contents_of(dir)) EXPECT_EQ(text.find("see your"), std::string::npos) << file;
+    fs::remove_all(dir);
+  }
+  fs::remove_all(reference);
+}
+
 // A run that refuses to start after it took its lock (here: its
 // analysis-case file is missing or is no HDF5 file) leaves no monitor file
 // of its own making; a monitor file that an earlier run left stays as it

@@ -158,7 +158,8 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
        "exit status 1: Progress-monitor file COOL1.MON is not a regular file"},
       {"an earlier CSV file that may not be written", csv, read_only("COOL1_PAR.csv"), no_override, 1,
        "Error opening file@File name = \"COOL1_PAR.csv\", Unit no.= 11, C++ I/O error =5013 (permission denied)",
-       "exit status 1: Error opening file", "COOL1_PAR.csv"},
+       "exit status 1: Error opening file COOL1_PAR.csv: permission denied (printed output: PRINT.TXT)",
+       "COOL1_PAR.csv"},
       {"the CSV file on a full disk", csv, full_disk("COOL1_PAR.csv"), Start{}, 1,
        "Error writing to csv file COOL1_PAR.csv: operation not permitted",
        "exit status 1: Error writing to csv file COOL1_PAR.csv: operation not permitted"},
@@ -367,6 +368,80 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
     EXPECT_EQ(read_text(dir / "COOL1.TRA"), "an earlier run's trace\n");
     fs::remove_all(dir);
   }
+}
+
+// A file of the set-up left as a symbolic link into a folder that takes no
+// file (one that is missing, or that the run may not write): the set-up
+// refuses it by name before it empties any file, and every file of an
+// earlier run stays as it was. A link into a folder that takes the file is
+// followed: the run makes its file there.
+TEST(RunFolder, ASetUpFileLinkedIntoAFolderThatTakesNoFileIsRefusedBeforeAnyFileIsEmptied) {
+  struct Case {
+    const char* link;    // made a symbolic link to `target`
+    const char* target;  // in the folder "gone" (missing) or "locked" (read-only)
+    std::string par;     // empty: no parameter-case file
+    const char* role;
+    const char* reason;
+  };
+  const std::string cases_only = "$PARAMETERS\n!INITIAL\n";
+  const Case cases[] = {
+      {"COOL1.DMP", "gone/COOL1.DMP", "", "Dump file", "no such file or directory"},
+      {"COOL1.TRA", "gone/COOL1.TRA", "", "Trace file", "no such file or directory"},
+      {"COOL1.COM", "gone/COOL1.COM", cases_only, "State file", "no such file or directory"},
+      {"COOL1.TRA", "locked/COOL1.TRA", cases_only, "Trace file", "permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
+    const fs::path dir = cool1_folder("link_out");
+    if (!c.par.empty()) std::ofstream(dir / "COOL1.PAR") << c.par;
+    for (const char* earlier : {"COOL1.DMP", "COOL1.TRA", "COOL1.MON", "COOL1.COM"}) {
+      if (std::string(earlier) != c.link) std::ofstream(dir / earlier) << "an earlier run's " << earlier << "\n";
+    }
+    fs::create_symlink(c.target, dir / c.link);
+    Start start;
+    std::string unwritable;
+    const bool locked = std::string(c.target).rfind("locked/", 0) == 0;
+    if (locked) {
+      // A read-only file beside the target shows whether modes hold here.
+      fs::create_directory(dir / "locked");
+      unwritable = (dir / "locked" / "earlier").string();
+      std::ofstream(unwritable) << "kept\n";
+      fs::permissions(unwritable, fs::perms::owner_read);
+      fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+      start.no_file_override = true;
+    }
+    std::map<std::string, std::string> before = contents_of(dir);
+    const int status = exit_status_of(start_run(dir, start, unwritable));
+    if (locked) fs::permissions(dir / "locked", fs::perms::owner_all);
+    if (status == kPermissionsNotEnforced) {
+      std::cout << "[ SKIPPED  ] " << c.target << ": file permissions are not enforced here\n";
+      fs::remove_all(dir);
+      continue;
+    }
+    const std::string printed = read_text(dir / "PRINT.TXT");
+    EXPECT_EQ(status, 1) << printed;
+    const std::string headline =
+        std::string(c.role) + " " + c.link + " is a symbolic link to a file that cannot be made";
+    EXPECT_NE(framed_texts(printed).find(without_blanks(
+                  headline + "@Starting the run of model COOL1, files of stem COOL1@The link leads to \"" + c.target +
+                  "\", whose folder takes no new file: " + c.reason)),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "COOL1: exit status 1: " + headline + " (printed output: PRINT.TXT)\n");
+    std::map<std::string, std::string> after = contents_of(dir);
+    for (auto* files : {&before, &after})
+      for (const char* made : {"PRINT.TXT", "ERRORS.TXT"}) files->erase(made);
+    EXPECT_TRUE(after == before) << "a file of the folder was changed";
+    EXPECT_FALSE(fs::exists(dir / c.target));
+    fs::remove_all(dir);
+  }
+
+  const fs::path dir = cool1_folder("link_into");
+  fs::create_directory(dir / "traces");
+  fs::create_symlink("traces/COOL1.TRA", dir / "COOL1.TRA");
+  EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 0) << read_text(dir / "PRINT.TXT");
+  EXPECT_TRUE(fs::is_regular_file(dir / "traces" / "COOL1.TRA"));
+  fs::remove_all(dir);
 }
 
 // A folder whose file system keeps no locks: the run warns that runs of the

@@ -102,8 +102,7 @@ TEST_F(FilesTest, FailedOpenPrintsTheFileErrorFrame) {
       b,
       "@     Problem............: Error opening file",
       b + "File name = \"missing.dat\",  Unit no.= 10,  C++ I/O ",
-      b + "error =7009 (file not found)             For an ",
-      b + "explanation: see your C++ Manual",
+      b + "error =7009 (file not found)",
       b,
       "@     Reference..........: (SOPSQ ,   1)",
       b,
@@ -112,6 +111,28 @@ TEST_F(FilesTest, FailedOpenPrintsTheFileErrorFrame) {
   };
   EXPECT_EQ(split_lines(printed()), expected);
   EXPECT_FALSE(io::unit_is_open(10));
+  // The frame's problem is its fixed first part; the line at the end of the
+  // run names the file and the reason.
+  EXPECT_EQ(run_end_line(1, "M", "P"),
+            "M: exit status 1: Error opening file missing.dat: file not found (printed output: P)");
+}
+
+// A file that another unit holds open under another name (a link left in
+// the folder): the frame names both, as for any output that leads to
+// another, and the file that unit holds keeps what was written there.
+TEST_F(FilesTest, AFileAnotherUnitHoldsUnderAnotherNameIsNamedWithThatName) {
+  capture_print();
+  int status = 0;
+  SOPSQ("held.txt", "FORMATTED", "UNKNOWN", 9, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(io::unit_write_line(9, "written first"), 0);
+  ASSERT_EQ(io::unit_flush(9), 0);
+  std::filesystem::create_symlink("held.txt", "link.txt");
+  SOPSQ("link.txt", "FORMATTED", "UNKNOWN", 8, status);
+  EXPECT_EQ(status, io::kAlreadyOpen);
+  EXPECT_NE(printed().find("Output file link.txt is the run's output held.txt"), std::string::npos) << printed();
+  EXPECT_EQ(printed().find("Error opening file"), std::string::npos) << printed();
+  EXPECT_EQ(read_file("held.txt"), "written first\n");
 }
 
 TEST_F(FilesTest, FileErrorTextIs220Characters) {

@@ -1,10 +1,12 @@
 // Connecting units to files: open statuses, close dispositions, one file per
 // unit, statuses of operations on bad or closed units.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "runtime/iostat.hpp"
@@ -279,6 +281,79 @@ TEST_F(UnitsOpen, ReplaceRefusesAnotherOfTheRunsOutputsUnderAnyOtherName) {
   EXPECT_EQ(slurp(results), "results");
   io::units_reset();  // forgets the outputs with the units
   EXPECT_EQ(io::run_output_behind(results_link), "");
+}
+
+// A file another unit holds open, reached under another name that leads to
+// it: a "REPLACE" of it is refused as that output, whose unit keeps it and
+// what was written there.
+TEST_F(UnitsOpen, ReplaceRefusesAFileAnotherUnitHoldsAsThatUnitsOutput) {
+  const std::string csv = dir_.file("RUN_PAR.csv");
+  const std::string link = dir_.file("RUN_PAR0000.GFF");
+  ASSERT_EQ(io::unit_open(11, csv, Form::Formatted, "REPLACE"), io::kOk);
+  ASSERT_EQ(io::unit_write_line(11, "heads"), io::kOk);
+  ASSERT_EQ(io::unit_flush(11), io::kOk);
+  ASSERT_EQ(::symlink("RUN_PAR.csv", link.c_str()), 0);
+  EXPECT_EQ(io::unit_holding(link, 14), csv);
+  EXPECT_EQ(io::unit_holding(link, 11), "");  // its own unit
+  EXPECT_EQ(io::unit_open(14, link, Form::Formatted, "REPLACE"), io::kSameAsOutput);
+  EXPECT_EQ(io::unit_reopen_stdout(link), io::kSameAsOutput);
+  EXPECT_EQ(io::run_output_behind(link), csv);
+  EXPECT_FALSE(io::unit_is_open(14));
+  EXPECT_EQ(io::unit_path(11), csv);
+  ASSERT_EQ(io::unit_write_line(11, "row"), io::kOk);
+  ASSERT_EQ(io::unit_close(11), io::kOk);
+  EXPECT_EQ(slurp(csv), "heads\nrow\n");
+}
+
+// An output that is not there can be made when the folder it would be made
+// in takes a new file; for a symbolic link to no file that is the folder of
+// the file at the end of its links, which the open would create. A link
+// into a folder that is missing, is no folder, or may not be written is
+// found before anything is opened, with the file the open would have made.
+TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
+  const std::filesystem::path d = dir_.path();
+  std::filesystem::create_directory(d / "sub");
+  spit(dir_.file("plain"), "a file\n");
+  std::filesystem::create_directory(d / "ro");
+  ASSERT_EQ(::chmod((d / "ro").c_str(), 0555), 0);
+  struct Case {
+    const char* name;
+    std::string target;  // the link's text; empty: no link
+    int status;
+    std::string made;  // the file the open would create through the link
+  };
+  const std::string absolute_gone = (d / "gone" / "X.TRA").string();
+  const Case cases[] = {
+      {"X.MON", "", io::kOk, ""},
+      {"X.DMP", "sub/X.DMP", io::kOk, dir_.file("sub/X.DMP")},
+      {"X.TRA", "gone/X.TRA", io::kErrnoBase + ENOENT, dir_.file("gone/X.TRA")},
+      {"Y.TRA", absolute_gone, io::kErrnoBase + ENOENT, absolute_gone},
+      {"Z.TRA", "X.TRA", io::kErrnoBase + ENOENT, dir_.file("gone/X.TRA")},  // through a second link
+      {"sub/X.COM", "../gone/X.COM", io::kErrnoBase + ENOENT, dir_.file("sub/../gone/X.COM")},
+      {"X.COM", "plain/X.COM", io::kErrnoBase + ENOTDIR, dir_.file("plain/X.COM")},
+      {"R.TRA", "ro/R.TRA", io::kErrnoBase + EACCES, dir_.file("ro/R.TRA")},
+  };
+  const NoFileOverride no_override;
+  // Whether the folder's mode holds here: a file made there says it does not.
+  const int made_in_ro = ::open(dir_.file("ro/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const bool enforced = made_in_ro < 0;
+  if (!enforced) {
+    ::close(made_in_ro);
+    ::unlink(dir_.file("ro/probe").c_str());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = dir_.file(c.name);
+    if (!c.target.empty()) {
+      ASSERT_EQ(::symlink(c.target.c_str(), name.c_str()), 0);
+    }
+    if (c.status == io::kErrnoBase + EACCES && !enforced) continue;
+    std::string made = "left over";
+    EXPECT_EQ(io::output_probe(name, &made), c.status);
+    EXPECT_EQ(made, c.made);
+  }
+  for (const char* missing : {"gone", "ro/R.TRA", "sub/X.DMP", "X.MON"})
+    EXPECT_FALSE(std::filesystem::exists(d / missing)) << missing;
 }
 
 // The run's inputs are opened for reading only, and no open waits on a

@@ -229,8 +229,7 @@ std::vector<ExitCase> exit_cases() {
        {{FrameKind::Errnew,
          "File input error has occurred@Reading double precision data from the model data file@Try "
          "pre-processing again@File name = \"CHAINMOD.MDB\",  Unit no.= 10,  C++ I/O error =7011 (record runs past "
-         "the end of the file)<NL>For an "
-         "explanation: see your C++ Manual",
+         "the end of the file)",
          1, 1, "Dbqrdd"}},
        {" @@@@ Unrecoverable error condition in module Dbqrdd @@@@"}});
   c.push_back({"corrupt frame",

@@ -201,11 +201,11 @@ TEST_F(RecordsTest, BlockMovesClearWhatTheyLeave) {
 TEST_F(RecordsTest, ReportTextsOfInputErrors) {
   EXPECT_EQ(record_error_text("DBQRII", "[dir]VORN_SAT.MDB  x", 10, 7007),
             "File input error has occurred@File name = \"VORN_SAT.MDB\",  Unit no.= 10,  C++ I/O error =7007"
-            " (record shorter than the items read)             For an explanation: see your C++ Manual");
+            " (record shorter than the items read)");
   EXPECT_EQ(record_error_text("Dbqrdd", "[dir]VORN_SAT.MDB  x", 10, -1),
             "File input error has occurred@Reading double precision data from the model data file@Try "
             "pre-processing again@File name = \"[dir]VORN_SAT.MDB\",  Unit no.= 10,  C++ I/O error =  -1 (end of "
-            "file)<NL>For an explanation: see your C++ Manual");
+            "file)");
   // The operating system's reason beside its status.
   EXPECT_NE(
       record_error_text("DBQRII", "X.MDB", 10, io::kErrnoBase + EACCES).find("I/O error =5013 (permission denied)"),
