@@ -252,13 +252,16 @@ std::string held_back_line(const MessageKind& k) {
 // The SETERX frame of a severity within 1..4, unless MLEVEL filters it or its
 // kind has been printed often enough in this solution.
 void print_seterx(std::string_view text, int severity, int number, std::string_view routine, std::int64_t node,
-                  bool run_warning = false) {
+                  bool run_warning = false, std::string_view line_problem = {}) {
   MessageState& s = state();
   ++s.seterx_count;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
   if (severity <= GLOI.MLEVEL) return;
   const int unit = seterx_output_unit();
-  if (severity >= 3) note_run_failure(severity == 4 ? RunFailure::Fatal : RunFailure::Failure, text, unit);
+  if (severity >= 3) {
+    note_run_failure(severity == 4 ? RunFailure::Fatal : RunFailure::Failure,
+                     line_problem.empty() ? text : line_problem, unit);
+  }
   if (run_warning) note_run_failure(RunFailure::Warning, text, unit);
   if (severity < 4 && !admitted(routine, number, node)) return;
   for (const std::string& line :
@@ -317,6 +320,11 @@ bool seterx_once_per_node(int severity, int number, std::string_view routine, st
 
 void fatal_message(std::string_view text, int number, std::string_view routine) {
   print_seterx(text, 4, number, routine, 0);
+  FAILUR();
+}
+
+void fatal_message(std::string_view text, int number, std::string_view routine, std::string_view line_problem) {
+  print_seterx(text, 4, number, routine, 0, false, line_problem);
   FAILUR();
 }
 

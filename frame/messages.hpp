@@ -44,6 +44,12 @@ void seterx_run_warning(std::string_view text, int number, std::string_view rout
 // SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
 // the run. Callers need nothing after it.
 [[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);
+// The same, with the problem that the line on standard error at the end of
+// the run names given apart from the text: a failed open whose frame keeps
+// its fixed first part ("Cannot open ACD file") names the file and the reason
+// on that line.
+[[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine,
+                                std::string_view line_problem);
 
 // A fatal message about a node: `head` blank-padded to `length` characters
 // with the node's location appended (MESBLD), at severity 4.

@@ -834,9 +834,10 @@ void acds_open(std::string_view model_name) {
     file = Handle(H5Fopen(file_name.c_str(), H5F_ACC_RDONLY, fapl.ok() ? fapl.get() : H5P_DEFAULT), H5Fclose);
   }
   if (!file.ok()) {
-    fatal_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" +
-                      h5::failure_reason(),
-                  2, "(acds)OpenFile");
+    const std::string reason = h5::failure_reason();
+    fatal_message("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file_name + "@" + reason,
+                  2, "(acds)OpenFile",
+                  "Cannot open ACD file " + file_name + (reason.empty() ? std::string() : ": " + reason));
   }
   auto root = std::make_unique<AcdsModelNode>();
   root->name = model_name.substr(0, std::min(model_name.size(), kAcdsModelNameLength));

@@ -364,11 +364,12 @@ State& state() {
 
 // Reports a refused or unreadable file once: the same report again (the
 // loading pass after the sizing pass) is not repeated.
-void report_once(const std::string& text, int kind, int number, std::string_view routine) {
+void report_once(const std::string& text, int kind, int number, std::string_view routine,
+                 std::string_view line_problem = {}) {
   State& s = state();
   if (text == s.last_report) return;
   s.last_report = text;
-  ERRNEW(text, kind, number, routine);
+  ERRNEW(text, kind, number, routine, line_problem.empty() ? std::string_view(text) : line_problem);
 }
 
 // A path of the file as a message shows it: a very long one (a deep tree)
@@ -534,8 +535,9 @@ void acda_open(std::string_view model_name) {
   const h5::Handle fapl = h5::file_access_without_library_lock();
   const hid_t file = H5Fopen(name.c_str(), H5F_ACC_RDONLY, fapl.ok() ? fapl.get() : H5P_DEFAULT);
   if (file < 0) {
-    report_once("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + name + "@" + h5::failure_reason(),
-                1, 2, "(acda)OpenFile");
+    const std::string reason = h5::failure_reason();
+    report_once("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + name + "@" + reason, 1, 2,
+                "(acda)OpenFile", "Cannot open ACD file " + name + (reason.empty() ? std::string() : ": " + reason));
     return;
   }
   Totals totals;

@@ -253,9 +253,10 @@ void report_missing_model_data_file(std::string_view model_name) {
   TextArray names(1, kFileNameLength);
   int st = 0;
   SFLNAM(model_name, 1, names.vec(), st);
-  ERRNEW("Model data file not found@Loading the model@File name = \"" + std::string(text_trimmed(names(1).view())) +
-             "\"@It is looked for in the current folder",
-         1, 1, "SCOMLD");
+  const std::string name(text_trimmed(names(1).view()));
+  ERRNEW(
+      "Model data file not found@Loading the model@File name = \"" + name + "\"@It is looked for in the current folder",
+      1, 1, "SCOMLD", "Model data file " + name + " not found in the current folder");
 }
 
 // A model name that names no files: the run says why before its banner.

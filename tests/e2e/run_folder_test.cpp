@@ -234,7 +234,8 @@ TEST(RunFolder, TheLineOnStandardErrorNamesTheListingThatHoldsTheFailure) {
 
 // Frames are numbered as the run counts them, whichever writer prints them,
 // and a run that finds neither its model data file nor its analysis-case file
-// names the model data file first: without it nothing else matters.
+// names the model data file first: without it nothing else matters. The line
+// on standard error names the file the run could not open, and why.
 TEST(RunFolder, MissingFilesAreReportedInTheOrderTheRunNeedsThem) {
   struct Case {
     const char* what;
@@ -243,8 +244,14 @@ TEST(RunFolder, MissingFilesAreReportedInTheOrderTheRunNeedsThem) {
     std::string line;
   };
   const Case cases[] = {
-      {"an empty folder", {}, {"1"}, "COOL1: exit status 1: Model data file not found (printed output: PRINT.TXT)"},
-      {"no analysis-case file", {"COOL1.MDB"}, {"1", "2"}, "COOL1: exit status 1: Cannot open ACD file"},
+      {"an empty folder",
+       {},
+       {"1"},
+       "COOL1: exit status 1: Model data file COOL1.MDB not found in the current folder (printed output: PRINT.TXT)"},
+      {"no analysis-case file",
+       {"COOL1.MDB"},
+       {"1", "2"},
+       "COOL1: exit status 1: Cannot open ACD file COOL1.acd: no such file or directory (printed output: PRINT.TXT)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
