@@ -312,6 +312,33 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
   }
 }
 
+// A frictionless link that widens fourfold (FF 0, GP 1e12) recovers
+// pressure as it flows: its law m R = (1 / (2 rho)) (1 / As^2 - 1 / Af^2) m^2
+// + m^2 / (2 GP rho Af^2) asks less than nothing at every forward flow, so
+// no flow carries the 100 Pa across it. The link is not left at rest: the
+// run ends naming it, its nodes, the drop and the time.
+TEST_F(Hydraulics, ALinkWhoseLawCarriesNoFlowForItsDropEndsTheRunNamingIt) {
+  mdb::ModelDescription d = fluid_model("PAIR");
+  d.main.fluid_nodes = {pipe_node(4, 'J'), pipe_node(7, 'J')};
+  d.main.fluid_nodes[1].FLA = 4.0 * kPipeArea;
+  d.main.fluid_nodes[1].FD = 2.0 * kPipeDiameter;
+  for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 0.0;
+  d.main.mass_flow_links = {flow(here(4), here(7), 0.0)};
+  prepare(d);
+  GLOI.NLOOPH = 1;
+  GLOR.TIMEN = 2.5;
+  gar_fluidnodepressures(1) = 2.0e5 + 100.0;
+  capture_print();
+  EXPECT_EQ(run_end_status([&] { FLHYSL(work_, 0, 0.0); }), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                "FLTNTS: Mass flow link not started by its pressure drop@Link 1, from node 4 to node 7: "
+                                "drop 1.0000E+02 Pa, which no flow of its law asks (its resistance is not positive), "
+                                "at time 2.5000E+00",
+                                4, 3, "FLMSFL"));
+}
+
 // Still air drawn from two reservoirs at 1 bar into the sinks of the middle
 // four of eight duct nodes (the two-reservoir duct without its pump head,
 // each sink s): by symmetry the three links at each end carry 2 s, the next
