@@ -158,7 +158,9 @@ void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm
       if (!low_drop(l)) continue;
       const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
       const double d = unit_law(nodes, links, l, f, s);
-      if (!(std::fabs(d) >= mindp)) continue;
+      // (A drop of exactly 0 starts nothing, also where MINDP is 0: the
+      // link keeps its flow from the balances.)
+      if (!(std::fabs(d) >= mindp) || d == 0.0) continue;
       // A link whose drop has reached MINDP is no longer one of low drop: it
       // takes its law's flow at that drop (bracketed, so that it cannot
       // cycle where friction bends or its fit steps), with which the next

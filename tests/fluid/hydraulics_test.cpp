@@ -287,6 +287,7 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
       for (const double x : {1.0 - 1.0e-6, 1.0 - 1.0e-12, 1.0, 1.0 + 1.0e-12, 1.0 + 1.0e-6})
         drops.push_back(base_drop(re * x));
     std::sort(drops.begin(), drops.end());
+    int jumps = 0;  // rows whose drop the law jumps over
     for (const double sign : {1.0, -1.0}) {
       double previous = 0.0;
       for (const double given : drops) {
@@ -305,10 +306,13 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
           EXPECT_LE(std::fabs(law(m) - drop), 1.0e-9 * drop) << "flow " << m << ", law's " << crossing.flow;
         else
           EXPECT_NEAR(m, crossing.flow, 1.0e-12 * crossing.flow) << "the flow at the jump";
+        jumps += crossing.root ? 0 : 1;
         EXPECT_GE(m, previous);
         previous = m;
       }
     }
+    // The rows about a step sit in its jump both ways.
+    if (!fit_step_reynolds(4000.0, 20000.0, eps, kPipeDiameter).empty()) EXPECT_GT(jumps, 1);
   }
 }
 
@@ -332,11 +336,12 @@ TEST_F(Hydraulics, ALinkWhoseLawCarriesNoFlowForItsDropEndsTheRunNamingIt) {
   EXPECT_EQ(run_end_status([&] { FLHYSL(work_, 0, 0.0); }), 1);
   const auto frames = printed_frames(printed());
   ASSERT_EQ(frames.size(), 1u) << printed();
-  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
-                                "FLTNTS: Mass flow link not started by its pressure drop@Link 1, from node 4 to node 7: "
-                                "drop 1.0000E+02 Pa, which no flow of its law asks (its resistance is not positive), "
-                                "at time 2.5000E+00",
-                                4, 3, "FLMSFL"));
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx,
+                     "FLTNTS: Mass flow link not started by its pressure drop@Link 1, from node 4 to node 7: "
+                     "drop 1.0000E+02 Pa, which no flow of its law asks (its resistance is not positive), "
+                     "at time 2.5000E+00",
+                     4, 3, "FLMSFL"));
 }
 
 // Still air drawn from two reservoirs at 1 bar into the sinks of the middle
