@@ -84,7 +84,8 @@ struct MomentumEnds {
   double inertia = 0.0;
 };
 
-MomentumEnds momentum_ends(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, bool forward) {
+[[gnu::always_inline]] inline MomentumEnds momentum_ends(std::int32_t l, const TwoPhaseNodes& nodes,
+                                                         std::int32_t qtrsol, bool forward) {
   MomentumEnds e;
   e.f = first_node(l);
   e.s = second_node(l);
@@ -126,7 +127,8 @@ MomentumEnds momentum_ends(std::int32_t l, const TwoPhaseNodes& nodes, std::int3
 // direction), with the momentum fluxes g_f, g_s of its ends: friction of
 // both ends, momentum flux, inertia over the step, the area change, the
 // fitting loss and the pressure source's slope.
-double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f, double g_s) {
+[[gnu::always_inline]] inline double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f,
+                                                         double g_s) {
   double fric_f = 0.0, fric_s = 0.0;
   FLFRLS(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f), e.mu_f, fric_f);
   FLFRLS(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s), e.mu_s, fric_s);
