@@ -8,6 +8,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/fluid_step_frame.hpp"
+#include "fluid/law_flow.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
 #include "fluid/volume_update.hpp"
@@ -29,14 +30,6 @@ namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
 constexpr int kLowDropSweeps = 10;
-// The solve of one link's law for its flow at a given drop: passes at most,
-// and the agreement (relative) of flow x resistance with the drop that it
-// must reach to count as the law's flow.
-constexpr int kLawFlowPasses = 60;
-constexpr double kLawFlowAgreement = 1.0e-9;
-// The pressure-matrix conductance (kg/s per Pa) of a low-pressure-drop link
-// whose law has no positive resistance at the threshold drop.
-constexpr double kUnresolvedLawConductance = 1.0;
 // How finely the solution knows a pressure: to kPressureRoundingUnits
 // rounding units (eps, the spacing of doubles at 1) of its magnitude. The
 // pressures are absolute where PABS is 0, some 1.0E5 Pa, while their
@@ -233,13 +226,15 @@ class HydraulicPasses {
     double r = 0.0, h = 0.0;
   };
   LinkLaw law(std::int32_t l, double m) const;
-  // The flow, of the sign of `drop`, at which link l's law asks that drop:
-  // m R(m) = drop (0 for a drop of 0, or where the law has no positive
-  // resistance that gives it).
-  double law_flow(std::int32_t l, double drop) const;
+  // The flow, of the sign of `drop`, at which link l's law asks that drop,
+  // m R(m) = drop, bracketed (solve_law_flow, fluid/law_flow.hpp): solved
+  // (flow 0 for a drop of 0), no flow (the law's resistance carries none)
+  // or unsolved; the flow is 0 unless solved.
+  LawFlow law_flow(std::int32_t l, double drop) const;
   // The pressure-matrix conductance of a low-pressure-drop link: its law's
   // at the threshold drop (MINDP, or what the pressures pf and ps resolve
-  // where that is more), the largest its law has above the threshold.
+  // where that is more), the largest its law has above the threshold; where
+  // the law carries no flow at that drop, its fitting loss's alone.
   double low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const;
   void FLHYCF();
   void FAMATY(std::int32_t l);
@@ -315,46 +310,34 @@ HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
   return r;
 }
 
-double HydraulicPasses::law_flow(std::int32_t l, double drop) const {
-  // With the direction fixed, R is (piecewise) a straight line in the flow
-  // |m| where friction is laminar and the fitting loss and momentum flux
-  // rule, and close to one where friction is turbulent: each pass solves
-  // |m| (R + R' (|m| - |m|k)) = |drop| with the slope R' taken from two
-  // flows close together, exact in one pass on the straight line.
-  const double target = std::fabs(drop);
-  if (!(target > 0.0) || !std::isfinite(target)) return 0.0;
+LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
   const double sign = drop < 0.0 ? -1.0 : 1.0;
   const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
   const double au = gar_fluidnodeflowareas(u);
   // The fitting loss's flow at this drop, to start from.
-  double mu = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * target);
-  if (!(mu > 0.0) || !std::isfinite(mu)) mu = target;
-  for (int pass = 1; pass <= kLawFlowPasses; ++pass) {
-    const double r = law(l, sign * mu).r;
-    const double step = mu * 1.0e-6;
-    const double slope = (law(l, sign * (mu + step)).r - r) / step;
-    const double q = r - slope * mu;
-    double next;
-    const double disc = q * q + 4.0 * slope * target;
-    if (slope > 0.0 || (q > 0.0 && disc >= 0.0))
-      next = 2.0 * target / (q + std::sqrt(disc));  // the smaller positive root
-    else
-      next = r > 0.0 ? target / r : 0.0;
-    if (!(next > 0.0) || !std::isfinite(next)) return 0.0;
-    const bool settled = std::fabs(next - mu) <= 1.0e-14 * next;
-    mu = next;
-    if (settled) break;
-  }
-  const double r = law(l, sign * mu).r;
-  if (!(std::fabs(mu * r - target) <= kLawFlowAgreement * target)) return 0.0;
-  return sign * mu;
+  const double start = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * std::fabs(drop));
+  // Flows of the drop's direction: R(-q) is the resistance a reverse flow q
+  // meets, (-q) R(-q) = drop.
+  LawFlow r = solve_law_flow([&](double q) { return law(l, sign * q).r; }, std::fabs(drop), start);
+  r.flow *= sign;
+  return r;
 }
 
 double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const {
   const double threshold = std::fmax(GLOR.MINDP, pressure_resolution(pf, ps, h));
-  const double flow = law_flow(l, m < 0.0 ? -threshold : threshold);
-  const double t = std::fabs(flow) / threshold;
-  return t > 0.0 && std::isfinite(t) ? t : kUnresolvedLawConductance;
+  const LawFlow flow = law_flow(l, m < 0.0 ? -threshold : threshold);
+  if (flow.outcome == LawFlowOutcome::solved) {
+    const double t = std::fabs(flow.flow) / threshold;
+    if (t > 0.0 && std::isfinite(t)) return t;
+  }
+  // No flow of the law asks the threshold (its momentum-flux terms outweigh
+  // a fitting loss without friction): the conductance (kg/s per Pa) of the
+  // link's fitting loss alone at the threshold, m / dp with
+  // m^2 / (2 GP rho_u A_u^2) = dp, so that the link still joins its nodes'
+  // pressures with a coupling of its own size.
+  const std::int32_t u = m < 0.0 ? second_of(l) : first_of(l);
+  const double au = gar_fluidnodeflowareas(u);
+  return std::sqrt(2.0 * std::fabs(gar_massflowlinkfittinglosses(l)) * w_.densities(u) * au * au / threshold);
 }
 
 void HydraulicPasses::FLHYCF() {
@@ -371,8 +354,13 @@ void HydraulicPasses::FLHYCF() {
     std::int32_t state = 0;
     if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
       const LinkLaw k = law(l, m);
-      // A resistance of (about) zero cannot carry the law, whatever MINDP says.
-      if (std::fabs(m * k.r) >= mindp && !SMINRL(k.r)) {
+      const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+      // A law link asks a drop of at least MINDP that its pressures resolve
+      // (as FLMSFL's way back into the law): a smaller one is their
+      // round-off. A resistance of (about) zero cannot carry the law,
+      // whatever MINDP says.
+      const double asked = std::fabs(m * k.r);
+      if (asked >= mindp && asked > pressure_resolution(pf, ps, k.h) && !SMINRL(k.r)) {
         state = 1;
         t = 1.0 / k.r;
       } else {
@@ -381,8 +369,7 @@ void HydraulicPasses::FLHYCF() {
         // its law where it crosses, and takes its flow from the balances of
         // its nodes.
         state = -1;
-        t = low_drop_conductance(l, m, gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)),
-                                 k.h);
+        t = low_drop_conductance(l, m, pf, ps, k.h);
       }
       o = t * k.h;
     }
@@ -480,10 +467,10 @@ void HydraulicPasses::FLMSFL() {
       // A drop below what the pressures resolve is their round-off, not a
       // drop that could start a flow (the link may lead into a dead end).
       if (!(std::fabs(drop) >= mindp) || !(std::fabs(drop) > pressure_resolution(pf, ps, h))) continue;
-      const double fresh = law_flow(l, drop);
-      if (fresh == 0.0) continue;
-      MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
-      flows(l) = fresh;
+      const LawFlow fresh = law_flow(l, drop);
+      if (fresh.outcome != LawFlowOutcome::solved) refuse_unstarted_link(l, drop, fresh.outcome, "FLMSFL");
+      MFCHK(l, minflo, fresh.flow, flows(l), nrlxmc, relxmc);
+      flows(l) = fresh.flow;
     }
   }
   GLOR.RELXMC = relxmc;

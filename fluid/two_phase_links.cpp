@@ -71,14 +71,24 @@ GeometryRates geometry_rates(std::int32_t k, double vr) {
       routine);
 }
 
-void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
-  const std::int32_t f = first_node(l), s = second_node(l);
-  const double m = gar_massflowlinkflowrates(l);
-  const double dt = GLOR.DTIMEU;
-  const double gravz = GLOR.GRAVZ;
+// Momentum link l's ends as its law sees them for flows of one direction
+// (forward: from the first node to the second, or at rest): densities and
+// viscosities (a phase-separated off-take draws at the link's quality),
+// the upstream density and area, the mean density and the interface height,
+// the inertia, and the geometry the friction reads.
+struct MomentumEnds {
+  std::int32_t f = 0, s = 0;
+  double rho_f = 0.0, mu_f = 0.0, rho_s = 0.0, mu_s = 0.0;
+  double rho_u = 0.0, a_u = 0.0, rho_m = 0.0, z_i = 0.0;
+  double a_f = 0.0, a_s = 0.0, l_f = 0.0, l_s = 0.0;
+  double inertia = 0.0;
+};
 
-  // Densities and viscosities of the ends; a phase-separated off-take draws
-  // at the link's quality.
+[[gnu::always_inline]] inline MomentumEnds momentum_ends(std::int32_t l, const TwoPhaseNodes& nodes,
+                                                         std::int32_t qtrsol, bool forward) {
+  MomentumEnds e;
+  e.f = first_node(l);
+  e.s = second_node(l);
   const double xl = gar_massflowlinkvapquals(l);
   auto end_state = [&](std::int32_t k, bool offtake, double& rho, double& mu) {
     const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
@@ -92,24 +102,55 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
       mu = XVISC(p, t, x, type, node);
     }
   };
-  double rho_f = 0.0, mu_f = 0.0, rho_s = 0.0, mu_s = 0.0;
-  end_state(f, separated(1, l) && m >= 0.0, rho_f, mu_f);
-  end_state(s, separated(2, l) && m < 0.0, rho_s, mu_s);
-
-  const double a_f = gar_fluidnodeflowareas(f), a_s = gar_fluidnodeflowareas(s);
-  const double l_f = gar_fluidnodelengths(f), l_s = gar_fluidnodelengths(s);
-  const double z_f = gar_fluidnodecoordsz(f), z_s = gar_fluidnodecoordsz(s);
-  const double rho_u = m >= 0.0 ? rho_f : rho_s;
-  const double a_u = m >= 0.0 ? a_f : a_s;
-  double z_i = z_f, rho_m = rho_f;
-  if (std::fabs(l_f + l_s) >= kFluidZero) {
-    z_i = (z_s * l_f + z_f * l_s) / (l_f + l_s);
-    rho_m = (rho_s * l_f + rho_f * l_s) / (l_f + l_s);
+  end_state(e.f, separated(1, l) && forward, e.rho_f, e.mu_f);
+  end_state(e.s, separated(2, l) && !forward, e.rho_s, e.mu_s);
+  e.a_f = gar_fluidnodeflowareas(e.f);
+  e.a_s = gar_fluidnodeflowareas(e.s);
+  e.l_f = gar_fluidnodelengths(e.f);
+  e.l_s = gar_fluidnodelengths(e.s);
+  const double z_f = gar_fluidnodecoordsz(e.f), z_s = gar_fluidnodecoordsz(e.s);
+  e.rho_u = forward ? e.rho_f : e.rho_s;
+  e.a_u = forward ? e.a_f : e.a_s;
+  e.z_i = z_f;
+  e.rho_m = e.rho_f;
+  if (std::fabs(e.l_f + e.l_s) >= kFluidZero) {
+    e.z_i = (z_s * e.l_f + z_f * e.l_s) / (e.l_f + e.l_s);
+    e.rho_m = (e.rho_s * e.l_f + e.rho_f * e.l_s) / (e.l_f + e.l_s);
   }
+  const double theta = qtrsol == 0 ? 1.0 : 0.0;
+  const double h_f = node_status(e.f) != 'H' ? 1.0 : 0.0, h_s = node_status(e.s) != 'H' ? 1.0 : 0.0;
+  e.inertia = theta * (h_f * e.l_f / e.a_f + h_s * e.l_s / e.a_s) / 2.0;
+  return e;
+}
 
+// The resistance R of momentum link l's law at flow m (of the ends'
+// direction), with the momentum fluxes g_f, g_s of its ends: friction of
+// both ends, momentum flux, inertia over the step, the area change, the
+// fitting loss and the pressure source's slope.
+[[gnu::always_inline]] inline double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f,
+                                                         double g_s) {
   double fric_f = 0.0, fric_s = 0.0;
-  FLFRLS(a_f, gar_fluidnodehydraulicdiameters(f), m, gar_fluidnodewallroughnesses(f), mu_f, fric_f);
-  FLFRLS(a_s, gar_fluidnodehydraulicdiameters(s), m, gar_fluidnodewallroughnesses(s), mu_s, fric_s);
+  FLFRLS(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f), e.mu_f, fric_f);
+  FLFRLS(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s), e.mu_s, fric_s);
+  const double kf = std::fabs(m) / (2.0 * gar_massflowlinkfittinglosses(l) * e.rho_u * e.a_u * e.a_u);
+  const double u = m / e.rho_m;
+  const double a_f = e.a_f, a_s = e.a_s;
+  return (fric_s * e.l_s / (gar_fluidnodehydraulicdiameters(e.s) * e.rho_s * a_s * a_s) +
+          fric_f * e.l_f / (gar_fluidnodehydraulicdiameters(e.f) * e.rho_f * a_f * a_f)) *
+             std::fabs(m) +
+         (g_s - g_f) * 2.0 / e.rho_m + e.inertia / GLOR.DTIMEU - (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * u / 2.0 +
+         kf - gar_massflowlinkpsourcederivs(l) / e.rho_u;
+}
+
+void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
+  const double m = gar_massflowlinkflowrates(l);
+  const double dt = GLOR.DTIMEU;
+  const double gravz = GLOR.GRAVZ;
+  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m >= 0.0);
+  const std::int32_t f = e.f, s = e.s;
+  const double rho_f = e.rho_f, rho_s = e.rho_s, rho_u = e.rho_u, rho_m = e.rho_m, z_i = e.z_i;
+  const double a_f = e.a_f, a_s = e.a_s, l_f = e.l_f, l_s = e.l_s;
+  const double z_f = gar_fluidnodecoordsz(f), z_s = gar_fluidnodecoordsz(s);
 
   const double k = gar_massflowlinkfittinglosses(l);
   if (std::fabs(k) < kFluidZero) {
@@ -117,7 +158,6 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
     links.state(l) = 0;
     return;
   }
-  const double kf = std::fabs(m) / (2.0 * k * rho_u * a_u * a_u);
 
   // Momentum flux: a junction end takes its numerator from the flows that feed it.
   const char st_f = node_status(f), st_s = node_status(s);
@@ -130,16 +170,12 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
 
   const double theta = qtrsol == 0 ? 1.0 : 0.0;
   const double h_f = st_f != 'H' ? 1.0 : 0.0, h_s = st_s != 'H' ? 1.0 : 0.0;
-  const double inertia = theta * (h_f * l_f / a_f + h_s * l_s / a_s) / 2.0;
+  const double inertia = e.inertia;
   const GeometryRates r_f = geometry_rates(f, nodes.vr(f)), r_s = geometry_rates(s, nodes.vr(s));
 
   const double u = m / rho_m;
   const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
-  const double r = (fric_s * l_s / (gar_fluidnodehydraulicdiameters(s) * rho_s * a_s * a_s) +
-                    fric_f * l_f / (gar_fluidnodehydraulicdiameters(f) * rho_f * a_f * a_f)) *
-                       std::fabs(m) +
-                   (g_s - g_f) * 2.0 / rho_m + inertia / dt - (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * u / 2.0 + kf -
-                   dsrc / rho_u;
+  const double r = momentum_resistance(l, e, m, g_f, g_s);
   double c = 1.0;
   // A law without resistance (|R| about 0) cannot be inverted: its flow comes
   // from the mass balances, whatever MINDP is.
@@ -186,6 +222,28 @@ void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseL
 }
 
 }  // namespace
+
+LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop) {
+  const bool forward = drop >= 0.0;
+  const double sign = forward ? 1.0 : -1.0;
+  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, forward);
+  // A junction end's momentum flux as the iteration's flows give it.
+  const bool q_f = node_status(e.f) == 'Q', q_s = node_status(e.s) == 'Q';
+  FluxNumerators x;
+  if (q_f || q_s) x = forward ? SMFLX1(l) : SMFLX2(l);
+  const double k = gar_massflowlinkfittinglosses(l);
+  // The fitting loss's flow at this drop, to start from.
+  const double start = std::sqrt(2.0 * k * e.rho_u * e.a_u * e.a_u * std::fabs(drop));
+  LawFlow r = solve_law_flow(
+      [&](double q) {
+        const double m = sign * q;
+        const double g_f = (q_f ? x.first : m) / (e.a_f * e.a_f), g_s = (q_s ? x.second : m) / (e.a_s * e.a_s);
+        return momentum_resistance(l, e, m, g_f, g_s);
+      },
+      std::fabs(drop), start);
+  r.flow *= sign;
+  return r;
+}
 
 double SGFLIN(std::int32_t link, std::int32_t node) {
   const bool forward = gar_massflowlinkflowrates(link) > 0.0;

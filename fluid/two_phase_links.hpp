@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "fluid/law_flow.hpp"
 #include "fluid/two_phase_work.hpp"
 
 namespace tna {
@@ -33,6 +34,14 @@ namespace tna {
 // inertia and the volume terms then vanish). Reads DTIMEU, MINDP, GRAVZ.
 // A link type other than 1 or 2 ends the run ("FCMOMK" 1).
 void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol);
+
+// The flow, of the sign of `drop`, at which momentum link l's law asks
+// `drop` (the law's drop with C = 1 at the link's present flow), solved over
+// the resistance FCMOMK forms at each trial flow (solve_law_flow,
+// fluid/law_flow.hpp): the start of a link whose drop is too small for its
+// law (state -1) once its drop reaches MINDP. A junction end keeps the
+// momentum flux the iteration's flows give it.
+LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop);
 
 // The flow entering `node` in the direction of link `link`'s flow: for a
 // positive flow the sum of the flows of the node's links of status "A" or "P"

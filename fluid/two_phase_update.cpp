@@ -5,7 +5,9 @@
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/law_flow.hpp"
 #include "fluid/shared_kernels.hpp"
+#include "fluid/two_phase_links.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
@@ -20,7 +22,6 @@ namespace {
 
 constexpr std::size_t kLinkTypeTextLength = 100;
 constexpr int kBalanceSweeps = 10;
-constexpr double kUnboundedFlow = 1.0e10;
 
 double new_density(const TwoPhaseNodes& nodes, std::int32_t k) {
   return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
@@ -33,8 +34,6 @@ double unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int
   return links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) + (nodes.p_new(f) - nodes.p_new(s)) +
          links.o(l);
 }
-
-double sign_of(double magnitude, double sign) { return std::copysign(std::fabs(magnitude), sign); }
 
 // Whether a quality is on the liquid side of the saturated-liquid line.
 bool liquid_side(double x) { return !(x > 0.0); }
@@ -141,8 +140,9 @@ void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm
         const bool ff = fixed_pressure(f), fs = fixed_pressure(s);
         double flow = flows(l);
         if (ff && fs) {
-          const double d = unit_law(nodes, links, l, f, s);
-          if (!(std::fabs(d) < mindp)) flow = sign_of(kUnboundedFlow, d);
+          // No balance to take between two fixed pressures: the link keeps
+          // its flow, and its law takes it over below once its drop
+          // reaches MINDP.
         } else if (ff) {
           flow = -balance(s, l);
         } else if (fs) {
@@ -158,12 +158,17 @@ void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm
       if (!low_drop(l)) continue;
       const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
       const double d = unit_law(nodes, links, l, f, s);
-      if (std::fabs(d) < mindp) continue;
-      const double flow = flows(l);
-      const double corrected =
-          std::fabs(flow) < minflo ? sign_of(100.0 * minflo, flow) : flow * (1.0 + (std::fabs(d) - mindp) / 1000.0);
-      MFCHK(l, minflo, corrected, flow, worst_link, worst);
-      flows(l) = flow + dampm * (corrected - flow);
+      // (A drop of exactly 0 starts nothing, also where MINDP is 0: the
+      // link keeps its flow from the balances.)
+      if (!(std::fabs(d) >= mindp) || d == 0.0) continue;
+      // A link whose drop has reached MINDP is no longer one of low drop: it
+      // takes its law's flow at that drop (bracketed, so that it cannot
+      // cycle where friction bends or its fit steps), with which the next
+      // iteration linearises it as a law link.
+      const LawFlow start = momentum_law_flow(l, nodes, qtrsol, d);
+      if (start.outcome != LawFlowOutcome::solved) refuse_unstarted_link(l, d, start.outcome, "FMCALC");
+      MFCHK(l, minflo, start.flow, flows(l), worst_link, worst);
+      flows(l) = start.flow;
     }
   }
   GLOR.RELXMC = worst;

@@ -17,6 +17,7 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 #include "thermal/solcyc.hpp"
 
@@ -233,6 +234,65 @@ TEST_F(Fgenfi, EvaporatorReachesTheEnergyBalanceOfItsFlow) {
   // What leaves is what came in plus the heat.
   const double out = m * gar_fluidnodespecenthalpies(n + 1);
   EXPECT_NEAR(out - m * h_in, n * q, 1.0e-4 * n * q);
+}
+
+// A link at rest between two "R" nodes of wet steam (quality 0.3, 2 bar
+// and 300 Pa more, 6 mm rough pipe) starts on its law's flow: after the
+// first step it carries the flow at which its law, written out here with
+// the mixture's properties at each node's state, asks the drop: friction of
+// both ends (the Fanning law of friction_law.hpp), the fitting loss at the
+// upstream density, and the momentum flux (m / rho_m)^2 (rho_s - rho_f) / A^2
+// that the law adds to the drop (QTRSOL "YES": no inertia).
+TEST_F(Fgenfi, ALinkAtRestBetweenWetSteamNodesStartsOnItsLawsFlow) {
+  mdb::ModelDescription d = fluid_model("WETPAIR");
+  d.main.fluid_nodes = {pipe_node(1, 'R'), pipe_node(2, 'R')};
+  constexpr double kGp = 1.0e12, kDrop = 300.0, kQuality = 0.3;
+  for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 1.0e-3;
+  mdb::MassFlowLink link = flow(here(1), here(2), 0.0);
+  link.GP = kGp;
+  d.main.mass_flow_links = {link};
+  load_fluid(d);
+  gar_fluidnodepressures(1) += kDrop;
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    const double p = gar_fluidnodepressures(k);
+    const double hl = saturated_enthalpy(p, 0.0), hv = saturated_enthalpy(p, 1.0);
+    gar_fluidnodespecenthalpies(k) = hl + kQuality * (hv - hl);
+    gar_fluidnodevapourqualities(k) = kQuality;
+    gar_fluidnodetemps(k) = saturation_temperature(p);
+  }
+  fgenfi_controls(2.0, 1.0);
+  GLOR.MINDP = 1.0e-6;
+  double first = 0.0;
+  std::int64_t steps = 0;
+  ModelBlocks b;
+  b.V20001 = [&] {
+    if (steps++ == 0) first = gar_massflowlinkflowrates(1);
+  };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  auto end = [](std::int32_t k) {
+    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
+    const std::int32_t water = fluid_type_of(k), node = FLAGS.NumThermalNodes + k;
+    return PipeEnd{
+        kPipeArea, kPipeDiameter, kPipeLength, 1.0e-3, XRHO(p, t, x, water, node), XVISC(p, t, x, water, node)};
+  };
+  const PipeEnd f = end(1), s = end(2);
+  const double rho_m = 0.5 * (f.density + s.density);  // equal lengths
+  const auto law = [&](double m) {
+    const auto friction = [m](const PipeEnd& e) {
+      const double re = m * e.diameter / (e.area * e.viscosity);
+      return fanning_factor(re, e.roughness, e.diameter) * e.length / (e.density * e.diameter * e.area * e.area);
+    };
+    const double fitting = 1.0 / (2.0 * kGp * f.density * f.area * f.area);
+    return m * m * (friction(f) + friction(s) + fitting) -
+           (m / rho_m) * (m / rho_m) * (s.density - f.density) / (f.area * f.area);
+  };
+  const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
+  const LawCrossing crossing = law_crossing(law, drop, 1.0);
+  ASSERT_TRUE(crossing.root);
+  // As close as the iteration settles its flows (RELXMA 1e-6).
+  EXPECT_NEAR(first, crossing.flow, 1.0e-5 * crossing.flow) << "after the first step";
+  EXPECT_NEAR(gar_massflowlinkflowrates(1), crossing.flow, 1.0e-5 * crossing.flow);
 }
 
 // A closed loop without "J" nodes, driven by a pump head and heated at one

@@ -17,6 +17,7 @@
 #include "fluid/solution_space.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/two_reservoir_duct.hpp"
 #include "tests/store/message_frames.hpp"
 
@@ -248,6 +249,99 @@ TEST_F(Hydraulics, ALinkAtRestWhoseDropIsAboveMindpTakesItsLawsFlowInOnePass) {
       EXPECT_LT(m * kPipeDiameter / (kPipeArea * mu(up)), 2000.0);  // laminar
     }
   }
+}
+
+// A link at rest between two "J" water nodes of 6 mm pipe takes, in the one
+// pass it is given, the flow at which its law asks its drop, across the bend
+// of friction from laminar flow into the transition line (Re 2000-4000) and
+// across the steps of the turbulent fit's constant, for three roughnesses
+// and drops from Re 1,500 to 10,000 and around every step below Re 20,000,
+// both ways. The law is the friction law written out in the test
+// (friction_law.hpp) with the nodes' own water properties; its crossing of
+// the drop is found by the test's own bisection: where it meets the drop,
+// the link's flow must meet the law to 1e-9 of the drop; where the law jumps
+// over the drop (the fit's constant steps), the flow must be the flow at the
+// jump. Along each roughness's sweep the flows rise with the drop, none 0.
+TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAtTheFitsSteps) {
+  mdb::ModelDescription d = fluid_model("PAIR");
+  d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2, 'J')};
+  d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+  constexpr double kGp = 1.0e12, kBase = 2.0e5;
+  for (const double eps : {1.0e-3, 4.5e-5, 1.0e-6}) {
+    SCOPED_TRACE("roughness " + std::to_string(eps));
+    prepare(d, kGp);
+    GLOI.NLOOPH = 1;
+    for (std::int32_t k = 1; k <= 2; ++k) gar_fluidnodewallroughnesses(k) = eps;
+    auto end = [&](std::int32_t k) { return PipeEnd{kPipeArea, kPipeDiameter, kPipeLength, eps, rho(k), mu(k)}; };
+    // The drops of the sweep, from the law at the pressures of the base
+    // state (the drop's own pressures shift the properties by parts in 1e7:
+    // the drop only places the row, each row is judged at its own state).
+    gar_fluidnodepressures(1) = gar_fluidnodepressures(2) = kBase;
+    const double flow_per_re = kPipeArea * mu(1) / kPipeDiameter;
+    auto base_drop = [&](double re) { return link_drop(re * flow_per_re, end(1), end(2), kGp); };
+    std::vector<double> drops = {2.0 * 300.838};
+    for (const double re :
+         {1500.0, 1999.0, 2000.0, 2300.0, 2700.0, 3000.0, 3500.0, 3999.0, 4000.0, 4100.0, 5000.0, 7000.0, 10000.0})
+      drops.push_back(base_drop(re));
+    for (const double re : fit_step_reynolds(4000.0, 20000.0, eps, kPipeDiameter))
+      for (const double x : {1.0 - 1.0e-6, 1.0 - 1.0e-12, 1.0, 1.0 + 1.0e-12, 1.0 + 1.0e-6})
+        drops.push_back(base_drop(re * x));
+    std::sort(drops.begin(), drops.end());
+    int jumps = 0;  // rows whose drop the law jumps over
+    for (const double sign : {1.0, -1.0}) {
+      double previous = 0.0;
+      for (const double given : drops) {
+        SCOPED_TRACE("drop " + std::to_string(sign * given));
+        gar_fluidnodepressures(1) = kBase + (sign > 0.0 ? given : 0.0);
+        gar_fluidnodepressures(2) = kBase + (sign > 0.0 ? 0.0 : given);
+        gar_massflowlinkflowrates(1) = 0.0;
+        solve();
+        const std::int32_t up = sign > 0.0 ? 1 : 2, down = 3 - up;
+        const double drop = std::fabs(gar_fluidnodepressures(1) - gar_fluidnodepressures(2));  // as held
+        const auto law = [&](double m) { return link_drop(m, end(up), end(down), kGp); };
+        const LawCrossing crossing = law_crossing(law, drop, 1.0);
+        const double m = sign * gar_massflowlinkflowrates(1);
+        ASSERT_GT(m, 0.0);
+        if (crossing.root)
+          EXPECT_LE(std::fabs(law(m) - drop), 1.0e-9 * drop) << "flow " << m << ", law's " << crossing.flow;
+        else
+          EXPECT_NEAR(m, crossing.flow, 1.0e-12 * crossing.flow) << "the flow at the jump";
+        jumps += crossing.root ? 0 : 1;
+        EXPECT_GE(m, previous);
+        previous = m;
+      }
+    }
+    // The rows about a step sit in its jump both ways.
+    if (!fit_step_reynolds(4000.0, 20000.0, eps, kPipeDiameter).empty()) EXPECT_GT(jumps, 1);
+  }
+}
+
+// A frictionless link that widens fourfold (FF 0, GP 1e12) recovers
+// pressure as it flows: its law m R = (1 / (2 rho)) (1 / As^2 - 1 / Af^2) m^2
+// + m^2 / (2 GP rho Af^2) asks less than nothing at every forward flow, so
+// no flow carries the 100 Pa across it. The link is not left at rest: the
+// run ends naming it, its nodes, the drop and the time.
+TEST_F(Hydraulics, ALinkWhoseLawCarriesNoFlowForItsDropEndsTheRunNamingIt) {
+  mdb::ModelDescription d = fluid_model("PAIR");
+  d.main.fluid_nodes = {pipe_node(4, 'J'), pipe_node(7, 'J')};
+  d.main.fluid_nodes[1].FLA = 4.0 * kPipeArea;
+  d.main.fluid_nodes[1].FD = 2.0 * kPipeDiameter;
+  for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 0.0;
+  d.main.mass_flow_links = {flow(here(4), here(7), 0.0)};
+  prepare(d);
+  GLOI.NLOOPH = 1;
+  GLOR.TIMEN = 2.5;
+  gar_fluidnodepressures(1) = 2.0e5 + 100.0;
+  capture_print();
+  EXPECT_EQ(run_end_status([&] { FLHYSL(work_, 0, 0.0); }), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0],
+            frame_of(FrameKind::Seterx,
+                     "FLTNTS: Mass flow link not started by its pressure drop@Link 1, from node 4 to node 7: "
+                     "drop 1.0000E+02 Pa, which no flow of its law asks (its resistance is not positive), "
+                     "at time 2.5000E+00",
+                     4, 3, "FLMSFL"));
 }
 
 // Still air drawn from two reservoirs at 1 bar into the sinks of the middle

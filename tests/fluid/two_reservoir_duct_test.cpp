@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fluid/fgenfi.hpp"
 #include "fluid/fluid_node_rules.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
@@ -277,6 +278,10 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
   still.head = 0.0;
   TwoReservoirDuctSetup still_fine = still;  // MINDP below what its pressures resolve
   still_fine.mindp = 1.0e-12;
+  // Run on until its cooling flows have decayed to some 1e-8 kg/s, where the
+  // drops their laws ask are below what pressures of 1 bar resolve.
+  TwoReservoirDuctSetup still_fine_long = still_fine;
+  still_fine_long.timend = 300.0;
   // The wall takes vapour from the middle four nodes, whose air the duct
   // draws in from both reservoirs; the nodes outside the wall carry the
   // reservoirs' air unchanged, as far as their balances allow (a relative
@@ -337,6 +342,15 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
        0.0,
        still_air,
        &still_fine},
+      {"the still duct its wall cools, at MINDP 1e-12, for 300 s",
+       [&] {
+         load_fluid(two_reservoir_duct_description(still_fine_long));
+         two_reservoir_duct_controls(still_fine_long);
+       },
+       {},
+       0.0,
+       [] { EXPECT_EQ(GLOR.TIMEN, 300.0); },
+       &still_fine_long},
   };
   for (const Row& row : rows) {
     for (const NamedSolution& s : kSinglePhase) {
@@ -385,6 +399,44 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
             << v.stored << ": " << balance / v.carried_in << " of the vapour carried in";
       }
     }
+  }
+}
+
+// The two-phase solution starts the ring's links from rest as the
+// single-phase solutions do: with QTRSOL "YES" (no inertia) every link must
+// carry the ring's law flow (ring_law_flow) from the first step on, to what
+// its passes settle (RELXMA) and the water's densities at the pressures the
+// law gives (parts in 1e9 of the flow).
+TEST_F(LinksFromRest, FgenfiStartsTheRingOfWidePipesFromRestOnItsLawsFlow) {
+  reset_model();
+  load_fluid(ring_description());
+  TwoReservoirDuctSetup ring;
+  ring.step = 1.0;
+  ring.timend = 20.0;
+  two_reservoir_duct_controls(ring);
+  gar_massflowlinkpressuresources(1) = kRingHead;
+  GLOR.FRLXCA = 1.0e-6;
+  // FGENFI solves for the pressures themselves (some 1E5 Pa), which its
+  // links' conductance (some 3,800 kg/s per Pa) turns into flows known to
+  // 4 eps x 2E5 Pa x 3,800 = 7E-7 kg/s, 1.8E-6 of the flow: RELXMA above it.
+  GLOR.RELXMA = 1.0e-5;
+  GLOR.DTMIN = ring.step / 1024.0;
+  GLOR.RLCOUR = 1.0;
+  gcc_setqtrsol("YES");
+  const double law = ring_law_flow();
+  std::vector<double> first;
+  ModelBlocks b;
+  b.V20001 = [&] {
+    if (!first.empty()) return;
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) first.push_back(gar_massflowlinkflowrates(l));
+  };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << tail_of(printed());
+  ASSERT_EQ(first.size(), static_cast<std::size_t>(kRingNodes));
+  const double tolerance = 2.0 * GLOR.RELXMA * law;
+  for (std::int32_t l = 1; l <= kRingNodes; ++l) {
+    EXPECT_NEAR(first[static_cast<std::size_t>(l - 1)], law, tolerance) << "link " << l << " after the first step";
+    EXPECT_NEAR(gar_massflowlinkflowrates(l), law, tolerance) << "link " << l;
   }
 }
 

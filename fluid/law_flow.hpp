@@ -1,0 +1,123 @@
+// The flow at which a link's law asks a given pressure drop: the root of
+// q R(q) = drop over flow magnitudes q of the drop's direction, for the
+// single-phase hydraulic passes and the two-phase iteration alike, where a
+// link at rest is started on its law.
+//
+// The law's resistance R bends where friction leaves laminar flow (16/Re,
+// then a straight line from Re 2000 to 4000) and steps where the turbulent
+// fit changes its constant, so that q R(q) may rise faster than q, and may
+// jump over the drop (no exact root). The solve keeps a bracket [lo, hi]
+// with q R(q) below the drop at lo (0 to start with) and at or above it at
+// hi; each pass takes the law's own quadratic model at the last flow
+// (R + R' (q - q0), exact in one pass where R is a straight line in q, as
+// with laminar friction and a fitting loss) when that step stays inside the
+// bracket and the bracket halved over the last two passes, otherwise the
+// bracket's middle. It cannot cycle: the bracket shrinks every pass. Where
+// the law jumps over the drop the bracket closes on the jump, and its upper
+// end, the flow at the jump, is taken.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace tna {
+
+enum class LawFlowOutcome {
+  solved,   // `flow` meets the law (or is the flow at a jump over the drop)
+  no_flow,  // no flow up to kLawFlowCeiling asks the drop: the law's
+            // resistance is nowhere positive enough to carry it
+  unsolved  // the law gave a value that is not a number, or the passes ran out
+};
+
+struct LawFlow {
+  LawFlowOutcome outcome = LawFlowOutcome::unsolved;
+  double flow = 0.0;  // magnitude, of the drop's direction; 0 unless solved
+};
+
+// A flow (kg/s) beyond any link's: a law that asks less than the drop even
+// there carries no flow that gives it.
+inline constexpr double kLawFlowCeiling = 1.0e10;
+// Agreement, relative to the drop, of q R(q) with it at which a pass stops
+// (some hundreds of rounding units of the law's sums).
+inline constexpr double kLawFlowStop = 1.0e-13;
+// Passes at most: a bracket grows fourfold from the start to the ceiling
+// and halves to a few rounding units in well under this.
+inline constexpr int kLawFlowPasses = 400;
+
+// The magnitude q > 0 with q R(q) = target (> 0) for the resistance
+// `resistance(q)` of the drop's direction, starting from `start` (a guess of
+// q, such as the fitting loss's flow; any value that is not positive starts
+// from the target's own size). A target of 0 is solved at rest (flow 0).
+template <class Resistance>
+LawFlow solve_law_flow(const Resistance& resistance, double target, double start) {
+  LawFlow r;
+  if (target == 0.0) {
+    r.outcome = LawFlowOutcome::solved;
+    return r;
+  }
+  if (!(target > 0.0) || !std::isfinite(target)) return r;
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+  double q = start > 0.0 && std::isfinite(start) ? start : target;
+  double width_before = hi, width_last = hi;  // the bracket's widths two and one passes back
+  for (int pass = 1; pass <= kLawFlowPasses; ++pass) {
+    const double rq = resistance(q);
+    const double g = q * rq - target;
+    if (std::isnan(g)) return r;
+    if (g >= 0.0)
+      hi = q;
+    else
+      lo = q;
+    if (std::fabs(g) <= kLawFlowStop * target) {
+      r.outcome = LawFlowOutcome::solved;
+      r.flow = q;
+      return r;
+    }
+    if (std::isfinite(hi) && hi - lo <= 4.0 * eps * hi) {
+      // Closed on a point: a root to the rounding of the law, or a jump.
+      r.outcome = LawFlowOutcome::solved;
+      r.flow = hi;
+      return r;
+    }
+    // The law's quadratic model at q: q (c + R' q) = target with c = R - R' q,
+    // R' from a nearby flow of the same direction.
+    const double step = q * 1.0e-6;
+    const double slope = (resistance(q + step) - rq) / step;
+    const double c = rq - slope * q;
+    const double disc = c * c + 4.0 * slope * target;
+    double next = std::numeric_limits<double>::quiet_NaN();
+    if (slope > 0.0 || (c > 0.0 && disc >= 0.0))
+      next = 2.0 * target / (c + std::sqrt(disc));  // the smaller positive root
+    else if (rq > 0.0)
+      next = target / rq;
+    const double width = hi - lo;
+    if (!std::isfinite(hi)) {
+      // No upper end yet: the model's step when it rises, else four times
+      // the flow; beyond the ceiling no flow carries the drop.
+      if (!(next > q) || !std::isfinite(next)) next = 4.0 * q;
+      if (q >= kLawFlowCeiling) {
+        r.outcome = LawFlowOutcome::no_flow;
+        return r;
+      }
+      next = std::fmin(next, kLawFlowCeiling);
+    } else if (!(next > lo && next < hi) || !(width <= 0.5 * width_before)) {
+      next = 0.5 * (lo + hi);
+    }
+    width_before = width_last;
+    width_last = width;
+    q = next;
+  }
+  return r;
+}
+
+// A link whose drop has reached MINDP and whose law gives no flow for it
+// (`outcome` no_flow or unsolved): a link is never left at rest under a
+// drop it should carry without saying so. Ends the run with "<MODULE>: Mass
+// flow link not started by its pressure drop@Link <l>, from node <first>
+// to node <second>: drop <drop> Pa, ..." and the time, severity 4, message
+// 3 of `routine`.
+[[noreturn]] void refuse_unstarted_link(std::int32_t l, double drop, LawFlowOutcome outcome, std::string_view routine);
+
+}  // namespace tna
