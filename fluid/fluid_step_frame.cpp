@@ -10,7 +10,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
-#include "fluid/hydraulics.hpp"
+#include "fluid/mass_check.hpp"
 #include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/kept_density.hpp"

@@ -113,7 +113,7 @@ std::string scientific(double v);
 // temperature), at and above the critical pressure nothing (no fluid boils
 // or condenses there); and a density above 0 (message 1); and, where the
 // hydraulic solution ran, every node's
-// mass balance met to RELXMA (fluid_mass_residual, fluid/hydraulics.hpp;
+// mass balance met to RELXMA (fluid_mass_residual, fluid/mass_check.hpp;
 // message 2), and where none ran (a model without links) no node's mass
 // source left with nowhere to go (stranded_mass_sources, message 2). Anything else ends the run with a fatal message naming the
 // node, the time (TIMEN) and the value: results the run's own tolerances do
