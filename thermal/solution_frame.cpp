@@ -445,6 +445,7 @@ void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::s
           std::string_view(few ? "in up to 10% of time steps" : "in more than 10% of time steps"),
           std::string_view(second_line.empty() ? "" : "@"), second_line}) {
       const std::size_t n = std::min(part.size(), text.size() - used);
+      if (n == 0) continue;  // an empty part may have no storage at all
       std::memcpy(text.data() + used, part.data(), n);
       used += n;
     }
