@@ -55,6 +55,7 @@ struct SubSteppingSpace {
   Vec<double> history, w0, w;                             // time lag, vapour mass fractions
   Vec<std::int32_t> vapour_order, vapour_pending;         // the humidity passes' visiting order
   HydraulicWork hydraulics;                               // with fluid nodes and links
+  MassCheckWork mass_check;                               // with fluid nodes and links
   StepKeep keep;
 };
 
@@ -196,7 +197,8 @@ void SubSteppingCore::FLSITM() {
   copy_reals(space_.t_wall, gar_thermalnodetemps.vec(), nt);
   copy_reals(space_.f_start, gar_fluidnodetemps.vec(), nf);
   copy_reals(space_.f_new, gar_fluidnodetemps.vec(), nf);
-  const SinglePhaseSteps steps(shape_, space_.keep, humid(), clock_, space_.hydraulics, space_.rates);
+  const SinglePhaseSteps steps(shape_, space_.keep, humid(), clock_, space_.hydraulics, space_.mass_check,
+                               space_.rates);
   steps.start();
   const HumidTerms terms = humid();
   ImplicitFluidThermalStep thermal_step(sums_.thermal(), sums_.fluid(), thermal_lists_);
@@ -292,7 +294,7 @@ void FLTMTS() {
                         {CcId::RELXCA, 7},
                         {CcId::DTIMEI, 8}});
   frame.collect_events();
-  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) +
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + mass_check_int_words(shape) +
                                                      (shape.humid ? 2 * static_cast<std::int64_t>(shape.nf) : 0)),
                         9);
   SubSteppingSpace s;
@@ -302,8 +304,10 @@ void FLTMTS() {
   const std::int64_t nt = shape.nt, nf = shape.nf, nt1 = shape.nt1, nf1 = shape.nf1;
   const std::int64_t history = shape.history > 1 ? 1 + shape.history * (nf + 1) : 0;
   const std::int64_t words = nf + nt + 4 * nt1 + 8 * nf1 + history + (shape.humid ? 2 * nf : 0) +
-                             hydraulic_real_words(shape, s.profile.length) + StepKeep::real_words(shape);
+                             hydraulic_real_words(shape, s.profile.length) + mass_check_real_words(shape) +
+                             StepKeep::real_words(shape);
   frame.test_work_space(SolutionFrame::real_shortfall(words), 10);
+  s.mass_check = take_mass_check_work(frame, shape);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
   for (Vec<double>* v : {&s.t_start, &s.t_work, &s.t_wall, &s.t_end}) *v = frame.take_real(nt1);

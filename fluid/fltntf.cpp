@@ -51,6 +51,7 @@ struct ExplicitSpace {
   Vec<double> w0, w;                               // vapour mass fractions (humid air)
   Vec<double> thermal_ref, thermal_step, fluid_ref, fluid_step;
   HydraulicWork hydraulics;  // with fluid nodes and links
+  MassCheckWork mass_check;  // with fluid nodes and links
   StepKeep keep;
 };
 
@@ -99,7 +100,7 @@ void ExplicitFluidCore::FLTFIT() {
   const std::int32_t nt = shape_.nt, nf = shape_.nf;
   const HumidTerms terms = humid();
   LagClock clock;
-  const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.rates);
+  const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.mass_check, space_.rates);
   steps.start();
   refuse_unresolved_time_constant();
   GLOR.DTIMEI = std::fmin(0.95 * GLOR.CSGMIN, GLOR.RLCOUR * GLOR.DTCOUR);
@@ -178,15 +179,16 @@ void FLTNTF() {
   if (shape.thermal_nodes) frame.check_required({{CcId::RELXCA, 4}});
   if (shape.fluid_nodes) frame.check_required({{CcId::RELXMA, 5}, {CcId::FRLXCA, 6}});
   frame.collect_events();
-  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape)), 7);
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + mass_check_int_words(shape)), 7);
   ExplicitSpace s;
   s.profile = take_profile_space(frame, shape);
   const std::int64_t nt = shape.nt, nf = shape.nf, nt1 = shape.nt1, nf1 = shape.nf1;
   const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
   const std::int64_t words = nf + nt + 4 * nf1 + history + (shape.humid ? 2 * nf : 0) +
-                             hydraulic_real_words(shape, s.profile.length) + 2 * nt1 + 2 * nf1 + 1 +
-                             StepKeep::real_words(shape);
+                             hydraulic_real_words(shape, s.profile.length) + mass_check_real_words(shape) + 2 * nt1 +
+                             2 * nf1 + 1 + StepKeep::real_words(shape);
   frame.test_work_space(SolutionFrame::real_shortfall(words), 8);
+  s.mass_check = take_mass_check_work(frame, shape);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
   s.rates = frame.take_real(nf1);

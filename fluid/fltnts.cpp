@@ -50,6 +50,7 @@ struct ImplicitSolutionSpace {
   Vec<double> history, w0, w;  // time lag, vapour mass fractions
   StepKeep keep;               // what a rejected step puts back
   HydraulicWork hydraulics;    // with fluid nodes and links
+  MassCheckWork mass_check;    // with fluid nodes and links
   Vec<double> thermal_start, thermal_flows, thermal_end, fluid_start, fluid_flows, fluid_end;
 };
 
@@ -74,7 +75,7 @@ void ImplicitFluidCore::FLTSIT() {
   const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
   const HumidTerms terms{space_.vapour, space_.condensation};
   LagClock clock;
-  const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.rates);
+  const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.mass_check, space_.rates);
   steps.start();
   const bool lag_on = shape_.history > 1 && nf >= 1;
   ImplicitStepLists lists{space_.thermal_start.tail(1, nt),
@@ -157,7 +158,8 @@ void FLTNTS() {
   frame.collect_events();
   const std::int64_t nt = shape.nt, nf = shape.nf, nl = shape.nl;
   const std::int64_t nt1 = shape.nt1, nf1 = shape.nf1;
-  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + nt + nf + (shape.humid ? 2 * nf : 0)),
+  frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + mass_check_int_words(shape) + nt + nf +
+                                                     (shape.humid ? 2 * nf : 0)),
                         8);
   ImplicitSolutionSpace s;
   s.profile = take_profile_space(frame, shape);
@@ -166,10 +168,11 @@ void FLTNTS() {
   s.vapour_order = frame.take_int(shape.humid ? nf : 0);
   s.vapour_pending = frame.take_int(shape.humid ? nf : 0);
   const std::int64_t history = shape.history > 1 ? shape.history * (nf + 1) : 0;
-  frame.test_work_space(SolutionFrame::real_shortfall(
-                            nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history + (shape.humid ? 2 * nf : 0) +
-                            hydraulic_real_words(shape, s.profile.length) + 3 * nt1 + 3 * nf1 + 1),
-                        9);
+  frame.test_work_space(
+      SolutionFrame::real_shortfall(nf + nt + 5 * nf1 + StepKeep::real_words(shape) + history +
+                                    (shape.humid ? 2 * nf : 0) + hydraulic_real_words(shape, s.profile.length) +
+                                    mass_check_real_words(shape) + 3 * nt1 + 3 * nf1 + 1),
+      9);
   s.vapour = frame.take_real(nf);
   s.condensation = frame.take_real(nt);
   for (Vec<double>* v : {&s.rates, &s.density, &s.viscosity, &s.specific_heat, &s.quality}) *v = frame.take_real(nf1);
@@ -178,6 +181,7 @@ void FLTNTS() {
   s.w0 = frame.take_real(shape.humid ? nf : 0);
   s.w = frame.take_real(shape.humid ? nf : 0);
   if (nf >= 1 && nl >= 1) s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
+  s.mass_check = take_mass_check_work(frame, shape);
   s.thermal_start = frame.take_real(nt1);
   s.thermal_flows = frame.take_real(nt1);
   s.thermal_end = frame.take_real(nt1);

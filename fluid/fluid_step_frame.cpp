@@ -10,7 +10,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/humid_air.hpp"
-#include "fluid/hydraulics.hpp"
+#include "fluid/mass_check.hpp"
 #include "fluidprops/dispatch.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/kept_density.hpp"
@@ -41,26 +41,34 @@ void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidSt
 
 void report_fluid_limit_warnings(const LimitReport& report, std::int64_t steps,
                                  std::span<const LimitRow, kFluidLimitRows> rows) {
-  for (std::size_t i = 0; i < kFluidLimitRows; ++i) {
-    const LimitRow& row = rows[i];
-    if (i != kFluidRelxmaRow || row.count <= 0) {
-      report_limit_warnings(report, steps, rows.subspan(i, 1));
-      continue;
-    }
-    const bool few = static_cast<double>(row.count) / static_cast<double>(steps) < report.threshold;
-    std::string text(report.method);
-    text += ": ";
-    text += row.name;
-    text += few ? " exceeded in up to 10% of time steps" : " exceeded in more than 10% of time steps";
-    text += "@Largest relative flow change left by a step's hydraulic passes (RELXMC) " + scientific(row.largest);
-    const std::int32_t l = row.largest_at;
-    if (l >= 1 && l <= FLAGS.NumMassFlowLinks)
-      text += " on link " + std::to_string(l) + ", from node " +
-              std::to_string(gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * l - 1))) + " to node " +
-              std::to_string(gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * l))) + ",";
-    text += " at time " + scientific(row.largest_time);
-    SETERX(text, 2, row.first_number + (few ? 0 : 1), report.reporter);
-  }
+  const LimitRow& relxma = rows[kFluidRelxmaRow];
+  // The largest change, its link and nodes, and the time: composed in
+  // place, as the warnings are.
+  std::array<char, 160> change{};
+  const std::int32_t l = relxma.largest_at;
+  int used = std::snprintf(change.data(), change.size(), "(RELXMC) %.4E", relxma.largest);
+  if (l >= 1 && l <= FLAGS.NumMassFlowLinks && used >= 0)
+    used += std::snprintf(change.data() + used, change.size() - static_cast<std::size_t>(used),
+                          " on link %d, from node %d to node %d,", l,
+                          gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * l - 1)),
+                          gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * l)));
+  if (used >= 0 && static_cast<std::size_t>(used) < change.size())
+    std::snprintf(change.data() + used, change.size() - static_cast<std::size_t>(used), " at time %.4E",
+                  relxma.largest_time);
+  std::array<char, 240> second{};
+  std::snprintf(second.data(), second.size(), "Largest relative flow change left by a step's hydraulic passes %s",
+                change.data());
+  for (std::size_t i = 0; i < kFluidLimitRows; ++i)
+    report_limit_warnings(report, steps, rows.subspan(i, 1), i == kFluidRelxmaRow ? second.data() : "");
+  if (relxma.count <= 0) return;
+  // The printed warning's words are fixed; the terminal's line says what
+  // they mean: the flows of those steps were not converged.
+  std::array<char, 400> line{};
+  std::snprintf(line.data(), line.size(),
+                "%.*s: Flows did not converge within RELXMA in %lld time steps: largest relative flow change %s",
+                static_cast<int>(report.method.size()), report.method.data(), static_cast<long long>(relxma.count),
+                change.data());
+  note_run_warning(line.data());
 }
 
 void shorten_step(double dt) {
@@ -229,12 +237,12 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
   }
   // Without a hydraulic solution (no links) only the nodes' own sources
   // have a balance to meet.
-  const MassResidual mass = step.hydraulics_ran ? MassResidual{step.mass_residual, step.mass_residual_node}
-                                                : stranded_mass_sources();
+  const MassResidual mass =
+      step.hydraulics_ran ? MassResidual{step.mass_residual, step.mass_residual_node} : stranded_mass_sources();
   if (mass.relative != 0.0 && !(mass.relative <= GLOR.RELXMA)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
-    text += ": Fluid mass balance not met after the step@Relative imbalance " + scientific(mass.relative) +
-            " above RELXMA";
+    text +=
+        ": Fluid mass balance not met after the step@Relative imbalance " + scientific(mass.relative) + " above RELXMA";
     fluid_step_fatal(std::move(text), mass.node, 2, "FSTCHK");
   }
 }

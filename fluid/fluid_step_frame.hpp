@@ -76,7 +76,9 @@ void count_fluid_limits(std::span<LimitRow, kFluidLimitRows> rows, const FluidSt
 // one with a second line: the largest relative flow change a counted step
 // left, its link and its two nodes, and the time ("...@Largest relative flow
 // change left by a step's hydraulic passes (RELXMC) 2.5000E-03 on link 7,
-// from node 104 to node 105, at time 4.0000E+01").
+// from node 104 to node 105, at time 4.0000E+01"). The line at the end of
+// the run names it too (note_run_warning): "<method>: Flows did not converge
+// within RELXMA in <n> time steps: largest relative flow change (RELXMC) ...".
 void report_fluid_limit_warnings(const LimitReport& report, std::int64_t steps,
                                  std::span<const LimitRow, kFluidLimitRows> rows);
 
@@ -113,12 +115,11 @@ std::string scientific(double v);
 // temperature), at and above the critical pressure nothing (no fluid boils
 // or condenses there); and a density above 0 (message 1); and, where the
 // hydraulic solution ran, every node's
-// mass balance met to RELXMA (fluid_mass_residual, fluid/hydraulics.hpp;
+// mass balance met to RELXMA (fluid_mass_residual, fluid/mass_check.hpp;
 // message 2), and where none ran (a model without links) no node's mass
-// source left with nowhere to go (stranded_mass_sources, message 2). Anything else ends the run with a fatal message naming the
-// node, the time (TIMEN) and the value: results the run's own tolerances do
-// not vouch for are never written. The property evaluations of the check
-// report nothing (the next step makes the same ones at the same states).
+// source left with nowhere to go (stranded_mass_sources, message 2). Anything else ends the run with a fatal message
+// naming the node, the time (TIMEN) and the value: results the run's own tolerances do not vouch for are never written.
+// The property evaluations of the check report nothing (the next step makes the same ones at the same states).
 void vouch_for_fluid_step(const FluidStepOutcome& step);
 
 // How far above its saturation temperature (K) a liquid, and how far below

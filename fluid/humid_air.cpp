@@ -330,15 +330,60 @@ void HMDNTF(const VapourStep& step, const HumidTerms& terms) {
   humidity_from_fractions(step, terms, 1.0);
 }
 
+namespace {
+
+// What a supersaturated node's walls (those CNDNSE counts) are to its air.
+enum class Walls { kNone, kAboveDewPoint, kBelowDewPoint };
+
+Walls walls_of(std::int32_t i) {
+  const std::int32_t nt = FLAGS.NumThermalNodes, node = fluid_node_index(i);
+  const double pabs = GLOR.PABS, tabs = GLOR.TABS;
+  const double p = gar_fluidnodepressures(i), x = gar_fluidnodespechumidities(i);
+  const double pv = (p + pabs) * x / (x + kVapourRatio);
+  Walls found = Walls::kNone;
+  const FluidStoreView store;
+  for (const PcsEntry e : store.section(i, kSectionLinear)) {
+    const std::int32_t j = e.neighbour;
+    if (j < 1 || j > nt || gar_linearcondacts(std::abs(e.conductor))[0] != 'A') continue;
+    const char wall = gar_thermalnodestatuses(j)[0];
+    if (wall != 'D' && wall != 'B') continue;
+    const double t_wall = gar_thermalnodetemps(j);
+    const double ps_wall = t_wall + tabs < kTriplePointKelvin ? ice_saturation_pressure(t_wall + tabs)
+                                                              : XPRESS(t_wall, kFluidWater, node) + pabs;
+    if (pv > ps_wall) return Walls::kBelowDewPoint;
+    found = Walls::kAboveDewPoint;
+  }
+  return found;
+}
+
+}  // namespace
+
 void warn_supersaturated_air() {
   constexpr double kTolerance = 1.0e-5;
   const std::int32_t nf = FLAGS.NumFluidNodes;
   for (std::int32_t k = 1; k <= nf; ++k) {
     if (!humid_node(k) || !(gar_fluidnoderelhumidities(k) > 1.0 + kTolerance)) continue;
     if (seterx_skips(2, 2, "HUMRSP", fluid_node_index(k))) continue;
-    node_warning("Humid air supersaturated@Relative humidity above 1: cooled below its dew point with no wall to "
-                 "condense on@",
-                 k, 2, "HUMRSP");
+    switch (walls_of(k)) {
+      case Walls::kNone:
+        node_warning(
+            "Humid air supersaturated@Relative humidity above 1: cooled below its dew point with no wall to "
+            "condense on@",
+            k, 2, "HUMRSP");
+        break;
+      case Walls::kAboveDewPoint:
+        node_warning(
+            "Humid air supersaturated@Relative humidity above 1: cooled below its dew point by other than "
+            "its walls, which are above it and take no vapour@",
+            k, 2, "HUMRSP");
+        break;
+      case Walls::kBelowDewPoint:
+        node_warning(
+            "Humid air supersaturated@Relative humidity above 1: cooled below its dew point faster than its "
+            "walls condense the vapour; fog their finite transfer leaves in the air@",
+            k, 2, "HUMRSP");
+        break;
+    }
   }
 }
 

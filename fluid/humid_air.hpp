@@ -155,8 +155,11 @@ void humid_qualities_from_ratios();
 
 // A warning (HUMRSP, number 2, naming the node) for every "AIRW" node whose
 // relative humidity is above 1 by more than the humidity iteration's
-// tolerance (1.0E-5): air the walls could not dry, cooled below its dew point
-// by something else (a heat sink, a fluidic conductor).
+// tolerance (1.0E-5), worded for what the node has (its walls as CNDNSE
+// counts them): no wall ("... cooled below its dew point with no wall to
+// condense on"), walls all above its dew point (cooled by something else: a
+// heat sink, a fluidic conductor), or a wall below its dew point, whose
+// finite transfer leaves vapour in the air as fog while it cools it.
 void warn_supersaturated_air();
 
 }  // namespace tna

@@ -8,6 +8,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/fluid_step_frame.hpp"
+#include "fluid/hydraulic_support.hpp"
 #include "fluid/law_flow.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
@@ -30,37 +31,6 @@ namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
 constexpr int kLowDropSweeps = 10;
-// How finely the solution knows a pressure: to kPressureRoundingUnits
-// rounding units (eps, the spacing of doubles at 1) of its magnitude. The
-// pressures are absolute where PABS is 0, some 1.0E5 Pa, while their
-// differences along a still or slow flow are fractions of a pascal, so that a
-// law link's flow t (P1 - P2) + o is known only to t x that resolution of its
-// two pressures, and a node's balance to the sum of it over its law links.
-// The count, in eps of |P1| + |P2| for each law link of a node of two links
-// (the node's own share of the flows' error, each pressure at most half an
-// eps off for each rounding it meets):
-//   0.5  the pressures themselves: even the doubles nearest to the exact
-//        solution leave each flow t eps/2 (|P1| + |P2|) off;
-//   0.5  what the solve is given: the node's diagonal, the sum of its links'
-//        t, and its right-hand side, where a neighbour of fixed pressure
-//        enters as t P, are each rounded once per addition;
-//   1.5  the solve: the elimination and the two substitutions round the
-//        products and sums of the node's row once each, three half-eps
-//        roundings of every t |P| of the row, which in the diagonally
-//        dominant rows of a link network carry the fill of the elimination
-//        within the size of the row's own entries;
-// 2.5 in all. Each further link adds one rounding of the diagonal's sum, at
-// most half an eps of the node's t |P|, a quarter of the unit or less: 4
-// holds for nodes of up to eight links. Measured, rings of 50 wide water
-// pipes at 2 and 50 bar and the humid duct of the tests leave at most 0.84
-// of the unit.
-constexpr double kPressureRoundingUnits = 4.0;
-
-// The smallest pressure difference the solution resolves among pressures or
-// pressure terms of these magnitudes.
-double pressure_resolution(double a, double b, double c = 0.0) {
-  return kPressureRoundingUnits * std::numeric_limits<double>::epsilon() * (std::fabs(a) + std::fabs(b) + std::fabs(c));
-}
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -140,73 +110,6 @@ MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m, co
     }
   }
   return r;
-}
-
-// A balance the mass check does not judge: a node no active link joins
-// (the solution keeps its pressure).
-constexpr double kNoActiveLink = -1.0;
-
-// The mass source of fluid node k as the mass check counts it: 0 where FM is
-// undefined.
-double counted_source(std::int32_t k) {
-  const double source = gar_fluidnodemassflowsources(k);
-  return SDUNDF(source) ? 0.0 : source;
-}
-
-// The network's throughput: its largest active flow or mass source.
-double network_throughput() {
-  double throughput = 0.0;
-  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A')
-      throughput = std::fmax(throughput, std::fabs(gar_massflowlinkflowrates(l)));
-  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
-    throughput = std::fmax(throughput, std::fabs(counted_source(k)));
-  return throughput;
-}
-
-bool joined_by_active_link(std::int32_t k) {
-  const FluidStoreView store;
-  for (const PcsEntry e : store.links(k))
-    if (gar_massflowlinkstatuses(e.conductor)[0] == 'A') return true;
-  return false;
-}
-
-// Whether a node's mass source has nowhere to go once no active link joins
-// it: beyond MINFLO in magnitude, or not a number (no source never).
-bool source_beyond_floor(double source) { return source != 0.0 && !(std::fabs(source) <= GLOR.MINFLO); }
-
-// A node no active link joins keeps its pressure and its state: a mass
-// source there goes nowhere, all of it an imbalance (beyond MINFLO).
-void judge_stranded_source(MassResidual& r, std::int32_t k, double throughput) {
-  const double imbalance = std::fabs(counted_source(k));
-  if (!source_beyond_floor(imbalance)) return;
-  raise_nan_wins(r.relative, r.node, imbalance / std::fmax(imbalance, throughput), k);
-}
-
-// The groups of free nodes that low-pressure-drop links join, as a forest
-// over the fluid nodes in a real list: an entry of 1 or more is the node's
-// parent in its group; any other (0 or less, or not a number where a
-// conductance was none) marks the group's root (its lowest node) and holds
-// minus the group's allowance.
-std::int32_t group_of(Vec<double> forest, std::int32_t k) {
-  LoopGuard guard("FSTCHK");
-  for (;;) {
-    guard.tick();
-    const double parent = forest(k);
-    if (!(parent >= 1.0)) return k;
-    const double grand = forest(static_cast<std::int32_t>(parent));
-    if (!(grand >= 1.0)) return static_cast<std::int32_t>(parent);
-    forest(k) = grand;  // halves the path
-    k = static_cast<std::int32_t>(grand);
-  }
-}
-
-void join_groups(Vec<double> forest, std::int32_t a, std::int32_t b) {
-  const std::int32_t ra = group_of(forest, a), rb = group_of(forest, b);
-  if (ra == rb) return;
-  const std::int32_t low = std::min(ra, rb), high = std::max(ra, rb);
-  forest(low) += forest(high);
-  forest(high) = static_cast<double>(low);
 }
 
 class HydraulicPasses {
@@ -550,69 +453,6 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();
   r.converged = GLOR.RELXMA > GLOR.RELXMC ? 1 : 0;
-  return r;
-}
-
-MassResidual fluid_mass_residual(const HydraulicWork& w) {
-  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-  const Vec<double> net = w.rhs, scale = w.new_pressures, forest = w.matrix.tail(1, nf);
-  std::fill(net.begin(), net.end(), 0.0);
-  std::fill(scale.begin(), scale.end(), kNoActiveLink);
-  std::fill(forest.begin(), forest.end(), 0.0);
-  for (std::int32_t l = 1; l <= nl; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const double m = gar_massflowlinkflowrates(l);
-    const std::int32_t f = first_of(l), s = second_of(l);
-    net(f) -= m;
-    net(s) += m;
-    scale(f) = std::fmax(scale(f), 0.0) + std::fabs(m);
-    scale(s) = std::fmax(scale(s), 0.0) + std::fabs(m);
-    // A low-pressure-drop link between two free nodes passes their errors on.
-    if (w.states(l) == -1 && !fixed_pressure(f) && !fixed_pressure(s)) join_groups(forest, f, s);
-  }
-  // What the round-off of the pressures leaves in the flows (see
-  // kPressureRoundingUnits), gathered by the groups of the law links' free
-  // ends. A node of fixed pressure keeps no balance: a low-drop link to it
-  // takes its free node's balance whole, and its errors with it.
-  for (std::int32_t l = 1; l <= nl; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A' || w.states(l) != 1) continue;
-    const std::int32_t f = first_of(l), s = second_of(l);
-    const double unresolved = std::fabs(w.conductances(l)) *
-                              pressure_resolution(gar_fluidnodepressures(f), gar_fluidnodepressures(s));
-    for (const std::int32_t end : {f, s})
-      if (!fixed_pressure(end)) forest(group_of(forest, end)) -= unresolved;
-  }
-  const double throughput = network_throughput();
-  MassResidual r;
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    if (fixed_pressure(k)) continue;
-    if (scale(k) == kNoActiveLink) {
-      judge_stranded_source(r, k, throughput);
-      continue;
-    }
-    const double source = counted_source(k), stored = w.densities(k) * w.volume_rates(k);
-    const double imbalance = std::fabs(net(k) + source - stored);
-    // No more than the solution resolves: a flow of at most MINFLO (the
-    // residue a closed branch or still fluid carries), or what the
-    // pressures' round-off leaves in the flows of the node's group (an
-    // allowance that is not a number gives none).
-    if (imbalance <= std::fmax(GLOR.MINFLO, -forest(group_of(forest, k)))) continue;
-    const double magnitude = std::fmax(scale(k) + std::fabs(source) + std::fabs(stored), throughput);
-    raise_nan_wins(r.relative, r.node, magnitude > 0.0 ? imbalance / magnitude : imbalance, k);
-  }
-  std::fill(forest.begin(), forest.end(), 0.0);
-  return r;
-}
-
-bool stranded_mass_source(std::int32_t k) {
-  return !fixed_pressure(k) && !joined_by_active_link(k) && source_beyond_floor(counted_source(k));
-}
-
-MassResidual stranded_mass_sources() {
-  const double throughput = network_throughput();
-  MassResidual r;
-  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
-    if (!fixed_pressure(k) && !joined_by_active_link(k)) judge_stranded_source(r, k, throughput);
   return r;
 }
 

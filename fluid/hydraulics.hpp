@@ -73,40 +73,4 @@ struct HydraulicOutcome {
 // from the stability set-up (dt 0). Needs at least one fluid node.
 HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt);
 
-// The mass balances the solution solves, as the flows left them: at every
-// node that does not keep its pressure, inflow - outflow over the active
-// links + mass source (an undefined FM counts as 0) - density x volume rate,
-// relative to the larger of the sum of their magnitudes and the network's
-// throughput (its largest active flow or mass source; 0 where all are 0).
-// An imbalance no larger than the solution resolves counts as none: a flow
-// of at most MINFLO (the numerical residue of a closed branch or of still
-// fluid), or what the round-off of the pressures leaves in the flows of the
-// node's group. A law link's flow t (P1 - P2) + o is known to t times the
-// resolution of its two pressures (a few rounding units of their magnitude,
-// about 2E-10 Pa at 1 bar: the count is stated in hydraulics.cpp); a node's
-// group is the node and the free nodes that low-pressure-drop links join it
-// to, since such a link takes its flow from its nodes' balances and passes
-// their errors on; the allowance is the sum over the law links of the group's
-// nodes. A node that no active link joins (the solution keeps its pressure
-// and state) balances only when its source is within MINFLO. The largest,
-// and its node; a value that is not a number wins. Call it after FLHYSL with
-// the sources it saw; it uses the work's rhs and new_pressures and the first
-// nf entries of its matrix as scratch (free between solutions; the matrix is
-// left 0).
-struct MassResidual {
-  double relative = 0.0;
-  std::int32_t node = 0;
-};
-MassResidual fluid_mass_residual(const HydraulicWork& w);
-
-// Whether fluid node k holds a mass source with nowhere to go: the node does
-// not keep its pressure ("J", "R"), no link of activity "A" joins it, and its
-// source FM (undefined: 0) is above MINFLO in magnitude or not a number.
-bool stranded_mass_source(std::int32_t k);
-
-// The balances of a step without a hydraulic solution (a model without
-// links): those of the nodes no active link joins, as fluid_mass_residual
-// judges them.
-MassResidual stranded_mass_sources();
-
 }  // namespace tna

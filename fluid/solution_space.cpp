@@ -102,6 +102,19 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   return w;
 }
 
+std::int64_t mass_check_int_words(const FluidSolutionShape& shape) {
+  return shape.nf >= 1 && shape.nl >= 1 ? shape.nf : 0;
+}
+
+std::int64_t mass_check_real_words(const FluidSolutionShape& shape) { return mass_check_int_words(shape); }
+
+MassCheckWork take_mass_check_work(SolutionFrame& frame, const FluidSolutionShape& shape) {
+  MassCheckWork w;
+  w.parents = frame.take_int(mass_check_int_words(shape));
+  w.allowances = frame.take_real(mass_check_real_words(shape));
+  return w;
+}
+
 void StepKeep::take(SolutionFrame& frame, const FluidSolutionShape& shape, const HumidTerms& humid) {
   const std::int32_t nf = shape.nf;
   for (const Vec<double> live :
@@ -159,7 +172,7 @@ void SinglePhaseSteps::hydraulics(FluidStepOutcome& outcome) const {
   outcome.flow_change = GLOR.RELXMC;
   outcome.flow_change_link = GLOI.NRLXMC;
   outcome.step_end = GLOR.TIMEN;
-  const MassResidual m = fluid_mass_residual(hydraulics_);
+  const MassResidual m = fluid_mass_residual(hydraulics_, mass_check_);
   outcome.mass_residual = m.relative;
   outcome.mass_residual_node = m.node;
   if (shape_.humid) SFMCON(3, terms_);

@@ -11,6 +11,7 @@
 #include "fluid/humid_air.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluid/kept_rows.hpp"
+#include "fluid/mass_check.hpp"
 #include "fluid/solution_start.hpp"
 #include "fluid/time_lag.hpp"
 #include "frame/control_constants.hpp"
@@ -53,6 +54,12 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
                                   const FluidProfileSpace& profile, Vec<double> densities, Vec<double> viscosities,
                                   Vec<double> volume_rates);
 
+// The mass check's lists (fluid/mass_check.hpp), one entry per fluid node
+// with fluid nodes and links: integer and real words, and the lists taken.
+std::int64_t mass_check_int_words(const FluidSolutionShape& shape);
+std::int64_t mass_check_real_words(const FluidSolutionShape& shape);
+MassCheckWork take_mass_check_work(SolutionFrame& frame, const FluidSolutionShape& shape);
+
 // What a step changes besides the temperatures and a rejected step puts back:
 // the fluid nodes' volumes, hydraulic diameters, lengths and flow areas (the
 // volume update), their pressures and the links' flows (the hydraulic
@@ -86,8 +93,14 @@ class SinglePhaseSteps {
   // `hydraulics` is used with fluid nodes and links only; `rates` receives the
   // volume change rates of the step.
   SinglePhaseSteps(const FluidSolutionShape& shape, StepKeep& keep, const HumidTerms& terms, LagClock& clock,
-                   const HydraulicWork& hydraulics, Vec<double> rates)
-      : shape_(shape), keep_(keep), terms_(terms), clock_(clock), hydraulics_(hydraulics), rates_(rates) {}
+                   const HydraulicWork& hydraulics, const MassCheckWork& mass_check, Vec<double> rates)
+      : shape_(shape),
+        keep_(keep),
+        terms_(terms),
+        clock_(clock),
+        hydraulics_(hydraulics),
+        mass_check_(mass_check),
+        rates_(rates) {}
 
   bool links() const { return shape_.nf >= 1 && shape_.nl >= 1; }
   // The loop's start: the vapour terms, the condensation heat and the volume
@@ -115,6 +128,7 @@ class SinglePhaseSteps {
   HumidTerms terms_;
   LagClock& clock_;
   const HydraulicWork& hydraulics_;
+  const MassCheckWork& mass_check_;
   Vec<double> rates_;
 };
 

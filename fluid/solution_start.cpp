@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
-#include "fluid/hydraulics.hpp"
+#include "fluid/mass_check.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/fatal.hpp"

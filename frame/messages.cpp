@@ -287,6 +287,12 @@ void seterx_run_warning(std::string_view text, int number, std::string_view rout
   print_seterx(text, 2, number, routine, 0, true);
 }
 
+void note_run_warning(std::string_view text) {
+  if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
+  if (2 <= GLOI.MLEVEL) return;
+  note_run_failure(RunFailure::Warning, text, seterx_output_unit());
+}
+
 bool seterx_skips(int severity, int number, std::string_view routine, std::int64_t node) {
   if (severity < 1 || severity >= 4) return false;
   if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;

@@ -41,6 +41,12 @@ bool seterx_skips(int severity, int number, std::string_view routine, std::int64
 // was asked. Filtered by MLEVEL as any warning, and then not named either.
 void seterx_run_warning(std::string_view text, int number, std::string_view routine);
 
+// Names a warning in the line at the end of the run in words of its own
+// (`text`, up to its first "@"), for a warning whose printed wording is fixed
+// and says less than the terminal's reader needs. Filtered by MLEVEL as
+// seterx_run_warning; prints nothing.
+void note_run_warning(std::string_view text);
+
 // SETERX at severity 4: the frame (unless MLEVEL filters it), then the end of
 // the run. Callers need nothing after it.
 [[noreturn]] void fatal_message(std::string_view text, int number, std::string_view routine);

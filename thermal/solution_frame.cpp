@@ -182,9 +182,8 @@ void SolutionFrame::check_required(std::initializer_list<Required> constants) {
 void SolutionFrame::report_unspecified() {
   if (unspecified_.empty()) return;
   const Required& first = unspecified_.front();
-  const bool a_time = std::any_of(unspecified_.begin(), unspecified_.end(), [](const Required& c) {
-    return c.id == CcId::TIMEO || c.id == CcId::TIMEND;
-  });
+  const bool a_time = std::any_of(unspecified_.begin(), unspecified_.end(),
+                                  [](const Required& c) { return c.id == CcId::TIMEO || c.id == CcId::TIMEND; });
   if (unspecified_.size() == 1 && !a_time) {
     fatal_message(message(first.number, routine_ + ": Control constant " + std::string(cc_id_name(first.id)) +
                                             " not specified@See User Manual description of " + routine_ +
@@ -432,24 +431,28 @@ bool S9TIME(double max_dt, StepTimes& times, std::span<LimitRow, 3> limits, Vec<
   return true;
 }
 
-void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows) {
+void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows,
+                           std::string_view second_line) {
   for (const LimitRow& row : rows) {
     if (row.count <= 0) continue;
     const bool few = static_cast<double>(row.count) / static_cast<double>(steps) < report.threshold;
     // Composed in place: a later call of a solution on an unchanged model
     // takes nothing from the heap, also when it warns.
-    std::array<char, 256> text;
+    std::array<char, 320> text;
     std::size_t used = 0;
     for (const std::string_view part :
          {report.method, std::string_view(": "), row.name, std::string_view(" exceeded "),
-          std::string_view(few ? "in up to 10% of time steps" : "in more than 10% of time steps")}) {
+          std::string_view(few ? "in up to 10% of time steps" : "in more than 10% of time steps"),
+          std::string_view(second_line.empty() ? "" : "@"), second_line}) {
       const std::size_t n = std::min(part.size(), text.size() - used);
+      if (n == 0) continue;  // an empty part may have no storage at all
       std::memcpy(text.data() + used, part.data(), n);
       used += n;
     }
+    // Blank-padded to the report's width; a second line may run past it.
     const std::size_t width = std::min(report.width, text.size());
     if (used < width) std::memset(text.data() + used, ' ', width - used);
-    SETERX(std::string_view(text.data(), width), 2, row.first_number + (few ? 0 : 1), report.reporter);
+    SETERX(std::string_view(text.data(), std::max(width, used)), 2, row.first_number + (few ? 0 : 1), report.reporter);
   }
 }
 

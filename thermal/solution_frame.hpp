@@ -245,7 +245,7 @@ class SolutionFrame {
   DynamicCoreScope scope_;
   bool skipped_ = false;
   bool outint_defaulted_ = false;
-  double outint_given_ = 0.0;  // the undefined value check_outint replaced
+  double outint_given_ = 0.0;          // the undefined value check_outint replaced
   std::vector<Required> unspecified_;  // in the order of the checks, each constant once
   StepTimes times_;
 };
@@ -294,7 +294,10 @@ void propose_step_end(StepTimes& times);
 
 // End-of-solution warnings: for each row with a count above 0, in the order
 // of the rows, the warning of LimitReport (number: the row's first number,
-// or the next for "more than 10%").
-void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows);
+// or the next for "more than 10%"). A `second_line` that is not empty follows
+// the warning of every row reported, after "@" (give it with one row); the
+// text is composed in place, at most 320 characters.
+void report_limit_warnings(const LimitReport& report, std::int64_t steps, std::span<const LimitRow> rows,
+                           std::string_view second_line = {});
 
 }  // namespace tna

@@ -135,6 +135,28 @@ TEST_F(RunEndLine, ARunThatEndsNormallyWritesNothing) {
   EXPECT_EQ(errors(), "");
 }
 
+// COOLLOOP of the kit's walkthrough with one hydraulic pass per step
+// (NLOOPH 1): the flows start away from their law and move for some steps
+// by more than the RELXMA of 1e-8 its statements set. The run ends normally
+// (exit status 0) with the RELXMA warning in the printed output, and the line
+// on standard error says that the flows did not converge, the largest
+// change and its link.
+TEST_F(RunEndLine, AFluidRunWhoseFlowsDidNotConvergeSaysSo) {
+  const fs::path coolloop = fs::path(TNA_KIT_MODELS_DIR) / "kit_coolloop";
+  for (const char* file : {"COOLLOOP.MDB", "COOLLOOP.acd"}) fs::copy_file(coolloop / file, dir_ / file);
+  std::ofstream(dir_ / "COOLLOOP.PAR") << "$PARAMETERS, PARMONLY\n!INITIAL='ONE PASS'\nCHANGE NLOOPH=1\n";
+  EXPECT_EQ(run(coolloop / "kit_coolloop"), 0);
+  const std::string line = errors();
+  const std::string head = "exit status 0; warning: FLTNTS: Flows did not converge within RELXMA in ";
+  EXPECT_NE(line.find(head), std::string::npos) << line;
+  EXPECT_NE(line.find(" time steps: largest relative flow change (RELXMC) "), std::string::npos) << line;
+  EXPECT_NE(line.find(" on link "), std::string::npos) << line;
+  EXPECT_NE(line.find(", from node 10"), std::string::npos) << line;  // the loop's nodes are 101 to 108
+  EXPECT_NE(line.find(", at time "), std::string::npos) << line;
+  EXPECT_NE(line.find("(printed output: PRINT.TXT)\n"), std::string::npos) << line;
+  EXPECT_NE(printed().find("RELXMA exceeded"), std::string::npos);
+}
+
 #ifdef TNA_EXAMPLE_DIR
 // The example's cyclic analysis limited to one orbit does not converge: a
 // failure message, and the run ends normally. The line counts the failures.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fluid/finits.hpp"
+#include "fluid/mass_check.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
@@ -210,6 +211,20 @@ inline std::string squeezed_words(const std::string& s) {
 inline bool printed_contains(const std::string& output, const std::string& words) {
   return squeezed_words(output).find(squeezed_words(words)) != std::string::npos;
 }
+
+// ---- the mass check's lists ----
+
+// The mass check's work lists for nf fluid nodes, as a solution takes them.
+struct MassCheckLists {
+  explicit MassCheckLists(std::int32_t nf)
+      : parents(static_cast<std::size_t>(nf), 0), allowances(static_cast<std::size_t>(nf), 0.0) {}
+  MassCheckWork work() {
+    const auto n = static_cast<std::int64_t>(parents.size());
+    return {Vec<std::int32_t>(parents.data(), n), Vec<double>(allowances.data(), n)};
+  }
+  std::vector<std::int32_t> parents;
+  std::vector<double> allowances;
+};
 
 // ---- fixture ----
 

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/run_end.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -57,11 +58,10 @@ TEST_F(FluidStepFrame, AFluidStepCountsTheLimitsItsNodesAndHydraulicsExceeded) {
 // asks), its pump head raised fourfold after 5 s: every step is counted, and
 // the RELXMA warning's second line names the largest relative flow change
 // the model's own blocks saw after a counted step (RELXMC and NRLXMC, read in
-// V20001), that link's two nodes and the time (after the head was raised).
+// V20001), that link's two nodes and the time (after the head was raised);
+// the line at the end of the run names them too.
 TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) {
-  const struct {
-    const char* reporter;
-  } reporters[] = {{"FLTSIT"}, {"FLSITM"}, {"FLTFIT"}};
+  const struct { const char* reporter; } reporters[] = {{"FLTSIT"}, {"FLSITM"}, {"FLTFIT"}};
   for (std::size_t i = 0; i < 3; ++i) {
     const NamedSolution& s = kSinglePhase[i];
     SCOPED_TRACE(s.name);
@@ -72,12 +72,13 @@ TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) 
     GLOR.DAMPM = 0.5;
     gar_massflowlinkpressuresources(1) = 2000.0;
     double largest = 0.0, when = 0.0;
-    std::int32_t link = 0;
+    std::int32_t link = 0, unconverged = 0;
     ModelBlocks b;
     b.V10001 = [] {
       if (GLOR.TIMEN > 5.0) gar_massflowlinkpressuresources(1) = 8000.0;
     };
     b.V20001 = [&] {
+      if (GLOR.RELXMC >= GLOR.RELXMA) ++unconverged;
       if (GLOR.RELXMC >= GLOR.RELXMA && GLOR.RELXMC > largest) {
         largest = GLOR.RELXMC;
         link = GLOI.NRLXMC;
@@ -93,8 +94,8 @@ TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) 
     // head doubles the law's flow m*: a change of (4 m - m) / m = 3.
     EXPECT_NEAR(largest, 3.0, 0.05);
     char value[160];
-    std::snprintf(value, sizeof value, "(RELXMC) %.4E on link %d, from node %d to node %d, at time %.4E", largest,
-                  link, gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * link - 1)),
+    std::snprintf(value, sizeof value, "(RELXMC) %.4E on link %d, from node %d to node %d, at time %.4E", largest, link,
+                  gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * link - 1)),
                   gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * link)), when);
     const std::string words = std::string(s.name) +
                               ": RELXMA exceeded in more than 10% of time steps@Largest relative flow change left "
@@ -102,6 +103,12 @@ TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) 
                               value;
     EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
     EXPECT_TRUE(printed_contains(printed(), std::string("(") + reporters[i].reporter + ", 6)")) << tail_of(printed());
+    // The run ends with exit status 0, and its line on standard error says
+    // that the flows did not converge, where and by how much.
+    EXPECT_EQ(run_end_line(0, "PIPE", "PIPE.out"),
+              "PIPE: exit status 0; warning: " + std::string(s.name) + ": Flows did not converge within RELXMA in " +
+                  std::to_string(unconverged) + " time steps: largest relative flow change " + value +
+                  " (printed output: PIPE.out)");
   }
 }
 

@@ -397,7 +397,8 @@ TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
                     Vec<double>(rates.data(), nf),   Mat<std::int32_t>(table.data(), nf, 5)};
     GLOR.MINFLO = 1.0e-9;
     row.change();
-    const MassResidual r = fluid_mass_residual(w);
+    MassCheckLists lists(nf);
+    const MassResidual r = fluid_mass_residual(w, lists.work());
     if (std::isnan(row.relative)) {
       EXPECT_TRUE(std::isnan(r.relative));
     } else {
@@ -409,27 +410,38 @@ TEST_F(HostileFluid, TheMassResidualIsTheLargestRelativeNodeImbalance) {
   }
 }
 
-// A dead end (node 4, off node 2 of the pipe J1 - F2 - J3) whose link
-// carries only a residue r of the pressure solution: with MINFLO 0 its
-// imbalance is measured against the network's throughput m, not against the
-// residue itself (which would make it 1).
-TEST_F(HostileFluid, ADeadEndsResidueIsMeasuredAgainstTheNetworksThroughput) {
+// A dead end (node 4, off node 2 and the "J" node 3 of the pipe J1 - F2 -
+// J3) whose two links carry only residues r of the pressure solution, both
+// into it: where r is within MINFLO, still fluid whose residues add up over
+// its links, its imbalance 2 r is measured against the network's throughput
+// m, not against the residues themselves (which would make it 1); with
+// MINFLO 0 a residue is a flow of the node's own, and the dead end, which
+// cannot take it, is judged against it.
+TEST_F(HostileFluid, ADeadEndsResiduesAreMeasuredAgainstTheThroughputOnlyWithinMinflo) {
   mdb::ModelDescription d = fluid_model("DEADEND");
   for (std::int32_t k = 1; k <= 4; ++k) d.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 3 ? 'J' : 'F'));
   const double m = 5.0e-3, r = 1.0e-12;
-  d.main.mass_flow_links = {flow(here(1), here(2), m), flow(here(2), here(3), m), flow(here(2), here(4), r)};
+  d.main.mass_flow_links = {flow(here(1), here(2), m), flow(here(2), here(3), m), flow(here(2), here(4), r),
+                            flow(here(3), here(4), r)};
   load_fluid(d);
-  std::vector<double> matrix(4), pressures(4), offsets(3), conductances(3), rhs(4), rho(4, 998.0), mu(4), rates(4);
-  std::vector<std::int32_t> states(3), table(20);
+  std::vector<double> matrix(4), pressures(4), offsets(4), conductances(4), rhs(4), rho(4, 998.0), mu(4), rates(4);
+  std::vector<std::int32_t> states(4), table(20);
   const HydraulicWork w{Vec<double>(matrix.data(), 4),  Vec<double>(pressures.data(), 4),
-                        Vec<double>(offsets.data(), 3), Vec<double>(conductances.data(), 3),
-                        Vec<double>(rhs.data(), 4),     Vec<std::int32_t>(states.data(), 3),
+                        Vec<double>(offsets.data(), 4), Vec<double>(conductances.data(), 4),
+                        Vec<double>(rhs.data(), 4),     Vec<std::int32_t>(states.data(), 4),
                         Vec<double>(rho.data(), 4),     Vec<double>(mu.data(), 4),
                         Vec<double>(rates.data(), 4),   Mat<std::int32_t>(table.data(), 4, 5)};
-  GLOR.MINFLO = 0.0;
-  const MassResidual res = fluid_mass_residual(w);
-  EXPECT_NEAR(res.relative, r / m, 1.0e-3 * r / m);
-  EXPECT_EQ(res.node, 4);
+  struct Row {
+    double minflo, relative;
+  };
+  for (const Row row : {Row{r, 2.0 * r / m}, Row{0.0, 1.0}}) {
+    SCOPED_TRACE(row.minflo);
+    GLOR.MINFLO = row.minflo;
+    MassCheckLists lists(4);
+    const MassResidual res = fluid_mass_residual(w, lists.work());
+    EXPECT_NEAR(res.relative, row.relative, 1.0e-3 * row.relative);
+    EXPECT_EQ(res.node, 4);
+  }
 }
 
 }  // namespace

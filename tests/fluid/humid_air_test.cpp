@@ -41,8 +41,13 @@ class HumidAir : public FluidFixture {
       rho[static_cast<std::size_t>(k - 1)] =
           XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), gar_fluidnodespechumidities(k), FTYPEI("AIRW"), 0);
     const std::int32_t nf = FLAGS.NumFluidNodes;
-    return {Vec<double>(w0.data(), nf), Vec<double>(w.data(), nf), Vec<double>(rho.data(), nf),
-            Vec<double>(vdt.data(), nf), dt, {}, {}};  // visited in index order
+    return {Vec<double>(w0.data(), nf),
+            Vec<double>(w.data(), nf),
+            Vec<double>(rho.data(), nf),
+            Vec<double>(vdt.data(), nf),
+            dt,
+            {},
+            {}};  // visited in index order
   }
   void set_humidity(double phi) {
     set_duct_relative_humidity(phi);
@@ -200,21 +205,40 @@ TEST_F(HumidAir, AirBelowTheTriplePointHasItsPropertiesWithoutAReport) {
 }
 
 // Air left above saturation beyond the iteration's tolerance is named in a
-// warning; air at saturation within it is not.
-TEST_F(HumidAir, SupersaturatedAirIsNamedInAWarning) {
-  set_humidity(0.5);
-  gar_fluidnoderelhumidities(2) = 1.0 + 2.0e-5;
-  gar_fluidnoderelhumidities(3) = 1.0 + 0.5e-5;
-  capture_print();
-  warn_supersaturated_air();
-  const auto frames = printed_frames(printed());
-  ASSERT_EQ(frames.size(), 1u) << printed();
-  const std::string text = text_padded(
-      "Humid air supersaturated@Relative humidity above 1: cooled below its dew point with no wall to condense on@",
-      255);
-  std::string located = text;
-  MESBLD(FLAGS.NumThermalNodes + 2, located);
-  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, located, 2, 2, "HUMRSP"));
+// warning worded for what the node has; air at saturation within it is not.
+// The air holds 20 degrees at 50 % (vapour pressure 1,169 Pa, dew point 9.3
+// degrees); node 1, a "J" end, has no wall; node 2's wall is at 25 degrees
+// (saturation pressure 3,170 Pa: above the dew point) or at 5 degrees (872
+// Pa: below it, where its finite transfer leaves fog).
+TEST_F(HumidAir, SupersaturatedAirIsNamedInAWarningWordedForItsWalls) {
+  struct Row {
+    std::int32_t node;
+    double wall;  // degrees, node 2's wall (thermal node 1)
+    const char* words;
+  };
+  const Row rows[] = {
+      {1, 25.0, "cooled below its dew point with no wall to condense on@"},
+      {2, 25.0, "cooled below its dew point by other than its walls, which are above it and take no vapour@"},
+      {2, 5.0,
+       "cooled below its dew point faster than its walls condense the vapour; fog their finite transfer leaves in "
+       "the air@"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.words);
+    set_humidity(0.5);
+    gar_thermalnodetemps(1) = row.wall;
+    gar_fluidnoderelhumidities(row.node) = 1.0 + 2.0e-5;
+    gar_fluidnoderelhumidities(3) = 1.0 + 0.5e-5;
+    capture_print();
+    warn_supersaturated_air();
+    const auto frames = printed_frames(printed());
+    ASSERT_EQ(frames.size(), 1u) << printed();
+    std::string located =
+        text_padded(std::string("Humid air supersaturated@Relative humidity above 1: ") + row.words, 255);
+    MESBLD(FLAGS.NumThermalNodes + row.node, located);
+    EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx, located, 2, 2, "HUMRSP"));
+    messages_reset_for_tests();
+  }
 }
 
 TEST_F(HumidAir, TheCondensationRateRelaxesByTheSquareOfTheFactor) {

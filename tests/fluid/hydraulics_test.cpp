@@ -390,7 +390,8 @@ TEST_F(Hydraulics, AStillDuctDrawnIntoSinksMeetsItsClosedFormAcrossTheLinkWhereT
       EXPECT_NEAR(gar_massflowlinkflowrates(l), expected, resolved(l)) << l;
     }
   }
-  const MassResidual balance = fluid_mass_residual(work_);
+  MassCheckLists lists(FLAGS.NumFluidNodes);
+  const MassResidual balance = fluid_mass_residual(work_, lists.work());
   EXPECT_EQ(balance.relative, 0.0) << "node " << balance.node;
 }
 

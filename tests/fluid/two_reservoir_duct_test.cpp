@@ -76,7 +76,7 @@ double ring_law_flow() {
     const double rho = XRHO(p, t, 0.0, kWater, FLAGS.NumThermalNodes + k);
     const double mu = XVISC(p, t, 0.0, kWater, FLAGS.NumThermalNodes + k);
     a += 2.0 * 16.0 * mu * kRingLength / (rho * kRingDiameter * kRingDiameter * kRingArea);  // both ends of a node
-    b += 1.0 / (2.0 * kRingFittingLoss * rho * kRingArea * kRingArea);  // the link leaving node k
+    b += 1.0 / (2.0 * kRingFittingLoss * rho * kRingArea * kRingArea);                       // the link leaving node k
   }
   return 2.0 * kRingHead / (a + std::sqrt(a * a + 4.0 * b * kRingHead));
 }
@@ -103,7 +103,12 @@ double ring_law_flow() {
 // of a step uses the rate the step started with, which its hydraulic passes
 // show as minus the node's mass source: the duct has no source of its own).
 // Vapour is conserved when carried in - carried out - condensed - stored
-// vanishes.
+// vanishes. This is the booking the vapour balance itself makes: each node's
+// mass held through the step at its start density, as the quasi-steady
+// hydraulic balance keeps it. The vapour the nodes hold at each step's own
+// density is not booked: the hydraulic balance takes no air into a node
+// whose density its cooling raises (docs/running.md), so that vapour grows
+// by more than the links carry in.
 class VapourLedger {
  public:
   VapourLedger(bool implicit, double wall_g) : implicit_(implicit), wall_g_(wall_g) {}
@@ -235,7 +240,8 @@ class StepRecord {
       const std::int32_t f = gar_massflowlinkcondnodepairs(2 * l - 1), s = gar_massflowlinkcondnodepairs(2 * l);
       const double m = gar_massflowlinkflowrates(l), pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s);
       const double drop = std::fabs(pf - ps + gar_massflowlinkpressuresources(l));
-      const double rounding = std::fabs(m) / std::fmax(drop, GLOR.MINDP) * 4.0 * DBL_EPSILON * (std::fabs(pf) + std::fabs(ps));
+      const double rounding =
+          std::fabs(m) / std::fmax(drop, GLOR.MINDP) * 4.0 * DBL_EPSILON * (std::fabs(pf) + std::fabs(ps));
       for (const std::int32_t k : {f, s}) {
         terms[static_cast<std::size_t>(k)] += std::fabs(m);
         floor[static_cast<std::size_t>(k)] += rounding;
@@ -317,11 +323,11 @@ TEST_F(LinksFromRest, LinksTakeTheirLawsFlowFromTheFirstStepAndEveryStepBalances
          two_reservoir_duct_controls(ring);
          gar_massflowlinkpressuresources(1) = kRingHead;
        },
-       [] { return ring_law_flow(); },
-       kRingHead / kRingNodes,
+       [] { return ring_law_flow(); }, kRingHead / kRingNodes,
        [] {
          const double m = gar_massflowlinkflowrates(1);
-         const double mu = XVISC(gar_fluidnodepressures(1), gar_fluidnodetemps(1), 0.0, kWater, FLAGS.NumThermalNodes + 1);
+         const double mu =
+             XVISC(gar_fluidnodepressures(1), gar_fluidnodetemps(1), 0.0, kWater, FLAGS.NumThermalNodes + 1);
          EXPECT_LT(m * kRingDiameter / (kRingArea * mu), 2000.0);  // laminar indeed
        }},
       {"the still duct its wall cools",
