@@ -304,7 +304,10 @@ std::int32_t apply_text(std::string_view command, const TextAttribute& t, Vec<st
   if (t.fluid_type) {
     // Every selected fluid node would hold the text as its field holds it.
     std::int64_t count = 0, first = 0;
-    each_fluid(list, [&](std::int64_t, std::int64_t index) { ++count, first = index; });
+    each_fluid(list, [&](std::int64_t, std::int64_t index) {
+      ++count;
+      first = index;  // from the back: the last one is the first in index order
+    });
     const std::string field = text_padded(text.view(), t.fluid.elem_len());
     const std::string stored(text_trimmed(field));
     if (const std::string reason = fluid_type_refusal_reason(stored); count > 0 && !reason.empty()) {
