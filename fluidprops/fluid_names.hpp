@@ -15,6 +15,17 @@ namespace tna::fluidprops {
 inline constexpr std::array<std::string_view, 10> kFluidNames = {"AMMONIA", "WATER", "AIR", "AIRW", "R11",
                                                                  "R114",    "R12",   "R21", "R22",  "R502"};
 
+// Whether `type` names one of the fluids as the run compares a node's fluid
+// type FT with them: exactly (upper case, no leading blanks), trailing blanks
+// ignored. The model-data writer and the parameter cases refuse any other FT.
+constexpr bool is_fluid_name(std::string_view type) {
+  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+  for (const std::string_view name : kFluidNames) {
+    if (type == name) return true;
+  }
+  return false;
+}
+
 // The names in double quotes, in the order of their numbers, joined by ", ":
 // "AMMONIA", "WATER", ..., "R502".
 inline std::string quoted_fluid_names() {

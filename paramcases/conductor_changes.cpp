@@ -2,10 +2,9 @@
 // conductors or mass-flow links a reference names (PARSTR); ON and OFF (and a
 // value "ON" or "OFF" with any command) switch their activity letters to "A"
 // or "I" (PARSTZ). A value that no model description may give (a negative
-// GL, GR or GV: store/value_rules.hpp) fails the statement, which changes
-// nothing.
+// GL, GR, GV or GP: store/value_rules.hpp) fails the statement, which changes
+// nothing (paramcases/value_rules_support.hpp).
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "frame/array_utils.hpp"
@@ -14,6 +13,7 @@
 #include "paramcases/appliers.hpp"
 #include "paramcases/conductor_refs.hpp"
 #include "paramcases/records.hpp"
+#include "paramcases/value_rules_support.hpp"
 #include "paramcases/values.hpp"
 #include "store/entity_codes.hpp"
 #include "store/model_directory.hpp"
@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::size_t kMessageLength = 300;
 constexpr std::size_t kUndefinedMessageLength = 200;
-constexpr std::int32_t kRefusedValueStatus = 4;
 
 // The values and activity letters of a kind; GV and GP have no letters.
 struct ConductorArrays {
@@ -60,12 +59,9 @@ void PARSTR(Vec<std::int32_t> list, bool scale, double value, Vec<double> values
       }
     }
   }
-  const char* undefined =
-      "Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
-      "solution.";
   for (const std::int32_t k : list) {
     if (SDUNDF(values(k))) {
-      par_fail(undefined, kUndefinedMessageLength, scale ? 2 : 1, "PARSTR");
+      par_fail(kUndefinedEntityText, kUndefinedMessageLength, scale ? 2 : 1, "PARSTR");
       if (scale) {
         status = 2;
         continue;
@@ -82,21 +78,6 @@ std::string node_reference(std::int64_t node) {
   const std::size_t colon = path.find(':');
   return (colon == std::string::npos ? std::string() : path.substr(colon + 1) + ":") + std::to_string(NODNUM(node));
 }
-
-std::string value_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
-
-// The first conductor of the statement whose new value would break its
-// kind's rule, and how many do; a value that is not finite is left to
-// PARSTR's refusal.
-struct RuleBreak {
-  std::int64_t count = 0;
-  ConductorMatch first;
-  double value = 0.0;
-};
 
 void PARSTZ(Vec<std::int32_t> list, char letter, TextVec letters) {
   for (const std::int32_t k : list) text_assign(letters(k), std::string_view(&letter, 1));
@@ -138,7 +119,10 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
   const ConductorArrays arrays = arrays_of(code);
   const std::string keyword(text_trimmed(ENTNAM(code).view()));
   const ValueRule rule = letter == '\0' ? conductor_value_rule(keyword) : ValueRule::Any;
-  RuleBreak broken;
+  // The first conductor of the statement whose new value would break its
+  // kind's rule, and how many do; a value that is not finite is left to
+  // PARSTR's refusal.
+  RuleBreak<ConductorMatch> broken;
   std::int64_t count = 0;
   auto collect = [&](const ConductorMatch& m) {
     if (count >= space.size() || m.number < 1 || m.number > arrays.values.size()) return;
@@ -148,10 +132,7 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
     // before the base run (par_judging).
     if (rule == ValueRule::Any || (scale && (SDUNDF(old) || par_judging()))) return;
     const double stored = scale ? old * number : number;
-    if (std::isfinite(stored) && breaks_value_rule(rule, stored, 0.0) && broken.count++ == 0) {
-      broken.first = m;
-      broken.value = stored;
-    }
+    if (std::isfinite(stored) && breaks_value_rule(rule, stored, 0.0)) broken.note(m, stored, rule);
   };
   visit_conductors(code, ref, false, core, "PARCND", collect, error);
   const Vec<std::int32_t> found = space.tail(1, count);
@@ -162,16 +143,14 @@ void PARCND(std::string_view command, std::int32_t code, std::string_view refere
   if (broken.count > 0) {
     // "GL(1,2) = -5 refused@GL may not be negative ...": the first
     // conductor, its value and the rule; how many of those named break it.
-    std::string text = keyword + "(" + node_reference(broken.first.first) + "," + node_reference(broken.first.second) +
-                       ") = " + value_text(broken.value) + " refused@" + keyword + " " +
-                       std::string(value_rule_words(rule)) +
-                       " (a model description may not give such a value either): the statement changes nothing";
-    if (broken.count > 1) {
-      text += "@" + std::to_string(broken.count) + " of the " + std::to_string(count) +
-              " conductors named would take such a value";
-    }
-    error = kRefusedValueStatus;
-    par_message(text, 3, kRefusedValueStatus, "PARSTR");
+    ValueRefusal refusal;
+    refusal.head = keyword + "(" + node_reference(broken.first.first) + "," + node_reference(broken.first.second) +
+                   ") = " + value_text(broken.value) + " refused";
+    refusal.reason = keyword + " " + std::string(value_rule_words(broken.rule));
+    refusal.count = broken.count;
+    refusal.selected = count;
+    refusal.items = "conductors named would take such a value";
+    error = report_value_refusal(refusal, "PARSTR");
     return;
   }
   if (par_judging()) {

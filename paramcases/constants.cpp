@@ -15,6 +15,7 @@
 #include "paramcases/pool.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
+#include "paramcases/value_rules_support.hpp"
 #include "paramcases/values.hpp"
 #include "store/model_directory.hpp"
 
@@ -54,10 +55,15 @@ constexpr std::array<ParControlConstant, kNumParControlConstants> kTable = table
 static_assert(kTable[46].name == "DTROCC" && kTable[47].name == "LOOPCT" && kTable[72].name == "OPBLOK" &&
               kTable[87].name == "QTRSOL" && kTable[89].name == "NODESM");
 
-void undefined_warning(std::string_view name, std::string_view routine) {
-  par_message(std::string(text_trimmed(name)) +
-                  " is undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression "
-                  "during solution.",
+// A CHANGE of a constant the model description leaves undefined sets it, with
+// a warning that says where a model defines it.
+void undefined_warning(std::string_view name, ConstantOwner owner, std::string_view routine) {
+  const std::string_view where = owner == ConstantOwner::Control
+                                     ? "Give it in the model description (\"control_constants\") or set it in the "
+                                       "execution statements"
+                                     : "Give it in the model description (the submodel's \"user_constants\")";
+  par_message(std::string(text_trimmed(name)) + " is undefined - not defined in the model description@" +
+                  std::string(where) + "; a value the execution statements set during the solution replaces the case's",
               2, 1, routine);
 }
 
@@ -83,6 +89,52 @@ void change_character_constant(std::string_view command, std::string_view name, 
   if (error == 0 && !par_judging()) pool_overwrite(pool, start, length, changed);
 }
 
+// The real a CHANGE (an expression) or a SCALE (a factor on the target) of a
+// real constant gives; false, with the failure reported and `error` set, when
+// it gives none: a SCALE of an undefined target (2) or one whose product is
+// not finite (3).
+bool new_real_value(std::string_view command, std::string_view name, std::string_view value, double target, double& v,
+                    std::int32_t& error) {
+  if (!is_scale(command)) {
+    PARRGT(value, v, error);
+    return error == 0;
+  }
+  PARRVL(value, v, error);
+  if (error != 0) return false;
+  // The constant's present value is judged in the case, not before the
+  // base run (par_judging): the model's blocks may set it.
+  if (par_judging()) return false;
+  if (SDUNDF(target)) {
+    error = 2;
+    par_fail(std::string(text_trimmed(name)) + " is undefined - cannot scale.", kMessageLength, 2, "PARCCR");
+    return false;
+  }
+  if (!std::isfinite(target * v)) {
+    error = 3;
+    par_refuse_not_finite(name, value, 3, "PARCCR");
+    return false;
+  }
+  v *= target;
+  return true;
+}
+
+// A real control constant: as PARCCR, and a value the model-data writer
+// refuses (STEFAN not above 0, a TABS that puts a node below absolute zero)
+// fails and changes nothing.
+void change_real_control_constant(std::string_view command, std::string_view name, std::string_view value,
+                                  double& target, std::int32_t& error) {
+  double v = 0.0;
+  error = 0;
+  if (!new_real_value(command, name, value, target, v, error)) return;
+  if (const ValueRefusal refusal = control_constant_refusal(name, v); refusal.refused()) {
+    error = report_value_refusal(refusal, "PARCCR");
+    return;
+  }
+  if (par_judging()) return;
+  if (!is_scale(command) && SDUNDF(target)) undefined_warning(name, ConstantOwner::Control, "PARCCR");
+  target = v;
+}
+
 // The user constant of submodel m with the name, changed; false when the
 // submodel has no user constant of that name.
 bool change_user_constant(std::string_view command, std::string_view name, std::string_view value, std::int32_t m,
@@ -90,13 +142,13 @@ bool change_user_constant(std::string_view command, std::string_view name, std::
   if (const std::int32_t k = user_constant_position(m, UserConstantKind::Real, name); k > 0) {
     const std::int64_t index = std::int64_t{model_directory()(kDirRealConsts, m)} + k;
     if (index < 1 || index > gar_userconstvaluesreal.size()) return retrieval_failed(error), true;
-    PARCCR(command, name, value, gar_userconstvaluesreal(index), error);
+    PARCCR(command, name, value, gar_userconstvaluesreal(index), error, ConstantOwner::User);
     return true;
   }
   if (const std::int32_t k = user_constant_position(m, UserConstantKind::Integer, name); k > 0) {
     const std::int64_t index = std::int64_t{model_directory()(kDirIntConsts, m)} + k;
     if (index < 1 || index > gar_userconstvaluesint.size()) return retrieval_failed(error), true;
-    PARCCI(command, name, value, gar_userconstvaluesint(index), error);
+    PARCCI(command, name, value, gar_userconstvaluesint(index), error, ConstantOwner::User);
     return true;
   }
   if (const std::int32_t k = user_constant_position(m, UserConstantKind::Character, name); k > 0) {
@@ -203,36 +255,17 @@ void PARCST(std::string_view command, std::string_view reference, std::string_vi
 }
 
 void PARCCR(std::string_view command, std::string_view name, std::string_view value, double& target,
-            std::int32_t& error) {
+            std::int32_t& error, ConstantOwner owner) {
   double v = 0.0;
-  if (is_scale(command)) {
-    PARRVL(value, v, error);
-    if (error != 0) return;
-    // The constant's present value is judged in the case, not before the
-    // base run (par_judging): the model's blocks may set it.
-    if (par_judging()) return;
-    if (SDUNDF(target)) {
-      error = 2;
-      par_fail(std::string(text_trimmed(name)) + " is undefined - cannot scale.", kMessageLength, 2, "PARCCR");
-      return;
-    }
-    if (!std::isfinite(target * v)) {
-      error = 3;
-      par_refuse_not_finite(name, value, 3, "PARCCR");
-      return;
-    }
-    target *= v;
-    return;
-  }
-  PARRGT(value, v, error);
-  if (error != 0) return;
+  error = 0;
+  if (!new_real_value(command, name, value, target, v, error)) return;
   if (par_judging()) return;
-  if (SDUNDF(target)) undefined_warning(name, "PARCCR");
+  if (!is_scale(command) && SDUNDF(target)) undefined_warning(name, owner, "PARCCR");
   target = v;
 }
 
 void PARCCI(std::string_view command, std::string_view name, std::string_view value, std::int32_t& target,
-            std::int32_t& error) {
+            std::int32_t& error, ConstantOwner owner) {
   std::int32_t v = 0;
   PARIGT(value, v, error);
   if (error != 0) return;
@@ -242,7 +275,7 @@ void PARCCI(std::string_view command, std::string_view name, std::string_view va
     return;
   }
   if (par_judging()) return;
-  if (SDUNDF(target)) undefined_warning(name, "PARCCI");
+  if (SDUNDF(target)) undefined_warning(name, owner, "PARCCI");
   target = v;
 }
 
@@ -283,7 +316,7 @@ void PARCCT(std::string_view command, std::string_view name, std::string_view va
     return;
   }
   switch (c->kind) {
-    case ParCcKind::Real: PARCCR(command, name, value, par_cc_real(*c), error); break;
+    case ParCcKind::Real: change_real_control_constant(command, name, value, par_cc_real(*c), error); break;
     case ParCcKind::Integer: PARCCI(command, name, value, par_cc_int(*c), error); break;
     case ParCcKind::Text: PARCCZ(command, name, value, par_cc_text(*c), error); break;
     case ParCcKind::LocalInteger: PARCCI(command, name, value, *local, error); break;

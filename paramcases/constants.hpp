@@ -65,20 +65,29 @@ std::int64_t character_constant_start(std::int32_t m, std::int32_t k);
 void PARCST(std::string_view command, std::string_view reference, std::string_view value, std::int32_t submodel,
             std::int32_t& error);
 
+// Whose constant a change sets: the undefined-target warning says where the
+// model description defines it ("control_constants", or the submodel's
+// "user_constants").
+enum class ConstantOwner : std::uint8_t { Control, User };
+
 // CHANGE takes a real expression, SCALE multiplies by a real literal. An
 // undefined target: CHANGE warns (severity 2) and sets it, SCALE fails (2).
 void PARCCR(std::string_view command, std::string_view name, std::string_view value, double& target,
-            std::int32_t& error);
+            std::int32_t& error, ConstantOwner owner = ConstantOwner::Control);
 // CHANGE takes an integer expression (an undefined target warns); SCALE
 // fails (2).
 void PARCCI(std::string_view command, std::string_view name, std::string_view value, std::int32_t& target,
-            std::int32_t& error);
+            std::int32_t& error, ConstantOwner owner = ConstantOwner::Control);
 // CHANGE takes a quoted text, cut or blank-padded to the target's width;
 // SCALE fails (1).
 void PARCCZ(std::string_view command, std::string_view name, std::string_view value, TextRef target,
             std::int32_t& error);
 // A control constant by name (NODES and NODESM of the submodel). Error 1
-// "Unrecognised entity reference" when the name is not in the table.
+// "Unrecognised entity reference" when the name is not in the table. A real
+// one goes through PARCCR's reading, and a value the model-data writer
+// refuses (paramcases/value_rules_support.hpp: STEFAN not above 0, a TABS
+// that puts a node below absolute zero) fails with kValueRefusedStatus and
+// changes nothing.
 void PARCCT(std::string_view command, std::string_view name, std::string_view value, std::int32_t submodel,
             std::int32_t& error);
 

@@ -6,11 +6,11 @@
 // PARCFR, PARSNR, PARSFR, PARCNI, PARCFI, PARCNZ, PARCFZ, PARCNS), with PARUDE
 // for user-defined node entities. The quality VQ of a humid-air node, which
 // PHI sets, is refused at that node. A value that no model description may
-// give (store/value_rules.hpp: a negative C, a temperature below -TABS, ...)
-// fails the statement, which changes nothing.
+// give (store/value_rules.hpp: a negative C or FF, a temperature below -TABS,
+// an FT that names no fluid, ...) fails the statement, which changes nothing
+// (paramcases/value_rules_support.hpp).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -24,6 +24,7 @@
 #include "paramcases/node_refs.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
+#include "paramcases/value_rules_support.hpp"
 #include "paramcases/values.hpp"
 #include "store/entity_codes.hpp"
 #include "store/model_directory.hpp"
@@ -42,7 +43,6 @@ constexpr std::string_view kStatusLetters = "BDXFHJKQRS";  // thermal: the first
 constexpr std::int32_t kFirstStatusCode = 49;
 constexpr std::int32_t kLastStatusCode = 58;
 constexpr std::int32_t kNotFiniteStatus = 9;
-constexpr std::int32_t kRefusedValueStatus = 10;
 constexpr std::int32_t kNoNodeStatus = 11;
 
 bool is_scale(std::string_view command) { return text_equal(command, "SCALE"); }
@@ -76,11 +76,9 @@ void judged(bool has_thermal, bool has_fluid, Vec<std::int32_t> list, Applied& t
 }
 
 void undefined_node(std::int64_t index, std::int32_t number, std::string_view routine) {
-  par_fail(
-      "Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
-      "solution. Node " +
-          right_int(NODNUM(index), 10) + " in sub-model " + text_padded(SUBMDN(index, "ALL"), kPathLength),
-      kUndefinedMessageLength, number, routine);
+  par_fail(std::string(kUndefinedEntityText) + " Node " + right_int(NODNUM(index), 10) + " in sub-model " +
+               text_padded(SUBMDN(index, "ALL"), kPathLength),
+           kUndefinedMessageLength, number, routine);
 }
 
 // CHANGE of a real attribute (PARCNR, PARCFR): an undefined old value is
@@ -136,6 +134,7 @@ struct TextAttribute {
   bool has_thermal = false, has_fluid = false;
   TextVec thermal, fluid;
   std::int32_t scale_status = 0;
+  bool fluid_type = false;  // FT: a fluid of the property library
 };
 struct IntAttribute {
   Vec<std::int32_t> thermal, fluid;
@@ -204,7 +203,7 @@ TextAttribute text_attribute(std::int32_t code) {
   TextAttribute t;
   switch (code) {
     case 1: t = {true, true, gar_thermalnodelabels.vec(), gar_fluidnodelabels.vec(), 2}; break;
-    case 24: t = {false, true, {}, gar_fluidnodefluidtypes.vec(), 3}; break;
+    case 24: t = {false, true, {}, gar_fluidnodefluidtypes.vec(), 3, true}; break;
     case 29: t = {false, true, {}, gar_fluidnodeflowregimes.vec(), 4}; break;
     case 36: t = {false, true, {}, gar_fluidnodestatedescriptors.vec(), 5}; break;
     default: break;
@@ -226,23 +225,15 @@ bool scaled_values_finite(const RealAttribute& r, Vec<std::int32_t> list, double
 // The selected nodes whose new value would break the attribute's rule: the
 // first of them in index order, its value, and how many there are. An
 // undefined value that SCALE leaves as it is breaks nothing.
-struct RuleBreak {
-  std::int64_t count = 0;
-  std::int64_t index = 0;
-  double value = 0.0;
-  ValueRule rule = ValueRule::Any;
-};
-
-RuleBreak values_breaking_rules(const RealAttribute& r, Vec<std::int32_t> list, bool scale, double v) {
-  RuleBreak b;
+RuleBreak<std::int64_t> values_breaking_rules(const RealAttribute& r, Vec<std::int32_t> list, bool scale, double v) {
+  RuleBreak<std::int64_t> b;
   // Before the base run TABS may still be set by the model's blocks: the
   // temperature rule is judged in the case.
   const double tabs = SDUNDF(GLOR.TABS) || par_judging() ? std::numeric_limits<double>::quiet_NaN() : GLOR.TABS;
   const auto test = [&](Vec<double> values, std::int64_t k, std::int64_t index, ValueRule rule) {
     if (rule == ValueRule::Any || (scale && SDUNDF(values(k)))) return;
     const double stored = scale ? values(k) * v : v;
-    if (!breaks_value_rule(rule, stored, tabs)) return;
-    if (b.count++ == 0 || index < b.index) b = {b.count, index, stored, rule};
+    if (breaks_value_rule(rule, stored, tabs)) b.note(index, stored, rule, index < b.first);
   };
   if (r.has_thermal)
     each_thermal(list, [&](std::int64_t k, std::int64_t index) { test(r.thermal, k, index, r.thermal_rule); });
@@ -250,25 +241,24 @@ RuleBreak values_breaking_rules(const RealAttribute& r, Vec<std::int32_t> list, 
   return b;
 }
 
-std::string value_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
-
 // "C = -400 refused at Node 1 in main model@C may not be negative ...": the
 // first node, its value and the rule; how many of the selection break it.
-void refuse_rule_break(const RealAttribute& r, const RuleBreak& b, std::int64_t selected) {
-  std::string head = text_padded(r.keyword + " = " + value_text(b.value) + " refused at", kMessageLength);
-  MESBLD(b.index, head);
-  std::string text = std::string(text_trimmed(head)) + "@" + r.keyword + " " + std::string(value_rule_words(b.rule));
-  if (b.rule == ValueRule::AboveAbsoluteZero) text += " = " + value_text(-GLOR.TABS);
-  text += " (a model description may not give such a value either): the statement changes nothing";
-  if (b.count > 1) {
-    text += "@" + std::to_string(b.count) + " of the " + std::to_string(selected) +
-            " nodes selected would take such a value";
-  }
-  par_message(text, 3, kRefusedValueStatus, "PARNOD");
+// `value`: how the value is written ("-400", "'WATR'").
+std::int32_t refuse_rule_break(std::string_view keyword, std::string_view value, std::string_view reason,
+                               std::int64_t first, std::int64_t count, std::int64_t selected) {
+  ValueRefusal refusal;
+  refusal.head = with_node_place(std::string(keyword) + " = " + std::string(value) + " refused at", first);
+  refusal.reason = reason;
+  refusal.count = count;
+  refusal.selected = selected;
+  refusal.items = "nodes selected would take such a value";
+  return report_value_refusal(refusal, "PARNOD");
+}
+
+std::int32_t refuse_rule_break(const RealAttribute& r, const RuleBreak<std::int64_t>& b, std::int64_t selected) {
+  std::string reason = r.keyword + " " + std::string(value_rule_words(b.rule));
+  if (b.rule == ValueRule::AboveAbsoluteZero) reason += " = " + value_text(-GLOR.TABS);
+  return refuse_rule_break(r.keyword, value_text(b.value), reason, b.first, b.count, selected);
 }
 
 // A real attribute: CHANGE takes an expression, SCALE a real factor; a SCALE
@@ -291,9 +281,8 @@ std::int32_t apply_real(std::string_view command, std::string_view reference, co
     par_refuse_not_finite(reference, value, kNotFiniteStatus, "PARNOD");
     return kNotFiniteStatus;
   }
-  if (const RuleBreak b = values_breaking_rules(r, list, scale, v); b.count > 0) {
-    refuse_rule_break(r, b, list.size());
-    return kRefusedValueStatus;
+  if (const RuleBreak<std::int64_t> b = values_breaking_rules(r, list, scale, v); b.count > 0) {
+    return refuse_rule_break(r, b, list.size());
   }
   if (par_judging()) return judged(r.has_thermal, r.has_fluid, list, thermal, fluid), 0;
   if (r.has_thermal) {
@@ -324,6 +313,19 @@ std::int32_t apply_text(std::string_view command, const TextAttribute& t, Vec<st
   if (is_scale(command)) {
     par_fail("Cannot SCALE character data", kMessageLength, t.scale_status, routine);
     return t.scale_status;
+  }
+  if (t.fluid_type) {
+    // Every selected fluid node would hold the text as its field holds it.
+    std::int64_t count = 0, first = 0;
+    each_fluid(list, [&](std::int64_t, std::int64_t index) {
+      ++count;
+      first = index;  // from the back: the last one is the first in index order
+    });
+    const std::string field = text_padded(text.view(), t.fluid.elem_len());
+    const std::string stored(text_trimmed(field));
+    if (const std::string reason = fluid_type_refusal_reason(stored); count > 0 && !reason.empty()) {
+      return refuse_rule_break("FT", "'" + stored + "'", reason, first, count, list.size());
+    }
   }
   if (par_judging()) return judged(t.has_thermal, t.has_fluid, list, thermal, fluid), 0;
   if (t.has_thermal) {

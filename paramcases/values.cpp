@@ -325,6 +325,13 @@ void PARRVL(std::string_view text, double& value, std::int32_t& error) {
   if (text.find(',') != std::string_view::npos) error = 2;
   double v = 0.0;
   if (error == 0 && (text.empty() || io::format_read_real(text, v) != io::kOk)) error = 3;
+  if (error == 3 && io::format_real_beyond_range(text)) {
+    // A real written right whose magnitude no double holds ("1E400").
+    par_fail("Assigned value is beyond the range of a real@" + std::string(text) +
+                 "@A real's magnitude is at most about 1.8E+308",
+             kMessageLength, error, "PARRVL");
+    return;
+  }
   if (error != 0) {
     par_fail("Assigned value is not recognised as a real@" + std::string(text), kMessageLength, error, "PARRVL");
     return;

@@ -36,7 +36,8 @@ inline constexpr int kMaxPendingValues = 20;
 // A real literal: optional sign, digits with or without a point, an exponent
 // written with E or D (either case) and an optional sign, or with a sign alone
 // ("1.5-3" is 0.0015). Flags: 1 longer than 40 characters, 2 holds a comma,
-// 3 anything else that is not a real (an empty text included).
+// 3 anything else that is not a real (an empty text included), or a real
+// beyond the range of a double ("1E400", reported as such).
 void PARRVL(std::string_view text, double& value, std::int32_t& error);
 
 // An integer literal: decimal digits only, at most 2147483647. Flag 1 otherwise.

@@ -778,4 +778,10 @@ int format_read_real(std::string_view field, double& out) {
   return kOk;
 }
 
+bool format_real_beyond_range(std::string_view field) {
+  double v = 0.0;
+  bool beyond = false;
+  return !edit::read_real(field, v, &beyond) && beyond;
+}
+
 }  // namespace tna::io

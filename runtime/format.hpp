@@ -118,4 +118,9 @@ int unit_write_formatted(int unit, const Format& fmt, std::span<const Item> item
 // (including a value beyond the range of a double) is kBadInput.
 int format_read_real(std::string_view field, double& out);
 
+// Whether the field holds a real number as format_read_real reads it, written
+// right, whose magnitude lies beyond the range of a double ("1E400"): the one
+// kind of field that format_read_real refuses for its size, not its form.
+bool format_real_beyond_range(std::string_view field);
+
 }  // namespace tna::io

@@ -408,7 +408,8 @@ bool real(std::string& out, char kind, double v, int w, int d, int e, int k, boo
   }
 }
 
-bool read_real(std::string_view field, double& out) {
+bool read_real(std::string_view field, double& out, bool* beyond_range) {
+  if (beyond_range != nullptr) *beyond_range = false;
   // Blanks are ignored; what is left is [sign] mantissa [exponent], where the
   // mantissa has digits with or without a point and the exponent is E or D
   // (either case) with an optional sign, or a sign alone.
@@ -483,7 +484,10 @@ bool read_real(std::string_view field, double& out) {
   if (r.ec == std::errc::result_out_of_range) {
     // Beyond the range of a double: too large is no number we can hold; too
     // small reads as zero.
-    if (x > 0) return false;
+    if (x > 0) {
+      if (beyond_range != nullptr) *beyond_range = true;
+      return false;
+    }
     v = 0.0;
   } else if (r.ec != std::errc()) {
     return false;

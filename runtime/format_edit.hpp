@@ -31,7 +31,8 @@ bool real(std::string& out, char kind, double v, int w, int d, int e, int k, boo
 
 // Reads one real number from a formatted input field the way an Fw.0 input
 // edit does (blanks are ignored). Returns false when the field holds anything
-// that is not such a number.
-bool read_real(std::string_view field, double& out);
+// that is not such a number; `beyond_range`, when given, is set when the field
+// is such a number written right but too large in magnitude for a double.
+bool read_real(std::string_view field, double& out, bool* beyond_range = nullptr);
 
 }  // namespace tna::io::edit

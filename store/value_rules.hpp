@@ -6,13 +6,18 @@
 //   T of thermal and fluid nodes          not below -TABS (absolute zero)
 //   C, A of thermal nodes                 not negative
 //   ALP, EPS of thermal nodes             within 0..1
-//   FL, FLA of fluid nodes                not negative
+//   FL, FLA, FF of fluid nodes            not negative (FF the wall roughness)
 //   GL, GR, GV conductors                 not negative
+//   GP, the fitting loss of a link        not negative (0 closes the link)
+//   the control constant STEFAN           greater than 0
+//   the control constant TABS             no node temperature below -TABS
+//   FT, the fluid type of a fluid node    a fluid of the property library
+//                                          (fluidprops/fluid_names.hpp)
 //
 // Every other attribute, fluidic conductors (GF, whose sign gives the
-// direction of their heat), flows (M) and fitting losses (GP) may take any
-// finite value. Values that are not finite numbers are refused by both
-// besides.
+// direction of their heat) and flows (M) may take any finite value. Values
+// that are not finite numbers are refused by both besides; an undefined
+// value (a NaN bit pattern) breaks no rule here.
 #pragma once
 
 #include <cmath>
@@ -21,7 +26,7 @@
 
 namespace tna {
 
-enum class ValueRule : std::uint8_t { Any, NotNegative, Fraction, AboveAbsoluteZero };
+enum class ValueRule : std::uint8_t { Any, NotNegative, Positive, Fraction, AboveAbsoluteZero };
 
 // Whether v breaks the rule. `tabs`: the control constant TABS; temperatures
 // are relative to it, so their rule holds only while TABS is a finite number
@@ -29,6 +34,7 @@ enum class ValueRule : std::uint8_t { Any, NotNegative, Fraction, AboveAbsoluteZ
 inline bool breaks_value_rule(ValueRule rule, double v, double tabs) {
   switch (rule) {
     case ValueRule::NotNegative: return v < 0.0;
+    case ValueRule::Positive: return v <= 0.0;
     case ValueRule::Fraction: return v < 0.0 || v > 1.0;
     case ValueRule::AboveAbsoluteZero: return std::isfinite(tabs) && v < -tabs;
     case ValueRule::Any: break;
@@ -42,14 +48,22 @@ constexpr ValueRule node_value_rule(std::string_view keyword, bool fluid) {
   if (keyword == "T") return ValueRule::AboveAbsoluteZero;
   if (!fluid && (keyword == "C" || keyword == "A")) return ValueRule::NotNegative;
   if (!fluid && (keyword == "ALP" || keyword == "EPS")) return ValueRule::Fraction;
-  if (fluid && (keyword == "FL" || keyword == "FLA")) return ValueRule::NotNegative;
+  if (fluid && (keyword == "FL" || keyword == "FLA" || keyword == "FF")) return ValueRule::NotNegative;
   return ValueRule::Any;
 }
 
 // The rule of a conductor kind by its keyword ("GL", "GR", "GF", "GV", "M",
 // "GP").
 constexpr ValueRule conductor_value_rule(std::string_view keyword) {
-  if (keyword == "GL" || keyword == "GR" || keyword == "GV") return ValueRule::NotNegative;
+  if (keyword == "GL" || keyword == "GR" || keyword == "GV" || keyword == "GP") return ValueRule::NotNegative;
+  return ValueRule::Any;
+}
+
+// The rule of a real control constant by its name. TABS has none of its own:
+// it moves absolute zero under the node temperatures, whose rule it keeps
+// (AboveAbsoluteZero at every node).
+constexpr ValueRule control_constant_value_rule(std::string_view name) {
+  if (name == "STEFAN") return ValueRule::Positive;
   return ValueRule::Any;
 }
 
@@ -57,6 +71,7 @@ constexpr ValueRule conductor_value_rule(std::string_view keyword) {
 constexpr std::string_view value_rule_words(ValueRule rule) {
   switch (rule) {
     case ValueRule::NotNegative: return "may not be negative";
+    case ValueRule::Positive: return "must be greater than 0";
     case ValueRule::Fraction: return "must lie within 0..1";
     case ValueRule::AboveAbsoluteZero: return "may not lie below absolute zero, -TABS";
     case ValueRule::Any: break;

@@ -4,6 +4,7 @@
 // that breaks the run later or that it reports as success.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -256,10 +257,12 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
 // A statement that would store a value the model-data writer refuses in a
 // description fails, naming its line, the (first) item and the value, and
 // changes nothing: a negative C or A, ALP or EPS outside 0..1, a temperature
-// below -TABS (thermal and fluid nodes), a negative FL or FLA, a negative GL,
-// GR or GV; the bounds themselves, a negative GF and a negative flow are
-// taken. The writer, run on REFS's description holding what the statement
-// would store, refuses exactly the same rows.
+// below -TABS (thermal and fluid nodes), a negative FL, FLA or FF (wall
+// roughness), an FT that names no fluid, a negative GL, GR, GV or GP (fitting
+// loss), STEFAN not above 0, a TABS that puts a node below absolute zero; the
+// bounds themselves, a negative GF and a negative flow are taken. The writer,
+// run on REFS's description holding what the statement would store, refuses
+// exactly the same rows.
 TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
   using Description = std::function<void(mdb::ModelDescription&)>;
   struct Row {
@@ -288,9 +291,18 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
     return [=](const std::string& statement) {
       const std::string kind = item.substr(0, 2);
       return Row{statement, item + " = " + value + " refused@" + kind + " may not be negative" + tail + more,
-                 4,         "PARSTR",
+                 10,        "PARSTR",
                  model,     stored};
     };
+  };
+  const auto constant = [&](const std::string& name, const std::string& value, const std::string& reason,
+                            Description model, Description stored, const std::string& more = "") {
+    return [=](const std::string& statement) {
+      return Row{statement, name + " = " + value + " refused@" + reason + tail + more, 10, "PARCCR", model, stored};
+    };
+  };
+  const auto control = [](const std::string& name, double value) {
+    return [=](mdb::ModelDescription& d) { d.control_constants[name] = {true, value}; };
   };
   const auto taken = [](Description model, Description stored) {
     return [=](const std::string& statement) { return Row{statement, {}, 0, {}, model, stored}; };
@@ -302,7 +314,17 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
   const auto n1 = thermal(0);
   const auto fluid10 = [](mdb::ModelDescription & d) -> auto& { return d.main.fluid_nodes[0]; };
   const std::string negative = "may not be negative", fraction = "must lie within 0..1",
-                    zero = "may not lie below absolute zero, -TABS = -273.15";
+                    zero = "may not lie below absolute zero, -TABS = -273.15",
+                    no_fluid =
+                        "must be one of \"AMMONIA\", \"WATER\", \"AIR\", \"AIRW\", \"R11\", \"R114\", "
+                        "\"R12\", \"R21\", \"R22\", \"R502\" (upper case, no leading blanks)";
+  // The boundary node 5 ("BOX") at -80 degrees.
+  const Description box_at_minus_80 = [](mdb::ModelDescription& d) { d.main.nodes[3].T = -80; };
+  const auto fluid_ff = [](double ff) {
+    return [ff](mdb::ModelDescription& d) {
+      for (auto& n : d.main.fluid_nodes) n.FF = ff;
+    };
+  };
   const std::vector<Row> rows = {
       // Thermal nodes: node 1 has T 10, C 101 (A, ALP and EPS 0 unless the row's model gives them).
       node("C", "-400", "1", negative, as_loaded, [&](auto& d) { n1(d).C = -400; })("CHANGE C1=-400"),
@@ -361,6 +383,44 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
       taken(as_loaded, [](auto& d) { d.main.linear[0].value = d.main.linear[2].value = 0; })("CHANGE GL(1,2)=0"),
       taken(as_loaded, [](auto& d) { d.main.fluidic[0].value = -0.3; })("SCALE GF(1,2)*-1"),
       taken(as_loaded, [](auto& d) { d.main.mass_flow_links[0].M = -0.05; })("SCALE M(10,11)*-1"),
+      // Fitting losses: link 1 has GP 2; GP 0 closes the link.
+      conductor("GP(10,11)", "-1", "", as_loaded,
+                [](auto& d) { d.main.mass_flow_links[0].GP = -1; })("CHANGE GP(10,11)=-1"),
+      conductor("GP(10,11)", "-2", "", as_loaded,
+                [](auto& d) { d.main.mass_flow_links[0].GP = -2; })("SCALE GP(10,11)*-1"),
+      taken(as_loaded, [](auto& d) { d.main.mass_flow_links[0].GP = 0; })("CHANGE GP(10,11)=0"),
+      // Wall roughness of the fluid nodes (0 as loaded: a frictionless wall).
+      node("FF", "-0.001", "10", negative, as_loaded, [&](auto& d) { fluid10(d).FF = -1e-3; })("CHANGE FF10=-1E-3"),
+      node("FF", "-4.5e-05", "10", negative, fluid_ff(4.5e-5), fluid_ff(-4.5e-5),
+           "@2 of the 2 nodes selected would take such a value")("SCALE FF:'LOOP'*-1"),
+      taken(fluid_ff(4.5e-5), fluid_ff(0))("CHANGE FF:'LOOP'=0"),
+      // Fluid types: one of the property library's fluids, as written.
+      node("FT", "'WATR'", "10", no_fluid, as_loaded, [&](auto& d) { fluid10(d).FT = "WATR"; })("CHANGE FT10='WATR'"),
+      node(
+          "FT", "'water'", "10", no_fluid, as_loaded,
+          [](auto& d) {
+            for (auto& n : d.main.fluid_nodes) n.FT = "water";
+          },
+          "@2 of the 12 nodes selected would take such a value")("CHANGE FT:*='water'"),
+      taken(as_loaded, [](auto& d) { d.main.fluid_nodes[1].FT = "AIR"; })("CHANGE FT11='AIR'"),
+      // STEFAN (undefined in REFS) greater than 0.
+      constant("STEFAN", "0", "STEFAN must be greater than 0", as_loaded, control("STEFAN", 0))("CHANGE STEFAN=0"),
+      constant("STEFAN", "-5.67e-08", "STEFAN must be greater than 0", as_loaded,
+               control("STEFAN", -5.67e-8))("CHANGE STEFAN=-5.67E-8"),
+      constant("STEFAN", "-5.6704e-08", "STEFAN must be greater than 0", control("STEFAN", 5.6704e-8),
+               control("STEFAN", -5.6704e-8))("SCALE STEFAN*-1"),
+      taken(control("STEFAN", 5.6704e-8), control("STEFAN", 5.67e-8))("CHANGE STEFAN=5.67E-8"),
+      // TABS moves absolute zero under the node temperatures (thermal nodes
+      // at 10 x their number, BOX here at -80, the fluid nodes at 15).
+      constant("TABS", "50", "T = -80 at Node 5 in main model would lie below absolute zero, -TABS = -50",
+               box_at_minus_80, control("TABS", 50))("CHANGE TABS=50"),
+      constant("TABS", "27.315", "T = -80 at Node 5 in main model would lie below absolute zero, -TABS = -27.315",
+               box_at_minus_80, control("TABS", 27.315))("SCALE TABS*0.1"),
+      // Nodes 1, 5, PLATE:1 and PANEL:1 lie below 15 degrees; node 1 is named.
+      constant("TABS", "-15", "T = 10 at Node 1 in main model would lie below absolute zero, -TABS = 15",
+               box_at_minus_80, control("TABS", -15),
+               "@4 of the 12 nodes would lie below absolute zero")("CHANGE TABS=-15"),
+      taken(box_at_minus_80, control("TABS", 80))("CHANGE TABS=80"),
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.statement);
@@ -373,6 +433,8 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
     GLOI.WIDTH = 132;
     GLOI.LENGTH = 60;
     const auto before = snapshot();
+    const GlorRecord glor_before = GLOR;
+    const auto glor_changed = [&glor_before] { return std::memcmp(&glor_before, &GLOR, sizeof GLOR) != 0; };
     take_frames();
     const bool refused = !row.text.empty();
     EXPECT_EQ(run(cases_only_file(row.statement)), refused ? 1 : 0);
@@ -381,9 +443,10 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
       EXPECT_EQ(frames,
                 (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, row.number, row.routine)}));
       EXPECT_TRUE(changes(before, snapshot()).empty());
+      EXPECT_FALSE(glor_changed());
     } else {
       EXPECT_TRUE(frames.empty()) << printed();
-      EXPECT_FALSE(changes(before, snapshot()).empty());
+      EXPECT_TRUE(!changes(before, snapshot()).empty() || glor_changed());
     }
     // The writer refuses a description holding the same values, and only then.
     row.stored(d);

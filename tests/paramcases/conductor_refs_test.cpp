@@ -175,8 +175,8 @@ TEST_F(ConductorRefs, UndefinedValuesAreSetByChangeAndLeftByScale) {
   EXPECT_EQ(apply("CHANGE", "GL(1,3)=4", changed), 0);
   EXPECT_EQ(gar_linearconds(2), 4.0);
   const std::string text =
-      "Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
-      "solution.";
+      "Entity undefined - not defined in the model description@A value the execution statements set during the "
+      "solution replaces the case's.";
   EXPECT_EQ(take_frames(),
             (std::vector<std::vector<std::string>>{failure(text, 2, "PARSTR"), failure(text, 1, "PARSTR")}));
 }

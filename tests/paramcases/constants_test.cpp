@@ -114,22 +114,32 @@ TEST_F(Constants, NodesAndNodesmAreThoseOfTheSubmodelNamedOrCurrent) {
   EXPECT_EQ(LOCI(3), 8);
 }
 
+// The warning says where a model defines the constant: a control constant in
+// the description's "control_constants" or the execution statements, a user
+// constant in its submodel's "user_constants".
 TEST_F(Constants, UndefinedValuesAreSetWithAWarningButNeverScaled) {
   ASSERT_TRUE(SDUNDF(GLOR.DTIMEI));
   ASSERT_TRUE(SDUNDF(GLOI.NRLXCC));
+  std::memcpy(&gar_userconstvaluesreal(1), &kUndefined, sizeof kUndefined);  // CONSTS's ALPHA
   EXPECT_EQ(apply("SCALE DTIMEI*2\n"), 1);
   EXPECT_TRUE(SDUNDF(GLOR.DTIMEI));
-  EXPECT_EQ(apply("CHANGE DTIMEI=0.5\nCHANGE NRLXCC=4\n"), 0);
+  EXPECT_EQ(apply("CHANGE DTIMEI=0.5\nCHANGE NRLXCC=4\nCHANGE ALPHA=3\n"), 0);
   EXPECT_EQ(GLOR.DTIMEI, 0.5);
   EXPECT_EQ(GLOI.NRLXCC, 4);
-  const std::string mortran =
-      " is undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
-      "solution.";
+  EXPECT_EQ(gar_userconstvaluesreal(1), 3.0);
+  const std::string control =
+      " is undefined - not defined in the model description@Give it in the model description "
+      "(\"control_constants\") or set it in the execution statements; a value the execution statements set during "
+      "the solution replaces the case's";
+  const std::string user =
+      " is undefined - not defined in the model description@Give it in the model description (the submodel's "
+      "\"user_constants\"); a value the execution statements set during the solution replaces the case's";
   const auto frames = take_frames();
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(frames[0], failure("Line 1: DTIMEI is undefined - cannot scale.", 2, "PARCCR"));
-  EXPECT_EQ(frames[1], warning("Line 1: DTIMEI" + mortran, 1, "PARCCR"));
-  EXPECT_EQ(frames[2], warning("Line 2: NRLXCC" + mortran, 1, "PARCCI"));
+  EXPECT_EQ(frames[1], warning("Line 1: DTIMEI" + control, 1, "PARCCR"));
+  EXPECT_EQ(frames[2], warning("Line 2: NRLXCC" + control, 1, "PARCCI"));
+  EXPECT_EQ(frames[3], warning("Line 3: ALPHA" + user, 1, "PARCCR"));
 }
 
 TEST_F(Constants, ReferencesThatNameNoConstantChangeNothing) {

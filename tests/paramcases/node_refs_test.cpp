@@ -114,8 +114,8 @@ TEST_F(NodeRefs, AReferenceThatNamesNoNodeFailsWithItsStatusAndMessage) {
     select(node.substr(node.rfind(':') + 1), submodel, status);
     const auto f = take_frames();
     ASSERT_EQ(f.size(), 2u) << node;
-    EXPECT_EQ(f[0], warning(text_padded("Node not found@Node " + node + " is not a node of its sub-model", 100), 1,
-                            "INTNOD"))
+    EXPECT_EQ(f[0],
+              warning(text_padded("Node not found@Node " + node + " is not a node of its sub-model", 100), 1, "INTNOD"))
         << node;
   }
   // The prefix reader and the node-list reader report in their own words.
@@ -225,8 +225,8 @@ TEST_F(NodeChanges, AnUndefinedValueIsSetByChangeWithAReportAndLeftByScale) {
   std::memcpy(&gar_thermalnodeheatsourcesother(2), &kUndefined, sizeof kUndefined);
   gar_thermalnodeheatsourcesother(1) = 2.0;
   const auto undefined = [](std::int32_t number) {
-    return ("Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
-            "solution. Node " +
+    return ("Entity undefined - not defined in the model description@A value the execution statements set during "
+            "the solution replaces the case's. Node " +
             right_int(number, 10) + " in sub-model " + text_padded("REFS", 170))
         .substr(0, 320);
   };

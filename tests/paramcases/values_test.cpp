@@ -96,6 +96,9 @@ TEST_F(Values, RealExpressionsThatCannotBeInterpretedAreRefusedWithTheirMessage)
       {"1,5", 2, failure("Assigned value is not recognised as a real@1,5", 2, "PARRVL")},
       {"1.5.2+1", 3, failure("Assigned value is not recognised as a real@1.5.2", 3, "PARRVL")},
       {"2*X", 3, failure("Assigned value is not recognised as a real@X", 3, "PARRVL")},
+      {"1E400*0", 3,
+       failure("Assigned value is beyond the range of a real@1E400@A real's magnitude is at most about 1.8E+308", 3,
+               "PARRVL")},
   };
   expect_refused<double>(cases, PARRGT);
 }
@@ -131,15 +134,29 @@ TEST_F(Values, RealLiteralsReadAsAFormattedRealField) {
     EXPECT_DOUBLE_EQ(v, c.value) << c.text;
   }
   const std::string long41(41, '1');
+  const auto beyond = [](std::string_view t) {
+    return failure("Assigned value is beyond the range of a real@" + std::string(t) +
+                       "@A real's magnitude is at most about 1.8E+308",
+                   3, "PARRVL");
+  };
   const std::vector<Refusal> bad = {
       {long41, 1, failure("Assigned value can be no longer than 40 characters", 1, "PARRVL")},
       {"1,5", 2, failure("Assigned value is not recognised as a real@1,5", 2, "PARRVL")},
       {"1.5.2", 3, failure("Assigned value is not recognised as a real@1.5.2", 3, "PARRVL")},
       {"", 3, failure("Assigned value is not recognised as a real@", 3, "PARRVL")},
       {"2*3", 3, failure("Assigned value is not recognised as a real@2*3", 3, "PARRVL")},
-      {"1E999", 3, failure("Assigned value is not recognised as a real@1E999", 3, "PARRVL")},
+      {"1E999X", 3, failure("Assigned value is not recognised as a real@1E999X", 3, "PARRVL")},
+      // Written right but beyond a double's range; a value too small reads 0.
+      {"1E999", 3, beyond("1E999")},
+      {"-1D400", 3, beyond("-1D400")},
+      {"1.8E308", 3, beyond("1.8E308")},
   };
   expect_refused<double>(bad, PARRVL);
+  double tiny = -1.0;
+  std::int32_t error = -1;
+  PARRVL("1E-400", tiny, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(tiny, 0.0);
 }
 
 TEST_F(Values, IntegerExpressionsWorkIn32BitsAndRefuseWhatDoesNotFit) {

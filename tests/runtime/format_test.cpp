@@ -294,6 +294,12 @@ TEST(FormatRead, RealFieldsOfAnF0Edit) {
     double v = 7.0;
     EXPECT_EQ(format_read_real(bad, v), kBadInput) << bad;
     EXPECT_EQ(v, 7.0) << "a failed read leaves the value alone: " << bad;
+    // Of these, only a number written right is refused for its size.
+    const std::string_view b = bad;
+    EXPECT_EQ(format_real_beyond_range(bad), b == "1e400" || b == "-1e999") << bad;
+  }
+  for (const char* fine : {"1e-400", "1.7976931348623157e308", "1.5", ""}) {
+    EXPECT_FALSE(format_real_beyond_range(fine)) << fine;
   }
 }
 

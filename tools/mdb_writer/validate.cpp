@@ -40,15 +40,6 @@ std::string number_text(double v) {
   return buffer;
 }
 
-// The fluid types of the property library (fluidprops/fluid_names.hpp); the
-// run compares a node's FT with them exactly, trailing blanks ignored.
-bool known_fluid_type(const std::string& ft) {
-  for (const std::string_view name : fluidprops::kFluidNames) {
-    if (text_equal(ft, name)) return true;
-  }
-  return false;
-}
-
 // The canonical form of a state descriptor as FINITS reads it (blanks
 // removed, the reversed pairs accepted); empty when it names no form.
 std::string_view state_descriptor_form(const std::string& fst) {
@@ -305,7 +296,7 @@ class Checker {
       }
       if (text_trim_len(nd.FT) == 0) {
         error(loc + ": the fluid type FT is blank");
-      } else if (!known_fluid_type(nd.FT)) {
+      } else if (!fluidprops::is_fluid_name(nd.FT)) {
         error(loc + ": the fluid type FT " + quoted(nd.FT) + " is not one of " + fluidprops::quoted_fluid_names() +
               " (upper case, no leading blanks)");
       }
@@ -349,8 +340,8 @@ class Checker {
     }
   }
 
-  // The geometry the fluid solutions divide by or build volumes from: FL and
-  // FLA not negative at any fluid node, a volume FLA x FL at a node they step
+  // The geometry the fluid solutions divide by or build volumes from: FL,
+  // FLA and the wall roughness FF not negative at any fluid node, a volume FLA x FL at a node they step
   // (status "F", "J", "Q", "S"), and at a node with mass-flow links (of any
   // submodel) an FD above 0 and an FLA above 0 or undefined (FINITS then
   // takes the circular area of FD). The solutions refuse the same at their
@@ -375,6 +366,8 @@ class Checker {
           error(loc + ": the length FL is negative (" + number_text(nd.FL) + ")");
         if (breaks_value_rule(node_value_rule("FLA", true), nd.FLA, 0.0))
           error(loc + ": the flow area FLA is negative (" + number_text(nd.FLA) + ")");
+        if (breaks_value_rule(node_value_rule("FF", true), nd.FF, 0.0))
+          error(loc + ": the wall roughness FF is negative (" + number_text(nd.FF) + ")");
         // The volume FLA x FL of a node the solutions step, which they
         // divide by (and refuse at 0 when they start); an undefined FLA
         // takes the circular area of FD.
@@ -441,6 +434,9 @@ class Checker {
         error(loc + ": status " + quoted(std::string(1, l.status)) + " is not A..Z");
       check_finite(loc, "M", l.M);
       check_finite(loc, "GP", l.GP);
+      if (breaks_value_rule(conductor_value_rule("GP"), l.GP, 0.0)) {
+        error(loc + ": the fitting loss GP is negative (" + number_text(l.GP) + "); 0 closes the link");
+      }
       const detail::ResolvedEnd a = check_end(loc, fs, l.first, true);
       const detail::ResolvedEnd b = check_end(loc, fs, l.second, true);
       if (a.submodel == 0 || b.submodel == 0) continue;
@@ -745,8 +741,9 @@ class Checker {
       if (!cv.defined) continue;
       if (!std::isfinite(cv.value)) {
         error(loc + ": the value is not a finite number");
-      } else if (name == "STEFAN" && !(cv.value > 0.0)) {
-        error(loc + ": the Stefan-Boltzmann constant must be greater than 0");
+      } else if (const ValueRule rule = control_constant_value_rule(name); breaks_value_rule(rule, cv.value, 0.0)) {
+        error(loc + (name == "STEFAN" ? ": the Stefan-Boltzmann constant " : ": the value ") +
+              std::string(value_rule_words(rule)));
       } else if (is_int && (cv.value != std::trunc(cv.value) || cv.value < std::numeric_limits<std::int32_t>::min() ||
                             cv.value > std::numeric_limits<std::int32_t>::max())) {
         error(loc + ": an integer control constant needs a 32-bit integer value");

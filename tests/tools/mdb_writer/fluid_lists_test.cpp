@@ -193,6 +193,18 @@ const Case kRefused[] = {
      "mass-flow link 1 (nodes 50, 51): status \"-\" is not A..Z"},
     {"link flow rate", [](ModelDescription& d) { d.main.mass_flow_links[0].M = INFINITY; },
      "mass-flow link 1 (nodes 50, 51): M is not a finite number"},
+    // A sign slip: a negative fitting loss (0 closes the link) or wall
+    // roughness, on an own link, a link to another submodel and at a node
+    // of either.
+    {"negative fitting loss", [](ModelDescription& d) { d.main.mass_flow_links[0].GP = -1.5; },
+     "mass-flow link 1 (nodes 50, 51): the fitting loss GP is negative (-1.5); 0 closes the link"},
+    {"negative fitting loss of a link to another submodel",
+     [](ModelDescription& d) { d.main.mass_flow_links[1].GP = -1e-12; },
+     "mass-flow link 2 (nodes 51, 60): the fitting loss GP is negative (-1e-12); 0 closes the link"},
+    {"negative wall roughness", [](ModelDescription& d) { d.main.fluid_nodes[0].FF = -1e-3; },
+     "fluid node 50 (position 1): the wall roughness FF is negative (-0.001)"},
+    {"negative wall roughness in a child", [](ModelDescription& d) { d.main.children[0].fluid_nodes[0].FF = -4.5e-5; },
+     "submodel \"SMALL:SUB\" (2), fluid node 60 (position 1): the wall roughness FF is negative (-4.5e-05)"},
     {"link conductor to a missing node",
      [](ModelDescription& d) { d.main.inter_model_conductors[0].second = at("SUB", 6); },
      "inter-model conductor 1 (nodes 20, 6): node 6 is not a node of submodel \"SMALL:SUB\" (2)"},
