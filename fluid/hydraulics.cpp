@@ -244,6 +244,9 @@ class HydraulicPasses {
   void FLHYCF();
   void FAMATY(std::int32_t l);
   void FLMSFL();
+  // The flow the pass asks of law link l, now at `flow`, whose linearised
+  // law gives `fresh` (before DAMPM).
+  double law_step(std::int32_t l, double flow, double fresh) const;
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   // A pass that gives a node a pressure no fluid can have (a pump head far
   // beyond anything the links can carry, a state far off the property
@@ -417,6 +420,54 @@ void HydraulicPasses::FLHYCF() {
   }
 }
 
+// A law link's pass: its law linearised about its flow m, m R(m) = drop,
+// gives the flow g(m) = drop / R(m), and the root m* = g(m*) is its law's
+// flow. Near the root the pass multiplies the error by g' = -m R' / R. Where
+// R grows with the flow more slowly than the flow (laminar friction: R
+// constant, g' = 0; the turbulent fit: R about m^0.75, g' about -0.75) the
+// plain passes close in on the root, alternating about it where g' < 0; a
+// fitting loss (R = c m, g' = -1) alternates between two flows for ever.
+// Across the bend from laminar friction (16 / Re) into the transition line,
+// and along that line (Re 2000 to 4000), R grows faster than the flow (m R' /
+// R from 1.3 in a smooth pipe to 4.4 in one whose roughness is a sixth of its
+// bore): |g'| > 1, and the plain passes leave the root for a cycle of two
+// flows, such as the laminar law's flow and the one the transition's
+// resistance at that flow gives. Where the turbulent fit's constant steps, m
+// R(m) jumps over the drop and no flow meets the law: the change g(m) - m
+// points up below the jump and down above it, of a size that does not vanish
+// however close the flow.
+//
+// Each of these shows as a change that reverses its sign from one pass to the
+// next without shrinking to half its size: the root (or the jump) lies
+// between the flow of the last pass and this one. The pass then asks the flow
+// where the change, taken as linear between those two flows, vanishes (a
+// secant step, between the two), and halves the factor f by which it damps
+// the link's later steps (f (g(m) - m), f starting at 1). The damped passes
+// multiply the error by 1 - f (1 + m R' / R): each further reversal that does
+// not shrink halves f again, so that no alternation persists (f 1/2 settles
+// the turbulent fit, the fitting loss and a smooth pipe's transition line,
+// 1/4 the rough one's), and the steps of a link at a jump shrink with f while
+// the secant keeps them about the jump's flow. A link whose changes never
+// reverse without shrinking keeps f = 1 and asks exactly its law's flow, as
+// the plain passes did. The damping moves the iterates, never the fixed
+// point: a converged flow meets its law, or sits at its jump, whatever DAMPM
+// and NLOOPH. The change counted against RELXMA is the one the pass asks
+// (before DAMPM), so that a link at a jump settles when its steps do.
+double HydraulicPasses::law_step(std::int32_t l, double flow, double fresh) const {
+  const double change = fresh - flow, last = w_.last_changes(l);
+  const double damping = w_.own_damping(l);
+  double asked = damping == 1.0 ? fresh : flow + damping * change;
+  if (change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last)) {
+    w_.own_damping(l) = 0.5 * damping;
+    // |last - change| = |last| + |change| > 0: the secant lies between the
+    // two flows.
+    asked = flow + change * ((flow - w_.last_flows(l)) / (last - change));
+  }
+  w_.last_changes(l) = change;
+  w_.last_flows(l) = flow;
+  return asked;
+}
+
 void HydraulicPasses::FLMSFL() {
   const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP, dampm = GLOR.DAMPM;
   double relxmc = 0.0;
@@ -426,12 +477,15 @@ void HydraulicPasses::FLMSFL() {
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t state = w_.states(l);
+    // A link that is not a law link at this pass starts its memory afresh.
+    if (state != 1) w_.last_changes(l) = 0.0;
     if (state == 1) {
       const double fresh =
           w_.conductances(l) * (gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l))) +
           w_.offsets(l);
-      MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
-      flows(l) = flows(l) + (fresh - flows(l)) * dampm;
+      const double asked = law_step(l, flows(l), fresh);
+      MFCHK(l, minflo, asked, flows(l), nrlxmc, relxmc);
+      flows(l) = flows(l) + (asked - flows(l)) * dampm;
     } else if (state == 0) {
       MFCHK(l, minflo, 0.0, flows(l), nrlxmc, relxmc);
       flows(l) = 0.0;
@@ -559,6 +613,8 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   HydraulicOutcome r;
   const std::int32_t nf = FLAGS.NumFluidNodes;
   std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
+  std::fill(w.last_changes.begin(), w.last_changes.end(), 0.0);
+  std::fill(w.own_damping.begin(), w.own_damping.end(), 1.0);
   node_properties(w, nf);
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();
