@@ -1,15 +1,17 @@
-// Hydraulic passes where the friction law bends out of laminar flow or steps
-// between the constants of its turbulent fit, under FLTNTS, FLTMTS and
-// FLTNTF: the water loop COOLLOOP of docs/model-kit.md driven by 16 and
-// 24 kPa (Re 2,800 to 4,500), a star of 30 water pipes whose widest sits in
-// the transition, and a rough pipe whose drop lies inside a step of the fit.
-// Each run is made at DAMPM 1 with NLOOPH 200 and 199, and at DAMPM 0.5:
-// all three must give the same flows, and every step's passes must meet
-// RELXMA (no "RELXMA exceeded" warning). The flows are checked against the
-// friction law solved here, written from its definition and not taken from
-// the library: COOLLOOP's one flow around its loop against the root of its
-// summed drops, and the rough pipe's flow against the flow at which its fit
-// steps, where no flow meets the law and the passes must settle.
+// Hydraulic passes where a link's law makes the plain passes alternate,
+// under FLTNTS, FLTMTS and FLTNTF: where the friction law bends out of
+// laminar flow (the water loop COOLLOOP of docs/model-kit.md driven by 16 and
+// 24 kPa, Re 2,250 to 2,960; a star of 30 water pipes whose widest runs in
+// the transition), where its turbulent fit steps (a rough pipe whose drop
+// lies inside a step), and where a fitting loss alone rules (a pumped duct).
+// Each run is made at DAMPM 1 with NLOOPH 200 and 199, and at DAMPM 0.5: all
+// three must give the same flows, and every step's passes must meet RELXMA
+// (no "RELXMA exceeded" warning). The flows are checked against the law
+// solved here, written from its definition and not taken from the library:
+// COOLLOOP's one flow around its loop against the root of its summed drops,
+// the rough pipe's flow against the flow at which its fit steps (where no
+// flow meets the law and the passes must settle), the duct's against its
+// closed form (tests/fluid/two_reservoir_duct.hpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "runtime/text.hpp"
 #include "tests/fluid/single_phase_models.hpp"
+#include "tests/fluid/two_reservoir_duct.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -234,6 +237,13 @@ class FrictionBend : public FluidFixture {
     load_fluid(star_description());
     set_star_controls();
   }
+  void load_duct() {
+    TwoReservoirDuctSetup duct;
+    duct.wall_letter = 'X';
+    duct.timend = 2.0;
+    load_fluid(two_reservoir_duct_description(duct));
+    two_reservoir_duct_controls(duct);
+  }
   void load_rough_pipe() {
     load_fluid(rough_pipe_description());
     set_rough_pipe_controls();
@@ -244,10 +254,10 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
   struct Row {
     const char* name;
     std::function<void()> load;
-    // The flow of every link at the run's end, where the law gives it (0:
-    // not checked), and the relative tolerance.
+    // The flow of every link at the run's end, where the law gives it, and
+    // how close, in RELXMA of that flow.
     std::function<double(const LastPass&)> law;
-    double tolerance;
+    double relxmas;
     // Further checks of the run's end.
     std::function<void(const LastPass&)> check{};
   };
@@ -255,9 +265,14 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
       // The law's flow, to 100 RELXMA: the passes stop at a change below
       // RELXMA, within a few such changes of the flow they converge to.
       {"COOLLOOP at 16 kPa", [this] { load_coolloop(16000.0); },
-       [](const LastPass& p) { return coolloop_law_flow(p, 16000.0); }, 1.0e-6},
+       [](const LastPass& p) { return coolloop_law_flow(p, 16000.0); }, 100.0},
       {"COOLLOOP at 24 kPa", [this] { load_coolloop(24000.0); },
-       [](const LastPass& p) { return coolloop_law_flow(p, 24000.0); }, 1.0e-6},
+       [](const LastPass& p) { return coolloop_law_flow(p, 24000.0); }, 100.0},
+      // A fitting loss alone (R = m / (2 GP rho A^2)), the two-reservoir
+      // duct of humid air pumped by 60 Pa, its wall off: the plain passes at
+      // DAMPM 1 alternate between a flow and the law's drop over it.
+      {"the duct of fitting losses", [this] { load_duct(); },
+       [](const LastPass&) { return duct_law_flow(60.0, gar_fluidnodespechumidities(1)); }, 100.0},
       // The widest spoke runs in the transition, where the law bends.
       {"the star of 30 spokes",
        [this] { load_star(); },
@@ -273,7 +288,7 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
       // The flow at the step, to 10 RELXMA: the passes close in on it from
       // both sides and stop once their steps are below RELXMA.
       {"the rough pipe inside a step of its fit", [this] { load_rough_pipe(); },
-       [](const LastPass&) { return rough_step_flow(); }, 1.0e-8},
+       [](const LastPass&) { return rough_step_flow(); }, 10.0},
   };
   struct Variant {
     double dampm;
@@ -299,7 +314,7 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
         if (row.law) {
           const double law = row.law(pass);
           for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
-            EXPECT_NEAR(gar_massflowlinkflowrates(l), law, row.tolerance * law) << "link " << l;
+            EXPECT_NEAR(gar_massflowlinkflowrates(l), law, row.relxmas * GLOR.RELXMA * law) << "link " << l;
         }
         if (row.check) row.check(pass);
       }
