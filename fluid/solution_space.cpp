@@ -103,8 +103,8 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   // The passes' memory of the law links, after FHDYAR's arrays.
   const Vec<double> memory = frame.take_real(3 * static_cast<std::int64_t>(shape.nl));
   w.last_changes = memory.tail(1, shape.nl);
-  w.last_flows = memory.tail(1 + shape.nl, shape.nl);
-  w.own_damping = memory.tail(1 + 2 * shape.nl, shape.nl);
+  w.own_damping = memory.tail(1 + shape.nl, shape.nl);
+  w.reversals = memory.tail(1 + 2 * shape.nl, shape.nl);
   return w;
 }
 
