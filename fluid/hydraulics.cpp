@@ -37,6 +37,10 @@ constexpr double kLawFlowAgreement = 1.0e-9;
 // How far beyond its law's tangent a damped plain pass may step (as a
 // multiple of that step) before the pass takes the tangent's step instead.
 constexpr double kPlainOvershoot = 1.5;
+// The least factor by which the passes damp a law link themselves: its
+// steps are then far below any RELXMA, and the factor stays a number that
+// the law's change can be recovered by.
+constexpr double kLeastOwnDamping = 0x1p-60;
 // The pressure-matrix conductance (kg/s per Pa) of a low-pressure-drop link
 // whose law has no positive resistance at the threshold drop.
 constexpr double kUnresolvedLawConductance = 1.0;
@@ -310,16 +314,15 @@ HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
   const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
   const double ds_ = gar_massflowlinkpsourcederivs(l);
   LinkLaw r;
-  r.r = (ff * lf / (rho_f * df * af * af) + fs * ls / (rho_s * ds * as * as) + 1.0 / (2.0 * k * rho_u * au * au)) *
-            std::fabs(m) -
+  const double friction_f = ff * lf / (rho_f * df * af * af), friction_s = fs * ls / (rho_s * ds * as * as);
+  const double fitting = 1.0 / (2.0 * k * rho_u * au * au);
+  r.r = (friction_f + friction_s + fitting) * std::fabs(m) -
         ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
   // d(F |m|)/d|m| = F (1 + Re F'/F); the fitting loss's term is |m| times a
   // constant.
   const double gf = friction_log_slope(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f));
   const double gs = friction_log_slope(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s));
-  r.rise = (ff * std::fmax(1.0 + gf, 0.0) * lf / (rho_f * df * af * af) +
-            fs * std::fmax(1.0 + gs, 0.0) * ls / (rho_s * ds * as * as) + 1.0 / (2.0 * k * rho_u * au * au)) *
-           std::fabs(m);
+  r.rise = (friction_f * std::fmax(1.0 + gf, 0.0) + friction_s * std::fmax(1.0 + gs, 0.0) + fitting) * std::fabs(m);
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
   const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
@@ -496,7 +499,7 @@ void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const
   const bool reversal = change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last) &&
                         std::fabs(change) > GLOR.RELXMA * std::fabs(flow);
   w_.reversals(l) = reversal ? w_.reversals(l) + 1.0 : 0.0;
-  if (w_.reversals(l) >= 2.0) w_.own_damping(l) = 0.5 * f;
+  if (w_.reversals(l) >= 2.0) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
   w_.last_changes(l) = change;
 }
 

@@ -1,9 +1,10 @@
 // Hydraulic passes where a link's law makes the plain passes alternate,
 // under FLTNTS, FLTMTS and FLTNTF: where the friction law bends out of
-// laminar flow (the water loop COOLLOOP of docs/model-kit.md driven by 16 and
-// 24 kPa, Re 2,250 to 2,960; a star of 30 water pipes whose widest runs in
-// the transition), where its turbulent fit steps (a rough pipe whose drop
-// lies inside a step), and where a fitting loss alone rules (a pumped duct).
+// laminar flow (the water loop COOLLOOP of docs/model-kit.md driven by 16
+// and 24 kPa, along its transition line; a star of 30 water pipes whose
+// widest runs in the transition), where its turbulent fit steps (a rough
+// pipe whose drop lies inside a step), and where a fitting loss alone rules
+// (a pumped duct).
 // Each run is made at DAMPM 1 with NLOOPH 200 and 199, and at DAMPM 0.5: all
 // three must give the same flows, and every step's passes must meet RELXMA
 // (no "RELXMA exceeded" warning). The flows are checked against the law
