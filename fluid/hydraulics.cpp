@@ -31,6 +31,13 @@ namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
 constexpr int kLowDropSweeps = 10;
+// How far beyond its law's tangent a damped plain pass may step (as a
+// multiple of that step) before the pass takes the tangent's step instead.
+constexpr double kPlainOvershoot = 1.5;
+// The least factor by which the passes damp a law link themselves: its
+// steps are then far below any RELXMA, and the factor stays a number that
+// the law's change can be recovered by.
+constexpr double kLeastOwnDamping = 0x1p-60;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -124,9 +131,11 @@ class HydraulicPasses {
   // The law of active link l (fitting loss not 0) at flow m: its resistance
   // R and the pressure terms h that drive it (heights, pump head, the
   // momentum flux fed to a "Q" end), so that the law reads
-  // m R = P(first) - P(second) + h.
+  // m R = P(first) - P(second) + h. `rise` is m dR/dm of its friction and
+  // fitting-loss terms with the direction held (0 or more; 0 in laminar
+  // friction, whose R does not change with the flow).
   struct LinkLaw {
-    double r = 0.0, h = 0.0;
+    double r = 0.0, h = 0.0, rise = 0.0;
   };
   LinkLaw law(std::int32_t l, double m) const;
   // The flow, of the sign of `drop`, at which link l's law asks that drop,
@@ -142,6 +151,11 @@ class HydraulicPasses {
   void FLHYCF();
   void FAMATY(std::int32_t l);
   void FLMSFL();
+  // A law link's linearisation at flow m: its conductance and offset.
+  void linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const;
+  // What FLMSFL notes of law link l's pass: its flow and the flow its pass
+  // gave (before DAMPM).
+  void note_pass(std::int32_t l, double flow, double fresh) const;
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   // A pass that gives a node a pressure no fluid can have (a pump head far
   // beyond anything the links can carry, a state far off the property
@@ -198,9 +212,15 @@ HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
   const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
   const double ds_ = gar_massflowlinkpsourcederivs(l);
   LinkLaw r;
-  r.r = (ff * lf / (rho_f * df * af * af) + fs * ls / (rho_s * ds * as * as) + 1.0 / (2.0 * k * rho_u * au * au)) *
-            std::fabs(m) -
+  const double friction_f = ff * lf / (rho_f * df * af * af), friction_s = fs * ls / (rho_s * ds * as * as);
+  const double fitting = 1.0 / (2.0 * k * rho_u * au * au);
+  r.r = (friction_f + friction_s + fitting) * std::fabs(m) -
         ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
+  // d(F |m|)/d|m| = F (1 + Re F'/F); the fitting loss's term is |m| times a
+  // constant.
+  const double gf = friction_log_slope(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f));
+  const double gs = friction_log_slope(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s));
+  r.rise = (friction_f * std::fmax(1.0 + gf, 0.0) + friction_s * std::fmax(1.0 + gs, 0.0) + fitting) * std::fabs(m);
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
   const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
@@ -265,7 +285,7 @@ void HydraulicPasses::FLHYCF() {
       const double asked = std::fabs(m * k.r);
       if (asked >= mindp && asked > pressure_resolution(pf, ps, k.h) && !SMINRL(k.r)) {
         state = 1;
-        t = 1.0 / k.r;
+        linearise(l, m, k, t, o);
       } else {
         // Below MINDP the link enters the pressures with its law's
         // conductance at the threshold, so that its pressures meet those of
@@ -273,8 +293,8 @@ void HydraulicPasses::FLHYCF() {
         // its nodes.
         state = -1;
         t = low_drop_conductance(l, m, pf, ps, k.h);
+        o = t * k.h;
       }
-      o = t * k.h;
     }
     w_.conductances(l) = t;
     w_.offsets(l) = o;
@@ -307,6 +327,72 @@ void HydraulicPasses::FLHYCF() {
   }
 }
 
+// A law link's linearisation. The law m R(m) = drop (drop = P(first) -
+// P(second) + h), taken with R at the link's flow m, gives the flow
+// g(m) = drop / R(m): the plain pass, whose fixed point is the law's flow.
+// Near it the pass multiplies the error by g' = -m R' / R, and DAMPM (d) the
+// step: the damped pass multiplies it by 1 - d (1 + m R' / R). Where R grows
+// with the flow more slowly than the flow, as in laminar friction (R
+// constant) or the turbulent fit (about m^0.75), that stays within 1 at
+// DAMPM 1; a fitting loss (R = c m) gives -1 there, two flows for ever.
+// Across the bend from laminar friction (16 / Re) into the transition line
+// and along that line (Re 2000 to 4000) R grows faster than the flow (m R' /
+// R from 1.3 in a smooth pipe to 4.4 in one whose roughness is a sixth of
+// its bore): the damped pass overshoots the law's flow by more than it
+// corrects, and the passes leave it for a cycle of two flows (COOLLOOP at
+// 16 kPa: its laminar law's flow, 25 % too much, and back).
+// The tangent of the law at m, m R + (R + m R')(m' - m) = drop, gives the
+// Newton flow m + (drop - m R) / (R + m R'), whose error is of the second
+// order. Where the damped plain pass would step beyond the tangent's root
+// by more than half its way, d (R + m R') > 1.5 R (it would multiply the
+// error by less than -0.5), the pass takes the resistance Re = d (R + m R')
+// (R + m R' where d is above 1) with the offset that keeps the fixed point
+// ((Re - R) m added to the drop): its step before DAMPM is (drop - m R) /
+// Re, after it the tangent's step. Elsewhere (laminar friction: R' = 0; the
+// turbulent fit, a smooth pipe's transition line or a fitting loss at a
+// DAMPM of 0.5) the pass is the plain one, as before, and converges. R' is
+// the slope of the friction and fitting-loss terms (friction_log_slope); the
+// momentum-flux terms and the pump's derivative keep their place in R.
+// Where the turbulent fit's constant steps, m R(m) jumps up with the flow
+// and a drop inside the jump meets no flow: the tangents on either side
+// point across it, and the passes alternate. Reversals of the law's change
+// (drop / Re - m before damping) from one pass to the next that have not
+// shrunk to half their size, nor below RELXMA of the flow, two in a row,
+// show such a cycle (a converging pass, whose error shrinks as the square,
+// or by 1 - d (1 + m R' / R), shows none; one alone may come of a change in
+// the rest of the network). The second halves the link's own factor f (1
+// at the start of every hydraulic solution), and the link enters the next
+// passes with the conductance f / Re and the offset f o + (1 - f) m: f
+// times its step. Each further such reversal halves f again, so that no
+// cycle persists: the flows of a link at a jump close in on the jump's flow
+// (the passes count its steps, f times the law's change, against RELXMA).
+// Both keep every pass's flows those of one linear system, so that each
+// node's balance holds at every pass.
+void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
+  const double newton = k.r + k.rise, damped = std::fmin(GLOR.DAMPM * newton, newton);
+  double r = k.r;
+  if (k.r > 0.0 && damped > kPlainOvershoot * k.r && std::isfinite(damped)) r = damped;
+  t = 1.0 / r;
+  o = r == k.r ? t * k.h : t * (k.h + (r - k.r) * m);
+  const double f = w_.own_damping(l);
+  if (f != 1.0) {
+    o = f * o + (1.0 - f) * m;
+    t = f * t;
+  }
+}
+
+void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const {
+  const double f = w_.own_damping(l);
+  const double change = (fresh - flow) / f, last = w_.last_changes(l);
+  // Changes the passes would count as settled (below RELXMA of the flow)
+  // may alternate with the rounding: they show no cycle.
+  const bool reversal = change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last) &&
+                        std::fabs(change) > GLOR.RELXMA * std::fabs(flow);
+  w_.reversals(l) = reversal ? w_.reversals(l) + 1.0 : 0.0;
+  if (w_.reversals(l) >= 2.0) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
+  w_.last_changes(l) = change;
+}
+
 void HydraulicPasses::FLMSFL() {
   const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP, dampm = GLOR.DAMPM;
   double relxmc = 0.0;
@@ -316,10 +402,13 @@ void HydraulicPasses::FLMSFL() {
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t state = w_.states(l);
+    // A link that is not a law link at this pass starts its memory afresh.
+    if (state != 1) w_.last_changes(l) = 0.0;
     if (state == 1) {
       const double fresh =
           w_.conductances(l) * (gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l))) +
           w_.offsets(l);
+      note_pass(l, flows(l), fresh);
       MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
       flows(l) = flows(l) + (fresh - flows(l)) * dampm;
     } else if (state == 0) {
@@ -449,6 +538,9 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   HydraulicOutcome r;
   const std::int32_t nf = FLAGS.NumFluidNodes;
   std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
+  std::fill(w.last_changes.begin(), w.last_changes.end(), 0.0);
+  std::fill(w.own_damping.begin(), w.own_damping.end(), 1.0);
+  std::fill(w.reversals.begin(), w.reversals.end(), 0.0);
   node_properties(w, nf);
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();

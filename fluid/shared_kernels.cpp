@@ -36,6 +36,28 @@ void FLFRLS(double a, double d, double m, double eps, double mu, double& f) {
   f = transition ? 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008) : turbulent;
 }
 
+double friction_log_slope(double a, double d, double m, double eps, double mu) {
+  if (SMINRL(eps) || SMINRL(m)) return 0.0;
+  const double re = std::fabs(m) * d / (a * mu);
+  if (re < 2000.0) return -1.0;
+  const bool transition = re < 4000.0;
+  const double r = transition ? 4000.0 : re;
+  const double rough = eps * r / (d * 18.57);
+  const double b = rough + (transition ? kLog4000 : std::log10(r / 5.02));
+  const double lg = friction_fit_constant(b) + std::log10(r / (b * 5.02));
+  const double turbulent = 1.0 / (16.0 * (lg * lg));
+  if (transition) {
+    // F = 0.008 + (Re / 2000 - 1) (F4000 - 0.008): Re dF/dRe / F.
+    const double f = 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008);
+    return re / 2000.0 * (turbulent - 0.008) / f;
+  }
+  // F = 1 / (16 L^2), L = C + log10(Re / (5.02 B)), B = eps Re / (18.57 D) +
+  // log10(Re / 5.02): Re dF/dRe / F = -2 Re dL/dRe / L, with Re dL/dRe =
+  // (1 - Re dB/dRe / B) / ln 10 and Re dB/dRe = eps Re / (18.57 D) + 1 / ln 10.
+  constexpr double kLn10 = 2.302585092994046;
+  return -2.0 * (1.0 - (rough + 1.0 / kLn10) / b) / (kLn10 * lg);
+}
+
 double friction_fit_constant(double b) {
   if (b <= 2.0) return 0.057;
   if (b <= 10.0) return 0.044;

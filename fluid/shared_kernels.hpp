@@ -19,6 +19,13 @@ namespace tna {
 // guarded.
 void FLFRLS(double a, double d, double m, double eps, double mu, double& f);
 
+// The slope of that law, Re dF/dRe / F, at the same link end and flow: -1
+// below Re 2000 (16 / Re), that of the transition line between 2000 and
+// 4000, that of the turbulent fit above 4000 with its constant C held (the
+// fit steps where C does, and has no slope there); 0 where FLFRLS gives a
+// frictionless wall or leaves F as it was (no flow).
+double friction_log_slope(double a, double d, double m, double eps, double mu);
+
 // The constant C of the turbulent fit 1 / (16 (C + log10(R / (5.02 B)))^2)
 // for the roughness term B: 0.057 up to 2, then 0.044, 0.029, 0.018, 0.0087,
 // 0.0013 up to 10, 20, 40, 100, 1000, and 8.0E-5 beyond.

@@ -74,7 +74,8 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
-  return static_cast<std::int64_t>(length) + 2 * static_cast<std::int64_t>(shape.nf) + 2 * shape.nl;
+  return static_cast<std::int64_t>(length) + 2 * static_cast<std::int64_t>(shape.nf) +
+         5 * static_cast<std::int64_t>(shape.nl);
 }
 
 HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape& shape,
@@ -99,6 +100,11 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.viscosities = viscosities;
   w.volume_rates = volume_rates;
   w.table = profile.table;
+  // The passes' memory of the law links, after FHDYAR's arrays.
+  const Vec<double> memory = frame.take_real(3 * static_cast<std::int64_t>(shape.nl));
+  w.last_changes = memory.tail(1, shape.nl);
+  w.own_damping = memory.tail(1 + shape.nl, shape.nl);
+  w.reversals = memory.tail(1 + 2 * shape.nl, shape.nl);
   return w;
 }
 

@@ -46,10 +46,10 @@ class Hydraulics : public FluidFixture {
            t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
     matrix_.assign(static_cast<std::size_t>(length), 0.0);
     for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_}) v->assign(static_cast<std::size_t>(nf), 0.0);
-    for (auto* v : {&o_, &t_}) v->assign(static_cast<std::size_t>(nl), 0.0);
+    for (auto* v : {&o_, &t_, &changes_, &damping_, &reversals_}) v->assign(static_cast<std::size_t>(nl), 0.0);
     states_.assign(static_cast<std::size_t>(nl), 0);
-    work_ = {view(matrix_), view(pnew_), view(o_),  view(t_),     view(rhs_),
-             view(states_), view(rho_),  view(mu_), view(rates_), t};
+    work_ = {view(matrix_), view(pnew_),  view(o_), view(t_),       view(rhs_),     view(states_),   view(rho_),
+             view(mu_),     view(rates_), t,        view(changes_), view(damping_), view(reversals_)};
   }
   HydraulicOutcome solve(std::int32_t couple = 0, double dt = 0.0) {
     HydraulicOutcome r;
@@ -73,7 +73,7 @@ class Hydraulics : public FluidFixture {
   }
 
   std::vector<std::int32_t> table_, states_;
-  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_;
+  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, changes_, damping_, reversals_;
   HydraulicWork work_;
 };
 
@@ -457,11 +457,12 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {w.matrix, w.new_pressures, w.offsets, w.conductances, w.rhs};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf};
+  const Vec<double> parts[] = {w.matrix, w.new_pressures, w.offsets,     w.conductances,
+                               w.rhs,    w.last_changes,  w.own_damping, w.reversals};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl, shape.nl, shape.nl};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
-  for (std::size_t i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(parts[i].size(), sizes[i]);
     EXPECT_GE(parts[i].data(), low);

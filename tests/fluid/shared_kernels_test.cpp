@@ -18,7 +18,6 @@
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
-
 // Fanning friction factor by the Colebrook equation, iterated to convergence.
 double colebrook(double re, double relative_roughness) {
   double f_darcy = 0.02;
@@ -84,6 +83,31 @@ TEST(Flfrls, TheFitsConstantChangesAfterEachLimit) {
   } cases[] = {{2.0, 0.057},    {2.0000001, 0.044}, {10.0, 0.044},    {20.0, 0.029},  {40.0, 0.018},
                {100.0, 0.0087}, {1000.0, 0.0013},   {1000.5, 8.0e-5}, {1.0e9, 8.0e-5}};
   for (const auto& c : cases) EXPECT_EQ(friction_fit_constant(c.b), c.c) << c.b;
+}
+
+// The law's slope Re dF/dRe / F against the law's own central difference in
+// ln Re (a relative step of 1e-6, away from the bends at Re 2000 and 4000
+// and from the fit's steps: its error is of the order of the step squared,
+// and the rounding of F over the step some 1e-10): laminar, the transition
+// line of a smooth and of a rough pipe, the turbulent fit in each of its
+// ranges; 0 where F does not follow the flow.
+TEST(Flfrls, TheSlopeOfTheLawIsThatOfItsFrictionFactor) {
+  const struct {
+    double re, relative_roughness;
+  } cases[] = {{500.0, 1e-6},  {1999.0, 1e-6}, {2500.0, 1e-6}, {3900.0, 1e-6}, {2500.0, 0.17},
+               {5000.0, 1e-6}, {1e5, 1e-6},    {1e5, 1e-3},    {1e6, 1e-2},    {1e7, 0.05}};
+  for (const auto& c : cases) {
+    const double eps = c.relative_roughness * kD, h = 1.0e-6;
+    const double slope = (std::log(friction(c.re * (1.0 + h), eps)) - std::log(friction(c.re * (1.0 - h), eps))) /
+                         (std::log1p(h) - std::log1p(-h));
+    EXPECT_NEAR(friction_log_slope(kA, kD, flow_of(c.re), eps, kMu), slope, 1e-6)
+        << "Re " << c.re << ", eps/D " << c.relative_roughness;
+    EXPECT_EQ(friction_log_slope(kA, kD, -flow_of(c.re), eps, kMu),
+              friction_log_slope(kA, kD, flow_of(c.re), eps, kMu));
+  }
+  EXPECT_EQ(friction_log_slope(kA, kD, flow_of(1000.0), 1e-6 * kD, kMu), -1.0);
+  EXPECT_EQ(friction_log_slope(kA, kD, flow_of(1e5), 0.0, kMu), 0.0);
+  EXPECT_EQ(friction_log_slope(kA, kD, 0.0, 1e-6 * kD, kMu), 0.0);
 }
 
 TEST(Mfchk, TheLargestRelativeChangeAboveTheThresholdWins) {

@@ -1,0 +1,335 @@
+// Hydraulic passes where a link's law makes the plain passes alternate,
+// under FLTNTS, FLTMTS and FLTNTF: where the friction law bends out of
+// laminar flow (the water loop COOLLOOP of docs/model-kit.md driven by 16
+// and 24 kPa, along its transition line; a star of 30 water pipes whose
+// widest runs in the transition), where its turbulent fit steps (a rough
+// pipe whose drop lies inside a step), and where a fitting loss alone rules
+// (a pumped duct).
+// Each run is made at DAMPM 1 with NLOOPH 200 and 199, and at DAMPM 0.5: all
+// three must give the same flows, and every step's passes must meet RELXMA
+// (no "RELXMA exceeded" warning). The flows are checked against the law
+// solved here, written from its definition and not taken from the library:
+// COOLLOOP's one flow around its loop against the root of its summed drops,
+// the rough pipe's flow against the flow at which its fit steps (where no
+// flow meets the law and the passes must settle), the duct's against its
+// closed form (tests/fluid/two_reservoir_duct.hpp).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "runtime/text.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+#include "tests/fluid/two_reservoir_duct.hpp"
+#include "tools/mdb_writer/description_json.hpp"
+
+namespace tna::testing::TNA_TEST_FILE_ID {
+namespace {
+
+constexpr double kPi = 3.1415926535897931;
+
+// The constant of the turbulent fit for its roughness term b.
+double fit_constant(double b) {
+  if (b <= 2.0) return 0.057;
+  if (b <= 10.0) return 0.044;
+  if (b <= 20.0) return 0.029;
+  if (b <= 40.0) return 0.018;
+  if (b <= 100.0) return 0.0087;
+  if (b <= 1000.0) return 0.0013;
+  return 8.0e-5;
+}
+
+// The roughness term of the fit at Reynolds number r.
+double fit_term(double r, double eps, double d) { return eps * r / (d * 18.57) + std::log10(r / 5.02); }
+
+// Fanning friction factor at Reynolds number re of a pipe of diameter d and
+// roughness eps: 16 / Re below 2000; from 4000 the fit
+// 1 / (16 (C + log10(Re / (5.02 B)))^2), B = eps Re / (18.57 d) +
+// log10(Re / 5.02), C stepping with B; between them the line from 0.008 at
+// Re 2000 to the fit's value at 4000.
+double fanning(double re, double eps, double d) {
+  if (re < 2000.0) return 16.0 / re;
+  const double r = re < 4000.0 ? 4000.0 : re;
+  const double b = fit_term(r, eps, d);
+  const double lg = fit_constant(b) + std::log10(r / (b * 5.02));
+  const double turbulent = 1.0 / (16.0 * lg * lg);
+  return re >= 4000.0 ? turbulent : 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008);
+}
+
+// One pipe node as the law sees it: the friction of its full length costs
+// 2 F L m^2 / (rho D A^2) (half of it in each of its two links).
+struct Pipe {
+  double d, length, eps, rho, mu;
+  double area() const { return kPi * d * d / 4.0; }
+  double drop(double m) const {
+    const double a = area();
+    return 2.0 * fanning(m * d / (a * mu), eps, d) * length * m * m / (rho * d * a * a);
+  }
+};
+
+// The flow at which drop(m) reaches `target`, by bisection (the drop grows
+// with the flow).
+double root_of(const std::function<double(double)>& drop, double target) {
+  double low = 1.0e-7, high = 1.0;
+  for (int k = 0; k < 200; ++k) (drop(0.5 * (low + high)) < target ? low : high) = 0.5 * (low + high);
+  return 0.5 * (low + high);
+}
+
+// The state of every fluid node as the last hydraulic pass saw it (the
+// first variables block runs at the start of each pass, tag "FLUID", after
+// the pass's properties were taken at these pressures and temperatures).
+class LastPass {
+ public:
+  void install() {
+    ModelBlocks b;
+    b.V10001 = [this] {
+      const auto tag = gcc_getsoltyp();
+      if (text_trimmed(tag.view()) != "FLUID") return;
+      pressures.assign(static_cast<std::size_t>(FLAGS.NumFluidNodes), 0.0);
+      temperatures = pressures;
+      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+        pressures[static_cast<std::size_t>(k - 1)] = gar_fluidnodepressures(k);
+        temperatures[static_cast<std::size_t>(k - 1)] = gar_fluidnodetemps(k);
+      }
+    };
+    b.V20001 = [] {};
+    b.OUTPUT = [] {};
+    register_model_blocks(b);
+  }
+  // Density and viscosity of fluid node k (1-based) at that state.
+  double rho(std::int32_t k) const {
+    return XRHO(pressures[static_cast<std::size_t>(k - 1)], temperatures[static_cast<std::size_t>(k - 1)], 0.0,
+                fluid_type_of(k), FLAGS.NumThermalNodes + k);
+  }
+  double mu(std::int32_t k) const {
+    return XVISC(pressures[static_cast<std::size_t>(k - 1)], temperatures[static_cast<std::size_t>(k - 1)], 0.0,
+                 fluid_type_of(k), FLAGS.NumThermalNodes + k);
+  }
+  std::vector<double> pressures, temperatures;
+};
+
+// ---- the models ----
+
+// COOLLOOP as docs/model-kit/coolloop.json describes it, run as its
+// execution statements run it (RELXMA 1E-8, DTIMEI 20 s, NLOOP 100, RELXCA
+// and FRLXCA 1E-6) for 200 s, FSTEPS 2 and RLCOUR 0.5 for the solutions
+// that read them, and the pump head on its first link.
+void set_coolloop_controls(double head) {
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 200.0;
+  GLOR.OUTINT = 200.0;
+  GLOR.DTIMEI = 20.0;
+  GLOI.NLOOP = 100;
+  GLOR.RELXCA = GLOR.FRLXCA = 1.0e-6;
+  GLOR.RELXMA = 1.0e-8;
+  GLOI.FSTEPS = 2;
+  GLOR.RLCOUR = 0.5;
+  gar_massflowlinkpressuresources(1) = head;
+}
+
+// COOLLOOP's flow at the last pass's state: the root of its summed drops
+// (each node's friction at the flow, and each link's fitting m^2 / (2 GP
+// rho A^2) at its upstream first node) at the pump head. Its momentum-flux
+// terms add up to nothing around the loop of one bore (each node's
+// 1 / (rho A^2) enters once with each sign).
+double coolloop_law_flow(const LastPass& pass, double head) {
+  std::vector<Pipe> pipes;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+    pipes.push_back({gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k), gar_fluidnodewallroughnesses(k),
+                     pass.rho(k), pass.mu(k)});
+  const auto drop = [&](double m) {
+    double p = 0.0;
+    for (const Pipe& pipe : pipes) p += pipe.drop(m);
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+      const Pipe& up = pipes[static_cast<std::size_t>(gar_massflowlinkcondnodepairs(2 * l - 1) - 1)];
+      p += m * m / (2.0 * gar_massflowlinkfittinglosses(l) * up.rho * up.area() * up.area());
+    }
+    return p;
+  };
+  return root_of(drop, head);
+}
+
+// The star: water at 2 bar and 20 degrees from a source "J" (node 1)
+// through a 50 Pa pump into a hub (2), from there through 30 spokes (nodes
+// 3 to 32, 0.5 m long, bores from 4 to 10 mm) into a sink "J" (33) at the
+// source's pressure; source, hub and sink 40 mm across and 0.5 m long; a
+// drawn tube's roughness (1.5 um) everywhere; all at rest at the start.
+constexpr std::int32_t kSpokes = 30;
+mdb::ModelDescription star_description() {
+  mdb::ModelDescription d = fluid_model("STAR");
+  for (std::int32_t k = 1; k <= kSpokes + 3; ++k) {
+    const bool spoke = k >= 3 && k <= kSpokes + 2;
+    mdb::FluidNode n = pipe_node(k, k == 1 || k == kSpokes + 3 ? 'J' : 'F');
+    n.FD = spoke ? 4.0e-3 + 6.0e-3 * (k - 3) / (kSpokes - 1) : 0.04;
+    n.FLA = kPi * n.FD * n.FD / 4.0;
+    n.FF = 1.5e-6;
+    d.main.fluid_nodes.push_back(n);
+  }
+  d.main.mass_flow_links.push_back(flow(here(1), here(2), 0.0));
+  for (std::int32_t k = 3; k <= kSpokes + 2; ++k) d.main.mass_flow_links.push_back(flow(here(2), here(k), 0.0));
+  for (std::int32_t k = 3; k <= kSpokes + 2; ++k)
+    d.main.mass_flow_links.push_back(flow(here(k), here(kSpokes + 3), 0.0));
+  for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = 1.0e12;
+  return d;
+}
+void set_star_controls() {
+  single_phase_controls(4.0);
+  GLOR.RELXMA = 1.0e-9;
+  gar_massflowlinkpressuresources(1) = 50.0;
+}
+
+// The rough pipe: two "J" nodes of 6 mm pipe 0.5 m long, roughness 1 mm, at
+// one pressure (2 bar, 20 degrees), joined by one link whose pump head is
+// the drop. Its law, 2 F L m^2 / (rho D A^2) with both ends' halves, steps
+// up where the fit's term B passes 40 (Re about 4,130): the head is set to
+// the middle of that step, which no flow meets. The link starts at 0.01 kg/s
+// (a law link from the first pass).
+constexpr double kRoughEps = 1.0e-3;
+Pipe rough_pipe() {
+  const double p = 2.0e5, t = 20.0;
+  return {kPipeDiameter, kPipeLength, kRoughEps, XRHO(p, t, 0.0, 2, FLAGS.NumThermalNodes + 1),
+          XVISC(p, t, 0.0, 2, FLAGS.NumThermalNodes + 1)};
+}
+// The flow at which the rough pipe's fit steps from C 0.018 to 0.0087.
+double rough_step_flow() {
+  const Pipe pipe = rough_pipe();
+  double low = 4000.0, high = 20000.0;  // Reynolds numbers about B = 40
+  for (int k = 0; k < 200; ++k)
+    (fit_term(0.5 * (low + high), pipe.eps, pipe.d) <= 40.0 ? low : high) = 0.5 * (low + high);
+  return low * pipe.area() * pipe.mu / pipe.d;
+}
+mdb::ModelDescription rough_pipe_description() {
+  mdb::ModelDescription d = fluid_model("ROUGH");
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    mdb::FluidNode n = pipe_node(k, 'J');
+    n.FF = kRoughEps;
+    d.main.fluid_nodes.push_back(n);
+  }
+  d.main.mass_flow_links.push_back(flow(here(1), here(2), 0.01));
+  d.main.mass_flow_links[0].GP = 1.0e12;
+  return d;
+}
+void set_rough_pipe_controls() {
+  single_phase_controls(4.0);
+  GLOR.RELXMA = 1.0e-9;
+  const Pipe pipe = rough_pipe();
+  const double m = rough_step_flow();
+  const double below = pipe.drop(m * (1.0 - 1.0e-12)), above = pipe.drop(m * (1.0 + 1.0e-12));
+  EXPECT_GT(above - below, 1.0e-3 * below);  // a step indeed
+  gar_massflowlinkpressuresources(1) = 0.5 * (below + above);
+}
+
+class FrictionBend : public FluidFixture {
+ protected:
+  void load_coolloop(double head) {
+    std::ifstream in(std::string(TNA_SOURCE_DIR) + "/docs/model-kit/coolloop.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    load_fluid(mdb::parse_description(text.str(), "coolloop.json"));
+    set_coolloop_controls(head);
+  }
+  void load_star() {
+    load_fluid(star_description());
+    set_star_controls();
+  }
+  void load_duct() {
+    TwoReservoirDuctSetup duct;
+    duct.wall_letter = 'X';
+    duct.timend = 2.0;
+    load_fluid(two_reservoir_duct_description(duct));
+    two_reservoir_duct_controls(duct);
+  }
+  void load_rough_pipe() {
+    load_fluid(rough_pipe_description());
+    set_rough_pipe_controls();
+  }
+};
+
+TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph) {
+  struct Row {
+    const char* name;
+    std::function<void()> load;
+    // The flow of every link at the run's end, where the law gives it, and
+    // how close, in RELXMA of that flow.
+    std::function<double(const LastPass&)> law;
+    double relxmas;
+    // Further checks of the run's end.
+    std::function<void(const LastPass&)> check{};
+  };
+  const Row rows[] = {
+      // The law's flow, to 100 RELXMA: the passes stop at a change below
+      // RELXMA, within a few such changes of the flow they converge to.
+      {"COOLLOOP at 16 kPa", [this] { load_coolloop(16000.0); },
+       [](const LastPass& p) { return coolloop_law_flow(p, 16000.0); }, 100.0},
+      {"COOLLOOP at 24 kPa", [this] { load_coolloop(24000.0); },
+       [](const LastPass& p) { return coolloop_law_flow(p, 24000.0); }, 100.0},
+      // A fitting loss alone (R = m / (2 GP rho A^2)), the two-reservoir
+      // duct of humid air pumped by 60 Pa, its wall off: the plain passes at
+      // DAMPM 1 alternate between a flow and the law's drop over it.
+      {"the duct of fitting losses", [this] { load_duct(); },
+       [](const LastPass&) { return duct_law_flow(60.0, gar_fluidnodespechumidities(1)); }, 100.0},
+      // The widest spoke runs in the transition, where the law bends.
+      {"the star of 30 spokes",
+       [this] { load_star(); },
+       {},
+       0.0,
+       [](const LastPass& p) {
+         const std::int32_t widest = kSpokes + 2;
+         const double d = gar_fluidnodehydraulicdiameters(widest);
+         const double re = gar_massflowlinkflowrates(1 + kSpokes) * d / (kPi * d * d / 4.0 * p.mu(widest));
+         EXPECT_GT(re, 2000.0);
+         EXPECT_LT(re, 4000.0);
+       }},
+      // The flow at the step, to 10 RELXMA: the passes close in on it from
+      // both sides and stop once their steps are below RELXMA.
+      {"the rough pipe inside a step of its fit", [this] { load_rough_pipe(); },
+       [](const LastPass&) { return rough_step_flow(); }, 10.0},
+  };
+  struct Variant {
+    double dampm;
+    std::int32_t nlooph;
+  };
+  constexpr Variant kVariants[] = {{1.0, 200}, {1.0, 199}, {0.5, 200}};
+  for (const Row& row : rows) {
+    for (const NamedSolution& s : kSinglePhase) {
+      std::vector<std::vector<double>> flows;
+      for (const Variant& v : kVariants) {
+        SCOPED_TRACE(std::string(row.name) + " under " + s.name + " at DAMPM " + std::to_string(v.dampm) + ", NLOOPH " +
+                     std::to_string(v.nlooph));
+        reset_model();
+        row.load();
+        GLOR.DAMPM = v.dampm;
+        GLOI.NLOOPH = v.nlooph;
+        LastPass pass;
+        pass.install();
+        ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+        EXPECT_FALSE(printed_contains(printed(), "RELXMA exceeded")) << tail_of(printed());
+        flows.emplace_back();
+        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) flows.back().push_back(gar_massflowlinkflowrates(l));
+        if (row.law) {
+          const double law = row.law(pass);
+          for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+            EXPECT_NEAR(gar_massflowlinkflowrates(l), law, row.relxmas * GLOR.RELXMA * law) << "link " << l;
+        }
+        if (row.check) row.check(pass);
+      }
+      // The same flows in all three: each within about two RELXMA of the
+      // flows the passes converge to.
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      ASSERT_EQ(flows.size(), std::size(kVariants));
+      for (std::size_t v = 1; v < flows.size(); ++v)
+        for (std::size_t l = 0; l < flows[0].size(); ++l)
+          EXPECT_NEAR(flows[v][l], flows[0][l], 4.0 * GLOR.RELXMA * std::fabs(flows[0][l]))
+              << "link " << l + 1 << ", variant " << v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing::TNA_TEST_FILE_ID
