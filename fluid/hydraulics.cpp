@@ -167,6 +167,13 @@ class HydraulicPasses {
   std::int32_t couple_;
   double dt_;
   std::int32_t nf_, nl_;
+  // The first link of the last pass whose drop reached MINDP but whose law
+  // gave no flow for it (0: none), with that drop and the solve's outcome.
+  // A pass's pressures are not yet the step's: the link keeps its balance
+  // flow, and the run is ended only when the passes end with it so.
+  std::int32_t unstarted_ = 0;
+  double unstarted_drop_ = 0.0;
+  LawFlowOutcome unstarted_outcome_ = LawFlowOutcome::unsolved;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
@@ -237,8 +244,16 @@ LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
   const double sign = drop < 0.0 ? -1.0 : 1.0;
   const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
   const double au = gar_fluidnodeflowareas(u);
-  // The fitting loss's flow at this drop, to start from.
-  const double start = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * std::fabs(drop));
+  // The fitting loss's flow at this drop, to start from, or the flow of the
+  // law's resistance near rest where that is less: where momentum-flux terms
+  // recover pressure (a link into a wider node) R falls with the flow and
+  // may turn negative at the fitting loss's flow, beyond the law's own
+  // flow, so that a bracket opened there would only look further up.
+  double start = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * std::fabs(drop));
+  if (start > 0.0) {
+    const double near_rest = law(l, sign * 1.0e-9 * start).r;
+    if (near_rest > 0.0 && std::isfinite(near_rest)) start = std::fmin(start, std::fabs(drop) / near_rest);
+  }
   // Flows of the drop's direction: R(-q) is the resistance a reverse flow q
   // meets, (-q) R(-q) = drop.
   LawFlow r = solve_law_flow([&](double q) { return law(l, sign * q).r; }, std::fabs(drop), start);
@@ -399,6 +414,7 @@ void HydraulicPasses::FLMSFL() {
   std::int32_t nrlxmc = 0;
   Vec<double> flows = gar_massflowlinkflowrates.vec();
   bool low_drop = false;
+  unstarted_ = 0;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t state = w_.states(l);
@@ -460,7 +476,14 @@ void HydraulicPasses::FLMSFL() {
       // drop that could start a flow (the link may lead into a dead end).
       if (!(std::fabs(drop) >= mindp) || !(std::fabs(drop) > pressure_resolution(pf, ps, h))) continue;
       const LawFlow fresh = law_flow(l, drop);
-      if (fresh.outcome != LawFlowOutcome::solved) refuse_unstarted_link(l, drop, fresh.outcome, "FLMSFL");
+      if (fresh.outcome != LawFlowOutcome::solved) {
+        if (unstarted_ == 0) {
+          unstarted_ = l;
+          unstarted_drop_ = drop;
+          unstarted_outcome_ = fresh.outcome;
+        }
+        continue;
+      }
       MFCHK(l, minflo, fresh.flow, flows(l), nrlxmc, relxmc);
       flows(l) = fresh.flow;
     }
@@ -517,6 +540,7 @@ std::int32_t HydraulicPasses::run() {
     }
     node_properties(w_, nf_);
   }
+  if (unstarted_ != 0) refuse_unstarted_link(unstarted_, unstarted_drop_, unstarted_outcome_, "FLMSFL");
   STSOLT(" ");
   return passes;
 }

@@ -199,17 +199,9 @@ TEST_F(CoolLoop, AParameterCaseThatChangesThePumpHeadDrivesTheLargerHeadsFlow) {
   const std::string command =
       "cd '" + dir.string() + "' && '" + (kBuilt / "kit_coolloop").string() + "' > COOLLOOP.out 2> ERRORS.TXT";
   ASSERT_EQ(exit_status(std::system(command.c_str())), 0) << read_text(dir / "COOLLOOP.out");
-  // The larger head's flow is transitional (Re 2240), where the hydraulic
-  // passes of a step can alternate across the friction law's bend instead
-  // of converging: the printed output then warns "RELXMA exceeded", and the
-  // line on standard error names the flows that did not converge. Nothing
-  // else may be there.
-  const std::string errors = read_text(dir / "ERRORS.TXT");
-  if (read_text(dir / "COOLLOOP.out").find("RELXMA exceeded") == std::string::npos)
-    EXPECT_EQ(errors, "");
-  else
-    EXPECT_EQ(errors.rfind("COOLLOOP: exit status 0; warning: FLTNTS: Flows did not converge within RELXMA in ", 0), 0U)
-        << errors;
+  // The larger head's flow is transitional (Re 2240): the hydraulic passes
+  // converge across the friction law's bend, so nothing is on standard error.
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "");
 
   // The last row of each run: case number, title, time, PUMP_HEAD, the
   // first link's flow, T101 .. T108.

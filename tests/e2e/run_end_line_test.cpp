@@ -60,7 +60,7 @@ TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
   };
   const Case cases[] = {
       {"no model data file", [](const fs::path& dir) { fs::copy_file(kBoxrad / "BOXRAD.acd", dir / "BOXRAD.acd"); },
-       "BOXRAD: exit status 1: Model data file not found (printed output: PRINT.TXT)"},
+       "BOXRAD: exit status 1: Model data file BOXRAD.MDB not found in the current folder (printed output: PRINT.TXT)"},
       {"a control constant the solution needs is missing",
        [](const fs::path& dir) {
          fs::copy_file(kBoxrad / "BOXRAD.acd", dir / "BOXRAD.acd");
@@ -126,7 +126,9 @@ TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
 TEST_F(RunEndLine, PrintedOutputThroughAPipeIsStandardOutput) {
   fs::copy_file(kBoxrad / "BOXRAD.acd", dir_ / "BOXRAD.acd");
   EXPECT_EQ(run(kBoxradProgram, "| cat > PRINT.TXT"), 0);  // the pipe's status
-  EXPECT_EQ(errors(), "BOXRAD: exit status 1: Model data file not found (printed output: standard output)\n");
+  EXPECT_EQ(errors(),
+            "BOXRAD: exit status 1: Model data file BOXRAD.MDB not found in the current folder (printed output: "
+            "standard output)\n");
 }
 
 TEST_F(RunEndLine, ARunThatEndsNormallyWritesNothing) {

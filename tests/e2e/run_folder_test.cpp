@@ -325,6 +325,7 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
     Start start;
     std::string message;  // the first two texts of the frame
     std::string unwritable = {};
+    std::string line = {};  // the problem on standard error, where the frame's first text is not it
   };
   Start no_override;
   no_override.no_file_override = true;
@@ -350,7 +351,8 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
        "Parameter-case file COOL1.PAR is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
        "File name = \"COOL1.PAR\" is a folder"},
       {"no analysis-case file", [](const fs::path& dir) { fs::remove(dir / "COOL1.acd"); }, Start{},
-       "Cannot open ACD file@Initialising ACD Solution Manager"},
+       "Cannot open ACD file@Initialising ACD Solution Manager", "",
+       "Cannot open ACD file COOL1.acd: no such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,7 +370,7 @@ TEST(RunFolder, ASetUpThatFailsEmptiesNoFileAndSaysWhatIsWrong) {
     const std::string printed = read_text(dir / "PRINT.TXT");
     EXPECT_EQ(status, 1) << printed;
     EXPECT_NE(framed_texts(printed).find(without_blanks(c.message)), std::string::npos) << printed;
-    const std::string headline = c.message.substr(0, c.message.find('@'));
+    const std::string headline = c.line.empty() ? c.message.substr(0, c.message.find('@')) : c.line;
     const std::string errors = read_text(dir / "ERRORS.TXT");
     EXPECT_EQ(errors.rfind("COOL1: exit status 1: " + headline + " (printed output: PRINT.TXT)", 0), 0u) << errors;
     EXPECT_EQ(read_text(dir / "COOL1.DMP"), "an earlier run's dump\n");

@@ -312,7 +312,9 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
       }
     }
     // The rows about a step sit in its jump both ways.
-    if (!fit_step_reynolds(4000.0, 20000.0, eps, kPipeDiameter).empty()) EXPECT_GT(jumps, 1);
+    if (!fit_step_reynolds(4000.0, 20000.0, eps, kPipeDiameter).empty()) {
+      EXPECT_GT(jumps, 1);
+    }
   }
 }
 

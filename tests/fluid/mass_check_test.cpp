@@ -367,12 +367,15 @@ TEST_F(MassCheck, ThePressuresRoundOffStaysWithinTheAllowanceAtNodesOfTwoToAHund
       std::int32_t length = 0;
       FPNTRS(nf, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
              t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
-      std::vector<double> matrix(length), pnew(nf), rhs(nf), rho(nf), mu(nf), rates(nf), o(nl), c(nl);
+      std::vector<double> matrix(length), pnew(nf), rhs(nf), rho(nf), mu(nf), rates(nf), o(nl), c(nl), changes(nl),
+          damping(nl), reversals(nl);
       const HydraulicWork w{Vec<double>(matrix.data(), length), Vec<double>(pnew.data(), nf),
                             Vec<double>(o.data(), nl),          Vec<double>(c.data(), nl),
                             Vec<double>(rhs.data(), nf),        Vec<std::int32_t>(states.data(), nl),
                             Vec<double>(rho.data(), nf),        Vec<double>(mu.data(), nf),
-                            Vec<double>(rates.data(), nf),      t};
+                            Vec<double>(rates.data(), nf),      t,
+                            Vec<double>(changes.data(), nl),    Vec<double>(damping.data(), nl),
+                            Vec<double>(reversals.data(), nl)};
       // Whether or not the flows meet RELXMA (at 50 bar a wide pipe's flow is
       // known to some 1E-3 of itself), every pass balances its linearised
       // flows up to round-off.
