@@ -112,5 +112,35 @@ TEST_F(LawStart, PipesAtRestLeaveRestOnTheirLawsFlowAtTheBendAndAtTheFitsSteps) 
   }
 }
 
+// A link from a 4 mm pipe into a 40 mm one recovers pressure as it flows
+// (its momentum-flux terms outweigh the friction of its halves at large
+// flows): the drop its law asks rises in laminar flow to a hump of some
+// 120 Pa, and its resistance is negative at the fitting loss's flow. Started
+// from rest under 23 Pa it takes the laminar flow below the hump, checked
+// against the law written out in the test.
+TEST_F(LawStart, ALinkIntoAWiderPipeStartsOnItsLaminarFlowBelowTheLawsHump) {
+  constexpr double kNarrow = 4.0e-3, kWide = 0.04, kDrop = 23.0;
+  for (const NamedSolution& s : kSinglePhase) {
+    SCOPED_TRACE(s.name);
+    reset_model();
+    mdb::ModelDescription d = still_pipe(0, 1.5e-6);
+    d.main.fluid_nodes[0].FD = kNarrow;
+    d.main.fluid_nodes[0].FLA = kPipeArea * (kNarrow / kPipeDiameter) * (kNarrow / kPipeDiameter);
+    d.main.fluid_nodes[1].FD = kWide;
+    d.main.fluid_nodes[1].FLA = kPipeArea * (kWide / kPipeDiameter) * (kWide / kPipeDiameter);
+    load_fluid(d);
+    single_phase_controls(2.0);
+    gar_fluidnodepressures(1) = kBase + kDrop / 2.0;
+    gar_fluidnodepressures(2) = kBase - kDrop / 2.0;
+    ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+    const double m = gar_massflowlinkflowrates(1);
+    const PipeEnd narrow = pipe_end(1);
+    ASSERT_GT(m, 0.0) << "left at rest";
+    EXPECT_LT(m * narrow.diameter / (narrow.area * narrow.viscosity), 2000.0) << "laminar";
+    const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
+    EXPECT_NEAR(link_drop(m, narrow, pipe_end(2), kGp), drop, 1.0e-8 * drop);
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
