@@ -244,15 +244,15 @@ LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
   const double sign = drop < 0.0 ? -1.0 : 1.0;
   const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
   const double au = gar_fluidnodeflowareas(u);
-  // The fitting loss's flow at this drop, to start from, or the flow of the
-  // law's resistance near rest where that is less: where momentum-flux terms
-  // recover pressure (a link into a wider node) R falls with the flow and
-  // may turn negative at the fitting loss's flow, beyond the law's own
-  // flow, so that a bracket opened there would only look further up.
+  // The fitting loss's flow at this drop, to start from. Where momentum-flux
+  // terms recover pressure (a link into a wider node) the law's resistance
+  // falls with the flow and may be negative there, beyond the law's own
+  // flow, so that a bracket opened there would only look further up: the
+  // start is then the flow of the law's resistance near rest.
   double start = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * std::fabs(drop));
-  if (start > 0.0) {
+  if (start > 0.0 && !(law(l, sign * start).r > 0.0)) {
     const double near_rest = law(l, sign * 1.0e-9 * start).r;
-    if (near_rest > 0.0 && std::isfinite(near_rest)) start = std::fmin(start, std::fabs(drop) / near_rest);
+    if (near_rest > 0.0 && std::isfinite(near_rest)) start = std::fabs(drop) / near_rest;
   }
   // Flows of the drop's direction: R(-q) is the resistance a reverse flow q
   // meets, (-q) R(-q) = drop.
