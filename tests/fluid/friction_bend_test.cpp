@@ -25,6 +25,7 @@
 #include "fluid/fluid_node_rules.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "runtime/text.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/fluid/two_reservoir_duct.hpp"
 #include "tools/mdb_writer/description_json.hpp"
@@ -34,34 +35,6 @@ namespace {
 
 constexpr double kPi = 3.1415926535897931;
 
-// The constant of the turbulent fit for its roughness term b.
-double fit_constant(double b) {
-  if (b <= 2.0) return 0.057;
-  if (b <= 10.0) return 0.044;
-  if (b <= 20.0) return 0.029;
-  if (b <= 40.0) return 0.018;
-  if (b <= 100.0) return 0.0087;
-  if (b <= 1000.0) return 0.0013;
-  return 8.0e-5;
-}
-
-// The roughness term of the fit at Reynolds number r.
-double fit_term(double r, double eps, double d) { return eps * r / (d * 18.57) + std::log10(r / 5.02); }
-
-// Fanning friction factor at Reynolds number re of a pipe of diameter d and
-// roughness eps: 16 / Re below 2000; from 4000 the fit
-// 1 / (16 (C + log10(Re / (5.02 B)))^2), B = eps Re / (18.57 d) +
-// log10(Re / 5.02), C stepping with B; between them the line from 0.008 at
-// Re 2000 to the fit's value at 4000.
-double fanning(double re, double eps, double d) {
-  if (re < 2000.0) return 16.0 / re;
-  const double r = re < 4000.0 ? 4000.0 : re;
-  const double b = fit_term(r, eps, d);
-  const double lg = fit_constant(b) + std::log10(r / (b * 5.02));
-  const double turbulent = 1.0 / (16.0 * lg * lg);
-  return re >= 4000.0 ? turbulent : 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008);
-}
-
 // One pipe node as the law sees it: the friction of its full length costs
 // 2 F L m^2 / (rho D A^2) (half of it in each of its two links).
 struct Pipe {
@@ -69,7 +42,7 @@ struct Pipe {
   double area() const { return kPi * d * d / 4.0; }
   double drop(double m) const {
     const double a = area();
-    return 2.0 * fanning(m * d / (a * mu), eps, d) * length * m * m / (rho * d * a * a);
+    return 2.0 * fanning_factor(m * d / (a * mu), eps, d) * length * m * m / (rho * d * a * a);
   }
 };
 
@@ -201,7 +174,7 @@ double rough_step_flow() {
   const Pipe pipe = rough_pipe();
   double low = 4000.0, high = 20000.0;  // Reynolds numbers about B = 40
   for (int k = 0; k < 200; ++k)
-    (fit_term(0.5 * (low + high), pipe.eps, pipe.d) <= 40.0 ? low : high) = 0.5 * (low + high);
+    (fit_roughness_term(0.5 * (low + high), pipe.eps, pipe.d) <= 40.0 ? low : high) = 0.5 * (low + high);
   return low * pipe.area() * pipe.mu / pipe.d;
 }
 mdb::ModelDescription rough_pipe_description() {
