@@ -13,29 +13,16 @@
 #include <vector>
 
 #include "tests/e2e/kit_model_run.hpp"
+#include "tests/support/command_output.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string pandas_output(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = ::pclose(p);
-  return out;
-}
-
 TEST(CaseCsvWithPandas, TheDocsLinesGiveOneColumnPerHeadAndARowPerOutputTime) {
   int status = 0;
-  pandas_output("/usr/bin/python3 -c 'import pandas'", status);
+  command_output("/usr/bin/python3 -c 'import pandas'", status);
   if (status != 0) {
     std::printf("NOTICE: /usr/bin/python3 has no pandas (bash scripts/setup.sh installs it); skipped\n");
     GTEST_SKIP() << "python3-pandas not installed";
@@ -58,7 +45,7 @@ TEST(CaseCsvWithPandas, TheDocsLinesGiveOneColumnPerHeadAndARowPerOutputTime) {
   ASSERT_NE(f, nullptr);
   std::fputs(script.c_str(), f);
   std::fclose(f);
-  const std::string out = pandas_output("cd '" + r.dir.string() + "' && /usr/bin/python3 read_cases.py", status);
+  const std::string out = command_output("cd '" + r.dir.string() + "' && /usr/bin/python3 read_cases.py", status);
   ASSERT_EQ(status, 0) << out;
   std::istringstream in(out);
   std::string heads;

@@ -18,6 +18,7 @@
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/two_reservoir_duct.hpp"
 #include "tests/store/message_frames.hpp"
 
@@ -38,27 +39,12 @@ class Hydraulics : public FluidFixture {
     GLOI.NLOOPH = 500;
     GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
     gcc_setmodule("FLTNTS");
-    const std::int32_t nf = FLAGS.NumFluidNodes, nl = std::max(FLAGS.NumMassFlowLinks, 1);
-    table_.assign(static_cast<std::size_t>(nf) * kProfileTableColumns, 0);
-    const Mat<std::int32_t> t(table_.data(), nf, kProfileTableColumns);
-    std::int32_t length = 0;
-    FPNTRS(nf, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
-           t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
-    matrix_.assign(static_cast<std::size_t>(length), 0.0);
-    for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_}) v->assign(static_cast<std::size_t>(nf), 0.0);
-    for (auto* v : {&o_, &t_, &changes_, &damping_, &reversals_}) v->assign(static_cast<std::size_t>(nl), 0.0);
-    states_.assign(static_cast<std::size_t>(nl), 0);
-    work_ = {view(matrix_), view(pnew_),  view(o_), view(t_),       view(rhs_),     view(states_),   view(rho_),
-             view(mu_),     view(rates_), t,        view(changes_), view(damping_), view(reversals_)};
+    work_.build();
   }
   HydraulicOutcome solve(std::int32_t couple = 0, double dt = 0.0) {
     HydraulicOutcome r;
-    EXPECT_EQ(run_end_status([&] { r = FLHYSL(work_, couple, dt); }), -1) << printed();
+    EXPECT_EQ(run_end_status([&] { r = FLHYSL(work_.work(), couple, dt); }), -1) << printed();
     return r;
-  }
-  template <class T>
-  static Vec<T> view(std::vector<T>& v) {
-    return Vec<T>(v.data(), static_cast<std::int64_t>(v.size()));
   }
   static double rho(std::int32_t k) {
     return XRHO(gar_fluidnodepressures(k), gar_fluidnodetemps(k), 0.0, 2, fluid_index(k));
@@ -72,9 +58,7 @@ class Hydraulics : public FluidFixture {
     return 32.0 * mu(k) * kPipeLength / (rho(k) * kPipeArea * kPipeDiameter * kPipeDiameter);
   }
 
-  std::vector<std::int32_t> table_, states_;
-  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, changes_, damping_, reversals_;
-  HydraulicWork work_;
+  TestHydraulicWork work_;
 };
 
 // J - F - F - F - J with a pressure difference: every link carries the flow
@@ -335,7 +319,7 @@ TEST_F(Hydraulics, ALinkWhoseLawCarriesNoFlowForItsDropEndsTheRunNamingIt) {
   GLOR.TIMEN = 2.5;
   gar_fluidnodepressures(1) = 2.0e5 + 100.0;
   capture_print();
-  EXPECT_EQ(run_end_status([&] { FLHYSL(work_, 0, 0.0); }), 1);
+  EXPECT_EQ(run_end_status([&] { FLHYSL(work_.work(), 0, 0.0); }), 1);
   const auto frames = printed_frames(printed());
   ASSERT_EQ(frames.size(), 1u) << printed();
   EXPECT_EQ(frames[0],
@@ -378,22 +362,22 @@ TEST_F(Hydraulics, AStillDuctDrawnIntoSinksMeetsItsClosedFormAcrossTheLinkWhereT
   auto resolved = [this](std::int32_t l) {
     const double p1 = gar_fluidnodepressures(gar_massflowlinkcondnodepairs(2 * l - 1));
     const double p2 = gar_fluidnodepressures(gar_massflowlinkcondnodepairs(2 * l));
-    return std::fabs(t_[static_cast<std::size_t>(l - 1)]) * 4.0 * DBL_EPSILON * (std::fabs(p1) + std::fabs(p2));
+    return std::fabs(work_.conductance(l)) * 4.0 * DBL_EPSILON * (std::fabs(p1) + std::fabs(p2));
   };
   for (std::int32_t l = 1; l <= kOpenDuctLinks; ++l) {
     const std::int32_t from_middle = l - middle;  // links nearer the ends carry more
     const double expected =
         from_middle == 0 ? 0.0 : (from_middle < 0 ? 1.0 : -1.0) * sink * std::min(std::abs(from_middle), 2);
     if (l == middle) {
-      EXPECT_EQ(states_[static_cast<std::size_t>(l - 1)], -1);
+      EXPECT_EQ(work_.state(l), -1);
       EXPECT_NEAR(gar_massflowlinkflowrates(l), 0.0, resolved(l - 1) + resolved(l + 1));
     } else {
-      EXPECT_EQ(states_[static_cast<std::size_t>(l - 1)], 1) << l;
+      EXPECT_EQ(work_.state(l), 1) << l;
       EXPECT_NEAR(gar_massflowlinkflowrates(l), expected, resolved(l)) << l;
     }
   }
   MassCheckLists lists(FLAGS.NumFluidNodes);
-  const MassResidual balance = fluid_mass_residual(work_, lists.work());
+  const MassResidual balance = fluid_mass_residual(work_.work(), lists.work());
   EXPECT_EQ(balance.relative, 0.0) << "node " << balance.node;
 }
 
@@ -409,7 +393,7 @@ TEST_F(Hydraulics, ThePassesAndTheLinkLettersFollowTheirRules) {
   EXPECT_EQ(solve().passes, 1);
   EXPECT_EQ(gar_massflowlinkflowrates(2), 0.01);
   EXPECT_EQ(gar_massflowlinkflowrates(3), 0.0);
-  EXPECT_EQ(states_[2], 0);
+  EXPECT_EQ(work_.state(3), 0);
   EXPECT_GT(GLOR.RELXMC, 0.0);  // the pass's largest change is still reported
 
   for (const std::int32_t couple : {0, 1}) {
@@ -433,7 +417,7 @@ TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
   d.main.mass_flow_links = {flow(here(7), here(9))};
   prepare(d);
   capture_print();
-  EXPECT_EQ(run_end_status([&] { FLHYSL(work_, 0, 0.0); }), 1);
+  EXPECT_EQ(run_end_status([&] { FLHYSL(work_.work(), 0, 0.0); }), 1);
   const auto frames = printed_frames(printed());
   ASSERT_EQ(frames.size(), 1u) << printed();
   const std::string text =

@@ -23,6 +23,7 @@
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -362,20 +363,9 @@ TEST_F(MassCheck, ThePressuresRoundOffStaysWithinTheAllowanceAtNodesOfTwoToAHund
       GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
       gcc_setmodule("FLTNTS");
       gar_massflowlinkpressuresources(1) = 2.0e-4;  // 0.4 kg/s in all: laminar in every pipe
-      std::vector<std::int32_t> table(static_cast<std::size_t>(nf) * kProfileTableColumns), states(nl);
-      const Mat<std::int32_t> t(table.data(), nf, kProfileTableColumns);
-      std::int32_t length = 0;
-      FPNTRS(nf, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
-             t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
-      std::vector<double> matrix(length), pnew(nf), rhs(nf), rho(nf), mu(nf), rates(nf), o(nl), c(nl), changes(nl),
-          damping(nl), reversals(nl);
-      const HydraulicWork w{Vec<double>(matrix.data(), length), Vec<double>(pnew.data(), nf),
-                            Vec<double>(o.data(), nl),          Vec<double>(c.data(), nl),
-                            Vec<double>(rhs.data(), nf),        Vec<std::int32_t>(states.data(), nl),
-                            Vec<double>(rho.data(), nf),        Vec<double>(mu.data(), nf),
-                            Vec<double>(rates.data(), nf),      t,
-                            Vec<double>(changes.data(), nl),    Vec<double>(damping.data(), nl),
-                            Vec<double>(reversals.data(), nl)};
+      TestHydraulicWork hydraulic;
+      hydraulic.build();
+      const HydraulicWork& w = hydraulic.work();
       // Whether or not the flows meet RELXMA (at 50 bar a wide pipe's flow is
       // known to some 1E-3 of itself), every pass balances its linearised
       // flows up to round-off.

@@ -17,6 +17,7 @@
 #include "store/store_reset.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/output/tmd_model.hpp"
+#include "tests/support/command_output.hpp"
 
 namespace tna::testing {
 
@@ -38,21 +39,6 @@ class TmdFixture : public FrameFixture {
     store_reset_for_tests();
   }
 };
-
-// Output of a command (stdout and stderr) and its exit status.
-inline std::string command_output(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = ::pclose(p);
-  return out;
-}
 
 // Reading a TMD file through the HDF5 C library.
 class TmdReader {

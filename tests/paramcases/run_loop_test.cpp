@@ -274,7 +274,7 @@ TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
     std::string content;
     std::int32_t status;
     std::vector<std::vector<std::string>> frames;
-    std::string calls;  // the blocks run
+    std::string calls = {};  // the blocks run
   };
   const std::vector<Case> cases = {
       {"a misspelt case type",
@@ -359,7 +359,9 @@ TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
     for (const std::string& call : calls) joined += call + "|";
     EXPECT_EQ(joined, c.calls);
     EXPECT_EQ(take_frames(), c.frames);
-    if (c.status != 0) EXPECT_EQ(GLOR.TIMEND, 100.0);  // nothing was applied
+    if (c.status != 0) {
+      EXPECT_EQ(GLOR.TIMEND, 100.0);  // nothing was applied
+    }
     b.EXECTN = exectn;
     register_model_blocks(b);
   }
