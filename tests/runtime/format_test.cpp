@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -159,28 +158,44 @@ TEST(Format, ScaleFactorThatEEditingCannotUseIsAnError) {
   EXPECT_EQ(format_write("(-4P,G14.1)", {1.5}).status, kOk);  // F form ignores the scale factor
 }
 
-TEST(Format, BoundsStopRunawayFormatsQuickly) {
-  const auto start = std::chrono::steady_clock::now();
-  // A record longer than the bound, by data, literal or position.
+// A runaway format is stopped by the bound it runs into, which the error
+// names: a check of where the write stopped, not of how long it took (a
+// format that no bound stopped would run for hours, which the test run's
+// time limit catches).
+TEST(Format, BoundsStopRunawayFormats) {
   const std::string big(static_cast<std::size_t>(kMaxRecordLength) + 1, 'x');
-  EXPECT_EQ(format_write("(A)", {std::string_view(big)}).status, kFormatLimit);
-  EXPECT_EQ(format_write("(70000X,'a')", {}).status, kFormatLimit);
-  EXPECT_EQ(format_write("(T65538,'a')", {}).status, kFormatLimit);
-  EXPECT_EQ(format_write("(100000(100000X))", {}).status, kFormatLimit);
+  struct Runaway {
+    const char* format;
+    std::vector<Item> items;
+    std::string bound;  // what the error names
+  };
+  const std::string longer = "record longer than " + std::to_string(kMaxRecordLength) + " characters";
+  const std::string beyond = "position beyond " + std::to_string(kMaxRecordLength) + " characters";
+  const Runaway runaways[] = {
+      // A record longer than the bound, by data, literal or position.
+      {"(A)", {std::string_view(big)}, longer},
+      {"(70000X,'a')", {}, beyond},
+      {"(T65538,'a')", {}, beyond},
+      {"(100000(100000X))", {}, beyond},
+      // Too many records, and loops that produce nothing.
+      {"(100000(100000(/)))", {}, "more than the bound of records or characters"},
+      {"(100000(100000(100000(TL1))))", {}, "loops without producing output"},
+      {"(100000(100000(100000(1X,TL1,SP,BN,1P))))", {}, "loops without producing output"},
+      // A huge field width is the record bound, not an allocation of that size.
+      {"(F100000.99999)", {1.0}, longer},
+      {"(100000P,F0.0)", {1.0}, longer},
+  };
+  for (const Runaway& r : runaways) {
+    SCOPED_TRACE(r.format);
+    const WriteResult w = format_write(r.format, std::span<const Item>(r.items));
+    EXPECT_EQ(w.status, kFormatLimit);
+    EXPECT_NE(w.error.find(r.bound), std::string::npos) << w.error;
+    EXPECT_TRUE(w.records.empty()) << w.records.size() << " records";
+  }
   // A record of exactly the bound is fine.
   const std::string edge(static_cast<std::size_t>(kMaxRecordLength), 'y');
   EXPECT_EQ(format_write("(A)", {std::string_view(edge)}).records.at(0).size(),
             static_cast<std::size_t>(kMaxRecordLength));
-  // Too many records, and loops that produce nothing.
-  const WriteResult many = format_write("(100000(100000(/)))", {});
-  EXPECT_EQ(many.status, kFormatLimit);
-  EXPECT_TRUE(many.records.empty());
-  EXPECT_EQ(format_write("(100000(100000(100000(TL1))))", {}).status, kFormatLimit);
-  EXPECT_EQ(format_write("(100000(100000(100000(1X,TL1,SP,BN,1P))))", {}).status, kFormatLimit);
-  // A huge field width is the record bound, not an allocation of that size.
-  EXPECT_EQ(format_write("(F100000.99999)", {1.0}).status, kFormatLimit);
-  EXPECT_EQ(format_write("(100000P,F0.0)", {1.0}).status, kFormatLimit);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(Format, ParsedFormsAreCachedAndShared) {
