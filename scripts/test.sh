@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer presets and runs
-# every test in both; the last line sums up each preset's result. The exit
-# status is 0 only when both presets built and passed every test.
+# every test in both; the last lines sum up each preset's result (a preset not
+# reached with the reason). The exit status is 0 only when both presets built
+# and passed every test.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -10,7 +11,8 @@ usage: bash scripts/test.sh [--help]
 Installs the packages that are missing (scripts/setup.sh), then builds the
 release and asan presets and runs every test of each (ctest), release first;
 a build or a test run that fails ends the script there with a non-zero exit
-status. The last lines sum up each preset and the tests of both.
+status. The last lines sum up each preset (a preset not reached: why not) and
+the tests of both.
 
   --help    this text
 
@@ -25,16 +27,19 @@ for arg in "$@"; do
 done
 cd "$(dirname "$0")/.."
 
-# One entry per preset reached: "<preset>: <result>"; the tests counted over
-# the presets whose test runs finished.
+presets=(release asan)
+# One entry per preset reached: "<preset>: <result>"; the presets after them
+# were not run, for the reason in `stopped`; the tests counted over the
+# presets whose test runs finished.
 summary=()
+stopped="the setup failed"
 passed=0
 failed=0
 counted=0
 print_summary() {
-  local line="test.sh:" entry
-  if [ ${#summary[@]} -eq 0 ]; then line+=" nothing built"; fi
+  local line="test.sh:" entry preset
   for entry in "${summary[@]}"; do line+=" $entry;"; done
+  for preset in "${presets[@]:${#summary[@]}}"; do line+=" $preset: not run, $stopped;"; done
   echo "${line%;}"
   # The closing line in the plain form test reports end with.
   if [ "$counted" -gt 0 ]; then echo "test.sh: $passed passed, $failed failed"; fi
@@ -42,12 +47,14 @@ print_summary() {
 trap print_summary EXIT
 
 bash scripts/setup.sh
-for preset in release asan; do
+for preset in "${presets[@]}"; do
   echo "== build $preset"
   summary+=("$preset: build failed")
+  stopped="the $preset build failed"
   bash scripts/build.sh "$preset"
   echo "== test $preset"
   summary[${#summary[@]} - 1]="$preset: tests did not finish"
+  stopped="the $preset tests did not finish"
   log=$(mktemp)
   status=0
   ctest --preset "$preset" | tee "$log" || status=$?
@@ -60,6 +67,7 @@ for preset in release asan; do
     passed=$((passed + total - preset_failed))
     failed=$((failed + preset_failed))
     counted=1
+    stopped="the $preset tests failed"
   fi
   if [ "$status" -ne 0 ]; then exit "$status"; fi
 done

@@ -19,7 +19,8 @@ fail() {
 }
 
 # Stand-ins: every call is noted in $work/calls; ctest answers as
-# STUB_CTEST_<preset> says ("pass" or "fail").
+# STUB_CTEST_<preset> says ("pass", "fail", or "crash": it ends before its
+# count).
 mkdir -p "$work/bin"
 for tool in cmake apt-get sudo dpkg-query; do
   printf '#!/usr/bin/env bash\necho "%s $*" >> "%s/calls"\nexit 0\n' "$tool" "$work" > "$work/bin/$tool"
@@ -32,6 +33,10 @@ answer=STUB_CTEST_\$preset
 if [ "\${!answer:-pass}" = fail ]; then
   echo "80% tests passed, 1 tests failed out of 5"
   exit 8
+fi
+if [ "\${!answer:-pass}" = crash ]; then
+  echo "Segmentation fault" >&2
+  exit 139
 fi
 echo "100% tests passed, 0 tests failed out of 5"
 STUB
@@ -88,10 +93,15 @@ for seconds in 0 00 -5 5s; do
 done
 
 # test.sh as .ci/run calls it, from a copy with stand-in setup and build
-# scripts (STUB_BUILD_FAIL names a preset whose build fails).
+# scripts (STUB_SETUP_FAIL set: the setup fails; STUB_BUILD_FAIL names a preset
+# whose build fails). The summary names every preset, the ones not reached
+# with the reason.
 mkdir -p "$work/repo/scripts"
 cp "$repo/scripts/test.sh" "$work/repo/scripts/"
-echo 'echo "setup" >> "'"$work"'/calls"' > "$work/repo/scripts/setup.sh"
+cat > "$work/repo/scripts/setup.sh" <<STUB
+echo "setup" >> "$work/calls"
+[ -z "\${STUB_SETUP_FAIL:-}" ]
+STUB
 cat > "$work/repo/scripts/build.sh" <<STUB
 echo "build \$1" >> "$work/calls"
 [ "\$1" != "\${STUB_BUILD_FAIL:-}" ]
@@ -100,8 +110,11 @@ STUB
 cases=(
   "all pass||0|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 5 of 5 tests passed, 0 failed|test.sh: 10 passed, 0 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
   "asan fails|STUB_CTEST_asan=fail|8|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 4 of 5 tests passed, 1 failed|test.sh: 9 passed, 1 failed|setup,build release,ctest --preset release,build asan,ctest --preset asan"
-  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed|test.sh: 4 passed, 1 failed|setup,build release,ctest --preset release"
-  "release build fails|STUB_BUILD_FAIL=release|1|test.sh: release: build failed||setup,build release"
+  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed; asan: not run, the release tests failed|test.sh: 4 passed, 1 failed|setup,build release,ctest --preset release"
+  "release tests crash|STUB_CTEST_release=crash|139|test.sh: release: tests did not finish; asan: not run, the release tests did not finish||setup,build release,ctest --preset release"
+  "release build fails|STUB_BUILD_FAIL=release|1|test.sh: release: build failed; asan: not run, the release build failed||setup,build release"
+  "asan build fails|STUB_BUILD_FAIL=asan|1|test.sh: release: 5 of 5 tests passed, 0 failed; asan: build failed|test.sh: 5 passed, 0 failed|setup,build release,ctest --preset release,build asan"
+  "setup fails|STUB_SETUP_FAIL=1|1|test.sh: release: not run, the setup failed; asan: not run, the setup failed||setup"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name environment expected_status expected_summary expected_closing expected_calls <<<"$entry"
