@@ -1,7 +1,8 @@
 # Calls of tna_add_model() that the kit must refuse while the project is
 # configured, each in a CMake script of its own (cmake -P): the call must
 # fail with the kit's message, naming the target and what is wrong, before
-# anything is built.
+# anything is built. The scratch folder is removed when every call was
+# refused as expected, and kept for a look otherwise.
 #
 #   cmake -DTNA_SOURCE_DIR=<repository> -DWORK_DIR=<scratch folder> -P kit_refusals.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -37,7 +38,8 @@ ACD_DESCRIPTION ${walkthrough}/boxrad.acd.json|tna_add_model(name${k}): ${WORK_D
 \"${bad_name}\" would lead the model's files out of its folder")
 endforeach()
 set(failures 0)
-# One call of the kit in a script of its own, which must fail with `expected`.
+# One call of the kit in a script of its own, which must fail with `expected`;
+# a call that does not is counted in `failures`.
 function(expect_refusal name arguments expected)
   set(script ${WORK_DIR}/${name}.cmake)
   file(WRITE ${script} "include(${TNA_SOURCE_DIR}/tools/model_kit/model_kit.cmake)\n"
@@ -75,3 +77,7 @@ ACD_DESCRIPTION ${walkthrough}/boxrad.acd.json" "tna_add_model(uncarried${k}): $
 model name \"${bad_name}\" holds \"${bad_character}\", which CMake cannot carry in the names of the files the build \
 writes")
 endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "kit_refusals: ${failures} call(s) not refused as expected; their scripts are kept in ${WORK_DIR}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
