@@ -26,15 +26,23 @@ TEST_F(TmdKilled, ARunKilledAfterNSlicesLeavesAReadableFileWithNTimes) {
       ::execl(TNA_TMD_CHILD, TNA_TMD_CHILD, n.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    // The child's slices are written once it has created "ready"; a child
+    // that ends before is a failure at once, and the bound only catches a
+    // hang.
     bool ready = false;
-    for (int k = 0; k < 600 && !ready; ++k) {
-      ready = std::filesystem::exists("ready");
-      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
+    bool ended = false;
     int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    ASSERT_TRUE(ready) << "the child did not write its slices";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!(ready = std::filesystem::exists("ready")) && !(ended = ::waitpid(pid, &wstatus, WNOHANG) == pid) &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+    }
+    ASSERT_TRUE(ready) << "the child did not write its slices (" << (ended ? "it ended" : "it hangs") << ", status "
+                       << wstatus << ")";
     ASSERT_TRUE(WIFSIGNALED(wstatus));
     int status = 0;
     const std::string dump = command_output("h5dump -d /AnalysisSet1/DataGroup1/times MAIN.TMD", status);
