@@ -137,11 +137,13 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
       lo = mid;
     }
   } while (hi - lo > 1);
-  // The search stops one below the last point; x on the last abscissa is
-  // bracketed from below by that point itself, as x on any other abscissa
-  // is by its own. (Only the one-point selection sees the difference: the
-  // windows of several points come out the same from either.)
-  if (lo == n - 1 && !SLUNDF(x(n)) && at >= x(n)) lo = n;
+  // The search may stop one below the point that brackets x from below: at
+  // the last point, and at the last defined point of an array whose tail is
+  // undefined. x on such an abscissa is bracketed by that point itself, as x
+  // on any other abscissa is by its own. (Only the one-point selection sees
+  // the difference: the windows of several points come out the same from
+  // either.)
+  if (hi > lo && !SLUNDF(x(hi)) && x(hi) <= at) lo = hi;
   start = lo;
   if (count <= 1) return;
   // Centring, compared in single precision.

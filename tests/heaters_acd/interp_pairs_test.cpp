@@ -174,6 +174,58 @@ TEST_F(PairInterpolation, AnArraysValueAtOneOfItsPointsIsThatPointsValue) {
                     "run from 0 to 240: the value at 240 is used")});
 }
 
+// Arrays of 2 to 20 points whose last points are undefined (every number of
+// defined points, none undefined included), as pair arrays and as tables of
+// one variable: stepwise interpolation at each defined abscissa, the last
+// defined one included, gives that point's own ordinate, plainly (INTRP1)
+// and cyclically one period on (INTCY1), whatever the array's size and its
+// undefined tail. The points are (240 (i - 1), 1000 + i); the first two of a
+// duty cycle (0, 8 W), (240 s, 0) give 0 at 240 s as well.
+TEST_F(PairInterpolation, EveryDefinedAbscissaGivesItsOwnPointWhateverTheUndefinedTail) {
+  struct Layout {
+    std::int32_t n, defined, pairs, table;
+    bool duty_cycle;
+  };
+  const double u = undefined_real();
+  TestArrays a;
+  std::vector<Layout> layouts;
+  for (std::int32_t n = 2; n <= 20; ++n) {
+    for (std::int32_t d = 1; d <= n; ++d) {
+      for (const bool duty_cycle : {false, true}) {
+        if (duty_cycle && d != 2) continue;
+        std::vector<double> pairs, breakpoints, values;
+        for (std::int32_t i = 1; i <= n; ++i) {
+          const double x = i <= d ? 240.0 * (i - 1) : u;
+          const double y = duty_cycle ? (i == 1 ? 8.0 : 0.0) : (i <= d ? 1000.0 + i : u);
+          pairs.insert(pairs.end(), {x, y});
+          breakpoints.push_back(x);
+          values.push_back(y);
+        }
+        breakpoints.insert(breakpoints.end(), values.begin(), values.end());
+        const std::int32_t pr = a.real({2, n}, pairs);
+        const std::int32_t tr = a.table(1, {1, 1, 2, n, 1, n + 1}, breakpoints);
+        layouts.push_back({n, d, pr, tr, duty_cycle});
+      }
+    }
+  }
+  a.install();
+  const double period = 240.0 * 20;  // beyond every array's last point
+  for (const Layout& l : layouts) {
+    for (std::int32_t i = 1; i <= l.defined; ++i) {
+      const double x = 240.0 * (i - 1);
+      const double own = l.duty_cycle ? (i == 1 ? 8.0 : 0.0) : 1000.0 + i;
+      for (const std::int32_t r : {l.pairs, l.table}) {
+        const std::string where = std::to_string(l.n) + " points, " + std::to_string(l.defined) + " defined" +
+                                  (l.duty_cycle ? " (duty cycle)" : "") + (r == l.table ? ", table" : ", pairs") +
+                                  ", point " + std::to_string(i);
+        EXPECT_EQ(INTRP1(x, r, 0), own) << where;
+        EXPECT_EQ(INTCY1(x + period, r, 0, period, 0), own) << where << ", cyclic";
+      }
+    }
+  }
+  expect_messages({});
+}
+
 TEST_F(PairInterpolation, FatalLookUpsEndTheRunWithStatusOne) {
   struct Case {
     std::string what;
