@@ -139,6 +139,26 @@ LawFlow law_flow_at_drop(const Resistance& resistance, double drop, double fitti
   return r;
 }
 
+// The first link of an iteration's pass whose drop reached MINDP but whose
+// law gave no flow for it (link 0: none), with that drop and the solve's
+// outcome. A pass's pressures are not yet the ones its iteration ends with:
+// such a link keeps the flow its nodes' balances give it, and the run is
+// refused (refuse_unstarted_link) only when the iteration ends converged
+// with the link so.
+struct UnstartedLink {
+  std::int32_t link = 0;
+  double drop = 0.0;
+  LawFlowOutcome outcome = LawFlowOutcome::unsolved;
+
+  // Notes link l unless an earlier link of the pass was noted.
+  void note(std::int32_t l, double d, LawFlowOutcome o) {
+    if (link != 0) return;
+    link = l;
+    drop = d;
+    outcome = o;
+  }
+};
+
 // A link whose drop has reached MINDP and whose law gives no flow for it
 // (`outcome` no_flow or unsolved): a link is never left at rest under a
 // drop it should carry without saying so. Ends the run with "<MODULE>: Mass
