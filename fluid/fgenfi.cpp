@@ -10,6 +10,7 @@
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/fluid_step_frame.hpp"
 #include "fluid/kept_rows.hpp"
+#include "fluid/law_flow.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
@@ -264,6 +265,7 @@ class TwoPhaseSolution {
     Changes previous;
     for (std::int32_t k = 1;; ++k) {
       GLOI.LOOPCT = k;
+      unstarted_ = UnstartedLink();
       std::int32_t sweeps = 0;
       STSOLT(" ");
       model_blocks().V10001();
@@ -298,6 +300,12 @@ class TwoPhaseSolution {
       }
       if (iteration_ends(k, fluid_converged, sweeps, thermal_converged)) break;
     }
+    // A link whose law gives no flow for its drop is judged on the state the
+    // iteration ends with: converged so, the link cannot carry its drop.
+    // Earlier iterations' pressures are not the step's, and an iteration
+    // that does not converge is the step control's to repeat shorter.
+    if (converged_ && unstarted_.link != 0)
+      refuse_unstarted_link(unstarted_.link, unstarted_.drop, unstarted_.outcome, "FMCALC");
     STSOLT(" ");
   }
 
@@ -366,7 +374,7 @@ class TwoPhaseSolution {
     double dampm = std::fmin(f_enthalpy_, f_pressure_);
     if (std::isnan(f_enthalpy_)) dampm = f_pressure_;
     GLOR.DAMPM = dampm;
-    if (nl_ > 0) FMCALC(nodes_, links_, dampm, qtrsol);
+    if (nl_ > 0) unstarted_ = FMCALC(nodes_, links_, dampm, qtrsol);
     for (std::int32_t i = 1; i <= nf_; ++i) {
       const double h = gar_fluidnodespecenthalpies(i), p = gar_fluidnodepressures(i);
       nodes_.h_new(i) = h + dampm * (nodes_.h_new(i) - h);
@@ -479,6 +487,7 @@ class TwoPhaseSolution {
   std::vector<double> scratch_;  // an enthalpy iterate of the residual test
   bool converged_ = true, halved_ = false, at_minimum_ = false;
   std::int32_t nonphysical_node_ = 0;  // of the step's last iteration (0: none)
+  UnstartedLink unstarted_;            // of the step's last iteration (FMCALC)
   double f_enthalpy_ = kRelaxationStart, f_pressure_ = kRelaxationStart;
 };
 

@@ -14,7 +14,10 @@
 // node whose iterate crosses the saturated-liquid line keeps the density its
 // pressure rows solved for, at the pressure that gives it at its new enthalpy
 // (cross_saturated_liquid_line, fluid/two_phase_update.hpp); one for which
-// there is no such pressure counts as not physical.
+// there is no such pressure counts as not physical. A link whose law gives
+// no flow for an iteration's drop keeps the flow its nodes' balances give
+// it; the run ends ("Mass flow link not started by its pressure drop",
+// FMCALC 3) only when the step's iteration ends converged with it so.
 // A step accepted at DTMIN without convergence ends the run (FFITST, fatal
 // messages 2-4, naming the node and the time) when its state is not
 // physical, or when a node's mass residual or the enthalpy correction the

@@ -241,24 +241,9 @@ HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
 }
 
 LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
-  const double sign = drop < 0.0 ? -1.0 : 1.0;
   const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
-  const double au = gar_fluidnodeflowareas(u);
-  // The fitting loss's flow at this drop, to start from. Where momentum-flux
-  // terms recover pressure (a link into a wider node) the law's resistance
-  // falls with the flow and may be negative there, beyond the law's own
-  // flow, so that a bracket opened there would only look further up: the
-  // start is then the flow of the law's resistance near rest.
-  double start = std::sqrt(2.0 * gar_massflowlinkfittinglosses(l) * w_.densities(u) * au * au * std::fabs(drop));
-  if (start > 0.0 && !(law(l, sign * start).r > 0.0)) {
-    const double near_rest = law(l, sign * 1.0e-9 * start).r;
-    if (near_rest > 0.0 && std::isfinite(near_rest)) start = std::fabs(drop) / near_rest;
-  }
-  // Flows of the drop's direction: R(-q) is the resistance a reverse flow q
-  // meets, (-q) R(-q) = drop.
-  LawFlow r = solve_law_flow([&](double q) { return law(l, sign * q).r; }, std::fabs(drop), start);
-  r.flow *= sign;
-  return r;
+  return law_flow_at_drop([&](double m) { return law(l, m).r; }, drop, gar_massflowlinkfittinglosses(l),
+                          w_.densities(u), gar_fluidnodeflowareas(u));
 }
 
 double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const {

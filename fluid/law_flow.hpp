@@ -112,6 +112,53 @@ LawFlow solve_law_flow(const Resistance& resistance, double target, double start
   return r;
 }
 
+// A link's start at a drop, the one both solutions take: the flow, of the
+// sign of `drop`, at which the link's law asks that drop, solved by
+// solve_law_flow over `resistance(m)`, the law's resistance at a flow m of
+// the drop's direction. The solve starts from the fitting loss's flow at the
+// drop, m^2 / (2 K rho_u A_u^2) = |drop| (K the fitting loss, rho_u and A_u
+// the density and flow area of the node the drop's flow leaves). Where
+// momentum-flux terms recover pressure (a link into a wider node) the law's
+// resistance falls with the flow and may be negative there, beyond the law's
+// own flow, so that a bracket opened there would only look further up: the
+// start is then the flow of the law's resistance near rest (at 1e-9 of the
+// fitting loss's flow), where that resistance is a positive number. Every
+// other start is the fitting loss's flow.
+template <class Resistance>
+LawFlow law_flow_at_drop(const Resistance& resistance, double drop, double fitting_loss, double rho_u, double a_u) {
+  const double sign = drop < 0.0 ? -1.0 : 1.0;
+  double start = std::sqrt(2.0 * fitting_loss * rho_u * a_u * a_u * std::fabs(drop));
+  if (start > 0.0 && !(resistance(sign * start) > 0.0)) {
+    const double near_rest = resistance(sign * 1.0e-9 * start);
+    if (near_rest > 0.0 && std::isfinite(near_rest)) start = std::fabs(drop) / near_rest;
+  }
+  // Flows of the drop's direction: R(-q) is the resistance a reverse flow q
+  // meets, (-q) R(-q) = drop.
+  LawFlow r = solve_law_flow([&](double q) { return resistance(sign * q); }, std::fabs(drop), start);
+  r.flow *= sign;
+  return r;
+}
+
+// The first link of an iteration's pass whose drop reached MINDP but whose
+// law gave no flow for it (link 0: none), with that drop and the solve's
+// outcome. A pass's pressures are not yet the ones its iteration ends with:
+// such a link keeps the flow its nodes' balances give it, and the run is
+// refused (refuse_unstarted_link) only when the iteration ends converged
+// with the link so.
+struct UnstartedLink {
+  std::int32_t link = 0;
+  double drop = 0.0;
+  LawFlowOutcome outcome = LawFlowOutcome::unsolved;
+
+  // Notes link l unless an earlier link of the pass was noted.
+  void note(std::int32_t l, double d, LawFlowOutcome o) {
+    if (link != 0) return;
+    link = l;
+    drop = d;
+    outcome = o;
+  }
+};
+
 // A link whose drop has reached MINDP and whose law gives no flow for it
 // (`outcome` no_flow or unsolved): a link is never left at rest under a
 // drop it should carry without saying so. Ends the run with "<MODULE>: Mass

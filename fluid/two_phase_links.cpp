@@ -224,25 +224,17 @@ void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseL
 }  // namespace
 
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop) {
-  const bool forward = drop >= 0.0;
-  const double sign = forward ? 1.0 : -1.0;
-  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, forward);
+  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, !(drop < 0.0));
   // A junction end's momentum flux as the iteration's flows give it.
   const bool q_f = node_status(e.f) == 'Q', q_s = node_status(e.s) == 'Q';
   FluxNumerators x;
-  if (q_f || q_s) x = forward ? SMFLX1(l) : SMFLX2(l);
-  const double k = gar_massflowlinkfittinglosses(l);
-  // The fitting loss's flow at this drop, to start from.
-  const double start = std::sqrt(2.0 * k * e.rho_u * e.a_u * e.a_u * std::fabs(drop));
-  LawFlow r = solve_law_flow(
-      [&](double q) {
-        const double m = sign * q;
+  if (q_f || q_s) x = drop < 0.0 ? SMFLX2(l) : SMFLX1(l);
+  return law_flow_at_drop(
+      [&](double m) {
         const double g_f = (q_f ? x.first : m) / (e.a_f * e.a_f), g_s = (q_s ? x.second : m) / (e.a_s * e.a_s);
         return momentum_resistance(l, e, m, g_f, g_s);
       },
-      std::fabs(drop), start);
-  r.flow *= sign;
-  return r;
+      drop, gar_massflowlinkfittinglosses(l), e.rho_u, e.a_u);
 }
 
 double SGFLIN(std::int32_t link, std::int32_t node) {

@@ -37,10 +37,11 @@ void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t
 
 // The flow, of the sign of `drop`, at which momentum link l's law asks
 // `drop` (the law's drop with C = 1 at the link's present flow), solved over
-// the resistance FCMOMK forms at each trial flow (solve_law_flow,
-// fluid/law_flow.hpp): the start of a link whose drop is too small for its
-// law (state -1) once its drop reaches MINDP. A junction end keeps the
-// momentum flux the iteration's flows give it.
+// the resistance FCMOMK forms at each trial flow from the start both
+// solutions take (law_flow_at_drop, fluid/law_flow.hpp): the start of a link
+// whose drop is too small for its law (state -1) once its drop reaches
+// MINDP. A junction end keeps the momentum flux the iteration's flows give
+// it.
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop);
 
 // The flow entering `node` in the direction of link `link`'s flow: for a

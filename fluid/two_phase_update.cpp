@@ -85,7 +85,8 @@ double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t exclud
   return inflow - stored;
 }
 
-void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
+UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
+  UnstartedLink unstarted;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP;
   const double d2 = dampm * dampm;
@@ -164,15 +165,20 @@ void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm
       // A link whose drop has reached MINDP is no longer one of low drop: it
       // takes its law's flow at that drop (bracketed, so that it cannot
       // cycle where friction bends or its fit steps), with which the next
-      // iteration linearises it as a law link.
+      // iteration linearises it as a law link. Where its law gives no flow
+      // for this iteration's drop, it keeps its flow from the balances.
       const LawFlow start = momentum_law_flow(l, nodes, qtrsol, d);
-      if (start.outcome != LawFlowOutcome::solved) refuse_unstarted_link(l, d, start.outcome, "FMCALC");
+      if (start.outcome != LawFlowOutcome::solved) {
+        unstarted.note(l, d, start.outcome);
+        continue;
+      }
       MFCHK(l, minflo, start.flow, flows(l), worst_link, worst);
       flows(l) = start.flow;
     }
   }
   GLOR.RELXMC = worst;
   GLOI.NRLXMC = worst_link;
+  return unstarted;
 }
 
 std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {

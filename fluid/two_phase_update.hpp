@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/law_flow.hpp"
 #include "fluid/two_phase_work.hpp"
 
 namespace tna {
@@ -27,7 +28,10 @@ namespace tna {
 // enthalpy array, h' nodes.h_new, p the model's pressures, p' nodes.p_new;
 // the step started from nodes.h0, nodes.p0. Reads DTIMEU, MINDP, MINFLO; sets
 // RELXMC, NRLXMC. A link type other than 1 or 2 ends the run ("FMCALC" 1).
-void FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol);
+// Returns the first link of low drop whose drop reached MINDP but whose law
+// gave no flow for it (momentum_law_flow): it keeps its flow from the
+// balances, and the iteration judges it on the state it ends with.
+UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol);
 
 // Net mass inflow of fluid node `node` over its active links other than
 // `excluded` plus its mass source (MFCONS), minus the mass its density change

@@ -68,6 +68,15 @@ double published_saturation_pressure(double t) {
   return 1.0e3 * std::exp(std::log(p[i]) * (1.0 - w) + std::log(p[i + 1]) * w);
 }
 
+// Fluid node k as one end of a link: its geometry and its fluid's density
+// and viscosity at its state.
+PipeEnd node_end(std::int32_t k) {
+  const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
+  const std::int32_t type = fluid_type_of(k), node = FLAGS.NumThermalNodes + k;
+  return {gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+          gar_fluidnodewallroughnesses(k), XRHO(p, t, x, type, node),          XVISC(p, t, x, type, node)};
+}
+
 std::string regime(std::int32_t k) {
   std::string s(gar_fluidnodeflowregimes(k).view());
   return s.substr(0, s.find_last_not_of(' ') + 1);
@@ -270,29 +279,137 @@ TEST_F(Fgenfi, ALinkAtRestBetweenWetSteamNodesStartsOnItsLawsFlow) {
   };
   register_model_blocks(b);
   ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
-  auto end = [](std::int32_t k) {
-    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
-    const std::int32_t water = fluid_type_of(k), node = FLAGS.NumThermalNodes + k;
-    return PipeEnd{
-        kPipeArea, kPipeDiameter, kPipeLength, 1.0e-3, XRHO(p, t, x, water, node), XVISC(p, t, x, water, node)};
-  };
-  const PipeEnd f = end(1), s = end(2);
-  const double rho_m = 0.5 * (f.density + s.density);  // equal lengths
-  const auto law = [&](double m) {
-    const auto friction = [m](const PipeEnd& e) {
-      const double re = m * e.diameter / (e.area * e.viscosity);
-      return fanning_factor(re, e.roughness, e.diameter) * e.length / (e.density * e.diameter * e.area * e.area);
-    };
-    const double fitting = 1.0 / (2.0 * kGp * f.density * f.area * f.area);
-    return m * m * (friction(f) + friction(s) + fitting) -
-           (m / rho_m) * (m / rho_m) * (s.density - f.density) / (f.area * f.area);
-  };
+  const PipeEnd f = node_end(1), s = node_end(2);
+  const auto law = [&](double m) { return momentum_link_drop(m, f, s, kGp); };
   const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
   const LawCrossing crossing = law_crossing(law, drop, 1.0);
   ASSERT_TRUE(crossing.root);
   // As close as the iteration settles its flows (RELXMA 1e-6).
   EXPECT_NEAR(first, crossing.flow, 1.0e-5 * crossing.flow) << "after the first step";
   EXPECT_NEAR(gar_massflowlinkflowrates(1), crossing.flow, 1.0e-5 * crossing.flow);
+}
+
+// Two "J" water nodes at 2 bar, 20 degrees C joined through a 4 mm and a 40
+// mm "F" node (0.5 m of drawn tube each, GP 1e12), at rest, 100 Pa and 1 kPa
+// across. The link from the narrow node into the wide one recovers pressure
+// as it flows: the law a link at rest starts on (momentum_start_drop) rises
+// in laminar flow to a hump of some 42 Pa and is negative at its fitting
+// loss's flow, and the first iteration's pressures put about a third of
+// the drop across each link. At 100 Pa that link must start below the hump
+// (a bracket opened at the fitting loss's flow finds no flow); at 1 kPa
+// its law carries no flow for the first iteration's drop, and the link
+// keeps its nodes' balance flow until the iteration settles, where the flux
+// its nodes' densities carry has moved to the pressures' side and the law
+// carries the flow. Both run: one flow through the chain, the root of the
+// laws written out in the test (friction_law.hpp) over the drop across, and
+// every link on its law at its own drop.
+TEST_F(Fgenfi, AChainThroughAWideningLinkStartsFromRestAndSettlesOnItsLaw) {
+  constexpr double kGp = 1.0e12, kDrawnTube = 1.5e-6, kNarrow = 4.0e-3, kWide = 0.04;
+  for (const double across : {100.0, 1000.0}) {
+    SCOPED_TRACE(across);
+    reset_model();
+    mdb::ModelDescription d = fluid_model("WIDENING");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2), pipe_node(3), pipe_node(4, 'J')};
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = kDrawnTube;
+    d.main.fluid_nodes[1].FD = kNarrow;
+    d.main.fluid_nodes[1].FLA = 3.1415926535897931 * kNarrow * kNarrow / 4.0;
+    d.main.fluid_nodes[2].FD = kWide;
+    d.main.fluid_nodes[2].FLA = 3.1415926535897931 * kWide * kWide / 4.0;
+    d.main.mass_flow_links = {flow(here(1), here(2), 0.0), flow(here(2), here(3), 0.0), flow(here(3), here(4), 0.0)};
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
+    load_fluid(d);
+    gar_fluidnodepressures(1) += across / 2.0;
+    gar_fluidnodepressures(4) -= across / 2.0;
+
+    // The case it is meant to be: the widening link's start law is negative
+    // at the fitting loss's flow, and has a root for a third of 100 Pa but
+    // none for a third of 1 kPa (its hump lies between).
+    {
+      const PipeEnd narrow = node_end(2), wide = node_end(3);
+      const auto start = [&](double m) { return momentum_start_drop(m, narrow, wide, kGp); };
+      const double third = across / 3.0;
+      EXPECT_LT(start(std::sqrt(2.0 * kGp * narrow.density * narrow.area * narrow.area * third)), 0.0);
+      double hump = 0.0, at = 0.0;
+      for (double m = 1.0e-5; m < 0.1; m *= 1.001) {
+        if (start(m) > hump) {
+          hump = start(m);
+          at = m;
+        }
+      }
+      if (across < 500.0) {
+        EXPECT_TRUE(law_crossing(start, third, at).root);
+      } else {
+        EXPECT_LT(hump, third);
+      }
+    }
+
+    fgenfi_controls(3.0, 1.0);
+    GLOR.MINDP = 1.0e-6;
+    GLOR.RELXMA = 1.0e-9;
+    GLOR.FRLXCA = 1.0e-9;
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos);
+    const double m = gar_massflowlinkflowrates(1);
+    ASSERT_GT(m, 0.0);
+    const auto chain = [](double q) {
+      double sum = 0.0;
+      for (std::int32_t l = 1; l <= 3; ++l) sum += momentum_link_drop(q, node_end(l), node_end(l + 1), kGp);
+      return sum;
+    };
+    const LawCrossing crossing = law_crossing(chain, gar_fluidnodepressures(1) - gar_fluidnodepressures(4), 1.0);
+    ASSERT_TRUE(crossing.root);
+    // As close as the iteration settles its flows (RELXMA 1e-9).
+    EXPECT_NEAR(m, crossing.flow, 1.0e-7 * crossing.flow);
+    for (std::int32_t l = 1; l <= 3; ++l) {
+      SCOPED_TRACE(l);
+      EXPECT_NEAR(gar_massflowlinkflowrates(l), m, 1.0e-7 * m);
+      const double drop = gar_fluidnodepressures(l) - gar_fluidnodepressures(l + 1);
+      EXPECT_NEAR(momentum_link_drop(m, node_end(l), node_end(l + 1), kGp), drop, 1.0e-7 * across);
+    }
+  }
+}
+
+// A frictionless link that widens fourfold (FF 0, GP 1e12) between two "J"
+// nodes 100 Pa apart recovers pressure as it flows: its law asks less than
+// nothing at every forward flow, m R = m^2 (3/2 (1/As^2 - 1/Af^2) / rho +
+// 1 / (2 GP rho Af^2)) with 1/As^2 - 1/Af^2 = -(15/16) / Af^2, so no flow
+// carries the drop. The link keeps its balance flow for as long as the
+// iteration goes on; an iteration that settles so (in its first pass: its
+// nodes' pressures are fixed) ends the run, naming the link, its nodes, the
+// drop and the time. One that is cut short (FRLXCA 0: none converges) is
+// the step control's: the step is repeated shorter down to DTMIN and
+// accepted there with its warning, not refused for the link.
+TEST_F(Fgenfi, ALinkWhoseLawCarriesNoFlowIsRefusedOnlyWhenTheIterationSettles) {
+  const std::string refusal =
+      "FGENFI: Mass flow link not started by its pressure drop@Link 1, from node 4 to node 7: drop 1.0000E+02 Pa, "
+      "which no flow of its law asks (its resistance is not positive), at time 1.0000E+00";
+  const std::string minimum =
+      "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations";
+  for (const bool settles : {true, false}) {
+    SCOPED_TRACE(settles ? "settles" : "cut short");
+    reset_model();
+    mdb::ModelDescription d = fluid_model("PAIR");
+    d.main.fluid_nodes = {pipe_node(4, 'J'), pipe_node(7, 'J')};
+    d.main.fluid_nodes[1].FLA = 4.0 * kPipeArea;
+    d.main.fluid_nodes[1].FD = 2.0 * kPipeDiameter;
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 0.0;
+    d.main.mass_flow_links = {flow(here(4), here(7), 0.0)};
+    d.main.mass_flow_links[0].GP = 1.0e12;
+    load_fluid(d);
+    gar_fluidnodepressures(1) += 100.0;
+    fgenfi_controls(2.0, 1.0);
+    GLOR.MINDP = 1.0e-6;
+    if (!settles) {
+      GLOR.FRLXCA = 0.0;
+      GLOR.DTMIN = 0.25;
+    }
+    const std::size_t from = printed().size();
+    const int status = run_end_status(FGENFI);
+    const std::string out = printed().substr(from);
+    EXPECT_EQ(status, settles ? 1 : -1) << out;
+    EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, refusal, 4, 3, "FMCALC")), settles) << out;
+    EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, minimum, 2, 1, "FFITST")), !settles) << out;
+  }
 }
 
 // A closed loop without "J" nodes, driven by a pump head and heated at one

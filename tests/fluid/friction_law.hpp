@@ -76,6 +76,36 @@ inline double link_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp)
   return m * m * (friction(f) + friction(s) + fitting + flux - area);
 }
 
+// The two-phase solution's momentum link between pipe nodes (not junctions,
+// at one height, of fixed volume, QTRSOL "YES": no inertia), written out from
+// its momentum balance. Its resistance at flow m > 0 carries the friction
+// of both ends and the fitting loss at the upstream density as link_drop
+// does, and the momentum flux as 2 (m / A_s^2 - m / A_f^2) / rho_m less the
+// area change's (1 / A_s^2 - 1 / A_f^2) m / (2 rho_m), rho_m the ends'
+// density weighted by the other end's length: the drop it asks before the
+// flux the ends' densities carry,
+//   start_drop(m) = m^2 (friction + fitting + 3/2 (1/A_s^2 - 1/A_f^2) / rho_m),
+// is the law a link at rest starts on. At a converged flow the law also
+// moves the flux u^2 (rho_s / A_s^2 - rho_f / A_f^2), u = m / rho_m, to the
+// pressures' side:
+//   momentum_link_drop(m) = start_drop(m) - u^2 (rho_s / A_s^2 - rho_f / A_f^2).
+inline double mean_density(const PipeEnd& f, const PipeEnd& s) {
+  return (s.density * f.length + f.density * s.length) / (f.length + s.length);
+}
+inline double momentum_start_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp) {
+  auto friction = [m](const PipeEnd& e) {
+    const double re = m * e.diameter / (e.area * e.viscosity);
+    return fanning_factor(re, e.roughness, e.diameter) * e.length / (e.density * e.diameter * e.area * e.area);
+  };
+  const double fitting = 1.0 / (2.0 * gp * f.density * f.area * f.area);
+  const double flux = 1.5 * (1.0 / (s.area * s.area) - 1.0 / (f.area * f.area)) / mean_density(f, s);
+  return m * m * (friction(f) + friction(s) + fitting + flux);
+}
+inline double momentum_link_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp) {
+  const double u = m / mean_density(f, s);
+  return momentum_start_drop(m, f, s, gp) - u * u * (s.density / (s.area * s.area) - f.density / (f.area * f.area));
+}
+
 // Where a rising law g(m) meets `drop` between 0 and `hi` (g(hi) above it):
 // bisection to the rounding of m. `root` tells whether g meets the drop there
 // (to 1e-12 of it) or jumps over it.

@@ -1,8 +1,9 @@
-// Water pipes of a few millimetres started from rest under FLTNTS, FLTMTS and
-// FLTNTF, at drops where friction bends from laminar flow into its
-// transition line and where the turbulent fit's constant steps: every link
-// must leave rest on the first step and carry its law's flow, checked
-// against the friction law written out in the test (friction_law.hpp) with
+// Water pipes of a few millimetres started from rest under FLTNTS, FLTMTS,
+// FLTNTF and FGENFI, at drops where friction bends from laminar flow into
+// its transition line and where the turbulent fit's constant steps: every
+// link must leave rest on the first step and carry its law's flow, checked
+// against the law written out in the test (friction_law.hpp: the
+// single-phase link's, or the two-phase momentum link's under FGENFI) with
 // each node's water properties at the pressure the run leaves it; where the
 // law jumps over the drop, a flow within the jump.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fluid/fgenfi.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/single_phase_models.hpp"
@@ -39,11 +41,31 @@ PipeEnd pipe_end(std::int32_t k) {
           gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, kWater, node),      XVISC(p, t, 0.0, kWater, node)};
 }
 
+// A solution that starts links from rest, with the drop its links' law asks
+// at a flow m from end f to end s.
+using LinkLaw = double (*)(double m, const PipeEnd& f, const PipeEnd& s, double gp);
+struct Starter {
+  NamedSolution solution;
+  LinkLaw law;
+};
+const Starter kStarters[] = {{kSinglePhase[0], link_drop},
+                             {kSinglePhase[1], link_drop},
+                             {kSinglePhase[2], link_drop},
+                             {{"FGENFI", FGENFI}, momentum_link_drop}};
+
+// The controls of a 2 s run of steps of 1 s under any of them: the plain
+// single-phase run's, with QTRSOL "YES" for FGENFI (no inertia, as the
+// written-out law has none).
+void start_controls() {
+  single_phase_controls(2.0);
+  gcc_setqtrsol("YES");
+}
+
 // The drop from the first to the last node that the pipe's links ask at one
 // flow m through them all, each link at its nodes' states.
-double pipe_drop(double m) {
+double pipe_drop(LinkLaw law, double m) {
   double sum = 0.0;
-  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) sum += link_drop(m, pipe_end(l), pipe_end(l + 1), kGp);
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) sum += law(m, pipe_end(l), pipe_end(l + 1), kGp);
   return sum;
 }
 
@@ -62,11 +84,13 @@ TEST_F(LawStart, PipesAtRestLeaveRestOnTheirLawsFlowAtTheBendAndAtTheFitsSteps) 
       {"ten commercial-steel links, where the fit steps", 9, 4.5e-5, 116.2e3},
   };
   for (const Row& row : rows) {
-    for (const NamedSolution& s : kSinglePhase) {
+    for (const Starter& starter : kStarters) {
+      const NamedSolution& s = starter.solution;
       SCOPED_TRACE(std::string(row.name) + " under " + s.name);
+      const auto pipe_law = [&starter](double m) { return pipe_drop(starter.law, m); };
       reset_model();
       load_fluid(still_pipe(row.pieces, row.eps));
-      single_phase_controls(2.0);
+      start_controls();
       // Damped passes: their convergence where the law bends is not what
       // this test holds, the start is.
       GLOR.DAMPM = 0.5;
@@ -77,7 +101,7 @@ TEST_F(LawStart, PipesAtRestLeaveRestOnTheirLawsFlowAtTheBendAndAtTheFitsSteps) 
       const int status = run_end_status(s.run);
       ASSERT_EQ(status, -1) << tail_of(printed());
       const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(last_node);
-      const LawCrossing law = law_crossing(pipe_drop, drop, 1.0);
+      const LawCrossing law = law_crossing(pipe_law, drop, 1.0);
       for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
         const double m = gar_massflowlinkflowrates(l);
         ASSERT_GT(m, 0.0) << "link " << l << " left at rest";
@@ -102,7 +126,7 @@ TEST_F(LawStart, PipesAtRestLeaveRestOnTheirLawsFlowAtTheBendAndAtTheFitsSteps) 
             last = std::fmax(last, at);
           }
           const double below = first * (1.0 - 1.0e-9), above = last * (1.0 + 1.0e-9);
-          const double resistance_below = pipe_drop(below) / below, resistance_above = pipe_drop(above) / above;
+          const double resistance_below = pipe_law(below) / below, resistance_above = pipe_law(above) / above;
           EXPECT_GT(resistance_above, resistance_below * (1.0 + 1.0e-6)) << "a jump indeed";
           EXPECT_GE(m, drop / resistance_above) << "link " << l;
           EXPECT_LE(m, drop / resistance_below) << "link " << l;
@@ -115,12 +139,14 @@ TEST_F(LawStart, PipesAtRestLeaveRestOnTheirLawsFlowAtTheBendAndAtTheFitsSteps) 
 // A link from a 4 mm pipe into a 40 mm one recovers pressure as it flows
 // (its momentum-flux terms outweigh the friction of its halves at large
 // flows): the drop its law asks rises in laminar flow to a hump of some
-// 120 Pa, and its resistance is negative at the fitting loss's flow. Started
-// from rest under 23 Pa it takes the laminar flow below the hump, checked
-// against the law written out in the test.
+// 120 Pa (the two-phase link starts on a law whose flux is three times
+// that, with a hump of some 40 Pa), and its resistance is negative at the
+// fitting loss's flow. Started from rest under 23 Pa it takes the laminar
+// flow below the hump, checked against the law written out in the test.
 TEST_F(LawStart, ALinkIntoAWiderPipeStartsOnItsLaminarFlowBelowTheLawsHump) {
   constexpr double kNarrow = 4.0e-3, kWide = 0.04, kDrop = 23.0;
-  for (const NamedSolution& s : kSinglePhase) {
+  for (const Starter& starter : kStarters) {
+    const NamedSolution& s = starter.solution;
     SCOPED_TRACE(s.name);
     reset_model();
     mdb::ModelDescription d = still_pipe(0, 1.5e-6);
@@ -129,7 +155,7 @@ TEST_F(LawStart, ALinkIntoAWiderPipeStartsOnItsLaminarFlowBelowTheLawsHump) {
     d.main.fluid_nodes[1].FD = kWide;
     d.main.fluid_nodes[1].FLA = kPipeArea * (kWide / kPipeDiameter) * (kWide / kPipeDiameter);
     load_fluid(d);
-    single_phase_controls(2.0);
+    start_controls();
     gar_fluidnodepressures(1) = kBase + kDrop / 2.0;
     gar_fluidnodepressures(2) = kBase - kDrop / 2.0;
     ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
@@ -138,7 +164,7 @@ TEST_F(LawStart, ALinkIntoAWiderPipeStartsOnItsLaminarFlowBelowTheLawsHump) {
     ASSERT_GT(m, 0.0) << "left at rest";
     EXPECT_LT(m * narrow.diameter / (narrow.area * narrow.viscosity), 2000.0) << "laminar";
     const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
-    EXPECT_NEAR(link_drop(m, narrow, pipe_end(2), kGp), drop, 1.0e-8 * drop);
+    EXPECT_NEAR(starter.law(m, narrow, pipe_end(2), kGp), drop, 1.0e-8 * drop);
   }
 }
 
