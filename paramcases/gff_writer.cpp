@@ -254,11 +254,13 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
     if (iostat == io::kSameAsOutput)
       fatal(output_is_output_text(name, io::run_output_behind(name), doing), 2, "PARGFF");
     if (iostat != io::kOk) {
-      std::string reason = io::status_reason(iostat);
-      if (!reason.empty()) reason = " (" + reason + ")";
-      fatal("Cannot open GFF file " + text_padded(name, kFileNameLength) + "@" + std::string(kIoRunTimeName) +
-                " I/O error " + right_int(iostat, 6) + reason,
-            2, "PARGFF");
+      // The frame keeps its fixed wording; the line at the end of the run
+      // names the file and the system's reason.
+      const std::string reason = io::status_reason(iostat);
+      const std::string shown(text_trimmed(name));
+      fatal_message("Cannot open GFF file " + text_padded(name, kFileNameLength) + "@" + std::string(kIoRunTimeName) +
+                        " I/O error " + right_int(iostat, 6) + (reason.empty() ? std::string() : " (" + reason + ")"),
+                    2, "PARGFF", "Cannot open GFF file " + shown + (reason.empty() ? std::string() : ": " + reason));
     }
     g.switches = GZBLKS(entity_text);
     g.asterisks = GffAsterisks{case_number, false};

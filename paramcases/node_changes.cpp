@@ -256,9 +256,11 @@ std::int32_t refuse_rule_break(std::string_view keyword, std::string_view value,
 }
 
 std::int32_t refuse_rule_break(const RealAttribute& r, const RuleBreak<std::int64_t>& b, std::int64_t selected) {
+  // The value with the digits that tell it from its bound (-TABS, 0, 1).
+  const int digits = value_digits_apart(b.value, value_rule_bound(b.rule, b.value, GLOR.TABS));
   std::string reason = r.keyword + " " + std::string(value_rule_words(b.rule));
-  if (b.rule == ValueRule::AboveAbsoluteZero) reason += " = " + value_text(-GLOR.TABS);
-  return refuse_rule_break(r.keyword, value_text(b.value), reason, b.first, b.count, selected);
+  if (b.rule == ValueRule::AboveAbsoluteZero) reason += " = " + value_text(-GLOR.TABS, digits);
+  return refuse_rule_break(r.keyword, value_text(b.value, digits), reason, b.first, b.count, selected);
 }
 
 // A real attribute: CHANGE takes an expression, SCALE a real factor; a SCALE

@@ -57,15 +57,45 @@ void subtree_nodes(std::int32_t m, std::int32_t last, Vec<std::int32_t> list, st
   add(d(kDirFluidNodes, m), d(kDirFluidNodes, last + 1), nf, nt);
 }
 
-// A node list text (ZLABEL or label fragment) of submodel m.
-void text_nodes(std::string_view text, std::int32_t m, std::int32_t capacity, Vec<std::int32_t> list,
-                std::int32_t& count, std::int32_t& status) {
+// A reference whose submodel prefix names no one submodel is refused as a
+// conductor or constant reference to no submodel is: the message names the
+// statement's line and the reference (`shown`), with the prefix reader's status.
+void no_submodel(std::int32_t& status, std::int32_t prefix_status, std::string_view shown) {
+  fail(status, prefix_status, "Unrecognised submodel name@" + std::string(shown));
+}
+
+// The submodel prefixes of the groups of a node list ("#1-3;PLATE:2") resolve
+// relative to submodel m; otherwise the prefix reader's status. The groups
+// are read as the node-list reader reads them: blanks removed, ";" between
+// groups, a prefix before a group's items.
+std::int32_t group_prefixes_status(std::string_view zlabel, std::int32_t m) {
+  std::string z;
+  if (zlabel.empty() || zlabel.front() != '#' || !squeeze_zlabel(zlabel, z)) return 0;
+  for (std::size_t start = 1; start < z.size();) {
+    const std::size_t semi = std::min(z.find(';', start), z.size());
+    const std::string_view group = std::string_view(z).substr(start, semi - start);
+    std::int32_t g = 0;
+    std::size_t rest = 0;
+    if (group.find(':') != std::string_view::npos) {
+      if (const std::int32_t st = read_submodel_prefix(group, m, 0, g, rest); st != 0) return st;
+    }
+    start = semi + 1;
+  }
+  return 0;
+}
+
+// A node list text (ZLABEL or label fragment) of submodel m; `shown`: the
+// reference that gives it, for a message about its submodel prefixes.
+void text_nodes(std::string_view text, std::string_view shown, std::int32_t m, std::int32_t capacity,
+                Vec<std::int32_t> list, std::int32_t& count, std::int32_t& status) {
+  if (const std::int32_t st = group_prefixes_status(text, m); st != 0) return no_submodel(status, st, shown);
   NDSOZL(text, m, list, capacity, 1, count, status);
 }
 
-// The name as a node alias of m, else as a character user constant of m.
-void named_nodes(std::string_view spec, std::int32_t m, std::int32_t capacity, Vec<std::int32_t> list,
-                 std::int32_t& count, std::int32_t& status) {
+// The name as a node alias of m, else as a character user constant of m
+// (`reference`: the whole reference, for messages).
+void named_nodes(std::string_view spec, std::string_view reference, std::int32_t m, std::int32_t capacity,
+                 Vec<std::int32_t> list, std::int32_t& count, std::int32_t& status) {
   // Names have at most 18 characters: a longer one names neither.
   const bool fits = spec.size() <= kConstantNameLength;
   if (fits) {
@@ -85,8 +115,9 @@ void named_nodes(std::string_view spec, std::int32_t m, std::int32_t capacity, V
     status = -1;  // the store does not hold the value; nothing more to say than its fetch
     return;
   }
-  text_nodes(std::string_view(text).substr(0, std::min<std::size_t>(static_cast<std::size_t>(length), text.size())), m,
-             capacity, list, count, status);
+  const std::string_view value =
+      std::string_view(text).substr(0, std::min<std::size_t>(static_cast<std::size_t>(length), text.size()));
+  text_nodes(value, std::string(reference) + " = '" + std::string(value) + "'", m, capacity, list, count, status);
 }
 
 }  // namespace
@@ -105,8 +136,9 @@ void PARNDS(std::string_view reference, std::int32_t submodel, std::int32_t capa
   const std::string_view text = text_trimmed(reference.substr(0, std::min(reference.size(), kNodeSpecLength)));
   std::int32_t m = submodel;
   std::size_t rest = 0;
-  status = read_submodel_prefix(text, submodel, 1, m, rest);
-  if (status != 0) return;
+  if (const std::int32_t st = read_submodel_prefix(text, submodel, 0, m, rest); st != 0) {
+    return no_submodel(status, st, text);
+  }
   const std::string_view spec = text.substr(rest);
 
   const char first = spec.empty() ? kBlank : spec.front();
@@ -125,9 +157,9 @@ void PARNDS(std::string_view reference, std::int32_t submodel, std::int32_t capa
     if (spec.size() < 2 || spec.back() != '\'') {
       return fail(status, 6, "String not terminated with quote@" + text_padded(spec, kNodeSpecLength));
     }
-    return text_nodes(spec.substr(1, spec.size() - 2), m, capacity, list, count, status);
+    return text_nodes(spec.substr(1, spec.size() - 2), text, m, capacity, list, count, status);
   }
-  named_nodes(spec, m, capacity, list, count, status);
+  named_nodes(spec, text, m, capacity, list, count, status);
 }
 
 }  // namespace tna

@@ -30,8 +30,9 @@ inline constexpr std::size_t kNodeSpecLength = 256;
 // anything but "-ONLY"; 6 an opening quote without a closing one; 7 an alias
 // whose node is not in the submodel; 8 neither alias nor character constant;
 // 9 the same, the submodel having no character constants; otherwise the
-// status of the submodel prefix or of the node-list reader. Every failure is
-// reported (routine "PARNDS" for its own).
+// status of the submodel prefix (of the reference, or of a group of its node
+// list: "Unrecognised submodel name", reported here) or of the node-list
+// reader. Every failure is reported (routine "PARNDS" for its own).
 void PARNDS(std::string_view reference, std::int32_t submodel, std::int32_t capacity, Vec<std::int32_t> list,
             std::int32_t& count, std::int32_t& status);
 

@@ -20,9 +20,9 @@ constexpr std::size_t kPlaceLength = 300;
 
 }  // namespace
 
-std::string value_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
+std::string value_text(double v, int digits) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
   return text;
 }
 
@@ -64,9 +64,11 @@ ValueRefusal control_constant_refusal(std::string_view name, double value) {
   for (std::int64_t k = 1; k <= thermal && k <= gar_thermalnodetemps.size(); ++k) test(gar_thermalnodetemps(k), k);
   for (std::int64_t k = 1; k <= fluid && k <= gar_fluidnodetemps.size(); ++k) test(gar_fluidnodetemps(k), thermal + k);
   if (b.count == 0) return r;
-  r.head = "TABS = " + value_text(value) + " refused";
-  r.reason = with_node_place("T = " + value_text(b.value) + " at", b.first) +
-             " would lie below absolute zero, -TABS = " + value_text(-value);
+  // The node's T and -TABS with the digits that tell them apart.
+  const int digits = value_digits_apart(b.value, -value);
+  r.head = "TABS = " + value_text(value, digits) + " refused";
+  r.reason = with_node_place("T = " + value_text(b.value, digits) + " at", b.first) +
+             " would lie below absolute zero, -TABS = " + value_text(-value, digits);
   r.count = b.count;
   r.selected = thermal + fluid;
   r.items = "nodes would lie below absolute zero";

@@ -248,12 +248,22 @@ void SOPEXT(std::string_view model_name, int unit, std::int32_t& status) {
 namespace {
 
 // The name of the model data file that the set-up looked for, before its
-// banner: the banner alone does not say which file is missing.
+// banner: the banner alone does not say which file is missing. A name that
+// is there but leads to no file (a symbolic link to a missing file, or to
+// itself) is named with the system's reason.
 void report_missing_model_data_file(std::string_view model_name) {
   TextArray names(1, kFileNameLength);
   int st = 0;
   SFLNAM(model_name, 1, names.vec(), st);
   const std::string name(text_trimmed(names(1).view()));
+  int lookup = 0;
+  if (io::path_kind(name, &lookup) == io::PathKind::Unreachable) {
+    const std::string reason = io::status_reason(lookup);
+    ERRNEW("Model data file cannot be opened@Loading the model@File name = \"" + name + "\": " + reason +
+               "@A symbolic link that leads to no file",
+           1, 1, "SCOMLD", "Model data file " + name + " cannot be opened: " + reason);
+    return;
+  }
   ERRNEW(
       "Model data file not found@Loading the model@File name = \"" + name + "\"@It is looked for in the current folder",
       1, 1, "SCOMLD", "Model data file " + name + " not found in the current folder");

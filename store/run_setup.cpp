@@ -230,13 +230,15 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   // before any file is emptied.
   int lookup = 0;
   switch (io::path_kind(par_name, &lookup)) {
-    case io::PathKind::Unreachable:
-      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) +
-                 "\": " + io::status_reason(lookup) + " (a symbolic link that leads to no file)",
-             1, 1, "LSETUP");
+    case io::PathKind::Unreachable: {
+      const std::string reason = io::status_reason(lookup);
+      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) + "\": " + reason +
+                 " (a symbolic link that leads to no file)",
+             1, 1, "LSETUP", "Parameter-case file " + std::string(par_name) + " cannot be opened: " + reason);
       io::run_lock_release_unused();
       status = 2;
       return;
+    }
     case io::PathKind::NotRegular:
       ERRNEW(not_regular_file_text(unit_file_role(kUnitParameters), par_name,
                                    starting_the_run(text_trimmed(model_name), text_trimmed(name(kFileKindMonitor))),

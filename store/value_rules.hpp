@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace tna {
@@ -65,6 +66,31 @@ constexpr ValueRule conductor_value_rule(std::string_view keyword) {
 constexpr ValueRule control_constant_value_rule(std::string_view name) {
   if (name == "STEFAN") return ValueRule::Positive;
   return ValueRule::Any;
+}
+
+// Significant digits a refusal writes a value with: 10 ("-400", "5.67e-08"),
+// or as many more as it takes to tell it from the value it is compared with
+// (a bound, -TABS), up to 17, which tell any two doubles apart: a T of
+// -270.15 below a -TABS of -270.1499999999999 would print as "-270.15" twice
+// at 10.
+inline constexpr int kValueDigits = 10;
+inline int value_digits_apart(double v, double compared) {
+  if (v == compared || !std::isfinite(v) || !std::isfinite(compared)) return kValueDigits;
+  for (int digits = kValueDigits; digits < 17; ++digits) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "%.*g", digits, v);
+    std::snprintf(b, sizeof b, "%.*g", digits, compared);
+    if (std::string_view(a) != std::string_view(b)) return digits;
+  }
+  return 17;
+}
+
+// The bound a value that breaks the rule is compared with (`tabs`: as for
+// breaks_value_rule): 0, 1 for a fraction above it, -TABS.
+inline double value_rule_bound(ValueRule rule, double v, double tabs) {
+  if (rule == ValueRule::Fraction && v > 1.0) return 1.0;
+  if (rule == ValueRule::AboveAbsoluteZero) return -tabs;
+  return 0.0;
 }
 
 // What the rule asks, for messages: "may not be negative", ...

@@ -122,6 +122,55 @@ TEST_F(RunEndLine, AFailingRunWritesOneLineWithItsFirstProblem) {
   }
 }
 
+// A file of the run that is there but cannot be opened (a symbolic link to
+// itself, or into a folder that is missing) is named on the line with the
+// system's reason.
+TEST_F(RunEndLine, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> prepare;
+    std::string problem;
+  };
+  const auto data_files = [](const fs::path& dir, bool model_data) {
+    if (model_data) fs::copy_file(kBoxrad / "BOXRAD.MDB", dir / "BOXRAD.MDB");
+    fs::copy_file(kBoxrad / "BOXRAD.acd", dir / "BOXRAD.acd");
+  };
+  const Case cases[] = {
+      {"a parameter-case file linked to itself",
+       [&](const fs::path& dir) {
+         data_files(dir, true);
+         fs::create_symlink("BOXRAD.PAR", dir / "BOXRAD.PAR");
+       },
+       "Parameter-case file BOXRAD.PAR cannot be opened: too many levels of symbolic links"},
+      {"a parameter-case file linked into a missing folder",
+       [&](const fs::path& dir) {
+         data_files(dir, true);
+         fs::create_symlink("gone/BOXRAD.PAR", dir / "BOXRAD.PAR");
+       },
+       "Parameter-case file BOXRAD.PAR cannot be opened: no such file or directory"},
+      {"a model data file linked to itself",
+       [&](const fs::path& dir) {
+         data_files(dir, false);
+         fs::create_symlink("BOXRAD.MDB", dir / "BOXRAD.MDB");
+       },
+       "Model data file BOXRAD.MDB cannot be opened: too many levels of symbolic links"},
+      {"a model data file linked to a missing file",
+       [&](const fs::path& dir) {
+         data_files(dir, false);
+         fs::create_symlink("OLD.MDB", dir / "BOXRAD.MDB");
+       },
+       "Model data file BOXRAD.MDB cannot be opened: no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.prepare(dir_);
+    EXPECT_EQ(run(kBoxradProgram), 1);
+    EXPECT_EQ(errors(), "BOXRAD: exit status 1: " + c.problem + " (printed output: PRINT.TXT)\n");
+  }
+}
+
 // Printed output that does not go to a file is named "standard output".
 TEST_F(RunEndLine, PrintedOutputThroughAPipeIsStandardOutput) {
   fs::copy_file(kBoxrad / "BOXRAD.acd", dir_ / "BOXRAD.acd");

@@ -350,6 +350,12 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
       node("T", "-300", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -300; })("CHANGE T1=-300"),
       node("T", "-273.16", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -273.16; })("CHANGE T1=-273.16"),
       taken(as_loaded, [&](auto& d) { n1(d).T = -273.15; })("CHANGE T1=-273.15"),
+      // A value just past its bound is written with the digits that tell
+      // the two apart (at ten digits both print alike).
+      node("T", "-273.1500000001", "1", zero, as_loaded,
+           [&](auto& d) { n1(d).T = -273.1500000001; })("CHANGE T1=-273.1500000001"),
+      node("ALP", "1.0000000001", "1", fraction, as_loaded,
+           [&](auto& d) { n1(d).ALP = 1.0000000001; })("CHANGE ALP1=1.0000000001"),
       node("T", "-300", "1", zero, as_loaded, [&](auto& d) { n1(d).T = -300; })("SCALE T1*-30"),
       // Every node of the model, in its three submodels: node 1 named first,
       // the fluid nodes counted.
@@ -421,6 +427,16 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
                box_at_minus_80, control("TABS", -15),
                "@4 of the 12 nodes would lie below absolute zero")("CHANGE TABS=-15"),
       taken(box_at_minus_80, control("TABS", 80))("CHANGE TABS=80"),
+      // Node 1 at -270.15 and -TABS just above it, both written with the
+      // digits that tell them apart.
+      constant(
+          "TABS", "270.1499999999999",
+          "T = -270.15 at Node 1 in main model would lie below absolute zero, -TABS = -270.1499999999999",
+          [&](auto& d) { n1(d).T = -270.15; },
+          [&](auto& d) {
+            n1(d).T = -270.15;
+            control("TABS", 270.1499999999999)(d);
+          })("CHANGE TABS=270.1499999999999"),
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.statement);

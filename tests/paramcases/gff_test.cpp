@@ -373,6 +373,21 @@ TEST_F(Gff, FailuresEndTheRun) {
   EXPECT_FALSE(fs::exists("D.GFF"));
 }
 
+// A file that cannot be opened: the frame keeps its wording, with the I/O
+// status and its reason; the line at the end of the run names the file and
+// the reason.
+TEST_F(Gff, AFileThatCannotBeOpenedIsNamedWithTheReasonAtTheEndOfTheRun) {
+  load(chain_model("FAIL", 2));
+  const auto frame = fatal_frame([] { gff_at(0.0, 2, "T", "no-such-folder/B"); });
+  EXPECT_EQ(frame, frame_of(FrameKind::Seterx,
+                            "Cannot open GFF file " + text_padded("no-such-folder/B.GFF", 255) +
+                                "@C++ I/O error   5002 (no such file or directory)",
+                            4, 2, "PARGFF"));
+  EXPECT_EQ(run_end_line(1, "FAIL", "PRINT.TXT"),
+            "FAIL: exit status 1: Cannot open GFF file no-such-folder/B.GFF: no such file or directory (printed output: "
+            "PRINT.TXT)");
+}
+
 TEST_F(Gff, ASubmodelPathOfMoreThan200CharactersIsFatal) {
   mdb::ModelDescription d = chain_model("DEEP", 1);
   d.main.name = std::string(24, 'R');

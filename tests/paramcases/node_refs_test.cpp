@@ -118,16 +118,35 @@ TEST_F(NodeRefs, AReferenceThatNamesNoNodeFailsWithItsStatusAndMessage) {
               warning(text_padded("Node not found@Node " + node + " is not a node of its sub-model", 100), 1, "INTNOD"))
         << node;
   }
-  // The prefix reader and the node-list reader report in their own words.
+  // A submodel prefix that names no submodel, of the reference or of a group
+  // of its node list (quoted or a constant's value), is said with the
+  // reference, as a conductor reference to no submodel is; the node-list
+  // reader reports the list's other mistakes in its own words.
+  const auto no_submodel = [](std::string_view shown) {
+    return failure("Unrecognised submodel name@" + std::string(shown), 2, "PARNDS");
+  };
+  ArrayChanges changed;
+  ASSERT_EQ(apply("CHANGE", "GROUP='#X:1'", changed), 0);  // the constant keeps its 4 characters
+  const std::vector<std::pair<std::string, std::vector<std::string>>> prefixes = {
+      {"NOSUCH:1", no_submodel("NOSUCH:1")},
+      {"PLATE:NOSUCH:*", no_submodel("PLATE:NOSUCH:*")},
+      {"'#1;NOSUCH:2'", no_submodel("'#1;NOSUCH:2'")},
+      {"PLATE:'#1;PLATE:2'", no_submodel("PLATE:'#1;PLATE:2'")},  // PLATE holds no PLATE
+      {"GROUP", no_submodel("GROUP = '#X:1'")},
+  };
+  take_frames();
+  for (const auto& [reference, frame] : prefixes) {
+    std::int32_t status = 0;
+    EXPECT_TRUE(select(reference, 1, status).empty()) << reference;
+    EXPECT_EQ(status, 2) << reference;
+    EXPECT_EQ(take_frames(), std::vector<std::vector<std::string>>{frame}) << reference;
+  }
   std::int32_t status = 0;
-  EXPECT_TRUE(select("NOSUCH:1", 1, status).empty());
-  EXPECT_NE(status, 0);
   EXPECT_TRUE(select("'#1-'", 1, status).empty());
   EXPECT_NE(status, 0);
   const auto f = take_frames();
-  ASSERT_EQ(f.size(), 2u);
-  EXPECT_NE(join_lines(f[0]).find("(LSMINT,   2)"), std::string::npos);
-  EXPECT_NE(join_lines(f[1]).find("(LNDSZL,   4)"), std::string::npos);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_NE(join_lines(f[0]).find("(LNDSZL,   4)"), std::string::npos);
 
   // A list too short and a submodel outside the model: both are said.
   std::vector<std::int32_t> list(kNodes, 0);

@@ -502,6 +502,41 @@ TEST_F(RunLoop, ACsvListThatCannotBeHeadedNamesTheOptionsLineAndLeavesNoFile) {
   }
 }
 
+// A node reference whose submodel path names no submodel (none of that name,
+// a level below it that is not there, a group of a node list, a CSV item) is
+// refused before anything runs, naming the line and the reference, as a
+// conductor or constant reference to no submodel is.
+TEST_F(RunLoop, ANodeReferenceToNoSubmodelNamesItsLineAndReference) {
+  const std::string first = "$PARAMETERS\n!INITIAL\nCHANGE TIMEND=5\n";  // the mistakes on line 4
+  const auto no_submodel = [](int line, const std::string& reference) {
+    return failure("Line " + std::to_string(line) + ": Unrecognised submodel name@" + reference, 2, "PARNDS");
+  };
+  struct Case {
+    std::string content;
+    std::int32_t status;
+    std::vector<std::vector<std::string>> frames;
+  };
+  const std::vector<Case> cases = {
+      {first + "CHANGE T:NOPE:1=2\n", 1, {no_submodel(4, "NOPE:1")}},
+      {first + "CHANGE T:PLATE:PLATE:*=2\n", 1, {no_submodel(4, "PLATE:PLATE:*")}},  // PLATE holds PANEL only
+      {first + "CHANGE T:'#1;NOPE:3'=2\n", 1, {no_submodel(4, "'#1;NOPE:3'")}},
+      {first + "GET PLATE\nCHANGE T:'#1;PLATE:1'=2\n", 1, {no_submodel(5, "'#1;PLATE:1'")}},
+      {"$PARAMETERS, CSV_ENTITIES=(TIMEN,T:NOPE:1)\n!INITIAL\n",
+       3,
+       {no_submodel(1, "NOPE:1"), failure("Line 1: Error processing CSV_ENTITIES at @T:NOPE:1", 3, "PARHDC")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    par_reset_for_tests();
+    take_frames();
+    calls.clear();
+    EXPECT_EQ(run(c.content), c.status);
+    io::unit_close(kUnitParameters);
+    EXPECT_TRUE(calls.empty());  // nothing ran
+    EXPECT_EQ(take_frames(), c.frames);
+  }
+}
+
 // The cases of a file are counted before anything runs: 9999 run, a file
 // of 10000 is refused at the start, naming the count and the line of the
 // case too many (a header may stand after blanks, as the statement reader

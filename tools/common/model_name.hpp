@@ -3,8 +3,9 @@
 // names its files by it, in the folder it runs in: <stem>.MDB from the first
 // 8 characters up to the first blank, <model name>.acd. So a model name is at
 // most 24 printable ASCII characters (trailing blanks are padding), does not
-// begin with a blank, has no blank followed by more characters within its
-// first 8, and leads nowhere out of its folder ("/", "\", "..").
+// begin with a blank, nor with "-" (its files would read as options to every
+// command given them: "-rf.acd"), has no blank followed by more characters
+// within its first 8, and leads nowhere out of its folder ("/", "\", "..").
 #pragma once
 
 #include <cstddef>
@@ -84,6 +85,10 @@ inline std::string model_name_problem(std::string_view name) {
     ++at;
   }
   if (name.front() == ' ') return "begins with a blank";
+  if (name.front() == '-') {
+    return "begins with \"-\"; the run names its files by the model name, and commands take a file name that "
+           "begins with \"-\" for an option";
+  }
   if (const std::string_view why = out_of_folder_reason(name); !why.empty()) {
     return std::string(why) + "; the run names its files by the model name, in the folder it runs in";
   }

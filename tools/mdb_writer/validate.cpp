@@ -34,9 +34,9 @@ bool has_typed_form(int list) {
          list == 107 || list == 108;
 }
 
-std::string number_text(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+std::string number_text(double v, int digits = kValueDigits) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
   return buffer;
 }
 
@@ -399,8 +399,11 @@ class Checker {
     const auto tabs = desc_.control_constants.find("TABS");
     if (tabs == desc_.control_constants.end() || !tabs->second.defined) return;
     if (breaks_value_rule(node_value_rule("T", false), t, tabs->second.value)) {
-      error(loc + ": T = " + number_text(t) + " lies below absolute zero (-TABS = " + number_text(-tabs->second.value) +
-            ")");
+      // T and -TABS with the digits that tell them apart.
+      const double zero = -tabs->second.value;
+      const int digits = value_digits_apart(t, zero);
+      error(loc + ": T = " + number_text(t, digits) +
+            " lies below absolute zero (-TABS = " + number_text(zero, digits) + ")");
     }
   }
 

@@ -355,8 +355,9 @@ TEST(AcdCliProgram, BadJsonIsRefusedWithItsFileAndLine) {
 // writer writes that file in the current one. A model name that no model can
 // have (the model-data writer refuses it) is refused by this writer too, with
 // the same rule, with -o or without, before the name becomes a path: nothing
-// is written and no file of the folder is touched. A name the model-data
-// writer takes is taken here as well and names the file.
+// is written and no file of the folder is touched; so is a name whose files
+// commands would take for options ("-rf.acd"). A name the model-data writer
+// takes is taken here as well and names the file.
 TEST(AcdCliProgram, ModelNamesTheModelDataWriterRefusesAreRefusedBeforeAnyFileIsWritten) {
   const std::filesystem::path exe = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "acd_writer" / "acd_writer";
   const std::filesystem::path mdb = std::filesystem::path(TNA_BINARY_DIR) / "tools" / "mdb_writer" / "mdb_writer";
@@ -368,6 +369,9 @@ TEST(AcdCliProgram, ModelNamesTheModelDataWriterRefusesAreRefusedBeforeAnyFileIs
       std::ifstream(std::filesystem::path(TNA_SOURCE_DIR) / "docs" / "model-kit" / "boxrad.json"));
   const std::string rule = "; a model name is at most 24 printable ASCII characters";
   const std::string folder = "; the run names its files by the model name, in the folder it runs in";
+  const std::string option =
+      " begins with \"-\"; the run names its files by the model name, and commands take a file name that begins "
+      "with \"-\" for an option";
   struct Case {
     std::string name;
     const char* output;   // the -o argument, or none
@@ -398,12 +402,17 @@ TEST(AcdCliProgram, ModelNamesTheModelDataWriterRefusesAreRefusedBeforeAnyFileIs
       {"/ABS/X", nullptr, "\"/ABS/X\" holds a \"/\"" + folder},             // an absolute path
       {"..", nullptr, "\"..\" names the parent folder" + folder},           // the parent's own name
       {"../ESCMOD", "ESCMOD.acd", "\"../ESCMOD\" holds a \"/\"" + folder},  // the file named with -o
+      // Names whose files a command takes for options.
+      {"-rf", nullptr, "\"-rf\"" + option},
+      {"--help", nullptr, "\"--help\"" + option},
+      {"-RF", "RF.acd", "\"-RF\"" + option},
       // Names a model can have.
       {"EBOARD", nullptr, ""},
       {"VORN_SAT_ACASE01", nullptr, ""},
       {std::string(24, 'M'), nullptr, ""},
       {"SAT     ", nullptr, ""},  // trailing blanks are padding
       {"A.B-C_D+E(1)~!", nullptr, ""},
+      {"ABCDEFGH IJ", nullptr, ""},  // a blank after the stem ABCDEFGH
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,8 +421,12 @@ TEST(AcdCliProgram, ModelNamesTheModelDataWriterRefusesAreRefusedBeforeAnyFileIs
     std::ofstream(work / "VICTIM.MDB") << "the model data\n";
     nlohmann::json j = {{"modelName", c.name}, {"model", nlohmann::json::object()}};
     std::ofstream(work / "case.json") << j.dump();
+    // The description names its main model: the model name is judged by
+    // its own rule alone (a main model without a name takes the model name,
+    // which must then be a submodel name as well).
     nlohmann::json m = model;
     m["model_name"] = c.name;
+    m["main"]["name"] = "BOXRAD";
     std::ofstream(work / "model.json") << m.dump();
     const std::string out = run("cd '" + work.string() + "' && '" + exe.string() + "' case.json" +
                                 (c.output != nullptr ? std::string(" -o ") + c.output : std::string()) + " 2>&1");
@@ -430,7 +443,7 @@ TEST(AcdCliProgram, ModelNamesTheModelDataWriterRefusesAreRefusedBeforeAnyFileIs
       file += ".acd";
       EXPECT_EQ(out, "wrote " + file + "\n[status 0]");
       EXPECT_EQ(files, (std::set<std::string>{"VICTIM.MDB", "case.json", "model.json", file}));
-      EXPECT_EQ(checked.find("model name"), std::string::npos) << checked;
+      EXPECT_EQ(checked, "model.json: the description is valid\n[status 0]");
     } else {
       EXPECT_EQ(out, "acd_writer: modelName " + c.message + "\n[status 256]");
       EXPECT_EQ(files, (std::set<std::string>{"VICTIM.MDB", "case.json", "model.json"}));

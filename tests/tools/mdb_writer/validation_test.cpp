@@ -74,6 +74,13 @@ const ValidationCase kCases[] = {
        d.main.nodes[1].T = -273.2;
      },
      "thermal node 20 (position 2): T = -273.2 lies below absolute zero (-TABS = -273.15)"},
+    // Both values with the digits that tell them apart: at ten they print alike.
+    {"temperature just below absolute zero",
+     [](ModelDescription& d) {
+       d.control_constants["TABS"] = {true, 270.1499999999999};
+       d.main.nodes[1].T = -270.15;
+     },
+     "thermal node 20 (position 2): T = -270.15 lies below absolute zero (-TABS = -270.1499999999999)"},
     {"Stefan-Boltzmann constant of 0",
      [](ModelDescription& d) {
        d.control_constants["STEFAN"] = {true, 0.0};
