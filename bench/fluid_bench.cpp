@@ -22,6 +22,7 @@
 // compared with cmp on their dumps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -256,18 +257,44 @@ void run_grid_steps(std::int32_t steps) {
   FLTNTS();
 }
 
-// The grid is first run for one step untimed, so that every timed run starts
-// from settled flows (the passes from the built state are a start, not a
-// step's cost). Counter `passes`: hydraulic passes per timed run.
+// The fluid nodes' state and the links' flows, kept to start runs from.
+struct GridState {
+  std::vector<double> pressures, temperatures, enthalpies, qualities, flows;
+  void keep() {
+    using namespace tna;
+    pressures.assign(gar_fluidnodepressures.begin(), gar_fluidnodepressures.end());
+    temperatures.assign(gar_fluidnodetemps.begin(), gar_fluidnodetemps.end());
+    enthalpies.assign(gar_fluidnodespecenthalpies.begin(), gar_fluidnodespecenthalpies.end());
+    qualities.assign(gar_fluidnodevapourqualities.begin(), gar_fluidnodevapourqualities.end());
+    flows.assign(gar_massflowlinkflowrates.begin(), gar_massflowlinkflowrates.end());
+  }
+  void restore() const {
+    using namespace tna;
+    std::copy(pressures.begin(), pressures.end(), gar_fluidnodepressures.begin());
+    std::copy(temperatures.begin(), temperatures.end(), gar_fluidnodetemps.begin());
+    std::copy(enthalpies.begin(), enthalpies.end(), gar_fluidnodespecenthalpies.begin());
+    std::copy(qualities.begin(), qualities.end(), gar_fluidnodevapourqualities.begin());
+    std::copy(flows.begin(), flows.end(), gar_massflowlinkflowrates.begin());
+  }
+};
+
+// The grid is first run for one step untimed, and every timed run starts
+// from the state it left: the passes from the built state are a start, not a
+// step's cost, and every run does the same work (so that its instructions
+// per run do not depend on how many runs the library makes). Counter
+// `passes`: hydraulic passes per timed run.
 void BM_BendGridSteps(benchmark::State& state) {
   const auto side = static_cast<std::int32_t>(state.range(0));
   const auto steps = static_cast<std::int32_t>(state.range(1));
   build_bend_grid(side);
   count_hydraulic_passes();
   run_grid_steps(1);
+  GridState settled;
+  settled.keep();
   g_hydraulic_passes = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
+    settled.restore();
     run_grid_steps(steps);
     ++runs;
     benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
