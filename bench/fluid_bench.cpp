@@ -278,6 +278,20 @@ struct GridState {
   }
 };
 
+// The timed runs, each from the settled state; a function of its own, so
+// that callgrind can count its instructions alone
+// (--toggle-collect='*timed_grid_runs*', divided by the iterations).
+[[gnu::noinline]] std::int64_t timed_grid_runs(benchmark::State& state, const GridState& settled, std::int32_t steps) {
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    settled.restore();
+    run_grid_steps(steps);
+    ++runs;
+    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
+  }
+  return runs;
+}
+
 // The grid is first run for one step untimed, and every timed run starts
 // from the state it left: the passes from the built state are a start, not a
 // step's cost, and every run does the same work (so that its instructions
@@ -292,13 +306,7 @@ void BM_BendGridSteps(benchmark::State& state) {
   GridState settled;
   settled.keep();
   g_hydraulic_passes = 0;
-  std::int64_t runs = 0;
-  for (auto _ : state) {
-    settled.restore();
-    run_grid_steps(steps);
-    ++runs;
-    benchmark::DoNotOptimize(tna::gar_fluidnodetemps(1));
-  }
+  const std::int64_t runs = timed_grid_runs(state, settled, steps);
   state.counters["passes"] = static_cast<double>(g_hydraulic_passes) / static_cast<double>(runs);
   if (const char* path = std::getenv("TNA_BENCH_DUMP")) {
     static std::set<std::string> dumped;
