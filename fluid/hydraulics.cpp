@@ -137,7 +137,11 @@ class HydraulicPasses {
   struct LinkLaw {
     double r = 0.0, h = 0.0, rise = 0.0;
   };
-  LinkLaw law(std::int32_t l, double m) const;
+  // What a caller of law() uses: R alone (the flow at a drop, solved on R),
+  // or R, h and the rise that a pass linearises the link with.
+  enum class LawParts { resistance, linearisation };
+  // The parts not asked for are left 0.
+  LinkLaw law(std::int32_t l, double m, LawParts parts) const;
   // The flow, of the sign of `drop`, at which link l's law asks that drop,
   // m R(m) = drop, bracketed (solve_law_flow, fluid/law_flow.hpp): solved
   // (flow 0 for a drop of 0), no flow (the law's resistance carries none)
@@ -205,29 +209,39 @@ void HydraulicPasses::FAMATY(std::int32_t l) {
   }
 }
 
-HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
+HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m, LawParts parts) const {
   const std::int32_t f = first_of(l), s = second_of(l);
   const std::int32_t u = m > 0.0 ? f : s;
   const double rho_f = w_.densities(f), rho_s = w_.densities(s), rho_u = w_.densities(u);
   const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s), au = gar_fluidnodeflowareas(u);
   const double df = gar_fluidnodehydraulicdiameters(f), ds = gar_fluidnodehydraulicdiameters(s);
   const double lf = gar_fluidnodelengths(f), ls = gar_fluidnodelengths(s);
-  double ff = 0.0, fs = 0.0;
-  FLFRLS(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), ff);
-  FLFRLS(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), fs);
+  const bool linearised = parts == LawParts::linearisation;
+  // The friction law of each end, its slope only where the pass needs the
+  // rise.
+  FrictionLaw ef, es;
+  if (linearised) {
+    ef = friction_factor_and_slope(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), 0.0);
+    es = friction_factor_and_slope(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), 0.0);
+  } else {
+    FLFRLS(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), ef.factor);
+    FLFRLS(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), es.factor);
+  }
   const double k = gar_massflowlinkfittinglosses(l);
   const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
   const double ds_ = gar_massflowlinkpsourcederivs(l);
   LinkLaw r;
-  const double friction_f = ff * lf / (rho_f * df * af * af), friction_s = fs * ls / (rho_s * ds * as * as);
+  const double friction_f = ef.factor * lf / (rho_f * df * af * af);
+  const double friction_s = es.factor * ls / (rho_s * ds * as * as);
   const double fitting = 1.0 / (2.0 * k * rho_u * au * au);
   r.r = (friction_f + friction_s + fitting) * std::fabs(m) -
         ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
+  if (!linearised) return r;
   // d(F |m|)/d|m| = F (1 + Re F'/F); the fitting loss's term is |m| times a
   // constant.
-  const double gf = friction_log_slope(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f));
-  const double gs = friction_log_slope(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s));
-  r.rise = (friction_f * std::fmax(1.0 + gf, 0.0) + friction_s * std::fmax(1.0 + gs, 0.0) + fitting) * std::fabs(m);
+  r.rise =
+      (friction_f * std::fmax(1.0 + ef.log_slope, 0.0) + friction_s * std::fmax(1.0 + es.log_slope, 0.0) + fitting) *
+      std::fabs(m);
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
   const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
@@ -242,8 +256,8 @@ HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m) const {
 
 LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
   const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
-  return law_flow_at_drop([&](double m) { return law(l, m).r; }, drop, gar_massflowlinkfittinglosses(l),
-                          w_.densities(u), gar_fluidnodeflowareas(u));
+  return law_flow_at_drop([&](double m) { return law(l, m, LawParts::resistance).r; }, drop,
+                          gar_massflowlinkfittinglosses(l), w_.densities(u), gar_fluidnodeflowareas(u));
 }
 
 double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const {
@@ -276,7 +290,7 @@ void HydraulicPasses::FLHYCF() {
     double t = 0.0, o = 0.0;
     std::int32_t state = 0;
     if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
-      const LinkLaw k = law(l, m);
+      const LinkLaw k = law(l, m, LawParts::linearisation);
       const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
       // A law link asks a drop of at least MINDP that its pressures resolve
       // (as FLMSFL's way back into the law): a smaller one is their
@@ -351,8 +365,9 @@ void HydraulicPasses::FLHYCF() {
 // Re, after it the tangent's step. Elsewhere (laminar friction: R' = 0; the
 // turbulent fit, a smooth pipe's transition line or a fitting loss at a
 // DAMPM of 0.5) the pass is the plain one, as before, and converges. R' is
-// the slope of the friction and fitting-loss terms (friction_log_slope); the
-// momentum-flux terms and the pump's derivative keep their place in R.
+// the slope of the friction and fitting-loss terms (friction_factor_and_slope,
+// law()'s rise); the momentum-flux terms and the pump's derivative keep
+// their place in R.
 // Where the turbulent fit's constant steps, m R(m) jumps up with the flow
 // and a drop inside the jump meets no flow: the tangents on either side
 // point across it, and the passes alternate. Reversals of the law's change

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/hydraulic_support.hpp"
@@ -58,11 +59,13 @@ bool carries_resolved_flow(std::int32_t k) {
 }
 
 // A node no active link joins keeps its pressure and its state: a mass
-// source there beyond MINFLO goes nowhere, all of it an imbalance.
+// source there beyond MINFLO goes nowhere, all of it an imbalance: relative
+// 1, or not a number (which wins) for a source without a finite size.
 void judge_stranded_source(MassResidual& r, std::int32_t k) {
   const double source = counted_source(k);
   if (!beyond_floor(source)) return;
-  raise_nan_wins(r.relative, r.node, std::fabs(source) / std::fabs(source), k);
+  const double relative = std::isfinite(source) ? 1.0 : std::numeric_limits<double>::quiet_NaN();
+  raise_nan_wins(r.relative, r.node, relative, k);
 }
 
 // The root of node k's group (parents 0 at a root), halving the path.

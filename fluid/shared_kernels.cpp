@@ -13,49 +13,55 @@ namespace {
 
 // log10(4000 / 5.02), the logarithm of the turbulent fit at the transition end.
 constexpr double kLog4000 = 2.9013562741829433;
+constexpr double kLn10 = 2.302585092994046;
+
+// SMINRL, inlined: the law is evaluated at every end of every link and pass.
+bool below_real_zero(double x) { return std::fabs(x) < kRealZero; }
+
+// The friction law at a link end (FLFRLS, friction_factor_and_slope): the
+// factor, and the slope where kSlope asks for it.
+template <bool kSlope>
+FrictionLaw friction_law(double a, double d, double m, double eps, double mu, double before) {
+  FrictionLaw r{before, 0.0};
+  if (below_real_zero(eps)) {
+    r.factor = 0.0;
+    return r;
+  }
+  if (below_real_zero(m)) return r;
+  const double re = std::fabs(m) * d / (a * mu);
+  if (re < 2000.0) {
+    r.factor = 16.0 / re;
+    if constexpr (kSlope) r.log_slope = -1.0;
+    return r;
+  }
+  const bool transition = re < 4000.0;
+  const double at = transition ? 4000.0 : re;
+  const double rough = eps * at / (d * 18.57);
+  const double b = rough + (transition ? kLog4000 : std::log10(at / 5.02));
+  const double lg = friction_fit_constant(b) + std::log10(at / (b * 5.02));
+  const double turbulent = 1.0 / (16.0 * (lg * lg));
+  if (transition) {
+    // F = 0.008 + (Re / 2000 - 1) (F4000 - 0.008): Re dF/dRe / F.
+    r.factor = 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008);
+    if constexpr (kSlope) r.log_slope = re / 2000.0 * (turbulent - 0.008) / r.factor;
+    return r;
+  }
+  r.factor = turbulent;
+  // F = 1 / (16 L^2), L = C + log10(Re / (5.02 B)), B = eps Re / (18.57 D) +
+  // log10(Re / 5.02): Re dF/dRe / F = -2 Re dL/dRe / L, with Re dL/dRe =
+  // (1 - Re dB/dRe / B) / ln 10 and Re dB/dRe = eps Re / (18.57 D) + 1 / ln 10.
+  if constexpr (kSlope) r.log_slope = -2.0 * (1.0 - (rough + 1.0 / kLn10) / b) / (kLn10 * lg);
+  return r;
+}
 
 }  // namespace
 
 void FLFRLS(double a, double d, double m, double eps, double mu, double& f) {
-  if (SMINRL(eps)) {
-    f = 0.0;
-    return;
-  }
-  if (SMINRL(m)) return;
-  const double re = std::fabs(m) * d / (a * mu);
-  if (re < 2000.0) {
-    f = 16.0 / re;
-    return;
-  }
-  const bool transition = re < 4000.0;
-  const double r = transition ? 4000.0 : re;
-  const double b = eps * r / (d * 18.57) + (transition ? kLog4000 : std::log10(r / 5.02));
-  const double c = friction_fit_constant(b);
-  const double lg = c + std::log10(r / (b * 5.02));
-  const double turbulent = 1.0 / (16.0 * (lg * lg));
-  f = transition ? 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008) : turbulent;
+  f = friction_law<false>(a, d, m, eps, mu, f).factor;
 }
 
-double friction_log_slope(double a, double d, double m, double eps, double mu) {
-  if (SMINRL(eps) || SMINRL(m)) return 0.0;
-  const double re = std::fabs(m) * d / (a * mu);
-  if (re < 2000.0) return -1.0;
-  const bool transition = re < 4000.0;
-  const double r = transition ? 4000.0 : re;
-  const double rough = eps * r / (d * 18.57);
-  const double b = rough + (transition ? kLog4000 : std::log10(r / 5.02));
-  const double lg = friction_fit_constant(b) + std::log10(r / (b * 5.02));
-  const double turbulent = 1.0 / (16.0 * (lg * lg));
-  if (transition) {
-    // F = 0.008 + (Re / 2000 - 1) (F4000 - 0.008): Re dF/dRe / F.
-    const double f = 0.008 + (re / 2000.0 - 1.0) * (turbulent - 0.008);
-    return re / 2000.0 * (turbulent - 0.008) / f;
-  }
-  // F = 1 / (16 L^2), L = C + log10(Re / (5.02 B)), B = eps Re / (18.57 D) +
-  // log10(Re / 5.02): Re dF/dRe / F = -2 Re dL/dRe / L, with Re dL/dRe =
-  // (1 - Re dB/dRe / B) / ln 10 and Re dB/dRe = eps Re / (18.57 D) + 1 / ln 10.
-  constexpr double kLn10 = 2.302585092994046;
-  return -2.0 * (1.0 - (rough + 1.0 / kLn10) / b) / (kLn10 * lg);
+FrictionLaw friction_factor_and_slope(double a, double d, double m, double eps, double mu, double before) {
+  return friction_law<true>(a, d, m, eps, mu, before);
 }
 
 double friction_fit_constant(double b) {

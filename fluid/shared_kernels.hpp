@@ -19,12 +19,21 @@ namespace tna {
 // guarded.
 void FLFRLS(double a, double d, double m, double eps, double mu, double& f);
 
-// The slope of that law, Re dF/dRe / F, at the same link end and flow: -1
-// below Re 2000 (16 / Re), that of the transition line between 2000 and
-// 4000, that of the turbulent fit above 4000 with its constant C held (the
-// fit steps where C does, and has no slope there); 0 where FLFRLS gives a
-// frictionless wall or leaves F as it was (no flow).
-double friction_log_slope(double a, double d, double m, double eps, double mu);
+// The friction law of a link end at one flow: its factor F and its slope
+// Re dF/dRe / F.
+struct FrictionLaw {
+  double factor = 0.0;
+  double log_slope = 0.0;
+};
+
+// FLFRLS's factor (bit for bit; `before` where FLFRLS leaves F as the caller
+// had it) and the law's slope at the same link end and flow, from one
+// evaluation of the law: -1 below Re 2000 (16 / Re, no slope worked out),
+// that of the transition line between 2000 and 4000, that of the turbulent
+// fit above 4000 with its constant C held (the fit steps where C does, and
+// has no slope there), from the fit's logarithms already taken for F; 0 for
+// a frictionless wall or no flow.
+FrictionLaw friction_factor_and_slope(double a, double d, double m, double eps, double mu, double before);
 
 // The constant C of the turbulent fit 1 / (16 (C + log10(R / (5.02 B)))^2)
 // for the roughness term B: 0.057 up to 2, then 0.044, 0.029, 0.018, 0.0087,

@@ -66,6 +66,12 @@ void range_warning(std::int32_t node, std::string_view words, std::string_view r
   current()(message, 2, number, routine, node);
 }
 
+double outside_table(double value, std::int32_t node, const char* words, const char* routine, const char* variable,
+                     double x, double low, double high, const char* unit) {
+  range_warning(node, words, padded(routine, 6), {variable, x, low, high, unit});
+  return value;
+}
+
 std::string message_number(double value) {
   char buffer[64];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);

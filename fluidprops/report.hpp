@@ -42,6 +42,16 @@ struct TableRange {
 void range_warning(std::int32_t node, std::string_view words, std::string_view routine, const TableRange& range,
                    int number = 1);
 
+// A lookup outside its table: the range warning above (number 1), its
+// routine's name padded to six characters, for the variable `variable` of
+// value x and the table's first and last abscissae low and high in `unit`;
+// returns `value`, the end value the lookup gives. Out of the lookups' way
+// (cold, never inlined, its message's parts passed as they are): a lookup
+// inside its table pays nothing for its warning.
+[[gnu::cold, gnu::noinline]] double outside_table(double value, std::int32_t node, const char* words,
+                                                  const char* routine, const char* variable, double x, double low,
+                                                  double high, const char* unit);
+
 // A number in a message: up to ten significant digits, without trailing zeros
 // ("1.5", "20090810", "273.16", "1e+12").
 std::string message_number(double value);

@@ -160,20 +160,18 @@ double PSND01(double P, double T) {
 double PKT15(node_t node, double T, double TABS) {
   const double t = T + TABS - 273.15;
   const auto& table = fluidprops::data::PKT15;
-  double value = 0.0;
-  const fluidprops::TableRange range{"T + TABS - 273.15", t, table.low(), table.high(), "degC"};
+  constexpr double kScale = 1.0E-5;
   if (t < table.grids[0].start) {
-    value = table.first_value();
-    fluidprops::range_warning(node, "Temperature out of range for compressibility function@", "PKT15 ", range);
-  } else if (t < table.grids[0].end) {
-    value = fluidprops::interpolate(table.grids[0], table.form, t);
-  } else if (t <= table.grids[1].end) {  // the upper end belongs to the table
-    value = fluidprops::interpolate(table.grids[1], table.form, t);
-  } else {
-    value = table.last_value();
-    fluidprops::range_warning(node, "Temperature out of range for compressibility function@", "PKT15 ", range);
+    return fluidprops::outside_table(table.first_value() * kScale, node,
+                                     "Temperature out of range for compressibility function@", "PKT15",
+                                     "T + TABS - 273.15", t, table.low(), table.high(), "degC");
   }
-  return value * 1.0E-5;
+  if (t < table.grids[0].end) return fluidprops::interpolate(table.grids[0], table.form, t) * kScale;
+  // The upper end belongs to the table.
+  if (t <= table.grids[1].end) return fluidprops::interpolate(table.grids[1], table.form, t) * kScale;
+  return fluidprops::outside_table(table.last_value() * kScale, node,
+                                   "Temperature out of range for compressibility function@", "PKT15",
+                                   "T + TABS - 273.15", t, table.low(), table.high(), "degC");
 }
 
 namespace fluidprops {

@@ -19,15 +19,15 @@ struct Variable {
 constexpr Variable kAbsoluteTemperature{"T + TABS", "K"};
 constexpr Variable kAbsolutePressure{"P + PABS", "Pa"};
 
+// The table's value at x; outside the table its end value, with the range
+// warning.
 template <std::size_t K>
 double table_value(const fluidprops::PropertyTable<K>& table, node_t node, double x, Variable variable,
                    const char* words, const char* name) {
   const fluidprops::Lookup r = lookup(table, x);
-  if (r.side != Side::Inside) {
-    fluidprops::range_warning(node, words, fluidprops::padded(name, 6),
-                              {variable.name, x, table.low(), table.high(), variable.unit});
-  }
-  return r.value;
+  if (r.side == Side::Inside) return r.value;
+  return fluidprops::outside_table(r.value, node, words, name, variable.name, x, table.low(), table.high(),
+                                   variable.unit);
 }
 
 }  // namespace

@@ -63,9 +63,12 @@ mdb::ModelDescription grouped_network() {
 // A leak (a source the flows do not carry) at one node, at the edge of what
 // the check lets pass, worked out here from the node's own terms: the largest
 // of MINFLO, its group's rounding allowance and the leak L at which L / (own
-// flows + L) reaches RELXMA. Just under the edge the step passes (no
-// imbalance, or one within RELXMA), ten times above it is refused at that
-// node, whatever the network's largest flow (100 times the node's).
+// flows + L) reaches RELXMA. Just under the edge (0.9 of it) the step passes
+// (no imbalance, or one within RELXMA); just over it (1.1) and ten times
+// above it the step is refused at that node, whatever the network's largest
+// flow (100 times the node's). The flows balance exactly, so the leak is the
+// node's whole imbalance: an allowance of another size than the one stated
+// here fails a row.
 TEST_F(MassCheck, ALeakIsRefusedAboveWhatTheNodesOwnTermsResolve) {
   const double conductance[] = {1500.0, -1.0, 0.0, 2500.0, 1000.0, 1.0e6};
   const std::int32_t state[] = {1, -1, 0, 1, 1, 1};
@@ -96,8 +99,10 @@ TEST_F(MassCheck, ALeakIsRefusedAboveWhatTheNodesOwnTermsResolve) {
   };
   for (const Row& row : rows) {
     const double edge = std::fmax(std::fmax(row.minflo, row.allowance), row.relxma * row.own / (1.0 - row.relxma));
-    for (const double factor : {0.9, 10.0}) {
-      SCOPED_TRACE(std::string(row.name) + (factor < 1.0 ? ", just under" : ", ten times above"));
+    for (const double factor : {0.9, 1.1, 10.0}) {
+      SCOPED_TRACE(std::string(row.name) + (factor < 1.0   ? ", just under"
+                                            : factor < 2.0 ? ", just over"
+                                                           : ", ten times above"));
       std::vector<double> matrix(nf, 0.0), pressures(nf), offsets(nl), conductances(conductance, conductance + nl),
           rhs(nf), rho(nf, 998.0), mu(nf), rates(nf, 0.0);
       std::vector<std::int32_t> states(state, state + nl), table(5 * nf);
@@ -340,7 +345,9 @@ TEST_F(MassCheck, ALeakIntoAClosedVolumeIsRefusedAboveMinfloWhateverTheNetworkCa
 // long double, so that its own rounding does not count. The pressures' own
 // rounding leaves at most half a unit; the check allows four. A leak of 3.6
 // units at the hub after the solve passes (with what the solve left), one of
-// 40 units is refused: the allowance at its edge.
+// 40 units is refused. At the edge, a leak that brings the hub's balance
+// (with what the solve left) to 0.9 of the four units passes and one that
+// brings it to 1.1 of them is refused: an allowance of another size fails.
 TEST_F(MassCheck, ThePressuresRoundOffStaysWithinTheAllowanceAtNodesOfTwoToAHundredLinks) {
   const double eps = std::nextafter(1.0, 2.0) - 1.0;
   for (const double p : {2.0e5, 50.0e5}) {
@@ -399,16 +406,24 @@ TEST_F(MassCheck, ThePressuresRoundOffStaysWithinTheAllowanceAtNodesOfTwoToAHund
       ASSERT_GT(unit[hub - 1], 0.0);
       const double left = static_cast<double>(std::fabs(net[hub - 1])) / unit[hub - 1];
       EXPECT_LE(left, 0.5) << "the hub's balance, in units";
-      for (const double units : {3.6, 40.0}) {
-        gar_fluidnodemassflowsources(hub) = units * unit[hub - 1];
+      struct Leak {
+        double units;  // the leak's size, or the hub's balance it brings about
+        bool whole;    // whether `units` is the hub's whole balance (the leak tops up what the solve left)
+      };
+      constexpr double kAllowedUnits = 4.0;
+      for (const Leak leak :
+           {Leak{3.6, false}, Leak{40.0, false}, Leak{0.9 * kAllowedUnits, true}, Leak{1.1 * kAllowedUnits, true}}) {
+        SCOPED_TRACE(std::to_string(leak.units) + (leak.whole ? " units in the balance" : " units of leak"));
+        const long double balance = leak.whole ? net[hub - 1] : 0.0L;
+        gar_fluidnodemassflowsources(hub) = static_cast<double>(leak.units * unit[hub - 1] - balance);
         MassCheckLists lists(nf);
         const MassResidual r = fluid_mass_residual(w, lists.work());
         gar_fluidnodemassflowsources(hub) = 0.0;
-        if (units < 4.0) {
-          EXPECT_EQ(r.relative, 0.0) << units << " units at node " << r.node;
+        if (leak.units < kAllowedUnits) {
+          EXPECT_EQ(r.relative, 0.0) << "at node " << r.node;
         } else {
-          EXPECT_EQ(r.node, hub) << units << " units";
-          EXPECT_GT(r.relative, GLOR.RELXMA) << units << " units";
+          EXPECT_EQ(r.node, hub);
+          EXPECT_GT(r.relative, GLOR.RELXMA);
         }
       }
     }

@@ -90,8 +90,10 @@ TEST(Flfrls, TheFitsConstantChangesAfterEachLimit) {
 // and from the fit's steps: its error is of the order of the step squared,
 // and the rounding of F over the step some 1e-10): laminar, the transition
 // line of a smooth and of a rough pipe, the turbulent fit in each of its
-// ranges; 0 where F does not follow the flow.
+// ranges; 0 where F does not follow the flow. The factor that comes with
+// the slope is FLFRLS's, bit for bit, in both directions.
 TEST(Flfrls, TheSlopeOfTheLawIsThatOfItsFrictionFactor) {
+  const auto slope_at = [](double m, double eps) { return friction_factor_and_slope(kA, kD, m, eps, kMu, 0.0); };
   const struct {
     double re, relative_roughness;
   } cases[] = {{500.0, 1e-6},  {1999.0, 1e-6}, {2500.0, 1e-6}, {3900.0, 1e-6}, {2500.0, 0.17},
@@ -100,14 +102,18 @@ TEST(Flfrls, TheSlopeOfTheLawIsThatOfItsFrictionFactor) {
     const double eps = c.relative_roughness * kD, h = 1.0e-6;
     const double slope = (std::log(friction(c.re * (1.0 + h), eps)) - std::log(friction(c.re * (1.0 - h), eps))) /
                          (std::log1p(h) - std::log1p(-h));
-    EXPECT_NEAR(friction_log_slope(kA, kD, flow_of(c.re), eps, kMu), slope, 1e-6)
-        << "Re " << c.re << ", eps/D " << c.relative_roughness;
-    EXPECT_EQ(friction_log_slope(kA, kD, -flow_of(c.re), eps, kMu),
-              friction_log_slope(kA, kD, flow_of(c.re), eps, kMu));
+    const FrictionLaw forward = slope_at(flow_of(c.re), eps), reverse = slope_at(-flow_of(c.re), eps);
+    EXPECT_NEAR(forward.log_slope, slope, 1e-6) << "Re " << c.re << ", eps/D " << c.relative_roughness;
+    EXPECT_EQ(reverse.log_slope, forward.log_slope);
+    EXPECT_EQ(forward.factor, friction(c.re, eps));
+    EXPECT_EQ(reverse.factor, forward.factor);
   }
-  EXPECT_EQ(friction_log_slope(kA, kD, flow_of(1000.0), 1e-6 * kD, kMu), -1.0);
-  EXPECT_EQ(friction_log_slope(kA, kD, flow_of(1e5), 0.0, kMu), 0.0);
-  EXPECT_EQ(friction_log_slope(kA, kD, 0.0, 1e-6 * kD, kMu), 0.0);
+  EXPECT_EQ(slope_at(flow_of(1000.0), 1e-6 * kD).log_slope, -1.0);
+  EXPECT_EQ(slope_at(flow_of(1e5), 0.0).log_slope, 0.0);
+  EXPECT_EQ(slope_at(flow_of(1e5), 0.0).factor, 0.0);
+  EXPECT_EQ(slope_at(0.0, 1e-6 * kD).log_slope, 0.0);
+  // No flow: the factor the caller had, as FLFRLS leaves it.
+  EXPECT_EQ(friction_factor_and_slope(kA, kD, 1e-38, 1e-6, kMu, 0.0123).factor, 0.0123);
 }
 
 TEST(Mfchk, TheLargestRelativeChangeAboveTheThresholdWins) {
