@@ -279,8 +279,8 @@ std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
     const ParMessageLine at(par_lines_read());
     par_options_line() = par_lines_read();
     std::int32_t st = 0;
-    PAROPT(record.text.view(), p.check, p.parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7),
-           PARNUM(5), PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);
+    PAROPT(record.text.view(), p.check, p.parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
+           PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);
     if (st != 0) return st;
     // The GFF file's numbers are written with FORMAT: a value that cannot be
     // is refused before anything runs.

@@ -251,8 +251,8 @@ bool quoted_inside(std::string_view text, std::string_view& inside, bool report 
   const std::size_t n = significant.size();
   if (n < 2 || significant.front() != '\'' || significant.back() != '\'') {
     if (report) {
-      par_fail("String is not delimited with single quotes@>>" + std::string(significant) + "<<", kTextMessageLength,
-               1, "PARZVL");
+      par_fail("String is not delimited with single quotes@>>" + std::string(significant) + "<<", kTextMessageLength, 1,
+               "PARZVL");
     }
     return false;
   }

@@ -267,9 +267,10 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   // The analysis-case file is read before any output is emptied: a run that
   // cannot open it ends with its earlier run's files as they were.
   run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
-  std::vector<RunOutputFile> outputs = {{std::string(unit_file_role(kUnitDump)), std::string(name(kFileKindDump))},
-                                        {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
-                                        {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
+  std::vector<RunOutputFile> outputs = {
+      {std::string(unit_file_role(kUnitDump)), std::string(name(kFileKindDump))},
+      {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
+      {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
   int iostat = 0;
   if (par_regular) {
     // So is the parameter-case file: it is judged, and the per-case files it
