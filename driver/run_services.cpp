@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/case_state.hpp"
 #include "fluid/fgenfi.hpp"
@@ -85,6 +86,10 @@ void register_output_services() {
 
 // The run loop over the base run and the parameter cases.
 void register_paramcase_services() {
+  run_setup_hooks().prepare_run_loop = [](std::string_view model_name, std::vector<RunOutputFile>& outputs,
+                                          std::int32_t& status) {
+    par_prepare_run_loop(model_name, kUnitParameters, outputs, status);
+  };
   run_setup_hooks().run_loop = [](std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
     PARAMX(par_present, model_name, status, kUnitState, kUnitParameters, kUnitCsv);
   };

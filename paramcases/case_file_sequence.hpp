@@ -28,12 +28,12 @@ class CaseFileSequence {
   // Counts the new file of case `case_number`: 1 when the case number rose,
   // else one more than the current file.
   void count_file(std::int32_t case_number) { count_ = case_number > previous_case_ ? 1 : count_ + 1; }
-  // The current file's name: the base without trailing blanks, the extension
-  // and, from the second file of a case on, the file's number.
-  std::string file_name(std::string_view base, std::string_view extension) const {
+  // The name of file `count` of a case: the base without trailing blanks,
+  // the extension and, from the second file of a case on, the file's number.
+  static std::string name_of(std::string_view base, std::string_view extension, std::int32_t count) {
     std::string name(text_trimmed(base));
     name += extension;
-    if (count_ > 1) name += std::to_string(count_);
+    if (count > 1) name += std::to_string(count);
     return name;
   }
   // Records the output time just written.

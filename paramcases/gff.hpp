@@ -148,6 +148,10 @@ void GRECDB(int unit, const GffSwitches& switches, Vec<std::int32_t> work, GffAs
 // columns.
 std::string gff_write_error_text(int iostat, std::string_view what = "data", std::string_view file = {});
 
+// The name of GFF file `count` of a case (1 its first): <base>.GFF, then
+// <base>.GFF2, ... (CaseFileSequence).
+std::string gff_file_name(std::string_view base, std::int32_t count);
+
 // The GFF output of one output time.
 void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t case_number, int unit);
 

@@ -225,6 +225,10 @@ void GHEADB(int unit, std::string_view description, const GffSwitches& s) {
   header_line(unit, "End_Header");
 }
 
+std::string gff_file_name(std::string_view base, std::int32_t count) {
+  return CaseFileSequence::name_of(base, ".GFF", count).substr(0, kFileNameLength);
+}
+
 void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t case_number, int unit) {
   GffState& g = state();
   // Per-node counters of the conductor lines.
@@ -246,7 +250,7 @@ void PARGFF(std::string_view entity_text, std::string_view base, std::int32_t ca
       if (iostat != io::kOk) fatal(gff_write_error_text(iostat, "data", previous), 3, "PARGFF");
     }
     g.files.count_file(case_number);
-    const std::string name = g.files.file_name(base, ".GFF").substr(0, kFileNameLength);
+    const std::string name = gff_file_name(base, g.files.count());
     SOPSQ(name, "FORMATTED", "REPLACE", unit, iostat);
     const std::string doing = "Opening the GFF file of parameter case " + std::string(text_trimmed(IToC(case_number)));
     if (iostat == io::kNotRegular) fatal(not_regular_file_text(unit_file_role(kUnitGff), name, doing), 2, "PARGFF");

@@ -48,6 +48,10 @@ std::string& file_name() {
 
 }  // namespace
 
+std::string par_tmd_file_name(std::string_view base, std::int32_t count) {
+  return CaseFileSequence::name_of(base, ".TMD", count).substr(0, kFileNameLength);
+}
+
 void ParTmd(std::string_view entity_text, std::string_view base, std::int32_t case_number) {
   const std::string_view title = cc_text(GLOC.PARNAM);
   const double now = GLOR.TIMEN;
@@ -79,7 +83,7 @@ void ParTmd(std::string_view entity_text, std::string_view base, std::int32_t ca
       if (status != 0) failure(1, "Failed to close file ", status, case_number, title);
     }
     seq.count_file(case_number);
-    file_name() = seq.file_name(base, ".TMD").substr(0, kFileNameLength);
+    file_name() = par_tmd_file_name(base, seq.count());
     tmdcreatefile(text_padded(file_name(), kFileNameLength), kParTmdSlot, status);
     if (status != 0) failure(2, "Failed to open file ", status, case_number, title);
     update();

@@ -7,11 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tna {
 
 inline constexpr std::int32_t kParTmdSlot = 100;
+
+// The name of TMD file `count` of a case (1 its first): <base>.TMD, then
+// <base>.TMD2, ...
+std::string par_tmd_file_name(std::string_view base, std::int32_t count);
 
 // The TMD output of one output time (TIMEN) of case `case_number`.
 void ParTmd(std::string_view entity_text, std::string_view base, std::int32_t case_number);

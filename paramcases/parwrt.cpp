@@ -64,6 +64,17 @@ std::string par_file_base(std::string_view stem, std::int32_t case_number, std::
   return base;
 }
 
+std::string par_listing_name(std::string_view base) { return std::string(text_trimmed(base)) + ".out"; }
+
+std::string par_csv_name(std::string_view stem, std::string_view base, std::int32_t csv_multiple,
+                         std::int32_t case_number, std::int32_t parmonly) {
+  if (csv_multiple != 0) return std::string(text_trimmed(base)) + ".csv";
+  if (case_number == 0 || (case_number == 1 && parmonly != 0)) {
+    return std::string(text_trimmed(stem.substr(0, 8))) + "_PAR.csv";
+  }
+  return {};
+}
+
 void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multiple, std::int32_t case_number,
             std::int32_t csv_on, std::string_view csv_list, TextRef base, std::string_view title,
             std::int32_t output_multiple, int print_unit, int csv_unit, std::int32_t& status) {
@@ -77,18 +88,12 @@ void PARFIL(std::int32_t parmonly, std::string_view stem, std::int32_t csv_multi
     // listing that cannot be opened leaves it as that run wrote it, and its
     // refusal goes to standard output.
     if (!io::unit_path(print_unit).empty()) SCLFIL("KEEP", print_unit, iostat);
-    if (iostat == 0) SOPSQ(name + ".out", "FORMATTED", "REPLACE", print_unit, iostat);
+    if (iostat == 0) SOPSQ(par_listing_name(name), "FORMATTED", "REPLACE", print_unit, iostat);
     status = iostat;
   }
   if (csv_on == 0 || status != 0) return;
-  std::string csv;
-  if (csv_multiple != 0) {
-    csv = name + ".csv";
-  } else if (case_number == 0 || (case_number == 1 && parmonly != 0)) {
-    csv = std::string(text_trimmed(stem.substr(0, 8))) + "_PAR.csv";
-  } else {
-    return;
-  }
+  const std::string csv = par_csv_name(stem, name, csv_multiple, case_number, parmonly);
+  if (csv.empty()) return;
   SOPSQ(csv, "FORMATTED", "REPLACE", csv_unit, iostat);
   status = iostat;
   if (status != 0) return;  // the unit still holds the previous run's file, which stays as it is

@@ -22,6 +22,14 @@ namespace tna {
 // The base of case `case_number` (0 the base run) with the given title.
 std::string par_file_base(std::string_view stem, std::int32_t case_number, std::string_view title);
 
+// The names PARFIL opens for a run: its listing <base>.out, and the CSV file
+// that run `case_number` opens: <base>.csv with CSV_OUTPUT=MULTIPLE, else
+// <stem>_PAR.csv for the first run that takes place (case 0, or case 1 under
+// PARMONLY) and "" for every later run, which adds its rows to that file.
+std::string par_listing_name(std::string_view base);
+std::string par_csv_name(std::string_view stem, std::string_view base, std::int32_t csv_multiple,
+                         std::int32_t case_number, std::int32_t parmonly);
+
 // Builds the base into `base` (50 characters) and opens the files of the run:
 // with OUTPUT=MULTIPLE <base>.out on the print unit (the run's printed
 // output goes there); with CSV output the CSV file on the CSV unit and its

@@ -9,6 +9,7 @@
 #include "frame/strings.hpp"
 #include "paramcases/case_file.hpp"
 #include "paramcases/parwrt.hpp"
+#include "paramcases/run_loop.hpp"
 #include "store/model_directory.hpp"
 #include "store/submodel_prefix.hpp"
 
@@ -82,6 +83,7 @@ void par_reset_for_tests() {
   PARCHR = ParchrRecord{};
   paramcase_seams() = default_seams();
   parwrt_reset_for_tests();
+  par_run_loop_reset_for_tests();
 }
 
 std::int32_t read_submodel_prefix(std::string_view text, std::int32_t current, std::int32_t report, std::int32_t& m,

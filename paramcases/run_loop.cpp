@@ -1,6 +1,8 @@
 #include "paramcases/run_loop.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
@@ -13,11 +15,13 @@
 #include "output/print_records.hpp"
 #include "paramcases/case_file.hpp"
 #include "paramcases/gff.hpp"
+#include "paramcases/par_tmd.hpp"
 #include "paramcases/parwrt.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
+#include "store/run_setup.hpp"
 #include "store/state_file.hpp"
 
 namespace tna {
@@ -135,6 +139,19 @@ bool known_case_type(const std::string& type) {
   return false;
 }
 
+// The title a case header gives the case (PARNAM): blank without "=", else
+// the text in single quotes after it (par_case_title); a title without
+// quotes leaves `title` as it was (error 1, reported when `report` is set).
+void case_title(std::string_view header, TextRef title, std::int32_t& error, bool report) {
+  error = 0;
+  const std::size_t equals = header.find('=');
+  if (equals == std::string_view::npos) {
+    text_blank(title);
+  } else {
+    par_case_title(header.substr(equals + 1), title, error, report);
+  }
+}
+
 // Judges the whole file before the base run, wherever no block needs to run,
 // so that a mistake in its last case does not wait for the runs before it.
 // Judged here, for every case: the header's type, every statement's command
@@ -154,9 +171,11 @@ bool known_case_type(const std::string& type) {
 // constant, one of them that selects nothing is left to its case. The file is
 // read from after its options record;
 // status 0 when it passes, else that of the loop (3 no case, 5 a bad case type)
-// or the number of statements that failed.
-std::int32_t judge_cases(int par_unit, std::int32_t quote) {
+// or the number of statements that failed. `titles`: the title each case
+// runs under, in file order (as case_title gives them, from "ORIGINAL" on).
+std::int32_t judge_cases(int par_unit, std::int32_t quote, std::vector<std::string>& titles) {
   const ParJudging judging;
+  FixedText<kTitleLength> title("ORIGINAL");
   ParRecord record;
   std::string raw;
   const int iostat = read_significant(par_unit, quote, record, raw);
@@ -176,6 +195,9 @@ std::int32_t judge_cases(int par_unit, std::int32_t quote) {
       const ParMessageLine at(par_lines_read());  // the header is the last line read
       const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
       if (!known_case_type(case_type(header))) return 5;
+      std::int32_t title_error = 0;  // the case reports it, and runs under the title before
+      case_title(header, title.ref(), title_error, false);
+      titles.push_back(title.str());
     }
     std::int32_t status = 0, end = 0;
     PARAMC(par_unit, PRTINF.OutputUnit, status, end, record);
@@ -202,17 +224,126 @@ void write_case_banner(int unit, std::int32_t case_number, std::string_view type
 
 namespace {
 
-void run_cases(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit,
-               int par_unit, int csv_unit) {
+// What the run loop's preparation leaves for the runs: whether it was made,
+// the two options that decide which runs take place and which files they
+// name, and the title each case runs under.
+struct Prepared {
+  bool done = false;
+  std::int32_t check = 0;
+  std::int32_t parmonly = 0;
+  std::vector<std::string> titles;
+};
+
+Prepared& prepared() {
+  static Prepared p;
+  return p;
+}
+
+// Everything the run loop does before the base run, once per program run:
+// the records reset, and with a parameter-case file its cases counted, its
+// options record read, FORMAT checked for the GFF file and, without CHECK,
+// the whole file judged. The file is then rewound for the runs. Status as
+// PARAMX's (0 when the runs may start).
+std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
+  Prepared& p = prepared();
+  p = Prepared{};
   text_blank(PARCHR.csv_list());
   text_blank(PARCHR.file_base());
   text_blank(PARCHR.gff_list());
   for (int k : {1, 2, 3, 4, 6}) PARNUM(k) = 0;
   par_lines_reset();
   gcc_setparnam("ORIGINAL");
+  if (par_present == 0) {
+    p.done = true;
+    return 0;
+  }
+  std::int32_t quote = 0;
+  ParRecord record;
+  std::string raw;
+  // A file of more cases than a run takes is refused before anything runs.
+  const CaseCount cases = count_cases(par_unit);
+  if (cases.rewound != io::kOk) {
+    read_failure(1, cases.rewound, raw, par_unit);
+    return 1;
+  }
+  const int iostat = read_significant(par_unit, quote, record, raw);
+  if (iostat != io::kOk) {
+    read_failure(1, iostat, raw, par_unit);
+    return 1;
+  }
+  if (record.overlong) {
+    overlong_failure(1, raw);
+    return 1;
+  }
+  {
+    const ParMessageLine at(par_lines_read());
+    par_options_line() = par_lines_read();
+    std::int32_t st = 0;
+    PAROPT(record.text.view(), p.check, p.parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
+           PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);
+    if (st != 0) return st;
+    // The GFF file's numbers are written with FORMAT: a value that cannot be
+    // is refused before anything runs.
+    if (PARNUM(4) != 0 && !gff_value_format(cc_text(GLOC.FORMAT))) {
+      loop_failure(kFormatRefused, gff_format_refusal(cc_text(GLOC.FORMAT)));
+      return kFormatRefused;
+    }
+  }
+  if (cases.cases > kMaxParameterCases) {
+    const ParMessageLine at(cases.beyond);  // the header of the first case too many
+    loop_failure(4, "Too many parameter cases in a single run: the file holds " + std::to_string(cases.cases) +
+                        "@Only " + std::to_string(kMaxParameterCases) +
+                        " allowed; nothing has run. Split the cases over several files and runs");
+    return 4;
+  }
+  // The whole file is judged before anything runs (CHECK judges it case by
+  // case instead, reporting every case).
+  if (p.check == 0) {
+    if (const std::int32_t judged = judge_cases(par_unit, quote, p.titles); judged != 0) return judged;
+  }
+  // The runs read the file again from its options record on.
+  const int rewound = io::unit_rewind(par_unit);
+  par_lines_reset();
+  if (rewound != io::kOk) {
+    read_failure(1, rewound, raw, par_unit);
+    return 1;
+  }
+  p.done = true;
+  return 0;
+}
+
+// The per-case files the runs will open, by the writers' own names: for
+// every run that takes place (the base run unless PARMONLY, then each case
+// under the title its header gives) its listing, its CSV file, and the first
+// of its GFF and TMD files, as the options ask, in the order of their
+// opening.
+void add_case_outputs(std::string_view stem, const Prepared& p, std::vector<RunOutputFile>& outputs) {
+  const auto add_run = [&](std::int32_t case_number, std::string_view title) {
+    const std::string base = par_file_base(stem, case_number, title);
+    if (PARNUM(6) != 0) outputs.push_back({std::string(unit_file_role(kUnitPrint)), par_listing_name(base)});
+    if (PARNUM(3) != 0) {
+      std::string csv = par_csv_name(stem, base, PARNUM(1), case_number, p.parmonly);
+      if (!csv.empty()) outputs.push_back({std::string(unit_file_role(kUnitCsv)), std::move(csv)});
+    }
+    if (PARNUM(4) != 0) outputs.push_back({std::string(unit_file_role(kUnitGff)), gff_file_name(base, 1)});
+    if (PARNUM(7) != 0) outputs.push_back({"Results file", par_tmd_file_name(base, 1)});
+  };
+  if (p.check != 0) return;  // CHECK runs nothing and names no file
+  if (p.parmonly == 0) add_run(0, "ORIGINAL");
+  for (std::size_t k = 0; k < p.titles.size(); ++k) add_run(static_cast<std::int32_t>(k + 1), p.titles[k]);
+}
+
+void run_cases(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit,
+               int par_unit, int csv_unit) {
   status = 0;
-  std::int32_t check = 0;
-  std::int32_t parmonly = 0;
+  if (!prepared().done) {
+    status = prepare_cases(par_present, par_unit);
+    if (status != 0) return;
+  }
+  const Prepared p = std::move(prepared());
+  prepared() = Prepared{};
+  const std::int32_t check = p.check;
+  const std::int32_t parmonly = p.parmonly;
   std::int32_t quote = 0;
   const int out_unit = PRTINF.OutputUnit;
   const std::string stem = stem_of(model_name);
@@ -226,60 +357,14 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
     return st;
   };
 
-  // A file of more cases than a run takes is refused before anything runs.
-  CaseCount cases;
+  // The file as prepared, read again from its options record on.
   if (par_present != 0) {
-    cases = count_cases(par_unit);
-    if (cases.rewound != io::kOk) {
-      status = 1;
-      return read_failure(status, cases.rewound, raw, par_unit);
-    }
     const int iostat = read_significant(par_unit, quote, record, raw);
     if (iostat != io::kOk) {
       status = 1;
       return read_failure(status, iostat, raw, par_unit);
     }
-    if (record.overlong) {
-      status = 1;
-      return overlong_failure(status, raw);
-    }
-    const ParMessageLine at(par_lines_read());
     par_options_line() = par_lines_read();
-    std::int32_t st = 0;
-    PAROPT(record.text.view(), check, parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
-           PARCHR.csv_list(), PARCHR.gff_list(), PARCHR.tmd_list(), st);
-    if (st != 0) {
-      status = st;
-      return;
-    }
-    // The GFF file's numbers are written with FORMAT: a value that cannot be
-    // is refused before anything runs.
-    if (PARNUM(4) != 0 && !gff_value_format(cc_text(GLOC.FORMAT))) {
-      status = kFormatRefused;
-      return loop_failure(status, gff_format_refusal(cc_text(GLOC.FORMAT)));
-    }
-  }
-  if (cases.cases > kMaxParameterCases) {
-    const ParMessageLine at(cases.beyond);  // the header of the first case too many
-    status = 4;
-    return loop_failure(status, "Too many parameter cases in a single run: the file holds " +
-                                    std::to_string(cases.cases) + "@Only " + std::to_string(kMaxParameterCases) +
-                                    " allowed; nothing has run. Split the cases over several files and runs");
-  }
-  // The whole file is judged before anything runs (CHECK judges it case by
-  // case instead, reporting every case); then it is read again from its
-  // options record on.
-  if (par_present != 0 && check == 0) {
-    status = judge_cases(par_unit, quote);
-    if (status != 0) return;
-    const int rewound = io::unit_rewind(par_unit);
-    par_lines_reset();
-    quote = 0;
-    const int iostat = rewound != io::kOk ? rewound : read_significant(par_unit, quote, record, raw);
-    if (iostat != io::kOk) {
-      status = 1;
-      return read_failure(status, iostat, raw, par_unit);
-    }
   }
   if (check == 0 && parmonly == 0) {
     status = name_files(0);
@@ -312,17 +397,13 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
       return loop_failure(status, "Too many parameter cases in a single run@Only 9999 allowed");
     }
     const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
-    const std::size_t equals = header.find('=');
     const std::string type = case_type(header);
     std::int32_t title_error = 0;
     {
       const ParMessageLine at(par_lines_read());  // the header is the last line read
-      if (equals == std::string_view::npos) {
-        gcc_setparnam("");
-      } else {
-        // Reported; the case goes on (under CHECK it counts as a failure).
-        par_case_title(header.substr(equals + 1), cc_text(GLOC.PARNAM), title_error);
-      }
+      // A title without quotes: the case goes on (under CHECK it counts as a
+      // failure).
+      case_title(header, cc_text(GLOC.PARNAM), title_error, true);
       if (!known_case_type(type)) {
         status = 5;
         return;
@@ -371,6 +452,14 @@ void run_cases(std::int32_t par_present, std::string_view model_name, std::int32
 }
 
 }  // namespace
+
+void par_prepare_run_loop(std::string_view model_name, int par_unit, std::vector<RunOutputFile>& outputs,
+                          std::int32_t& status) {
+  status = prepare_cases(1, par_unit);
+  if (status == 0) add_case_outputs(stem_of(model_name), prepared(), outputs);
+}
+
+void par_run_loop_reset_for_tests() { prepared() = Prepared{}; }
 
 void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,
             int csv_unit) {

@@ -27,14 +27,38 @@
 // the initial block), as it runs from it; the status is then the number of failed
 // statements of all the cases, so that a failure in any case fails the run.
 // With PARMONLY the base run is left out.
+//
+// The part before the base run (the options record, the count of cases, the
+// judging of the whole file) is the run loop's preparation. The set-up makes
+// it before it empties any output (par_prepare_run_loop), so that a file it
+// refuses, or a per-case file that cannot be written, leaves every file of
+// an earlier run as it was; PARAMX then starts from the base run. Called
+// without it, PARAMX prepares first.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "store/run_setup.hpp"
 
 namespace tna {
 
 inline constexpr std::int32_t kMaxParameterCases = 9999;
+
+// The run loop's preparation, with <stem>.PAR open on its unit: status as
+// PARAMX's (every failure reported). When it passes, adds to `outputs` the
+// per-case files the runs will open, by the names their writers give them
+// under the options and the case titles: for every run that takes place
+// (the base run unless PARMONLY, then each case; none under CHECK) its
+// listing (OUTPUT=MULTIPLE), its CSV file (the one <stem>_PAR.csv for the
+// first run only), its GFF and its TMD file (the first of each: a solution
+// that starts again within a case adds <name>2, 3, ... when it does), in the
+// order of their opening. The file is left rewound for PARAMX.
+void par_prepare_run_loop(std::string_view model_name, int par_unit, std::vector<RunOutputFile>& outputs,
+                          std::int32_t& status);
+// Forgets a preparation that no run loop took, for tests.
+void par_run_loop_reset_for_tests();
 
 void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,
             int csv_unit);

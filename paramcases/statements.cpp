@@ -244,14 +244,16 @@ void PARAMC(int par_unit, int out_unit, std::int32_t& status, std::int32_t& end,
 
 namespace {
 
-// The inside of a text in single quotes; false (reported) when the text is
-// not enclosed in them.
-bool quoted_inside(std::string_view text, std::string_view& inside) {
+// The inside of a text in single quotes; false (reported, unless `report`
+// is false) when the text is not enclosed in them.
+bool quoted_inside(std::string_view text, std::string_view& inside, bool report = true) {
   const std::string_view significant = text_trimmed(text);
   const std::size_t n = significant.size();
   if (n < 2 || significant.front() != '\'' || significant.back() != '\'') {
-    par_fail("String is not delimited with single quotes@>>" + std::string(significant) + "<<", kTextMessageLength, 1,
-             "PARZVL");
+    if (report) {
+      par_fail("String is not delimited with single quotes@>>" + std::string(significant) + "<<", kTextMessageLength, 1,
+               "PARZVL");
+    }
     return false;
   }
   inside = significant.substr(1, n - 2);
@@ -277,10 +279,10 @@ void PARZVL(std::string_view text, TextRef value, std::int32_t& error) {
   text_assign(value, inside);
 }
 
-void par_case_title(std::string_view text, TextRef title, std::int32_t& error) {
+void par_case_title(std::string_view text, TextRef title, std::int32_t& error, bool report) {
   error = 0;
   std::string_view inside;
-  if (!quoted_inside(text, inside)) {
+  if (!quoted_inside(text, inside, report)) {
     error = 1;
     return;
   }

@@ -57,7 +57,8 @@ void PARZVL(std::string_view text, TextRef value, std::int32_t& error);
 // the start of a character (a UTF-8 sequence is never split); a control
 // character other than tab is taken as "-", so that every case runs under
 // its own title and shows it in its banner, its files and their names.
-void par_case_title(std::string_view text, TextRef title, std::int32_t& error);
+// `report`: false for a title that is only looked at (the case reports it).
+void par_case_title(std::string_view text, TextRef title, std::int32_t& error, bool report = true);
 
 // Hands one CHANGE or SCALE statement (reference and value split at the last
 // separator) to the applier of what its reference names; reports

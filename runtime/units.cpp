@@ -678,6 +678,21 @@ int output_probe(std::string_view path, std::string* made) {
   return folder_takes_new_file(folder_of(to_make));
 }
 
+std::string output_identity(std::string_view path) {
+  const std::string name = clean_path(path);
+  if (!usable_name(name)) return {};
+  const auto identity = [](const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  };
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) return identity(st);
+  int status = kOk;
+  const std::string to_make = name_to_make(name, status);
+  if (status != kOk || ::stat(folder_of(to_make).c_str(), &st) != 0) return {};
+  const std::size_t slash = to_make.rfind('/');
+  return identity(st) + "/" + (slash == std::string::npos ? to_make : to_make.substr(slash + 1));
+}
+
 PathKind path_kind(std::string_view path, int* status) {
   if (status != nullptr) *status = kOk;
   const std::string name = clean_path(path);

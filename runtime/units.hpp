@@ -113,6 +113,14 @@ void run_outputs_reset();  // for tests
 // no file would create ("" for any other name). Never waits (a FIFO is
 // opened without blocking).
 int output_probe(std::string_view path, std::string* made = nullptr);
+// Which file an output name stands for, so that two names of a run's
+// outputs can be told to be one file before either is opened: the file it
+// leads to (device and inode, followed through its links), or, for a name
+// whose file the open would make (missing, or a link to no file), the
+// folder it would be made in (device and inode) and the name it would have
+// there. Equal texts: one file. "" when neither can be told (a name the
+// output probe refuses).
+std::string output_identity(std::string_view path);
 
 // What a path names: nothing, a regular file, something else that exists (a
 // folder, a FIFO, a device), or a name that is there but leads nowhere (a

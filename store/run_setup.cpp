@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <initializer_list>
+#include <map>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "frame/files.hpp"
 #include "frame/flags.hpp"
@@ -27,9 +28,12 @@ namespace {
 
 constexpr std::int32_t kFileNameLength = 256;
 constexpr int kFileKindsBuilt = 22;
-// The set-up status of a folder held by another run: the banner of a scratch
-// file that could not be opened.
+// The set-up status of a folder held by another run, or of an output refused
+// before any is emptied: the banner of a scratch file that could not be
+// opened.
 constexpr std::int32_t kSetupLockHeld = 3;
+// The parameter-case file refused before the base run: the run loop's banner.
+constexpr std::int32_t kSetupCasesRefused = 5;
 
 std::string current_folder() {
   std::error_code ec;
@@ -104,27 +108,39 @@ bool take_folder_lock(std::string_view model_name, std::string_view monitor_name
   return false;
 }
 
-// A file of the set-up by what it is to the run and its name.
-struct SetupFile {
-  std::string_view role;
-  std::string_view name;
-};
+// The refusal of two outputs of the run that are one file, before either is
+// opened: the later name first, as the run would open them.
+std::string outputs_share_a_file_text(std::string_view later, std::string_view earlier, std::string_view doing) {
+  return "Output file " + std::string(later) + " is the run's output " + std::string(earlier) + "@" +
+         std::string(doing) +
+         "@Both names lead to one file, which the run would write twice: remove the link, or the second name. " +
+         std::string(kLeavesEverything);
+}
 
 // Before the first of the run's files is emptied: each of them is a regular
 // file or missing, may be written (a missing one, or a link to no file, can
-// be made where the open would make it), and is none of the run's inputs
-// under another name. False, after the message, when one fails: the run
-// ends with every file of an earlier run as it was. Blank names are skipped.
+// be made where the open would make it), is none of the run's inputs under
+// another name, nor another of them (two names that lead to one file, or
+// would make one). False, after the message, when one fails: the run ends
+// with every file of an earlier run as it was. Blank names are skipped.
 bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
-                   std::initializer_list<SetupFile> outputs) {
+                   const std::vector<RunOutputFile>& outputs) {
   const std::string model(text_trimmed(model_name));
   const std::string monitor(text_trimmed(monitor_name));
-  for (const SetupFile& output : outputs) {
+  std::map<std::string, std::string> named;  // by output_identity, the first name that leads there
+  for (const RunOutputFile& output : outputs) {
     const std::string name(text_trimmed(output.name));
     if (name.empty()) continue;
     if (const std::string input = io::run_input_behind(name); !input.empty()) {
       ERRNEW(output_is_input_text(name, input, starting_the_run(model, monitor)), 1, 6, "LSETUP");
       return false;
+    }
+    if (const std::string identity = io::output_identity(name); !identity.empty()) {
+      const auto [first, fresh] = named.emplace(identity, name);
+      if (!fresh) {
+        ERRNEW(outputs_share_a_file_text(name, first->second, starting_the_run(model, monitor)), 1, 10, "LSETUP");
+        return false;
+      }
     }
     if (is_not_regular_file(name)) {
       ERRNEW(not_regular_file_text(output.role, name, starting_the_run(model, monitor), kAndLeavesEverything), 1, 8,
@@ -136,7 +152,7 @@ bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
       if (!made.empty()) {
         // A link to no file: the open would make the file where the link
         // leads, and that folder takes none.
-        ERRNEW(std::string(output.role) + " " + name + " is a symbolic link to a file that cannot be made@" +
+        ERRNEW(output.role + " " + name + " is a symbolic link to a file that cannot be made@" +
                    starting_the_run(model, monitor) + "@The link leads to \"" + made +
                    "\", whose folder takes no new file: " + io::status_reason(probe) +
                    "; remove the link, or make the folder it leads into one the run may write. " +
@@ -158,6 +174,7 @@ RunSetupHooks default_hooks() {
   h.hdf5_open = [] {};
   h.acd_array_value_counts = acda_size_arrays;
   h.acds_open_and_load = [](std::string_view) {};
+  h.prepare_run_loop = [](std::string_view, std::vector<RunOutputFile>&, std::int32_t& status) { status = 0; };
   h.dmpcom = DMPCOM;
   h.run_loop = run_base_case;
   return h;
@@ -252,16 +269,35 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
   // The analysis-case file is read before any output is emptied: a run that
   // cannot open it ends with its earlier run's files as they were.
   run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
-  if (!outputs_ready(model_name, name(kFileKindMonitor),
-                     {{unit_file_role(kUnitMonitor), name(kFileKindMonitor)},
-                      {unit_file_role(kUnitDump), name(kFileKindDump)},
-                      {unit_file_role(kUnitTrace), name(kFileKindTrace)},
-                      {unit_file_role(kUnitState), par_regular ? name(kFileKindState) : std::string_view()}})) {
+  std::vector<RunOutputFile> outputs = {
+      {std::string(unit_file_role(kUnitDump)), std::string(name(kFileKindDump))},
+      {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
+      {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
+  int iostat = 0;
+  if (par_regular) {
+    // So is the parameter-case file: it is judged, and the per-case files it
+    // names are checked with the run's own, before any of them is emptied.
+    outputs.push_back({std::string(unit_file_role(kUnitState)), std::string(name(kFileKindState))});
+    SOPSQ(name(kFileKindParameters), "FORMATTED", "OLD", kUnitParameters, iostat);
+    if (iostat != 0) {
+      io::run_lock_release_unused();
+      status = iostat;
+      return;
+    }
+    par_present = 1;
+    std::int32_t judged = 0;
+    run_setup_hooks().prepare_run_loop(text_trimmed(model_name), outputs, judged);
+    if (judged != 0) {
+      io::run_lock_release_unused();
+      status = kSetupCasesRefused;
+      return;
+    }
+  }
+  if (!outputs_ready(model_name, name(kFileKindMonitor), outputs)) {
     io::run_lock_release_unused();
     status = kSetupLockHeld;
     return;
   }
-  int iostat = 0;
   SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
   if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
   if (iostat != 0) {
@@ -275,19 +311,7 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
     status = iostat;
     return;
   }
-
-  int exists = 0;
-  SFLXST(TextVec(names(kFileKindParameters).data(), 1, kFileNameLength), 1, exists, iostat);
-  if (iostat != 0 || exists == 0) {
-    status = iostat;
-    return;
-  }
-  par_present = 1;
-  SOPSQ(name(kFileKindParameters), "FORMATTED", "OLD", kUnitParameters, iostat);
-  if (iostat != 0) {
-    status = iostat;
-    return;
-  }
+  if (par_present == 0) return;
   SOPSQ(name(kFileKindState), "UNFORMATTED", "REPLACE", kUnitState, iostat);
   if (iostat != 0) {
     status = iostat;

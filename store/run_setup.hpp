@@ -20,6 +20,13 @@
 
 namespace tna {
 
+// An output file of the run by what it is to the run ("Dump file", "GFF
+// file") and its name.
+struct RunOutputFile {
+  std::string role;
+  std::string name;
+};
+
 struct RunSetupHooks {
   // Opens the HDF5 library (MAINA step 1). Default: nothing.
   std::function<void()> hdf5_open;
@@ -33,6 +40,14 @@ struct RunSetupHooks {
   // Writes the loaded model state to the state file on the unit (status 0 on
   // success). Default: DMPCOM (state_file.hpp).
   std::function<void(int unit, std::int32_t& status)> dmpcom;
+  // With a parameter-case file, open on its unit, before any output of the
+  // run is emptied: prepares the run loop (reads the file and judges what it
+  // can before the base run, reporting what it refuses) and adds to
+  // `outputs` the per-case files the run will open, in the order it opens
+  // them, for the set-up to check with its own. Status 0; else the run ends
+  // there with the run loop's banner. Default: nothing, status 0.
+  std::function<void(std::string_view model_name, std::vector<RunOutputFile>& outputs, std::int32_t& status)>
+      prepare_run_loop;
   // The run loop (base run and parameter cases). Default: run_base_case
   // (run_loop.hpp), the base run alone.
   std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;
@@ -42,16 +57,21 @@ RunSetupHooks& run_setup_hooks();
 void reset_run_setup_hooks();
 
 // Set-up statuses: 1 the model data file was not loaded; 3 another run of
-// the model holds the folder; 4 the state dump failed; other non-zero values
-// are I/O statuses of failed file operations. Each failure has printed its
-// message.
+// the model holds the folder, or an output was refused before any was
+// emptied; 4 the state dump failed; 5 the run loop's preparation refused the
+// parameter-case file; other non-zero values are I/O statuses of failed
+// file operations. Each failure has printed its message.
 //
 // One run of a model at a time in a folder: before it opens any file of its
 // own, the set-up takes the lock of the model's progress-monitor file
 // (runtime/run_lock.hpp), which it holds until the close-down has finished
 // every file. A second run finds it held and ends there, naming the folder
 // and the model, without touching a file. The run's own files are opened
-// "REPLACE": nothing an earlier run left in them stays.
+// "REPLACE": nothing an earlier run left in them stays. Before the first of
+// them is emptied, a parameter-case file is judged (prepare_run_loop) and
+// every output the run will open by a name known then - its own files and
+// the per-case files the case file names - is checked: a refusal there
+// leaves every file of an earlier run as it was.
 void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t& status);
 
 // The whole set-up and run. On success it returns after the run loop; after a

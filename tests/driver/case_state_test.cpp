@@ -95,8 +95,9 @@ class CaseState : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const char* file : {"VORN_SAT.MDB", "VORN_SAT_ACASE01.acd"}) fs::copy_file(kExample / file, dir_ / file);
-    // With a parameter-case file the set-up writes the loaded state to the state file.
-    std::ofstream(dir_ / "VORN_SAT.PAR") << "$PARAMETERS\n";
+    // With a parameter-case file the set-up writes the loaded state to the
+    // state file; it judges the file first, which must hold a case.
+    std::ofstream(dir_ / "VORN_SAT.PAR") << "$PARAMETERS\n!INITIAL\n";
     fs::current_path(dir_);
     reset_all_for_tests();
   }

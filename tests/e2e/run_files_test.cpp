@@ -23,7 +23,6 @@
 
 #include "runtime/hdf5_handles.hpp"
 #include "tests/e2e/cool1_runs.hpp"
-#include "tests/e2e/tmd_results.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -36,10 +35,11 @@ std::string headline(const std::string& message) { return message.substr(0, mess
 // Every file a run opens, input or output, is a regular file: a name of one
 // of them taken by a FIFO (which nobody reads or writes) ends the run at
 // once with exit status 1 and a message naming the file and what it is,
-// and nothing else on standard error. A file of the set-up is refused
-// before the set-up empties any file: an earlier run's files stay as they
-// were. No run waits on the FIFO: each must end within a minute (one whose
-// analysis-case file was a FIFO once waited for ever).
+// and nothing else on standard error. A file of the set-up, and a per-case
+// file the case file names, is refused before the set-up empties any file:
+// an earlier run's files stay as they were. No run waits on the FIFO: each
+// must end within a minute (one whose analysis-case file was a FIFO once
+// waited for ever).
 TEST(RunFiles, EveryFileARunOpensIsARegularFileOrIsRefused) {
   struct Case {
     const char* fifo;
@@ -63,14 +63,10 @@ TEST(RunFiles, EveryFileARunOpensIsARegularFileOrIsRefused) {
       {"COOL1.DMP", "", refused("Dump file", "COOL1.DMP", starting), true},
       {"COOL1.TRA", "", refused("Trace file", "COOL1.TRA", starting), true},
       {"COOL1.COM", cases_only, refused("State file", "COOL1.COM", starting), true},
-      {"COOL1_PAR.csv", case_files, refused("CSV file", "COOL1_PAR.csv", "Opening the file on unit 11"), false},
-      {"COOL1_PAR0000_ORIGINAL.GFF", case_files,
-       refused("GFF file", "COOL1_PAR0000_ORIGINAL.GFF", "Opening the GFF file of parameter case 0"), false},
-      {"COOL1_PAR0000_ORIGINAL.TMD", case_files,
-       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: not a regular file (COOL1_PAR0000_ORIGINAL.TMD is a FIFO)",
-       false},
-      {"COOL1_PAR0000_ORIGINAL.out", listings,
-       refused("Listing file", "COOL1_PAR0000_ORIGINAL.out", "Opening the file on unit 6"), false},
+      {"COOL1_PAR.csv", case_files, refused("CSV file", "COOL1_PAR.csv", starting), true},
+      {"COOL1_PAR0000_ORIGINAL.GFF", case_files, refused("GFF file", "COOL1_PAR0000_ORIGINAL.GFF", starting), true},
+      {"COOL1_PAR0000_ORIGINAL.TMD", case_files, refused("Results file", "COOL1_PAR0000_ORIGINAL.TMD", starting), true},
+      {"COOL1_PAR0000_ORIGINAL.out", listings, refused("Listing file", "COOL1_PAR0000_ORIGINAL.out", starting), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fifo);
@@ -145,148 +141,101 @@ TEST(RunFiles, TheRunsInputsAreOpenedForReadingOnly) {
   fs::remove_all(dir);
 }
 
+// A run in a fresh folder with the case file `par` and `link` made a link
+// to `target` (a hard link: both are an earlier run's files): it ends with
+// exit status 1 before it empties any file, with `line` on standard error
+// (after "COOL1: exit status 1: "), and every file of the folder stays as it
+// was; no message sends the user to a manual.
+void expect_refused_before_any_file_is_emptied(const std::string& par, const char* link, const char* target, bool hard,
+                                               const std::string& line) {
+  const fs::path dir = cool1_folder("refused_output");
+  std::ofstream(dir / "COOL1.PAR") << par;
+  if (hard) {
+    std::ofstream(dir / target) << "an earlier run's file\n";
+    fs::create_hard_link(dir / target, dir / link);
+  } else {
+    fs::create_symlink(target, dir / link);
+  }
+  std::map<std::string, std::string> before = contents_of(dir);
+  EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1) << read_text(dir / "PRINT.TXT");
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "COOL1: exit status 1: " + line + " (printed output: PRINT.TXT)\n");
+  std::map<std::string, std::string> after = contents_of(dir);
+  for (auto* files : {&before, &after})
+    for (const char* made : {"PRINT.TXT", "ERRORS.TXT"}) files->erase(made);
+  EXPECT_TRUE(after == before) << "a file of the folder was changed";
+  EXPECT_EQ(read_text(dir / "PRINT.TXT").find("see your"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+std::string output_is_output(const std::string& later, const std::string& earlier) {
+  return "Output file " + later + " is the run's output " + earlier;
+}
+
 // One output of a run made a link to another output of the same run (left
-// in the folder from an earlier set-up): when the run comes to the second
-// it ends with exit status 1, naming both, and the file it wrote first holds
-// what a run without the link writes there - not the other's data. The GFF
-// file that the base run's results file is linked to (or the reverse) holds
-// the first output time only, where the run stopped.
-TEST(RunFiles, AnOutputThatLeadsToAnotherOutputOfTheRunIsRefusedAndTheFirstOneKept) {
+// in the folder from an earlier set-up): the run ends before it empties any
+// file, naming both, the later in the order of the run's opening first (a
+// case's file after the base run's, a results file after its GFF file).
+TEST(RunFiles, AnOutputThatLeadsToAnotherOutputOfTheRunIsRefusedBeforeAnyFileIsEmptied) {
   const std::string par =
       "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES', OUTPUT=MULTIPLE, "
       "CSV_OUTPUT=MULTIPLE\n!INITIAL\n";
-  const fs::path reference = cool1_folder("reference");
-  std::ofstream(reference / "COOL1.PAR") << par;
-  ASSERT_EQ(exit_status_of(start_run(reference, Start{})), 0) << read_text(reference / "PRINT.TXT");
-
-  enum class Kept { Whole, FirstOutputTime, Results };
   struct Case {
     const char* link;    // made a link to `target`
     const char* target;  // (a hard link: both are an earlier run's files)
     bool hard;
-    std::string line;   // on standard error, after "COOL1: exit status 1: "
-    const char* first;  // the file the run wrote first: its reference's content
-    Kept kept;
+    std::string line;  // on standard error, after "COOL1: exit status 1: "
   };
   const std::string base = "COOL1_PAR0000_ORIGINAL";
   const std::string case1 = "COOL1_PAR0001";
-  const auto output = [](const std::string& later, const std::string& earlier) {
-    return "Output file " + later + " is the run's output " + earlier;
-  };
-  const auto results = [](const std::string& later, const std::string& earlier) {
-    return "Failed to open file " + later + ": the same file as the run's output " + earlier;
-  };
   const Case cases[] = {
-      {"COOL1_PAR0001.GFF", "COOL1_PAR0000_ORIGINAL.GFF", false, output(case1 + ".GFF", base + ".GFF"),
-       "COOL1_PAR0000_ORIGINAL.GFF", Kept::Whole},
-      {"COOL1_PAR0001.GFF", "COOL1_PAR0000_ORIGINAL.GFF", true, output(case1 + ".GFF", base + ".GFF"),
-       "COOL1_PAR0000_ORIGINAL.GFF", Kept::Whole},
-      {"COOL1_PAR0000_ORIGINAL.TMD", "COOL1_PAR0000_ORIGINAL.GFF", false, results(base + ".TMD", base + ".GFF"),
-       "COOL1_PAR0000_ORIGINAL.GFF", Kept::FirstOutputTime},
-      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR0000_ORIGINAL.TMD", false, results(base + ".TMD", base + ".GFF"),
-       "COOL1_PAR0000_ORIGINAL.GFF", Kept::FirstOutputTime},
-      {"COOL1_PAR0001.TMD", "COOL1_PAR0000_ORIGINAL.TMD", false, results(case1 + ".TMD", base + ".TMD"),
-       "COOL1_PAR0000_ORIGINAL.TMD", Kept::Results},
-      {"COOL1_PAR0001.out", "COOL1_PAR0000_ORIGINAL.out", false, output(case1 + ".out", base + ".out"),
-       "COOL1_PAR0000_ORIGINAL.out", Kept::Whole},
-      {"COOL1_PAR0001.csv", "COOL1_PAR0000_ORIGINAL.csv", false, output(case1 + ".csv", base + ".csv"),
-       "COOL1_PAR0000_ORIGINAL.csv", Kept::Whole},
+      {"COOL1_PAR0001.GFF", "COOL1_PAR0000_ORIGINAL.GFF", false, output_is_output(case1 + ".GFF", base + ".GFF")},
+      {"COOL1_PAR0001.GFF", "COOL1_PAR0000_ORIGINAL.GFF", true, output_is_output(case1 + ".GFF", base + ".GFF")},
+      {"COOL1_PAR0000_ORIGINAL.TMD", "COOL1_PAR0000_ORIGINAL.GFF", false,
+       output_is_output(base + ".TMD", base + ".GFF")},
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR0000_ORIGINAL.TMD", false,
+       output_is_output(base + ".TMD", base + ".GFF")},
+      {"COOL1_PAR0001.TMD", "COOL1_PAR0000_ORIGINAL.TMD", false, output_is_output(case1 + ".TMD", base + ".TMD")},
+      {"COOL1_PAR0001.out", "COOL1_PAR0000_ORIGINAL.out", false, output_is_output(case1 + ".out", base + ".out")},
+      {"COOL1_PAR0001.csv", "COOL1_PAR0000_ORIGINAL.csv", false, output_is_output(case1 + ".csv", base + ".csv")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.link) + (c.hard ? " = " : " -> ") + c.target);
-    const fs::path dir = cool1_folder("output_is_output");
-    std::ofstream(dir / "COOL1.PAR") << par;
-    if (c.hard) {
-      std::ofstream(dir / c.target) << "an earlier run's file\n";
-      fs::create_hard_link(dir / c.target, dir / c.link);
-    } else {
-      fs::create_symlink(c.target, dir / c.link);
-    }
-    EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1) << read_text(dir / "PRINT.TXT");
-    const std::string errors = read_text(dir / "ERRORS.TXT");
-    EXPECT_EQ(errors.rfind("COOL1: exit status 1: " + c.line, 0), 0u) << errors;
-    switch (c.kept) {
-      case Kept::Whole:
-        EXPECT_EQ(clock_masked(read_text(dir / c.first)), clock_masked(read_text(reference / c.first)));
-        break;
-      case Kept::FirstOutputTime: {
-        const std::string kept = clock_masked(read_text(dir / c.first));
-        EXPECT_NE(kept.find("End_Header"), std::string::npos) << kept;
-        EXPECT_EQ(clock_masked(read_text(reference / c.first)).rfind(kept, 0), 0u) << kept;
-        break;
-      }
-      case Kept::Results: {
-        const TmdResults kept = read_tmd_results(dir / c.first);
-        const TmdResults expected = read_tmd_results(reference / c.first);
-        EXPECT_FALSE(kept.times.empty());
-        EXPECT_EQ(kept.times, expected.times);
-        EXPECT_EQ(kept.temperatures, expected.temperatures);
-        break;
-      }
-    }
-    fs::remove_all(dir);
+    expect_refused_before_any_file_is_emptied(par, c.link, c.target, c.hard, c.line);
   }
-  fs::remove_all(reference);
 }
 
-// A per-case output made a link to a file that another of the run's units
-// holds open (the one CSV file, the trace, state or monitor file, a
-// listing), or into a folder that is missing: the run ends with exit status
-// 1, and the line on standard error names the file and why - both files for
-// a link between two outputs, the file and the system's reason for an open
-// that failed. The file written first keeps what the run wrote there (its
-// first line is a clean run's), the inputs are as given, and no message
-// sends the user to a manual.
-TEST(RunFiles, AFailedOpenOfAPerCaseOutputNamesTheFileAndWhy) {
+// A per-case output made a link to a file of the run that another of its
+// units would hold open (the one CSV file, the trace, state or monitor
+// file, a listing), or into a folder that is missing: the run ends before it
+// empties any file, and the line on standard error names the file and why -
+// both files for a link between two outputs, the file and the system's
+// reason for a link into a missing folder.
+TEST(RunFiles, APerCaseOutputThatCannotBeOpenedIsRefusedNamingTheFileAndWhy) {
   const std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', OUTPUT=MULTIPLE\n!INITIAL\n";
-  const fs::path reference = cool1_folder("open_reference");
-  std::ofstream(reference / "COOL1.PAR") << par;
-  ASSERT_EQ(exit_status_of(start_run(reference, Start{})), 0) << read_text(reference / "PRINT.TXT");
-
   struct Case {
     const char* link;  // made a symbolic link to `target`
     const char* target;
-    std::string line;   // on standard error, after "COOL1: exit status 1: "
-    const char* first;  // the file written first (nullptr: one the run deletes at its end)
+    std::string line;  // on standard error, after "COOL1: exit status 1: "
   };
   const std::string gff = "COOL1_PAR0000_ORIGINAL.GFF";
   const std::string listing = "COOL1_PAR0000_ORIGINAL.out";
-  const auto output = [](const std::string& later, const std::string& earlier) {
-    return "Output file " + later + " is the run's output " + earlier;
-  };
   const Case cases[] = {
-      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR.csv", output(gff, "COOL1_PAR.csv"), "COOL1_PAR.csv"},
-      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1.TRA", output(gff, "COOL1.TRA"), "COOL1.TRA"},
-      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1.COM", output(gff, "COOL1.COM"), nullptr},
-      // The listing, made first, holds the refusal alone.
-      {"COOL1_PAR0000_ORIGINAL.out", "COOL1_PAR.csv", output("COOL1_PAR.csv", listing), nullptr},
-      {"COOL1_PAR0001.out", "COOL1_PAR.csv", output("COOL1_PAR0001.out", "COOL1_PAR.csv"), "COOL1_PAR.csv"},
-      {"COOL1_PAR0000_ORIGINAL.out", "COOL1.MON", output(listing, "COOL1.MON"), "COOL1.MON"},
-      {"COOL1_PAR.csv", "gone/COOL1_PAR.csv", "Error opening file COOL1_PAR.csv: no such file or directory", nullptr},
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR.csv", output_is_output(gff, "COOL1_PAR.csv")},
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1.TRA", output_is_output(gff, "COOL1.TRA")},
+      {"COOL1_PAR0000_ORIGINAL.GFF", "COOL1.COM", output_is_output(gff, "COOL1.COM")},
+      // The listing is opened before its run's CSV file.
+      {"COOL1_PAR0000_ORIGINAL.out", "COOL1_PAR.csv", output_is_output("COOL1_PAR.csv", listing)},
+      {"COOL1_PAR0001.out", "COOL1_PAR.csv", output_is_output("COOL1_PAR0001.out", "COOL1_PAR.csv")},
+      {"COOL1_PAR0000_ORIGINAL.out", "COOL1.MON", output_is_output(listing, "COOL1.MON")},
+      {"COOL1_PAR.csv", "gone/COOL1_PAR.csv",
+       "CSV file COOL1_PAR.csv is a symbolic link to a file that cannot be made"},
       {"COOL1_PAR0000_ORIGINAL.out", "gone/COOL1.out",
-       "Error opening file COOL1_PAR0000_ORIGINAL.out: no such file or directory", nullptr},
-  };
-  const auto first_line = [](const fs::path& file) {
-    const std::vector<std::string> lines = lines_of(file);
-    return lines.empty() ? std::string() : clock_masked(lines.front());
+       "Listing file COOL1_PAR0000_ORIGINAL.out is a symbolic link to a file that cannot be made"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
-    const fs::path dir = cool1_folder("open_fails");
-    std::ofstream(dir / "COOL1.PAR") << par;
-    const std::map<std::string, std::string> given = contents_of(dir);
-    fs::create_symlink(c.target, dir / c.link);
-    EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1) << read_text(dir / "PRINT.TXT");
-    const std::string errors = read_text(dir / "ERRORS.TXT");
-    EXPECT_EQ(errors.rfind("COOL1: exit status 1: " + c.line + " (printed output: ", 0), 0u) << errors;
-    for (const auto& [file, text] : given) EXPECT_TRUE(read_text(dir / file) == text) << file << " was changed";
-    if (c.first != nullptr) {
-      EXPECT_EQ(first_line(dir / c.first), first_line(reference / c.first)) << c.first;
-    }
-    for (const auto& [file, text] : contents_of(dir)) EXPECT_EQ(text.find("see your"), std::string::npos) << file;
-    fs::remove_all(dir);
+    expect_refused_before_any_file_is_emptied(par, c.link, c.target, false, c.line);
   }
-  fs::remove_all(reference);
 }
 
 // A run that refuses to start after it took its lock (here: its

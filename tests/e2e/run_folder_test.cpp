@@ -156,9 +156,10 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
        "Progress-monitor file COOL1.MON is not a regular file@Starting the run of model COOL1, files of stem COOL1@"
        "File name = \"COOL1.MON\" is a character device",
        "exit status 1: Progress-monitor file COOL1.MON is not a regular file"},
+      // A per-case file the case file names is checked with the set-up's.
       {"an earlier CSV file that may not be written", csv, read_only("COOL1_PAR.csv"), no_override, 1,
-       "Error opening file@File name = \"COOL1_PAR.csv\", Unit no.= 11, C++ I/O error =5013 (permission denied)",
-       "exit status 1: Error opening file COOL1_PAR.csv: permission denied (printed output: PRINT.TXT)",
+       "File COOL1_PAR.csv cannot be written: permission denied@Starting the run of model COOL1, files of stem COOL1",
+       "exit status 1: File COOL1_PAR.csv cannot be written: permission denied (printed output: PRINT.TXT)",
        "COOL1_PAR.csv"},
       {"the CSV file on a full disk", csv, full_disk("COOL1_PAR.csv"), Start{}, 1,
        "Error writing to csv file COOL1_PAR.csv: operation not permitted",
@@ -168,8 +169,10 @@ TEST(RunFolder, AnOutputThatCannotBeWrittenEndsTheRunNamingTheFileAndTheReason) 
        "exit status 1: Cannot write the progress-monitor file COOL1.MON: operation not permitted"},
       {"an earlier GFF file that may not be written", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\n",
        read_only("COOL1_PAR0000_ORIGINAL.GFF"), no_override, 1,
-       "Cannot open GFF file COOL1_PAR0000_ORIGINAL.GFF@C++ I/O error 5013 (permission denied)",
-       "exit status 1: Cannot open GFF file COOL1_PAR0000_ORIGINAL.GFF", "COOL1_PAR0000_ORIGINAL.GFF"},
+       "File COOL1_PAR0000_ORIGINAL.GFF cannot be written: permission denied@Starting the run of model COOL1, files "
+       "of stem COOL1",
+       "exit status 1: File COOL1_PAR0000_ORIGINAL.GFF cannot be written: permission denied",
+       "COOL1_PAR0000_ORIGINAL.GFF"},
       {"the GFF file on a full disk", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\n",
        full_disk("COOL1_PAR0000_ORIGINAL.GFF"), Start{}, 1,
        "Error writing data for TELKAR neutral file COOL1_PAR0000_ORIGINAL.GFF: operation not permitted",
@@ -297,8 +300,7 @@ TEST(RunFolder, AnOutputThatLeadsToOneOfTheRunsInputsIsRefusedAndTheInputKept) {
       {every_output, "COOL1_PAR.csv", "COOL1.MDB", refused("COOL1_PAR.csv", "COOL1.MDB")},
       {every_output, "COOL1_PAR0000_ORIGINAL.out", "COOL1.PAR", refused("COOL1_PAR0000_ORIGINAL.out", "COOL1.PAR")},
       {every_output, "COOL1_PAR0000_ORIGINAL.GFF", "COOL1.MDB", refused("COOL1_PAR0000_ORIGINAL.GFF", "COOL1.MDB")},
-      {every_output, "COOL1_PAR0000_ORIGINAL.TMD", "COOL1.MDB",
-       "Failed to open file COOL1_PAR0000_ORIGINAL.TMD: the same file as the run's input COOL1.MDB"},
+      {every_output, "COOL1_PAR0000_ORIGINAL.TMD", "COOL1.MDB", refused("COOL1_PAR0000_ORIGINAL.TMD", "COOL1.MDB")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.output) + " -> " + c.input);

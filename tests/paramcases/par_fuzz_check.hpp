@@ -8,12 +8,14 @@
 //  1 a line: squeezing keeps within its 256 characters and the options
 //    parser returns one of its statuses, sets its switches to 0 or 1 and
 //    stores a list only with its switch;
-//  2 a whole parameter-case file, run through the run loop on a small model
-//    (four submodels, no fluid nodes, no conductors or arrays: node, conductor
-//    and array statements meet empty stores) with blocks that do nothing, starting
-//    from the saved state each time: the loop returns, or ends the run
-//    through its fatal end (a case may set WIDTH out of range), and never
-//    counts more than 10000 cases.
+//  2 a whole parameter-case file, prepared as the set-up prepares it and then
+//    run through the run loop on a small model (four submodels, no fluid
+//    nodes, no conductors or arrays: node, conductor and array statements
+//    meet empty stores) with blocks that do nothing, starting from the saved
+//    state each time: every per-case file the preparation names lies in the
+//    run's folder, is named by its stem and holds no control character; the
+//    loop returns, or ends the run through its fatal end (a case may set
+//    WIDTH out of range), and never counts more than 10000 cases.
 // Free of the test framework; a violated property is returned as a text.
 // Works in the current folder (PARFUZZ.PAR, PARFUZZ.COM).
 #pragma once
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
@@ -157,6 +160,20 @@ inline std::string check_case_file(std::string_view content) {
   RSTCOM(kUnitState, status);  // every file starts from the same state
   if (status != 0) return "the saved state could not be restored";
   try {
+    std::vector<RunOutputFile> outputs;
+    par_prepare_run_loop("PARFUZZ", kUnitParameters, outputs, status);
+    for (const RunOutputFile& file : outputs) {
+      if (file.name.rfind("PARFUZZ_PAR", 0) != 0) return "a per-case file not of the stem: " + file.name;
+      for (const char c : file.name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+          return "a per-case file name holds '" + std::string(1, c) + "'";
+      }
+    }
+    if (status != 0) {
+      io::unit_close(kUnitParameters);
+      return {};
+    }
     PARAMX(1, "PARFUZZ", status, kUnitState, kUnitParameters, kUnitCsv);
   } catch (const RunEnded&) {
     prepare_par_fuzz();  // the close-down ran: start again

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -584,6 +585,109 @@ TEST_F(RunLoop, AFileOfMoreCasesThanARunTakesIsRefusedBeforeAnythingRuns) {
                               "nothing has run. Split the cases over several files and runs",
                           4, "PARAMX")}));
   }
+}
+
+// Before any output is emptied the set-up asks the run loop's preparation
+// for the per-case files the runs will open, and checks them with its own.
+// The names follow the documented rule, written out here: the stem, "_PAR",
+// the case number in four digits and "_" with the title (blanks and "/"
+// as "-") when it is not blank; the extensions .out, .csv, .GFF and .TMD by
+// the options; the one CSV file <stem>_PAR.csv for the first run only. A
+// case whose title has no quotes runs under the title before it (the
+// preparation reports nothing of it: the case does). CHECK runs nothing and
+// names nothing; a file refused when judged names nothing.
+TEST_F(RunLoop, ThePreparationNamesThePerCaseFilesOfEveryRunInTheOrderTheyAreOpened) {
+  const auto files = [](const std::string& base, std::initializer_list<const char*> extensions) {
+    std::vector<std::string> out;
+    for (const char* e : extensions) {
+      const std::string ext(e);
+      const std::string role = ext == ".out"   ? "Listing file"
+                               : ext == ".csv" ? "CSV file"
+                               : ext == ".GFF" ? "GFF file"
+                                               : "Results file";
+      out.push_back(role + " " + base + ext);
+    }
+    return out;
+  };
+  const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    std::string name;
+    std::string content;
+    std::int32_t status;
+    std::vector<std::string> files;  // role and name
+    std::size_t frames = 0;
+  };
+  const std::vector<Case> cases = {
+      {"every per-case file",
+       "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES', OUTPUT=MULTIPLE\n"
+       "!INITIAL = 'HOT CASE'\n!FINAL = COLD\n!FINAL\n!INITIAL = 'A/B'\n",
+       0,
+       joined({files("CONSTS_PAR0000_ORIGINAL", {".out"}),
+               {"CSV file CONSTS_PAR.csv"},
+               files("CONSTS_PAR0000_ORIGINAL", {".GFF", ".TMD"}),
+               files("CONSTS_PAR0001_HOT-CASE", {".out", ".GFF", ".TMD"}),
+               files("CONSTS_PAR0002_HOT-CASE", {".out", ".GFF", ".TMD"}),
+               files("CONSTS_PAR0003", {".out", ".GFF", ".TMD"}),
+               files("CONSTS_PAR0004_A-B", {".out", ".GFF", ".TMD"})})},
+      {"a CSV file per run, cases only",
+       "$PARAMETERS, PARMONLY, CSV_OUTPUT=MULTIPLE, CSV_ENTITIES=(T1)\n!INITIAL\n!INITIAL='X'\n", 0,
+       joined({files("CONSTS_PAR0001", {".csv"}), files("CONSTS_PAR0002_X", {".csv"})})},
+      {"one CSV file, cases only",
+       "$PARAMETERS, PARMONLY, CSV_ENTITIES=(T1)\n!INITIAL='X'\n!FINAL\n",
+       0,
+       {"CSV file CONSTS_PAR.csv"}},
+      {"no per-case file", "$PARAMETERS\n!INITIAL\n", 0, {}},
+      {"CHECK", "$PARAMETERS, CHECK, GFF_ENTITIES='NODES'\n!INITIAL\n", 0, {}},
+      {"a file refused when judged", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\nCHANGE NOPE=1\n", 1, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    par_reset_for_tests();
+    take_frames();
+    open_par(c.content);
+    std::vector<RunOutputFile> outputs;
+    std::int32_t status = -99;
+    par_prepare_run_loop("CONSTS", kUnitParameters, outputs, status);
+    io::unit_close(kUnitParameters);
+    EXPECT_EQ(status, c.status);
+    std::vector<std::string> named;
+    for (const RunOutputFile& f : outputs) named.push_back(f.role + " " + f.name);
+    EXPECT_EQ(named, c.files);
+    EXPECT_EQ(take_frames().size(), c.frames);
+  }
+  par_reset_for_tests();
+}
+
+// After the set-up's preparation the loop starts from the base run: the
+// file is judged once, a title without quotes is reported once (by its
+// case), and the runs are those of a loop that prepares itself.
+TEST_F(RunLoop, AfterThePreparationTheLoopRunsAsOneThatPreparesItself) {
+  const std::string content = "$PARAMETERS\n!INITIAL='HOT'\nCHANGE TIMEND=5\n!FINAL=COLD\n";
+  EXPECT_EQ(run(content), 0);
+  io::unit_close(kUnitParameters);
+  const std::vector<std::string> alone = calls;
+  const std::vector<std::vector<std::string>> frames_alone = take_frames();
+  ASSERT_EQ(frames_alone.size(), 1u);  // the title without quotes
+
+  par_reset_for_tests();
+  paramcase_seams().reset_case_state = [this] { calls.push_back("reset"); };
+  calls.clear();
+  open_par(content);
+  std::vector<RunOutputFile> outputs;
+  std::int32_t status = -99;
+  par_prepare_run_loop("CONSTS", kUnitParameters, outputs, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(take_frames().empty());
+  GLOR.TIMEND = 100.0;  // as loaded: the execution block left it at -1
+  status = -99;
+  PARAMX(1, "CONSTS", status, kUnitState, kUnitParameters, kUnitCsv);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, alone);
+  EXPECT_EQ(take_frames(), frames_alone);
 }
 
 TEST_F(RunLoop, ModelsWithFluidNodesRunTheirBlocks) {

@@ -1,0 +1,147 @@
+#include "tests/support/text_files.hpp"
+// A second run of the same cases in a folder that an earlier run of them
+// left, run as a user runs the model: what the second run refuses before its
+// base run, it refuses before it empties any file, so that the earlier run's
+// files - its one CSV file with every row, its monitor file, its per-case
+// files - stay byte for byte as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/cool1_runs.hpp"
+
+namespace tna::testing::TNA_TEST_FILE_ID {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Eight cases with every per-case file: one CSV file for all runs, and a
+// GFF file, a results file and a listing per run.
+std::string eight_cases() {
+  std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES', OUTPUT=MULTIPLE\n";
+  for (int k = 1; k <= 8; ++k)
+    par += "!INITIAL='CASE " + std::to_string(k) + "'\nCHANGE T1=" + std::to_string(10 * k) + "\n";
+  return par;
+}
+
+// A copy of the folder `from` in a fresh folder.
+fs::path copy_of(const fs::path& from, const std::string& tag) {
+  const fs::path dir = cool1_folder(tag);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    fs::copy(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  return dir;
+}
+
+// Each per-case file of a case the run would reach only after its base run
+// and some cases (and the one CSV file, which the base run empties), left
+// as a symbolic link into a folder that takes no file: the second run ends
+// with exit status 1 before its base run, naming the file, its role and the
+// system's reason, and every file of the folder is as the earlier run left
+// it. So does a second run whose case file now holds a mistake in its last
+// case. A folder the run may not write is tried where file permissions hold
+// (as root, the run is started without its right to override them).
+TEST(EarlierRun, WhatTheRunRefusesBeforeItsBaseRunLeavesTheEarlierRunsFilesAsTheyWere) {
+  const fs::path earlier = cool1_folder("earlier_run");
+  std::ofstream(earlier / "COOL1.PAR") << eight_cases();
+  ASSERT_EQ(exit_status_of(start_run(earlier, Start{})), 0) << read_text(earlier / "ERRORS.TXT");
+  // The earlier run wrote every row: 11 output times (0 to 1000 s by 100 s,
+  // as the model's execution block sets them) of the base run and of each
+  // case, after the CSV file's banner, empty line and heads.
+  ASSERT_EQ(lines_of(earlier / "COOL1_PAR.csv").size(), 3u + 9u * 11u);
+  ASSERT_FALSE(read_text(earlier / "COOL1.MON").empty());
+
+  struct Place {
+    const char* folder;  // "gone" is missing, "locked" may not be written
+    const char* reason;
+  };
+  const Place places[] = {{"gone", "no such file or directory"}, {"locked", "permission denied"}};
+  struct Kind {
+    const char* role;
+    const char* file;
+  };
+  const Kind kinds[] = {
+      {"GFF file", "COOL1_PAR0003_CASE-3.GFF"},
+      {"Results file", "COOL1_PAR0005_CASE-5.TMD"},
+      {"Listing file", "COOL1_PAR0007_CASE-7.out"},
+      {"CSV file", "COOL1_PAR.csv"},
+  };
+  struct Row {
+    std::string what;
+    std::function<void(const fs::path&)> change;  // what differs from the earlier run's folder
+    Start start;
+    std::string unwritable;  // a file beside the link's target that may not be written
+    std::string message;     // within one frame
+    std::string line;        // on standard error, after "COOL1: exit status 1: "
+  };
+  std::vector<Row> rows;
+  for (const Place& place : places) {
+    for (const Kind& kind : kinds) {
+      Row row;
+      row.what = std::string(kind.file) + " -> " + place.folder;
+      const std::string target = std::string(place.folder) + "/" + kind.file;
+      const bool locked = std::string(place.folder) == "locked";
+      row.change = [kind, target, locked](const fs::path& dir) {
+        fs::remove(dir / kind.file);
+        fs::create_symlink(target, dir / kind.file);
+        if (locked) {
+          fs::create_directory(dir / "locked");
+          std::ofstream(dir / "locked" / "earlier") << "kept\n";
+          fs::permissions(dir / "locked" / "earlier", fs::perms::owner_read);
+          fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        }
+      };
+      if (locked) {
+        row.start.no_file_override = true;
+        row.unwritable = "locked/earlier";
+      }
+      const std::string headline =
+          std::string(kind.role) + " " + kind.file + " is a symbolic link to a file that cannot be made";
+      row.message = headline + "@Starting the run of model COOL1, files of stem COOL1@The link leads to \"" + target +
+                    "\", whose folder takes no new file: " + place.reason;
+      row.line = headline;
+      rows.push_back(row);
+    }
+  }
+  rows.push_back({"a mistake in the last case",
+                  [](const fs::path& dir) { std::ofstream(dir / "COOL1.PAR", std::ios::app) << "CHANGE NOPE=1\n"; },
+                  Start{}, "", "Line 18: Unrecognised entity reference", "Line 18: Unrecognised entity reference"});
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path dir = copy_of(earlier, "second_run");
+    row.change(dir);
+    std::map<std::string, std::string> before = contents_of(dir);
+    const int status =
+        exit_status_of(start_run(dir, row.start, row.unwritable.empty() ? "" : (dir / row.unwritable).string()));
+    if (fs::exists(dir / "locked")) fs::permissions(dir / "locked", fs::perms::owner_all);
+    if (status == kPermissionsNotEnforced) {
+      std::cout << "[ SKIPPED  ] " << row.what << ": file permissions are not enforced here\n";
+      fs::remove_all(dir);
+      continue;
+    }
+    const std::string printed = read_text(dir / "PRINT.TXT");
+    EXPECT_EQ(status, 1) << printed;
+    EXPECT_NE(framed_texts(printed).find(without_blanks(row.message)), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Parameter Case No."), std::string::npos) << "a case began:\n" << printed;
+    EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "COOL1: exit status 1: " + row.line + " (printed output: PRINT.TXT)\n");
+    std::map<std::string, std::string> after = contents_of(dir);
+    for (auto* files : {&before, &after})
+      for (const char* made : {"PRINT.TXT", "ERRORS.TXT"}) files->erase(made);
+    EXPECT_TRUE(after["COOL1_PAR.csv"] == before["COOL1_PAR.csv"]) << "the CSV file was changed";
+    EXPECT_TRUE(after["COOL1.MON"] == before["COOL1.MON"]) << "the monitor file was changed";
+    for (const auto& [file, text] : before) EXPECT_TRUE(after[file] == text) << file << " was changed";
+    EXPECT_EQ(after.size(), before.size()) << "the run left a file of its own";
+    fs::remove_all(dir);
+  }
+  fs::remove_all(earlier);
+}
+
+}  // namespace
+}  // namespace tna::testing::TNA_TEST_FILE_ID
