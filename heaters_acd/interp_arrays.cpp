@@ -85,11 +85,37 @@ void warn_out_of_range(int number, std::string_view routine, const Interpolation
   report(text, 2, number, routine);
 }
 
+// The number of points up to the end of the defined data: an undefined
+// abscissa ends it, and the points after it are the array's undefined tail.
+// x(1) is defined; the tail, where there is one, is found by bisection.
+template <class X>
+std::int32_t defined_points(X x, std::int32_t n) {
+  if (!SLUNDF(x(n))) return n;
+  std::int32_t lo = 1, hi = n;  // x(lo) defined, x(hi) undefined
+  while (hi - lo > 1) {
+    const std::int32_t mid = static_cast<std::int32_t>((static_cast<std::int64_t>(lo) + hi) / 2);
+    if (SLUNDF(x(mid)))
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return lo;
+}
+
 // The point selection shared by pairs and plain lists; x(i) gives abscissa i.
+// The points it counts, caps the order by and centres its window in are the
+// defined ones: an undefined abscissa read as a number would take part in
+// the Lagrange evaluation (as an abscissa of about 0) and give a value far
+// from the data without a word. An argument beyond the last defined
+// abscissa of an array whose tail is undefined is not flagged: the window
+// ends at that point.
 template <class X>
 void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int32_t& start, std::int32_t& count,
                    std::int32_t& flag) {
   flag = 0;
+  // An undefined tail: the defined points end before the array's last.
+  const bool tail = n >= 1 && !SLUNDF(x(1)) && SLUNDF(x(n));
+  if (tail) n = defined_points(x, n);
   if (order < 0) {
     count = 1;
     flag = 1;
@@ -117,7 +143,7 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
     flag = 2;
     return;
   }
-  if (!SLUNDF(x(n)) && at > x(n)) {
+  if (!tail && at > x(n)) {
     count = 1;
     start = n;
     flag = 2;

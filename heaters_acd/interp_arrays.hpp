@@ -110,10 +110,12 @@ double INTRP2(double x, double y, std::int32_t reference, std::int32_t order, st
 // Chooses the pairs of a Lagrange evaluation: count = min(ORDER + 1, N, 10)
 // (1 for ORDER < 0), start of the window; flag 1 an order the data cannot
 // support, 2 x outside the data (one end point), 10 x1 undefined (start not
-// set). The lower bracketing point of x is the last point at or below it, so
-// that x on the last abscissa, or on the last defined one of an array whose
-// tail is undefined, selects that point as x on any other abscissa selects
-// its own.
+// set). N counts the defined points: an undefined abscissa ends the data, and
+// no window takes in the undefined tail; x beyond the last defined abscissa
+// of such an array is not flagged, its window ends at that point. The lower
+// bracketing point of x is the last point at or below it, so that x on the
+// last abscissa, or on the last defined one of an array whose tail is
+// undefined, selects that point as x on any other abscissa selects its own.
 void LSPNT2(Vec<const double> pairs, std::int32_t n, std::int32_t order, double x, std::int32_t& start,
             std::int32_t& count, std::int32_t& flag);
 // Lagrange polynomial through count pairs from the first given pair;

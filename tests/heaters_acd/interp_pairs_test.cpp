@@ -226,6 +226,66 @@ TEST_F(PairInterpolation, EveryDefinedAbscissaGivesItsOwnPointWhateverTheUndefin
   expect_messages({});
 }
 
+// Lagrange windows in arrays whose last points are undefined: the window
+// takes defined points only. The data are points of a cubic, so that every
+// window of four defined points gives the cubic itself (order 3), and of a
+// parabola for order 2: between the points, on the last defined abscissa
+// and beyond it (not flagged: its window ends at the last defined point),
+// in pair arrays and in tables of one variable, whatever the tail. An
+// undefined abscissa read as a number (about 0) in a window would move the
+// value far from the polynomial.
+TEST_F(PairInterpolation, LagrangeWindowsTakeDefinedPointsOnlyWhateverTheUndefinedTail) {
+  struct Layout {
+    std::int32_t n, defined, order, pairs, table;
+  };
+  const double u = undefined_real();
+  const auto poly = [](std::int32_t order, double x) {
+    return order == 2 ? 5.0 - 0.3 * x + 0.02 * x * x : 5.0 - 0.3 * x + 0.02 * x * x + 1.0e-4 * x * x * x;
+  };
+  TestArrays a;
+  std::vector<Layout> layouts;
+  for (const std::int32_t order : {2, 3}) {
+    for (std::int32_t n = order + 2; n <= 14; ++n) {
+      for (std::int32_t d = order + 1; d < n; ++d) {
+        std::vector<double> pairs, breakpoints, values;
+        for (std::int32_t i = 1; i <= n; ++i) {
+          const double x = 10.0 * (i - 1);
+          pairs.insert(pairs.end(), {i <= d ? x : u, i <= d ? poly(order, x) : u});
+          breakpoints.push_back(i <= d ? x : u);
+          values.push_back(i <= d ? poly(order, x) : u);
+        }
+        breakpoints.insert(breakpoints.end(), values.begin(), values.end());
+        layouts.push_back({n, d, order, a.real({2, n}, pairs), a.table(1, {1, 1, 2, n, 1, n + 1}, breakpoints)});
+      }
+    }
+  }
+  a.install();
+  for (const Layout& l : layouts) {
+    const double last = 10.0 * (l.defined - 1);
+    for (const double x : {2.5, last - 5.0, last - 1.0, last, last + 3.0}) {
+      for (const std::int32_t r : {l.pairs, l.table}) {
+        const std::string where = std::to_string(l.n) + " points, " + std::to_string(l.defined) + " defined, order " +
+                                  std::to_string(l.order) + (r == l.table ? ", table" : ", pairs") + ", at " +
+                                  std::to_string(x);
+        const double expected = poly(l.order, x);
+        EXPECT_NEAR(INTRP1(x, r, l.order), expected, 1e-12 * 10.0) << where;
+      }
+    }
+  }
+  expect_messages({});
+}
+
+// An order the defined points cannot support is capped at them and warned
+// of: two defined points of a line, then an undefined tail, at order 2.
+TEST_F(PairInterpolation, AnOrderBeyondTheDefinedPointsIsCappedAtThemWithItsWarning) {
+  const double u = undefined_real();
+  TestArrays a;
+  const std::int32_t line = a.real({2, 5}, {0, 3, 10, 23, u, u, u, u, u, u});
+  a.install();
+  EXPECT_NEAR(INTRP1(4.0, line, 2), 11.0, 1e-12);
+  expect_messages({intrp("Bad order for interpolation", 2, 4)});
+}
+
 TEST_F(PairInterpolation, FatalLookUpsEndTheRunWithStatusOne) {
   struct Case {
     std::string what;
