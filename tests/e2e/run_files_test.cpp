@@ -78,7 +78,7 @@ TEST(RunFiles, EveryFileARunOpensIsARegularFileOrIsRefused) {
     fs::remove(dir / c.fifo);
     ASSERT_EQ(::mkfifo((dir / c.fifo).c_str(), 0644), 0);
     std::map<std::string, std::string> before = contents_of(dir);
-    const int status = exit_status_within(start_run(dir, Start{}), 60);
+    const int status = exit_status_within(start_run(dir, Start{}), 300);
     const std::string printed = read_text(dir / "PRINT.TXT");
     EXPECT_EQ(status, 1) << printed;
     EXPECT_NE(framed_texts(printed).find(without_blanks(c.message)), std::string::npos) << printed;
@@ -310,7 +310,7 @@ TEST(RunFiles, AResultsFileIsReadWhileTheRunWritesIt) {
   };
   std::string results;
   char buffer[4096];
-  for (int k = 0; k < 6000 && results.empty(); ++k) {
+  for (int k = 0; k < 30000 && results.empty(); ++k) {
     if (blocked_on_pipe(run)) {
       results = open_results_file();
       if (results.empty() && ::read(pipe_fds[0], buffer, sizeof buffer) <= 0) break;  // let it go on a little

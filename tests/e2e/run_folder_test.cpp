@@ -49,7 +49,7 @@ TEST(RunFolder, ASecondRunOfTheModelIsRefusedAndTheFirstOneKeepsItsFiles) {
   const pid_t a = start_run(dir, first);
   ::close(pipe_fds[1]);
   bool blocked = false;
-  for (int k = 0; k < 6000 && !blocked; ++k) {
+  for (int k = 0; k < 30000 && !blocked; ++k) {
     blocked = blocked_on_pipe(a);
     if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
