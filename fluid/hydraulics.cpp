@@ -162,9 +162,8 @@ class HydraulicPasses {
   // have, the whole step's pressures are kept for the flows (in rhs) and
   // such a node keeps its present pressure (see the definition).
   void take_pressures();
-  // Ends the run for a pressure no fluid can have, naming the node, rather
-  // than at a zero pivot of a later pass that would send the user to the
-  // boundary nodes.
+  // Ends the run for a pressure no fluid can have, naming the node and the
+  // pressure (message 2 of "FLHYAS").
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
