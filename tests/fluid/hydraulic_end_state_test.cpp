@@ -441,11 +441,12 @@ TEST_F(HydraulicEndState, APassThatGivesANodeAPressureBelowVacuumIsCarriedOn) {
 // A chain from rest: "J" node 1 and free node 2 of 1.7 mm pipe 5 cm long,
 // then free node 3 and "J" node 4 of 0.3 m pipe (the links' conductances
 // some 1E9 apart), without fitting losses, 1 kPa across. The link from 2
-// into 3 widens and recovers pressure: its law rises to a hump of a few
-// hundred pascals and falls beyond it. The first pass from rest shares the
-// drop between the two narrow links, a third of it (333 Pa) across the
-// widening one, above its hump; later passes move the drop onto the link
-// between the narrow nodes.
+// into 3 widens and recovers pressure: its law rises to a hump of 38.5 Pa
+// (at 0.63 g/s) and falls beyond it, below 0 at the chain's flow of
+// 4.05 g/s, where it recovers 731 Pa and the link between the narrow nodes
+// drops 1,731 Pa. The first pass from rest shares the drop between the two
+// narrow links, a third of it (333 Pa) across the widening one, above its
+// hump; later passes move the drop onto the link between the narrow nodes.
 Network narrow_chain() {
   Network net;
   net.nodes = {{'J', 1.7e-3, 0.05}, {'F', 1.7e-3, 0.05}, {'F', 0.3, 0.5}, {'J', 0.3, 0.5}};
