@@ -444,7 +444,7 @@ TEST_F(HydraulicEndState, APassThatGivesANodeAPressureBelowVacuumIsCarriedOn) {
 // into 3 widens and recovers pressure: its law rises to a hump of 38.5 Pa
 // (at 0.63 g/s) and falls beyond it, below 0 at the chain's flow of
 // 4.05 g/s, where it recovers 731 Pa and the link between the narrow nodes
-// drops 1,731 Pa. The first pass from rest shares the drop between the two
+// drops 1,732 Pa. The first pass from rest shares the drop between the two
 // narrow links, a third of it (333 Pa) across the widening one, above its
 // hump; later passes move the drop onto the link between the narrow nodes.
 Network narrow_chain() {
