@@ -161,11 +161,14 @@ class HydraulicPasses {
   // gave (before DAMPM).
   void note_pass(std::int32_t l, double flow, double fresh) const;
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
-  // A pass that gives a node a pressure no fluid can have (a pump head far
-  // beyond anything the links can carry, a state far off the property
-  // tables) ends the run there, naming the node, rather than at a zero
-  // pivot of a later pass that would send the user to the boundary nodes.
-  void refuse_nonphysical_pressures() const;
+  // The pressures a pass takes from its solve's corrections (new_pressures,
+  // made the new pressures): where any lies outside the range a fluid can
+  // have, the whole step's pressures are kept for the flows (in rhs) and
+  // such a node keeps its present pressure (see the definition).
+  void take_pressures();
+  // Ends the run for a pressure no fluid can have, naming the node and the
+  // pressure (message 2 of "FLHYAS").
+  [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
   std::int32_t couple_;
@@ -178,6 +181,12 @@ class HydraulicPasses {
   std::int32_t unstarted_ = 0;
   double unstarted_drop_ = 0.0;
   LawFlowOutcome unstarted_outcome_ = LawFlowOutcome::unsolved;
+  // The first node to which the last pass's step gave a pressure no fluid
+  // can have (0: none) and that pressure: the node kept its own, and the
+  // step's pressures are held in the right-hand side (free once the pass's
+  // system is solved) for the flows.
+  std::int32_t outside_node_ = 0;
+  double outside_pressure_ = 0.0;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
@@ -415,15 +424,16 @@ void HydraulicPasses::FLMSFL() {
   Vec<double> flows = gar_massflowlinkflowrates.vec();
   bool low_drop = false;
   unstarted_ = 0;
+  // The flows follow the pressures the pass's solve gave, also where a node
+  // kept its own (take_pressures).
+  const Vec<double> step = outside_node_ != 0 ? w_.rhs : gar_fluidnodepressures.vec();
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t state = w_.states(l);
     // A link that is not a law link at this pass starts its memory afresh.
     if (state != 1) w_.last_changes(l) = 0.0;
     if (state == 1) {
-      const double fresh =
-          w_.conductances(l) * (gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l))) +
-          w_.offsets(l);
+      const double fresh = w_.conductances(l) * (step(first_of(l)) - step(second_of(l))) + w_.offsets(l);
       note_pass(l, flows(l), fresh);
       MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
       flows(l) = flows(l) + (fresh - flows(l)) * dampm;
@@ -469,12 +479,16 @@ void HydraulicPasses::FLMSFL() {
     // linearises it as a law link.
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
-      const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+      const double pf = step(first_of(l)), ps = step(second_of(l));
       const double h = w_.offsets(l) / w_.conductances(l);
       const double drop = pf - ps + h;
       // A drop below what the pressures resolve is their round-off, not a
-      // drop that could start a flow (the link may lead into a dead end).
+      // drop that could start a flow (the link may lead into a dead end);
+      // nor is one to a pressure no fluid can have (take_pressures), which
+      // the pass's solve, at that scale, may not even resolve: the link
+      // keeps its balance flow.
       if (!(std::fabs(drop) >= mindp) || !(std::fabs(drop) > pressure_resolution(pf, ps, h))) continue;
+      if (outside_node_ != 0 && (!physical_pressure(pf + GLOR.PABS) || !physical_pressure(ps + GLOR.PABS))) continue;
       const LawFlow fresh = law_flow(l, drop);
       if (fresh.outcome != LawFlowOutcome::solved) {
         if (unstarted_ == 0) {
@@ -503,11 +517,45 @@ void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) 
   fatal_message(text_padded(text, kPivotTextLength), 1, "FLHYAS");
 }
 
-void HydraulicPasses::refuse_nonphysical_pressures() const {
+void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pressure) const {
+  nonphysical_state_fatal("in the hydraulic solution", "Pressure", pressure, " Pa", node, 2, "FLHYAS");
+}
+
+// A pass solves the network linearised at its present flows. Far from the
+// solution, at flows still far too large (a first pass from a guess,
+// linearised on laminar friction, may send a pumped loop's flow to some
+// 40 m/s), the momentum-flux terms and the tangent's offsets act as flow
+// sources, and a node's pressure may come out below 0 Pa, though every
+// pressure of the solution lies between the fixed ones and the heads. Such
+// a pass is carried on, not refused: its flows take their step from the
+// pressures it solved (each pass's solve gives the pressures afresh from
+// the flows' linearisation, so that the next pass does not start from
+// them), while a node given a pressure outside the range keeps its own, at
+// which the next pass takes its properties. Scaling the whole pass back
+// into the range instead (a line search on the pressures and the flows'
+// changes together) stalls where the linearisation keeps pointing out of
+// it: the flows stop moving and the node's pressure closes in on 0 Pa. The
+// passes' fixed point is not changed: at the solution every pressure lies
+// inside the range, and a pass that keeps them there is taken as before.
+// Only the state the passes end with is judged (run). A pass that gives a
+// pressure that is not a number, or that starts from a pressure no fluid
+// can have (a kept pressure the model's logic set so), has no pressure to
+// keep: the run ends there.
+void HydraulicPasses::take_pressures() {
+  const double pabs = GLOR.PABS;
+  outside_node_ = 0;
   for (std::int32_t k = 1; k <= nf_; ++k) {
-    const double p = gar_fluidnodepressures(k);
-    if (!physical_pressure(p + GLOR.PABS))
-      nonphysical_state_fatal("in the hydraulic solution", "Pressure", p, " Pa", k, 2, "FLHYAS");
+    w_.new_pressures(k) = gar_fluidnodepressures(k) + w_.new_pressures(k);
+    if (outside_node_ == 0 && !physical_pressure(w_.new_pressures(k) + pabs)) outside_node_ = k;
+  }
+  if (outside_node_ == 0) return;
+  outside_pressure_ = w_.new_pressures(outside_node_);
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const double p = w_.new_pressures(k);
+    w_.rhs(k) = p;
+    if (physical_pressure(p + pabs)) continue;
+    if (!std::isfinite(p) || !physical_pressure(gar_fluidnodepressures(k) + pabs)) refuse_nonphysical_pressure(k, p);
+    w_.new_pressures(k) = gar_fluidnodepressures(k);
   }
 }
 
@@ -526,12 +574,11 @@ std::int32_t HydraulicPasses::run() {
     FHSKSV(w_.matrix, nf_, w_.rhs, w_.new_pressures, dmax, failnode, routine, w_.table);
     if (failnode != 0) report_pivot(failnode, routine);
     // The solve gave the pressures' corrections.
-    for (std::int32_t k = 1; k <= nf_; ++k) w_.new_pressures(k) = gar_fluidnodepressures(k) + w_.new_pressures(k);
+    take_pressures();
     CVOLSP(gar_fluidnodecompliances.vec(), nf_, w_.new_pressures, gar_fluidnodepressures.vec(), couple_, dt_,
            gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
            gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
     std::memcpy(gar_fluidnodepressures.data(), w_.new_pressures.data(), sizeof(double) * static_cast<std::size_t>(nf_));
-    refuse_nonphysical_pressures();
     FLMSFL();
     if (couple_ != 0 && passes == 1) {
       if (GLOI.NLOOPH <= 1) break;
@@ -540,7 +587,18 @@ std::int32_t HydraulicPasses::run() {
     }
     node_properties(w_, nf_);
   }
-  if (unstarted_ != 0) refuse_unstarted_link(unstarted_, unstarted_drop_, unstarted_outcome_, "FLMSFL");
+  // Only the state the passes end with is judged. Passes stopped at
+  // NLOOPH before they met RELXMA are the user's choice: the run goes on
+  // with their flows (a link whose law gave no flow for its drop keeping its
+  // balance flow, a node whose pressure left the range keeping its last one
+  // inside it), and the solution counts the step as not converged. Passes
+  // that met RELXMA have found the network's solution: it is refused where
+  // a pressure of it lies outside the range a fluid can have, or a link's
+  // drop is one its law carries no flow for.
+  if (GLOR.RELXMA > GLOR.RELXMC) {
+    if (outside_node_ != 0) refuse_nonphysical_pressure(outside_node_, outside_pressure_);
+    if (unstarted_ != 0) refuse_unstarted_link(unstarted_, unstarted_drop_, unstarted_outcome_, "FLMSFL");
+  }
   STSOLT(" ");
   return passes;
 }

@@ -40,6 +40,16 @@
 // MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z and MODULE; writes pressures,
 // flows, volumes and geometry (compliance), RELXMC and NRLXMC. A zero pivot
 // ends the run (message 1 of "FLHYAS", naming the node).
+//
+// Only the state the passes end with is judged. A pass that gives a node a
+// pressure no fluid can have (below 0 Pa absolute, or far above the property
+// tables) is carried on: the node keeps its pressure, the flows follow the
+// pass's solve. A low-pressure-drop link whose law gives no flow for a pass's
+// drop keeps its balance flow. Passes that meet RELXMA so end the run
+// (message 2 of "FLHYAS", naming the node and the pressure; message 3 of
+// "FLMSFL", naming the link and the drop); passes stopped at NLOOPH do not,
+// and leave RELXMC at or above RELXMA (not converged). A pass whose
+// pressures are not numbers ends the run at once (message 2 of "FLHYAS").
 #pragma once
 
 #include <cstdint>

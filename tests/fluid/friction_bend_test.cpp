@@ -27,6 +27,7 @@
 #include "runtime/text.hpp"
 #include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/single_phase_models.hpp"
+#include "tests/fluid/star_network.hpp"
 #include "tests/fluid/two_reservoir_duct.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
@@ -126,35 +127,6 @@ double coolloop_law_flow(const LastPass& pass, double head) {
     return p;
   };
   return root_of(drop, head);
-}
-
-// The star: water at 2 bar and 20 degrees from a source "J" (node 1)
-// through a 50 Pa pump into a hub (2), from there through 30 spokes (nodes
-// 3 to 32, 0.5 m long, bores from 4 to 10 mm) into a sink "J" (33) at the
-// source's pressure; source, hub and sink 40 mm across and 0.5 m long; a
-// drawn tube's roughness (1.5 um) everywhere; all at rest at the start.
-constexpr std::int32_t kSpokes = 30;
-mdb::ModelDescription star_description() {
-  mdb::ModelDescription d = fluid_model("STAR");
-  for (std::int32_t k = 1; k <= kSpokes + 3; ++k) {
-    const bool spoke = k >= 3 && k <= kSpokes + 2;
-    mdb::FluidNode n = pipe_node(k, k == 1 || k == kSpokes + 3 ? 'J' : 'F');
-    n.FD = spoke ? 4.0e-3 + 6.0e-3 * (k - 3) / (kSpokes - 1) : 0.04;
-    n.FLA = kPi * n.FD * n.FD / 4.0;
-    n.FF = 1.5e-6;
-    d.main.fluid_nodes.push_back(n);
-  }
-  d.main.mass_flow_links.push_back(flow(here(1), here(2), 0.0));
-  for (std::int32_t k = 3; k <= kSpokes + 2; ++k) d.main.mass_flow_links.push_back(flow(here(2), here(k), 0.0));
-  for (std::int32_t k = 3; k <= kSpokes + 2; ++k)
-    d.main.mass_flow_links.push_back(flow(here(k), here(kSpokes + 3), 0.0));
-  for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = 1.0e12;
-  return d;
-}
-void set_star_controls() {
-  single_phase_controls(4.0);
-  GLOR.RELXMA = 1.0e-9;
-  gar_massflowlinkpressuresources(1) = 50.0;
 }
 
 // The rough pipe: two "J" nodes of 6 mm pipe 0.5 m long, roughness 1 mm, at

@@ -1,0 +1,550 @@
+// The hydraulic passes judged by the state they end with, under FLTNTS,
+// FLTMTS and FLTNTF. Far from the solution a pass may give a node a
+// pressure below 0 Pa (a pumped water network started at 0.01 kg/s, whose
+// first pass, linearised on laminar friction, sends its flows to tens of
+// metres a second), and the first passes from rest may put the drop of a
+// chain across its widening link, above that link's law's hump, before
+// later passes move it onto the narrow link. Neither is the network's state,
+// and neither may end the run. Passes stopped by NLOOPH are the user's
+// choice: the run goes on, and the line on standard error says the flows
+// did not converge. A network whose own solution has a pressure no fluid can
+// have is still refused, naming the node and that pressure.
+//
+// The flows are checked against the network's own solution, solved here:
+// Newton's method on the law written out in tests/fluid/friction_law.hpp
+// (each link's friction, fitting loss and momentum flux, taken in the
+// direction of its flow), every free node balanced, the "J" nodes holding
+// their pressures, and water properties at each node's pressure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/text.hpp"
+#include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+#include "tests/fluid/star_network.hpp"
+
+namespace tna::testing::TNA_TEST_FILE_ID {
+namespace {
+
+constexpr double kPi = 3.1415926535897931;
+constexpr double kBase = 2.0e5;
+constexpr std::int32_t kWater = 2;
+constexpr double kRelxma = 1.0e-9;
+
+// ---- networks ----
+
+struct NetNode {
+  char status;
+  double bore, length;
+};
+struct NetLink {
+  std::int32_t first, second;
+  double gp, head;
+};
+struct Network {
+  std::vector<NetNode> nodes;  // fluid nodes 1, 2, ... in order
+  std::vector<NetLink> links;
+};
+
+// Water at 2 bar and 20 degrees in pipes of a drawn tube's roughness, every
+// link at `start` kg/s.
+mdb::ModelDescription network_description(const Network& net, double start) {
+  mdb::ModelDescription d = fluid_model("NET");
+  for (std::size_t k = 0; k < net.nodes.size(); ++k) {
+    mdb::FluidNode n = pipe_node(static_cast<std::int32_t>(k + 1), net.nodes[k].status);
+    n.FD = net.nodes[k].bore;
+    n.FLA = kPi * n.FD * n.FD / 4.0;
+    n.FL = net.nodes[k].length;
+    n.FF = 1.5e-6;
+    d.main.fluid_nodes.push_back(n);
+  }
+  for (const NetLink& l : net.links) {
+    mdb::MassFlowLink m = flow(here(l.first), here(l.second), start);
+    m.GP = l.gp;
+    d.main.mass_flow_links.push_back(m);
+  }
+  return d;
+}
+
+// The pump heads, after loading, each on a loaded link with its ends (the
+// loader orders the links).
+void set_heads(const Network& net) {
+  for (const NetLink& l : net.links) {
+    if (l.head == 0.0) continue;
+    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) {
+      if (gar_massflowlinkcondnodepairs(2 * k - 1) == l.first && gar_massflowlinkcondnodepairs(2 * k) == l.second &&
+          gar_massflowlinkpressuresources(k) == 0.0) {
+        gar_massflowlinkpressuresources(k) = l.head;
+        break;
+      }
+    }
+  }
+}
+
+// ---- the network's own solution ----
+
+std::int32_t first_node(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l - 1); }
+std::int32_t second_node(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l); }
+
+// The drop link l asks at flow m of either sign: the law of the flow's
+// direction, its upstream end first.
+double law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
+  if (m == 0.0) return 0.0;
+  const PipeEnd& a = ends[static_cast<std::size_t>(first_node(l) - 1)];
+  const PipeEnd& b = ends[static_cast<std::size_t>(second_node(l) - 1)];
+  const double gp = gar_massflowlinkfittinglosses(l);
+  return m > 0.0 ? link_drop(m, a, b, gp) : -link_drop(-m, b, a, gp);
+}
+
+// Gaussian elimination with partial pivoting on the n x n row-major matrix
+// a; b becomes the solution. False where a pivot is 0.
+bool dense_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[p * n + c])) p = r;
+    if (!(std::fabs(a[p * n + c]) > 0.0)) return false;
+    if (p != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[p * n + k]);
+      std::swap(b[c], b[p]);
+    }
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r * n + c] / a[c * n + c];
+      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) s -= a[c * n + k] * b[k];
+    b[c] = s / a[c * n + c];
+  }
+  return true;
+}
+
+struct OwnSolution {
+  bool solved = false;
+  std::vector<double> pressures, flows;  // per fluid node, per link
+  std::vector<double> conductances;      // per link: its flow over its drop (its slope at rest)
+  bool physical() const {
+    return std::all_of(pressures.begin(), pressures.end(),
+                       [](double p) { return physical_pressure(p + GLOR.PABS); });
+  }
+};
+
+// The loaded network's own solution, from rest at its present pressures
+// and temperatures: every link's flow meets its law, m R(m) = P(first) -
+// P(second) + head, every free node balances (no sources, no storage), the
+// "J" nodes hold their pressures. Newton's method on the free pressures and
+// the flows together, each step halved until the residual falls (links'
+// residuals against the largest head, nodes' against the largest flow),
+// until a step moves no flow by 1E-13 of the largest and no pressure by
+// 1E-9 Pa; then again with the water properties at the new pressures, until
+// these move by less than 1E-6 Pa.
+OwnSolution own_solution() {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  std::vector<std::int32_t> unknown(static_cast<std::size_t>(nf) + 1, -1);  // a free node's unknown
+  std::size_t np = 0;
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (!fixed_pressure(k)) unknown[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(np++);
+  const std::size_t n = np + static_cast<std::size_t>(nl);
+  double drop_scale = 1.0;
+  for (std::int32_t l = 1; l <= nl; ++l) drop_scale = std::fmax(drop_scale, std::fabs(gar_massflowlinkpressuresources(l)));
+  OwnSolution s;
+  for (std::int32_t k = 1; k <= nf; ++k) s.pressures.push_back(gar_fluidnodepressures(k));
+  s.flows.assign(static_cast<std::size_t>(nl), 0.0);
+  const auto node_unknown = [&](std::int32_t k) { return unknown[static_cast<std::size_t>(k)]; };
+  for (int round = 0; round < 20; ++round) {
+    std::vector<PipeEnd> ends;
+    for (std::int32_t k = 1; k <= nf; ++k) {
+      const double p = s.pressures[static_cast<std::size_t>(k - 1)], t = gar_fluidnodetemps(k);
+      const std::int32_t node = FLAGS.NumThermalNodes + k;
+      ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                      gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, kWater, node), XVISC(p, t, 0.0, kWater, node)});
+    }
+    const auto residual = [&](const std::vector<double>& p, const std::vector<double>& m) {
+      std::vector<double> r(n, 0.0);
+      for (std::int32_t l = 1; l <= nl; ++l) {
+        const auto i = static_cast<std::size_t>(l - 1);
+        const double drop = p[static_cast<std::size_t>(first_node(l) - 1)] -
+                            p[static_cast<std::size_t>(second_node(l) - 1)] + gar_massflowlinkpressuresources(l);
+        r[np + i] = law_drop(l, m[i], ends) - drop;
+        if (node_unknown(first_node(l)) >= 0) r[static_cast<std::size_t>(node_unknown(first_node(l)))] -= m[i];
+        if (node_unknown(second_node(l)) >= 0) r[static_cast<std::size_t>(node_unknown(second_node(l)))] += m[i];
+      }
+      return r;
+    };
+    const auto largest_flow = [](const std::vector<double>& m) {
+      double q = 1.0e-9;
+      for (const double x : m) q = std::fmax(q, std::fabs(x));
+      return q;
+    };
+    const auto size = [&](const std::vector<double>& r, const std::vector<double>& m) {
+      const double q = largest_flow(m);
+      double sum = 0.0;
+      for (std::size_t i = 0; i < n; ++i) sum += std::pow(r[i] / (i < np ? q : drop_scale), 2);
+      return std::sqrt(sum);
+    };
+    const std::vector<double> before = s.pressures;
+    bool settled = false;
+    for (int it = 0; it < 200 && !settled; ++it) {
+      const std::vector<double> r = residual(s.pressures, s.flows);
+      std::vector<double> j(n * n, 0.0);
+      for (std::int32_t l = 1; l <= nl; ++l) {
+        const auto i = static_cast<std::size_t>(l - 1);
+        const double m = s.flows[i], h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-6);
+        j[(np + i) * n + np + i] = (law_drop(l, m + h, ends) - law_drop(l, m - h, ends)) / (2.0 * h);
+        const std::int32_t a = node_unknown(first_node(l)), b = node_unknown(second_node(l));
+        if (a >= 0) j[(np + i) * n + static_cast<std::size_t>(a)] = j[static_cast<std::size_t>(a) * n + np + i] = -1.0;
+        if (b >= 0) j[(np + i) * n + static_cast<std::size_t>(b)] = j[static_cast<std::size_t>(b) * n + np + i] = 1.0;
+      }
+      std::vector<double> step = r;
+      if (!dense_solve(j, step, n)) return s;
+      double pressure_step = 0.0, flow_step = 0.0;
+      for (std::size_t i = 0; i < n; ++i)
+        (i < np ? pressure_step : flow_step) = std::fmax(i < np ? pressure_step : flow_step, std::fabs(step[i]));
+      settled = flow_step <= 1.0e-13 * largest_flow(s.flows) && pressure_step <= 1.0e-9;
+      const double now = size(r, s.flows);
+      double lambda = 1.0;
+      for (int k = 0; k < 60; ++k, lambda *= 0.5) {
+        std::vector<double> p = s.pressures, m = s.flows;
+        for (std::int32_t q = 1; q <= nf; ++q)
+          if (node_unknown(q) >= 0)
+            p[static_cast<std::size_t>(q - 1)] -= lambda * step[static_cast<std::size_t>(node_unknown(q))];
+        for (std::size_t i = 0; i < static_cast<std::size_t>(nl); ++i) m[i] -= lambda * step[np + i];
+        if (settled || size(residual(p, m), m) < now) {
+          s.pressures = p;
+          s.flows = m;
+          break;
+        }
+      }
+    }
+    if (!settled) return s;
+    double moved = 0.0;
+    for (std::size_t k = 0; k < before.size(); ++k) moved = std::fmax(moved, std::fabs(s.pressures[k] - before[k]));
+    if (round > 0 && moved < 1.0e-6) {
+      for (std::int32_t l = 1; l <= nl; ++l) {
+        const double m = s.flows[static_cast<std::size_t>(l - 1)], h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-6);
+        s.conductances.push_back(m != 0.0 ? m / law_drop(l, m, ends) : 2.0 * h / (law_drop(l, h, ends) - law_drop(l, -h, ends)));
+      }
+      s.solved = true;
+      return s;
+    }
+  }
+  return s;
+}
+
+// Every link's flow equal to the own solution's. The passes stop once no
+// flow changes by RELXMA of itself in a pass; a flow is then within about
+// that change of the flow they converge to, and a small flow between nodes
+// that carry larger ones (a cross link) within a part of their changes, set
+// by the pressures of its nodes: ten RELXMA of the largest flow through
+// either of its nodes, its own included, allows for both. Beyond that, a
+// link's flow, t (P1 - P2) + o, is known only to its conductance times the
+// rounding of its two pressures (four rounding units of their summed
+// magnitude, as the solution counts it): a link of 0.3 m pipe carrying
+// 4 g/s asks 5E-6 Pa between pressures of 2 bar.
+void expect_own_flows(const OwnSolution& own) {
+  constexpr double kRounding = 4.0 * std::numeric_limits<double>::epsilon();
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    double through = 0.0;
+    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) {
+      const bool shares = first_node(k) == first_node(l) || first_node(k) == second_node(l) ||
+                          second_node(k) == first_node(l) || second_node(k) == second_node(l);
+      if (shares) through = std::fmax(through, std::fabs(own.flows[static_cast<std::size_t>(k - 1)]));
+    }
+    const auto i = static_cast<std::size_t>(l - 1);
+    const double rounding = own.conductances[i] * kRounding *
+                            (std::fabs(own.pressures[static_cast<std::size_t>(first_node(l) - 1)]) +
+                             std::fabs(own.pressures[static_cast<std::size_t>(second_node(l) - 1)]));
+    EXPECT_NEAR(gar_massflowlinkflowrates(l), own.flows[i], 10.0 * kRelxma * through + rounding)
+        << "link " << l << " from node " << first_node(l) << " to node " << second_node(l);
+  }
+}
+
+// What the hydraulic passes refuse (a pressure no fluid can have, a drop no
+// flow of a link's law carries) and a zero pivot: words of fatal messages
+// that none of these runs may print.
+bool printed_a_hydraulic_refusal(const std::string& printed) {
+  return printed_contains(printed, "Fluid state not physical in the hydraulic solution") ||
+         printed_contains(printed, "Mass flow link not started by its pressure drop") ||
+         printed_contains(printed, "Zero divide in matrix solution");
+}
+
+// Passes that the pass limit stops may leave the flows unbalanced (damped
+// by DAMPM, or with links just started on their law's flow): the mass check
+// after the step refuses such a step, as it must.
+bool refused_for_balance(int status, const std::string& printed) {
+  return status == 1 && printed_contains(printed, "Fluid mass balance not met after the step");
+}
+
+// ---- random networks ----
+
+// Uniform in [0, 1) from a generator whose sequence the standard fixes.
+double uniform(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0x1p-53; }
+std::int32_t pick(std::mt19937_64& g, std::int32_t lo, std::int32_t hi) {
+  return lo + static_cast<std::int32_t>(uniform(g) * (hi - lo + 1));
+}
+
+// 6 to 20 free nodes of 3 to 14 mm pipe, 0.2 to 1 m long, between two "J"
+// nodes (1 and the last): each free node fed from a node before it and
+// feeding one after it, and 1 to n/2 + 1 cross links between any two nodes
+// (loops, parallel links, links between the "J" nodes' neighbours), every
+// link with a fitting loss of about one velocity head (GP 0.9 to 0.99, which
+// outweighs what a widening recovers, so that every link's drop rises with
+// its flow and the network has one solution), and pump heads of 100 Pa to
+// 32 kPa on one or two links.
+Network random_network(std::mt19937_64& g) {
+  Network net;
+  const std::int32_t free = pick(g, 6, 20), total = free + 2;
+  for (std::int32_t k = 1; k <= total; ++k)
+    net.nodes.push_back({k == 1 || k == total ? 'J' : 'F', 3.0e-3 + 11.0e-3 * uniform(g), 0.2 + 0.8 * uniform(g)});
+  const auto gp = [&] { return 0.9 + 0.09 * uniform(g); };
+  for (std::int32_t k = 2; k < total; ++k) net.links.push_back({pick(g, 1, k - 1), k, gp(), 0.0});
+  for (std::int32_t k = 2; k < total; ++k) net.links.push_back({k, pick(g, k + 1, total), gp(), 0.0});
+  const std::int32_t cross = pick(g, 1, free / 2 + 1);
+  for (std::int32_t c = 0; c < cross; ++c) {
+    const std::int32_t a = pick(g, 1, total), b = pick(g, 1, total);
+    if (a != b && !(a == 1 && b == total) && !(a == total && b == 1)) net.links.push_back({a, b, gp(), 0.0});
+  }
+  const std::int32_t pumps = pick(g, 1, 2);
+  for (std::int32_t p = 0; p < pumps; ++p) {
+    NetLink& l = net.links[static_cast<std::size_t>(pick(g, 0, static_cast<std::int32_t>(net.links.size()) - 1))];
+    l.head = 100.0 + 31900.0 * uniform(g);
+  }
+  std::stable_sort(net.links.begin(), net.links.end(),
+                   [](const NetLink& a, const NetLink& b) { return a.first < b.first; });
+  return net;
+}
+
+class HydraulicEndState : public FluidFixture {
+ protected:
+  // Loads the network for a run of ten steps of 1 s at RELXMA 1E-9.
+  void load(const Network& net, double start, double dampm, std::int32_t nlooph) {
+    reset_model();
+    load_fluid(network_description(net, start));
+    single_phase_controls(10.0);
+    GLOR.RELXMA = kRelxma;
+    GLOR.DAMPM = dampm;
+    GLOI.NLOOPH = nlooph;
+    set_heads(net);
+  }
+};
+
+// Random water networks, each run from 0.01 kg/s and from rest at DAMPM 1,
+// 0.5 and 1.3 and NLOOPH 500, 2 and 1, the solutions taking turns: every
+// network has a physical solution of its own, and no run may be refused by
+// the hydraulic passes (a pressure out of the range on the way, a link not
+// started, a zero pivot). At NLOOPH 500 the passes meet RELXMA, on the
+// network's own solution; a run stopped at NLOOPH 2 or 1 goes on to its end
+// (or is refused by the mass check, see refused_for_balance), and where its
+// last passes met RELXMA its flows are the network's too.
+TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
+  constexpr int kNetworks = 24;
+  constexpr double kStarts[] = {0.01, 0.0};
+  constexpr double kDampms[] = {1.0, 0.5, 1.3};
+  constexpr std::int32_t kNloophs[] = {500, 2, 1};
+  std::mt19937_64 g(20240521);
+  for (int i = 0; i < kNetworks; ++i) {
+    const Network net = random_network(g);
+    const NamedSolution& s = kSinglePhase[static_cast<std::size_t>(i % 3)];
+    load(net, 0.0, 1.0, 500);
+    const OwnSolution own = own_solution();
+    ASSERT_TRUE(own.solved) << "network " << i;
+    ASSERT_TRUE(own.physical()) << "network " << i;
+    for (const double start : kStarts) {
+      for (const double dampm : kDampms) {
+        for (const std::int32_t nlooph : kNloophs) {
+          SCOPED_TRACE("network " + std::to_string(i) + " of " + std::to_string(net.nodes.size()) +
+                       " nodes under " + s.name + ", links at " + std::to_string(start) + " kg/s, DAMPM " +
+                       std::to_string(dampm) + ", NLOOPH " + std::to_string(nlooph));
+          load(net, start, dampm, nlooph);
+          const int status = run_end_status(s.run);
+          const std::string out = printed();
+          EXPECT_FALSE(printed_a_hydraulic_refusal(out)) << tail_of(out);
+          if (status != -1) {
+            // Only passes the pass limit stopped may leave a step's flows
+            // unbalanced.
+            EXPECT_TRUE(nlooph < 500 && refused_for_balance(status, out)) << tail_of(out);
+            continue;
+          }
+          const bool converged = GLOR.RELXMA > GLOR.RELXMC;
+          if (nlooph == 500) {
+            EXPECT_TRUE(converged) << "RELXMC " << GLOR.RELXMC;
+          }
+          if (converged) expect_own_flows(own);
+        }
+      }
+    }
+  }
+}
+
+// The water network of eight nodes: a pump of 16.7 kPa on the link out of
+// the "J" node 1 drives a loop through the free nodes 2 to 7 and back into
+// node 1, with a cross link 2-7, two pairs of parallel links (3-4 and 5-6)
+// and a 3 mm branch from node 4 to a second "J" node 8; pipes of 3 to 14 mm,
+// 0.5 m long, without fitting losses, started at 0.01 kg/s. The first pass,
+// linearised on laminar friction, sends the pump link's flow from 0.01 to
+// 5.5 kg/s (39 m/s in its 13.5 mm pipe); the next, linearised there, gives
+// node 2 a pressure of -57.7 kPa, while the network's own solution lies
+// between 200.0 and 208.1 kPa. At DAMPM 1 and 0.5 the passes must settle on
+// that solution, and stopped at NLOOPH 2 they must let the run go on.
+Network eight_node_network() {
+  Network net;
+  const double bores[] = {13.5, 11.5, 8.4, 9.2, 4.3, 4.4, 11.3, 3.0};
+  for (std::int32_t k = 1; k <= 8; ++k)
+    net.nodes.push_back({k == 1 || k == 8 ? 'J' : 'F', bores[k - 1] * 1.0e-3, 0.5});
+  constexpr double none = 1.0e12;
+  net.links = {{1, 2, none, 16700.0}, {2, 3, none, 0.0}, {2, 7, none, 0.0}, {3, 4, none, 0.0},
+               {3, 4, none, 0.0},     {4, 5, none, 0.0}, {4, 8, none, 0.0}, {5, 6, none, 0.0},
+               {5, 6, none, 0.0},     {6, 7, none, 0.0}, {7, 1, none, 0.0}};
+  return net;
+}
+
+TEST_F(HydraulicEndState, APassThatGivesANodeAPressureBelowVacuumIsCarriedOn) {
+  struct Row {
+    double dampm;
+    std::int32_t nlooph;
+  };
+  constexpr Row kRows[] = {{1.0, 500}, {0.5, 500}, {1.0, 2}};
+  const Network net = eight_node_network();
+  for (const NamedSolution& s : kSinglePhase) {
+    for (const Row& row : kRows) {
+      SCOPED_TRACE(std::string(s.name) + " at DAMPM " + std::to_string(row.dampm) + ", NLOOPH " +
+                   std::to_string(row.nlooph));
+      load(net, 0.01, row.dampm, row.nlooph);
+      const OwnSolution own = own_solution();
+      ASSERT_TRUE(own.solved);
+      ASSERT_TRUE(own.physical());
+      const int status = run_end_status(s.run);
+      EXPECT_EQ(status, -1) << tail_of(printed());
+      if (status != -1) continue;
+      if (row.nlooph == 500) {
+        ASSERT_LT(GLOR.RELXMC, GLOR.RELXMA);
+        expect_own_flows(own);
+      }
+    }
+  }
+}
+
+// A chain from rest: "J" node 1 and free node 2 of 1.7 mm pipe 5 cm long,
+// then free node 3 and "J" node 4 of 0.3 m pipe (the links' conductances
+// some 1E9 apart), without fitting losses, 1 kPa across. The link from 2
+// into 3 widens and recovers pressure: its law rises to a hump of 38.5 Pa
+// (at 0.63 g/s) and falls beyond it, below 0 at the chain's flow of
+// 4.05 g/s, where it recovers 731 Pa and the link between the narrow nodes
+// drops 1,732 Pa. The first pass from rest shares the drop between the two
+// narrow links, a third of it (333 Pa) across the widening one, above its
+// hump; later passes move the drop onto the link between the narrow nodes.
+Network narrow_chain() {
+  Network net;
+  net.nodes = {{'J', 1.7e-3, 0.05}, {'F', 1.7e-3, 0.05}, {'F', 0.3, 0.5}, {'J', 0.3, 0.5}};
+  net.links = {{1, 2, 1.0e12, 0.0}, {2, 3, 1.0e12, 0.0}, {3, 4, 1.0e12, 0.0}};
+  return net;
+}
+
+// Passes stopped by NLOOPH before a link's law could carry its drop, or
+// before the flows settled: the run goes on, and where a step's passes did
+// not meet RELXMA the line on standard error says so, with the count of
+// such steps (RELXMC at or above RELXMA when the model's V20001 runs). A
+// damped row may be refused by the mass check instead (the passes it stops
+// leave the flows unbalanced), never by the passes.
+TEST_F(HydraulicEndState, PassesStoppedByNloophGoOnAndTheLineOnStandardErrorSaysSo) {
+  struct Row {
+    const char* name;
+    std::function<void()> load;
+    double dampm;
+    std::int32_t nlooph;
+  };
+  const auto chain = [this] {
+    load(narrow_chain(), 0.0, 1.0, 1);
+    gar_fluidnodepressures(1) = kBase + 500.0;
+    gar_fluidnodepressures(4) = kBase - 500.0;
+  };
+  const auto star = [this] {
+    reset_model();
+    load_fluid(star_description());
+    set_star_controls();
+  };
+  const Row rows[] = {
+      {"the star of 30 spokes", star, 1.0, 2},
+      {"the narrow chain", chain, 1.0, 1},
+      {"the narrow chain", chain, 1.0, 2},
+      {"the narrow chain", chain, 0.5, 2},
+  };
+  for (const Row& row : rows) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(row.name) + " under " + s.name + " at DAMPM " + std::to_string(row.dampm) +
+                   ", NLOOPH " + std::to_string(row.nlooph));
+      row.load();
+      GLOR.DAMPM = row.dampm;
+      GLOI.NLOOPH = row.nlooph;
+      const OwnSolution own = own_solution();
+      ASSERT_TRUE(own.solved);
+      std::int64_t unconverged = 0;
+      ModelBlocks b;
+      b.V20001 = [&] { unconverged += GLOR.RELXMC >= GLOR.RELXMA ? 1 : 0; };
+      register_model_blocks(b);
+      const int status = run_end_status(s.run);
+      const std::string out = printed();
+      EXPECT_FALSE(printed_a_hydraulic_refusal(out)) << tail_of(out);
+      if (row.dampm != 1.0 && refused_for_balance(status, out)) continue;
+      EXPECT_EQ(status, -1) << tail_of(out);
+      if (status != -1) continue;
+      const std::string model(text_trimmed(gfl_getmodelname()));
+      const std::string line = run_end_line(0, model, model + ".out");
+      if (unconverged > 0) {
+        const std::string said = model + ": exit status 0; warning: " + s.name +
+                                 ": Flows did not converge within RELXMA in " + std::to_string(unconverged) +
+                                 " time steps";
+        EXPECT_NE(line.find(said), std::string::npos) << line;
+      }
+      if (GLOR.RELXMA > GLOR.RELXMC) expect_own_flows(own);
+    }
+  }
+}
+
+// A dead end (free node 2, its only link from "J" node 1 at 2 bar) behind
+// a pump whose head takes it below vacuum (-3 bar) or far above the
+// property tables (2E9 Pa): no flow can change its pressure, P(2) = P(1) +
+// head, and the passes settle at once with it there. The run ends naming the
+// node and that pressure, whatever NLOOPH.
+TEST_F(HydraulicEndState, PassesThatSettleAtAPressureNoFluidCanHaveEndTheRunNamingIt) {
+  struct Row {
+    double head;
+    const char* pressure;
+  };
+  constexpr Row kRows[] = {{-3.0e5, "-1.0000E+05"}, {2.0e9, "2.0002E+09"}};
+  Network net;
+  net.nodes = {{'J', 6.0e-3, 0.5}, {'F', 6.0e-3, 0.5}};
+  net.links = {{1, 2, 1.0, 0.0}};
+  for (const Row& row : kRows) {
+    net.links[0].head = row.head;
+    for (const std::int32_t nlooph : {500, 2, 1}) {
+      for (const NamedSolution& s : kSinglePhase) {
+        SCOPED_TRACE(std::string(s.name) + " with a head of " + std::to_string(row.head) + " Pa, NLOOPH " +
+                     std::to_string(nlooph));
+        load(net, 0.0, 1.0, nlooph);
+        EXPECT_EQ(run_end_status(s.run), 1);
+        const std::string words = std::string(s.name) + ": Fluid state not physical in the hydraulic solution@Pressure " +
+                                  row.pressure + " Pa";
+        EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
+        EXPECT_TRUE(printed_contains(printed(), "Node 2 in main model")) << tail_of(printed());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing::TNA_TEST_FILE_ID
