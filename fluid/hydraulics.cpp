@@ -38,6 +38,23 @@ constexpr double kPlainOvershoot = 1.5;
 // steps are then far below any RELXMA, and the factor stays a number that
 // the law's change can be recovered by.
 constexpr double kLeastOwnDamping = 0x1p-60;
+// A bisected link lands within about this fraction of its bracket of the
+// flow it is linearised at (its own factor is set for that from the size
+// of its law's last change).
+constexpr double kBisectionLanding = 0.125;
+// After this many passes in a row that move the same end of a bisected
+// link's bracket, the next pass tests the other end again: where the rest
+// of the network has since moved the drop, that end no longer holds.
+constexpr std::int32_t kBisectionProbe = 4;
+// A bracket no wider than this fraction of its flow is not halved further:
+// its flows then differ in their last dozen bits, below any RELXMA, and the
+// law's change stays one its factor recovers.
+constexpr double kLeastBracket = 0x1p-40;
+
+// What bracket_states holds of a law link: the ends of its bracket it
+// holds, whether it is bisected, and (from kBracketRun up) how many passes
+// in a row moved the same end.
+constexpr std::int32_t kLowHeld = 1, kHighHeld = 2, kBisected = 4, kBracketRun = 8;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -151,8 +168,18 @@ class HydraulicPasses {
   void FLHYCF();
   void FAMATY(std::int32_t l);
   void FLMSFL();
-  // A law link's linearisation at flow m: its conductance and offset.
+  // A law link's linearisation at flow m (k its law there): its
+  // conductance and offset.
   void linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const;
+  // The line of link l's law at flow m (k its law there) that a pass takes:
+  // the plain one or the damped tangent's.
+  void law_line(double m, const LinkLaw& k, double& t, double& o) const;
+  // The flow at which a bisected link is linearised: its bracket's middle,
+  // or the end it tests again.
+  double bisection_flow(std::int32_t l) const;
+  // Whether link l's friction fit steps between flows a and b at either of
+  // its nodes.
+  bool fit_steps_between(std::int32_t l, double a, double b) const;
   // What FLMSFL notes of law link l's pass: its flow and the flow its pass
   // gave (before DAMPM).
   void note_pass(std::int32_t l, double flow, double fresh) const;
@@ -370,25 +397,83 @@ void HydraulicPasses::FLHYCF() {
 // momentum-flux terms and the pump's derivative keep their place in R.
 // Where the turbulent fit's constant steps, m R(m) jumps up with the flow
 // and a drop inside the jump meets no flow: the tangents on either side
-// point across it, and the passes alternate. Reversals of the law's change
-// (drop / Re - m before damping) from one pass to the next that have not
-// shrunk to half their size, nor below RELXMA of the flow, two in a row,
-// show such a cycle (a converging pass, whose error shrinks as the square,
-// or by 1 - d (1 + m R' / R), shows none; one alone may come of a change in
+// point across it, and the passes cycle (one change up across the step,
+// several shrinking ones down towards it, and up again). Each law link
+// keeps a bracket: the last flows at which its law's change (drop / Re - m
+// before damping) was positive (low) and negative (high). A change is
+// counted only where the link's pressures resolve it, above its conductance
+// times their resolution (pressure_resolution): a smaller one is their
+// rounding, of either sign. Where the fit's constant differs between the
+// two ends of its bracket, at either of its nodes, the link is bisected:
+// each pass linearises its law at the bracket's middle a, with the line
+// t (P1 - P2) + o of its law there entered as f t and f o + (1 - f) a, so
+// that the link carries a + f (drop / Re at a - a), within an eighth of its
+// bracket of a (f from the size of its last change, and from the bracket:
+// it falls with the bracket, towards a link of no conductance, which is
+// what the jump's vertical is). The sign of the change at a moves one end
+// of the bracket to a: the bracket halves with every pass, about the step's
+// flow where the drop stays inside the jump, and about the law's root
+// where it does not, until the fit no longer steps inside the bracket and
+// the link is linearised at its flow again. A link whose bracket has moved
+// the same end four passes in a row tests the other end again (the rest of
+// the network may have moved the drop since that end was set): where its
+// change there has the sign of the moving end's, that end takes it and the
+// bracket, now one-sided, ends the bisection. A bracket of no more than
+// kLeastBracket of its flow is not halved further.
+// Elsewhere (a law that bends but does not step) a cycle that the tangent
+// leaves shows as reversals of the law's change from one pass to the next
+// that have not shrunk to half their size, nor below RELXMA of the flow,
+// two in a row (a converging pass, whose error shrinks as the square, or
+// by 1 - d (1 + m R' / R), shows none; one alone may come of a change in
 // the rest of the network). The second halves the link's own factor f (1
 // at the start of every hydraulic solution), and the link enters the next
 // passes with the conductance f / Re and the offset f o + (1 - f) m: f
 // times its step. Each further such reversal halves f again, so that no
-// cycle persists: the flows of a link at a jump close in on the jump's flow
-// (the passes count its steps, f times the law's change, against RELXMA).
+// cycle persists (the passes count its steps, f times the law's change,
+// against RELXMA).
 // Both keep every pass's flows those of one linear system, so that each
 // node's balance holds at every pass.
-void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
+void HydraulicPasses::law_line(double m, const LinkLaw& k, double& t, double& o) const {
   const double newton = k.r + k.rise, damped = std::fmin(GLOR.DAMPM * newton, newton);
   double r = k.r;
   if (k.r > 0.0 && damped > kPlainOvershoot * k.r && std::isfinite(damped)) r = damped;
   t = 1.0 / r;
   o = r == k.r ? t * k.h : t * (k.h + (r - k.r) * m);
+}
+
+double HydraulicPasses::bisection_flow(std::int32_t l) const {
+  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
+  if (w_.bracket_states(l) / kBracketRun >= kBisectionProbe) return w_.last_changes(l) > 0.0 ? high : low;
+  return low + 0.5 * (high - low);
+}
+
+bool HydraulicPasses::fit_steps_between(std::int32_t l, double a, double b) const {
+  for (const std::int32_t n : {first_of(l), second_of(l)}) {
+    const double area = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
+    const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
+    if (friction_fit_constant_at(area, d, a, eps, mu) != friction_fit_constant_at(area, d, b, eps, mu)) return true;
+  }
+  return false;
+}
+
+void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
+  if ((w_.bracket_states(l) & kBisected) != 0) {
+    const double a = bisection_flow(l);
+    const LinkLaw at = law(l, a);
+    if (at.r > 0.0 && std::isfinite(at.r)) {
+      law_line(a, at, t, o);
+      const double width = w_.bracket_highs(l) - w_.bracket_lows(l);
+      const double f = kBisectionLanding * width / (std::fabs(w_.last_changes(l)) + width);
+      w_.own_damping(l) = f;
+      o = f * o + (1.0 - f) * a;
+      t = f * t;
+      return;
+    }
+    // No line of the law there to bisect on: the link's own flow's.
+    w_.bracket_states(l) = 0;
+    w_.own_damping(l) = 1.0;
+  }
+  law_line(m, k, t, o);
   const double f = w_.own_damping(l);
   if (f != 1.0) {
     o = f * o + (1.0 - f) * m;
@@ -398,14 +483,50 @@ void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, doub
 
 void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const {
   const double f = w_.own_damping(l);
-  const double change = (fresh - flow) / f, last = w_.last_changes(l);
-  // Changes the passes would count as settled (below RELXMA of the flow)
-  // may alternate with the rounding: they show no cycle.
-  const bool reversal = change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last) &&
-                        std::fabs(change) > GLOR.RELXMA * std::fabs(flow);
-  w_.reversals(l) = reversal ? w_.reversals(l) + 1.0 : 0.0;
-  if (w_.reversals(l) >= 2.0) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
+  std::int32_t state = w_.bracket_states(l);
+  const bool bisected = (state & kBisected) != 0;
+  // The flow the pass linearised the law at, and the law's change there.
+  const double at = bisected ? bisection_flow(l) : flow;
+  const double change = (fresh - at) / f, last = w_.last_changes(l);
+  const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+  if (!(std::fabs(change) > std::fabs(w_.conductances(l) / f) * pressure_resolution(pf, ps))) {
+    // The pressures' rounding: no sign, no reversal.
+    w_.last_changes(l) = 0.0;
+    w_.reversals(l) = 0;
+    return;
+  }
   w_.last_changes(l) = change;
+  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
+  const bool settled = bisected && !(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)));
+  if (!settled) {
+    const std::int32_t run = change * last > 0.0 ? state / kBracketRun + 1 : 0;
+    std::int32_t held = state & (kLowHeld | kHighHeld);
+    if (change > 0.0) {
+      w_.bracket_lows(l) = at;
+      held |= kLowHeld;
+      if ((held & kHighHeld) != 0 && !(high > at)) held &= ~kHighHeld;
+    } else {
+      w_.bracket_highs(l) = at;
+      held |= kHighHeld;
+      if ((held & kLowHeld) != 0 && !(low < at)) held &= ~kLowHeld;
+    }
+    const bool bisect = held == (kLowHeld | kHighHeld) &&
+                        fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l));
+    state = held | (bisect ? kBisected + run * kBracketRun : 0);
+    w_.bracket_states(l) = state;
+    if (bisected && !bisect) {
+      // The law no longer steps inside the bracket: the link's own flow's
+      // line again.
+      w_.own_damping(l) = 1.0;
+      w_.reversals(l) = 0;
+      return;
+    }
+  }
+  if ((state & kBisected) != 0) return;
+  const bool reversal =
+      change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last) && std::fabs(change) > GLOR.RELXMA * std::fabs(flow);
+  w_.reversals(l) = reversal ? w_.reversals(l) + 1 : 0;
+  if (w_.reversals(l) >= 2) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
 }
 
 void HydraulicPasses::FLMSFL() {
@@ -419,7 +540,11 @@ void HydraulicPasses::FLMSFL() {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t state = w_.states(l);
     // A link that is not a law link at this pass starts its memory afresh.
-    if (state != 1) w_.last_changes(l) = 0.0;
+    if (state != 1) {
+      if ((w_.bracket_states(l) & kBisected) != 0) w_.own_damping(l) = 1.0;
+      w_.last_changes(l) = 0.0;
+      w_.bracket_states(l) = 0;
+    }
     if (state == 1) {
       const double fresh =
           w_.conductances(l) * (gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l))) +
@@ -564,7 +689,8 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
   std::fill(w.last_changes.begin(), w.last_changes.end(), 0.0);
   std::fill(w.own_damping.begin(), w.own_damping.end(), 1.0);
-  std::fill(w.reversals.begin(), w.reversals.end(), 0.0);
+  std::fill(w.bracket_states.begin(), w.bracket_states.end(), 0);
+  std::fill(w.reversals.begin(), w.reversals.end(), 0);
   node_properties(w, nf);
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();

@@ -68,6 +68,13 @@ double friction_fit_constant(double b) {
   return 8.0e-5;
 }
 
+double friction_fit_constant_at(double a, double d, double m, double eps, double mu) {
+  if (SMINRL(eps) || SMINRL(m)) return 0.0;
+  const double re = std::fabs(m) * d / (a * mu);
+  if (!(re >= 4000.0)) return friction_fit_constant(eps * 4000.0 / (d * 18.57) + kLog4000);
+  return friction_fit_constant(eps * re / (d * 18.57) + std::log10(re / 5.02));
+}
+
 void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,
            double& worst) {
   double change = 0.0;

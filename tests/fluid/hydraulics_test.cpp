@@ -429,23 +429,26 @@ TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
 
 // The hydraulic arrays a single-phase solution carves (through FHDYAR's
 // layout) from the dynamic core: each as long as the solution needs, none
-// overlapping another, all within the words the frame took, the profile
-// store cleared.
+// overlapping another, all within the words the frame took (real and
+// integer), the profile store cleared.
 TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   load_fluid(ring_model(5));
   for (double& v : gar_dynamiccorereal.vec()) v = 7.0;  // what an earlier solution left
   constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
   SolutionFrame frame(kTexts);
   const FluidSolutionShape shape = fluid_solution_shape();
+  const std::int64_t ints_before = FLAGS.NextFreeIntCore;
   const FluidProfileSpace profile = take_profile_space(frame, shape);
+  EXPECT_EQ(FLAGS.NextFreeIntCore - ints_before, profile_int_words(shape));
   Vec<double> density = frame.take_real(shape.nf), viscosity = frame.take_real(shape.nf),
               rates = frame.take_real(shape.nf);
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {w.matrix, w.new_pressures, w.offsets,     w.conductances,
-                               w.rhs,    w.last_changes,  w.own_damping, w.reversals};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl, shape.nl, shape.nl};
+  const Vec<double> parts[] = {w.matrix,       w.new_pressures, w.offsets,      w.conductances, w.rhs,
+                               w.last_changes, w.own_damping,   w.bracket_lows, w.bracket_highs};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf,
+                                shape.nl,       shape.nl, shape.nl, shape.nl};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {
@@ -460,6 +463,25 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   }
   for (const double v : w.matrix) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(w.states.data(), profile.link_states.data());
+  const Vec<std::int32_t> ints[] = {profile.table.column(1), w.states, w.bracket_states, w.reversals};
+  const std::int64_t int_sizes[] = {5 * static_cast<std::int64_t>(shape.nf), shape.nl, shape.nl, shape.nl};
+  const std::int32_t* int_low = gar_dynamiccoreint.vec().data() + (ints_before - 1);
+  const std::int32_t* int_high = gar_dynamiccoreint.vec().data() + (FLAGS.NextFreeIntCore - 1);
+  for (std::size_t i = 0; i < std::size(ints); ++i) {
+    SCOPED_TRACE(i);
+    const std::int32_t* first = ints[i].data();
+    const std::int32_t* end = first + (i == 0 ? int_sizes[0] : ints[i].size());
+    if (i > 0) {
+      EXPECT_EQ(ints[i].size(), int_sizes[i]);
+    }
+    EXPECT_GE(first, int_low);
+    EXPECT_LE(end, int_high);
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::int32_t* other = ints[j].data();
+      const std::int32_t* other_end = other + (j == 0 ? int_sizes[0] : ints[j].size());
+      EXPECT_TRUE(first >= other_end || other >= end) << j;
+    }
+  }
 }
 
 }  // namespace
