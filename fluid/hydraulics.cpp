@@ -488,8 +488,16 @@ void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const
   // The flow the pass linearised the law at, and the law's change there.
   const double at = bisected ? bisection_flow(l) : flow;
   const double change = (fresh - at) / f, last = w_.last_changes(l);
+  // A change the passes count as settled (below RELXMA of the flow) shows
+  // no cycle and moves no bracket.
+  if (!(std::fabs(change) > GLOR.RELXMA * std::fabs(at))) {
+    w_.last_changes(l) = change;
+    w_.reversals(l) = 0;
+    return;
+  }
+  // (f times the change against f times the link's conductance, t.)
   const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-  if (!(std::fabs(change) > std::fabs(w_.conductances(l) / f) * pressure_resolution(pf, ps))) {
+  if (!(std::fabs(fresh - at) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) {
     // The pressures' rounding: no sign, no reversal.
     w_.last_changes(l) = 0.0;
     w_.reversals(l) = 0;
@@ -500,17 +508,23 @@ void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const
   const bool settled = bisected && !(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)));
   if (!settled) {
     const std::int32_t run = change * last > 0.0 ? state / kBracketRun + 1 : 0;
-    std::int32_t held = state & (kLowHeld | kHighHeld);
+    const std::int32_t was = state & (kLowHeld | kHighHeld);
+    std::int32_t held = was;
+    // Whether the bracket may hold a step of the fit that it did not: a
+    // bracket that has only shrunk holds none that it did not hold before.
+    bool wider = bisected;
     if (change > 0.0) {
       w_.bracket_lows(l) = at;
       held |= kLowHeld;
       if ((held & kHighHeld) != 0 && !(high > at)) held &= ~kHighHeld;
+      wider = wider || (was & kLowHeld) == 0 || at < low;
     } else {
       w_.bracket_highs(l) = at;
       held |= kHighHeld;
       if ((held & kLowHeld) != 0 && !(low < at)) held &= ~kLowHeld;
+      wider = wider || (was & kHighHeld) == 0 || at > high;
     }
-    const bool bisect = held == (kLowHeld | kHighHeld) &&
+    const bool bisect = held == (kLowHeld | kHighHeld) && wider &&
                         fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l));
     state = held | (bisect ? kBisected + run * kBracketRun : 0);
     w_.bracket_states(l) = state;
@@ -523,8 +537,7 @@ void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const
     }
   }
   if ((state & kBisected) != 0) return;
-  const bool reversal =
-      change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last) && std::fabs(change) > GLOR.RELXMA * std::fabs(flow);
+  const bool reversal = change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last);
   w_.reversals(l) = reversal ? w_.reversals(l) + 1 : 0;
   if (w_.reversals(l) >= 2) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
 }

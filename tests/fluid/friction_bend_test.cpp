@@ -8,11 +8,18 @@
 // Each run is made at DAMPM 1 with NLOOPH 200 and 199, and at DAMPM 0.5: all
 // three must give the same flows, and every step's passes must meet RELXMA
 // (no "RELXMA exceeded" warning). The flows are checked against the law
-// solved here, written from its definition and not taken from the library:
-// COOLLOOP's one flow around its loop against the root of its summed drops,
-// the rough pipe's flow against the flow at which its fit steps (where no
-// flow meets the law and the passes must settle), the duct's against its
-// closed form (tests/fluid/two_reservoir_duct.hpp).
+// solved here, written from its definition and not taken from the library
+// (tests/fluid/friction_law.hpp): COOLLOOP's one flow around its loop
+// against the root of its summed drops, the rough pipe's flow against the
+// flow at which its fit steps (where no flow meets the law and the passes
+// must settle), the duct's against its closed form
+// (tests/fluid/two_reservoir_duct.hpp), and every link of water against its
+// own law at its drop.
+// A second table holds chains whose drop lies inside a step of the fit (two
+// links, ten links, and the wide branch of a pumped loop) at a tenth, a
+// half and nine tenths of the step's band, at DAMPM 1 and 0.5 and NLOOPH
+// 200 and 201: every link settles on the flow at which its path's law
+// jumps over the drop.
 #include <gtest/gtest.h>
 
 #include <cmath>

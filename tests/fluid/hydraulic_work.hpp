@@ -43,6 +43,8 @@ class TestHydraulicWork {
   // Link l's pressure-matrix conductance and state at the last pass.
   double conductance(std::int32_t l) const { return t_[static_cast<std::size_t>(l - 1)]; }
   std::int32_t state(std::int32_t l) const { return states_[static_cast<std::size_t>(l - 1)]; }
+  // The factor by which the passes damped link l themselves at their end.
+  double own_damping(std::int32_t l) const { return damping_[static_cast<std::size_t>(l - 1)]; }
 
  private:
   template <class T>
