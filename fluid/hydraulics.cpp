@@ -38,22 +38,23 @@ constexpr double kPlainOvershoot = 1.5;
 // steps are then far below any RELXMA, and the factor stays a number that
 // the law's change can be recovered by.
 constexpr double kLeastOwnDamping = 0x1p-60;
-// A bisected link lands within about this fraction of its bracket of the
-// flow it is linearised at (its own factor is set for that from the size
-// of its law's last change).
-constexpr double kBisectionLanding = 0.125;
+// A bisected link enters the pressures with its bracket's chord flattened
+// by this factor: the drop it is given differs from what its law asks at
+// the bracket's middle by at most about the law's rise across the bracket,
+// so that it carries a flow within about an eighth of its bracket of the
+// middle.
+constexpr double kChordFlattening = 0.125;
 // After this many passes in a row that move the same end of a bisected
 // link's bracket, the next pass tests the other end again: where the rest
 // of the network has since moved the drop, that end no longer holds.
 constexpr std::int32_t kBisectionProbe = 4;
 // A bracket no wider than this fraction of its flow is not halved further:
-// its flows then differ in their last dozen bits, below any RELXMA, and the
-// law's change stays one its factor recovers.
+// its flows then differ in their last dozen bits, below any RELXMA.
 constexpr double kLeastBracket = 0x1p-40;
 
 // What bracket_states holds of a law link: the ends of its bracket it
 // holds, whether it is bisected, and (from kBracketRun up) how many passes
-// in a row moved the same end.
+// in a row moved the same end of its bracket.
 constexpr std::int32_t kLowHeld = 1, kHighHeld = 2, kBisected = 4, kBracketRun = 8;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
@@ -177,9 +178,17 @@ class HydraulicPasses {
   // The flow at which a bisected link is linearised: its bracket's middle,
   // or the end it tests again.
   double bisection_flow(std::int32_t l) const;
-  // Whether link l's friction fit steps between flows a and b at either of
-  // its nodes.
-  bool fit_steps_between(std::int32_t l, double a, double b) const;
+  // How many times link l's friction fit steps between flows a and b, at
+  // the node where it steps most often.
+  std::int32_t fit_steps_between(std::int32_t l, double a, double b) const;
+  // The pressure difference P(first) - P(second) that link l's law asks
+  // at flow m: m R - h.
+  double law_difference(std::int32_t l, double m) const {
+    const LinkLaw k = law(l, m);
+    return m * k.r - k.h;
+  }
+  // Ends link l's bisection: its own flow's line again from the next pass.
+  void end_bisection(std::int32_t l, std::int32_t held) const;
   // What FLMSFL notes of law link l's pass: its flow and the flow its pass
   // gave (before DAMPM).
   void note_pass(std::int32_t l, double flow, double fresh) const;
@@ -403,23 +412,30 @@ void HydraulicPasses::FLHYCF() {
 // before damping) was positive (low) and negative (high). A change is
 // counted only where the link's pressures resolve it, above its conductance
 // times their resolution (pressure_resolution): a smaller one is their
-// rounding, of either sign. Where the fit's constant differs between the
-// two ends of its bracket, at either of its nodes, the link is bisected:
-// each pass linearises its law at the bracket's middle a, with the line
-// t (P1 - P2) + o of its law there entered as f t and f o + (1 - f) a, so
-// that the link carries a + f (drop / Re at a - a), within an eighth of its
-// bracket of a (f from the size of its last change, and from the bracket:
-// it falls with the bracket, towards a link of no conductance, which is
-// what the jump's vertical is). The sign of the change at a moves one end
-// of the bracket to a: the bracket halves with every pass, about the step's
-// flow where the drop stays inside the jump, and about the law's root
-// where it does not, until the fit no longer steps inside the bracket and
-// the link is linearised at its flow again. A link whose bracket has moved
-// the same end four passes in a row tests the other end again (the rest of
-// the network may have moved the drop since that end was set): where its
-// change there has the sign of the moving end's, that end takes it and the
-// bracket, now one-sided, ends the bisection. A bracket of no more than
-// kLeastBracket of its flow is not halved further.
+// rounding, of either sign. The cycle is recognised by its bracket: where
+// the change reverses and the fit steps once between the bracket's ends (at
+// either of the link's nodes, flows of one direction within a factor two; a
+// bracket across several steps, across rest or wider is that of passes
+// still finding their way), the link is bisected. Each pass then takes the
+// law at the bracket's middle a, where it asks the pressure difference
+// D(a) = a R - h, and enters the link as the line through that point whose
+// slope is an eighth of the bracket's chord, g = (high - low) / (8 (D(high)
+// - D(low))): flow = a + g (P1 - P2 - D(a)). Across a jump the chord is flatter than the law
+// on either side, and falls with the bracket towards the jump's vertical:
+// the pass's drop differs from D(a) by about the law's rise across the
+// bracket at most, so that the link carries a flow within about an eighth
+// of its bracket of a, and links bisected side by side or in a row share
+// their drops by their laws' own rises. Whether P1 - P2 exceeds D(a) after
+// the pass's solve moves one end of the bracket to a: the bracket halves
+// with every pass, about the step's flow where the drop stays inside the
+// jump, and about the law's root where it does not, until the fit no longer
+// steps inside the bracket and the link is linearised at its flow again. A
+// link whose bracket has moved the same end four passes in a row tests the
+// other end again (the rest of the network may have moved the drop since it
+// was set): where that end's sign has turned, it takes the moving end's,
+// and the bracket, now one-sided, ends the bisection. A bracket of no more
+// than kLeastBracket of its flow is not halved further. The passes count a
+// bisected link's steps, half its bracket, against RELXMA.
 // Elsewhere (a law that bends but does not step) a cycle that the tangent
 // leaves shows as reversals of the law's change from one pass to the next
 // that have not shrunk to half their size, nor below RELXMA of the flow,
@@ -442,36 +458,50 @@ void HydraulicPasses::law_line(double m, const LinkLaw& k, double& t, double& o)
 }
 
 double HydraulicPasses::bisection_flow(std::int32_t l) const {
-  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
+  const double low = w_.brackets(l, kBracketLow), high = w_.brackets(l, kBracketHigh);
   if (w_.bracket_states(l) / kBracketRun >= kBisectionProbe) return w_.last_changes(l) > 0.0 ? high : low;
   return low + 0.5 * (high - low);
 }
 
-bool HydraulicPasses::fit_steps_between(std::int32_t l, double a, double b) const {
+std::int32_t HydraulicPasses::fit_steps_between(std::int32_t l, double a, double b) const {
+  // (Flows of either direction meet no step between them that a bracket
+  // could close on: the law runs through rest there.)
+  if (!(a * b > 0.0)) return 0;
+  // A step moves the friction factor by a few per cent at most (the fit's
+  // constant against the logarithm it is added to), so that a cycle about
+  // it spans flows a few per cent apart: a bracket of more than a factor
+  // two is that of passes still finding their way, counted as several.
+  if (!(std::fabs(a) <= 2.0 * std::fabs(b) && std::fabs(b) <= 2.0 * std::fabs(a))) return 2;
+  std::int32_t steps = 0;
   for (const std::int32_t n : {first_of(l), second_of(l)}) {
     const double area = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
     const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
-    if (friction_fit_constant_at(area, d, a, eps, mu) != friction_fit_constant_at(area, d, b, eps, mu)) return true;
+    const std::int32_t at_a = friction_fit_band_at(area, d, a, eps, mu),
+                       at_b = friction_fit_band_at(area, d, b, eps, mu);
+    steps = std::max(steps, at_a > at_b ? at_a - at_b : at_b - at_a);
   }
-  return false;
+  return steps;
+}
+
+void HydraulicPasses::end_bisection(std::int32_t l, std::int32_t held) const {
+  w_.bracket_states(l) = held;
+  w_.last_changes(l) = 0.0;
+  w_.own_damping(l) = 1.0;
+  w_.reversals(l) = 0;
 }
 
 void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
   if ((w_.bracket_states(l) & kBisected) != 0) {
-    const double a = bisection_flow(l);
-    const LinkLaw at = law(l, a);
-    if (at.r > 0.0 && std::isfinite(at.r)) {
-      law_line(a, at, t, o);
-      const double width = w_.bracket_highs(l) - w_.bracket_lows(l);
-      const double f = kBisectionLanding * width / (std::fabs(w_.last_changes(l)) + width);
-      w_.own_damping(l) = f;
-      o = f * o + (1.0 - f) * a;
-      t = f * t;
+    const double a = bisection_flow(l), at = law_difference(l, a);
+    const double rise = w_.brackets(l, kBracketHighDifference) - w_.brackets(l, kBracketLowDifference);
+    const double g = kChordFlattening * (w_.brackets(l, kBracketHigh) - w_.brackets(l, kBracketLow)) / rise;
+    if (g > 0.0 && std::isfinite(g) && std::isfinite(at)) {
+      w_.brackets(l, kBracketProbeDifference) = at;
+      t = g;
+      o = a - g * at;
       return;
     }
-    // No line of the law there to bisect on: the link's own flow's.
-    w_.bracket_states(l) = 0;
-    w_.own_damping(l) = 1.0;
+    end_bisection(l, w_.bracket_states(l) & (kLowHeld | kHighHeld));
   }
   law_line(m, k, t, o);
   const double f = w_.own_damping(l);
@@ -482,62 +512,82 @@ void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, doub
 }
 
 void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const {
+  const std::int32_t state = w_.bracket_states(l);
+  if ((state & kBisected) != 0) {
+    // The sign of the law's change at a: whether the pass's pressures
+    // differ by more than the law asks there.
+    const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+    const double low = w_.brackets(l, kBracketLow), high = w_.brackets(l, kBracketHigh);
+    const double a = bisection_flow(l), excess = pf - ps - w_.brackets(l, kBracketProbeDifference);
+    if (!(std::fabs(excess) > pressure_resolution(pf, ps))) return;  // the law met at a
+    if (!(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)))) return;
+    const std::int32_t run = excess * w_.last_changes(l) > 0.0 ? state / kBracketRun + 1 : 0;
+    w_.last_changes(l) = excess;
+    std::int32_t held = state & (kLowHeld | kHighHeld);
+    if (excess > 0.0) {
+      w_.brackets(l, kBracketLow) = a;
+      w_.brackets(l, kBracketLowDifference) = w_.brackets(l, kBracketProbeDifference);
+      if (!(high > a)) held &= ~kHighHeld;
+    } else {
+      w_.brackets(l, kBracketHigh) = a;
+      w_.brackets(l, kBracketHighDifference) = w_.brackets(l, kBracketProbeDifference);
+      if (!(low < a)) held &= ~kLowHeld;
+    }
+    if (held != (kLowHeld | kHighHeld) ||
+        fit_steps_between(l, w_.brackets(l, kBracketLow), w_.brackets(l, kBracketHigh)) == 0) {
+      end_bisection(l, held);
+      return;
+    }
+    w_.bracket_states(l) = held | kBisected | run * kBracketRun;
+    return;
+  }
   const double f = w_.own_damping(l);
-  std::int32_t state = w_.bracket_states(l);
-  const bool bisected = (state & kBisected) != 0;
-  // The flow the pass linearised the law at, and the law's change there.
-  const double at = bisected ? bisection_flow(l) : flow;
-  const double change = (fresh - at) / f, last = w_.last_changes(l);
+  const double change = (fresh - flow) / f, last = w_.last_changes(l);
   // A change the passes count as settled (below RELXMA of the flow) shows
   // no cycle and moves no bracket.
-  if (!(std::fabs(change) > GLOR.RELXMA * std::fabs(at))) {
+  if (!(std::fabs(change) > GLOR.RELXMA * std::fabs(flow))) {
     w_.last_changes(l) = change;
     w_.reversals(l) = 0;
     return;
   }
   // (f times the change against f times the link's conductance, t.)
   const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-  if (!(std::fabs(fresh - at) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) {
+  if (!(std::fabs(fresh - flow) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) {
     // The pressures' rounding: no sign, no reversal.
     w_.last_changes(l) = 0.0;
     w_.reversals(l) = 0;
     return;
   }
   w_.last_changes(l) = change;
-  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
-  const bool settled = bisected && !(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)));
-  if (!settled) {
-    const std::int32_t run = change * last > 0.0 ? state / kBracketRun + 1 : 0;
-    const std::int32_t was = state & (kLowHeld | kHighHeld);
-    std::int32_t held = was;
-    // Whether the bracket may hold a step of the fit that it did not: a
-    // bracket that has only shrunk holds none that it did not hold before.
-    bool wider = bisected;
-    if (change > 0.0) {
-      w_.bracket_lows(l) = at;
-      held |= kLowHeld;
-      if ((held & kHighHeld) != 0 && !(high > at)) held &= ~kHighHeld;
-      wider = wider || (was & kLowHeld) == 0 || at < low;
-    } else {
-      w_.bracket_highs(l) = at;
-      held |= kHighHeld;
-      if ((held & kLowHeld) != 0 && !(low < at)) held &= ~kLowHeld;
-      wider = wider || (was & kHighHeld) == 0 || at > high;
-    }
-    const bool bisect = held == (kLowHeld | kHighHeld) && wider &&
-                        fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l));
-    state = held | (bisect ? kBisected + run * kBracketRun : 0);
-    w_.bracket_states(l) = state;
-    if (bisected && !bisect) {
-      // The law no longer steps inside the bracket: the link's own flow's
-      // line again.
-      w_.own_damping(l) = 1.0;
-      w_.reversals(l) = 0;
-      return;
+  const double low = w_.brackets(l, kBracketLow), high = w_.brackets(l, kBracketHigh);
+  std::int32_t held = state & (kLowHeld | kHighHeld);
+  if (change > 0.0) {
+    w_.brackets(l, kBracketLow) = flow;
+    held |= kLowHeld;
+    if ((held & kHighHeld) != 0 && !(high > flow)) held &= ~kHighHeld;
+  } else {
+    w_.brackets(l, kBracketHigh) = flow;
+    held |= kHighHeld;
+    if ((held & kLowHeld) != 0 && !(low < flow)) held &= ~kLowHeld;
+  }
+  const bool reversed = change * last < 0.0;
+  if (reversed && held == (kLowHeld | kHighHeld)) {
+    // A reversal across one step of the fit: the flow alternates about it.
+    const double b_low = w_.brackets(l, kBracketLow), b_high = w_.brackets(l, kBracketHigh);
+    if (fit_steps_between(l, b_low, b_high) == 1) {
+      const double d_low = law_difference(l, b_low), d_high = law_difference(l, b_high);
+      if (d_high > d_low && std::isfinite(d_high - d_low)) {
+        w_.brackets(l, kBracketLowDifference) = d_low;
+        w_.brackets(l, kBracketHighDifference) = d_high;
+        w_.bracket_states(l) = held | kBisected;
+        w_.last_changes(l) = 0.0;
+        w_.reversals(l) = 0;
+        return;
+      }
     }
   }
-  if ((state & kBisected) != 0) return;
-  const bool reversal = change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last);
+  w_.bracket_states(l) = held;
+  const bool reversal = reversed && std::fabs(change) > 0.5 * std::fabs(last);
   w_.reversals(l) = reversal ? w_.reversals(l) + 1 : 0;
   if (w_.reversals(l) >= 2) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
 }
@@ -554,7 +604,6 @@ void HydraulicPasses::FLMSFL() {
     const std::int32_t state = w_.states(l);
     // A link that is not a law link at this pass starts its memory afresh.
     if (state != 1) {
-      if ((w_.bracket_states(l) & kBisected) != 0) w_.own_damping(l) = 1.0;
       w_.last_changes(l) = 0.0;
       w_.bracket_states(l) = 0;
     }

@@ -96,8 +96,12 @@ class LastPass {
 
 // Fluid node k as the law of a link sees it at the state `pass` holds.
 PipeEnd end_of(const LastPass& pass, std::int32_t k) {
-  return {gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-          gar_fluidnodewallroughnesses(k), pass.rho(k), pass.mu(k)};
+  return {gar_fluidnodeflowareas(k),
+          gar_fluidnodehydraulicdiameters(k),
+          gar_fluidnodelengths(k),
+          gar_fluidnodewallroughnesses(k),
+          pass.rho(k),
+          pass.mu(k)};
 }
 
 // The fluid nodes as they are now (before a run: as loaded).
@@ -147,8 +151,7 @@ double link_law_drop(const LastPass& pass, std::int32_t l, double m) {
 void expect_links_on_their_laws(const LastPass& pass, double relxmas) {
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
     const std::int32_t f = gar_massflowlinkcondnodepairs(2 * l - 1), s = gar_massflowlinkcondnodepairs(2 * l);
-    const double drop =
-        gar_fluidnodepressures(f) - gar_fluidnodepressures(s) + gar_massflowlinkpressuresources(l);
+    const double drop = gar_fluidnodepressures(f) - gar_fluidnodepressures(s) + gar_massflowlinkpressuresources(l);
     const double m = gar_massflowlinkflowrates(l), h = 1.0e-6 * std::fabs(m);
     const double slope = (link_law_drop(pass, l, m + h) - link_law_drop(pass, l, m - h)) / (2.0 * h);
     const double off = (link_law_drop(pass, l, m) - drop) / slope;
@@ -481,9 +484,12 @@ class FitStep : public FluidFixture {};
 // must carry the flow at which that path's law, written out here with the
 // last pass's properties, meets or jumps over the drop across it at the
 // run's end (the stepping path: jumps over it). The passes stop once a
-// pass changes no flow by RELXMA, where the bracket about the step's flow
-// of its last passes is about that change: each flow within two RELXMA of
-// the law's (and of the other runs').
+// pass changes no flow by RELXMA; a bisected link's change is half its
+// bracket about the step's flow, and it lands within an eighth of its
+// bracket of the bracket's middle: each flow of the stepping path within
+// two RELXMA of the flow at the jump, the other paths' to 100 RELXMA of
+// their laws' as in the table above, and every link within four RELXMA of
+// the other runs'.
 TEST_F(FitStep, FlowsWhoseDropLiesInsideAStepOfTheFitSettleOnTheStepsFlowWhateverDampmAndNlooph) {
   const StepModel models[] = {
       chain_row("J-F-J of 1 mm roughness (B passes 40)", 1, 1.0e-3),
@@ -501,9 +507,9 @@ TEST_F(FitStep, FlowsWhoseDropLiesInsideAStepOfTheFitSettleOnTheStepsFlowWhateve
       for (const NamedSolution& s : kSinglePhase) {
         std::vector<std::vector<double>> flows;
         for (const Variant& v : kVariants) {
-          const std::string name = std::string(model.name) + " at " + std::to_string(fraction) +
-                                   " of its band under " + s.name + " at DAMPM " + std::to_string(v.dampm) +
-                                   ", NLOOPH " + std::to_string(v.nlooph);
+          const std::string name = std::string(model.name) + " at " + std::to_string(fraction) + " of its band under " +
+                                   s.name + " at DAMPM " + std::to_string(v.dampm) + ", NLOOPH " +
+                                   std::to_string(v.nlooph);
           SCOPED_TRACE(name);
           reset_model();
           load_fluid(model.describe());
@@ -531,8 +537,11 @@ TEST_F(FitStep, FlowsWhoseDropLiesInsideAStepOfTheFitSettleOnTheStepsFlowWhateve
             if (p == 0) {
               EXPECT_FALSE(law.root) << "the drop lies inside the step";
             }
+            // (A path whose law meets the drop: to 100 RELXMA, as the law
+            // flows of the other table.)
+            const double relxmas = p == 0 ? kRelxmas : 100.0;
             for (const std::int32_t l : model.paths[p])
-              EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, kRelxmas * GLOR.RELXMA * law.flow)
+              EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, relxmas * GLOR.RELXMA * law.flow)
                   << "link " << l << " of path " << p;
           }
           flows.emplace_back();

@@ -347,8 +347,12 @@ TEST_F(Hydraulics, ALinkWhosePressuresAlternateBelowTheirResolutionIsNotDampedAs
   EXPECT_EQ(r.converged, 1) << "RELXMC " << GLOR.RELXMC << " after " << r.passes << " passes";
   EXPECT_EQ(work_.own_damping(1), 1.0);
   const auto end = [&](std::int32_t k) {
-    return PipeEnd{gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), kPipeLength,
-                   gar_fluidnodewallroughnesses(k), rho(k), mu(k)};
+    return PipeEnd{gar_fluidnodeflowareas(k),
+                   gar_fluidnodehydraulicdiameters(k),
+                   kPipeLength,
+                   gar_fluidnodewallroughnesses(k),
+                   rho(k),
+                   mu(k)};
   };
   const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
   const LawCrossing law = law_crossing([&](double q) { return link_drop(q, end(1), end(2), 1.0e12); }, drop, 1.0);
@@ -500,10 +504,12 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {w.matrix,       w.new_pressures, w.offsets,      w.conductances, w.rhs,
-                               w.last_changes, w.own_damping,   w.bracket_lows, w.bracket_highs};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf,
-                                shape.nl,       shape.nl, shape.nl, shape.nl};
+  const Vec<double> parts[] = {
+      w.matrix, w.new_pressures, w.offsets,     w.conductances,
+      w.rhs,    w.last_changes,  w.own_damping, Vec<double>(w.brackets.data(), w.brackets.size())};
+  const std::int64_t sizes[] = {
+      profile.length, shape.nf, shape.nl, shape.nl,
+      shape.nf,       shape.nl, shape.nl, kBracketColumns * static_cast<std::int64_t>(shape.nl)};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {
