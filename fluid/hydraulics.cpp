@@ -458,7 +458,7 @@ void HydraulicPasses::law_line(double m, const LinkLaw& k, double& t, double& o)
 }
 
 double HydraulicPasses::bisection_flow(std::int32_t l) const {
-  const double low = w_.brackets(l, kBracketLow), high = w_.brackets(l, kBracketHigh);
+  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
   if (w_.bracket_states(l) / kBracketRun >= kBisectionProbe) return w_.last_changes(l) > 0.0 ? high : low;
   return low + 0.5 * (high - low);
 }
@@ -492,11 +492,10 @@ void HydraulicPasses::end_bisection(std::int32_t l, std::int32_t held) const {
 
 void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
   if ((w_.bracket_states(l) & kBisected) != 0) {
-    const double a = bisection_flow(l), at = law_difference(l, a);
-    const double rise = w_.brackets(l, kBracketHighDifference) - w_.brackets(l, kBracketLowDifference);
-    const double g = kChordFlattening * (w_.brackets(l, kBracketHigh) - w_.brackets(l, kBracketLow)) / rise;
+    const double low = w_.bracket_lows(l), high = w_.bracket_highs(l), a = bisection_flow(l);
+    const double g = kChordFlattening * (high - low) / (law_difference(l, high) - law_difference(l, low));
+    const double at = law_difference(l, a);
     if (g > 0.0 && std::isfinite(g) && std::isfinite(at)) {
-      w_.brackets(l, kBracketProbeDifference) = at;
       t = g;
       o = a - g * at;
       return;
@@ -514,27 +513,24 @@ void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, doub
 void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const {
   const std::int32_t state = w_.bracket_states(l);
   if ((state & kBisected) != 0) {
-    // The sign of the law's change at a: whether the pass's pressures
-    // differ by more than the law asks there.
+    // The law's change at a has the sign of fresh - a = g (P1 - P2 - D(a)):
+    // whether the pass's pressures differ by more than the law asks there.
+    const double a = bisection_flow(l), excess = fresh - a;
     const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-    const double low = w_.brackets(l, kBracketLow), high = w_.brackets(l, kBracketHigh);
-    const double a = bisection_flow(l), excess = pf - ps - w_.brackets(l, kBracketProbeDifference);
-    if (!(std::fabs(excess) > pressure_resolution(pf, ps))) return;  // the law met at a
+    if (!(std::fabs(excess) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) return;  // met at a
+    const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
     if (!(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)))) return;
     const std::int32_t run = excess * w_.last_changes(l) > 0.0 ? state / kBracketRun + 1 : 0;
     w_.last_changes(l) = excess;
     std::int32_t held = state & (kLowHeld | kHighHeld);
     if (excess > 0.0) {
-      w_.brackets(l, kBracketLow) = a;
-      w_.brackets(l, kBracketLowDifference) = w_.brackets(l, kBracketProbeDifference);
+      w_.bracket_lows(l) = a;
       if (!(high > a)) held &= ~kHighHeld;
     } else {
-      w_.brackets(l, kBracketHigh) = a;
-      w_.brackets(l, kBracketHighDifference) = w_.brackets(l, kBracketProbeDifference);
+      w_.bracket_highs(l) = a;
       if (!(low < a)) held &= ~kLowHeld;
     }
-    if (held != (kLowHeld | kHighHeld) ||
-        fit_steps_between(l, w_.brackets(l, kBracketLow), w_.brackets(l, kBracketHigh)) == 0) {
+    if (held != (kLowHeld | kHighHeld) || fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l)) == 0) {
       end_bisection(l, held);
       return;
     }
@@ -559,32 +555,25 @@ void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const
     return;
   }
   w_.last_changes(l) = change;
-  const double low = w_.brackets(l, kBracketLow), high = w_.brackets(l, kBracketHigh);
+  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
   std::int32_t held = state & (kLowHeld | kHighHeld);
   if (change > 0.0) {
-    w_.brackets(l, kBracketLow) = flow;
+    w_.bracket_lows(l) = flow;
     held |= kLowHeld;
     if ((held & kHighHeld) != 0 && !(high > flow)) held &= ~kHighHeld;
   } else {
-    w_.brackets(l, kBracketHigh) = flow;
+    w_.bracket_highs(l) = flow;
     held |= kHighHeld;
     if ((held & kLowHeld) != 0 && !(low < flow)) held &= ~kLowHeld;
   }
   const bool reversed = change * last < 0.0;
-  if (reversed && held == (kLowHeld | kHighHeld)) {
+  if (reversed && held == (kLowHeld | kHighHeld) &&
+      fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l)) == 1) {
     // A reversal across one step of the fit: the flow alternates about it.
-    const double b_low = w_.brackets(l, kBracketLow), b_high = w_.brackets(l, kBracketHigh);
-    if (fit_steps_between(l, b_low, b_high) == 1) {
-      const double d_low = law_difference(l, b_low), d_high = law_difference(l, b_high);
-      if (d_high > d_low && std::isfinite(d_high - d_low)) {
-        w_.brackets(l, kBracketLowDifference) = d_low;
-        w_.brackets(l, kBracketHighDifference) = d_high;
-        w_.bracket_states(l) = held | kBisected;
-        w_.last_changes(l) = 0.0;
-        w_.reversals(l) = 0;
-        return;
-      }
-    }
+    w_.bracket_states(l) = held | kBisected;
+    w_.last_changes(l) = 0.0;
+    w_.reversals(l) = 0;
+    return;
   }
   w_.bracket_states(l) = held;
   const bool reversal = reversed && std::fabs(change) > 0.5 * std::fabs(last);

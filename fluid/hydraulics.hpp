@@ -56,12 +56,6 @@ namespace tna {
 void FHDYAR(std::int32_t nl, std::int32_t nf, std::int32_t len, std::int32_t& free, std::int32_t& m, std::int32_t& pnew,
             std::int32_t& o, std::int32_t& reset, std::int32_t& t, std::int32_t& rhs);
 
-// The columns of HydraulicWork::brackets: the ends of a law link's bracket
-// (flows), and the pressure differences its law asks at them and at the flow
-// a bisected link is linearised at.
-inline constexpr std::int32_t kBracketLow = 1, kBracketHigh = 2, kBracketLowDifference = 3, kBracketHighDifference = 4,
-                              kBracketProbeDifference = 5, kBracketColumns = 5;
-
 // The caller's work space of one hydraulic solution.
 struct HydraulicWork {
   Vec<double> matrix;         // profile store (len): all 0 on entry, left 0
@@ -74,16 +68,17 @@ struct HydraulicWork {
   Vec<double> viscosities;    // nf, refreshed every pass
   Vec<double> volume_rates;   // nf: the imposed rates G of the step (m3/s); the compliance rate is added
   Mat<std::int32_t> table;    // nf x 5 profile index table (fluid/skyline.hpp)
-  // What the passes of one call remember of each law link (set by FLHYSL;
-  // see the linearisation in hydraulics.cpp): the change its law asked at
-  // its last pass, the factor by which the passes damp it themselves (1
-  // until its flow alternates), its bracket (nl x kBracketColumns: the last
-  // flows at which its law's change was positive and negative, and what its
-  // law asks there), which ends of it it holds and whether it is bisected,
-  // and how many passes in a row its change has reversed without shrinking.
+  // What the passes of one call remember of each law link (nl each, set by
+  // FLHYSL; see the linearisation in hydraulics.cpp): the change its law
+  // asked at its last pass, the factor by which the passes damp it
+  // themselves (1 until its flow alternates), its bracket (the last flows at
+  // which its law's change was positive, low, and negative, high), which
+  // ends of it it holds and whether it is bisected, and how many passes in
+  // a row its change has reversed without shrinking.
   Vec<double> last_changes{};
   Vec<double> own_damping{};
-  Mat<double> brackets{};
+  Vec<double> bracket_lows{};
+  Vec<double> bracket_highs{};
   Vec<std::int32_t> bracket_states{};
   Vec<std::int32_t> reversals{};
 };

@@ -76,7 +76,7 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
   return static_cast<std::int64_t>(length) + 2 * static_cast<std::int64_t>(shape.nf) +
-         (4 + kBracketColumns) * static_cast<std::int64_t>(shape.nl);
+         6 * static_cast<std::int64_t>(shape.nl);
 }
 
 HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape& shape,
@@ -102,10 +102,11 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.volume_rates = volume_rates;
   w.table = profile.table;
   // The passes' memory of the law links, after FHDYAR's arrays.
-  const Vec<double> memory = frame.take_real((2 + kBracketColumns) * static_cast<std::int64_t>(shape.nl));
+  const Vec<double> memory = frame.take_real(4 * static_cast<std::int64_t>(shape.nl));
   w.last_changes = memory.tail(1, shape.nl);
   w.own_damping = memory.tail(1 + shape.nl, shape.nl);
-  w.brackets = Mat<double>(memory.tail(1 + 2 * shape.nl, kBracketColumns * shape.nl).data(), shape.nl, kBracketColumns);
+  w.bracket_lows = memory.tail(1 + 2 * shape.nl, shape.nl);
+  w.bracket_highs = memory.tail(1 + 3 * shape.nl, shape.nl);
   w.bracket_states = profile.link_notes.tail(1, shape.nl);
   w.reversals = profile.link_notes.tail(1 + shape.nl, shape.nl);
   return w;

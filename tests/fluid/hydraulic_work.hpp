@@ -31,23 +31,11 @@ class TestHydraulicWork {
            t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
     matrix_.assign(static_cast<std::size_t>(length), 0.0);
     for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_}) v->assign(static_cast<std::size_t>(nf), 0.0);
-    for (auto* v : {&o_, &t_, &changes_, &damping_}) v->assign(static_cast<std::size_t>(nl), 0.0);
-    brackets_.assign(static_cast<std::size_t>(nl) * kBracketColumns, 0.0);
+    for (auto* v : {&o_, &t_, &changes_, &damping_, &lows_, &highs_}) v->assign(static_cast<std::size_t>(nl), 0.0);
     for (auto* v : {&states_, &bracket_states_, &reversals_}) v->assign(static_cast<std::size_t>(nl), 0);
-    work_ = {view(matrix_),
-             view(pnew_),
-             view(o_),
-             view(t_),
-             view(rhs_),
-             view(states_),
-             view(rho_),
-             view(mu_),
-             view(rates_),
-             t,
-             view(changes_),
-             view(damping_),
-             Mat<double>(brackets_.data(), nl, kBracketColumns),
-             view(bracket_states_),
+    work_ = {view(matrix_),   view(pnew_),    view(o_),    view(t_),     view(rhs_),
+             view(states_),   view(rho_),     view(mu_),   view(rates_), t,
+             view(changes_),  view(damping_), view(lows_), view(highs_), view(bracket_states_),
              view(reversals_)};
   }
 
@@ -65,7 +53,7 @@ class TestHydraulicWork {
   }
 
   std::vector<std::int32_t> table_, states_, bracket_states_, reversals_;
-  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, changes_, damping_, brackets_;
+  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, changes_, damping_, lows_, highs_;
   HydraulicWork work_;
 };
 

@@ -504,12 +504,10 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {
-      w.matrix, w.new_pressures, w.offsets,     w.conductances,
-      w.rhs,    w.last_changes,  w.own_damping, Vec<double>(w.brackets.data(), w.brackets.size())};
-  const std::int64_t sizes[] = {
-      profile.length, shape.nf, shape.nl, shape.nl,
-      shape.nf,       shape.nl, shape.nl, kBracketColumns * static_cast<std::int64_t>(shape.nl)};
+  const Vec<double> parts[] = {w.matrix,       w.new_pressures, w.offsets,      w.conductances, w.rhs,
+                               w.last_changes, w.own_damping,   w.bracket_lows, w.bracket_highs};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf,
+                                shape.nl,       shape.nl, shape.nl, shape.nl};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {
