@@ -420,12 +420,12 @@ void HydraulicPasses::FLHYCF() {
 // law at the bracket's middle a, where it asks the pressure difference
 // D(a) = a R - h, and enters the link as the line through that point whose
 // slope is an eighth of the bracket's chord, g = (high - low) / (8 (D(high)
-// - D(low))): flow = a + g (P1 - P2 - D(a)). Across a jump the chord is flatter than the law
-// on either side, and falls with the bracket towards the jump's vertical:
-// the pass's drop differs from D(a) by about the law's rise across the
-// bracket at most, so that the link carries a flow within about an eighth
-// of its bracket of a, and links bisected side by side or in a row share
-// their drops by their laws' own rises. Whether P1 - P2 exceeds D(a) after
+// - D(low))): flow = a + g (P1 - P2 - D(a)). Across a jump the chord is
+// flatter than the law on either side, and falls with the bracket towards
+// the jump's vertical: the pass's drop differs from D(a) by about the law's
+// rise across the bracket at most, so that the link carries a flow within
+// about an eighth of its bracket of a, and links bisected side by side or
+// in a row share their drops by their laws' own rises. Whether P1 - P2 exceeds D(a) after
 // the pass's solve moves one end of the bracket to a: the bracket halves
 // with every pass, about the step's flow where the drop stays inside the
 // jump, and about the law's root where it does not, until the fit no longer
@@ -447,8 +447,9 @@ void HydraulicPasses::FLHYCF() {
 // times its step. Each further such reversal halves f again, so that no
 // cycle persists (the passes count its steps, f times the law's change,
 // against RELXMA).
-// Both keep every pass's flows those of one linear system, so that each
-// node's balance holds at every pass.
+// The tangent, the damping and the bisection all keep every pass's flows
+// those of one linear system, so that each node's balance holds at every
+// pass.
 void HydraulicPasses::law_line(double m, const LinkLaw& k, double& t, double& o) const {
   const double newton = k.r + k.rise, damped = std::fmin(GLOR.DAMPM * newton, newton);
   double r = k.r;
