@@ -38,6 +38,24 @@ constexpr double kPlainOvershoot = 1.5;
 // steps are then far below any RELXMA, and the factor stays a number that
 // the law's change can be recovered by.
 constexpr double kLeastOwnDamping = 0x1p-60;
+// A bisected link enters the pressures with its bracket's chord flattened
+// by this factor: the drop it is given differs from what its law asks at
+// the bracket's middle by at most about the law's rise across the bracket,
+// so that it carries a flow within about an eighth of its bracket of the
+// middle.
+constexpr double kChordFlattening = 0.125;
+// After this many passes in a row that move the same end of a bisected
+// link's bracket, the next pass tests the other end again: where the rest
+// of the network has since moved the drop, that end no longer holds.
+constexpr std::int32_t kBisectionProbe = 4;
+// A bracket no wider than this fraction of its flow is not halved further:
+// its flows then differ in their last dozen bits, below any RELXMA.
+constexpr double kLeastBracket = 0x1p-40;
+
+// What bracket_states holds of a law link: the ends of its bracket it
+// holds, whether it is bisected, and (from kBracketRun up) how many passes
+// in a row moved the same end of its bracket.
+constexpr std::int32_t kLowHeld = 1, kHighHeld = 2, kBisected = 4, kBracketRun = 8;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -155,8 +173,26 @@ class HydraulicPasses {
   void FLHYCF();
   void FAMATY(std::int32_t l);
   void FLMSFL();
-  // A law link's linearisation at flow m: its conductance and offset.
+  // A law link's linearisation at flow m (k its law there): its
+  // conductance and offset.
   void linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const;
+  // The line of link l's law at flow m (k its law there) that a pass takes:
+  // the plain one or the damped tangent's.
+  void law_line(double m, const LinkLaw& k, double& t, double& o) const;
+  // The flow at which a bisected link is linearised: its bracket's middle,
+  // or the end it tests again.
+  double bisection_flow(std::int32_t l) const;
+  // How many times link l's friction fit steps between flows a and b, at
+  // the node where it steps most often.
+  std::int32_t fit_steps_between(std::int32_t l, double a, double b) const;
+  // The pressure difference P(first) - P(second) that link l's law asks
+  // at flow m: m R - h.
+  double law_difference(std::int32_t l, double m) const {
+    const LinkLaw k = law(l, m);
+    return m * k.r - k.h;
+  }
+  // Ends link l's bisection: its own flow's line again from the next pass.
+  void end_bisection(std::int32_t l, std::int32_t held) const;
   // What FLMSFL notes of law link l's pass: its flow and the flow its pass
   // gave (before DAMPM).
   void note_pass(std::int32_t l, double flow, double fresh) const;
@@ -379,25 +415,104 @@ void HydraulicPasses::FLHYCF() {
 // their place in R.
 // Where the turbulent fit's constant steps, m R(m) jumps up with the flow
 // and a drop inside the jump meets no flow: the tangents on either side
-// point across it, and the passes alternate. Reversals of the law's change
-// (drop / Re - m before damping) from one pass to the next that have not
-// shrunk to half their size, nor below RELXMA of the flow, two in a row,
-// show such a cycle (a converging pass, whose error shrinks as the square,
-// or by 1 - d (1 + m R' / R), shows none; one alone may come of a change in
+// point across it, and the passes cycle (one change up across the step,
+// several shrinking ones down towards it, and up again). Each law link
+// keeps a bracket: the last flows at which its law's change (drop / Re - m
+// before damping) was positive (low) and negative (high). A change is
+// counted only where the link's pressures resolve it, above its conductance
+// times their resolution (pressure_resolution): a smaller one is their
+// rounding, of either sign. The cycle is recognised by its bracket: where
+// the change reverses and the fit steps once between the bracket's ends (at
+// either of the link's nodes, flows of one direction within a factor two; a
+// bracket across several steps, across rest or wider is that of passes
+// still finding their way), the link is bisected. Each pass then takes the
+// law at the bracket's middle a, where it asks the pressure difference
+// D(a) = a R - h, and enters the link as the line through that point whose
+// slope is an eighth of the bracket's chord, g = (high - low) / (8 (D(high)
+// - D(low))): flow = a + g (P1 - P2 - D(a)). Across a jump the chord is
+// flatter than the law on either side, and falls with the bracket towards
+// the jump's vertical: the pass's drop differs from D(a) by about the law's
+// rise across the bracket at most, so that the link carries a flow within
+// about an eighth of its bracket of a, and links bisected side by side or
+// in a row share their drops by their laws' own rises. Whether P1 - P2 exceeds D(a) after
+// the pass's solve moves one end of the bracket to a: the bracket halves
+// with every pass, about the step's flow where the drop stays inside the
+// jump, and about the law's root where it does not, until the fit no longer
+// steps inside the bracket and the link is linearised at its flow again. A
+// link whose bracket has moved the same end four passes in a row tests the
+// other end again (the rest of the network may have moved the drop since it
+// was set): where that end's sign has turned, it takes the moving end's,
+// and the bracket, now one-sided, ends the bisection. A bracket of no more
+// than kLeastBracket of its flow is not halved further. The passes count a
+// bisected link's steps, half its bracket, against RELXMA.
+// Elsewhere (a law that bends but does not step) a cycle that the tangent
+// leaves shows as reversals of the law's change from one pass to the next
+// that have not shrunk to half their size, nor below RELXMA of the flow,
+// two in a row (a converging pass, whose error shrinks as the square, or
+// by 1 - d (1 + m R' / R), shows none; one alone may come of a change in
 // the rest of the network). The second halves the link's own factor f (1
 // at the start of every hydraulic solution), and the link enters the next
 // passes with the conductance f / Re and the offset f o + (1 - f) m: f
 // times its step. Each further such reversal halves f again, so that no
-// cycle persists: the flows of a link at a jump close in on the jump's flow
-// (the passes count its steps, f times the law's change, against RELXMA).
-// Both keep every pass's flows those of one linear system, so that each
-// node's balance holds at every pass.
-void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
+// cycle persists (the passes count its steps, f times the law's change,
+// against RELXMA).
+// The tangent, the damping and the bisection all keep every pass's flows
+// those of one linear system, so that each node's balance holds at every
+// pass.
+void HydraulicPasses::law_line(double m, const LinkLaw& k, double& t, double& o) const {
   const double newton = k.r + k.rise, damped = std::fmin(GLOR.DAMPM * newton, newton);
   double r = k.r;
   if (k.r > 0.0 && damped > kPlainOvershoot * k.r && std::isfinite(damped)) r = damped;
   t = 1.0 / r;
   o = r == k.r ? t * k.h : t * (k.h + (r - k.r) * m);
+}
+
+double HydraulicPasses::bisection_flow(std::int32_t l) const {
+  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
+  if (w_.bracket_states(l) / kBracketRun >= kBisectionProbe) return w_.last_changes(l) > 0.0 ? high : low;
+  return low + 0.5 * (high - low);
+}
+
+std::int32_t HydraulicPasses::fit_steps_between(std::int32_t l, double a, double b) const {
+  // (Flows of either direction meet no step between them that a bracket
+  // could close on: the law runs through rest there.)
+  if (!(a * b > 0.0)) return 0;
+  // A step moves the friction factor by a few per cent at most (the fit's
+  // constant against the logarithm it is added to), so that a cycle about
+  // it spans flows a few per cent apart: a bracket of more than a factor
+  // two is that of passes still finding their way, counted as several.
+  if (!(std::fabs(a) <= 2.0 * std::fabs(b) && std::fabs(b) <= 2.0 * std::fabs(a))) return 2;
+  std::int32_t steps = 0;
+  for (const std::int32_t n : {first_of(l), second_of(l)}) {
+    const double area = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
+    const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
+    const std::int32_t at_a = friction_fit_band_at(area, d, a, eps, mu),
+                       at_b = friction_fit_band_at(area, d, b, eps, mu);
+    steps = std::max(steps, at_a > at_b ? at_a - at_b : at_b - at_a);
+  }
+  return steps;
+}
+
+void HydraulicPasses::end_bisection(std::int32_t l, std::int32_t held) const {
+  w_.bracket_states(l) = held;
+  w_.last_changes(l) = 0.0;
+  w_.own_damping(l) = 1.0;
+  w_.reversals(l) = 0;
+}
+
+void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
+  if ((w_.bracket_states(l) & kBisected) != 0) {
+    const double low = w_.bracket_lows(l), high = w_.bracket_highs(l), a = bisection_flow(l);
+    const double g = kChordFlattening * (high - low) / (law_difference(l, high) - law_difference(l, low));
+    const double at = law_difference(l, a);
+    if (g > 0.0 && std::isfinite(g) && std::isfinite(at)) {
+      t = g;
+      o = a - g * at;
+      return;
+    }
+    end_bisection(l, w_.bracket_states(l) & (kLowHeld | kHighHeld));
+  }
+  law_line(m, k, t, o);
   const double f = w_.own_damping(l);
   if (f != 1.0) {
     o = f * o + (1.0 - f) * m;
@@ -406,15 +521,74 @@ void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, doub
 }
 
 void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const {
+  const std::int32_t state = w_.bracket_states(l);
+  if ((state & kBisected) != 0) {
+    // The law's change at a has the sign of fresh - a = g (P1 - P2 - D(a)):
+    // whether the pass's pressures differ by more than the law asks there.
+    const double a = bisection_flow(l), excess = fresh - a;
+    const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+    if (!(std::fabs(excess) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) return;  // met at a
+    const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
+    if (!(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)))) return;
+    const std::int32_t run = excess * w_.last_changes(l) > 0.0 ? state / kBracketRun + 1 : 0;
+    w_.last_changes(l) = excess;
+    std::int32_t held = state & (kLowHeld | kHighHeld);
+    if (excess > 0.0) {
+      w_.bracket_lows(l) = a;
+      if (!(high > a)) held &= ~kHighHeld;
+    } else {
+      w_.bracket_highs(l) = a;
+      if (!(low < a)) held &= ~kLowHeld;
+    }
+    if (held != (kLowHeld | kHighHeld) || fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l)) == 0) {
+      end_bisection(l, held);
+      return;
+    }
+    w_.bracket_states(l) = held | kBisected | run * kBracketRun;
+    return;
+  }
   const double f = w_.own_damping(l);
   const double change = (fresh - flow) / f, last = w_.last_changes(l);
-  // Changes the passes would count as settled (below RELXMA of the flow)
-  // may alternate with the rounding: they show no cycle.
-  const bool reversal = change * last < 0.0 && std::fabs(change) > 0.5 * std::fabs(last) &&
-                        std::fabs(change) > GLOR.RELXMA * std::fabs(flow);
-  w_.reversals(l) = reversal ? w_.reversals(l) + 1.0 : 0.0;
-  if (w_.reversals(l) >= 2.0) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
+  // A change the passes count as settled (below RELXMA of the flow) shows
+  // no cycle and moves no bracket.
+  if (!(std::fabs(change) > GLOR.RELXMA * std::fabs(flow))) {
+    w_.last_changes(l) = change;
+    w_.reversals(l) = 0;
+    return;
+  }
+  // (f times the change against f times the link's conductance, t.)
+  const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+  if (!(std::fabs(fresh - flow) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) {
+    // The pressures' rounding: no sign, no reversal.
+    w_.last_changes(l) = 0.0;
+    w_.reversals(l) = 0;
+    return;
+  }
   w_.last_changes(l) = change;
+  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
+  std::int32_t held = state & (kLowHeld | kHighHeld);
+  if (change > 0.0) {
+    w_.bracket_lows(l) = flow;
+    held |= kLowHeld;
+    if ((held & kHighHeld) != 0 && !(high > flow)) held &= ~kHighHeld;
+  } else {
+    w_.bracket_highs(l) = flow;
+    held |= kHighHeld;
+    if ((held & kLowHeld) != 0 && !(low < flow)) held &= ~kLowHeld;
+  }
+  const bool reversed = change * last < 0.0;
+  if (reversed && held == (kLowHeld | kHighHeld) &&
+      fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l)) == 1) {
+    // A reversal across one step of the fit: the flow alternates about it.
+    w_.bracket_states(l) = held | kBisected;
+    w_.last_changes(l) = 0.0;
+    w_.reversals(l) = 0;
+    return;
+  }
+  w_.bracket_states(l) = held;
+  const bool reversal = reversed && std::fabs(change) > 0.5 * std::fabs(last);
+  w_.reversals(l) = reversal ? w_.reversals(l) + 1 : 0;
+  if (w_.reversals(l) >= 2) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
 }
 
 void HydraulicPasses::FLMSFL() {
@@ -431,7 +605,10 @@ void HydraulicPasses::FLMSFL() {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t state = w_.states(l);
     // A link that is not a law link at this pass starts its memory afresh.
-    if (state != 1) w_.last_changes(l) = 0.0;
+    if (state != 1) {
+      w_.last_changes(l) = 0.0;
+      w_.bracket_states(l) = 0;
+    }
     if (state == 1) {
       const double fresh = w_.conductances(l) * (step(first_of(l)) - step(second_of(l))) + w_.offsets(l);
       note_pass(l, flows(l), fresh);
@@ -622,7 +799,8 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
   std::fill(w.last_changes.begin(), w.last_changes.end(), 0.0);
   std::fill(w.own_damping.begin(), w.own_damping.end(), 1.0);
-  std::fill(w.reversals.begin(), w.reversals.end(), 0.0);
+  std::fill(w.bracket_states.begin(), w.bracket_states.end(), 0);
+  std::fill(w.reversals.begin(), w.reversals.end(), 0);
   node_properties(w, nf);
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();

@@ -15,10 +15,11 @@
 // with pressures of 1 bar), solves it, lets
 // the volumes follow the pressure change through their compliance, and
 // updates the flows with the under-relaxation DAMPM. A law link is
-// linearised no further than its law's tangent reaches, and damped further
-// by the passes themselves where its flow alternates (across the friction
-// law's bend or a step of its fit: the linearisation in hydraulics.cpp), so
-// that the flows they converge to depend neither on DAMPM nor on NLOOPH.
+// linearised no further than its law's tangent reaches, damped further by
+// the passes themselves where its flow still alternates, and bisected where
+// its flow alternates across a step of its friction fit (the linearisation
+// in hydraulics.cpp), so that the flows they converge to depend neither on
+// DAMPM nor on NLOOPH.
 // The passes end when
 // RELXMA exceeds the largest relative flow change RELXMC, or after NLOOPH
 // passes; with the volume coupling on, the first pass ends them only when
@@ -78,13 +79,18 @@ struct HydraulicWork {
   Vec<double> volume_rates;   // nf: the imposed rates G of the step (m3/s); the compliance rate is added
   Mat<std::int32_t> table;    // nf x 5 profile index table (fluid/skyline.hpp)
   // What the passes of one call remember of each law link (nl each, set by
-  // FLHYSL): the change its law asked at its last pass, the factor by which
-  // the passes damp it themselves (1 until its flow alternates; see the
-  // linearisation in hydraulics.cpp), and how many passes in a row its
-  // change has reversed without shrinking.
+  // FLHYSL; see the linearisation in hydraulics.cpp): the change its law
+  // asked at its last pass, the factor by which the passes damp it
+  // themselves (1 until its flow alternates), its bracket (the last flows at
+  // which its law's change was positive, low, and negative, high), which
+  // ends of it it holds and whether it is bisected, and how many passes in
+  // a row its change has reversed without shrinking.
   Vec<double> last_changes{};
   Vec<double> own_damping{};
-  Vec<double> reversals{};
+  Vec<double> bracket_lows{};
+  Vec<double> bracket_highs{};
+  Vec<std::int32_t> bracket_states{};
+  Vec<std::int32_t> reversals{};
 };
 
 struct HydraulicOutcome {

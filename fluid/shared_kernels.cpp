@@ -65,13 +65,25 @@ FrictionLaw friction_factor_and_slope(double a, double d, double m, double eps, 
 }
 
 double friction_fit_constant(double b) {
-  if (b <= 2.0) return 0.057;
-  if (b <= 10.0) return 0.044;
-  if (b <= 20.0) return 0.029;
-  if (b <= 40.0) return 0.018;
-  if (b <= 100.0) return 0.0087;
-  if (b <= 1000.0) return 0.0013;
-  return 8.0e-5;
+  static constexpr double kConstants[] = {0.057, 0.044, 0.029, 0.018, 0.0087, 0.0013, 8.0e-5};
+  return kConstants[friction_fit_band(b)];
+}
+
+std::int32_t friction_fit_band(double b) {
+  static constexpr double kLimits[] = {2.0, 10.0, 20.0, 40.0, 100.0, 1000.0};
+  std::int32_t band = 0;
+  for (const double limit : kLimits) {
+    if (b <= limit) return band;
+    ++band;
+  }
+  return band;
+}
+
+std::int32_t friction_fit_band_at(double a, double d, double m, double eps, double mu) {
+  if (SMINRL(eps) || SMINRL(m)) return -1;
+  const double re = std::fabs(m) * d / (a * mu);
+  if (!(re >= 4000.0)) return friction_fit_band(eps * 4000.0 / (d * 18.57) + kLog4000);
+  return friction_fit_band(eps * re / (d * 18.57) + std::log10(re / 5.02));
 }
 
 void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,

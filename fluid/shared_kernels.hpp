@@ -40,6 +40,18 @@ FrictionLaw friction_factor_and_slope(double a, double d, double m, double eps, 
 // 0.0013 up to 10, 20, 40, 100, 1000, and 8.0E-5 beyond.
 double friction_fit_constant(double b);
 
+// Which of those seven constants the fit takes for B: 0 (0.057) to 6
+// (8.0E-5); the fit steps wherever this changes.
+std::int32_t friction_fit_band(double b);
+
+// The band of the turbulent fit (friction_fit_band) that FLFRLS takes at a
+// link end with flow area a, hydraulic diameter d, mass flow m, wall
+// roughness eps and viscosity mu: that of B at Re 4000 below it (the
+// transition line reads the fit there, and laminar flow none), so that the
+// fit steps between two flows as many times as their bands differ; -1 for a
+// frictionless wall or no flow.
+std::int32_t friction_fit_band_at(double a, double d, double m, double eps, double mu);
+
 // Relative change of a flow: |(new - old) / old| when |old| > threshold, else
 // |(new - old) / new| when |new| > threshold, else 0. A change strictly larger
 // than `worst` replaces it (and `worst_link` becomes `link`); a change that is

@@ -57,7 +57,7 @@ void fluid_enthalpies(Vec<double> quality) {
 }
 
 std::int64_t profile_int_words(const FluidSolutionShape& shape) {
-  return 5 * static_cast<std::int64_t>(shape.nf) + shape.nl;
+  return 5 * static_cast<std::int64_t>(shape.nf) + 3 * static_cast<std::int64_t>(shape.nl);
 }
 
 FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionShape& shape) {
@@ -65,6 +65,7 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
   const Vec<std::int32_t> table = frame.take_int(5 * static_cast<std::int64_t>(shape.nf));
   s.table = Mat<std::int32_t>(table.data(), shape.nf, kProfileTableColumns);
   s.link_states = frame.take_int(shape.nl);
+  s.link_notes = frame.take_int(2 * static_cast<std::int64_t>(shape.nl));
   if (shape.nf >= 1)
     FPNTRS(shape.nf, s.table.column(kDiagonal), s.table.column(kNodeToRow), s.table.column(kRowToNode),
            s.table.column(kFirstColumn), s.table.column(kLastColumn), s.length, gar_pcsfluid.vec(),
@@ -75,7 +76,7 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
   return static_cast<std::int64_t>(length) + 2 * static_cast<std::int64_t>(shape.nf) +
-         5 * static_cast<std::int64_t>(shape.nl);
+         6 * static_cast<std::int64_t>(shape.nl);
 }
 
 HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape& shape,
@@ -101,10 +102,13 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.volume_rates = volume_rates;
   w.table = profile.table;
   // The passes' memory of the law links, after FHDYAR's arrays.
-  const Vec<double> memory = frame.take_real(3 * static_cast<std::int64_t>(shape.nl));
+  const Vec<double> memory = frame.take_real(4 * static_cast<std::int64_t>(shape.nl));
   w.last_changes = memory.tail(1, shape.nl);
   w.own_damping = memory.tail(1 + shape.nl, shape.nl);
-  w.reversals = memory.tail(1 + 2 * shape.nl, shape.nl);
+  w.bracket_lows = memory.tail(1 + 2 * shape.nl, shape.nl);
+  w.bracket_highs = memory.tail(1 + 3 * shape.nl, shape.nl);
+  w.bracket_states = profile.link_notes.tail(1, shape.nl);
+  w.reversals = profile.link_notes.tail(1 + shape.nl, shape.nl);
   return w;
 }
 

@@ -8,11 +8,18 @@
 // Each run is made at DAMPM 1 with NLOOPH 200 and 199, and at DAMPM 0.5: all
 // three must give the same flows, and every step's passes must meet RELXMA
 // (no "RELXMA exceeded" warning). The flows are checked against the law
-// solved here, written from its definition and not taken from the library:
-// COOLLOOP's one flow around its loop against the root of its summed drops,
-// the rough pipe's flow against the flow at which its fit steps (where no
-// flow meets the law and the passes must settle), the duct's against its
-// closed form (tests/fluid/two_reservoir_duct.hpp).
+// solved here, written from its definition and not taken from the library
+// (tests/fluid/friction_law.hpp): COOLLOOP's one flow around its loop
+// against the root of its summed drops, the rough pipe's flow against the
+// flow at which its fit steps (where no flow meets the law and the passes
+// must settle), the duct's against its closed form
+// (tests/fluid/two_reservoir_duct.hpp), and every link of water against its
+// own law at its drop.
+// A second table holds chains whose drop lies inside a step of the fit (two
+// links, ten links, and the wide branch of a pumped loop) at a tenth, a
+// half and nine tenths of the step's band, at DAMPM 1 and 0.5 and NLOOPH
+// 200 and 201: every link settles on the flow at which its path's law
+// jumps over the drop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +94,72 @@ class LastPass {
   }
   std::vector<double> pressures, temperatures;
 };
+
+// Fluid node k as the law of a link sees it at the state `pass` holds.
+PipeEnd end_of(const LastPass& pass, std::int32_t k) {
+  return {gar_fluidnodeflowareas(k),
+          gar_fluidnodehydraulicdiameters(k),
+          gar_fluidnodelengths(k),
+          gar_fluidnodewallroughnesses(k),
+          pass.rho(k),
+          pass.mu(k)};
+}
+
+// The fluid nodes as they are now (before a run: as loaded).
+LastPass present_state() {
+  LastPass s;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    s.pressures.push_back(gar_fluidnodepressures(k));
+    s.temperatures.push_back(gar_fluidnodetemps(k));
+  }
+  return s;
+}
+
+// Links in series, each run from its first to its second node by a flow
+// m > 0, and the drop their laws ask together (friction_law.hpp: both
+// ends' friction, the fitting loss, the momentum flux) at the state `pass`.
+using Path = std::vector<std::int32_t>;
+double path_drop(const LastPass& pass, const Path& path, double m) {
+  double sum = 0.0;
+  for (const std::int32_t l : path)
+    sum += link_drop(m, end_of(pass, gar_massflowlinkcondnodepairs(2 * l - 1)),
+                     end_of(pass, gar_massflowlinkcondnodepairs(2 * l)), gar_massflowlinkfittinglosses(l));
+  return sum;
+}
+// Where the path's law meets `drop` (> 0): its root, or the flow at which
+// it jumps over the drop.
+LawCrossing path_crossing(const LastPass& pass, const Path& path, double drop) {
+  const auto g = [&](double m) { return path_drop(pass, path, m); };
+  double hi = 1.0e-3;
+  for (int k = 0; k < 60 && !(g(hi) > drop); ++k) hi *= 2.0;
+  return law_crossing(g, drop, hi);
+}
+
+// The drop link l's law asks at flow m (either sign), at the state `pass`.
+double link_law_drop(const LastPass& pass, std::int32_t l, double m) {
+  const PipeEnd f = end_of(pass, gar_massflowlinkcondnodepairs(2 * l - 1));
+  const PipeEnd s = end_of(pass, gar_massflowlinkcondnodepairs(2 * l));
+  const double gp = gar_massflowlinkfittinglosses(l);
+  return m >= 0.0 ? link_drop(m, f, s, gp) : -link_drop(-m, s, f, gp);
+}
+
+// Every link against its own law at the run's end: how far its flow is from
+// one at which the law asks the link's drop (its pressures' difference and
+// its pump head) at the last pass's state, the law's excess over that drop
+// divided by its slope there, to `relxmas` RELXMA of the flow. (A law into
+// a wider node may ask less at a larger flow, beyond a hump: the flow the
+// passes settle on is the root nearest to it.)
+void expect_links_on_their_laws(const LastPass& pass, double relxmas) {
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    const std::int32_t f = gar_massflowlinkcondnodepairs(2 * l - 1), s = gar_massflowlinkcondnodepairs(2 * l);
+    const double drop = gar_fluidnodepressures(f) - gar_fluidnodepressures(s) + gar_massflowlinkpressuresources(l);
+    const double m = gar_massflowlinkflowrates(l), h = 1.0e-6 * std::fabs(m);
+    const double slope = (link_law_drop(pass, l, m + h) - link_law_drop(pass, l, m - h)) / (2.0 * h);
+    const double off = (link_law_drop(pass, l, m) - drop) / slope;
+    EXPECT_LE(std::fabs(off), relxmas * GLOR.RELXMA * std::fabs(m))
+        << "link " << l << " at " << m << " kg/s, its drop " << drop << " Pa";
+  }
+}
 
 // ---- the models ----
 
@@ -204,6 +277,9 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
     // how close, in RELXMA of that flow.
     std::function<double(const LastPass&)> law;
     double relxmas;
+    // Whether each link is checked against its own law as well (to the same
+    // RELXMA): every row of water.
+    bool each_link;
     // Further checks of the run's end.
     std::function<void(const LastPass&)> check{};
   };
@@ -211,19 +287,21 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
       // The law's flow, to 100 RELXMA: the passes stop at a change below
       // RELXMA, within a few such changes of the flow they converge to.
       {"COOLLOOP at 16 kPa", [this] { load_coolloop(16000.0); },
-       [](const LastPass& p) { return coolloop_law_flow(p, 16000.0); }, 100.0},
+       [](const LastPass& p) { return coolloop_law_flow(p, 16000.0); }, 100.0, true},
       {"COOLLOOP at 24 kPa", [this] { load_coolloop(24000.0); },
-       [](const LastPass& p) { return coolloop_law_flow(p, 24000.0); }, 100.0},
+       [](const LastPass& p) { return coolloop_law_flow(p, 24000.0); }, 100.0, true},
       // A fitting loss alone (R = m / (2 GP rho A^2)), the two-reservoir
       // duct of humid air pumped by 60 Pa, its wall off: the plain passes at
       // DAMPM 1 alternate between a flow and the law's drop over it.
       {"the duct of fitting losses", [this] { load_duct(); },
-       [](const LastPass&) { return duct_law_flow(60.0, gar_fluidnodespechumidities(1)); }, 100.0},
-      // The widest spoke runs in the transition, where the law bends.
+       [](const LastPass&) { return duct_law_flow(60.0, gar_fluidnodespechumidities(1)); }, 100.0, false},
+      // The widest spoke runs in the transition, where the law bends; the
+      // spokes carry flows of their own, each checked against its law.
       {"the star of 30 spokes",
        [this] { load_star(); },
        {},
-       0.0,
+       100.0,
+       true,
        [](const LastPass& p) {
          const std::int32_t widest = kSpokes + 2;
          const double d = gar_fluidnodehydraulicdiameters(widest);
@@ -234,7 +312,7 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
       // The flow at the step, to 10 RELXMA: the passes close in on it from
       // both sides and stop once their steps are below RELXMA.
       {"the rough pipe inside a step of its fit", [this] { load_rough_pipe(); },
-       [](const LastPass&) { return rough_step_flow(); }, 10.0},
+       [](const LastPass&) { return rough_step_flow(); }, 10.0, false},
   };
   struct Variant {
     double dampm;
@@ -262,6 +340,7 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
           for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
             EXPECT_NEAR(gar_massflowlinkflowrates(l), law, row.relxmas * GLOR.RELXMA * law) << "link " << l;
         }
+        if (row.each_link) expect_links_on_their_laws(pass, row.relxmas);
         if (row.check) row.check(pass);
       }
       // The same flows in all three: each within about two RELXMA of the
@@ -272,6 +351,182 @@ TEST_F(FrictionBend, FlowsConvergeAcrossTheLawsBendAndStepWhateverDampmAndNlooph
         for (std::size_t l = 0; l < flows[0].size(); ++l)
           EXPECT_NEAR(flows[v][l], flows[0][l], 4.0 * GLOR.RELXMA * std::fabs(flows[0][l]))
               << "link " << l + 1 << ", variant " << v;
+    }
+  }
+}
+
+// ---- drops inside a step of the fit ----
+
+// A chain J - F ... F - J of 6 mm pipe pieces of roughness eps (pipe_model),
+// its links starting at 0.01 kg/s.
+mdb::ModelDescription rough_chain(std::int32_t pieces, double eps) {
+  mdb::ModelDescription d = pipe_model(pieces);
+  for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = eps;
+  for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = 1.0e12;
+  return d;
+}
+
+// A pumped loop of two branches: a pump link from the "J" node 1 (2 bar)
+// into node 2, where the flow splits into a wide branch of three rough
+// nodes 3 - 5 (8 mm, roughness a fiftieth of the bore) and a narrow one
+// through node 7 (3 mm); they meet at node 6, which returns to node 1. The
+// other nodes are the 6 mm pipe pieces of the shared models. Links in the
+// order of their first nodes, all starting at 0.01 kg/s.
+constexpr double kWideBore = 8.0e-3, kNarrowBore = 3.0e-3;
+mdb::ModelDescription two_branch_loop() {
+  mdb::ModelDescription d = fluid_model("BRANCHES");
+  for (std::int32_t k = 1; k <= 7; ++k) {
+    mdb::FluidNode n = pipe_node(k, k == 1 ? 'J' : 'F');
+    if (k >= 3 && k <= 5) {
+      n.FD = kWideBore;
+      n.FF = kWideBore / 50.0;
+    } else if (k == 7) {
+      n.FD = kNarrowBore;
+    }
+    n.FLA = kPi * n.FD * n.FD / 4.0;
+    d.main.fluid_nodes.push_back(n);
+  }
+  d.main.mass_flow_links = {flow(here(1), here(2)), flow(here(2), here(3)), flow(here(2), here(7)),
+                            flow(here(3), here(4)), flow(here(4), here(5)), flow(here(5), here(6)),
+                            flow(here(6), here(1)), flow(here(7), here(6))};
+  for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = 1.0e12;
+  return d;
+}
+const Path kWideBranch = {2, 4, 5, 6}, kNarrowBranch = {3, 8}, kPumpPath = {7, 1};
+
+// What a step row runs: the model, where its drop is set, and the paths of
+// links in series that carry one flow each, with the drop across each at the
+// run's end. The first path is the one whose fit steps.
+struct StepModel {
+  const char* name;
+  std::function<mdb::ModelDescription()> describe;
+  double eps, bore;  // the stepping nodes' roughness and bore
+  // The drop across the stepping path at the state `pass` from the input
+  // `drive` (the chain's end pressures, the loop's pump head), and the
+  // drive that puts that path's drop at `drop` with the path at `flow`.
+  std::function<void(double drive)> apply;
+  std::function<double(const LastPass& pass, double drop, double flow)> drive_for;
+  std::vector<Path> paths;
+  std::function<double(const LastPass& pass, std::size_t path)> drop_across;
+};
+
+// The chains' drops are split evenly about 2 bar at their "J" ends.
+StepModel chain_row(const char* name, std::int32_t pieces, double eps) {
+  Path all;
+  for (std::int32_t l = 1; l <= pieces + 1; ++l) all.push_back(l);
+  const std::int32_t last = pieces + 2;
+  return {name,
+          [=] { return rough_chain(pieces, eps); },
+          eps,
+          kPipeDiameter,
+          [=](double drop) {
+            gar_fluidnodepressures(1) = 2.0e5 + drop / 2.0;
+            gar_fluidnodepressures(last) = 2.0e5 - drop / 2.0;
+          },
+          [](const LastPass&, double drop, double) { return drop; },
+          {all},
+          [=](const LastPass&, std::size_t) { return gar_fluidnodepressures(1) - gar_fluidnodepressures(last); }};
+}
+
+StepModel loop_row() {
+  return {"the wide branch of a pumped loop",
+          two_branch_loop,
+          kWideBore / 50.0,
+          kWideBore,
+          [](double head) { gar_massflowlinkpressuresources(1) = head; },
+          [](const LastPass& pass, double drop, double flow) {
+            return drop + path_drop(pass, kPumpPath, flow + path_crossing(pass, kNarrowBranch, drop).flow);
+          },
+          {kWideBranch, kNarrowBranch, kPumpPath},
+          [](const LastPass&, std::size_t path) {
+            const double branches = gar_fluidnodepressures(2) - gar_fluidnodepressures(6);
+            return path < 2 ? branches : gar_massflowlinkpressuresources(1) - branches;
+          }};
+}
+
+class FitStep : public FluidFixture {};
+
+// Chains whose drop lies inside a step of the turbulent fit, where no flow
+// meets the law: at a tenth, a half and nine tenths of the step's band of
+// drops (the drops the chain's law asks just below and just above the flow
+// at which its fit steps, with every node as loaded). Each is run under the
+// three single-phase solutions at DAMPM 1 and 0.5 and NLOOPH 200 and 201
+// (a cycle of the passes would end on a flow that depends on the pass
+// count): every step's passes must meet RELXMA, and every link of a path
+// must carry the flow at which that path's law, written out here with the
+// last pass's properties, meets or jumps over the drop across it at the
+// run's end (the stepping path: jumps over it). The passes stop once a
+// pass changes no flow by RELXMA; a bisected link's change is half its
+// bracket about the step's flow, and it lands within an eighth of its
+// bracket of the bracket's middle: each flow of the stepping path within
+// two RELXMA of the flow at the jump, the other paths' to 100 RELXMA of
+// their laws' as in the table above, and every link within four RELXMA of
+// the other runs'.
+TEST_F(FitStep, FlowsWhoseDropLiesInsideAStepOfTheFitSettleOnTheStepsFlowWhateverDampmAndNlooph) {
+  const StepModel models[] = {
+      chain_row("J-F-J of 1 mm roughness (B passes 40)", 1, 1.0e-3),
+      chain_row("ten commercial-steel links (B passes 10)", 9, 4.5e-5),
+      loop_row(),
+  };
+  struct Variant {
+    double dampm;
+    std::int32_t nlooph;
+  };
+  constexpr Variant kVariants[] = {{1.0, 200}, {1.0, 201}, {0.5, 200}, {0.5, 201}};
+  constexpr double kRelxmas = 2.0;
+  for (const StepModel& model : models) {
+    for (const double fraction : {0.1, 0.5, 0.9}) {
+      for (const NamedSolution& s : kSinglePhase) {
+        std::vector<std::vector<double>> flows;
+        for (const Variant& v : kVariants) {
+          const std::string name = std::string(model.name) + " at " + std::to_string(fraction) + " of its band under " +
+                                   s.name + " at DAMPM " + std::to_string(v.dampm) + ", NLOOPH " +
+                                   std::to_string(v.nlooph);
+          SCOPED_TRACE(name);
+          reset_model();
+          load_fluid(model.describe());
+          single_phase_controls(4.0);
+          GLOR.RELXMA = 1.0e-9;
+          GLOR.DAMPM = v.dampm;
+          GLOI.NLOOPH = v.nlooph;
+          // The band, with the nodes as loaded (one state: one flow at which
+          // every stepping node's fit steps).
+          const LastPass loaded = present_state();
+          const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, model.eps, model.bore);
+          ASSERT_FALSE(steps.empty());
+          const double step_flow = steps.front() * (kPi * model.bore * model.bore / 4.0) * loaded.mu(3) / model.bore;
+          const double below = path_drop(loaded, model.paths[0], step_flow * (1.0 - 1.0e-9));
+          const double above = path_drop(loaded, model.paths[0], step_flow * (1.0 + 1.0e-9));
+          ASSERT_GT(above - below, 1.0e-3 * below) << "a step indeed";
+          const double drop = below + fraction * (above - below);
+          model.apply(model.drive_for(loaded, drop, step_flow));
+          LastPass pass;
+          pass.install();
+          ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+          EXPECT_FALSE(printed_contains(printed(), "RELXMA exceeded")) << tail_of(printed());
+          for (std::size_t p = 0; p < model.paths.size(); ++p) {
+            const LawCrossing law = path_crossing(pass, model.paths[p], model.drop_across(pass, p));
+            if (p == 0) {
+              EXPECT_FALSE(law.root) << "the drop lies inside the step";
+            }
+            // (A path whose law meets the drop: to 100 RELXMA, as the law
+            // flows of the other table.)
+            const double relxmas = p == 0 ? kRelxmas : 100.0;
+            for (const std::int32_t l : model.paths[p])
+              EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, relxmas * GLOR.RELXMA * law.flow)
+                  << "link " << l << " of path " << p;
+          }
+          flows.emplace_back();
+          for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+            flows.back().push_back(gar_massflowlinkflowrates(l));
+        }
+        SCOPED_TRACE(std::string(model.name) + " at " + std::to_string(fraction) + " under " + s.name);
+        ASSERT_EQ(flows.size(), std::size(kVariants));
+        for (std::size_t v = 1; v < flows.size(); ++v)
+          for (std::size_t l = 0; l < flows[0].size(); ++l)
+            EXPECT_NEAR(flows[v][l], flows[0][l], 2.0 * kRelxmas * GLOR.RELXMA * std::fabs(flows[0][l]))
+                << "link " << l + 1 << ", variant " << v;
+      }
     }
   }
 }

@@ -302,6 +302,65 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
   }
 }
 
+// A link of 40 mm pipe between two "J" nodes at 2 bar, 1 uPa apart: a
+// laminar flow of 1.2E-7 kg/s, its law linear. For the first ten passes
+// the first variables block moves the upper pressure up and down by a
+// quarter of what the two pressures resolve (four rounding units of their
+// summed magnitude, 3.6E-10 Pa), from pass to pass, as their rounding
+// would; then it doubles the drop. The link's changes in those passes
+// (1E-4 of its flow, far above RELXMA) reverse at every pass without
+// shrinking, but they are its pressures' rounding: the passes must not damp
+// the link for them (its own factor stays 1), so that it follows the drop
+// when it doubles, and the passes meet RELXMA with the flow at which the
+// law, written out here, asks the final drop.
+TEST_F(Hydraulics, ALinkWhosePressuresAlternateBelowTheirResolutionIsNotDampedAsACycle) {
+  mdb::ModelDescription d = fluid_model("WIDE");
+  d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2, 'J')};
+  for (mdb::FluidNode& n : d.main.fluid_nodes) {
+    n.FD = 0.04;
+    n.FLA = 3.1415926535897931 * n.FD * n.FD / 4.0;
+  }
+  d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+  prepare(d);
+  GLOR.MINDP = 1.0e-12;
+  GLOR.MINFLO = 1.0e-15;
+  GLOR.RELXMA = 1.0e-9;
+  GLOI.NLOOPH = 200;
+  constexpr double kBase = 2.0e5, kDrop = 1.0e-6;
+  const double wobble = 0.25 * 4.0 * DBL_EPSILON * 2.0 * kBase;
+  gar_fluidnodepressures(1) = kBase + kDrop;
+  gar_fluidnodepressures(2) = kBase;
+  std::int32_t passes = 0;
+  ModelBlocks b;
+  b.V10001 = [&] {
+    if (text_trimmed(gcc_getsoltyp().view()) != "FLUID") return;
+    ++passes;
+    if (passes <= 10)
+      gar_fluidnodepressures(1) = kBase + kDrop + (passes % 2 == 0 ? wobble : -wobble);
+    else
+      gar_fluidnodepressures(1) = kBase + 2.0 * kDrop;
+  };
+  b.V20001 = [] {};
+  b.OUTPUT = [] {};
+  register_model_blocks(b);
+  const HydraulicOutcome r = solve();
+  EXPECT_EQ(r.converged, 1) << "RELXMC " << GLOR.RELXMC << " after " << r.passes << " passes";
+  EXPECT_EQ(work_.own_damping(1), 1.0);
+  const auto end = [&](std::int32_t k) {
+    return PipeEnd{gar_fluidnodeflowareas(k),
+                   gar_fluidnodehydraulicdiameters(k),
+                   kPipeLength,
+                   gar_fluidnodewallroughnesses(k),
+                   rho(k),
+                   mu(k)};
+  };
+  const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
+  const LawCrossing law = law_crossing([&](double q) { return link_drop(q, end(1), end(2), 1.0e12); }, drop, 1.0);
+  ASSERT_TRUE(law.root);
+  EXPECT_NEAR(gar_massflowlinkflowrates(1), law.flow, 1.0e-8 * law.flow);
+  EXPECT_LT(law.flow * 0.04 / (gar_fluidnodeflowareas(1) * mu(1)), 2000.0);  // laminar indeed
+}
+
 // A frictionless link that widens fourfold (FF 0, GP 1e12) recovers
 // pressure as it flows: its law m R = (1 / (2 rho)) (1 / As^2 - 1 / Af^2) m^2
 // + m^2 / (2 GP rho Af^2) asks less than nothing at every forward flow, so
@@ -429,23 +488,26 @@ TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
 
 // The hydraulic arrays a single-phase solution carves (through FHDYAR's
 // layout) from the dynamic core: each as long as the solution needs, none
-// overlapping another, all within the words the frame took, the profile
-// store cleared.
+// overlapping another, all within the words the frame took (real and
+// integer), the profile store cleared.
 TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   load_fluid(ring_model(5));
   for (double& v : gar_dynamiccorereal.vec()) v = 7.0;  // what an earlier solution left
   constexpr SolutionTexts kTexts = fluid_solution_texts("TEST");
   SolutionFrame frame(kTexts);
   const FluidSolutionShape shape = fluid_solution_shape();
+  const std::int64_t ints_before = FLAGS.NextFreeIntCore;
   const FluidProfileSpace profile = take_profile_space(frame, shape);
+  EXPECT_EQ(FLAGS.NextFreeIntCore - ints_before, profile_int_words(shape));
   Vec<double> density = frame.take_real(shape.nf), viscosity = frame.take_real(shape.nf),
               rates = frame.take_real(shape.nf);
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {w.matrix, w.new_pressures, w.offsets,     w.conductances,
-                               w.rhs,    w.last_changes,  w.own_damping, w.reversals};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl, shape.nl, shape.nl};
+  const Vec<double> parts[] = {w.matrix,       w.new_pressures, w.offsets,      w.conductances, w.rhs,
+                               w.last_changes, w.own_damping,   w.bracket_lows, w.bracket_highs};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf,
+                                shape.nl,       shape.nl, shape.nl, shape.nl};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {
@@ -460,6 +522,25 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   }
   for (const double v : w.matrix) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(w.states.data(), profile.link_states.data());
+  const Vec<std::int32_t> ints[] = {profile.table.column(1), w.states, w.bracket_states, w.reversals};
+  const std::int64_t int_sizes[] = {5 * static_cast<std::int64_t>(shape.nf), shape.nl, shape.nl, shape.nl};
+  const std::int32_t* int_low = gar_dynamiccoreint.vec().data() + (ints_before - 1);
+  const std::int32_t* int_high = gar_dynamiccoreint.vec().data() + (FLAGS.NextFreeIntCore - 1);
+  for (std::size_t i = 0; i < std::size(ints); ++i) {
+    SCOPED_TRACE(i);
+    const std::int32_t* first = ints[i].data();
+    const std::int32_t* end = first + (i == 0 ? int_sizes[0] : ints[i].size());
+    if (i > 0) {
+      EXPECT_EQ(ints[i].size(), int_sizes[i]);
+    }
+    EXPECT_GE(first, int_low);
+    EXPECT_LE(end, int_high);
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::int32_t* other = ints[j].data();
+      const std::int32_t* other_end = other + (j == 0 ? int_sizes[0] : ints[j].size());
+      EXPECT_TRUE(first >= other_end || other >= end) << j;
+    }
+  }
 }
 
 }  // namespace
