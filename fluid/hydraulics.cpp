@@ -188,7 +188,7 @@ class HydraulicPasses {
   // The pressure difference P(first) - P(second) that link l's law asks
   // at flow m: m R - h.
   double law_difference(std::int32_t l, double m) const {
-    const LinkLaw k = law(l, m);
+    const LinkLaw k = law(l, m, LawParts::linearisation);
     return m * k.r - k.h;
   }
   // Ends link l's bisection: its own flow's line again from the next pass.
