@@ -454,8 +454,9 @@ void HydraulicPasses::FLHYCF() {
 // at the start of every hydraulic solution), and the link enters the next
 // passes with the conductance f / Re and the offset f o + (1 - f) m: f
 // times its step. Each further such reversal halves f again, so that no
-// cycle persists (the passes count its steps, f times the law's change,
-// against RELXMA).
+// cycle persists. The passes count such a link's law's change against
+// RELXMA, not its step, f times that change: a link so slowed is converged
+// only on its law, never short of it by RELXMA / f.
 // The tangent, the damping and the bisection all keep every pass's flows
 // those of one linear system, so that each node's balance holds at every
 // pass.
@@ -611,8 +612,12 @@ void HydraulicPasses::FLMSFL() {
     }
     if (state == 1) {
       const double fresh = w_.conductances(l) * (step(first_of(l)) - step(second_of(l))) + w_.offsets(l);
+      // A link the passes damp themselves is judged by its law's change,
+      // not by the f times it that it steps (see linearise).
+      const double own = w_.own_damping(l);
+      const bool damped = own != 1.0 && (w_.bracket_states(l) & kBisected) == 0;
       note_pass(l, flows(l), fresh);
-      MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
+      MFCHK(l, minflo, damped ? flows(l) + (fresh - flows(l)) / own : fresh, flows(l), nrlxmc, relxmc);
       flows(l) = flows(l) + (fresh - flows(l)) * dampm;
     } else if (state == 0) {
       MFCHK(l, minflo, 0.0, flows(l), nrlxmc, relxmc);
