@@ -236,9 +236,15 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
     for (std::int32_t k = 1; k <= nf; ++k) vouch_for_node_state(k);
   }
   // Without a hydraulic solution (no links) only the nodes' own sources
-  // have a balance to meet.
-  const MassResidual mass =
-      step.hydraulics_ran ? MassResidual{step.mass_residual, step.mass_residual_node} : stranded_mass_sources();
+  // have a balance to meet. Neither have they where the passes stopped at
+  // NLOOPH before they met RELXMA: their flows are not the network's
+  // solution, and an imbalance they leave is that of the flows not
+  // converged, which the step counts and the run reports as such (the
+  // user's pass limit, not a fault of the model); a source with nowhere to
+  // go is one whatever the passes did.
+  const MassResidual mass = step.hydraulics_ran && step.hydraulics_converged
+                                ? MassResidual{step.mass_residual, step.mass_residual_node}
+                                : stranded_mass_sources();
   if (mass.relative != 0.0 && !(mass.relative <= GLOR.RELXMA)) {
     std::string text(text_trimmed(gcc_getmodule().view()));
     text +=

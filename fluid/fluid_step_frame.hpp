@@ -114,10 +114,12 @@ std::string scientific(double v);
 // the critical temperature, a vapour below the table's last saturation
 // temperature), at and above the critical pressure nothing (no fluid boils
 // or condenses there); and a density above 0 (message 1); and, where the
-// hydraulic solution ran, every node's
+// hydraulic solution ran and its passes met RELXMA, every node's
 // mass balance met to RELXMA (fluid_mass_residual, fluid/mass_check.hpp;
-// message 2), and where none ran (a model without links) no node's mass
-// source left with nowhere to go (stranded_mass_sources, message 2). Anything else ends the run with a fatal message
+// message 2), and where none ran (a model without links) or its passes
+// stopped at NLOOPH (the step counts as not converged, and the run says so)
+// no node's mass source left with nowhere to go (stranded_mass_sources,
+// message 2). Anything else ends the run with a fatal message
 // naming the node, the time (TIMEN) and the value: results the run's own tolerances do not vouch for are never written.
 // The property evaluations of the check report nothing (the next step makes the same ones at the same states).
 void vouch_for_fluid_step(const FluidStepOutcome& step);

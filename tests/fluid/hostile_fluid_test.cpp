@@ -21,6 +21,7 @@
 #include "fluid/fluid_step_frame.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "frame/run_end.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
 
@@ -69,12 +70,18 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
     std::function<void()> change;  // after loading
     std::string fatal;             // "<solution>" stands for the solution's name; empty: may end normally
   };
+  // A run that must end normally with flows its passes did not converge,
+  // and say so on its run-end line.
+  const std::string kUnconverged = "(unconverged)";
   const auto ring = [] { return ring_model(6, 5.0e-3); };
   const Row rows[] = {
       {"a fluid node of zero volume in a loop", ring, [] { gar_fluidnodelengths(3) = 0.0; },
        "<solution>: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S: Node 3 in "
        "main model"},
       {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; }, ""},
+      // One damped pass a step, from flows that do not balance: the user's
+      // pass limit stops the passes short of the network's flows, which is
+      // reported (the run-end line's warning), not refused.
       {"flows left unbalanced by one damped hydraulic pass", ring,
        [] {
          gar_massflowlinkpressuresources(1) = 500.0;
@@ -82,7 +89,7 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
          GLOR.DAMPM = 0.5;
          GLOI.NLOOPH = 1;
        },
-       "<solution>: Fluid mass balance not met after the step@Relative imbalance"},
+       kUnconverged},
   };
   for (const Row& row : rows) {
     for (const Solution& s : kSinglePhase) {
@@ -93,6 +100,14 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
       for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
       row.change();
       const int status = run_end_status(s.run);
+      if (row.fatal == kUnconverged) {
+        EXPECT_EQ(status, -1) << tail_of(printed());
+        const std::string model(text_trimmed(gfl_getmodelname()));
+        const std::string line = run_end_line(0, model, model + ".out");
+        EXPECT_NE(line.find(std::string(s.name) + ": Flows did not converge within RELXMA in "), std::string::npos)
+            << line;
+        continue;
+      }
       if (row.fatal.empty()) {
         if (status == -1) {
           for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {

@@ -254,7 +254,11 @@ OwnSolution own_solution() {
 // link's flow, t (P1 - P2) + o, is known only to its conductance times the
 // rounding of its two pressures (four rounding units of their summed
 // magnitude, as the solution counts it): a link of 0.3 m pipe carrying
-// 4 g/s asks 5E-6 Pa between pressures of 2 bar.
+// 4 g/s asks 5E-6 Pa between pressures of 2 bar. And a flow of at most
+// MINFLO is the passes' zero (they count no change of a flow below it): a
+// circulation the start gave a loop of links that no pressure drives (two
+// parallel links started 3 -> 12 and 12 -> 3) dies away by DAMPM a pass and
+// may be left below MINFLO.
 void expect_own_flows(const OwnSolution& own) {
   constexpr double kRounding = 4.0 * std::numeric_limits<double>::epsilon();
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
@@ -268,7 +272,7 @@ void expect_own_flows(const OwnSolution& own) {
     const double rounding = own.conductances[i] * kRounding *
                             (std::fabs(own.pressures[static_cast<std::size_t>(first_node(l) - 1)]) +
                              std::fabs(own.pressures[static_cast<std::size_t>(second_node(l) - 1)]));
-    EXPECT_NEAR(gar_massflowlinkflowrates(l), own.flows[i], 10.0 * kRelxma * through + rounding)
+    EXPECT_NEAR(gar_massflowlinkflowrates(l), own.flows[i], 10.0 * kRelxma * through + rounding + GLOR.MINFLO)
         << "link " << l << " from node " << first_node(l) << " to node " << second_node(l);
   }
 }
@@ -280,13 +284,6 @@ bool printed_a_hydraulic_refusal(const std::string& printed) {
   return printed_contains(printed, "Fluid state not physical in the hydraulic solution") ||
          printed_contains(printed, "Mass flow link not started by its pressure drop") ||
          printed_contains(printed, "Zero divide in matrix solution");
-}
-
-// Passes that the pass limit stops may leave the flows unbalanced (damped
-// by DAMPM, or with links just started on their law's flow): the mass check
-// after the step refuses such a step, as it must.
-bool refused_for_balance(int status, const std::string& printed) {
-  return status == 1 && printed_contains(printed, "Fluid mass balance not met after the step");
 }
 
 // ---- random networks ----
@@ -344,12 +341,13 @@ class HydraulicEndState : public FluidFixture {
 
 // Random water networks, each run from 0.01 kg/s and from rest at DAMPM 1,
 // 0.5 and 1.3 and NLOOPH 500, 2 and 1, the solutions taking turns: every
-// network has a physical solution of its own, and no run may be refused by
-// the hydraulic passes (a pressure out of the range on the way, a link not
-// started, a zero pivot). At NLOOPH 500 the passes meet RELXMA, on the
-// network's own solution; a run stopped at NLOOPH 2 or 1 goes on to its end
-// (or is refused by the mass check, see refused_for_balance), and where its
-// last passes met RELXMA its flows are the network's too.
+// network has a physical solution of its own, and no run may be refused (by
+// the hydraulic passes: a pressure out of the range on the way, a link not
+// started, a zero pivot; nor by the checks after a step). At NLOOPH 500 the
+// passes meet RELXMA, on the network's own solution; a run stopped at
+// NLOOPH 2 or 1 goes on to its end (its flows, damped or just started on
+// their laws, need not balance yet: the step counts as not converged), and
+// where its last passes met RELXMA its flows are the network's too.
 TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
   constexpr int kNetworks = 24;
   constexpr double kStarts[] = {0.01, 0.0};
@@ -373,12 +371,8 @@ TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
           const int status = run_end_status(s.run);
           const std::string out = printed();
           EXPECT_FALSE(printed_a_hydraulic_refusal(out)) << tail_of(out);
-          if (status != -1) {
-            // Only passes the pass limit stopped may leave a step's flows
-            // unbalanced.
-            EXPECT_TRUE(nlooph < 500 && refused_for_balance(status, out)) << tail_of(out);
-            continue;
-          }
+          EXPECT_EQ(status, -1) << tail_of(out);
+          if (status != -1) continue;
           const bool converged = GLOR.RELXMA > GLOR.RELXMC;
           if (nlooph == 500) {
             EXPECT_TRUE(converged) << "RELXMC " << GLOR.RELXMC;
@@ -457,9 +451,10 @@ Network narrow_chain() {
 // Passes stopped by NLOOPH before a link's law could carry its drop, or
 // before the flows settled: the run goes on, and where a step's passes did
 // not meet RELXMA the line on standard error says so, with the count of
-// such steps (RELXMC at or above RELXMA when the model's V20001 runs). A
-// damped row may be refused by the mass check instead (the passes it stops
-// leave the flows unbalanced), never by the passes.
+// such steps (RELXMC at or above RELXMA when the model's V20001 runs). No
+// row is refused: not by the passes, nor by the mass check after the step
+// (the flows of stopped passes, damped or just started on their laws, need
+// not balance yet).
 TEST_F(HydraulicEndState, PassesStoppedByNloophGoOnAndTheLineOnStandardErrorSaysSo) {
   struct Row {
     const char* name;
@@ -478,9 +473,9 @@ TEST_F(HydraulicEndState, PassesStoppedByNloophGoOnAndTheLineOnStandardErrorSays
     set_star_controls();
   };
   const Row rows[] = {
-      {"the star of 30 spokes", star, 1.0, 2},
-      {"the narrow chain", chain, 1.0, 1},
-      {"the narrow chain", chain, 1.0, 2},
+      {"the star of 30 spokes", star, 1.0, 2},  {"the star of 30 spokes", star, 1.0, 1},
+      {"the star of 30 spokes", star, 0.5, 2},  {"the narrow chain", chain, 1.0, 1},
+      {"the narrow chain", chain, 1.0, 2},      {"the narrow chain", chain, 0.5, 1},
       {"the narrow chain", chain, 0.5, 2},
   };
   for (const Row& row : rows) {
@@ -499,7 +494,6 @@ TEST_F(HydraulicEndState, PassesStoppedByNloophGoOnAndTheLineOnStandardErrorSays
       const int status = run_end_status(s.run);
       const std::string out = printed();
       EXPECT_FALSE(printed_a_hydraulic_refusal(out)) << tail_of(out);
-      if (row.dampm != 1.0 && refused_for_balance(status, out)) continue;
       EXPECT_EQ(status, -1) << tail_of(out);
       if (status != -1) continue;
       const std::string model(text_trimmed(gfl_getmodelname()));
