@@ -47,6 +47,31 @@ namespace {
 
 using tna::testing::TestModel;
 
+// The control constants of the fluid benchmarks' runs, but DAMPM.
+void set_fluid_controls(double dampm) {
+  using namespace tna;
+  GLOR.TABS = 273.15;
+  GLOR.STEFAN = 5.6704e-8;
+  GLOR.PABS = 0.0;
+  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+  GLOR.DAMPM = dampm;
+  GLOR.DAMPT = 1.0;
+  GLOR.MINFLO = 1.0e-9;
+  GLOR.MINDP = 1.0e-6;
+  GLOR.RELXMA = 1.0e-8;
+  GLOR.RELXCA = 1.0e-6;
+  GLOR.FRLXCA = 1.0e-6;
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.DTMAX = 1000.0;
+  GLOR.DTPMAX = 1.0e6;
+  GLOR.DTIMEI = 5.0;
+  GLOI.NLOOP = 100;
+  GLOI.METHOD = 0;
+  GLOI.MLEVEL = 2;  // the end-of-run warnings (RELXMA, see run_steps) are not printed
+  FLAGS.NextFreeIntCore = 1;
+  FLAGS.NextFreeRealCore = 1;
+}
+
 void build_pumped_ring(std::int32_t n) {
   TestModel model;
   tna::testing::TestSubmodel s;
@@ -76,26 +101,7 @@ void build_pumped_ring(std::int32_t n) {
   }
   for (std::int32_t l = 1; l <= n; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
   gar_massflowlinkpressuresources(2) = 750.0;  // on the link out of node 1
-  GLOR.TABS = 273.15;
-  GLOR.STEFAN = 5.6704e-8;
-  GLOR.PABS = 0.0;
-  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-  GLOR.DAMPM = 1.0;
-  GLOR.DAMPT = 1.0;
-  GLOR.MINFLO = 1.0e-9;
-  GLOR.MINDP = 1.0e-6;
-  GLOR.RELXMA = 1.0e-8;
-  GLOR.RELXCA = 1.0e-6;
-  GLOR.FRLXCA = 1.0e-6;
-  GLOR.DTMIN = 1.0e-3;
-  GLOR.DTMAX = 1000.0;
-  GLOR.DTPMAX = 1.0e6;
-  GLOR.DTIMEI = 5.0;
-  GLOI.NLOOP = 100;
-  GLOI.METHOD = 0;
-  GLOI.MLEVEL = 2;  // the end-of-run warnings (RELXMA, see run_steps) are not printed
-  FLAGS.NextFreeIntCore = 1;
-  FLAGS.NextFreeRealCore = 1;
+  set_fluid_controls(1.0);
 }
 
 void run_steps(std::int32_t steps, void (*solution)() = tna::FLTNTS) {
@@ -211,26 +217,7 @@ void build_bend_grid(std::int32_t side) {
     gar_fluidnodewallroughnesses(k) = 1.5e-6;
   }
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
-  GLOR.TABS = 273.15;
-  GLOR.STEFAN = 5.6704e-8;
-  GLOR.PABS = 0.0;
-  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-  GLOR.DAMPM = 0.5;
-  GLOR.DAMPT = 1.0;
-  GLOR.MINFLO = 1.0e-9;
-  GLOR.MINDP = 1.0e-6;
-  GLOR.RELXMA = 1.0e-8;
-  GLOR.RELXCA = 1.0e-6;
-  GLOR.FRLXCA = 1.0e-6;
-  GLOR.DTMIN = 1.0e-3;
-  GLOR.DTMAX = 1000.0;
-  GLOR.DTPMAX = 1.0e6;
-  GLOR.DTIMEI = 5.0;
-  GLOI.NLOOP = 100;
-  GLOI.METHOD = 0;
-  GLOI.MLEVEL = 2;
-  FLAGS.NextFreeIntCore = 1;
-  FLAGS.NextFreeRealCore = 1;
+  set_fluid_controls(0.5);
 }
 
 // Hydraulic passes (first variables calls with SOLTYP "FLUID") since the
