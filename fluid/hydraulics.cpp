@@ -214,9 +214,7 @@ class HydraulicPasses {
   // gave no flow for it (0: none), with that drop and the solve's outcome.
   // A pass's pressures are not yet the step's: the link keeps its balance
   // flow, and the run is ended only when the passes end with it so.
-  std::int32_t unstarted_ = 0;
-  double unstarted_drop_ = 0.0;
-  LawFlowOutcome unstarted_outcome_ = LawFlowOutcome::unsolved;
+  UnstartedLink unstarted_;
   // The first node to which the last pass's step gave a pressure no fluid
   // can have (0: none) and that pressure: the node kept its own, and the
   // step's pressures are held in the right-hand side (free once the pass's
@@ -598,7 +596,7 @@ void HydraulicPasses::FLMSFL() {
   std::int32_t nrlxmc = 0;
   Vec<double> flows = gar_massflowlinkflowrates.vec();
   bool low_drop = false;
-  unstarted_ = 0;
+  unstarted_ = UnstartedLink();
   // The flows follow the pressures the pass's solve gave, also where a node
   // kept its own (take_pressures).
   const Vec<double> step = outside_node_ != 0 ? w_.rhs : gar_fluidnodepressures.vec();
@@ -673,11 +671,7 @@ void HydraulicPasses::FLMSFL() {
       if (outside_node_ != 0 && (!physical_pressure(pf + GLOR.PABS) || !physical_pressure(ps + GLOR.PABS))) continue;
       const LawFlow fresh = law_flow(l, drop);
       if (fresh.outcome != LawFlowOutcome::solved) {
-        if (unstarted_ == 0) {
-          unstarted_ = l;
-          unstarted_drop_ = drop;
-          unstarted_outcome_ = fresh.outcome;
-        }
+        unstarted_.note(l, drop, fresh.outcome);
         continue;
       }
       MFCHK(l, minflo, fresh.flow, flows(l), nrlxmc, relxmc);
@@ -779,7 +773,7 @@ std::int32_t HydraulicPasses::run() {
   // drop is one its law carries no flow for.
   if (GLOR.RELXMA > GLOR.RELXMC) {
     if (outside_node_ != 0) refuse_nonphysical_pressure(outside_node_, outside_pressure_);
-    if (unstarted_ != 0) refuse_unstarted_link(unstarted_, unstarted_drop_, unstarted_outcome_, "FLMSFL");
+    if (unstarted_.link != 0) refuse_unstarted_link(unstarted_.link, unstarted_.drop, unstarted_.outcome, "FLMSFL");
   }
   STSOLT(" ");
   return passes;
