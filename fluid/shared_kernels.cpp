@@ -18,6 +18,21 @@ constexpr double kLn10 = 2.302585092994046;
 // SMINRL, inlined: the law is evaluated at every end of every link and pass.
 bool below_real_zero(double x) { return std::fabs(x) < kRealZero; }
 
+// The turbulent fit's terms at Reynolds number re, read at Re 4000 below it
+// (where the transition line takes the fit's value): that Reynolds number,
+// the roughness part eps Re / (18.57 D) of B, and B.
+struct FitTerms {
+  double at = 0.0, rough = 0.0, b = 0.0;
+};
+FitTerms fit_terms(double d, double eps, double re) {
+  const bool below = re < 4000.0;
+  FitTerms t;
+  t.at = below ? 4000.0 : re;
+  t.rough = eps * t.at / (d * 18.57);
+  t.b = t.rough + (below ? kLog4000 : std::log10(t.at / 5.02));
+  return t;
+}
+
 // The friction law at a link end (FLFRLS, friction_factor_and_slope): the
 // factor, and the slope where kSlope asks for it.
 template <bool kSlope>
@@ -35,10 +50,9 @@ FrictionLaw friction_law(double a, double d, double m, double eps, double mu, do
     return r;
   }
   const bool transition = re < 4000.0;
-  const double at = transition ? 4000.0 : re;
-  const double rough = eps * at / (d * 18.57);
-  const double b = rough + (transition ? kLog4000 : std::log10(at / 5.02));
-  const double lg = friction_fit_constant(b) + std::log10(at / (b * 5.02));
+  const FitTerms fit = fit_terms(d, eps, re);
+  const double rough = fit.rough, b = fit.b;
+  const double lg = friction_fit_constant(b) + std::log10(fit.at / (b * 5.02));
   const double turbulent = 1.0 / (16.0 * (lg * lg));
   if (transition) {
     // F = 0.008 + (Re / 2000 - 1) (F4000 - 0.008): Re dF/dRe / F.
@@ -81,9 +95,7 @@ std::int32_t friction_fit_band(double b) {
 
 std::int32_t friction_fit_band_at(double a, double d, double m, double eps, double mu) {
   if (SMINRL(eps) || SMINRL(m)) return -1;
-  const double re = std::fabs(m) * d / (a * mu);
-  if (!(re >= 4000.0)) return friction_fit_band(eps * 4000.0 / (d * 18.57) + kLog4000);
-  return friction_fit_band(eps * re / (d * 18.57) + std::log10(re / 5.02));
+  return friction_fit_band(fit_terms(d, eps, std::fabs(m) * d / (a * mu)).b);
 }
 
 void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,

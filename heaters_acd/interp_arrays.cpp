@@ -85,12 +85,12 @@ void warn_out_of_range(int number, std::string_view routine, const Interpolation
   report(text, 2, number, routine);
 }
 
-// The number of points up to the end of the defined data: an undefined
-// abscissa ends it, and the points after it are the array's undefined tail.
-// x(1) is defined; the tail, where there is one, is found by bisection.
+// The number of points up to the end of the defined data of an array whose
+// first abscissa is defined and whose last is not: an undefined abscissa
+// ends the data, and the points after it are the array's undefined tail,
+// found by bisection.
 template <class X>
 std::int32_t defined_points(X x, std::int32_t n) {
-  if (!SLUNDF(x(n))) return n;
   std::int32_t lo = 1, hi = n;  // x(lo) defined, x(hi) undefined
   while (hi - lo > 1) {
     const std::int32_t mid = static_cast<std::int32_t>((static_cast<std::int64_t>(lo) + hi) / 2);

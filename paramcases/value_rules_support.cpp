@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "fluidprops/fluid_names.hpp"
 #include "frame/array_utils.hpp"
@@ -19,12 +18,6 @@ namespace {
 constexpr std::size_t kPlaceLength = 300;
 
 }  // namespace
-
-std::string value_text(double v, int digits) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*g", digits, v);
-  return text;
-}
 
 std::string with_node_place(std::string_view text, std::int64_t index) {
   std::string padded = text_padded(text, std::max(kPlaceLength, text.size() + 1));

@@ -28,10 +28,9 @@ inline constexpr std::string_view kUndefinedEntityText =
     "Entity undefined - not defined in the model description@A value the execution statements set during the "
     "solution replaces the case's.";
 
-// A real as the refusals write it: ten significant digits ("-400", "5.67e-08"),
-// or more where the value it is compared with would otherwise print alike
-// (value_digits_apart, store/value_rules.hpp).
-std::string value_text(double v, int digits = kValueDigits);
+// A real as the refusals write it: value_text (store/value_rules.hpp), ten
+// significant digits or more where the value it is compared with would
+// otherwise print alike (value_digits_apart).
 
 // "<text> Node 5 in main model": the text followed by the place of the node of
 // internal index `index`, as the node messages give it.

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace tna {
@@ -74,13 +75,19 @@ constexpr ValueRule control_constant_value_rule(std::string_view name) {
 // -270.15 below a -TABS of -270.1499999999999 would print as "-270.15" twice
 // at 10.
 inline constexpr int kValueDigits = 10;
+
+// A real as the refusals (a case's, the model-data writer's) write it:
+// `digits` significant digits ("-400", "5.67e-08").
+inline std::string value_text(double v, int digits = kValueDigits) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
+  return text;
+}
+
 inline int value_digits_apart(double v, double compared) {
   if (v == compared || !std::isfinite(v) || !std::isfinite(compared)) return kValueDigits;
   for (int digits = kValueDigits; digits < 17; ++digits) {
-    char a[32], b[32];
-    std::snprintf(a, sizeof a, "%.*g", digits, v);
-    std::snprintf(b, sizeof b, "%.*g", digits, compared);
-    if (std::string_view(a) != std::string_view(b)) return digits;
+    if (value_text(v, digits) != value_text(compared, digits)) return digits;
   }
   return 17;
 }

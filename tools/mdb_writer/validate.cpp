@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -32,12 +31,6 @@ bool has_typed_form(int list) {
   return (list >= 1 && list <= 21) || list == 34 || list == 35 || (list >= 45 && list <= 61) || list == 64 ||
          list == 65 || list == 66 || list == 68 || (list >= 69 && list <= 74) || (list >= 96 && list <= 98) ||
          list == 107 || list == 108;
-}
-
-std::string number_text(double v, int digits = kValueDigits) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
-  return buffer;
 }
 
 // The canonical form of a state descriptor as FINITS reads it (blanks
@@ -327,7 +320,7 @@ class Checker {
   // state that humid air does not have (the run ends in a property routine).
   void check_humid_air_state(const std::string& loc, const FluidNode& nd) {
     if (!is_undefined_real(nd.VQ) && nd.VQ != 0.0) {
-      error(loc + ": VQ = " + number_text(nd.VQ) +
+      error(loc + ": VQ = " + tna::value_text(nd.VQ) +
             " is given for humid air (FT \"AIRW\"); PHI sets an \"AIRW\" node's humidity (FINITS puts its specific "
             "humidity into VQ): give the relative humidity PHI and leave VQ 0");
     }
@@ -363,11 +356,11 @@ class Checker {
         const std::string loc =
             where(fs) + ", fluid node " + std::to_string(nd.number) + " (position " + std::to_string(i + 1) + ")";
         if (breaks_value_rule(node_value_rule("FL", true), nd.FL, 0.0))
-          error(loc + ": the length FL is negative (" + number_text(nd.FL) + ")");
+          error(loc + ": the length FL is negative (" + tna::value_text(nd.FL) + ")");
         if (breaks_value_rule(node_value_rule("FLA", true), nd.FLA, 0.0))
-          error(loc + ": the flow area FLA is negative (" + number_text(nd.FLA) + ")");
+          error(loc + ": the flow area FLA is negative (" + tna::value_text(nd.FLA) + ")");
         if (breaks_value_rule(node_value_rule("FF", true), nd.FF, 0.0))
-          error(loc + ": the wall roughness FF is negative (" + number_text(nd.FF) + ")");
+          error(loc + ": the wall roughness FF is negative (" + tna::value_text(nd.FF) + ")");
         // The volume FLA x FL of a node the solutions step, which they
         // divide by (and refuse at 0 when they start); an undefined FLA
         // takes the circular area of FD.
@@ -392,7 +385,7 @@ class Checker {
     }
   }
 
-  static std::string value_text(double v) { return is_undefined_real(v) ? "null" : number_text(v); }
+  static std::string value_text(double v) { return is_undefined_real(v) ? "null" : tna::value_text(v); }
 
   // Temperatures are relative to TABS: none may lie below -TABS (0 K).
   void check_above_absolute_zero(const std::string& loc, double t) {
@@ -402,8 +395,8 @@ class Checker {
       // T and -TABS with the digits that tell them apart.
       const double zero = -tabs->second.value;
       const int digits = value_digits_apart(t, zero);
-      error(loc + ": T = " + number_text(t, digits) +
-            " lies below absolute zero (-TABS = " + number_text(zero, digits) + ")");
+      error(loc + ": T = " + tna::value_text(t, digits) +
+            " lies below absolute zero (-TABS = " + tna::value_text(zero, digits) + ")");
     }
   }
 
@@ -438,7 +431,7 @@ class Checker {
       check_finite(loc, "M", l.M);
       check_finite(loc, "GP", l.GP);
       if (breaks_value_rule(conductor_value_rule("GP"), l.GP, 0.0)) {
-        error(loc + ": the fitting loss GP is negative (" + number_text(l.GP) + "); 0 closes the link");
+        error(loc + ": the fitting loss GP is negative (" + tna::value_text(l.GP) + "); 0 closes the link");
       }
       const detail::ResolvedEnd a = check_end(loc, fs, l.first, true);
       const detail::ResolvedEnd b = check_end(loc, fs, l.second, true);
