@@ -312,53 +312,63 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
 // shrinking, but they are its pressures' rounding: the passes must not damp
 // the link for them (its own factor stays 1), so that it follows the drop
 // when it doubles, and the passes meet RELXMA with the flow at which the
-// law, written out here, asks the final drop.
+// law, written out here, asks the final drop. The same wobble ten times
+// what the pressures resolve is a change they do resolve, reversing without
+// shrinking: a cycle, which the passes damp (the link's own factor falls
+// below 1).
 TEST_F(Hydraulics, ALinkWhosePressuresAlternateBelowTheirResolutionIsNotDampedAsACycle) {
-  mdb::ModelDescription d = fluid_model("WIDE");
-  d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2, 'J')};
-  for (mdb::FluidNode& n : d.main.fluid_nodes) {
-    n.FD = 0.04;
-    n.FLA = 3.1415926535897931 * n.FD * n.FD / 4.0;
+  for (const double times : {0.25, 10.0}) {
+    SCOPED_TRACE("a wobble of " + std::to_string(times) + " times the pressures' resolution");
+    mdb::ModelDescription d = fluid_model("WIDE");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2, 'J')};
+    for (mdb::FluidNode& n : d.main.fluid_nodes) {
+      n.FD = 0.04;
+      n.FLA = 3.1415926535897931 * n.FD * n.FD / 4.0;
+    }
+    d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+    prepare(d);
+    GLOR.MINDP = 1.0e-12;
+    GLOR.MINFLO = 1.0e-15;
+    GLOR.RELXMA = 1.0e-9;
+    GLOI.NLOOPH = 200;
+    constexpr double kBase = 2.0e5, kDrop = 1.0e-6;
+    const double wobble = times * 4.0 * DBL_EPSILON * 2.0 * kBase;
+    gar_fluidnodepressures(1) = kBase + kDrop;
+    gar_fluidnodepressures(2) = kBase;
+    std::int32_t passes = 0;
+    ModelBlocks b;
+    b.V10001 = [&] {
+      if (text_trimmed(gcc_getsoltyp().view()) != "FLUID") return;
+      ++passes;
+      if (passes <= 10)
+        gar_fluidnodepressures(1) = kBase + kDrop + (passes % 2 == 0 ? wobble : -wobble);
+      else
+        gar_fluidnodepressures(1) = kBase + 2.0 * kDrop;
+    };
+    b.V20001 = [] {};
+    b.OUTPUT = [] {};
+    register_model_blocks(b);
+    const HydraulicOutcome r = solve();
+    if (times > 1.0) {
+      EXPECT_LT(work_.own_damping(1), 1.0);
+      continue;
+    }
+    EXPECT_EQ(r.converged, 1) << "RELXMC " << GLOR.RELXMC << " after " << r.passes << " passes";
+    EXPECT_EQ(work_.own_damping(1), 1.0);
+    const auto end = [&](std::int32_t k) {
+      return PipeEnd{gar_fluidnodeflowareas(k),
+                     gar_fluidnodehydraulicdiameters(k),
+                     kPipeLength,
+                     gar_fluidnodewallroughnesses(k),
+                     rho(k),
+                     mu(k)};
+    };
+    const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
+    const LawCrossing law = law_crossing([&](double q) { return link_drop(q, end(1), end(2), 1.0e12); }, drop, 1.0);
+    ASSERT_TRUE(law.root);
+    EXPECT_NEAR(gar_massflowlinkflowrates(1), law.flow, 1.0e-8 * law.flow);
+    EXPECT_LT(law.flow * 0.04 / (gar_fluidnodeflowareas(1) * mu(1)), 2000.0);  // laminar indeed
   }
-  d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
-  prepare(d);
-  GLOR.MINDP = 1.0e-12;
-  GLOR.MINFLO = 1.0e-15;
-  GLOR.RELXMA = 1.0e-9;
-  GLOI.NLOOPH = 200;
-  constexpr double kBase = 2.0e5, kDrop = 1.0e-6;
-  const double wobble = 0.25 * 4.0 * DBL_EPSILON * 2.0 * kBase;
-  gar_fluidnodepressures(1) = kBase + kDrop;
-  gar_fluidnodepressures(2) = kBase;
-  std::int32_t passes = 0;
-  ModelBlocks b;
-  b.V10001 = [&] {
-    if (text_trimmed(gcc_getsoltyp().view()) != "FLUID") return;
-    ++passes;
-    if (passes <= 10)
-      gar_fluidnodepressures(1) = kBase + kDrop + (passes % 2 == 0 ? wobble : -wobble);
-    else
-      gar_fluidnodepressures(1) = kBase + 2.0 * kDrop;
-  };
-  b.V20001 = [] {};
-  b.OUTPUT = [] {};
-  register_model_blocks(b);
-  const HydraulicOutcome r = solve();
-  EXPECT_EQ(r.converged, 1) << "RELXMC " << GLOR.RELXMC << " after " << r.passes << " passes";
-  EXPECT_EQ(work_.own_damping(1), 1.0);
-  const auto end = [&](std::int32_t k) {
-    return PipeEnd{gar_fluidnodeflowareas(k),
-                   gar_fluidnodehydraulicdiameters(k),
-                   kPipeLength,
-                   gar_fluidnodewallroughnesses(k),
-                   rho(k),
-                   mu(k)};
-  };
-  const double drop = gar_fluidnodepressures(1) - gar_fluidnodepressures(2);
-  const LawCrossing law = law_crossing([&](double q) { return link_drop(q, end(1), end(2), 1.0e12); }, drop, 1.0);
-  ASSERT_TRUE(law.root);
-  EXPECT_NEAR(gar_massflowlinkflowrates(1), law.flow, 1.0e-8 * law.flow);
-  EXPECT_LT(law.flow * 0.04 / (gar_fluidnodeflowareas(1) * mu(1)), 2000.0);  // laminar indeed
 }
 
 // A frictionless link that widens fourfold (FF 0, GP 1e12) recovers
