@@ -1,7 +1,9 @@
 #include "paramcases/case_file.hpp"
 
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "frame/fatal.hpp"
 #include "frame/strings.hpp"
@@ -53,39 +55,103 @@ class BeyondColumn {
 
 }  // namespace
 
+namespace {
+
+// The file as held: its lines in the order read, each ended by "\n" (a
+// carriage return before the end of a line already dropped); a line cut at
+// its bound ends the text without one. A failed hold keeps its status.
+struct HeldFile {
+  int unit = -1;
+  std::uint64_t connection = 0;
+  int status = io::kOk;
+  std::string text;
+  std::size_t next = 0;  // where the next line starts
+};
+
+HeldFile& held() {
+  static HeldFile h;
+  return h;
+}
+
+// The rest of the file on the unit, as HeldFile's text; status as
+// par_hold_file's.
+int read_whole(int unit, std::string& text) {
+  // A file whose size already passes the bound is refused before it is
+  // read; one that grows while it is read, when it passes it.
+  std::error_code ec;
+  const std::string path = io::unit_path(unit);
+  const std::uintmax_t size = path.empty() ? 0 : std::filesystem::file_size(path, ec);
+  if (!ec && size > static_cast<std::uintmax_t>(kParMaxFileBytes)) return io::kFileTooLarge;
+  if (!ec) text.reserve(static_cast<std::size_t>(size) + 1);
+  std::array<char, kPieceLength> piece;
+  std::size_t line_length = 0;
+  for (;;) {
+    std::size_t count = 0;
+    bool ended = false;
+    const int status = io::unit_read_line_part(unit, piece, count, ended);
+    if (status == io::kEnd) {
+      if (line_length > 0) text += '\n';  // the last line, without a newline
+      return io::kOk;
+    }
+    if (status != io::kOk) return status;
+    text.append(piece.data(), count);
+    line_length += count;
+    if (text.size() > static_cast<std::size_t>(kParMaxFileBytes)) return io::kFileTooLarge;
+    // A line past its bound is refused and ends the file: what is held of
+    // it is enough to tell (a byte order mark before it aside).
+    if (line_length > kParMaxLineLength + kByteOrderMark.size()) return io::kOk;
+    if (ended) {
+      text += '\n';
+      line_length = 0;
+    }
+  }
+}
+
+}  // namespace
+
+int par_hold_file(int unit) {
+  HeldFile& h = held();
+  h = HeldFile{};
+  h.unit = unit;
+  h.connection = io::unit_connection(unit);
+  h.status = read_whole(unit, h.text);
+  if (h.status != io::kOk) std::string().swap(h.text);
+  return h.status;
+}
+
+void par_release_file() { held() = HeldFile{}; }
+
+void par_rewind() {
+  held().next = 0;
+  lines_read() = 0;
+}
+
 int read_par_line(int unit, std::int32_t quote, ParLine& line) {
   line.text = "";
   line.overlong = false;
-  BeyondColumn beyond(quote, kParLineLength);
-  std::array<char, kPieceLength> piece;
-  std::size_t length = 0;
-  for (bool ended = false; !ended;) {
-    std::size_t count = 0;
-    const int status = io::unit_read_line_part(unit, piece, count, ended);
-    if (status == io::kEnd && length > 0) break;  // the last line, without a newline
-    if (status != io::kOk) {
-      line.text = "";
-      return status;
-    }
-    std::size_t first = 0;
-    if (length == 0 && lines_read() == 0 && std::string_view(piece.data(), count).starts_with(kByteOrderMark))
-      first = kByteOrderMark.size();
-    for (std::size_t k = first; k < count; ++k) {
-      const std::size_t at = length + k - first;
-      if (at < kParLineLength) line.text[at] = piece[k];
-      beyond.see(at, piece[k]);
-    }
-    count -= first;
-    length += count;
-    // The bound holds for the line's last piece too: a line is refused as
-    // soon as it is longer, whether or not its end has been read.
-    if (length > kParMaxLineLength) {
-      ++lines_read();
-      line.overlong = true;
-      return io::kRecordTooLong;
-    }
-  }
+  HeldFile& h = held();
+  if (h.unit != unit || h.connection != io::unit_connection(unit)) par_hold_file(unit);
+  if (h.status != io::kOk) return h.status;
+  if (h.next >= h.text.size()) return io::kEnd;
+  const std::size_t start = h.next;
+  const std::size_t newline = h.text.find('\n', start);
+  const std::size_t end = newline == std::string::npos ? h.text.size() : newline;
+  h.next = newline == std::string::npos ? end : end + 1;
+  std::string_view raw(h.text.data() + start, end - start);
+  if (start == 0 && raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
   ++lines_read();
+  if (raw.size() > kParMaxLineLength) {
+    // The file is read no further.
+    for (std::size_t k = 0; k < kParLineLength; ++k) line.text[k] = raw[k];
+    h.next = h.text.size();
+    line.overlong = true;
+    return io::kRecordTooLong;
+  }
+  BeyondColumn beyond(quote, kParLineLength);
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    if (k < kParLineLength) line.text[k] = raw[k];
+    beyond.see(k, raw[k]);
+  }
   line.overlong = beyond.beyond();
   return io::kOk;
 }

@@ -1,14 +1,20 @@
 // The parameter-case file <stem>.PAR: reading and squeezing its lines
 // (SDBLKH), and its first significant line, the options record (PAROPT).
 //
+// The file is read once, whole, and held: the run loop's preparation holds
+// it (par_hold_file) before the base run, and every later read and rewind
+// takes its lines from that text, whatever happens to the file meanwhile
+// (cut, emptied, overwritten, added to, or saved anew by an editor). A file
+// longer than kParMaxFileBytes is not held (io::kFileTooLarge).
+//
 // Lines are read in bounded pieces and seen through their first 256
 // characters. A line whose text goes on beyond column 256 outside a comment
 // is refused where it is read (the options record and case headers end the
 // run loop, a statement fails): nothing the user wrote is dropped silently.
 // A line longer than 65536 characters, comments included, is refused and the
-// file is read no further (a longer line is not read to its end). A carriage
-// return that ends a line is not part of it, nor is a UTF-8 byte order mark
-// at the start of the file (the first line read since par_lines_reset).
+// file is read no further (a longer line is not read to its end, nor held
+// beyond its first characters). A carriage return that ends a line is not
+// part of it, nor is a UTF-8 byte order mark at the start of the file.
 //
 // Keywords and options are upper case and compared exactly as written.
 #pragma once
@@ -24,6 +30,9 @@ namespace tna {
 inline constexpr std::size_t kParLineLength = 256;
 // The longest line read to its end, comments included.
 inline constexpr std::size_t kParMaxLineLength = 65536;
+// The longest file held: 64 MiB, some 6,700 bytes for each of the most cases
+// a run takes, or a million lines of 64 characters.
+inline constexpr std::int64_t kParMaxFileBytes = std::int64_t{64} << 20;
 
 // One line of the file as the readers see it.
 struct ParLine {
@@ -31,12 +40,27 @@ struct ParLine {
   bool overlong = false;           // text beyond column 256 outside a comment
 };
 
-// Reads the next line. Overlong is judged from the quote state the line
-// starts in (0 outside quotes). I/O status: 0, io::kEnd at the end of the
-// file (the text is then blank), io::kRecordTooLong for a line longer than
-// kParMaxLineLength (the text holds its first 256 characters; the rest is
-// left unread) or a read failure.
+// Reads the file open on `unit` from its present position to its end and
+// holds it for the reads below, in place of what was held before. Status 0;
+// io::kFileTooLarge for a file longer than kParMaxFileBytes (by its size, or
+// as it is read: one that grows meanwhile), else the failed read's status;
+// nothing is held then.
+int par_hold_file(int unit);
+// Forgets the held text (the memory is given back).
+void par_release_file();
+
+// Reads the next line of the held text of the file on `unit`; a unit that
+// holds no text yet, or a new connection of it, is held first (par_hold_file,
+// whose failure is then the status). Overlong is judged from the quote state
+// the line starts in (0 outside quotes). I/O status: 0, io::kEnd at the end
+// of the file (the text is then blank), io::kRecordTooLong for a line longer
+// than kParMaxLineLength (the text holds its first 256 characters; nothing
+// after it is read) or the failure of the hold.
 int read_par_line(int unit, std::int32_t quote, ParLine& line);
+
+// Back to the first line of the held text; the count of lines read starts
+// again.
+void par_rewind();
 
 // The number of lines read from the parameter-case file since the run loop
 // started (the line just read, for the messages about it).

@@ -79,6 +79,7 @@ void par_reset_for_tests() {
   message_statement().clear();
   par_options_line() = 0;
   par_lines_reset();
+  par_release_file();
   PARNUM = ParnumRecord{};
   PARCHR = ParchrRecord{};
   paramcase_seams() = default_seams();

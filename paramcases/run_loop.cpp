@@ -63,6 +63,12 @@ std::string missing_record_text(std::int32_t status, int unit) {
 
 void read_failure(std::int32_t status, int iostat, std::string_view line, int unit) {
   if (iostat == io::kRecordTooLong) return overlong_failure(status, line, kParMaxLineLength);
+  if (iostat == io::kFileTooLarge) {
+    return loop_failure(status, "Parameter Case file " + par_file_name(unit) + " is larger than " +
+                                    std::to_string(kParMaxFileBytes) +
+                                    " bytes@The run reads the whole file before it starts and holds it; split its "
+                                    "cases over several files and runs");
+  }
   if (iostat == io::kEnd) return loop_failure(status, missing_record_text(status, unit));
   loop_failure(status, "Error reading from Parameter Case file@ " + std::string(kIoRunTimeName) + " I/O error " +
                            right_int(iostat, 4));
@@ -94,7 +100,6 @@ int read_significant(int unit, std::int32_t& quote, ParRecord& record, std::stri
 struct CaseCount {
   std::int64_t cases = 0;
   std::int64_t beyond = 0;
-  int rewound = io::kOk;
 };
 
 CaseCount count_cases(int unit) {
@@ -121,8 +126,7 @@ CaseCount count_cases(int unit) {
     if (p == std::string_view::npos || raw[p] != '!') continue;
     if (++c.cases == kMaxParameterCases + 1) c.beyond = par_lines_read();
   }
-  c.rewound = io::unit_rewind(unit);
-  par_lines_reset();
+  par_rewind();
   return c;
 }
 
@@ -240,9 +244,10 @@ Prepared& prepared() {
 }
 
 // Everything the run loop does before the base run, once per program run:
-// the records reset, and with a parameter-case file its cases counted, its
+// the records reset, and with a parameter-case file the file read whole and
+// held (every later read takes its lines from that text), its cases counted, its
 // options record read, FORMAT checked for the GFF file and, without CHECK,
-// the whole file judged. The file is then rewound for the runs. Status as
+// the whole file judged. The held text is then rewound for the runs. Status as
 // PARAMX's (0 when the runs may start).
 std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
   Prepared& p = prepared();
@@ -260,12 +265,14 @@ std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
   std::int32_t quote = 0;
   ParRecord record;
   std::string raw;
-  // A file of more cases than a run takes is refused before anything runs.
-  const CaseCount cases = count_cases(par_unit);
-  if (cases.rewound != io::kOk) {
-    read_failure(1, cases.rewound, raw, par_unit);
+  // The file is read once, here, and the runs take their cases from the
+  // text judged, whatever becomes of the file while they run.
+  if (const int iostat = par_hold_file(par_unit); iostat != io::kOk) {
+    read_failure(1, iostat, raw, par_unit);
     return 1;
   }
+  // A file of more cases than a run takes is refused before anything runs.
+  const CaseCount cases = count_cases(par_unit);
   const int iostat = read_significant(par_unit, quote, record, raw);
   if (iostat != io::kOk) {
     read_failure(1, iostat, raw, par_unit);
@@ -301,13 +308,8 @@ std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
   if (p.check == 0) {
     if (const std::int32_t judged = judge_cases(par_unit, quote, p.titles); judged != 0) return judged;
   }
-  // The runs read the file again from its options record on.
-  const int rewound = io::unit_rewind(par_unit);
-  par_lines_reset();
-  if (rewound != io::kOk) {
-    read_failure(1, rewound, raw, par_unit);
-    return 1;
-  }
+  // The runs read the held text again from its options record on.
+  par_rewind();
   p.done = true;
   return 0;
 }
@@ -464,6 +466,7 @@ void par_run_loop_reset_for_tests() { prepared() = Prepared{}; }
 void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,
             int csv_unit) {
   run_cases(par_present, model_name, status, state_unit, par_unit, csv_unit);
+  par_release_file();
   par_close_case_files();
 }
 

@@ -28,12 +28,15 @@
 // statements of all the cases, so that a failure in any case fails the run.
 // With PARMONLY the base run is left out.
 //
-// The part before the base run (the options record, the count of cases, the
-// judging of the whole file) is the run loop's preparation. The set-up makes
-// it before it empties any output (par_prepare_run_loop), so that a file it
-// refuses, or a per-case file that cannot be written, leaves every file of
-// an earlier run as it was; PARAMX then starts from the base run. Called
-// without it, PARAMX prepares first.
+// The part before the base run (the file read whole and held, the options
+// record, the count of cases, the judging of the whole file) is the run
+// loop's preparation: the runs take their cases from the text it held, so
+// that the run is the one of the file as judged, whatever is done to the
+// file while it runs. The set-up makes it before it empties any output
+// (par_prepare_run_loop), so that a file it refuses, or a per-case file that
+// cannot be written, leaves every file of an earlier run as it was; PARAMX
+// then starts from the base run. Called without it, PARAMX prepares first.
+// PARAMX gives the held text back when the runs end.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +57,7 @@ inline constexpr std::int32_t kMaxParameterCases = 9999;
 // listing (OUTPUT=MULTIPLE), its CSV file (the one <stem>_PAR.csv for the
 // first run only), its GFF and its TMD file (the first of each: a solution
 // that starts again within a case adds <name>2, 3, ... when it does), in the
-// order of their opening. The file is left rewound for PARAMX.
+// order of their opening. The held text is left rewound for PARAMX.
 void par_prepare_run_loop(std::string_view model_name, int par_unit, std::vector<RunOutputFile>& outputs,
                           std::int32_t& status);
 // Forgets a preparation that no run loop took, for tests.

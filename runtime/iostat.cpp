@@ -25,6 +25,7 @@ std::string status_reason(int status) {
     case kNotRegular: return "not a regular file";
     case kSameAsInput: return "the file is one of the run's inputs";
     case kSameAsOutput: return "the file is another of the run's outputs";
+    case kFileTooLarge: return "file too large to be read whole";
     case kBadFrame: return "negative record length";
     case kTruncated: return "file ends inside a record";
     case kFrameBeyondEnd: return "record runs past the end of the file";

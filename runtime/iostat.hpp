@@ -27,6 +27,7 @@ inline constexpr int kLocked = 7015;         // another process holds the file's
 inline constexpr int kNotRegular = 7016;     // a folder, FIFO or device where the layer needs a regular file
 inline constexpr int kSameAsInput = 7017;    // an output that is one of the run's inputs (runtime/units.hpp)
 inline constexpr int kSameAsOutput = 7018;   // an output that is another of the run's outputs (runtime/units.hpp)
+inline constexpr int kFileTooLarge = 7019;   // a file longer than its reader takes whole
 
 // Faults of the frames of unformatted records, one status each. A file cut
 // inside a record's data shows up as kFrameBeyondEnd when the size of the file

@@ -32,10 +32,18 @@ struct Unit {
   bool printed = false;      // connected to unit 6: the printed output
   dev_t dev = 0;             // identity of the file, to refuse a second connection
   ino_t ino = 0;
+  std::uint64_t connection = 0;  // unit_connection
 };
+
+// The number of the next connection of a unit (unit_connection).
+std::uint64_t next_connection() {
+  static std::uint64_t count = 0;
+  return ++count;
+}
 
 Unit stdout_unit() {
   Unit u;
+  u.connection = next_connection();
   u.file = stdout;
   u.form = Form::Formatted;
   u.at_end = true;
@@ -223,6 +231,7 @@ std::FILE* open_stream(const std::string& name, OpenFor mode, int& status) {
 void attach(Unit& u, std::FILE* f, const std::string& name, Form form, bool at_end) {
   u = Unit{};
   u.file = f;
+  u.connection = next_connection();
   u.path = name;
   u.form = form;
   u.owned = true;
@@ -539,6 +548,12 @@ bool unit_is_open(int unit) {
 std::string unit_path(int unit) {
   if (unit < 0 || unit > kMaxUnit) return {};
   return units()[static_cast<std::size_t>(unit)].path;
+}
+
+std::uint64_t unit_connection(int unit) {
+  if (unit < 0 || unit > kMaxUnit) return 0;
+  const Unit& u = units()[static_cast<std::size_t>(unit)];
+  return u.file == nullptr ? 0 : u.connection;
 }
 
 int unit_flush(int unit) {

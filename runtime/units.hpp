@@ -50,6 +50,10 @@ int unit_open(int unit, std::string_view path, Form form, std::string_view statu
 int unit_close(int unit, std::string_view disposition = "KEEP");
 bool unit_is_open(int unit);
 std::string unit_path(int unit);  // "" when not open
+// A number that tells the unit's present connection from every other
+// connection of any unit in the process: each open (and each reconnection of
+// unit 6) takes a new one. 0 when the unit is not open.
+std::uint64_t unit_connection(int unit);
 int unit_flush(int unit);
 int unit_rewind(int unit);
 // The name under which another unit than `unit` holds open the file that

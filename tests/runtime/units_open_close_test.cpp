@@ -38,6 +38,28 @@ TEST_F(UnitsOpen, OldNeedsTheFileUnknownCreatesIt) {
   EXPECT_EQ(io::unit_open(10, missing, Form::Unformatted, "OLD"), io::kOk);
 }
 
+// Each connection of a unit has a number of its own: a file opened again on
+// the same unit, under the same name, is a new connection; another unit's
+// connection has another number; a unit that is not open has none (0).
+TEST_F(UnitsOpen, EachConnectionHasANumberOfItsOwn) {
+  const std::string name = dir_.file("c.txt");
+  EXPECT_EQ(io::unit_connection(10), 0u);
+  EXPECT_EQ(io::unit_connection(-1), 0u);
+  ASSERT_EQ(io::unit_open(10, name, Form::Formatted, "UNKNOWN"), io::kOk);
+  const std::uint64_t first = io::unit_connection(10);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(io::unit_rewind(10), io::kOk);
+  EXPECT_EQ(io::unit_connection(10), first);  // a rewind is no new connection
+  ASSERT_EQ(io::unit_open(11, dir_.file("d.txt"), Form::Formatted, "UNKNOWN"), io::kOk);
+  EXPECT_NE(io::unit_connection(11), first);
+  EXPECT_EQ(io::unit_close(10), io::kOk);
+  EXPECT_EQ(io::unit_connection(10), 0u);
+  ASSERT_EQ(io::unit_open(10, name, Form::Formatted, "OLD"), io::kOk);
+  EXPECT_NE(io::unit_connection(10), first);
+  EXPECT_NE(io::unit_connection(10), io::unit_connection(11));
+  EXPECT_NE(io::unit_connection(io::kStdoutUnit), 0u);
+}
+
 TEST_F(UnitsOpen, WordsAreBlankPaddedAndCaseInsensitive) {
   const std::string name = dir_.file("a.txt");
   EXPECT_EQ(io::unit_open(3, name + "   ", Form::Formatted, "unknown   "), io::kOk);
