@@ -301,7 +301,15 @@ void PARCCZ(std::string_view command, std::string_view name, std::string_view va
       return;
     }
   }
-  if (par_judging()) return;
+  if (par_judging()) {
+    // The case title names the files of the cases that keep it.
+    if (target.data() == cc_text(GLOC.PARNAM).data()) {
+      std::string title(target.size(), kBlank);
+      text_assign(title, text.view());
+      par_judging_note_title(title);
+    }
+    return;
+  }
   text_assign(target, text.view());
 }
 

@@ -32,6 +32,12 @@ namespace tna {
 // reported why; the head line ends before it).
 void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t& status);
 
+// Judges the list as PARHDC heads it, from the model as it stands, with
+// nothing written and the columns of the open file left as they are: every
+// item must be resolved. Status and reports as PARHDC's (1 the list is not
+// in brackets, 3 an item failed).
+void par_judge_csv_list(std::string_view list, std::int32_t submodel, std::int32_t& status);
+
 // Appends one row for the current output time (TIMEN) of case `case_number`
 // (title PARNAM): the columns of the last PARHDC. Status 0, also when an item
 // failed (the row ends there); 1 the list is not in brackets; 2 the row's

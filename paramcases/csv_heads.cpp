@@ -35,13 +35,15 @@ constexpr std::size_t kMessageLength = 300;
 constexpr std::size_t kItemLength = 256;
 constexpr std::size_t kPathLength = 2500;
 
-// Where a head is written; every write is checked.
+// Where a head is written; every write is checked. Heads of no unit (below
+// 0) are only formed: the list is judged, nothing is written.
 class Heads {
  public:
   explicit Heads(int unit) : unit_(unit) {}
   // Writes the head without ending the line; false (after the report under
   // `routine`) when the write failed.
   bool write(std::string_view head, std::string_view routine, std::int32_t number) {
+    if (unit_ < 0) return true;
     const int iostat = io::unit_write_line(unit_, head, false);
     if (iostat == io::kOk) return true;
     const ParMessageLine about_the_file(0);  // not about the options record's line
@@ -441,6 +443,33 @@ std::int32_t head_item(std::string_view text, std::int32_t submodel, Heads& head
   return PRHARR(text, submodel, heads, item);
 }
 
+// Resolves and heads every item of a list in brackets into `columns`, each
+// failure reported about the options record's line. Status 0, or 3 when an
+// item failed (the items after it are not read).
+std::int32_t head_items(std::string_view list, std::int32_t submodel, Heads& heads, CsvColumns& columns) {
+  std::int32_t status = 0;
+  csv_items(list, [&](std::string_view text) {
+    const ParMessageLine at(par_options_line());
+    CsvItem item;
+    item.text = text;
+    if (head_item(text, submodel, heads, item) != 0) {
+      par_fail("Error processing CSV_ENTITIES at @" + std::string(text), kMessageLength, 3, "PARHDC");
+      status = 3;
+      return false;
+    }
+    columns.items.push_back(std::move(item));
+    return true;
+  });
+  return status;
+}
+
+// The refusal of a list that is not in brackets, about the options record's
+// line.
+void refuse_unbracketed_list() {
+  const ParMessageLine at(par_options_line());
+  par_fail("Entity list must be enclosed in brackets", kMessageLength, 1, "PARHDC");
+}
+
 }  // namespace
 
 CsvColumns& csv_columns() {
@@ -496,9 +525,8 @@ void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t
   }
   // The list is the options record's: what is wrong with it names that line.
   if (!csv_list_in_brackets(list)) {
-    const ParMessageLine at(par_options_line());
     status = 1;
-    par_fail("Entity list must be enclosed in brackets", kMessageLength, 1, "PARHDC");
+    refuse_unbracketed_list();
     return;
   }
   int iostat = io::unit_write_line(unit, "Parameter case number,Parameter case name,Time", false);
@@ -508,18 +536,7 @@ void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t
     return;
   }
   Heads heads(unit);
-  csv_items(list, [&](std::string_view text) {
-    const ParMessageLine at(par_options_line());
-    CsvItem item;
-    item.text = text;
-    if (head_item(text, submodel, heads, item) != 0) {
-      par_fail("Error processing CSV_ENTITIES at @" + std::string(text), kMessageLength, 3, "PARHDC");
-      status = 3;
-      return false;
-    }
-    columns.items.push_back(std::move(item));
-    return true;
-  });
+  status = head_items(list, submodel, heads, columns);
   iostat = io::unit_write_line(unit, "");
   if (iostat == io::kOk) iostat = io::unit_flush(unit);
   if (iostat != io::kOk && status == 0) {
@@ -527,6 +544,18 @@ void PARHDC(std::string_view list, std::int32_t submodel, int unit, std::int32_t
     par_fail(csv_write_error_text(iostat), kMessageLength, 2, "PARHDC");
   }
   if (status != 0) columns = CsvColumns{};
+}
+
+void par_judge_csv_list(std::string_view list, std::int32_t submodel, std::int32_t& status) {
+  status = 0;
+  if (!csv_list_in_brackets(list)) {
+    status = 1;
+    refuse_unbracketed_list();
+    return;
+  }
+  Heads formed_only(-1);
+  CsvColumns judged;
+  status = head_items(list, submodel, formed_only, judged);
 }
 
 void csv_reset_for_tests() { csv_columns() = CsvColumns{}; }

@@ -1,6 +1,7 @@
 #include "paramcases/records.hpp"
 
 #include <string>
+#include <utility>
 
 #include "frame/fatal.hpp"
 #include "frame/flags.hpp"
@@ -45,6 +46,11 @@ bool& judged_texts_changed() {
   return changed;
 }
 
+std::optional<std::string>& judged_title() {
+  static std::optional<std::string> title;
+  return title;
+}
+
 ParamcaseSeams default_seams() {
   ParamcaseSeams s;
   s.reset_case_state = [] {};
@@ -66,15 +72,19 @@ ParamcaseSeams& paramcase_seams() {
 ParJudging::ParJudging() : previous_(judging()) {
   judging() = true;
   judged_texts_changed() = false;
+  judged_title().reset();
 }
 ParJudging::~ParJudging() { judging() = previous_; }
 bool par_judging() { return judging(); }
 void par_judging_note_text_change() { judged_texts_changed() = true; }
 bool par_judging_texts_changed() { return judging() && judged_texts_changed(); }
+void par_judging_note_title(std::string_view title) { judged_title() = std::string(title); }
+std::optional<std::string> par_judging_take_title() { return std::exchange(judged_title(), std::nullopt); }
 
 void par_reset_for_tests() {
   judging() = false;
   judged_texts_changed() = false;
+  judged_title().reset();
   message_line() = 0;
   message_statement().clear();
   par_options_line() = 0;

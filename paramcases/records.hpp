@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,13 @@ bool par_judging();
 // label or a constant's text is left to its case, where that change is made.
 void par_judging_note_text_change();
 bool par_judging_texts_changed();
+// While judging: a statement that sets the case title, the control constant
+// PARNAM, notes the title it would set (as PARNAM would hold it): a later
+// case whose header keeps the title (a title without quotes) runs under it
+// and names its files by it. Take gives the title noted since it was last
+// called, if any, and forgets it.
+void par_judging_note_title(std::string_view title);
+std::optional<std::string> par_judging_take_title();
 
 // The line of the file's options record: what it asks for that is done later
 // (the CSV file's heads) is reported about that line. 0 before it is read.

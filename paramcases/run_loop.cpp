@@ -1,5 +1,6 @@
 #include "paramcases/run_loop.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "output/print_page.hpp"
 #include "output/print_records.hpp"
 #include "paramcases/case_file.hpp"
+#include "paramcases/csv.hpp"
 #include "paramcases/gff.hpp"
 #include "paramcases/par_tmd.hpp"
 #include "paramcases/parwrt.hpp"
@@ -176,7 +178,9 @@ void case_title(std::string_view header, TextRef title, std::int32_t& error, boo
 // read from after its options record;
 // status 0 when it passes, else that of the loop (3 no case, 5 a bad case type)
 // or the number of statements that failed. `titles`: the title each case
-// runs under, in file order (as case_title gives them, from "ORIGINAL" on).
+// runs under, in file order: as case_title gives them, from "ORIGINAL" on,
+// and a header that keeps the title keeps the one a statement of a case
+// before it set (CHANGE PARNAM), as the runs do.
 std::int32_t judge_cases(int par_unit, std::int32_t quote, std::vector<std::string>& titles) {
   const ParJudging judging;
   FixedText<kTitleLength> title("ORIGINAL");
@@ -205,6 +209,11 @@ std::int32_t judge_cases(int par_unit, std::int32_t quote, std::vector<std::stri
     }
     std::int32_t status = 0, end = 0;
     PARAMC(par_unit, PRTINF.OutputUnit, status, end, record);
+    // A title the case sets (CHANGE PARNAM) is kept by the cases after it
+    // whose header gives none in quotes.
+    if (const std::optional<std::string> set = par_judging_take_title(); set.has_value()) {
+      text_assign(title.ref(), *set);
+    }
     failed += status;
     if (end != 0) return failed;
   }
@@ -295,6 +304,15 @@ std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
       loop_failure(kFormatRefused, gff_format_refusal(cc_text(GLOC.FORMAT)));
       return kFormatRefused;
     }
+  }
+  // The CSV file's items are resolved as its first file heads them, from the
+  // model as loaded (no block has run when the first run opens it): a list
+  // that cannot be headed is refused before anything runs, with PARHDC's
+  // reports and status.
+  if (PARNUM(3) != 0) {
+    std::int32_t csv = 0;
+    par_judge_csv_list(PARCHR.csv_list().view(), 1, csv);
+    if (csv != 0) return csv;
   }
   if (cases.cases > kMaxParameterCases) {
     const ParMessageLine at(cases.beyond);  // the header of the first case too many

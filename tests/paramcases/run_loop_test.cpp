@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -640,9 +641,26 @@ TEST_F(RunLoop, ThePreparationNamesThePerCaseFilesOfEveryRunInTheOrderTheyAreOpe
        "$PARAMETERS, PARMONLY, CSV_ENTITIES=(T1)\n!INITIAL='X'\n!FINAL\n",
        0,
        {"CSV file CONSTS_PAR.csv"}},
+      // A title set by a case's statement is the title of every later case
+      // whose header gives none in quotes, also across a restore.
+      {"titles set by the cases before them",
+       "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL='A'\nCHANGE PARNAM='RENAMED'\n!FINAL=NOQUOTES\n"
+       "!INITIAL=AGAIN\nCHANGE PARNAM = 'SECOND NAME'\n!FINAL\nCHANGE PARNAM='THIRD'\n!FINAL=KEPT\n!FINAL='QUOTED'\n",
+       0,
+       joined({files("CONSTS_PAR0000_ORIGINAL", {".GFF"}), files("CONSTS_PAR0001_A", {".GFF"}),
+               files("CONSTS_PAR0002_RENAMED", {".GFF"}), files("CONSTS_PAR0003_RENAMED", {".GFF"}),
+               files("CONSTS_PAR0004", {".GFF"}), files("CONSTS_PAR0005_THIRD", {".GFF"}),
+               files("CONSTS_PAR0006_QUOTED", {".GFF"})})},
       {"no per-case file", "$PARAMETERS\n!INITIAL\n", 0, {}},
       {"CHECK", "$PARAMETERS, CHECK, GFF_ENTITIES='NODES'\n!INITIAL\n", 0, {}},
       {"a file refused when judged", "$PARAMETERS, GFF_ENTITIES='NODES'\n!INITIAL\nCHANGE NOPE=1\n", 1, {}, 1},
+      // The CSV file's items are judged with the options record, under CHECK
+      // too: an item that selects nothing (no node 77) is refused (a warning
+      // that the node is not found, the item's failure and the list's).
+      {"a CSV list that cannot be headed", "$PARAMETERS, GFF_ENTITIES='NODES', CSV_ENTITIES=(TIMEN,T77)\n!INITIAL\n", 3,
+       {}, 3},
+      {"a CSV list that cannot be headed, under CHECK", "$PARAMETERS, CHECK, CSV_ENTITIES=(T77)\n!INITIAL\n", 3, {},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -658,6 +676,52 @@ TEST_F(RunLoop, ThePreparationNamesThePerCaseFilesOfEveryRunInTheOrderTheyAreOpe
     for (const RunOutputFile& f : outputs) named.push_back(f.role + " " + f.name);
     EXPECT_EQ(named, c.files);
     EXPECT_EQ(take_frames().size(), c.frames);
+  }
+  par_reset_for_tests();
+}
+
+// The names the preparation gives are the files the runs open: for case
+// files whose titles come from their headers, from the header before, from
+// a statement of a case before (CHANGE PARNAM) or are blank, every per-case
+// file the runs leave in the folder was named, and every name was made.
+TEST_F(RunLoop, ThePreparedNamesAreTheFilesTheRunsOpen) {
+  const std::string options =
+      "$PARAMETERS, CSV_OUTPUT=MULTIPLE, CSV_ENTITIES=(TIMEND), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n";
+  const std::vector<std::string> files = {
+      "!INITIAL='HOT CASE'\n!FINAL=COLD\n!FINAL\n!INITIAL='A/B'\n",
+      "!INITIAL='A'\nCHANGE PARNAM='RENAMED'\n!FINAL=NOQUOTES\n!INITIAL=AGAIN\n",
+      "!FINAL\nGET PLATE\nCHANGE PARNAM='IN PLATE'\n!FINAL=X\nGET 0\nCHANGE PARNAM='LAST ONE'\nCHANGE TIMEND=3\n!INITIAL\n"
+      "!FINAL=Y\n",
+      "!FINAL='ONE'\nCHANGE PARNAM='TWO'\nCHANGE PARNAM='THREE'\n!FINAL=KEPT\n",
+  };
+  ModelBlocks b = model_blocks();
+  const auto exectn = b.EXECTN;
+  b.EXECTN = [&] {
+    PARWRT("OUTPUTS");
+    exectn();
+  };
+  register_model_blocks(b);
+  for (const std::string& cases : files) {
+    SCOPED_TRACE(cases);
+    for (const auto& entry : fs::directory_iterator(dir()))
+      if (entry.path().filename().string().starts_with("CONSTS_PAR")) fs::remove(entry.path());
+    par_reset_for_tests();
+    paramcase_seams().reset_case_state = [] {};
+    GLOR.TIMEND = 100.0;
+    open_par(options + cases);
+    std::vector<RunOutputFile> outputs;
+    std::int32_t status = -99;
+    par_prepare_run_loop("CONSTS", kUnitParameters, outputs, status);
+    ASSERT_EQ(status, 0) << printed();
+    PARAMX(1, "CONSTS", status, kUnitState, kUnitParameters, kUnitCsv);
+    io::unit_close(kUnitParameters);
+    EXPECT_EQ(status, 0) << printed();
+    std::set<std::string> named, made;
+    for (const RunOutputFile& f : outputs) named.insert(f.name);
+    for (const auto& entry : fs::directory_iterator(dir()))
+      if (entry.path().filename().string().starts_with("CONSTS_PAR")) made.insert(entry.path().filename().string());
+    EXPECT_EQ(named.size(), outputs.size());
+    EXPECT_EQ(made, named);
   }
   par_reset_for_tests();
 }
