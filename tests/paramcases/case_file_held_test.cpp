@@ -148,10 +148,10 @@ std::string five_more_cases() {
   return more;
 }
 
-// The file with one statement more in case 8 (after its header).
-std::string with_a_statement_in_case_8(const std::string& par) {
+// The file with one statement more in case 20 (after its header).
+std::string with_a_statement_in_case_20(const std::string& par) {
   std::string edited = par;
-  const std::size_t header = edited.find("='CASE 8'");
+  const std::size_t header = edited.find("='CASE 20'");
   edited.insert(edited.find('\n', header) + 1, "CHANGE TIMEND = 99999\n");
   return edited;
 }
@@ -183,11 +183,11 @@ TEST_F(HeldCaseFile, EditsOfTheFileWhileTheCasesRunChangeNothingOfTheRun) {
       {"5 cases appended",
        [](const fs::path& f, const std::string&) { std::ofstream(f, std::ios::app) << five_more_cases(); }},
       {"a statement added in place",
-       [](const fs::path& f, const std::string& par) { write_in_place(f, with_a_statement_in_case_8(par)); }},
+       [](const fs::path& f, const std::string& par) { write_in_place(f, with_a_statement_in_case_20(par)); }},
       {"a statement added by an editor's save (a new file renamed over the old one)",
        [](const fs::path& f, const std::string& par) {
          const fs::path saved = f.string() + ".saved";
-         std::ofstream(saved, std::ios::binary) << with_a_statement_in_case_8(par);
+         std::ofstream(saved, std::ios::binary) << with_a_statement_in_case_20(par);
          fs::rename(saved, f);
        }},
   };
