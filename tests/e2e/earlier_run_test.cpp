@@ -143,5 +143,108 @@ TEST(EarlierRun, WhatTheRunRefusesBeforeItsBaseRunLeavesTheEarlierRunsFilesAsThe
   fs::remove_all(earlier);
 }
 
+// A second run in a copy of the earlier run's folder, changed: it ends at
+// its set-up (exit status 1, the message within one frame, its first line
+// on standard error) before any case began, and every file of the folder is
+// as the earlier run left it, byte for byte, with no file of its own.
+void expect_refused_leaving_every_file(const fs::path& dir, const std::string& message, const std::string& line) {
+  std::map<std::string, std::string> before = contents_of(dir);
+  const int status = exit_status_of(start_run(dir, Start{}));
+  const std::string printed = read_text(dir / "PRINT.TXT");
+  EXPECT_EQ(status, 1) << printed;
+  EXPECT_NE(framed_texts(printed).find(without_blanks(message)), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Parameter Case No."), std::string::npos) << "a case began:\n" << printed;
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "COOL1: exit status 1: " + line + " (printed output: PRINT.TXT)\n");
+  std::map<std::string, std::string> after = contents_of(dir);
+  for (auto* files : {&before, &after})
+    for (const char* made : {"PRINT.TXT", "ERRORS.TXT"}) files->erase(made);
+  for (const auto& [file, text] : before) EXPECT_TRUE(after[file] == text) << file << " was changed";
+  EXPECT_EQ(after.size(), before.size()) << "the run left a file of its own";
+}
+
+// The three ways an item of CSV_ENTITIES names nothing in COOL1 (a third
+// conductor GL(1,2) where there is one, a submodel NOPE, a node 77), after
+// an earlier run of the same cases with a list that can be headed, with one
+// CSV file for all runs and with one per run: the list is judged with the
+// options record (line 3), before any file is emptied, and every file of
+// the earlier run - its CSV file(s) with every row, its monitor file, its
+// listings - stays as it was.
+TEST(EarlierRun, ACsvListThatNamesNothingIsRefusedBeforeAnyFileIsEmptied) {
+  struct Mistake {
+    std::string item;
+    std::string message;  // within one frame
+    std::string line;     // on standard error
+  };
+  const std::vector<Mistake> mistakes = {
+      {"GL(1,2,3)", "Line 3: No matching conductors found@GL(1,2,3)", "Line 3: No matching conductors found"},
+      {"T:NOPE:1", "Line 3: Unrecognised submodel name@NOPE:1", "Line 3: Unrecognised submodel name"},
+      {"T77", "Line 3: Node does not exist in sub-model@Node Number: 77", "Line 3: Node does not exist in sub-model"},
+  };
+  const auto case_file = [](const std::string& list, const std::string& csv_output) {
+    std::string par = eight_cases();
+    par.replace(par.find("CSV_ENTITIES=(T1)"), 17, "CSV_ENTITIES=(" + list + ")" + csv_output);
+    return "# COOL1's eight cases\n# with every per-case file\n" + par;
+  };
+  for (const std::string csv_output : {"", ", CSV_OUTPUT=MULTIPLE"}) {
+    SCOPED_TRACE(csv_output);
+    const fs::path earlier = cool1_folder("earlier_csv_run");
+    std::ofstream(earlier / "COOL1.PAR") << case_file("T1", csv_output);
+    ASSERT_EQ(exit_status_of(start_run(earlier, Start{})), 0) << read_text(earlier / "ERRORS.TXT");
+    // Every row: 11 output times of the base run and of each case.
+    if (csv_output.empty()) {
+      ASSERT_EQ(lines_of(earlier / "COOL1_PAR.csv").size(), 3u + 9u * 11u);
+    } else {
+      ASSERT_EQ(lines_of(earlier / "COOL1_PAR0000_ORIGINAL.csv").size(), 3u + 11u);
+      ASSERT_EQ(lines_of(earlier / "COOL1_PAR0008_CASE-8.csv").size(), 3u + 11u);
+    }
+    for (const Mistake& mistake : mistakes) {
+      SCOPED_TRACE(mistake.item);
+      const fs::path dir = copy_of(earlier, "second_csv_run");
+      std::ofstream(dir / "COOL1.PAR", std::ios::trunc) << case_file(mistake.item, csv_output);
+      expect_refused_leaving_every_file(dir, mistake.message, mistake.line);
+      fs::remove_all(dir);
+    }
+    fs::remove_all(earlier);
+  }
+}
+
+// Case 7's header gives no title in quotes after case 6 set the title
+// (CHANGE PARNAM): case 7 runs under that title and its files are named by
+// it. Each of them left as a symbolic link into a missing folder is refused
+// at the set-up, naming it, and every file of the earlier run - the CSV
+// file with every row above all - stays as it was.
+TEST(EarlierRun, ACaseTitledByTheCaseBeforeItHasItsFilesCheckedBeforeAnyIsEmptied) {
+  std::string par = eight_cases();
+  par.insert(par.find("!INITIAL='CASE 7'"), "CHANGE PARNAM='RENAMED'\n");
+  par.replace(par.find("!INITIAL='CASE 7'"), 17, "!INITIAL=SEVEN");
+  const fs::path earlier = cool1_folder("earlier_renamed_run");
+  std::ofstream(earlier / "COOL1.PAR") << par;
+  ASSERT_EQ(exit_status_of(start_run(earlier, Start{})), 0) << read_text(earlier / "ERRORS.TXT");
+  ASSERT_EQ(lines_of(earlier / "COOL1_PAR.csv").size(), 3u + 9u * 11u);
+  ASSERT_TRUE(fs::exists(earlier / "COOL1_PAR0007_RENAMED.GFF"));
+  struct Kind {
+    const char* role;
+    const char* file;
+  };
+  const Kind kinds[] = {{"GFF file", "COOL1_PAR0007_RENAMED.GFF"},
+                        {"Results file", "COOL1_PAR0007_RENAMED.TMD"},
+                        {"Listing file", "COOL1_PAR0007_RENAMED.out"}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.file);
+    const fs::path dir = copy_of(earlier, "second_renamed_run");
+    fs::remove(dir / kind.file);
+    fs::create_symlink(std::string("gone/") + kind.file, dir / kind.file);
+    const std::string headline =
+        std::string(kind.role) + " " + kind.file + " is a symbolic link to a file that cannot be made";
+    expect_refused_leaving_every_file(dir,
+                                      headline + "@Starting the run of model COOL1, files of stem COOL1@The link leads "
+                                                 "to \"gone/" +
+                                          kind.file + "\", whose folder takes no new file: no such file or directory",
+                                      headline);
+    fs::remove_all(dir);
+  }
+  fs::remove_all(earlier);
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
