@@ -471,6 +471,63 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
   }
 }
 
+// A refused value is written with ten significant digits, and with more
+// only where ten would write it as they write the bound it is compared with
+// (0, 1, -TABS), up to the 17 that tell any two doubles apart; the bound is
+// written with the same digits. The texts are printf's "%.<n>g" of the
+// values, worked out by hand: ten digits of -123.4567891234 are
+// -123.4567891, and 1.000000000123 needs eleven to differ from 1,
+// -273.15000000002 fourteen to differ from -273.15.
+TEST_F(CaseValues, ARefusedValueIsWrittenWithTenDigitsAndMoreOnlyWhereTenWriteItAsItsBound) {
+  using Description = std::function<void(mdb::ModelDescription&)>;
+  struct Row {
+    std::string statement;
+    std::string text;  // the refusal after "Line 3: "
+    std::string routine;
+    Description model = [](mdb::ModelDescription&) {};
+  };
+  const std::string tail = " (a model description may not give such a value either): the statement changes nothing";
+  const auto node1 = [&](const std::string& entity, const std::string& value, const std::string& rule) {
+    return entity + " = " + value + " refused at Node 1 in main model@" + entity + " " + rule + tail;
+  };
+  const std::vector<Row> rows = {
+      // Ten digits of a value with more, and all ten of one that has them.
+      {"CHANGE C1=-123.4567891234", node1("C", "-123.4567891", "may not be negative"), "PARNOD"},
+      {"CHANGE C1=-1.234567891", node1("C", "-1.234567891", "may not be negative"), "PARNOD"},
+      {"CHANGE A1=-0.00012345678912", node1("A", "-0.0001234567891", "may not be negative"), "PARNOD"},
+      // More where ten would write the value as its bound.
+      {"CHANGE ALP1=1.000000000123", node1("ALP", "1.0000000001", "must lie within 0..1"), "PARNOD"},
+      {"CHANGE T1=-273.15000000002",
+       node1("T", "-273.15000000002", "may not lie below absolute zero, -TABS = -273.15"), "PARNOD"},
+      {"CHANGE GR(2,3)=-0.12345678912345", "GR(2,3) = -0.1234567891 refused@GR may not be negative" + tail, "PARSTR"},
+      {"CHANGE STEFAN=-5.67037441912E-8", "STEFAN = -5.670374419e-08 refused@STEFAN must be greater than 0" + tail,
+       "PARCCR"},
+      // TABS and the node it would put below absolute zero (node 5 at -80),
+      // both with ten digits where they differ there.
+      {"CHANGE TABS=79.12345678912",
+       "TABS = 79.12345679 refused@T = -80 at Node 5 in main model would lie below absolute zero, -TABS = "
+       "-79.12345679" +
+           tail,
+       "PARCCR", [](mdb::ModelDescription& d) { d.main.nodes[3].T = -80; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.statement);
+    mdb::ModelDescription d = refs_model();
+    row.model(d);
+    store_reset_for_tests();
+    capture_print();
+    load_refs_model(d);
+    par_reset_for_tests();
+    GLOI.WIDTH = 132;
+    GLOI.LENGTH = 60;
+    take_frames();
+    EXPECT_EQ(run(cases_only_file(row.statement)), 1);
+    EXPECT_EQ(take_frames(),
+              (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, 10, row.routine)}));
+    par_close_case_files();
+  }
+}
+
 // A value the edit writes as asterisks (F5.1 for temperatures of 123456.7
 // and -100 degrees, "-100.0" one character too wide) stays so in the file, with one warning per file naming
 // the case, the entity and the value: two values in the first case's file
