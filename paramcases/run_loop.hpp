@@ -16,8 +16,9 @@
 // the list is judged with the options record, under CHECK too), 4 more than
 // 9999 cases, 5 an unrecognised case type, 9 the GFF file is switched on and
 // FORMAT is no real edit it can be written with, else the failed restore's
-// status or the number of failed statements of the last case. The run driver prints its banner for any nonzero status. Messages
-// about a line of the file begin with its line number.
+// status or the number of failed statements of the last case. The run
+// driver prints its banner for any nonzero status. Messages about a line of
+// the file begin with its line number.
 //
 // Without CHECK the whole file is judged before the base run, as far as no
 // block needs to run (headers, commands, references, values: see

@@ -237,8 +237,9 @@ TEST(EarlierRun, ACaseTitledByTheCaseBeforeItHasItsFilesCheckedBeforeAnyIsEmptie
     const std::string headline =
         std::string(kind.role) + " " + kind.file + " is a symbolic link to a file that cannot be made";
     expect_refused_leaving_every_file(dir,
-                                      headline + "@Starting the run of model COOL1, files of stem COOL1@The link leads "
-                                                 "to \"gone/" +
+                                      headline +
+                                          "@Starting the run of model COOL1, files of stem COOL1@The link leads "
+                                          "to \"gone/" +
                                           kind.file + "\", whose folder takes no new file: no such file or directory",
                                       headline);
     fs::remove_all(dir);

@@ -169,9 +169,8 @@ TEST_F(HeldCaseFile, EditsOfTheFileWhileTheCasesRunChangeNothingOfTheRun) {
     std::function<void(const fs::path&, const std::string&)> apply;  // the file and its text as judged
   };
   const std::vector<Edit> edits = {
-      {"cut to its first 10 cases", [](const fs::path& f, const std::string& par) {
-         fs::resize_file(f, first_cases(par, 10).size());
-       }},
+      {"cut to its first 10 cases",
+       [](const fs::path& f, const std::string& par) { fs::resize_file(f, first_cases(par, 10).size()); }},
       {"emptied", [](const fs::path& f, const std::string&) { fs::resize_file(f, 0); }},
       {"overwritten with random bytes",
        [](const fs::path& f, const std::string& par) {

@@ -497,8 +497,8 @@ TEST_F(CaseValues, ARefusedValueIsWrittenWithTenDigitsAndMoreOnlyWhereTenWriteIt
       {"CHANGE A1=-0.00012345678912", node1("A", "-0.0001234567891", "may not be negative"), "PARNOD"},
       // More where ten would write the value as its bound.
       {"CHANGE ALP1=1.000000000123", node1("ALP", "1.0000000001", "must lie within 0..1"), "PARNOD"},
-      {"CHANGE T1=-273.15000000002",
-       node1("T", "-273.15000000002", "may not lie below absolute zero, -TABS = -273.15"), "PARNOD"},
+      {"CHANGE T1=-273.15000000002", node1("T", "-273.15000000002", "may not lie below absolute zero, -TABS = -273.15"),
+       "PARNOD"},
       {"CHANGE GR(2,3)=-0.12345678912345", "GR(2,3) = -0.1234567891 refused@GR may not be negative" + tail, "PARSTR"},
       {"CHANGE STEFAN=-5.67037441912E-8", "STEFAN = -5.670374419e-08 refused@STEFAN must be greater than 0" + tail,
        "PARCCR"},
@@ -522,8 +522,7 @@ TEST_F(CaseValues, ARefusedValueIsWrittenWithTenDigitsAndMoreOnlyWhereTenWriteIt
     GLOI.LENGTH = 60;
     take_frames();
     EXPECT_EQ(run(cases_only_file(row.statement)), 1);
-    EXPECT_EQ(take_frames(),
-              (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, 10, row.routine)}));
+    EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, 10, row.routine)}));
     par_close_case_files();
   }
 }

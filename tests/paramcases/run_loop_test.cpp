@@ -657,10 +657,12 @@ TEST_F(RunLoop, ThePreparationNamesThePerCaseFilesOfEveryRunInTheOrderTheyAreOpe
       // The CSV file's items are judged with the options record, under CHECK
       // too: an item that selects nothing (no node 77) is refused (a warning
       // that the node is not found, the item's failure and the list's).
-      {"a CSV list that cannot be headed", "$PARAMETERS, GFF_ENTITIES='NODES', CSV_ENTITIES=(TIMEN,T77)\n!INITIAL\n", 3,
-       {}, 3},
-      {"a CSV list that cannot be headed, under CHECK", "$PARAMETERS, CHECK, CSV_ENTITIES=(T77)\n!INITIAL\n", 3, {},
+      {"a CSV list that cannot be headed",
+       "$PARAMETERS, GFF_ENTITIES='NODES', CSV_ENTITIES=(TIMEN,T77)\n!INITIAL\n",
+       3,
+       {},
        3},
+      {"a CSV list that cannot be headed, under CHECK", "$PARAMETERS, CHECK, CSV_ENTITIES=(T77)\n!INITIAL\n", 3, {}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -690,7 +692,8 @@ TEST_F(RunLoop, ThePreparedNamesAreTheFilesTheRunsOpen) {
   const std::vector<std::string> files = {
       "!INITIAL='HOT CASE'\n!FINAL=COLD\n!FINAL\n!INITIAL='A/B'\n",
       "!INITIAL='A'\nCHANGE PARNAM='RENAMED'\n!FINAL=NOQUOTES\n!INITIAL=AGAIN\n",
-      "!FINAL\nGET PLATE\nCHANGE PARNAM='IN PLATE'\n!FINAL=X\nGET 0\nCHANGE PARNAM='LAST ONE'\nCHANGE TIMEND=3\n!INITIAL\n"
+      "!FINAL\nGET PLATE\nCHANGE PARNAM='IN PLATE'\n!FINAL=X\nGET 0\nCHANGE PARNAM='LAST ONE'\nCHANGE "
+      "TIMEND=3\n!INITIAL\n"
       "!FINAL=Y\n",
       "!FINAL='ONE'\nCHANGE PARNAM='TWO'\nCHANGE PARNAM='THREE'\n!FINAL=KEPT\n",
   };
