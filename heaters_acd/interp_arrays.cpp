@@ -47,6 +47,23 @@ std::string array_text(std::int32_t reference) {
   return "array " + name + " (reference " + std::to_string(reference) + ")";
 }
 
+// "Invalid array", with what it is about: the array (its reference and, where
+// the reference has one, its name), the routine that asked for it, and why
+// the look-up fails.
+std::string invalid_array_text(std::int32_t reference, std::string_view asker, std::int64_t num_arrays,
+                               std::int64_t entry, std::int64_t info) {
+  std::string text = "Invalid array@Looking up " + array_text(reference);
+  if (!asker.empty()) text += " for " + std::string(text_trimmed(asker));
+  if (reference < 1 || reference > num_arrays) {
+    text += num_arrays < 1 ? "@The model has no arrays"
+                           : "@The model's array references run from 1 to " + std::to_string(num_arrays);
+  } else {
+    text += "@Its information entry at word " + std::to_string(entry) +
+            " does not lie within the array information list (" + std::to_string(info) + " words)";
+  }
+  return text;
+}
+
 // The out-of-range warning about a subject: the problem; the array and the
 // argument; the range of the abscissae x(1) .. x(last defined) of `n` and the
 // end value used (the first one below the range, the last defined one
@@ -194,7 +211,8 @@ bool run_inside(std::int64_t start, std::int64_t count, std::int64_t nreal) {
 // ---------------------------------------------------------------- APARS / ATYPR
 
 void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
-           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error) {
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error,
+           std::string_view asker) {
   error = 0;
   const std::int64_t num_arrays = std::min<std::int64_t>(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
   const std::int64_t info = gar_arrayinfolist.size();
@@ -203,7 +221,7 @@ void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t&
   const bool entry_inside = e >= 1 && e + 3 <= info;
   const bool table_inside = entry_inside && gar_arrayinfolist(e) == 4 && e + 5 <= info;
   if (!entry_inside || (gar_arrayinfolist(e) == 4 && !table_inside)) {
-    report("Invalid array", 4, 1, "APARS");
+    report(invalid_array_text(reference, asker, num_arrays, e, info), 4, 1, "APARS");
     error = kIntpInvalidReference;
     return;
   }
@@ -242,8 +260,9 @@ void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t&
 }
 
 void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
-           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error) {
-  APARS(reference, descriptor_start, first_value, num_dims, dims, size, product, type, error);
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error,
+           std::string_view asker) {
+  APARS(reference, descriptor_start, first_value, num_dims, dims, size, product, type, error, asker);
   if (error == 0 && type != 2 && type != 4) {
     report("Wrong arithmetic type", 3, 1, "ATYPR");
     error = kIntpWrongType;
@@ -366,7 +385,8 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
   subject.period = period;
   std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
   std::int32_t dims_store[2] = {0, 0};
-  APARS(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error);
+  APARS(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error,
+        routine);
   if (error != 0) {
     report("Failed in FETCH routine", 4, 1, routine);
     return 0.0;
@@ -736,7 +756,8 @@ double INTRP2(double x, double y, std::int32_t reference, std::int32_t order, st
   }
   std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
   std::int32_t dims_store[2] = {0, 0};
-  ATYPR(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error);
+  ATYPR(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error,
+        "INTRP2");
   if (error != 0) {
     report("Failed in FETCH routine", 4, 3, "INTRP2");
     return 0.0;
