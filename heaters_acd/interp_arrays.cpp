@@ -166,6 +166,10 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
     flag = 2;
     return;
   }
+  // Bracket search. An undefined abscissa it meets ends the data, as one
+  // ends LS1INT's walk: lo only ever moves to a defined point at or below x.
+  // (The points up to n are defined when the array's undefined points are a
+  // tail; this keeps an undefined point out of the selection otherwise.)
   std::int32_t hi = n;
   std::int32_t lo = 1;
   LoopGuard guard("LSPNT");
@@ -180,13 +184,15 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
       lo = mid;
     }
   } while (hi - lo > 1);
-  // The search may stop one below the point that brackets x from below: at
-  // the last point, and at the last defined point of an array whose tail is
-  // undefined. x on such an abscissa is bracketed by that point itself, as x
-  // on any other abscissa is by its own. (Only the one-point selection sees
-  // the difference: the windows of several points come out the same from
-  // either.)
-  if (hi > lo && !SLUNDF(x(hi)) && x(hi) <= at) lo = hi;
+  // The search never moves lo past n - 1, so it stops one below the point
+  // that brackets x from below when that is point n, the last defined one
+  // (the array's last, or its last before an undefined tail): x on its
+  // abscissa, or beyond it in an array with an undefined tail, is bracketed
+  // by that point itself, as x on any other abscissa is by its own. hi is
+  // still n when the search found no point above x. (Only the one-point
+  // selection sees the difference: the windows of several points come out
+  // the same from either.)
+  if (hi == n && lo < n && x(n) <= at) lo = n;
   start = lo;
   if (count <= 1) return;
   // Centring, compared in single precision.
