@@ -34,13 +34,14 @@ namespace tna {
 
 namespace {
 
-// The thermal solutions read an event array's facts through APARS.
+// The thermal solutions read an event array's facts through APARS (in
+// LEVTIM, the search for the next event time).
 ArrayDescriptor array_descriptor(std::int32_t array) {
   std::array<std::int32_t, 8> dims{};
   ArrayDescriptor d;
   APARS(array, d.table_word, d.first_value, d.dimensions,
         Vec<std::int32_t>(dims.data(), static_cast<std::int64_t>(dims.size())), d.size, d.product, d.type_code,
-        d.error_code);
+        d.error_code, "LEVTIM");
   return d;
 }
 

@@ -199,7 +199,8 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
   } else {
     std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
     std::int32_t dims[1] = {0};
-    APARS(powerFactorArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 1), size, product, type, error);
+    APARS(powerFactorArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 1), size, product, type, error,
+          kDefineRoutine);
     // The factors the update reads must lie in the real store.
     const bool in_store =
         first >= 1 && static_cast<std::int64_t>(first) + h->numPowerNodes - 1 <= gar_arrayvaluesreal.size();
@@ -237,7 +238,8 @@ void htr_Define(std::string_view name, std::string_view measuredNodes, double tO
     }
     std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
     std::int32_t dims[2] = {0, 0};
-    APARS(dependenceArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 2), size, product, type, error);
+    APARS(dependenceArray, descriptor, first, num_dims, Vec<std::int32_t>(dims, 2), size, product, type, error,
+          kDefineRoutine);
     if (dependenceOption == 4 || dependenceOption == 8) {
       if (error != 0 || type != 4 || num_dims != 2) {
         define_refused(

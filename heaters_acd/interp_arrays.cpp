@@ -47,6 +47,23 @@ std::string array_text(std::int32_t reference) {
   return "array " + name + " (reference " + std::to_string(reference) + ")";
 }
 
+// "Invalid array", with what it is about: the array (its reference and, where
+// the reference has one, its name), the routine that asked for it, and why
+// the look-up fails.
+std::string invalid_array_text(std::int32_t reference, std::string_view asker, std::int64_t num_arrays,
+                               std::int64_t entry, std::int64_t info) {
+  std::string text = "Invalid array@Looking up " + array_text(reference);
+  if (!asker.empty()) text += " for " + std::string(text_trimmed(asker));
+  if (reference < 1 || reference > num_arrays) {
+    text += num_arrays < 1 ? "@The model has no arrays"
+                           : "@The model's array references run from 1 to " + std::to_string(num_arrays);
+  } else {
+    text += "@Its information entry at word " + std::to_string(entry) +
+            " does not lie within the array information list (" + std::to_string(info) + " words)";
+  }
+  return text;
+}
+
 // The out-of-range warning about a subject: the problem; the array and the
 // argument; the range of the abscissae x(1) .. x(last defined) of `n` and the
 // end value used (the first one below the range, the last defined one
@@ -149,6 +166,10 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
     flag = 2;
     return;
   }
+  // Bracket search. An undefined abscissa it meets ends the data, as one
+  // ends LS1INT's walk: lo only ever moves to a defined point at or below x.
+  // (The points up to n are defined when the array's undefined points are a
+  // tail; this keeps an undefined point out of the selection otherwise.)
   std::int32_t hi = n;
   std::int32_t lo = 1;
   LoopGuard guard("LSPNT");
@@ -163,13 +184,15 @@ void select_points(X x, std::int32_t n, std::int32_t order, double at, std::int3
       lo = mid;
     }
   } while (hi - lo > 1);
-  // The search may stop one below the point that brackets x from below: at
-  // the last point, and at the last defined point of an array whose tail is
-  // undefined. x on such an abscissa is bracketed by that point itself, as x
-  // on any other abscissa is by its own. (Only the one-point selection sees
-  // the difference: the windows of several points come out the same from
-  // either.)
-  if (hi > lo && !SLUNDF(x(hi)) && x(hi) <= at) lo = hi;
+  // The search never moves lo past n - 1, so it stops one below the point
+  // that brackets x from below when that is point n, the last defined one
+  // (the array's last, or its last before an undefined tail): x on its
+  // abscissa, or beyond it in an array with an undefined tail, is bracketed
+  // by that point itself, as x on any other abscissa is by its own. hi is
+  // still n when the search found no point above x. (Only the one-point
+  // selection sees the difference: the windows of several points come out
+  // the same from either.)
+  if (hi == n && lo < n && x(n) <= at) lo = n;
   start = lo;
   if (count <= 1) return;
   // Centring, compared in single precision.
@@ -194,7 +217,8 @@ bool run_inside(std::int64_t start, std::int64_t count, std::int64_t nreal) {
 // ---------------------------------------------------------------- APARS / ATYPR
 
 void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
-           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error) {
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error,
+           std::string_view asker) {
   error = 0;
   const std::int64_t num_arrays = std::min<std::int64_t>(FLAGS.NumAllArrays, gar_arrayinfopointers.size());
   const std::int64_t info = gar_arrayinfolist.size();
@@ -203,7 +227,7 @@ void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t&
   const bool entry_inside = e >= 1 && e + 3 <= info;
   const bool table_inside = entry_inside && gar_arrayinfolist(e) == 4 && e + 5 <= info;
   if (!entry_inside || (gar_arrayinfolist(e) == 4 && !table_inside)) {
-    report("Invalid array", 4, 1, "APARS");
+    report(invalid_array_text(reference, asker, num_arrays, e, info), 4, 1, "APARS");
     error = kIntpInvalidReference;
     return;
   }
@@ -242,8 +266,9 @@ void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t&
 }
 
 void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
-           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error) {
-  APARS(reference, descriptor_start, first_value, num_dims, dims, size, product, type, error);
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error,
+           std::string_view asker) {
+  APARS(reference, descriptor_start, first_value, num_dims, dims, size, product, type, error, asker);
   if (error == 0 && type != 2 && type != 4) {
     report("Wrong arithmetic type", 3, 1, "ATYPR");
     error = kIntpWrongType;
@@ -366,7 +391,8 @@ double interpolate_one(double x, std::int32_t reference, std::int32_t order, std
   subject.period = period;
   std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
   std::int32_t dims_store[2] = {0, 0};
-  APARS(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error);
+  APARS(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error,
+        routine);
   if (error != 0) {
     report("Failed in FETCH routine", 4, 1, routine);
     return 0.0;
@@ -736,7 +762,8 @@ double INTRP2(double x, double y, std::int32_t reference, std::int32_t order, st
   }
   std::int32_t descriptor = 0, first = 0, num_dims = 0, size = 0, product = 0, type = 0, error = 0;
   std::int32_t dims_store[2] = {0, 0};
-  ATYPR(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error);
+  ATYPR(reference, descriptor, first, num_dims, Vec<std::int32_t>(dims_store, 2), size, product, type, error,
+        "INTRP2");
   if (error != 0) {
     report("Failed in FETCH routine", 4, 3, "INTRP2");
     return 0.0;

@@ -65,14 +65,18 @@ inline constexpr std::int32_t kMaxLagrangePoints = 10;
 // dimensions (1 without any). error: 0; 402 "Invalid array" for a reference
 // outside 1..NumAllArrays or an entry that does not lie in the information
 // list (no output written); 401 "Invalid array size" when size < product or
-// product <= 0 (outputs written). Both are severity 4.
+// product <= 0 (outputs written). Both are severity 4. `asker` is the routine
+// that asked for the array: "Invalid array" names it, besides the array's
+// reference, its name where the reference has one, and why the look-up fails.
 void APARS(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
-           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error);
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error,
+           std::string_view asker = {});
 
 // APARS, then "Wrong arithmetic type" (severity 3, error 303) for a sound
 // entry whose type is neither 2 (real) nor 4 (table).
 void ATYPR(std::int32_t reference, std::int32_t& descriptor_start, std::int32_t& first_value, std::int32_t& num_dims,
-           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error);
+           Vec<std::int32_t> dims, std::int32_t& size, std::int32_t& product, std::int32_t& type, std::int32_t& error,
+           std::string_view asker = {});
 
 // What an interpolation is about, for its "Value out of range of data"
 // warnings: besides the problem they name the array (its name and

@@ -54,7 +54,8 @@ void PARAIN(std::int32_t array, std::string_view index_text, ArrayIndexRanges& r
   };
   std::int32_t descriptor = 0, size = 0, product = 0, error = 0;
   std::array<std::int32_t, 3> dims{1, 1, 1};
-  APARS(array, descriptor, r.first_value, r.num_dims, Vec<std::int32_t>(dims.data(), 3), size, product, r.type, error);
+  APARS(array, descriptor, r.first_value, r.num_dims, Vec<std::int32_t>(dims.data(), 3), size, product, r.type, error,
+        "PARAIN");
   if (error == 0 && r.type >= 1 && r.type <= 3 &&
       (r.num_dims < 1 || r.num_dims > 3 || !values_in_store(r.type, r.first_value, product))) {
     error = 1;

@@ -85,11 +85,19 @@ std::int32_t group_prefixes_status(std::string_view zlabel, std::int32_t m) {
 }
 
 // A node list text (ZLABEL or label fragment) of submodel m; `shown`: the
-// reference that gives it, for a message about its submodel prefixes.
+// reference that gives it, for a message about it. A node list that cannot
+// be read is refused as the other mistakes of a reference are, with the
+// statement's line: its problem, the reference, what is wrong.
 void text_nodes(std::string_view text, std::string_view shown, std::int32_t m, std::int32_t capacity,
                 Vec<std::int32_t> list, std::int32_t& count, std::int32_t& status) {
   if (const std::int32_t st = group_prefixes_status(text, m); st != 0) return no_submodel(status, st, shown);
-  NDSOZL(text, m, list, capacity, 1, count, status);
+  std::string problem;
+  NDSOZL(text, m, list, capacity, 0, count, status, &problem);
+  if (status == 0) return;
+  const std::size_t at = problem.find('@');
+  if (problem.empty()) problem = "Node list cannot be read";
+  const std::string detail = at == std::string::npos ? std::string() : "@" + problem.substr(at + 1);
+  fail(status, status, problem.substr(0, at) + "@" + std::string(shown) + detail);
 }
 
 // The name as a node alias of m, else as a character user constant of m

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer presets and runs
 # every test in both; the last lines sum up each preset's result (a preset not
-# reached with the reason). The exit status is 0 only when both presets built
-# and passed every test.
+# reached with the reason; a build or test run stopped by a signal as such).
+# The exit status is 0 only when both presets built and passed every test.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -12,7 +12,10 @@ Installs the packages that are missing (scripts/setup.sh), then builds the
 release and asan presets and runs every test of each (ctest), release first;
 a build or a test run that fails ends the script there with a non-zero exit
 status. The last lines sum up each preset (a preset not reached: why not) and
-the tests of both.
+the tests of both. Stopped by a signal (SIGINT, SIGTERM, SIGHUP) once what it
+runs has ended (at once when the signal reaches that too, as an interrupt
+from the terminal does), it says which build or test run the signal stopped
+and exits with status 128 + the signal's number.
 
   --help    this text
 
@@ -45,16 +48,34 @@ print_summary() {
   if [ "$counted" -gt 0 ]; then echo "test.sh: $passed passed, $failed failed"; fi
 }
 trap print_summary EXIT
+# What a signal stops: the entry of the preset whose build or tests run (none
+# during the setup) and the reason the presets after it were not run. The
+# shell runs the trap once the command it waits for has ended.
+interrupted_entry=""
+interrupted_reason="the setup was interrupted by"
+on_signal() {
+  trap - INT TERM HUP
+  if [ -n "$interrupted_entry" ]; then summary[${#summary[@]} - 1]="$interrupted_entry SIG$1"; fi
+  stopped="$interrupted_reason SIG$1"
+  exit $((128 + $2))
+}
+trap 'on_signal INT 2' INT
+trap 'on_signal TERM 15' TERM
+trap 'on_signal HUP 1' HUP
 
 bash scripts/setup.sh
 for preset in "${presets[@]}"; do
   echo "== build $preset"
   summary+=("$preset: build failed")
   stopped="the $preset build failed"
+  interrupted_entry="$preset: build interrupted by"
+  interrupted_reason="the $preset build was interrupted by"
   bash scripts/build.sh "$preset"
   echo "== test $preset"
   summary[${#summary[@]} - 1]="$preset: tests did not finish"
   stopped="the $preset tests did not finish"
+  interrupted_entry="$preset: tests interrupted by"
+  interrupted_reason="the $preset tests were interrupted by"
   log=$(mktemp)
   status=0
   ctest --preset "$preset" | tee "$log" || status=$?
@@ -70,4 +91,7 @@ for preset in "${presets[@]}"; do
     stopped="the $preset tests failed"
   fi
   if [ "$status" -ne 0 ]; then exit "$status"; fi
+  # Counted: a signal from here on stops nothing of this preset's.
+  interrupted_entry=""
+  interrupted_reason="the run was interrupted by"
 done

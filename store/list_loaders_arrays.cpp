@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "store/list_loaders.hpp"
 #include "store/load_seams.hpp"
 #include "store/model_directory.hpp"
+#include "store/value_rules.hpp"
 
 namespace tna {
 
@@ -335,6 +337,41 @@ std::int32_t array_positions(ArraysLoad& l) {
   return status;
 }
 
+// Step 12: the abscissae of the submodel's functions of one variable, its
+// real arrays of dimensions (2, N) (store/value_rules.hpp), whether their
+// values come from the model data file or from the analysis-case file: the
+// interpolations would take points out of order as if they ascended.
+std::int32_t pair_array_order(ArraysLoad& l) {
+  if (l.mismatch) return 0;
+  const std::int64_t last = std::min<std::int64_t>(
+      {static_cast<std::int64_t>(l.p14) + l.all_names(), gar_arrayinfopointers.size(), gar_arraynames.size()});
+  // The submodel's own real values end here; the analysis-case file's follow.
+  const std::int64_t own_end = static_cast<std::int64_t>(l.off[2]) + l.values60;
+  for (std::int64_t i = static_cast<std::int64_t>(l.p14) + 1; i <= last; ++i) {
+    // Entries made absolute and checked against the values by SAPTUP.
+    const std::int64_t e = gar_arrayinfopointers(i);
+    if (gar_arrayinfolist(e) != 2 || gar_arrayinfolist(e + 3) != 2 || gar_arrayinfolist(e + 4) != 2) continue;
+    const std::int64_t size = gar_arrayinfolist(e + 1);
+    const std::int64_t first = gar_arrayinfolist(e + 2);
+    if (size < 4) continue;  // fewer than two pairs
+    const std::span<const double> values(gar_arrayvaluesreal.vec().tail(first, size).data(),
+                                         static_cast<std::size_t>(size));
+    const std::int64_t pair = first_pair_out_of_order(values);
+    if (pair == 0) continue;
+    const double x = values[static_cast<std::size_t>(2 * (pair - 1))];
+    const double before = values[static_cast<std::size_t>(2 * (pair - 2))];
+    const int digits = value_digits_apart(x, before);
+    detail(l.s, "LOADM ",
+           "Array " + std::string(text_trimmed(gar_arraynames(i).view())) + ": its abscissae do not ascend",
+           "Pair " + std::to_string(pair) + " has x = " + value_text(x, digits) + " after x = " +
+               value_text(before, digits) + " of pair " + std::to_string(pair - 1) + " (its values from " +
+               (first > own_end ? "the analysis-case file" : "list 60") +
+               "); the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::int32_t LOADM(LoadState& s) {
@@ -343,7 +380,8 @@ std::int32_t LOADM(LoadState& s) {
   std::int32_t (*const steps[])(ArraysLoad&) = {arrays_from_acd,        array_names,          array_information,
                                                 array_pointers,         integer_array_values, real_array_values,
                                                 character_array_values, skip_lists_62_63,     more_array_names,
-                                                more_array_pointers,    array_positions};
+                                                more_array_pointers,    array_positions,
+                                                pair_array_order};
   std::int32_t status = 0;
   for (const auto step : steps) {
     status = step(l);

@@ -147,21 +147,29 @@ std::int32_t walk_groups(std::string_view z, std::int32_t default_submodel, Mat<
   return 0;
 }
 
-std::string failure_text(std::string_view caller, ItemFailure failure, const std::string& item) {
-  std::string t(caller);
+// What is wrong with an item: the problem, then its detail (the item not
+// recognised; an empty one is said as such with `say_empty`).
+std::string item_problem(ItemFailure failure, const std::string& item, bool say_empty = false) {
   switch (failure) {
-    case ItemFailure::Unrecognised: return t + ": Unrecognised sub-model / alias in ZLABEL@" + item;
-    case ItemFailure::SecondLess: return t + ": Illegal range construct in ZLABEL@Second value less than first";
-    case ItemFailure::Dashes: return t + ": Illegal range construct in ZLABEL@Consecutive dashes as delimiters";
-    case ItemFailure::NoUpper: return t + ": Illegal range construct in ZLABEL@No upper limit on range";
+    case ItemFailure::Unrecognised:
+      return "Unrecognised sub-model / alias in ZLABEL@" +
+             (item.empty() && say_empty ? std::string("An empty item") : item);
+    case ItemFailure::SecondLess: return "Illegal range construct in ZLABEL@Second value less than first";
+    case ItemFailure::Dashes: return "Illegal range construct in ZLABEL@Consecutive dashes as delimiters";
+    case ItemFailure::NoUpper: return "Illegal range construct in ZLABEL@No upper limit on range";
     case ItemFailure::None: break;
   }
-  return t;
+  return {};
 }
 
-std::string too_long_text(std::string_view caller) {
-  return std::string(caller) + ": ZLABEL too long@ ZLABEL must be less than 512 chars.";
+std::string failure_text(std::string_view caller, ItemFailure failure, const std::string& item) {
+  const std::string problem = item_problem(failure, item);
+  return std::string(caller) + (problem.empty() ? "" : ": " + problem);
 }
+
+constexpr std::string_view kTooLong = "ZLABEL too long@ ZLABEL must be less than 512 chars.";
+
+std::string too_long_text(std::string_view caller) { return std::string(caller) + ": " + std::string(kTooLong); }
 
 }  // namespace
 
@@ -269,11 +277,14 @@ void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int
 }
 
 void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, std::int32_t capacity,
-            std::int32_t report, std::int32_t& count, std::int32_t& status) {
+            std::int32_t report, std::int32_t& count, std::int32_t& status, std::string* problem) {
   count = 0;
   status = 0;
-  const auto message = [report](const std::string& text, std::int32_t number) {
-    if (report != 0) SETERX(text_padded(text, kNdsozlMessageLength), 3, number, "NDSOZL");
+  if (problem != nullptr) problem->clear();
+  // `printed`: the text as reported, when it differs from the problem's.
+  const auto message = [report, problem](const std::string& text, std::int32_t number, std::string printed = {}) {
+    if (problem != nullptr) *problem = text;
+    if (report != 0) SETERX(text_padded(printed.empty() ? text : printed, kNdsozlMessageLength), 3, number, "NDSOZL");
   };
   const std::int64_t nt = std::max<std::int64_t>(
       0, std::min<std::int64_t>({FLAGS.NumThermalNodes, gar_thermalnodelabels.size(), gar_thermalnodenums.size()}));
@@ -300,7 +311,7 @@ void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, 
     std::string squeezed;
     if (!squeeze_zlabel(zlabel, squeezed)) {
       status = 2;
-      message(too_long_text("NDSOZL"), status);
+      message(std::string(kTooLong), status, too_long_text("NDSOZL"));
       return;
     }
     if (magnitude < 1 || magnitude > ns) {
@@ -309,7 +320,7 @@ void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, 
     }
     LNDSZL(gar_fluidnodenums.vec().tail(1, nf), static_cast<std::int32_t>(room), static_cast<std::int32_t>(magnitude),
            dir, ns, static_cast<std::int32_t>(nt), gar_thermalnodenums.vec().tail(1, nt), report, "NDSOZL", names,
-           zlabel, status, list, count);
+           zlabel, status, list, count, problem);
     return;
   }
 
@@ -340,12 +351,15 @@ void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, 
 void LNDSZL(Vec<std::int32_t> fluid_numbers, std::int32_t capacity, std::int32_t default_submodel,
             Mat<std::int32_t> directory, std::int32_t submodels, std::int32_t thermal_nodes,
             Vec<std::int32_t> thermal_numbers, std::int32_t report, std::string_view caller, TextVec names,
-            std::string_view zlabel, std::int32_t& status, Vec<std::int32_t> list, std::int32_t& count) {
+            std::string_view zlabel, std::int32_t& status, Vec<std::int32_t> list, std::int32_t& count,
+            std::string* problem) {
   status = 0;
   count = 0;
+  if (problem != nullptr) problem->clear();
   std::string z;
   if (!squeeze_zlabel(zlabel, z)) {
     status = kZlabelTooLongStatus;
+    if (problem != nullptr) *problem = kTooLong;
     if (report != 0) SETERX(text_padded(too_long_text(caller), kLndszlMessageLength), 3, status, "LNDSZL");
     return;
   }
@@ -386,6 +400,7 @@ void LNDSZL(Vec<std::int32_t> fluid_numbers, std::int32_t capacity, std::int32_t
                          return static_cast<std::int32_t>(failure);
                        });
   if (failure != ItemFailure::None) {
+    if (problem != nullptr) *problem = item_problem(failure, bad_item, true);
     if (report != 0) {
       std::string text = failure_text(caller, failure, bad_item);
       if (failure != ItemFailure::Unrecognised) text += ":" + z;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/array.hpp"
@@ -63,18 +64,24 @@ void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int
 // NumThermalNodes + NumFluidNodes; 2 an invalid spec, or a numbered ZLABEL of
 // more than 512 characters without its blanks; otherwise the status of LNDSZL. The
 // numbered form is recognised by a "#" as the very first character and uses
-// the magnitude of the spec as its default submodel.
+// the magnitude of the spec as its default submodel. With `problem` given,
+// a failure's text (the problem, "@", its detail, without the caller's name;
+// an empty item said as "An empty item") is put there, reported or not, for a
+// caller that reports it in its own terms; it is emptied otherwise.
 void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, std::int32_t capacity,
-            std::int32_t report, std::int32_t& count, std::int32_t& status);
+            std::int32_t report, std::int32_t& count, std::int32_t& status, std::string* problem = nullptr);
 
 // Expands the numbered form: every group selects nodes of its submodel. On
 // success list(1 .. count) holds the ascending internal indices; entries after
 // the count are stale. Status 5 for a ZLABEL longer than 512 characters
 // without its blanks, 6 when the capacity (at most the list's size) is below
-// the number of nodes or the default submodel is invalid.
+// the number of nodes or the default submodel is invalid. `problem` as for
+// NDSOZL (empty for a failure of a submodel prefix, which the prefix reader
+// reports).
 void LNDSZL(Vec<std::int32_t> fluid_numbers, std::int32_t capacity, std::int32_t default_submodel,
             Mat<std::int32_t> directory, std::int32_t submodels, std::int32_t thermal_nodes,
             Vec<std::int32_t> thermal_numbers, std::int32_t report, std::string_view caller, TextVec names,
-            std::string_view zlabel, std::int32_t& status, Vec<std::int32_t> list, std::int32_t& count);
+            std::string_view zlabel, std::int32_t& status, Vec<std::int32_t> list, std::int32_t& count,
+            std::string* problem = nullptr);
 
 }  // namespace tna

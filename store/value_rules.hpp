@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -110,6 +112,36 @@ constexpr std::string_view value_rule_words(ValueRule rule) {
     case ValueRule::Any: break;
   }
   return "";
+}
+
+// A real user array of dimensions (2, N) holds a function of one variable:
+// its values run x1, y1, x2, y2, ..., xN, yN, and the interpolations (the
+// heaters' powers against time or temperature among them) take its points
+// in the order of x, so its abscissae may not descend. Equal neighbours are
+// legal: they make a step (linear interpolation takes the value before the
+// step at its x, stepwise interpolation the value after it), as the Lagrange
+// orders, which cannot take a step, say when they meet one. An undefined
+// abscissa (low-order word 2147483647) ends the defined data, as it ends the
+// interpolations' walk: it and the pairs after it, the array's undefined
+// tail, are not compared. An abscissa that is not a number is out of order.
+//
+// The first pair (2 .. N) whose abscissa does not follow the one before it
+// in ascending order, or 0 when none; `values` holds the 2N reals (an odd
+// last value belongs to no pair).
+inline std::int64_t first_pair_out_of_order(std::span<const double> values) {
+  const auto undefined = [](double v) {
+    std::int32_t words[2];
+    std::memcpy(words, &v, sizeof v);
+    return words[0] == 2147483647;
+  };
+  const auto pairs = static_cast<std::int64_t>(values.size() / 2);
+  for (std::int64_t i = 2; i <= pairs; ++i) {
+    const double before = values[static_cast<std::size_t>(2 * (i - 2))];
+    const double x = values[static_cast<std::size_t>(2 * (i - 1))];
+    if (undefined(before) || undefined(x)) return 0;
+    if (!(x >= before)) return i;
+  }
+  return 0;
 }
 
 }  // namespace tna

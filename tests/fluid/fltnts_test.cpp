@@ -450,5 +450,21 @@ TEST_F(FltntsDriver, TheRunsServicesInstallTheSinglePhaseSolutions) {
   reset_all_for_tests();
 }
 
+// The run's services give the thermal solutions' event-time search its
+// array look-up, which names that search when an array is invalid.
+TEST_F(FltntsDriver, TheRunsServicesArrayLookUpNamesTheEventTimeSearch) {
+  load_chain();
+  register_run_services();
+  capture_print();
+  ASSERT_EQ(FLAGS.NumAllArrays, 0);  // the chain has no arrays
+  EXPECT_EQ(run_end_status([] { solution_seams().APARS(1); }), 1);
+  const auto frames = printed_frames(printed());
+  ASSERT_EQ(frames.size(), 1u) << printed();
+  EXPECT_EQ(frames[0], frame_of(FrameKind::Seterx,
+                                "Invalid array@Looking up array reference 1 for LEVTIM@The model has no arrays",
+                                4, 1, "APARS"));
+  reset_all_for_tests();
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -197,6 +197,44 @@ TEST_F(HeaterDefinition, RefusedArgumentsEndTheRunWithTheirMessages) {
   }
 }
 
+// An array whose information entry is lost is "Invalid array", named with
+// the definition that asked for it: as power factors and as the power's
+// dependence.
+TEST_F(HeaterDefinition, AnInvalidArrayNamesTheDefinitionThatAskedForIt) {
+  const std::int32_t lost = static_cast<std::int32_t>(gar_arrayinfolist.size()) + 1;
+  const std::string outside = "@Its information entry at word " + std::to_string(lost) +
+                              " does not lie within the array information list (" +
+                              std::to_string(gar_arrayinfolist.size()) + " words)";
+  struct Case {
+    const char* what;
+    std::function<std::int32_t(HeaterArgs&)> change;  // gives the array asked for
+  };
+  const Case cases[] = {
+      {"power factors",
+       [this](HeaterArgs& a) {
+         a.power = "#1,2";
+         return a.factors = factors13;
+       }},
+      {"dependence",
+       [this](HeaterArgs& a) {
+         a.option = 1;
+         return a.dependence = time_pairs;
+       }},
+  };
+  for (const Case& c : cases) {
+    HeaterArgs a;
+    const std::int32_t array = c.change(a);
+    const std::int32_t kept = gar_arrayinfopointers(array);
+    gar_arrayinfopointers(array) = lost;
+    EXPECT_EQ(run_end_status([&] { define(a); }), 1) << c.what;
+    expect_messages({{"Invalid array@Looking up array reference " + std::to_string(array) + " for htr_Define" + outside,
+                      4, 1, "APARS"}},
+                    c.what);
+    gar_arrayinfopointers(array) = kept;
+    htr_reset_for_tests();
+  }
+}
+
 TEST_F(HeaterDefinition, ContextOfASubmodelNamesTheModel) {
   GLOI.MODEL = 2;
   HeaterArgs a;

@@ -293,8 +293,14 @@ TEST_F(PairInterpolation, FatalLookUpsEndTheRunWithStatusOne) {
     std::vector<Msg> messages;
   };
   const std::vector<Case> cases = {
-      {"reference 0", [] { INTRP1(1, 0, 1); }, {intrp("Invalid array", 4, 1, "APARS")}},
-      {"reference above the arrays", [&] { INTCY1(1, 99, 1, 10, 0); }, {intrp("Invalid array", 4, 1, "APARS")}},
+      {"reference 0",
+       [] { INTRP1(1, 0, 1); },
+       {intrp("Invalid array@Looking up array reference 0 for INTRP1@The model's array references run from 1 to 10", 4,
+              1, "APARS")}},
+      {"reference above the arrays",
+       [&] { INTCY1(1, 99, 1, 10, 0); },
+       {intrp("Invalid array@Looking up array reference 99 for INTCY1@The model's array references run from 1 to 10",
+              4, 1, "APARS")}},
       {"size below the product", [&] { INTRP1(1, too_small, 1); }, {intrp("Invalid array size", 4, 2, "APARS")}},
       // Interpolating from an undefined first abscissa is refused.
       {"undefined first abscissa, Lagrange",
@@ -304,6 +310,43 @@ TEST_F(PairInterpolation, FatalLookUpsEndTheRunWithStatusOne) {
   for (const Case& c : cases) {
     EXPECT_EQ(run_end_status(c.call), 1) << c.what;
     expect_messages(c.messages, c.what);
+  }
+}
+
+// "Invalid array" names the array (its reference, and its name where the
+// reference has one), the routine that asked for it and why the look-up
+// fails: a reference outside the model's arrays, or an entry outside the
+// array information list.
+TEST_F(PairInterpolation, AnInvalidArrayIsNamedWithTheRoutineThatAskedForIt) {
+  const auto invalid = [](const std::string& text) { return intrp("Invalid array@" + text, 4, 1, "APARS"); };
+  const std::string references = "@The model's array references run from 1 to 10";
+  // TENS's entry moved past the end of the information list.
+  const auto lost_entry = [this] {
+    gar_arrayinfopointers(tens) = static_cast<std::int32_t>(gar_arrayinfolist.size()) + 5;
+  };
+  const std::string outside = "@Its information entry at word " + std::to_string(gar_arrayinfolist.size() + 5) +
+                              " does not lie within the array information list (" +
+                              std::to_string(gar_arrayinfolist.size()) + " words)";
+  struct Case {
+    std::string what;
+    std::function<void()> call;
+    Msg message;
+  };
+  const std::vector<Case> cases = {
+      {"interpolation below the references", [] { INTRP1(1, -3, 1); },
+       invalid("Looking up array reference -3 for INTRP1" + references)},
+      {"cyclic interpolation above them", [] { INTCY1(1, 11, 1, 10, 0); },
+       invalid("Looking up array reference 11 for INTCY1" + references)},
+      {"interpolation in a table", [] { INTRP2(1, 1, 99, 1); },
+       invalid("Looking up array reference 99 for INTRP2" + references)},
+      {"a named array whose entry is lost", [&] { lost_entry(), INTRP1(1, tens, 1); },
+       invalid("Looking up array TENS (reference 1) for INTRP1" + outside)},
+      {"a model without arrays", [] { TestArrays().install(), INTRP1(1, 1, 1); },
+       invalid("Looking up array reference 1 for INTRP1@The model has no arrays")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_end_status(c.call), 1) << c.what;
+    expect_messages({c.message}, c.what);
   }
 }
 

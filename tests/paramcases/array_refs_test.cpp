@@ -175,5 +175,26 @@ TEST_F(ArrayRefs, FailuresSayWhatIsWrong) {
   }
 }
 
+// An array whose information entry is lost is "Invalid array", named with
+// the array reference's look-up that asked for it.
+TEST_F(ArrayRefs, AnInvalidArrayNamesTheLookUpThatAskedForIt) {
+  std::int64_t vec = 0;
+  for (std::int64_t r = 1; r <= gar_arraynames.size(); ++r) {
+    if (vec == 0 && text_equal(gar_arraynames(r).view(), "VEC")) vec = r;  // the main model's
+  }
+  ASSERT_NE(vec, 0);
+  const auto lost = static_cast<std::int32_t>(gar_arrayinfolist.size()) + 1;
+  gar_arrayinfopointers(vec) = lost;
+  std::int32_t error = 0;
+  EXPECT_EQ(run_end_status([&] { par_change("CHANGE", "VEC(1)=5", 1, error); }), 1);
+  const std::vector<std::string> invalid =
+      frame_of(FrameKind::Seterx,
+               "Invalid array@Looking up array VEC (reference " + std::to_string(vec) + ") for PARAIN@Its information "
+                   "entry at word " + std::to_string(lost) + " does not lie within the array information list (" +
+                   std::to_string(gar_arrayinfolist.size()) + " words)",
+               4, 1, "APARS");
+  EXPECT_EQ(take_frames(), std::vector<std::vector<std::string>>{invalid});
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

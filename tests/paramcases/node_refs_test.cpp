@@ -120,8 +120,8 @@ TEST_F(NodeRefs, AReferenceThatNamesNoNodeFailsWithItsStatusAndMessage) {
   }
   // A submodel prefix that names no submodel, of the reference or of a group
   // of its node list (quoted or a constant's value), is said with the
-  // reference, as a conductor reference to no submodel is; the node-list
-  // reader reports the list's other mistakes in its own words.
+  // reference, as a conductor reference to no submodel is; so are the list's
+  // other mistakes, in the node-list reader's words.
   const auto no_submodel = [](std::string_view shown) {
     return failure("Unrecognised submodel name@" + std::string(shown), 2, "PARNDS");
   };
@@ -143,10 +143,9 @@ TEST_F(NodeRefs, AReferenceThatNamesNoNodeFailsWithItsStatusAndMessage) {
   }
   std::int32_t status = 0;
   EXPECT_TRUE(select("'#1-'", 1, status).empty());
-  EXPECT_NE(status, 0);
-  const auto f = take_frames();
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_NE(join_lines(f[0]).find("(LNDSZL,   4)"), std::string::npos);
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{failure(
+                               "Illegal range construct in ZLABEL@'#1-'@No upper limit on range", 4, "PARNDS")}));
 
   // A list too short and a submodel outside the model: both are said.
   std::vector<std::int32_t> list(kNodes, 0);

@@ -539,6 +539,43 @@ TEST_F(RunLoop, ANodeReferenceToNoSubmodelNamesItsLineAndReference) {
   }
 }
 
+// A node list that cannot be read (a range without its upper limit or with
+// its second value below its first, consecutive dashes, an item that is
+// neither a node number nor an alias or is empty, in a statement or a
+// conductor reference) is refused before anything runs, as the other mistakes of a
+// node reference are: its line, the reference and what is wrong.
+TEST_F(RunLoop, ANodeListThatCannotBeReadNamesItsLineTheReferenceAndWhatIsWrong) {
+  const std::string first = "$PARAMETERS\n!INITIAL\nCHANGE TIMEND=5\n";  // the mistakes on line 4
+  const auto unreadable = [](const std::string& problem, const std::string& reference, const std::string& detail,
+                             int status) {
+    return failure("Line 4: " + problem + "@" + reference + "@" + detail, status, "PARNDS");
+  };
+  const std::string range = "Illegal range construct in ZLABEL";
+  const std::string unknown = "Unrecognised sub-model / alias in ZLABEL";
+  struct Case {
+    std::string statement;
+    std::vector<std::string> frame;
+  };
+  const std::vector<Case> cases = {
+      {"CHANGE T:'#1-'=2", unreadable(range, "'#1-'", "No upper limit on range", 4)},
+      {"CHANGE T:'#2-1'=2", unreadable(range, "'#2-1'", "Second value less than first", 2)},
+      {"SCALE C:'#1-2-3'*2", unreadable(range, "'#1-2-3'", "Consecutive dashes as delimiters", 3)},
+      {"CHANGE T:'#1,HOTT'=2", unreadable(unknown, "'#1,HOTT'", "HOTT", 1)},
+      {"CHANGE T:'#1,,2'=2", unreadable(unknown, "'#1,,2'", "An empty item", 1)},
+      {"CHANGE GL('#1-','#2')=1", unreadable(range, "'#1-'", "No upper limit on range", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    par_reset_for_tests();
+    take_frames();
+    calls.clear();
+    EXPECT_EQ(run(first + c.statement + "\n"), 1);
+    io::unit_close(kUnitParameters);
+    EXPECT_TRUE(calls.empty());  // nothing ran
+    EXPECT_EQ(take_frames(), std::vector<std::vector<std::string>>{c.frame});
+  }
+}
+
 // The cases of a file are counted before anything runs: 9999 run, a file
 // of 10000 is refused at the start, naming the count and the line of the
 // case too many (a header may stand after blanks, as the statement reader

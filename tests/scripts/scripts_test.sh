@@ -19,8 +19,9 @@ fail() {
 }
 
 # Stand-ins: every call is noted in $work/calls; ctest answers as
-# STUB_CTEST_<preset> says ("pass", "fail", or "crash": it ends before its
-# count).
+# STUB_CTEST_<preset> says ("pass", "fail", "crash": it ends before its
+# count, or "wait": it notes in $work/running that it runs and waits to be
+# stopped).
 mkdir -p "$work/bin"
 for tool in cmake apt-get sudo dpkg-query; do
   printf '#!/usr/bin/env bash\necho "%s $*" >> "%s/calls"\nexit 0\n' "$tool" "$work" > "$work/bin/$tool"
@@ -37,6 +38,10 @@ fi
 if [ "\${!answer:-pass}" = crash ]; then
   echo "Segmentation fault" >&2
   exit 139
+fi
+if [ "\${!answer:-pass}" = wait ]; then
+  touch "$work/running"
+  sleep 300
 fi
 echo "100% tests passed, 0 tests failed out of 5"
 STUB
@@ -94,8 +99,9 @@ done
 
 # test.sh as .ci/run calls it, from a copy with stand-in setup and build
 # scripts (STUB_SETUP_FAIL set: the setup fails; STUB_BUILD_FAIL names a preset
-# whose build fails). The summary names every preset, the ones not reached
-# with the reason.
+# whose build fails; STUB_BUILD_WAIT one whose build notes in $work/running
+# that it runs and waits to be stopped). The summary names every preset, the
+# ones not reached with the reason.
 mkdir -p "$work/repo/scripts"
 cp "$repo/scripts/test.sh" "$work/repo/scripts/"
 cat > "$work/repo/scripts/setup.sh" <<STUB
@@ -104,6 +110,10 @@ echo "setup" >> "$work/calls"
 STUB
 cat > "$work/repo/scripts/build.sh" <<STUB
 echo "build \$1" >> "$work/calls"
+if [ "\$1" = "\${STUB_BUILD_WAIT:-}" ]; then
+  touch "$work/running"
+  sleep 300
+fi
 [ "\$1" != "\${STUB_BUILD_FAIL:-}" ]
 STUB
 # case | environment | exit status | summary line | closing line | calls
@@ -123,6 +133,49 @@ for entry in "${cases[@]}"; do
   status=$?
   [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
   # Without counts there is no closing line: the summary is the last line.
+  if [ -n "$expected_closing" ]; then
+    summary=$(printf '%s\n' "$out" | tail -n 2 | head -n 1)
+    last=$(printf '%s\n' "$out" | tail -n 1)
+    [ "$last" = "$expected_closing" ] || fail "test.sh, $name: last line '$last', expected '$expected_closing'"
+  else
+    summary=$(printf '%s\n' "$out" | tail -n 1)
+  fi
+  [ "$summary" = "$expected_summary" ] || fail "test.sh, $name: summary '$summary', expected '$expected_summary'"
+  calls=$(paste -sd, "$work/calls")
+  [ "$calls" = "$expected_calls" ] || fail "test.sh, $name: calls '$calls', expected '$expected_calls'"
+done
+
+# test.sh stopped by a signal while it builds or tests, as an interrupt from
+# the terminal stops it (the signal reaches every process of its group): the
+# summary says what the signal stopped and names it, the presets after it
+# were not run for that reason, and the exit status is 128 + the signal's
+# number. The signal is sent once the stand-in notes that it runs; the
+# bound on that wait only catches a hang.
+# case | environment | signal | exit status | summary line | closing line | calls
+interrupts=(
+  "INT during the asan build|STUB_BUILD_WAIT=asan|INT|130|test.sh: release: 5 of 5 tests passed, 0 failed; asan: build interrupted by SIGINT|test.sh: 5 passed, 0 failed|setup,build release,ctest --preset release,build asan"
+  "TERM during the release build|STUB_BUILD_WAIT=release|TERM|143|test.sh: release: build interrupted by SIGTERM; asan: not run, the release build was interrupted by SIGTERM||setup,build release"
+  "INT during the release tests|STUB_CTEST_release=wait|INT|130|test.sh: release: tests interrupted by SIGINT; asan: not run, the release tests were interrupted by SIGINT||setup,build release,ctest --preset release"
+)
+for entry in "${interrupts[@]}"; do
+  IFS='|' read -r name environment signal expected_status expected_summary expected_closing expected_calls <<<"$entry"
+  rm -f "$work/calls" "$work/running"
+  # Job control gives test.sh a process group of its own, as a terminal's
+  # foreground job has, and leaves its SIGINT as it is.
+  set -m
+  env $environment bash "$work/repo/scripts/test.sh" > "$work/out" 2>&1 &
+  pid=$!
+  set +m
+  for _ in $(seq 1 1200); do
+    [ -e "$work/running" ] && break
+    sleep 0.1
+  done
+  [ -e "$work/running" ] || fail "test.sh, $name: the stand-in did not start"
+  kill -"$signal" -- -"$pid"
+  wait "$pid"
+  status=$?
+  out=$(cat "$work/out")
+  [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
   if [ -n "$expected_closing" ]; then
     summary=$(printf '%s\n' "$out" | tail -n 2 | head -n 1)
     last=$(printf '%s\n' "$out" | tail -n 1)

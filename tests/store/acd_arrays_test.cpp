@@ -690,6 +690,27 @@ TEST_F(AcdModelLoad, ABrokenGroupOfTheModelEndsTheLoad) {
                                    4, 3, "(acda)getarraydata"));
 }
 
+// A function of one variable whose values the file supplies (SUB1's PAIRS,
+// two rows) is refused at load when its abscissae descend, as one from the
+// model data file is.
+TEST_F(AcdModelLoad, AFunctionFromTheFileWhoseAbscissaeDescendIsRefused) {
+  const mdb::ModelDescription d = model();
+  acd::Description file = model_file(d.model_name);
+  (*file.root.submodels[0].arrays)[1].values = {1, 10, 4, 40, 2, 20};
+  acd::write_acd(file, dir() / "ACD_MODEL.acd");
+  prepare_with_sizing(d);
+  write(d);
+  EXPECT_EQ(load(), kEnded) << printed();
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
+                                                  "Array PAIRS: its abscissae do not ascend@Loading submodel 2 (SUB1) "
+                                                  "of the model data file ACD_MODE.MDB@Pair 3 has x = 2 after x = 4 "
+                                                  "of pair 2 (its values from the analysis-case file); the abscissae "
+                                                  "of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not "
+                                                  "descend",
+                                                  3, 1, "LOADM ")))
+      << printed();
+}
+
 // The sizing pass counts every model group of the file; a group the model has
 // no submodel for (an extra child, or its own child under another name) is
 // never walked, and the load goes on with what the model's groups hold.

@@ -280,6 +280,57 @@ TEST_F(WriterModels, PositionsSizesPointersAndAliasesOutsideTheSubmodelAreRefuse
   }
 }
 
+// ---- the order of a function's abscissae ----
+
+// A real array of two rows holds a function of one variable (x1, y1, x2, y2,
+// ...): a file whose abscissae descend there is refused at load, naming the
+// array, the first pair out of order with the digits that tell the two apart,
+// and where its values come from. Equal neighbours (a step) and an undefined
+// tail load.
+TEST_F(WriterModels, AFunctionWhoseAbscissaeDescendIsRefusedAtItsFirstPairOutOfOrder) {
+  const double u = mdb::undefined_real();
+  struct Case {
+    const char* what;
+    std::vector<double> values;  // the array's values in the file
+    std::string info;            // the refusal's detail; empty: the file loads
+  };
+  const std::string rule = "; the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend";
+  const Case cases[] = {
+      // 4 W from 0 s to 600 s, then down to 0 W at 300 s.
+      {"the third time before the second", {0, 4, 600, 4, 300, 0},
+       "Pair 3 has x = 300 after x = 600 of pair 2 (its values from list 60)" + rule},
+      {"a descent below ten digits", {1.00000000002, 0, 1.00000000001, 1, 5, 2},
+       "Pair 2 has x = 1.00000000001 after x = 1.00000000002 of pair 1 (its values from list 60)" + rule},
+      {"a step", {0, 0, 95, 0, 95, 10}, ""},
+      {"an undefined tail", {0, 1, 10, 2, u, u}, ""},
+  };
+  mdb::ModelDescription d = chain_model("PAIRS", 2);
+  mdb::UserArray power;
+  power.name = "POWER";
+  power.dims = {2, 3};
+  power.real_values = {0, 4, 300, 4, 600, 0};
+  d.main.arrays = {power};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_reset_for_tests();
+    make_run_end_throw();
+    capture_print();
+    prepare(d);
+    std::vector<mdb::Record> records = mdb::encode(d);
+    mdb::Record* data = list_data(records, 1, 60);
+    ASSERT_NE(data, nullptr);
+    for (std::size_t k = 0; k < c.values.size(); ++k) poke<double>(*data, k, c.values[k]);
+    write_encoded((dir() / "PAIRS.MDB").string(), records);
+    if (c.info.empty()) {
+      EXPECT_EQ(load(), 0) << printed();
+      continue;
+    }
+    EXPECT_EQ(load(), kEnded);
+    expect_refusal("LOADM ", "Array POWER: its abscissae do not ascend" + where(1, "PAIRS", "PAIRS") + c.info, "PAIRS",
+                   1, "ARRAYS", 1);
+  }
+}
+
 // ---- the entry program's entity names ----
 
 // The entry program sets SPRNOD(item, kind) from the writer's rows; the

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/tools/mdb_writer/mdb_test_support.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -309,6 +311,49 @@ TEST(Validation, AcceptsWhatTheStoreBuildersHandle) {
   d.model_name = "SATELLI TWO";
   d.main.name = "SATELLI";
   EXPECT_TRUE(validate(d).empty());
+}
+
+// A real array of two rows holds a function of one variable (x1, y1, x2,
+// y2, ...) that the interpolations and the heaters take in the order of x:
+// abscissae that descend are refused, naming the array and the first pair
+// out of order with the digits that tell the two apart. Equal neighbours (a
+// step), an undefined tail and arrays of other shapes are taken as they are.
+TEST(Validation, AFunctionOfOneVariableWhoseAbscissaeDescendIsRefusedAtItsFirstPairOutOfOrder) {
+  const double u = undefined_real();
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> dims;
+    std::vector<double> values;
+    std::string refusal;  // empty: accepted
+  };
+  const std::string rule = "; the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend";
+  const std::string at = "submodel \"SMALL\" (1), array \"POWER\": ";
+  const Case cases[] = {
+      // 4 W from 0 s to 600 s, then down to 0 W at 300 s.
+      {"the third time before the second", {2, 3}, {0, 4, 600, 4, 300, 0},
+       at + "pair 3 has x = 300 after x = 600 of pair 2" + rule},
+      {"the first of two descents", {2, 4}, {5, 1, 1, 2, 0, 3, -1, 4}, at + "pair 2 has x = 1 after x = 5 of pair 1" + rule},
+      {"a descent below ten digits", {2, 2}, {1.00000000002, 0, 1.00000000001, 1},
+       at + "pair 2 has x = 1.00000000001 after x = 1.00000000002 of pair 1" + rule},
+      {"an abscissa that is not a number", {2, 3}, {0, 1, nan, 2, 5, 3}, at + "pair 2 has x = nan after x = 0 of pair 1" + rule},
+      {"a step", {2, 4}, {0, 0, 95, 0, 95, 10, 1e6, 10}, ""},
+      {"an undefined tail", {2, 4}, {0, 1, 10, 2, u, u, u, u}, ""},
+      {"a single pair", {2, 1}, {7, 1}, ""},
+      {"three rows", {3, 2}, {5, 4, 3, 2, 1, 0}, ""},
+      {"one dimension", {6}, {5, 4, 3, 2, 1, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelDescription d = chain_model(2);
+    d.main.arrays = {{"POWER", ArrayType::Real, c.dims, {}, c.values, {}, 1, false}};
+    const std::vector<std::string> errors = validate(d);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+    } else {
+      EXPECT_EQ(errors, std::vector<std::string>{c.refusal});
+    }
+  }
 }
 
 TEST(Validation, EveryProblemIsReportedAndNothingIsWritten) {
