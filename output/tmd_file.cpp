@@ -14,6 +14,7 @@
 #include "frame/run_end.hpp"
 #include "frame/strings.hpp"
 #include "output/print_page.hpp"
+#include "output/tmd_file_driver.hpp"
 #include "output/tmd_internal.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
@@ -398,6 +399,8 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     // The run's own lock keeps runs apart (runtime/run_lock.hpp); the
     // library's would only stop a run in a folder without locks.
     TMD_TRY(H5Pset_file_locking(fapl.get(), false, true));
+    // Written in an order that a kill cannot spoil (tmd_file_driver.hpp).
+    TMD_TRY(tmd_use_ordered_driver(fapl.get()));
     slot.fileid = h5::Handle(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
     TMD_TRY(id_status(slot.fileid.get()));
     io::run_output_note(name);
@@ -602,6 +605,9 @@ void tmdcreatedatasets(std::int32_t& status) {
   const TmvThermalModelVariables& r = tmv_record();
   TmdSlot& slot = slot_mut(r.fileindex);
   status = valid_slot(r.fileindex) && slot.fileid.ok() ? datasets_create(slot, r) : -1;
+  // The file's structure is on disk before its first slice: a run killed
+  // while it writes that slice leaves a file that opens, with no slice.
+  if (status == 0) status = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
   if (status != 0) tmd_note_file_failure(r.fileindex);
 }
 
@@ -621,6 +627,7 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
         &slot.mcontrolconstantschardatasetid})
     h->reset();
   for (h5::Handle& h : slot.conductordatasetids) h.reset();
+  slot.bands.clear();
   slot.datagroup1id.reset();
   slot.analysisset1id.reset();
   status = H5Fclose(slot.fileid.release());

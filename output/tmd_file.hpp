@@ -59,6 +59,21 @@ struct TmdSelection {
   bool operator==(const TmdSelection&) const = default;
 };
 
+// The band of slices that a time-extendible dataset's next slices go to: its
+// chunks of the slices from the last multiple of kTmdSliceChunk on, kept
+// whole in memory and written whole, unfiltered, at every slice (see
+// tmdwritedata).
+struct TmdBand {
+  hid_t dataset = -1;  // the slot's handle of the dataset (not owned)
+  h5::Handle file_type;
+  std::size_t element_bytes = 0;
+  hsize_t rows = 1;     // items of a slice (nodes, conductors, constants; 1 for "times")
+  hsize_t columns = 1;  // attributes of an item
+  hsize_t chunk_rows = 1;
+  int rank = 1;
+  std::vector<std::vector<unsigned char>> chunks;  // one per chunk of rows
+};
+
 // Conductor row: (reference of the listing node, reference of the other node,
 // parallel number, submodel of the conductor).
 using TmdConductorRow = std::array<std::int32_t, 4>;
@@ -78,7 +93,8 @@ struct TmdSlot {
   std::int32_t numrealthermalattributes = 0, numstringthermalattributes = 0, numintegerthermalattributes = 0;
   std::int32_t numrealfluidattributes = 0, numstringfluidattributes = 0, numintegerfluidattributes = 0;
   std::int32_t countgl = 0, countgr = 0, countgf = 0, countgv = 0, countm_gp = 0;
-  TmdSelection selection;  // captured by tmdcreatedatasets
+  std::vector<TmdBand> bands;  // of the datasets written so far
+  TmdSelection selection;      // captured by tmdcreatedatasets
   bool selection_captured = false;
   bool selection_warned = false;  // the warning on a differing selection was given
   std::string file_name;          // as created
