@@ -630,11 +630,23 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   slot.bands.clear();
   slot.datagroup1id.reset();
   slot.analysisset1id.reset();
+  const bool compress = !slot.failed && slot.selection_captured;
+  const std::string name = slot.file_name;
   status = H5Fclose(slot.fileid.release());
   // A file whose close failed (its last data could not be written) stays
   // known to the library under an identifier that cannot be closed again.
   if (status < 0) file_failed() = true;
   slot = TmdSlot{};
+  // The file is whole: its chunks are compressed now (tmd_compress.cpp). A
+  // file that cannot be is left whole, uncompressed.
+  if (status >= 0 && compress) {
+    std::string reason;
+    if (compress_closed_file(name, reason) < 0)
+      SETERX("Results file " + name + " left uncompressed" + (reason.empty() ? "" : ": " + reason) +
+                 "@Compressing the results file once it was closed@The file holds every time slice; it is only "
+                 "larger",
+             2, 1, "tmdclosefile");
+  }
 }
 
 void tmd_close_all() {

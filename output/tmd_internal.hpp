@@ -68,6 +68,15 @@ extern const std::vector<NamedCode> kFluidRealCodes;
 std::vector<std::string> attribute_names(const TmdSelection& sel, const TmvThermalModelVariables& r, bool fluid,
                                          int kind);
 
+// Makes the closed file `name`, whose time-extendible datasets hold their
+// chunks unfiltered, a file with every chunk through its dataset's filter:
+// a copy made beside the file (in the folder of the file the name leads to,
+// named as that file with ".compressing" added, the file's name cut first
+// where it would be too long) and renamed over it. On a
+// failure the copy is removed, the file stays as it was (whole, only
+// larger) and `reason` says why.
+herr_t compress_closed_file(const std::string& name, std::string& reason);
+
 // Activity code of an activity letter: 1.0 for "A", -2.0 otherwise.
 inline double activity_code(char letter) { return letter == 'A' ? 1.0 : -2.0; }
 

@@ -70,22 +70,25 @@ bool run_child(const fs::path& dir, const std::vector<std::string>& args) {
 
 bool is_data(const std::string& path) { return path.rfind("/AnalysisSet1/DataGroup1/", 0) == 0; }
 
-// What is wrong with the killed file against the completed one, written to
-// slice `slices` (empty: nothing). Counts in `held_slice_shown` whether the
-// killed file shows the slice the kill fell on in "times".
-std::string judge(const WholeFile& killed, const WholeFile& complete, int slices, int& held_slice_shown) {
+// What is wrong with the killed file against the completed one (empty:
+// nothing). `before`: the slices written before the kill fell on the
+// writing of the next one (or on the close, `closing`). Counts in
+// `one_more_shown` whether the killed file shows, in a dataset, the slice
+// the kill fell on.
+std::string judge(const WholeFile& killed, const WholeFile& complete, hsize_t before, bool closing,
+                  int& one_more_shown) {
   if (!killed.opened) {
     // Only a kill before the file's structure was on disk leaves a file
     // that does not open, which holds no slice then.
-    return slices == 1 ? std::string() : "does not open: " + killed.failure;
+    return before == 0 ? std::string() : "does not open: " + killed.failure;
   }
   if (const std::string unread = killed.unread(); !unread.empty()) return "not read whole: " + unread;
   const WholeDataset* times = killed.find("/AnalysisSet1/DataGroup1/times");
-  const hsize_t before = static_cast<hsize_t>(slices - 1);
-  if (times == nullptr) return slices == 1 ? std::string() : "no times";
-  if (times->slices() < before || times->slices() > before + 1)
+  const hsize_t most = closing ? before : before + 1;
+  if (times == nullptr) return before == 0 ? std::string() : "no times";
+  if (times->slices() < before || times->slices() > most)
     return "times holds " + std::to_string(times->slices()) + " slices";
-  if (times->slices() > before) ++held_slice_shown;
+  bool shown = false;
   std::string wrong;
   for (const WholeDataset& c : complete.datasets) {
     const WholeDataset* k = killed.find(c.path);
@@ -97,12 +100,13 @@ std::string judge(const WholeFile& killed, const WholeFile& complete, int slices
       if (k->bytes != c.bytes) wrong += c.path + " differs; ";
       continue;
     }
-    if (k->slices() < times->slices() || k->slices() > before + 1) {
+    if (k->slices() < times->slices() || k->slices() > most) {
       wrong += c.path + " holds " + std::to_string(k->slices()) + " slices; ";
       continue;
     }
+    shown = shown || k->slices() > before;
     const std::size_t n = static_cast<std::size_t>(k->slices()) * c.slice_bytes();
-    if (k->dims != std::vector<hsize_t>(c.dims.size(), 0) && k->bytes.size() != n) wrong += c.path + " shape; ";
+    if (k->bytes.size() != n) wrong += c.path + " shape; ";
     else if (std::memcmp(k->bytes.data(), c.bytes.data(), n) != 0) wrong += c.path + " values differ; ";
   }
   // The temperatures the child set, independent of the file it completed.
@@ -115,28 +119,34 @@ std::string judge(const WholeFile& killed, const WholeFile& complete, int slices
         if (v[(t * nodes + i) * columns] != 1000.0 * static_cast<double>(t) + static_cast<double>(i + 1))
           return wrong + "temperature of slice " + std::to_string(t) + ", node row " + std::to_string(i);
   }
+  if (shown) ++one_more_shown;
   return wrong;
 }
 
 struct KillCase {
-  int slices;  // the kill falls on this slice (counted from 1)
-  bool wide;   // three chunks of rows
-  bool torn;   // the held write made in part
+  int slices;    // the kill falls on this slice (counted from 1), or after it on the close
+  bool wide;     // three chunks of rows
+  bool torn;     // the held write made in part
+  bool closing;  // the kill falls on the close, which compresses the file
 };
 
 TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBeforeTheKill) {
-  const KillCase cases[] = {{1, false, false}, {2, false, false},   {2, false, true},    {10, false, false},
-                            {11, false, false}, {11, false, true}, {15, false, false},  {15, false, true},
-                            {2, true, false},  {11, true, true},   {641, false, false}, {641, false, true},
-                            {1211, false, false}, {1211, false, true}};
+  const KillCase cases[] = {
+      {1, false, false, false},    {2, false, false, false},    {2, false, true, false},  {10, false, false, false},
+      {11, false, false, false},   {11, false, true, false},    {15, false, false, false}, {15, false, true, false},
+      {2, true, false, false},     {11, true, true, false},     {641, false, false, false}, {641, false, true, false},
+      {1211, false, false, false}, {1211, false, true, false},  {15, false, false, true},  {15, false, true, true},
+      {11, true, false, true}};
   int kills = 0, shown = 0;
   for (const KillCase& c : cases) {
-    const std::string name =
-        std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "");
+    const std::string name = std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "") +
+                             (c.closing ? " close" : "");
     SCOPED_TRACE(name);
-    const fs::path d = dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : ""));
+    const fs::path d = dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") +
+                                (c.closing ? "c" : ""));
     std::vector<std::string> args = {std::to_string(c.slices), "fan"};
     if (c.torn) args.push_back("torn");
+    if (c.closing) args.push_back("close");
     if (c.wide) args.push_back("wide");
     ASSERT_TRUE(run_child(d, args)) << "the child did not finish its fan";
     const int fanned = number_in(d / "fanned");
@@ -145,14 +155,16 @@ TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBefore
     ASSERT_TRUE(complete.opened && complete.unread().empty()) << complete.failure << complete.unread();
     for (int n = 1; n <= fanned; ++n) {
       const fs::path k = d / ("kill" + std::to_string(n));
-      const std::string wrong = judge(read_every_dataset((k / "MAIN.TMD").string()), complete, c.slices, shown);
+      const hsize_t before = static_cast<hsize_t>(c.closing ? c.slices : c.slices - 1);
+      const std::string wrong = judge(read_every_dataset((k / "MAIN.TMD").string()), complete, before, c.closing, shown);
       EXPECT_EQ(wrong, "") << "killed at write " << n << " (offset, length: " << std::ifstream(k / "held").rdbuf()
                            << ")";
       ++kills;
     }
     fs::remove_all(d);
   }
-  std::printf("%d kills inside a slice; %d of them left the slice's time written\n", kills, shown);
+  std::printf("%d kills inside a slice or a close; %d of them left a dataset with the slice the kill fell on\n", kills,
+              shown);
 }
 
 }  // namespace

@@ -33,7 +33,11 @@
 //                             created, holding the number of copies killed,
 //                             and the program writes the last slice to its
 //                             own file, creates "ready" and sleeps until it
-//                             is killed.
+//                             is killed;
+//   tmd_child <slices> fan [torn] close
+//                             the same with the file's close in place of the
+//                             last slice: all the slices are written, and the
+//                             copies are held in the writes of the close.
 //
 // With "wide" after <slices>, the model has 2,500 more thermal nodes, so
 // that a slice spans three chunks of rows.
@@ -158,7 +162,7 @@ void write_slice(int k) {
 // writes slice k to a copy of the file as it is now (its file descriptor
 // put onto the copy) and is held at its n-th write. The marker the branch
 // made ("held" or "passed"), or "" when it ended without one.
-std::string branch(const std::string& dir, int k, long n, bool torn) {
+std::string branch(const std::string& dir, int k, long n, bool torn, bool close) {
   namespace fs = std::filesystem;
   fs::create_directory(dir);
   const pid_t pid = ::fork();
@@ -178,7 +182,11 @@ std::string branch(const std::string& dir, int k, long n, bool torn) {
     g_hold.at = n;
     g_hold.torn = torn;
     g_hold.armed = true;
-    write_slice(k);
+    if (close) {
+      tna::tmd_close_all();
+    } else {
+      write_slice(k);
+    }
     g_hold.armed = false;
     mark("passed", std::to_string(g_hold.writes) + "\n");
     ::_exit(0);  // not through the library's close at exit: the file stays as the slice left it
@@ -208,7 +216,7 @@ int main(int argc, char** argv) {
   using namespace tna;
   if (argc < 2) return 2;
   const int slices = std::atoi(argv[1]);
-  bool turns = false, fan = false, torn = false, wide = false;
+  bool turns = false, fan = false, torn = false, wide = false, close = false;
   for (int a = 2; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "turns" && !fan) {
@@ -219,13 +227,15 @@ int main(int argc, char** argv) {
       torn = true;
     } else if (arg == "wide") {
       wide = true;
+    } else if (arg == "close" && fan) {
+      close = true;
     } else {
       return 2;
     }
   }
   if (slices < 1 && fan) return 2;
   if (!testing::build_tmd_example(wide ? kWideExtraNodes : 0)) return 3;
-  const int before = fan ? slices - 1 : slices;
+  const int before = fan && !close ? slices - 1 : slices;
   for (int k = 0; k < before; ++k) {
     write_slice(k);
     if (turns) {
@@ -237,13 +247,17 @@ int main(int argc, char** argv) {
   if (fan) {
     long held = 0;
     for (long n = 1;; ++n) {
-      const std::string found = branch("kill" + std::to_string(n), slices - 1, n, torn);
+      const std::string found = branch("kill" + std::to_string(n), slices - 1, n, torn, close);
       if (found.empty()) return 5;
       if (found == "passed") break;
       ++held;
     }
     mark("fanned", std::to_string(held) + "\n");
-    write_slice(slices - 1);
+    if (close) {
+      tmd_close_all();
+    } else {
+      write_slice(slices - 1);
+    }
   }
   if (std::FILE* f = std::fopen("ready", "w")) std::fclose(f);
   sleep_until_killed();
