@@ -4,9 +4,11 @@
 // with a results file of its own) is held inside the n-th write to its base
 // run's or its first case's results file, then sent SIGTERM or SIGINT (it
 // stops at its next safe point, closes every output and says so), or SIGKILL
-// (its files read as the docs say). The writes are the file's first (its
-// structure, before any slice), one in the middle of its slices and its last;
-// the run and the test take turns by a handshake (tests/e2e/signal_hold_shim.c).
+// (its files read as the docs say). The signals come at the file's first
+// write (its structure, before any slice), one in the middle of its slices
+// and its last; the kill at every write of a stretch of more than a slice's
+// writes, its flushes included. The run and the test take turns by a
+// handshake (tests/e2e/signal_hold_shim.c).
 // Every results file is read whole by an independent reader and compared with
 // the same file of a run that was not stopped.
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,16 +218,20 @@ TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClose
   }
 }
 
+// Killed at every write of a stretch of the case's results file that holds
+// more than a slice's writes, its flushes included.
 TEST_F(StoppedRun, AKillInsideAResultsFileWriteLeavesEveryFileAsTheDocsSay) {
   const fs::path complete = folder("complete");
   ASSERT_EQ(wait_for(start(complete, {})), 0) << read_text(complete / "ERRORS.TXT");
-  for (const Moment& m : kMoments) {
-    const long total = writes_to(folder(std::string("count_") + m.file), m.file);
-    ASSERT_GT(total, 2) << m.file;
-    const long n = m.which == 0 ? 1 : m.which == 1 ? total / 2 : total;
-    SCOPED_TRACE(std::string(m.file) + ", write " + std::to_string(n) + " of " + std::to_string(total));
-    const fs::path dir = folder(std::string(m.file) + "_" + std::to_string(n) + "_SIGKILL");
-    const pid_t pid = start(dir, {{"TNA_HOLD_FILE", m.file}, {"TNA_HOLD_WRITE", std::to_string(n)}});
+  const std::string held_file = "BOXRAD_PAR0001_WARM.TMD";
+  const long total = writes_to(folder("count"), held_file);
+  ASSERT_GT(total, 40);
+  const long slice = total / 13;  // the file's writes over its thirteen slices
+  std::set<hsize_t> slices_seen;
+  for (long n = total / 2 - slice; n <= total / 2 + slice; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
+    const fs::path dir = folder("SIGKILL_" + std::to_string(n));
+    const pid_t pid = start(dir, {{"TNA_HOLD_FILE", held_file}, {"TNA_HOLD_WRITE", std::to_string(n)}});
     int wstatus = 0;
     ASSERT_TRUE(held(pid, dir, wstatus)) << "the run did not reach the write: " << wstatus;
     ::kill(pid, SIGKILL);
@@ -232,33 +239,46 @@ TEST_F(StoppedRun, AKillInsideAResultsFileWriteLeavesEveryFileAsTheDocsSay) {
     ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
     for (const std::string& file : results_files(dir)) {
       hsize_t slices = 0;
-      const std::string wrong = compare_with_complete(dir, complete, file, true, slices);
-      // Killed inside the writing of its structure, the file held in need
-      // not open: it holds no slice.
-      if (file == m.file && m.which == 0 && wrong.find("does not open") != std::string::npos) continue;
-      EXPECT_EQ(wrong, "");
+      EXPECT_EQ(compare_with_complete(dir, complete, file, true, slices), "");
+      if (file == held_file) slices_seen.insert(slices);
     }
+    fs::remove_all(dir);
   }
+  // The stretch covers the writes of a whole slice: the kills left files of
+  // more than one length, none without a slice.
+  EXPECT_GE(slices_seen.size(), 2u);
+  EXPECT_GE(*slices_seen.begin(), 1u);
 }
 
-// The same files as a user's h5py script reads them (Python checks run in the
-// release test run only).
+// The same files as a user's h5py script reads them, after a stop by each
+// signal in the middle of the case's results file, and after a kill at every
+// write of a stretch of it (Python checks run in the release test run only).
 TEST_F(StoppedRun, EveryResultsFileOfAStoppedOrKilledRunReadsWholeWithH5py) {
   if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3-h5py is not installed (scripts/setup.sh installs it)";
   }
-  const fs::path complete = folder("complete");
-  ASSERT_EQ(wait_for(start(complete, {})), 0);
-  const long total = writes_to(folder("count"), "BOXRAD_PAR0001_WARM.TMD");
-  ASSERT_GT(total, 2);
-  for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
-    SCOPED_TRACE(signal);
-    const fs::path dir = folder("h5py_" + std::to_string(signal));
-    const pid_t pid = start(dir, {{"TNA_HOLD_FILE", "BOXRAD_PAR0001_WARM.TMD"}, {"TNA_HOLD_WRITE", std::to_string(total / 2)}});
+  const std::string held_file = "BOXRAD_PAR0001_WARM.TMD";
+  const long total = writes_to(folder("count"), held_file);
+  ASSERT_GT(total, 40);
+  struct Stop {
+    int signal;
+    long write;
+  };
+  std::vector<Stop> stops = {{SIGTERM, total / 2}, {SIGINT, total / 2}};
+  for (long n = total / 2 - total / 13; n <= total / 2 + total / 13; ++n) stops.push_back({SIGKILL, n});
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE("signal " + std::to_string(stop.signal) + ", write " + std::to_string(stop.write));
+    const fs::path dir = folder("h5py_" + std::to_string(stop.signal) + "_" + std::to_string(stop.write));
+    const pid_t pid = start(dir, {{"TNA_HOLD_FILE", held_file}, {"TNA_HOLD_WRITE", std::to_string(stop.write)}});
     int wstatus = 0;
     ASSERT_TRUE(held(pid, dir, wstatus));
-    ::kill(pid, signal);
-    wait_for(pid);
+    ::kill(pid, stop.signal);
+    wstatus = wait_for(pid);
+    if (stop.signal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
+    } else {
+      EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1) << wstatus;
+    }
     std::string names;
     for (const std::string& file : results_files(dir)) names += " '" + file + "'";
     const std::string command = "cd '" + dir.string() + "' && /usr/bin/python3 '" + TNA_SOURCE_DIR +
@@ -273,7 +293,7 @@ TEST_F(StoppedRun, EveryResultsFileOfAStoppedOrKilledRunReadsWholeWithH5py) {
     std::string line;
     int seen = 0;
     while (std::getline(lines, line)) {
-      if (line.rfind("BOXRAD_PAR0001_WARM.TMD ", 0) != 0) continue;
+      if (line.rfind(held_file + " ", 0) != 0) continue;
       ++seen;
       static const std::regex times_field(" times=([0-9]+)");
       static const std::regex any_field("=([0-9]+)");
@@ -283,10 +303,11 @@ TEST_F(StoppedRun, EveryResultsFileOfAStoppedOrKilledRunReadsWholeWithH5py) {
       EXPECT_GE(t, 1) << line;
       for (auto it = std::sregex_iterator(line.begin(), line.end(), any_field); it != std::sregex_iterator(); ++it) {
         const int n = std::stoi((*it)[1].str());
-        EXPECT_TRUE(n == t || (signal == SIGKILL && n == t + 1)) << line;
+        EXPECT_TRUE(n == t || (stop.signal == SIGKILL && n == t + 1)) << line;
       }
     }
     EXPECT_EQ(seen, 1) << out;
+    fs::remove_all(dir);
   }
 }
 
