@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/hdf5_handles.hpp"
+
 namespace tna {
 
 namespace {
@@ -174,11 +176,14 @@ int driver_cmp(const H5FD_t* a, const H5FD_t* b) {
   return 0;
 }
 
+// The default driver's features but the metadata write accumulator (and the
+// single-writer/multiple-reader mode).
+constexpr unsigned long kFeatures = H5FD_FEAT_AGGREGATE_METADATA | H5FD_FEAT_DATA_SIEVE |
+                                    H5FD_FEAT_AGGREGATE_SMALLDATA | H5FD_FEAT_POSIX_COMPAT_HANDLE |
+                                    H5FD_FEAT_DEFAULT_VFD_COMPATIBLE;
+
 herr_t driver_query(const H5FD_t*, unsigned long* flags) {
-  // The default driver's features but the metadata write accumulator.
-  if (flags != nullptr)
-    *flags = H5FD_FEAT_AGGREGATE_METADATA | H5FD_FEAT_DATA_SIEVE | H5FD_FEAT_AGGREGATE_SMALLDATA |
-             H5FD_FEAT_POSIX_COMPAT_HANDLE | H5FD_FEAT_DEFAULT_VFD_COMPATIBLE;
+  if (flags != nullptr) *flags = kFeatures;
   return 0;
 }
 
@@ -205,7 +210,8 @@ herr_t driver_get_handle(H5FD_t* file, hid_t, void** handle) {
 
 herr_t driver_read(H5FD_t* file, H5FD_mem_t, hid_t, haddr_t addr, size_t size, void* buffer) {
   DriverState& s = state_of(file);
-  if (addr == HADDR_UNDEF || addr + size > s.eoa) return failure("read", "read beyond the end of allocated space", EINVAL);
+  if (addr == HADDR_UNDEF || addr + size > s.eoa)
+    return failure("read", "read beyond the end of allocated space", EINVAL);
   auto* out = static_cast<unsigned char*>(buffer);
   // What the file holds (zeros beyond its end) ...
   std::size_t done = 0;
@@ -234,7 +240,8 @@ herr_t driver_read(H5FD_t* file, H5FD_mem_t, hid_t, haddr_t addr, size_t size, v
 
 herr_t driver_write(H5FD_t* file, H5FD_mem_t kind, hid_t, haddr_t addr, size_t size, const void* buffer) {
   DriverState& s = state_of(file);
-  if (addr == HADDR_UNDEF || addr + size > s.eoa) return failure("write", "write beyond the end of allocated space", EINVAL);
+  if (addr == HADDR_UNDEF || addr + size > s.eoa)
+    return failure("write", "write beyond the end of allocated space", EINVAL);
   const auto* in = static_cast<const unsigned char*>(buffer);
   if (kind == H5FD_MEM_SUPER) s.superblock_eoa = s.eoa;
   // The write replaces what it covers of held writes; a held write that it
@@ -285,45 +292,55 @@ herr_t driver_unlock(H5FD_t* file) {
 }
 
 const H5FD_class_t kOrderedDriver = {
-    "tna_ordered",                    // name
-    kMaxAddress,                      // maxaddr
-    H5F_CLOSE_WEAK,                   // fc_degree
-    nullptr,                          // terminate
-    nullptr,                          // sb_size
-    nullptr,                          // sb_encode
-    nullptr,                          // sb_decode
-    0,                                // fapl_size
-    nullptr,                          // fapl_get
-    nullptr,                          // fapl_copy
-    nullptr,                          // fapl_free
-    0,                                // dxpl_size
-    nullptr,                          // dxpl_copy
-    nullptr,                          // dxpl_free
-    driver_open,                      // open
-    driver_close,                     // close
-    driver_cmp,                       // cmp
-    driver_query,                     // query
-    nullptr,                          // get_type_map
-    nullptr,                          // alloc
-    nullptr,                          // free
-    driver_get_eoa,                   // get_eoa
-    driver_set_eoa,                   // set_eoa
-    driver_get_eof,                   // get_eof
-    driver_get_handle,                // get_handle
-    driver_read,                      // read
-    driver_write,                     // write
-    driver_flush,                     // flush
-    driver_truncate,                  // truncate
-    driver_lock,                      // lock
-    driver_unlock,                    // unlock
-    H5FD_FLMAP_DICHOTOMY,             // fl_map
+    "tna_ordered",         // name
+    kMaxAddress,           // maxaddr
+    H5F_CLOSE_WEAK,        // fc_degree
+    nullptr,               // terminate
+    nullptr,               // sb_size
+    nullptr,               // sb_encode
+    nullptr,               // sb_decode
+    0,                     // fapl_size
+    nullptr,               // fapl_get
+    nullptr,               // fapl_copy
+    nullptr,               // fapl_free
+    0,                     // dxpl_size
+    nullptr,               // dxpl_copy
+    nullptr,               // dxpl_free
+    driver_open,           // open
+    driver_close,          // close
+    driver_cmp,            // cmp
+    driver_query,          // query
+    nullptr,               // get_type_map
+    nullptr,               // alloc
+    nullptr,               // free
+    driver_get_eoa,        // get_eoa
+    driver_set_eoa,        // set_eoa
+    driver_get_eof,        // get_eof
+    driver_get_handle,     // get_handle
+    driver_read,           // read
+    driver_write,          // write
+    driver_flush,          // flush
+    driver_truncate,       // truncate
+    driver_lock,           // lock
+    driver_unlock,         // unlock
+    H5FD_FLMAP_DICHOTOMY,  // fl_map
 };
 
+// Whether `id` is still this driver's: the library forgets its drivers when
+// it is closed and may give the number to another one (told apart by its
+// features).
+bool is_ours(hid_t id) {
+  unsigned long features = 0;
+  if (id < 0 || H5Iis_valid(id) <= 0 || H5Iget_type(id) != H5I_VFL) return false;
+  h5::QuietErrors quiet;
+  return H5FDdriver_query(id, &features) >= 0 && features == kFeatures;
+}
+
 // The driver's identifier: registered on first use, and again after the
-// library was closed (which forgets it).
+// library was closed.
 hid_t driver_id() {
   static hid_t id = -1;
-  if (id < 0 || H5Iis_valid(id) <= 0 || H5Iget_type(id) != H5I_VFL) id = H5FDregister(&kOrderedDriver);
+  if (!is_ours(id)) id = H5FDregister(&kOrderedDriver);
   return id;
 }
 

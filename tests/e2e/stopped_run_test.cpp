@@ -157,7 +157,8 @@ std::string compare_with_complete(const fs::path& dir, const fs::path& complete_
     const hsize_t n = extendible ? d->slices() : c.slices();
     if (extendible && (n < slices || n > slices + (killed ? 1 : 0) || n > c.slices()))
       wrong += name + " " + c.path + " holds " + std::to_string(n) + " slices; ";
-    else if (d->bytes.size() != n * c.slice_bytes() || std::memcmp(d->bytes.data(), c.bytes.data(), d->bytes.size()) != 0)
+    else if (d->bytes.size() != n * c.slice_bytes() ||
+             std::memcmp(d->bytes.data(), c.bytes.data(), d->bytes.size()) != 0)
       wrong += name + " " + c.path + " differs from the complete run's; ";
   }
   return wrong;

@@ -57,8 +57,7 @@ TEST_F(StopSignal, ARunEndsAtTheReturnOfTheBlockItWasInWithExitStatusOneAndSaysS
     EXPECT_EQ(stop_signal(), c.signal);
     EXPECT_EQ(after_signal, 1);  // the block ran whole before the run ended
     EXPECT_NE(printed().find("Run stopped by signal " + std::string(c.name)), std::string::npos) << printed();
-    EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"), "PLATE: exit status 1: stopped by signal " +
-                                                         std::string(c.name) +
+    EXPECT_EQ(run_end_line(1, "PLATE", "PLATE.out"), "PLATE: exit status 1: stopped by signal " + std::string(c.name) +
                                                          " at time 1234.5; outputs closed (printed output: "
                                                          "PLATE.out)");
   }

@@ -106,8 +106,10 @@ std::string judge(const WholeFile& killed, const WholeFile& complete, hsize_t be
     }
     shown = shown || k->slices() > before;
     const std::size_t n = static_cast<std::size_t>(k->slices()) * c.slice_bytes();
-    if (k->bytes.size() != n) wrong += c.path + " shape; ";
-    else if (std::memcmp(k->bytes.data(), c.bytes.data(), n) != 0) wrong += c.path + " values differ; ";
+    if (k->bytes.size() != n)
+      wrong += c.path + " shape; ";
+    else if (std::memcmp(k->bytes.data(), c.bytes.data(), n) != 0)
+      wrong += c.path + " values differ; ";
   }
   // The temperatures the child set, independent of the file it completed.
   if (const WholeDataset* real = killed.find("/AnalysisSet1/DataGroup1/thermalNodesRealData")) {
@@ -131,19 +133,19 @@ struct KillCase {
 };
 
 TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBeforeTheKill) {
-  const KillCase cases[] = {
-      {1, false, false, false},    {2, false, false, false},    {2, false, true, false},  {10, false, false, false},
-      {11, false, false, false},   {11, false, true, false},    {15, false, false, false}, {15, false, true, false},
-      {2, true, false, false},     {11, true, true, false},     {641, false, false, false}, {641, false, true, false},
-      {1211, false, false, false}, {1211, false, true, false},  {15, false, false, true},  {15, false, true, true},
-      {11, true, false, true}};
+  const KillCase cases[] = {{1, false, false, false},    {2, false, false, false},   {2, false, true, false},
+                            {10, false, false, false},   {11, false, false, false},  {11, false, true, false},
+                            {15, false, false, false},   {15, false, true, false},   {2, true, false, false},
+                            {11, true, true, false},     {641, false, false, false}, {641, false, true, false},
+                            {1211, false, false, false}, {1211, false, true, false}, {15, false, false, true},
+                            {15, false, true, true},     {11, true, false, true}};
   int kills = 0, shown = 0;
   for (const KillCase& c : cases) {
-    const std::string name = std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "") +
-                             (c.closing ? " close" : "");
+    const std::string name =
+        std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "") + (c.closing ? " close" : "");
     SCOPED_TRACE(name);
-    const fs::path d = dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") +
-                                (c.closing ? "c" : ""));
+    const fs::path d =
+        dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") + (c.closing ? "c" : ""));
     std::vector<std::string> args = {std::to_string(c.slices), "fan"};
     if (c.torn) args.push_back("torn");
     if (c.closing) args.push_back("close");
@@ -156,7 +158,8 @@ TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBefore
     for (int n = 1; n <= fanned; ++n) {
       const fs::path k = d / ("kill" + std::to_string(n));
       const hsize_t before = static_cast<hsize_t>(c.closing ? c.slices : c.slices - 1);
-      const std::string wrong = judge(read_every_dataset((k / "MAIN.TMD").string()), complete, before, c.closing, shown);
+      const std::string wrong =
+          judge(read_every_dataset((k / "MAIN.TMD").string()), complete, before, c.closing, shown);
       EXPECT_EQ(wrong, "") << "killed at write " << n << " (offset, length: " << std::ifstream(k / "held").rdbuf()
                            << ")";
       ++kills;
