@@ -1,12 +1,14 @@
 // The compression of a closed results file. While a run writes a file, its
 // time-extendible datasets hold their chunks unfiltered (tmd_write.cpp);
-// once the file is closed, a copy with every chunk through the deflate
-// filter of its dataset is made beside it and renamed over it, so that the
-// file left at the end is as compact as the layout says. The rename is
-// atomic: the name leads to the whole uncompressed file or to the whole
-// compressed one, never to a part.
+// once the file is closed (at its end, and on the way when its unfiltered
+// chunks grow large, tmdwritedata), a copy with every chunk through the
+// deflate filter of its dataset is made beside it and renamed over it, so
+// that the file is as compact as the layout says. The rename is atomic: the
+// name leads to the whole file as written or to the whole compressed copy,
+// never to a part.
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,8 +54,10 @@ herr_t copy_attributes(hid_t from, hid_t to) {
 }
 
 // A time-extendible dataset made anew in `to` as it is in `from` (type,
-// extent, creation properties) and filled slice band by slice band, so that
-// each chunk passes through the filter once, whole.
+// extent, creation properties, attributes) and its chunks copied one by one:
+// a chunk that went through the filter as it is, an unfiltered one through
+// the deflate filter of the dataset (the library's own filter is deflate at
+// level 1 over the whole chunk, which gives the same bytes).
 herr_t copy_data_dataset(hid_t from_group, hid_t to_group, const char* name) {
   h5::Handle from(H5Dopen2(from_group, name, H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(from.get()));
@@ -63,28 +67,39 @@ herr_t copy_data_dataset(hid_t from_group, hid_t to_group, const char* name) {
   TMD_TRY(id_status(type.get()));
   TMD_TRY(id_status(space.get()));
   TMD_TRY(id_status(dcpl.get()));
+  // Only the pipeline the writer makes (deflate alone) is known here.
+  unsigned flags = 0;
+  std::size_t n_values = 1;
+  unsigned level = 0;
+  if (H5Pget_nfilters(dcpl.get()) != 1 ||
+      H5Pget_filter2(dcpl.get(), 0, &flags, &n_values, &level, 0, nullptr, nullptr) != H5Z_FILTER_DEFLATE)
+    return -1;
   h5::Handle to(H5Dcreate2(to_group, name, type.get(), space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(to.get()));
   TMD_TRY(copy_attributes(from.get(), to.get()));
-  const int rank = H5Sget_simple_extent_ndims(space.get());
-  if (rank < 1 || rank > 3) return -1;
-  hsize_t dims[3] = {0, 1, 1};
-  TMD_TRY(H5Sget_simple_extent_dims(space.get(), dims, nullptr) < 0 ? -1 : 0);
-  const std::size_t slice = H5Tget_size(type.get()) * static_cast<std::size_t>(dims[1] * dims[2]);
-  std::vector<unsigned char> band(slice * kTmdSliceChunk);
-  for (hsize_t t = 0; t < dims[0]; t += kTmdSliceChunk) {
-    const hsize_t start[3] = {t, 0, 0};
-    const hsize_t count[3] = {std::min(kTmdSliceChunk, dims[0] - t), dims[1], dims[2]};
-    h5::Handle memory(H5Screate_simple(rank, count, nullptr), H5Sclose);
-    h5::Handle from_part(H5Scopy(space.get()), H5Sclose);
-    h5::Handle to_part(H5Scopy(space.get()), H5Sclose);
-    TMD_TRY(id_status(memory.get()));
-    TMD_TRY(id_status(from_part.get()));
-    TMD_TRY(id_status(to_part.get()));
-    TMD_TRY(H5Sselect_hyperslab(from_part.get(), H5S_SELECT_SET, start, nullptr, count, nullptr));
-    TMD_TRY(H5Sselect_hyperslab(to_part.get(), H5S_SELECT_SET, start, nullptr, count, nullptr));
-    TMD_TRY(H5Dread(from.get(), type.get(), memory.get(), from_part.get(), H5P_DEFAULT, band.data()));
-    TMD_TRY(H5Dwrite(to.get(), type.get(), memory.get(), to_part.get(), H5P_DEFAULT, band.data()));
+  hsize_t chunks = 0;
+  TMD_TRY(H5Dget_num_chunks(from.get(), space.get(), &chunks));
+  std::vector<unsigned char> chunk, packed;
+  for (hsize_t k = 0; k < chunks; ++k) {
+    hsize_t offset[3] = {0, 0, 0};
+    unsigned mask = 0;
+    haddr_t addr = 0;
+    hsize_t size = 0;
+    TMD_TRY(H5Dget_chunk_info(from.get(), space.get(), k, offset, &mask, &addr, &size));
+    chunk.resize(static_cast<std::size_t>(size));
+    std::uint32_t read_mask = 0;
+    TMD_TRY(H5Dread_chunk(from.get(), H5P_DEFAULT, offset, &read_mask, chunk.data()));
+    if (read_mask == 0) {
+      TMD_TRY(H5Dwrite_chunk(to.get(), H5P_DEFAULT, 0, offset, chunk.size(), chunk.data()));
+      continue;
+    }
+    if (read_mask != 1) return -1;
+    uLongf packed_size = compressBound(static_cast<uLong>(chunk.size()));
+    packed.resize(packed_size);
+    if (compress2(packed.data(), &packed_size, chunk.data(), static_cast<uLong>(chunk.size()),
+                  static_cast<int>(level)) != Z_OK)
+      return -1;
+    TMD_TRY(H5Dwrite_chunk(to.get(), H5P_DEFAULT, 0, offset, packed_size, packed.data()));
   }
   return 0;
 }

@@ -34,6 +34,11 @@ inline constexpr std::int32_t kTmdSlots = 100;
 inline constexpr hsize_t kTmdChunkCacheBytes = 134217728;  // 128 MiB
 inline constexpr hsize_t kTmdSliceChunk = 10;
 inline constexpr hsize_t kTmdRowChunk = 1000;
+// A file being written is compressed on the way (closed, compressed, opened
+// again, at the end of a band of slices) once its unfiltered chunks hold this
+// many bytes and more than its compressed part: it then never takes much more
+// room than twice its compressed size and this.
+inline constexpr std::uint64_t kTmdCompressUnfilteredBytes = std::uint64_t{64} << 20;
 
 // Conductor kinds in the order of the type flags.
 enum TmdConductorKind : int { kTmdGL = 0, kTmdGR = 1, kTmdGF = 2, kTmdGV = 3, kTmdM = 4, kTmdGP = 5 };
@@ -93,8 +98,12 @@ struct TmdSlot {
   std::int32_t numrealthermalattributes = 0, numstringthermalattributes = 0, numintegerthermalattributes = 0;
   std::int32_t numrealfluidattributes = 0, numstringfluidattributes = 0, numintegerfluidattributes = 0;
   std::int32_t countgl = 0, countgr = 0, countgf = 0, countgv = 0, countm_gp = 0;
-  std::vector<TmdBand> bands;  // of the datasets written so far
-  TmdSelection selection;      // captured by tmdcreatedatasets
+  std::vector<TmdBand> bands;          // of the datasets written so far
+  std::int64_t slices = 0;             // slices written whole
+  std::uint64_t unfiltered_bytes = 0;  // of the chunks made since the file was compressed
+  std::uint64_t compressed_bytes = 0;  // the file's size when it was compressed
+  bool compression_failed = false;
+  TmdSelection selection;  // captured by tmdcreatedatasets
   bool selection_captured = false;
   bool selection_warned = false;  // the warning on a differing selection was given
   std::string file_name;          // as created
@@ -145,5 +154,8 @@ bool tmd_file_failed();
 void tmd_note_file_failure(std::int32_t slot_number);
 // Closes every slot and clears the module state, for tests.
 void tmd_reset_for_tests();
+// The unfiltered bytes at which a file is compressed on the way
+// (kTmdCompressUnfilteredBytes until tmd_reset_for_tests), for tests.
+void tmd_set_compression_threshold_for_tests(std::uint64_t bytes);
 
 }  // namespace tna

@@ -77,6 +77,17 @@ std::vector<std::string> attribute_names(const TmdSelection& sel, const TmvTherm
 // larger) and `reason` says why.
 herr_t compress_closed_file(const std::string& name, std::string& reason);
 
+// The file access properties of the writer: the chunk cache, no lock of the
+// library's own, the ordered driver.
+herr_t writer_access(h5::Handle& fapl);
+
+// Whether the file of the slot is due to be compressed on the way (see
+// kTmdCompressUnfilteredBytes), and its compression: the file closed,
+// compressed (a failure is warned of once and the file written on as it
+// is) and opened again with the slot's handles.
+bool compression_due(const TmdSlot& slot);
+herr_t compress_open_file(TmdSlot& slot);
+
 // Activity code of an activity letter: 1.0 for "A", -2.0 otherwise.
 inline double activity_code(char letter) { return letter == 'A' ? 1.0 : -2.0; }
 

@@ -94,6 +94,8 @@ herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void*
   const hsize_t t = dims[0];
   const hsize_t depth = t % kTmdSliceChunk;
   const std::size_t row_bytes = b.columns * b.element_bytes;
+  if (depth == 0)
+    for (const std::vector<unsigned char>& chunk : b.chunks) slot.unfiltered_bytes += chunk.size();
   for (std::size_t c = 0; c < b.chunks.size(); ++c) {
     std::vector<unsigned char>& chunk = b.chunks[c];
     if (depth == 0) std::fill(chunk.begin(), chunk.end(), 0);  // the fill value of every dataset
@@ -469,6 +471,11 @@ void tmdwritedata(std::int32_t& status) {
     flushed = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
     if (st >= 0 && flushed < 0) st = flushed;
   }
+  if (st >= 0) ++slot.slices;
+  // At the end of a band, a file whose unfiltered chunks grew large is
+  // compressed (tmd_compress.cpp) and written on.
+  if (st >= 0 && slot.slices % static_cast<std::int64_t>(kTmdSliceChunk) == 0 && compression_due(slot))
+    st = compress_open_file(slot);
   status = st;
   if (status != 0) tmd_note_file_failure(r.fileindex);
 }

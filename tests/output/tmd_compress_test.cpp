@@ -86,6 +86,39 @@ TEST_F(TmdCompress, AClosedFileHoldsEveryChunkThroughTheFilterWithTheValuesWritt
     EXPECT_EQ(e.path().string().find(".compressing"), std::string::npos) << e.path();
 }
 
+// A file whose unfiltered chunks grow past the threshold is compressed at the
+// end of a band and written on: its earlier bands are compressed while the
+// run still writes it, and the slices after read as written.
+TEST_F(TmdCompress, AFileWhoseUnfilteredChunksGrowLargeIsCompressedOnTheWay) {
+  tmd_set_compression_threshold_for_tests(1);
+  write_slices(25);
+  // A reader of the file as it is now: the chunks of the first band are
+  // compressed (the second band's are when they have grown as large as the
+  // compressed file), those of the band being written are not.
+  std::vector<unsigned> masks;
+  {
+    h5::Handle f(H5Fopen("MAIN.TMD", H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    ASSERT_TRUE(f.ok());
+    h5::Handle ds(H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT), H5Dclose);
+    h5::Handle space(H5Dget_space(ds.get()), H5Sclose);
+    for (hsize_t band = 0; band < 3; ++band) {
+      const hsize_t offset[3] = {band * 10, 0, 0};
+      unsigned mask = 99;
+      haddr_t addr = 0;
+      hsize_t size = 0;
+      ASSERT_GE(H5Dget_chunk_info_by_coord(ds.get(), offset, &mask, &addr, &size), 0);
+      masks.push_back(mask);
+    }
+  }
+  ASSERT_EQ(masks.size(), 3u);
+  EXPECT_EQ(masks[0], 0u);
+  EXPECT_EQ(masks[2], 1u);
+  EXPECT_TRUE(read_every_dataset("MAIN.TMD").unread().empty());
+  tmd_close_all();
+  for (unsigned m : chunk_filter_masks("MAIN.TMD")) EXPECT_EQ(m, 0u);
+  expect_written_temperatures("MAIN.TMD", 25);
+}
+
 TEST_F(TmdCompress, ANameThatIsALinkKeepsLeadingToTheCompressedFile) {
   fs::create_directory("real");
   fs::create_symlink("real/MAIN.TMD", "MAIN.TMD");

@@ -12,8 +12,10 @@
 // there: the kills take turns with the writes by a handshake, never by
 // timing. The slices are chosen where the writes differ: the file's first
 // slice (its creation), a slice in a chunk's band, the first slice of a new
-// band, a band of three chunks of rows, and the slices at which the chunk
-// index splits its root (641) and then a leaf (1211).
+// band, a band of three chunks of rows, the slices at which the chunk index
+// splits its root (641) and then a leaf (1211), the file's close (which
+// compresses it), and the end of a band at which the file is compressed on
+// the way and the slice after it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,15 +132,20 @@ struct KillCase {
   bool wide;     // three chunks of rows
   bool torn;     // the held write made in part
   bool closing;  // the kill falls on the close, which compresses the file
+  bool compact;  // the file is compressed on the way at the end of a band
 };
 
 TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBeforeTheKill) {
-  const KillCase cases[] = {{1, false, false, false},    {2, false, false, false},   {2, false, true, false},
-                            {10, false, false, false},   {11, false, false, false},  {11, false, true, false},
-                            {15, false, false, false},   {15, false, true, false},   {2, true, false, false},
-                            {11, true, true, false},     {641, false, false, false}, {641, false, true, false},
-                            {1211, false, false, false}, {1211, false, true, false}, {15, false, false, true},
-                            {15, false, true, true},     {11, true, false, true}};
+  // slices, wide, torn, closing, compact
+  const KillCase cases[] = {
+      {1, false, false, false, false},    {2, false, false, false, false},   {2, false, true, false, false},
+      {10, false, false, false, false},   {11, false, false, false, false},  {11, false, true, false, false},
+      {15, false, false, false, false},   {15, false, true, false, false},   {2, true, false, false, false},
+      {11, true, true, false, false},     {641, false, false, false, false}, {641, false, true, false, false},
+      {1211, false, false, false, false}, {1211, false, true, false, false}, {15, false, false, true, false},
+      {15, false, true, true, false},     {11, true, false, true, false},    {10, false, false, false, true},
+      {10, false, true, false, true},     {11, false, false, false, true},   {11, true, true, false, true},
+      {15, false, false, true, true}};
   int kills = 0, shown = 0;
   for (const KillCase& c : cases) {
     const std::string name =

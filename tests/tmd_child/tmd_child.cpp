@@ -40,7 +40,10 @@
 //                             copies are held in the writes of the close.
 //
 // With "wide" after <slices>, the model has 2,500 more thermal nodes, so
-// that a slice spans three chunks of rows.
+// that a slice spans three chunks of rows; with "compact", the file is
+// compressed on the way at the end of every band whose unfiltered chunks
+// have grown as large as the compressed file (the writer's threshold set to
+// one byte).
 //
 // Slice k (from 0) is written at time 10 k, with the temperature of the
 // thermal node of internal index i at 1000 k + i and of fluid node f at
@@ -216,7 +219,7 @@ int main(int argc, char** argv) {
   using namespace tna;
   if (argc < 2) return 2;
   const int slices = std::atoi(argv[1]);
-  bool turns = false, fan = false, torn = false, wide = false, close = false;
+  bool turns = false, fan = false, torn = false, wide = false, close = false, compact = false;
   for (int a = 2; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "turns" && !fan) {
@@ -229,12 +232,15 @@ int main(int argc, char** argv) {
       wide = true;
     } else if (arg == "close" && fan) {
       close = true;
+    } else if (arg == "compact") {
+      compact = true;
     } else {
       return 2;
     }
   }
   if (slices < 1 && fan) return 2;
   if (!testing::build_tmd_example(wide ? kWideExtraNodes : 0)) return 3;
+  if (compact) tmd_set_compression_threshold_for_tests(1);
   const int before = fan && !close ? slices - 1 : slices;
   for (int k = 0; k < before; ++k) {
     write_slice(k);
