@@ -212,6 +212,7 @@ herr_t driver_read(H5FD_t* file, H5FD_mem_t, hid_t, haddr_t addr, size_t size, v
   DriverState& s = state_of(file);
   if (addr == HADDR_UNDEF || addr + size > s.eoa)
     return failure("read", "read beyond the end of allocated space", EINVAL);
+  if (size == 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   // What the file holds (zeros beyond its end) ...
   std::size_t done = 0;
@@ -242,6 +243,7 @@ herr_t driver_write(H5FD_t* file, H5FD_mem_t kind, hid_t, haddr_t addr, size_t s
   DriverState& s = state_of(file);
   if (addr == HADDR_UNDEF || addr + size > s.eoa)
     return failure("write", "write beyond the end of allocated space", EINVAL);
+  if (size == 0) return 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   if (kind == H5FD_MEM_SUPER) s.superblock_eoa = s.eoa;
   // The write replaces what it covers of held writes; a held write that it

@@ -117,7 +117,7 @@ std::string judge(const WholeFile& killed, const WholeFile& complete, hsize_t be
   if (const WholeDataset* real = killed.find("/AnalysisSet1/DataGroup1/thermalNodesRealData")) {
     const std::size_t nodes = real->dims[1], columns = real->dims[2];
     std::vector<double> v(real->bytes.size() / sizeof(double));
-    std::memcpy(v.data(), real->bytes.data(), v.size() * sizeof(double));
+    if (!v.empty()) std::memcpy(v.data(), real->bytes.data(), v.size() * sizeof(double));
     for (std::size_t t = 0; t < real->slices(); ++t)
       for (std::size_t i = 0; i < nodes; ++i)
         if (v[(t * nodes + i) * columns] != 1000.0 * static_cast<double>(t) + static_cast<double>(i + 1))
