@@ -16,6 +16,13 @@
 // Every handle a slot holds is closed by tmdclosefile; at the end of the run
 // tmd_close_all() closes every file still open, before the HDF5 library is
 // closed.
+//
+// A file is written so that a run killed at any moment leaves it readable
+// with every slice written before (docs/results-file.md, "A run that is
+// stopped or killed"): through the ordered driver (tmd_file_driver.hpp),
+// its slices' chunks unfiltered, written whole and in place (TmdBand), a
+// slice's time after its values; it is compressed when closed, and on the
+// way when its unfiltered chunks grow large (tmd_compress.cpp).
 #pragma once
 
 #include <hdf5.h>
@@ -120,10 +127,13 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot, std::int32_t& 
 // time-extendible datasets of the slot in the writer input record.
 void tmdcreatedatasets(std::int32_t& status);
 // Closes every handle of the slot and frees it; status := H5Fclose's status.
-// A free slot is left alone (status untouched).
+// A free slot is left alone (status untouched). A file closed whole is then
+// compressed (a file that cannot be is left as it is, with a warning).
 void tmdclosefile(std::int32_t slot, std::int32_t& status);
-// Appends one time slice to the slot's file in the writer input record, then
-// flushes the file.
+// Appends one time slice to the slot's file in the writer input record: the
+// values to every data dataset, a flush, the time, a flush; at the end of a
+// band a file whose unfiltered chunks grew large is compressed and opened
+// again.
 void tmdwritedata(std::int32_t& status);
 
 // Conductor rows of the record's selection into the module row buffers and
