@@ -99,8 +99,9 @@ void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // <file>)", the problem being the first part of the fatal message, or of the
 // first failure when there was no fatal one, or for a run stopped by a
 // signal "stopped by signal <name> at time <t>; outputs closed" (when a step
-// of the close-down failed, "...; not every output could be completed"); or, for a status 0, "<model>:
-// exit status 0 with <n> failure message(s) (printed output: <file>)",
+// of the close-down failed, "...; not every output could be completed");
+// or, for a status 0, "<model>: exit status 0 with <n> failure message(s)
+// (printed output: <file>)",
 // where a noted warning adds "; warning: <its problem>" after the count (or
 // after the status, without failures).
 // At the end of the run <file> is where the problem the line names was

@@ -21,10 +21,14 @@ Saved& saved() {
   return s;
 }
 
-// Async-signal-safe: a store, or the default action for a second signal.
+// Async-signal-safe (a store; sigaction and raise): a second signal gets its
+// default action, which ends the process once the handler returns.
 extern "C" void note_stop_signal(int signal) {
   if (g_noted != 0) {
-    ::signal(signal, SIG_DFL);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);
     return;
   }
