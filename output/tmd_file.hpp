@@ -84,6 +84,7 @@ struct TmdBand {
   hsize_t chunk_rows = 1;
   int rank = 1;
   std::vector<std::vector<unsigned char>> chunks;  // one per chunk of rows
+  bool fresh = true;                               // made, not yet written through
 };
 
 // Conductor row: (reference of the listing node, reference of the other node,

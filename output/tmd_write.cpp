@@ -19,6 +19,10 @@ using namespace tmd_detail;
 
 namespace {
 
+// The filter mask of a chunk written unfiltered: the first (deflate) filter
+// of the pipeline skipped.
+constexpr std::uint32_t kFilterSkipped = 1;
+
 // The band of the dataset in the slot, made at its first slice: the file's
 // element type, the slice's shape and the chunk's rows.
 herr_t band_of(TmdSlot& slot, hid_t dataset, TmdBand*& out) {
@@ -70,7 +74,7 @@ herr_t band_of(TmdSlot& slot, hid_t dataset, TmdBand*& out) {
 // of the earlier slices as they were, and the file never frees space that
 // an earlier state of it refers to. A run killed while it writes thus
 // cannot spoil a slice written before (docs/results-file.md, "A run that
-// is killed").
+// is stopped or killed").
 herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void* buf, std::size_t elements) {
   TmdBand* band = nullptr;
   TMD_TRY(band_of(slot, dataset, band));
@@ -94,6 +98,20 @@ herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void*
   const hsize_t t = dims[0];
   const hsize_t depth = t % kTmdSliceChunk;
   const std::size_t row_bytes = b.columns * b.element_bytes;
+  // A band taken up in its middle (its memory made anew) starts from the
+  // file's chunks, which must be unfiltered and whole.
+  if (b.fresh && depth != 0) {
+    for (std::size_t c = 0; c < b.chunks.size(); ++c) {
+      const hsize_t offset[3] = {t - depth, c * b.chunk_rows, 0};
+      hsize_t stored = 0;
+      std::uint32_t mask = 0;
+      TMD_TRY(H5Dget_chunk_storage_size(dataset, offset, &stored));
+      if (stored != b.chunks[c].size()) return -1;
+      TMD_TRY(H5Dread_chunk(dataset, H5P_DEFAULT, offset, &mask, b.chunks[c].data()));
+      if (mask != kFilterSkipped) return -1;
+    }
+  }
+  b.fresh = false;
   if (depth == 0)
     for (const std::vector<unsigned char>& chunk : b.chunks) slot.unfiltered_bytes += chunk.size();
   for (std::size_t c = 0; c < b.chunks.size(); ++c) {
@@ -105,7 +123,6 @@ herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void*
   }
   dims[0] = t + 1;
   TMD_TRY(H5Dset_extent(dataset, dims));
-  constexpr std::uint32_t kFilterSkipped = 1;  // the first (deflate) filter of the pipeline
   for (std::size_t c = 0; c < b.chunks.size(); ++c) {
     const hsize_t offset[3] = {t - depth, c * b.chunk_rows, 0};
     TMD_TRY(H5Dwrite_chunk(dataset, H5P_DEFAULT, kFilterSkipped, offset, b.chunks[c].size(), b.chunks[c].data()));
