@@ -22,7 +22,9 @@ struct ModelBlocks {
 
 // The registered blocks; every member is callable (unregistered ones do nothing).
 const ModelBlocks& model_blocks();
-// Registers the blocks; members left empty do nothing.
+// Registers the blocks; members left empty do nothing. Each block's return
+// is a safe point of a run asked to stop by a signal (run_end.hpp,
+// stop_at_signal).
 void register_model_blocks(ModelBlocks blocks);
 // Every block does nothing again.
 void reset_model_blocks();

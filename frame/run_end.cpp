@@ -1,5 +1,6 @@
 #include "frame/run_end.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "runtime/iostat.hpp"
 #include "runtime/process.hpp"
 #include "runtime/run_lock.hpp"
+#include "runtime/stop_signals.hpp"
 #include "runtime/units.hpp"
 
 namespace tna {
@@ -53,6 +55,8 @@ struct FailureAccount {
   std::string fatal_output;
   std::string warning;  // the problem of the first warning the line names
   std::string warning_output;
+  std::string stopped;  // "stopped by signal SIGTERM at time 1200": a run stopped by a signal
+  std::string stopped_output;
   bool fatal_seen = false;
   bool stop_line = false;
 };
@@ -94,6 +98,7 @@ std::string printed_output_name() { return output_name(kUnitPrint); }
 // output when the line names none.
 std::string problem_output_name(int status) {
   const FailureAccount& a = failure_account();
+  if (!a.stopped.empty() && status != 0) return a.stopped_output;
   if (a.fatal_seen && status != 0) return a.fatal_output;
   if (a.failures > 0) return a.first_failure_output;
   if (!a.warning.empty()) return a.warning_output;
@@ -186,6 +191,8 @@ void PROGCL() {
 }
 
 void SUCCES() {
+  // A signal noted during the run's last steps stops it all the same.
+  stop_at_signal();
   PROGCL();
   EEXIT(close_down_failed() ? 1 : 0);
 }
@@ -235,12 +242,33 @@ std::string run_end_line(int status, std::string_view model_name, std::string_vi
     if (a.failures > 0)
       line += " with " + std::to_string(a.failures) + (a.failures == 1 ? " failure message" : " failure messages");
     if (!a.warning.empty()) line += "; warning: " + a.warning;
+  } else if (!a.stopped.empty()) {
+    line += ": " + a.stopped + (close_down_failed() ? "; not every output could be completed" : "; outputs closed");
   } else {
     const std::string& problem = a.fatal_seen ? a.fatal : a.first_failure;
     if (!problem.empty()) line += ": " + problem;
   }
   line += " (printed output: " + std::string(printed_output) + ")";
   return line;
+}
+
+void stop_at_signal() {
+  const int signal = stop_signal();
+  if (signal == 0 || close_down_entered()) return;
+  FailureAccount& a = failure_account();
+  std::string when;
+  if (std::isfinite(GLOR.TIMEN)) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.10G", GLOR.TIMEN);
+    when = std::string(" at time ") + time;
+  }
+  const std::string name = stop_signal_name(signal);
+  a.stopped = "stopped by signal " + name + when;
+  a.stopped_output = output_name(kUnitPrint);
+  SETERX("Run stopped by signal " + name + "@Stopping the run" + when +
+             "@Every output is closed; a results file holds the time slices written before the stop",
+         3, 1, "stop_at_signal");
+  FAILUR();
 }
 
 void end_run(int status) {
@@ -282,6 +310,7 @@ void frame_reset_for_tests() {
   messages_reset_for_tests();
   monitor_reset_for_tests();
   failure_account() = FailureAccount{};
+  stop_signals_reset();
 }
 
 }  // namespace tna

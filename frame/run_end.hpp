@@ -72,6 +72,17 @@ void LFIN(int dump_unit, int state_unit, int parameter_unit);
 void note_close_down_failure();
 [[noreturn]] void EEXIT(int code);
 
+// ---- a run stopped by a signal (runtime/stop_signals.hpp) ----
+// A safe point of the run: every block routine's return, and the run's end
+// (SUCCES). When SIGTERM or SIGINT was noted, the run ends there: a failure
+// message in the printed output ("Run stopped by signal SIGTERM"), the
+// close-down (every output closed, the results files whole up to their last
+// slice), exit status 1, and the line on standard error says so:
+//   "<model>: exit status 1: stopped by signal SIGTERM at time <TIMEN>; outputs
+//   closed (printed output: <file>)".
+// Nothing when no signal was noted or the close-down has begun.
+void stop_at_signal();
+
 // ---- the line on standard error at the end of the run ----
 // The printed output is where messages go; a user who reads only the
 // terminal learns from one line on standard error that a run failed or
@@ -86,8 +97,11 @@ void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // status is 0 and no failure was printed, or when an internal stop wrote its
 // own line. Otherwise "<model>: exit status <s>: <problem> (printed output:
 // <file>)", the problem being the first part of the fatal message, or of the
-// first failure when there was no fatal one; or, for a status 0, "<model>:
-// exit status 0 with <n> failure message(s) (printed output: <file>)",
+// first failure when there was no fatal one, or for a run stopped by a
+// signal "stopped by signal <name> at time <t>; outputs closed" (when a step
+// of the close-down failed, "...; not every output could be completed");
+// or, for a status 0, "<model>: exit status 0 with <n> failure message(s)
+// (printed output: <file>)",
 // where a noted warning adds "; warning: <its problem>" after the count (or
 // after the status, without failures).
 // At the end of the run <file> is where the problem the line names was

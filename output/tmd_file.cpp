@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "frame/control_constants.hpp"
@@ -14,6 +16,7 @@
 #include "frame/run_end.hpp"
 #include "frame/strings.hpp"
 #include "output/print_page.hpp"
+#include "output/tmd_file_driver.hpp"
 #include "output/tmd_internal.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
@@ -343,6 +346,25 @@ std::string& refusal_reason() {
 
 }  // namespace
 
+namespace tmd_detail {
+
+herr_t writer_access(h5::Handle& fapl) {
+  fapl = h5::Handle(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  TMD_TRY(id_status(fapl.get()));
+  int mdc_elements = 0;
+  std::size_t chunk_slots = 0, chunk_bytes = 0;
+  double w0 = 0.0;
+  TMD_TRY(H5Pget_cache(fapl.get(), &mdc_elements, &chunk_slots, &chunk_bytes, &w0));
+  TMD_TRY(H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0));
+  // The run's own lock keeps runs apart (runtime/run_lock.hpp); the
+  // library's would only stop a run in a folder without locks.
+  TMD_TRY(H5Pset_file_locking(fapl.get(), false, true));
+  // Written in an order that a kill cannot spoil (tmd_file_driver.hpp).
+  return tmd_use_ordered_driver(fapl.get());
+}
+
+}  // namespace tmd_detail
+
 std::string tmd_failure_reason() {
   if (!refusal_reason().empty()) return refusal_reason();
   const int error = h5::last_system_error();
@@ -388,16 +410,8 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot_number, std::in
     slot.failed = false;
     slot.file_name.clear();
     TMD_TRY(H5open());
-    h5::Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-    TMD_TRY(id_status(fapl.get()));
-    int mdc_elements = 0;
-    std::size_t chunk_slots = 0, chunk_bytes = 0;
-    double w0 = 0.0;
-    TMD_TRY(H5Pget_cache(fapl.get(), &mdc_elements, &chunk_slots, &chunk_bytes, &w0));
-    TMD_TRY(H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0));
-    // The run's own lock keeps runs apart (runtime/run_lock.hpp); the
-    // library's would only stop a run in a folder without locks.
-    TMD_TRY(H5Pset_file_locking(fapl.get(), false, true));
+    h5::Handle fapl;
+    TMD_TRY(writer_access(fapl));
     slot.fileid = h5::Handle(H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
     TMD_TRY(id_status(slot.fileid.get()));
     io::run_output_note(name);
@@ -602,8 +616,97 @@ void tmdcreatedatasets(std::int32_t& status) {
   const TmvThermalModelVariables& r = tmv_record();
   TmdSlot& slot = slot_mut(r.fileindex);
   status = valid_slot(r.fileindex) && slot.fileid.ok() ? datasets_create(slot, r) : -1;
+  // The file's structure is on disk before its first slice: a run killed
+  // while it writes that slice leaves a file that opens, with no slice.
+  if (status == 0) status = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
   if (status != 0) tmd_note_file_failure(r.fileindex);
 }
+
+namespace {
+
+// The time-extendible datasets of a slot and their names in "DataGroup1".
+struct DataDataset {
+  h5::Handle TmdSlot::*handle;
+  const char* name;
+};
+constexpr DataDataset kDataDatasets[] = {{&TmdSlot::timesdatasetid, "times"},
+                                         {&TmdSlot::thermalnodesrealdatasetid, "thermalNodesRealData"},
+                                         {&TmdSlot::thermalnodesstringdatasetid, "thermalNodesStringData"},
+                                         {&TmdSlot::thermalnodesintegerdatasetid, "thermalNodesIntegerData"},
+                                         {&TmdSlot::fluidnodesrealdatasetid, "fluidNodesRealData"},
+                                         {&TmdSlot::fluidnodesstringdatasetid, "fluidNodesStringData"},
+                                         {&TmdSlot::fluidnodesintegerdatasetid, "fluidNodesIntegerData"},
+                                         {&TmdSlot::userconstantsrealdatasetid, "userConstantsRealData"},
+                                         {&TmdSlot::userconstantsintdatasetid, "userConstantsIntegerData"},
+                                         {&TmdSlot::userconstantschardatasetid, "userConstantsStringData"},
+                                         {&TmdSlot::mcontrolconstantsrealdatasetid, "controlConstantsRealData"},
+                                         {&TmdSlot::mcontrolconstantsintdatasetid, "controlConstantsIntegerData"},
+                                         {&TmdSlot::mcontrolconstantschardatasetid, "controlConstantsStringData"}};
+constexpr const char* kConductorDataNames[6] = {"conductorDataGL", "conductorDataGR", "conductorDataGF",
+                                                "conductorDataGV", "conductorDataM",  "conductorDataGP"};
+
+// Closes every handle of the slot but its file's.
+void release_handles(TmdSlot& slot) {
+  for (const DataDataset& d : kDataDatasets) (slot.*d.handle).reset();
+  for (h5::Handle& h : slot.conductordatasetids) h.reset();
+  slot.bands.clear();
+  slot.datagroup1id.reset();
+  slot.analysisset1id.reset();
+}
+
+std::uint64_t& compression_threshold() {
+  static std::uint64_t bytes = kTmdCompressUnfilteredBytes;
+  return bytes;
+}
+
+}  // namespace
+
+void tmd_set_compression_threshold_for_tests(std::uint64_t bytes) { compression_threshold() = bytes; }
+
+namespace tmd_detail {
+
+bool compression_due(const TmdSlot& slot) {
+  return !slot.failed && !slot.compression_failed && slot.unfiltered_bytes > 0 &&
+         slot.unfiltered_bytes >= std::max(compression_threshold(), slot.compressed_bytes);
+}
+
+herr_t compress_open_file(TmdSlot& slot) {
+  release_handles(slot);
+  const herr_t closed = H5Fclose(slot.fileid.release());
+  if (closed < 0) return closed;
+  std::string reason;
+  if (compress_closed_file(slot.file_name, reason) < 0) {
+    // Not tried again while the file is written; at its close it is.
+    slot.compression_failed = true;
+    SETERX("Results file " + slot.file_name + " left uncompressed" + (reason.empty() ? "" : ": " + reason) +
+               "@Compressing the results file on the way@The file holds every time slice; it is only larger",
+           2, 1, "tmdwritedata");
+  } else {
+    slot.unfiltered_bytes = 0;
+    std::error_code error;
+    slot.compressed_bytes = std::filesystem::file_size(slot.file_name, error);
+  }
+  // The file opened again for the slices to come.
+  h5::clear_system_error();
+  h5::Handle fapl;
+  TMD_TRY(writer_access(fapl));
+  slot.fileid = h5::Handle(H5Fopen(slot.file_name.c_str(), H5F_ACC_RDWR, fapl.get()), H5Fclose);
+  TMD_TRY(id_status(slot.fileid.get()));
+  slot.analysisset1id = h5::Handle(H5Gopen2(slot.fileid.get(), "AnalysisSet1", H5P_DEFAULT), H5Gclose);
+  TMD_TRY(id_status(slot.analysisset1id.get()));
+  slot.datagroup1id = h5::Handle(H5Gopen2(slot.analysisset1id.get(), "DataGroup1", H5P_DEFAULT), H5Gclose);
+  TMD_TRY(id_status(slot.datagroup1id.get()));
+  auto open = [&](const char* name, h5::Handle& handle) -> herr_t {
+    if (H5Lexists(slot.datagroup1id.get(), name, H5P_DEFAULT) <= 0) return 0;
+    handle = h5::Handle(H5Dopen2(slot.datagroup1id.get(), name, H5P_DEFAULT), H5Dclose);
+    return id_status(handle.get());
+  };
+  for (const DataDataset& d : kDataDatasets) TMD_TRY(open(d.name, slot.*d.handle));
+  for (std::size_t k = 0; k < 6; ++k) TMD_TRY(open(kConductorDataNames[k], slot.conductordatasetids[k]));
+  return 0;
+}
+
+}  // namespace tmd_detail
 
 void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   if (!valid_slot(slot_number)) return;
@@ -612,22 +715,24 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   h5::QuietErrors quiet;
   h5::clear_system_error();
   // Datasets and groups first, so that closing the file releases it at once.
-  slot.timesdatasetid.reset();
-  for (h5::Handle* h :
-       {&slot.thermalnodesrealdatasetid, &slot.thermalnodesstringdatasetid, &slot.thermalnodesintegerdatasetid,
-        &slot.fluidnodesrealdatasetid, &slot.fluidnodesstringdatasetid, &slot.fluidnodesintegerdatasetid,
-        &slot.userconstantsrealdatasetid, &slot.userconstantsintdatasetid, &slot.userconstantschardatasetid,
-        &slot.mcontrolconstantsrealdatasetid, &slot.mcontrolconstantsintdatasetid,
-        &slot.mcontrolconstantschardatasetid})
-    h->reset();
-  for (h5::Handle& h : slot.conductordatasetids) h.reset();
-  slot.datagroup1id.reset();
-  slot.analysisset1id.reset();
+  release_handles(slot);
+  const bool compress = !slot.failed && slot.unfiltered_bytes > 0;
+  const std::string name = slot.file_name;
   status = H5Fclose(slot.fileid.release());
   // A file whose close failed (its last data could not be written) stays
   // known to the library under an identifier that cannot be closed again.
   if (status < 0) file_failed() = true;
   slot = TmdSlot{};
+  // The file is whole: its chunks are compressed now (tmd_compress.cpp). A
+  // file that cannot be is left whole, uncompressed.
+  if (status >= 0 && compress) {
+    std::string reason;
+    if (compress_closed_file(name, reason) < 0)
+      SETERX("Results file " + name + " left uncompressed" + (reason.empty() ? "" : ": " + reason) +
+                 "@Compressing the results file once it was closed@The file holds every time slice; it is only "
+                 "larger",
+             2, 1, "tmdclosefile");
+  }
 }
 
 void tmd_close_all() {
@@ -654,6 +759,7 @@ void tmd_reset_for_tests() {
     tmdclosefile(k, status);
   }
   file_failed() = false;
+  compression_threshold() = kTmdCompressUnfilteredBytes;
   for (int k = 0; k < 5; ++k) std::vector<TmdConductorRow>().swap(conductor_rows_mut(k));
 }
 

@@ -16,6 +16,13 @@
 // Every handle a slot holds is closed by tmdclosefile; at the end of the run
 // tmd_close_all() closes every file still open, before the HDF5 library is
 // closed.
+//
+// A file is written so that a run killed at any moment leaves it readable
+// with every slice written before (docs/results-file.md, "A run that is
+// stopped or killed"): through the ordered driver (tmd_file_driver.hpp),
+// its slices' chunks unfiltered, written whole and in place (TmdBand), a
+// slice's time after its values; it is compressed when closed, and on the
+// way when its unfiltered chunks grow large (tmd_compress.cpp).
 #pragma once
 
 #include <hdf5.h>
@@ -34,6 +41,11 @@ inline constexpr std::int32_t kTmdSlots = 100;
 inline constexpr hsize_t kTmdChunkCacheBytes = 134217728;  // 128 MiB
 inline constexpr hsize_t kTmdSliceChunk = 10;
 inline constexpr hsize_t kTmdRowChunk = 1000;
+// A file being written is compressed on the way (closed, compressed, opened
+// again, at the end of a band of slices) once its unfiltered chunks hold this
+// many bytes and more than its compressed part: it then never takes much more
+// room than twice its compressed size and this.
+inline constexpr std::uint64_t kTmdCompressUnfilteredBytes = std::uint64_t{64} << 20;
 
 // Conductor kinds in the order of the type flags.
 enum TmdConductorKind : int { kTmdGL = 0, kTmdGR = 1, kTmdGF = 2, kTmdGV = 3, kTmdM = 4, kTmdGP = 5 };
@@ -59,6 +71,22 @@ struct TmdSelection {
   bool operator==(const TmdSelection&) const = default;
 };
 
+// The band of slices that a time-extendible dataset's next slices go to: its
+// chunks of the slices from the last multiple of kTmdSliceChunk on, kept
+// whole in memory and written whole, unfiltered, at every slice (see
+// tmdwritedata).
+struct TmdBand {
+  hid_t dataset = -1;  // the slot's handle of the dataset (not owned)
+  h5::Handle file_type;
+  std::size_t element_bytes = 0;
+  hsize_t rows = 1;     // items of a slice (nodes, conductors, constants; 1 for "times")
+  hsize_t columns = 1;  // attributes of an item
+  hsize_t chunk_rows = 1;
+  int rank = 1;
+  std::vector<std::vector<unsigned char>> chunks;  // one per chunk of rows
+  bool fresh = true;                               // made, not yet written through
+};
+
 // Conductor row: (reference of the listing node, reference of the other node,
 // parallel number, submodel of the conductor).
 using TmdConductorRow = std::array<std::int32_t, 4>;
@@ -78,6 +106,11 @@ struct TmdSlot {
   std::int32_t numrealthermalattributes = 0, numstringthermalattributes = 0, numintegerthermalattributes = 0;
   std::int32_t numrealfluidattributes = 0, numstringfluidattributes = 0, numintegerfluidattributes = 0;
   std::int32_t countgl = 0, countgr = 0, countgf = 0, countgv = 0, countm_gp = 0;
+  std::vector<TmdBand> bands;          // of the datasets written so far
+  std::int64_t slices = 0;             // slices written whole
+  std::uint64_t unfiltered_bytes = 0;  // of the chunks made since the file was compressed
+  std::uint64_t compressed_bytes = 0;  // the file's size when it was compressed
+  bool compression_failed = false;
   TmdSelection selection;  // captured by tmdcreatedatasets
   bool selection_captured = false;
   bool selection_warned = false;  // the warning on a differing selection was given
@@ -95,10 +128,13 @@ void tmdcreatefile(std::string_view file_name, std::int32_t slot, std::int32_t& 
 // time-extendible datasets of the slot in the writer input record.
 void tmdcreatedatasets(std::int32_t& status);
 // Closes every handle of the slot and frees it; status := H5Fclose's status.
-// A free slot is left alone (status untouched).
+// A free slot is left alone (status untouched). A file closed whole is then
+// compressed (a file that cannot be is left as it is, with a warning).
 void tmdclosefile(std::int32_t slot, std::int32_t& status);
-// Appends one time slice to the slot's file in the writer input record, then
-// flushes the file.
+// Appends one time slice to the slot's file in the writer input record: the
+// values to every data dataset, a flush, the time, a flush; at the end of a
+// band a file whose unfiltered chunks grew large is compressed and opened
+// again.
 void tmdwritedata(std::int32_t& status);
 
 // Conductor rows of the record's selection into the module row buffers and
@@ -129,5 +165,8 @@ bool tmd_file_failed();
 void tmd_note_file_failure(std::int32_t slot_number);
 // Closes every slot and clears the module state, for tests.
 void tmd_reset_for_tests();
+// The unfiltered bytes at which a file is compressed on the way
+// (kTmdCompressUnfilteredBytes until tmd_reset_for_tests), for tests.
+void tmd_set_compression_threshold_for_tests(std::uint64_t bytes);
 
 }  // namespace tna

@@ -68,6 +68,26 @@ extern const std::vector<NamedCode> kFluidRealCodes;
 std::vector<std::string> attribute_names(const TmdSelection& sel, const TmvThermalModelVariables& r, bool fluid,
                                          int kind);
 
+// Makes the closed file `name`, whose time-extendible datasets hold their
+// chunks unfiltered, a file with every chunk through its dataset's filter:
+// a copy made beside the file (in the folder of the file the name leads to,
+// named as that file with ".compressing" added, the file's name cut first
+// where it would be too long) and renamed over it. On a
+// failure the copy is removed, the file stays as it was (whole, only
+// larger) and `reason` says why.
+herr_t compress_closed_file(const std::string& name, std::string& reason);
+
+// The file access properties of the writer: the chunk cache, no lock of the
+// library's own, the ordered driver.
+herr_t writer_access(h5::Handle& fapl);
+
+// Whether the file of the slot is due to be compressed on the way (see
+// kTmdCompressUnfilteredBytes), and its compression: the file closed,
+// compressed (a failure is warned of once and the file written on as it
+// is) and opened again with the slot's handles.
+bool compression_due(const TmdSlot& slot);
+herr_t compress_open_file(TmdSlot& slot);
+
 // Activity code of an activity letter: 1.0 for "A", -2.0 otherwise.
 inline double activity_code(char letter) { return letter == 'A' ? 1.0 : -2.0; }
 

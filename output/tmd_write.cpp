@@ -19,31 +19,115 @@ using namespace tmd_detail;
 
 namespace {
 
-// The append step: the dataset grows by one slice along its first dimension
-// and buf (the slice, `elements` values of the memory type) is written there.
-// A buffer that does not match the slice's shape is refused.
-herr_t append_slice(hid_t dataset, hid_t memory_type, const void* buf, std::size_t elements) {
+// The filter mask of a chunk written unfiltered: the first (deflate) filter
+// of the pipeline skipped.
+constexpr std::uint32_t kFilterSkipped = 1;
+
+// The band of the dataset in the slot, made at its first slice: the file's
+// element type, the slice's shape and the chunk's rows.
+herr_t band_of(TmdSlot& slot, hid_t dataset, TmdBand*& out) {
+  for (TmdBand& b : slot.bands)
+    if (b.dataset == dataset) {
+      out = &b;
+      return 0;
+    }
+  TmdBand b;
+  b.dataset = dataset;
+  b.file_type = h5::Handle(H5Dget_type(dataset), H5Tclose);
+  TMD_TRY(id_status(b.file_type.get()));
+  b.element_bytes = H5Tget_size(b.file_type.get());
   hsize_t dims[3] = {0, 1, 1};
-  int rank = 0;
   {
     h5::Handle space(H5Dget_space(dataset), H5Sclose);
     TMD_TRY(id_status(space.get()));
-    rank = H5Sget_simple_extent_ndims(space.get());
-    if (rank < 1 || rank > 3) return -1;
+    b.rank = H5Sget_simple_extent_ndims(space.get());
+    if (b.rank < 1 || b.rank > 3 || b.element_bytes == 0) return -1;
     TMD_TRY(H5Sget_simple_extent_dims(space.get(), dims, nullptr) < 0 ? -1 : 0);
   }
-  hsize_t count[3] = {1, rank > 1 ? dims[1] : 1, rank > 2 ? dims[2] : 1};
-  if (count[1] * count[2] != elements) return -1;
+  hsize_t chunk[3] = {0, 1, 1};
+  {
+    h5::Handle dcpl(H5Dget_create_plist(dataset), H5Pclose);
+    TMD_TRY(id_status(dcpl.get()));
+    if (H5Pget_chunk(dcpl.get(), b.rank, chunk) != b.rank) return -1;
+  }
+  if (chunk[0] != kTmdSliceChunk) return -1;
+  b.rows = b.rank > 1 ? dims[1] : 1;
+  b.columns = b.rank > 2 ? dims[2] : 1;
+  b.chunk_rows = b.rank > 1 ? chunk[1] : 1;
+  if (b.chunk_rows < 1 || (b.rank > 2 && chunk[2] != b.columns)) return -1;
+  const hsize_t chunk_count = (b.rows + b.chunk_rows - 1) / b.chunk_rows;
+  const std::size_t chunk_bytes = kTmdSliceChunk * b.chunk_rows * b.columns * b.element_bytes;
+  b.chunks.assign(chunk_count, std::vector<unsigned char>(chunk_bytes, 0));
+  slot.bands.push_back(std::move(b));
+  out = &slot.bands.back();
+  return 0;
+}
+
+// The append step: the dataset grows by one slice along its first dimension
+// and buf (the slice, `elements` values of the memory type) is written there.
+// A buffer that does not match the slice's shape is refused.
+//
+// The slice goes into the chunks of its band, which are then written whole
+// with the dataset's filter skipped (the chunk's filter mask says so, and
+// readers take it unfiltered): a chunk keeps its size and its place in the
+// file from its band's first slice to its last, each write leaves the bytes
+// of the earlier slices as they were, and the file never frees space that
+// an earlier state of it refers to. A run killed while it writes thus
+// cannot spoil a slice written before (docs/results-file.md, "A run that
+// is stopped or killed").
+herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void* buf, std::size_t elements) {
+  TmdBand* band = nullptr;
+  TMD_TRY(band_of(slot, dataset, band));
+  TmdBand& b = *band;
+  if (b.rows * b.columns != elements) return -1;
+  hsize_t dims[3] = {0, b.rows, b.columns};
+  {
+    h5::Handle space(H5Dget_space(dataset), H5Sclose);
+    TMD_TRY(id_status(space.get()));
+    TMD_TRY(H5Sget_simple_extent_dims(space.get(), dims, nullptr) < 0 ? -1 : 0);
+  }
+  // The slice in the file's element type.
+  const std::size_t memory_bytes = H5Tget_size(memory_type);
+  const std::size_t width = std::max(memory_bytes, b.element_bytes);
+  if (memory_bytes == 0) return -1;
+  std::vector<unsigned char> slice(elements * width);
+  std::memcpy(slice.data(), buf, elements * memory_bytes);
+  const htri_t same = H5Tequal(memory_type, b.file_type.get());
+  TMD_TRY(same < 0 ? -1 : 0);
+  if (same == 0) TMD_TRY(H5Tconvert(memory_type, b.file_type.get(), elements, slice.data(), nullptr, H5P_DEFAULT));
   const hsize_t t = dims[0];
+  const hsize_t depth = t % kTmdSliceChunk;
+  const std::size_t row_bytes = b.columns * b.element_bytes;
+  // A band taken up in its middle (its memory made anew) starts from the
+  // file's chunks, which must be unfiltered and whole.
+  if (b.fresh && depth != 0) {
+    for (std::size_t c = 0; c < b.chunks.size(); ++c) {
+      const hsize_t offset[3] = {t - depth, c * b.chunk_rows, 0};
+      hsize_t stored = 0;
+      std::uint32_t mask = 0;
+      TMD_TRY(H5Dget_chunk_storage_size(dataset, offset, &stored));
+      if (stored != b.chunks[c].size()) return -1;
+      TMD_TRY(H5Dread_chunk(dataset, H5P_DEFAULT, offset, &mask, b.chunks[c].data()));
+      if (mask != kFilterSkipped) return -1;
+    }
+  }
+  b.fresh = false;
+  if (depth == 0)
+    for (const std::vector<unsigned char>& chunk : b.chunks) slot.unfiltered_bytes += chunk.size();
+  for (std::size_t c = 0; c < b.chunks.size(); ++c) {
+    std::vector<unsigned char>& chunk = b.chunks[c];
+    if (depth == 0) std::fill(chunk.begin(), chunk.end(), 0);  // the fill value of every dataset
+    const hsize_t first = c * b.chunk_rows;
+    const hsize_t rows = std::min(b.chunk_rows, b.rows - first);
+    std::memcpy(chunk.data() + depth * b.chunk_rows * row_bytes, slice.data() + first * row_bytes, rows * row_bytes);
+  }
   dims[0] = t + 1;
   TMD_TRY(H5Dset_extent(dataset, dims));
-  h5::Handle file_space(H5Dget_space(dataset), H5Sclose);
-  TMD_TRY(id_status(file_space.get()));
-  const hsize_t start[3] = {t, 0, 0};
-  TMD_TRY(H5Sselect_hyperslab(file_space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr));
-  h5::Handle memory_space(H5Screate_simple(rank, count, nullptr), H5Sclose);
-  TMD_TRY(id_status(memory_space.get()));
-  return H5Dwrite(dataset, memory_type, memory_space.get(), file_space.get(), H5P_DEFAULT, buf);
+  for (std::size_t c = 0; c < b.chunks.size(); ++c) {
+    const hsize_t offset[3] = {t - depth, c * b.chunk_rows, 0};
+    TMD_TRY(H5Dwrite_chunk(dataset, H5P_DEFAULT, kFilterSkipped, offset, b.chunks[c].size(), b.chunks[c].data()));
+  }
+  return 0;
 }
 
 double real_at(const GarReal& a, std::int64_t i) { return i >= 1 && i <= a.size() ? a(i) : 0.0; }
@@ -209,7 +293,7 @@ std::vector<std::int32_t> node_rows(const TmdSelection& sel, bool fluid, std::in
   return out;
 }
 
-herr_t node_part(const TmdSlot& slot, const TmdSelection& sel, bool fluid, h5::Handle& s24) {
+herr_t node_part(TmdSlot& slot, const TmdSelection& sel, bool fluid, h5::Handle& s24) {
   const std::int32_t count = fluid ? slot.numselectedfluidnodes : slot.numselectedthermalnodes;
   if (count < 1) return 0;
   const NodeSlices slices(sel, fluid, node_rows(sel, fluid, count));
@@ -219,19 +303,19 @@ herr_t node_part(const TmdSlot& slot, const TmdSelection& sel, bool fluid, h5::H
   if (real_id >= 0) {
     const std::int32_t nc = fluid ? slot.numrealfluidattributes : slot.numrealthermalattributes;
     const std::vector<double> buf = slices.real(nc);
-    TMD_TRY(append_slice(real_id, H5T_NATIVE_DOUBLE, buf.data(), buf.size()));
+    TMD_TRY(append_slice(slot, real_id, H5T_NATIVE_DOUBLE, buf.data(), buf.size()));
   }
   if (string_id >= 0) {
     const std::int32_t nc = fluid ? slot.numstringfluidattributes : slot.numstringthermalattributes;
     const std::string buf = slices.strings(nc);
     if (!s24.ok()) s24 = string_type(kNodeText);
     TMD_TRY(id_status(s24.get()));
-    TMD_TRY(append_slice(string_id, s24.get(), buf.data(), buf.size() / kNodeText));
+    TMD_TRY(append_slice(slot, string_id, s24.get(), buf.data(), buf.size() / kNodeText));
   }
   if (sel.numuserint > 0 && int_id >= 0) {
     const std::int32_t nc = fluid ? slot.numintegerfluidattributes : slot.numintegerthermalattributes;
     const std::vector<std::int32_t> buf = slices.integers(nc);
-    TMD_TRY(append_slice(int_id, H5T_NATIVE_INT32, buf.data(), buf.size()));
+    TMD_TRY(append_slice(slot, int_id, H5T_NATIVE_INT32, buf.data(), buf.size()));
   }
   return 0;
 }
@@ -284,7 +368,7 @@ void GetConductorData(const TmdSlot& slot, const TmdSelection& sel) {
   });
 }
 
-herr_t conductor_part(const TmdSlot& slot, const TmdSelection& sel) {
+herr_t conductor_part(TmdSlot& slot, const TmdSelection& sel) {
   GetConductorData(slot, sel);
   auto& data = value_buffers();
   for (std::size_t k = 0; k < 6; ++k) {
@@ -292,12 +376,12 @@ herr_t conductor_part(const TmdSlot& slot, const TmdSelection& sel) {
     data[k] = std::vector<double>();
     const hid_t id = slot.conductordatasetids[k].get();
     if (sel.conductortypeflags[k] == 0 || buf.empty() || id < 0) continue;
-    TMD_TRY(append_slice(id, H5T_NATIVE_DOUBLE, buf.data(), buf.size() / 2 * 2));
+    TMD_TRY(append_slice(slot, id, H5T_NATIVE_DOUBLE, buf.data(), buf.size() / 2 * 2));
   }
   return 0;
 }
 
-herr_t constant_part(const TmdSlot& slot, const TmdSelection& sel, h5::Handle& s132) {
+herr_t constant_part(TmdSlot& slot, const TmdSelection& sel, h5::Handle& s132) {
   if (!s132.ok()) s132 = string_type(kValueText);
   TMD_TRY(id_status(s132.get()));
   const Mat<std::int32_t> dir = model_directory();
@@ -308,14 +392,14 @@ herr_t constant_part(const TmdSlot& slot, const TmdSelection& sel, h5::Handle& s
     const std::int64_t base = word(kDirRealConsts, first);
     for (std::size_t k = 0; k < buf.size(); ++k)
       buf[k] = real_at(gar_userconstvaluesreal, base + 1 + static_cast<std::int64_t>(k));
-    TMD_TRY(append_slice(slot.userconstantsrealdatasetid.get(), H5T_NATIVE_DOUBLE, buf.data(), buf.size()));
+    TMD_TRY(append_slice(slot, slot.userconstantsrealdatasetid.get(), H5T_NATIVE_DOUBLE, buf.data(), buf.size()));
   }
   if (sel.numuserconstint > 0 && slot.userconstantsintdatasetid.ok()) {
     std::vector<std::int32_t> buf(static_cast<std::size_t>(sel.numuserconstint));
     const std::int64_t base = word(kDirIntConsts, first);
     for (std::size_t k = 0; k < buf.size(); ++k)
       buf[k] = int_at(gar_userconstvaluesint, base + 1 + static_cast<std::int64_t>(k));
-    TMD_TRY(append_slice(slot.userconstantsintdatasetid.get(), H5T_NATIVE_INT32, buf.data(), buf.size()));
+    TMD_TRY(append_slice(slot, slot.userconstantsintdatasetid.get(), H5T_NATIVE_INT32, buf.data(), buf.size()));
   }
   if (sel.numuserconstchar > 0 && slot.userconstantschardatasetid.ok()) {
     const auto n = static_cast<std::size_t>(sel.numuserconstchar);
@@ -337,22 +421,22 @@ herr_t constant_part(const TmdSlot& slot, const TmdSelection& sel, h5::Handle& s
         if (status >= 0) text_assign(TextRef(buf.data() + next * kValueText, kValueText), value);
       }
     }
-    TMD_TRY(append_slice(slot.userconstantschardatasetid.get(), s132.get(), buf.data(), n));
+    TMD_TRY(append_slice(slot, slot.userconstantschardatasetid.get(), s132.get(), buf.data(), n));
   }
   if (slot.mcontrolconstantsrealdatasetid.ok()) {
     std::vector<double> buf(kNumGlobalReal);
     gcc_getvaluesreal(buf);
-    TMD_TRY(append_slice(slot.mcontrolconstantsrealdatasetid.get(), H5T_NATIVE_DOUBLE, buf.data(), buf.size()));
+    TMD_TRY(append_slice(slot, slot.mcontrolconstantsrealdatasetid.get(), H5T_NATIVE_DOUBLE, buf.data(), buf.size()));
   }
   if (slot.mcontrolconstantsintdatasetid.ok()) {
     std::vector<std::int32_t> buf(kNumGlobalInt);
     gcc_getvaluesint(buf);
-    TMD_TRY(append_slice(slot.mcontrolconstantsintdatasetid.get(), H5T_NATIVE_INT32, buf.data(), buf.size()));
+    TMD_TRY(append_slice(slot, slot.mcontrolconstantsintdatasetid.get(), H5T_NATIVE_INT32, buf.data(), buf.size()));
   }
   if (slot.mcontrolconstantschardatasetid.ok()) {
     std::string buf(kNumGlobalText * kValueText, ' ');
     gcc_getvalueschar(TextVec(buf.data(), kNumGlobalText, static_cast<std::int64_t>(kValueText)));
-    TMD_TRY(append_slice(slot.mcontrolconstantschardatasetid.get(), s132.get(), buf.data(), kNumGlobalText));
+    TMD_TRY(append_slice(slot, slot.mcontrolconstantschardatasetid.get(), s132.get(), buf.data(), kNumGlobalText));
   }
   return 0;
 }
@@ -382,9 +466,7 @@ void tmdwritedata(std::int32_t& status) {
         2, 1, "tmdwritedata");
   }
   h5::Handle s24, s132;
-  auto run = [&]() -> herr_t {
-    if (slot.timesdatasetid.ok())
-      TMD_TRY(append_slice(slot.timesdatasetid.get(), H5T_NATIVE_DOUBLE, &r.currenttime, 1));
+  auto values = [&]() -> herr_t {
     if (sel.wantnodes != 0) {
       TMD_TRY(node_part(slot, sel, false, s24));
       TMD_TRY(node_part(slot, sel, true, s24));
@@ -393,11 +475,24 @@ void tmdwritedata(std::int32_t& status) {
     if (sel.wantconstants != 0) TMD_TRY(constant_part(slot, sel, s132));
     return 0;
   };
-  herr_t st = run();
+  herr_t st = values();
   // The conductor value buffers are released on every path out.
   for (auto& b : value_buffers()) std::vector<double>().swap(b);
-  const herr_t flushed = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
+  // The slice's values are in the file before its time: "times" is never
+  // longer than another dataset, so that a reader, or a run killed at any
+  // moment, never finds a time whose values are not whole.
+  herr_t flushed = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
   if (st >= 0 && flushed < 0) st = flushed;
+  if (st >= 0 && slot.timesdatasetid.ok()) {
+    st = append_slice(slot, slot.timesdatasetid.get(), H5T_NATIVE_DOUBLE, &r.currenttime, 1);
+    flushed = H5Fflush(slot.fileid.get(), H5F_SCOPE_LOCAL);
+    if (st >= 0 && flushed < 0) st = flushed;
+  }
+  if (st >= 0) ++slot.slices;
+  // At the end of a band, a file whose unfiltered chunks grew large is
+  // compressed (tmd_compress.cpp) and written on.
+  if (st >= 0 && slot.slices % static_cast<std::int64_t>(kTmdSliceChunk) == 0 && compression_due(slot))
+    st = compress_open_file(slot);
   status = st;
   if (status != 0) tmd_note_file_failure(r.fileindex);
 }

@@ -16,6 +16,7 @@
 #include "frame/run_end.hpp"
 #include "runtime/iostat.hpp"
 #include "runtime/run_lock.hpp"
+#include "runtime/stop_signals.hpp"
 #include "runtime/units.hpp"
 #include "store/acd_arrays.hpp"
 #include "store/model_load.hpp"
@@ -327,6 +328,9 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
 }
 
 void MAINA(std::string_view model_name) {
+  // SIGTERM and SIGINT stop the run at its next safe point, its outputs
+  // closed (frame/run_end.hpp, stop_at_signal).
+  install_stop_signals();
   RunSetupHooks& hooks = run_setup_hooks();
   hooks.hdf5_open();
   std::int32_t ints = 0;

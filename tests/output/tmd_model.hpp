@@ -3,7 +3,10 @@
 // entities of all three kinds and user constants of all three kinds.
 //
 // Internal indices: thermal MAIN 1, 2, 3 -> 1, 2, 3 and SUB 1, 2 -> 4, 5 (SUB 1
-// has status "C"); fluid MAIN 10, 11 -> 6, 7 (fluid node numbers 1, 2).
+// has status "C"); fluid MAIN 10, 11 -> 6, 7 (fluid node numbers 1, 2). With
+// `extra_nodes`, MAIN has that many further thermal nodes, 1001 on (their
+// internal indices follow MAIN 3, SUB's follow them), so that a slice spans
+// several chunks of rows.
 #pragma once
 
 #include <cstring>
@@ -18,13 +21,14 @@
 
 namespace tna::testing {
 
-inline TestModel tmd_example_model() {
+inline TestModel tmd_example_model(int extra_nodes = 0) {
   TestModel model;
   model.name = "VORNTMD";
   TestSubmodel main;
   main.name = "MAIN";
   main.level = 0;
   main.nodes = {test_node(1), test_node(2), test_node(3, 'B')};
+  for (int k = 0; k < extra_nodes; ++k) main.nodes.push_back(test_node(1001 + k));
   main.nodes[0].label = "Panel";
   main.nodes[0].temperature = 21.5;
   main.nodes[1].temperature = 22.5;
@@ -52,8 +56,8 @@ inline TestModel tmd_example_model() {
 // entities (one real "HEATFLUX", one integer "COUNTER", one character
 // "COLOUR"), user constants (MAIN: real RC1 RC2, integer IC1, character CC1;
 // SUB: real RS1), fluid node values, job data and control constants.
-inline bool build_tmd_example() {
-  const TestModel model = tmd_example_model();
+inline bool build_tmd_example(int extra_nodes = 0) {
+  const TestModel model = tmd_example_model(extra_nodes);
   if (!build_test_model(model).ok()) return false;
   const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
   SPRSIZ(1) = 2;

@@ -11,11 +11,12 @@ namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 class TmdRecord : public TmdFixture {
- protected:
+ public:
   void SetUp() override {
     TmdFixture::SetUp();
     ASSERT_TRUE(build_tmd_example());
   }
+  std::string printed_text() const { return const_cast<TmdRecord*>(this)->printed(); }
   // The record for the example model with the given selection.
   static void update(std::int32_t submodel, std::int32_t nodes, std::int32_t conductors, std::int32_t constants,
                      std::string_view group = "", std::vector<std::int32_t> flags = std::vector<std::int32_t>(44, 1),
@@ -103,25 +104,37 @@ TEST_F(TmdRecord, ALabelOnlySelectionWritesStatusAndLabelStrings) {
   EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 0.0}));
 }
 
-TEST_F(TmdRecord, AFailedAppendIsReportedAfterTheFlushAndEndsTheRun) {
+// A slice's values are appended first and its time last, so that "times"
+// names the slices written whole (docs/results-file.md): the dataset taken
+// away behind the writer's back fails its append; the slice ends there, the
+// file is still flushed, and the run ends at the next slice. `values_slices`:
+// the slices thermalNodesRealData then holds.
+void fail_an_append(const TmdRecord& test, bool take_times, hsize_t values_slices) {
   gcc_settimen(0.0);
   DMPTMD("", kEverything, 1, "");
-  // Take the "times" dataset away behind the writer's back: the next append fails.
-  ASSERT_GE(H5Dclose(tmd_slot(1).timesdatasetid.get()), 0);
-  update(1, 1, 1, 1, "", std::vector<std::int32_t>(44, 1), 1, 1.0);
+  const TmdSlot& slot = tmd_slot(1);
+  ASSERT_GE(H5Dclose(take_times ? slot.timesdatasetid.get() : slot.thermalnodesrealdatasetid.get()), 0);
+  TmdRecord::update(1, 1, 1, 1, "", std::vector<std::int32_t>(44, 1), 1, 1.0);
   std::int32_t status = 0;
   tmdwritedata(status);
   EXPECT_LT(status, 0);
   RunEndThrows guard;
   gcc_settimen(2.0);
   EXPECT_EQ(run_end_status([] { DMPTMD("", kEverything, 1, ""); }), 1);
-  EXPECT_NE(printed().find("Error writing data to MAIN.TMD"), std::string::npos) << printed();
+  EXPECT_NE(test.printed_text().find("Error writing data to MAIN.TMD"), std::string::npos) << test.printed_text();
   EXPECT_EQ(dmptmd_table().lasttimes[0], 0.0);
   tmd_close_all();
   TmdReader f("MAIN.TMD");
   EXPECT_EQ(f.reals("/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0}));
-  EXPECT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData")[0], 1u);
+  EXPECT_EQ(f.dims("/AnalysisSet1/DataGroup1/thermalNodesRealData")[0], values_slices);
 }
+
+// The time's append fails: the values of the two slices are in the file,
+// but "times" does not name them.
+TEST_F(TmdRecord, AFailedAppendIsReportedAfterTheFlushAndEndsTheRun) { fail_an_append(*this, true, 3); }
+
+// A value's append fails: the slice's time is not written either.
+TEST_F(TmdRecord, AFailedAppendOfAValueLeavesTheSliceUnnamedByTimes) { fail_an_append(*this, false, 1); }
 
 TEST_F(TmdRecord, ADamagedSelectedNodeListStopsTheRunWithStatusOne) {
   update(1, 0, 1, 0);
