@@ -32,4 +32,10 @@ void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<dou
             double dt, TextVec flags, Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
             Vec<double> volumes);
 
+// As CVOLSP, for pressures that change by factor x changes(k) (the step a
+// pass of the hydraulic passes takes).
+void follow_pressure_changes(Vec<double> compliances, std::int32_t nf, Vec<double> changes, double factor,
+                             std::int32_t couple, double dt, TextVec flags, Vec<double> rates, Vec<double> diameters,
+                             Vec<double> lengths, Vec<double> areas, Vec<double> volumes);
+
 }  // namespace tna
