@@ -50,6 +50,14 @@ constexpr double kRangeStall = 1.0e-6;
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
+// A flow at which a link's law asks its drop to within this fraction is a
+// root of the law, not the flow at a jump of it (a step of the friction fit
+// moves the law by a few per cent).
+constexpr double kJumpResidual = 1.0e-9;
+// The state of a link held at a step of its friction fit for a pass
+// (hold_at_fit_step).
+constexpr std::int32_t kHeldAtStep = 2;
+constexpr double kHeldConductance = 1.0e-9;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -179,7 +187,8 @@ class HydraulicPasses {
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
   void FLMSFL();
   void judge_corrections(double& relxmc, std::int32_t& nrlxmc) const;
-  double judged_flow(std::int32_t l) const;
+  void full_step_flows();
+  bool hold_at_fit_step(std::int32_t l);
   // The factor of the full step the pass takes (0: none lowers the merit).
   double step_factor();
   double range_factor(double first);
@@ -519,31 +528,48 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
   }
 }
 
-// The flow against which a link's change is judged: its full step's. Where
-// that step crosses a step of the link's friction fit (the fit's constant
-// steps, so that its law jumps up with the flow), the drop of the full step
-// may lie inside the jump, where no flow meets the law and the full steps
-// cross it back and forth while the line search closes in on the flow at
-// the jump: there the link is judged by the flow its law gives the full
-// step's drop (the flow at the jump where the drop lies inside it), where
-// that is nearer.
-double HydraulicPasses::judged_flow(std::int32_t l) const {
+// Where a law link's full step crosses a step of its friction fit (the
+// fit's constant steps, so that its law jumps up with the flow), the full
+// step's drop may lie inside the jump, where no flow meets the law: the
+// slopes on either side point across it. The flow its law gives that drop is
+// then the flow at the jump (law_flow_at_drop closes on it), and the link is
+// held there for the pass: it enters the pressures as (nearly) a flow of its
+// own, on a line through that flow at the middle of the jump's drops with
+// kHeldConductance of its slope's conductance (state kHeldAtStep: a line
+// so flat that the flow stays at the jump, steep enough that a group of
+// nodes joined to the rest only by held links keeps a pressure to solve
+// for: links in a row held at one jump share its band alike), and the pass
+// solves again, so that the rest of the network sets its drop. Where that drop lies inside the
+// jump the next pass holds it again and its flow no longer changes; where
+// it leaves the jump the next pass takes the link's law on that side.
+bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
-  if (w_.states(l) != 1 || !(m * full > 0.0)) return full;
+  if (!(m * full > 0.0)) return false;
   bool crosses = false;
   for (const std::int32_t n : {first_of(l), second_of(l)}) {
     const double a = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
     const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
     crosses = crosses || friction_fit_band_at(a, d, m, eps, mu) != friction_fit_band_at(a, d, full, eps, mu);
   }
-  if (!crosses) return full;
+  if (!crosses) return false;
   const std::int32_t f = first_of(l), s = second_of(l);
-  const LawPoint k = law(l, m, m, LawParts::drop);
+  const double h = law(l, m, m, LawParts::drop).h;
   const double drop = gar_fluidnodepressures(f) + w_.corrections(f) - gar_fluidnodepressures(s) -
-                      w_.corrections(s) + k.h;
+                      w_.corrections(s) + h;
   const LawFlow at = law_flow(l, drop);
-  if (at.outcome != LawFlowOutcome::solved || !(std::fabs(at.flow - m) < std::fabs(full - m))) return full;
-  return at.flow;
+  if (at.outcome != LawFlowOutcome::solved) return false;
+  // A root of the law is no jump: the full step's own flow stands.
+  const double asked = at.flow * law(l, at.flow, at.flow, LawParts::resistance).r;
+  if (std::fabs(asked - drop) <= kJumpResidual * std::fabs(drop)) return false;
+  const double below = law(l, at.flow * (1.0 - kJumpResidual), m, LawParts::drop).drop;
+  const double above = law(l, at.flow, m, LawParts::drop).drop;
+  const double t = kHeldConductance * std::fabs(w_.conductances(l));
+  w_.node_scales(f) -= std::fabs(w_.conductances(l)) - t;
+  w_.node_scales(s) -= std::fabs(w_.conductances(l)) - t;
+  w_.states(l) = kHeldAtStep;
+  w_.conductances(l) = t;
+  w_.offsets(l) = at.flow - t * (0.5 * (below + above));
+  return true;
 }
 
 // The factor of the full step the pass takes: the first of the range's
@@ -606,7 +632,7 @@ double HydraulicPasses::merit(double factor) const {
   double sum = 0.0;
   const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
   for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0) continue;
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0 || w_.states(l) == kHeldAtStep) continue;
     const std::int32_t f = first_of(l), s = second_of(l);
     const double m = flows(l) + factor * (w_.newton_flows(l) - flows(l));
     // The drop as the present pressures' difference and the corrections'
@@ -699,6 +725,10 @@ std::int32_t HydraulicPasses::run() {
       for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; law += w_.states(l) == 1; }
       std::fprintf(stderr, "pass %d factor %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, factor,
                    link_merit_ + balance_merit(0.0), GLOR.RELXMC, GLOI.NRLXMC, law, low, gar_massflowlinkflowrates(1));
+      if (nl_ <= 3)
+        for (std::int32_t l = 1; l <= nl_; ++l)
+          std::fprintf(stderr, "   link %d state %d m %.12e full %.12e t %.3e\n", l, w_.states(l),
+                       gar_massflowlinkflowrates(l), w_.newton_flows(l), w_.conductances(l));
     }
     take_step(factor);
     if (couple_ != 0 && passes == 1) {
