@@ -188,6 +188,7 @@ class HydraulicPasses {
   void FLMSFL();
   void judge_corrections(double& relxmc, std::int32_t& nrlxmc) const;
   void full_step_flows();
+  void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
   // The factor of the full step the pass takes (0: none lowers the merit).
   double step_factor();
@@ -204,6 +205,8 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
   // The links' part of the merit at the pass's present state.
   double link_merit_ = 0.0;
+  // Whether the range cut the pass's step short (range_factor).
+  bool range_cut_ = false;
   // The first link of the pass whose drop reached MINDP but whose law gave
   // no flow for it (0: none): refused only where the passes end converged.
   UnstartedLink unstarted_;
@@ -459,13 +462,13 @@ void HydraulicPasses::solve() {
 }
 
 // FLMSFL: the flows of the pass's full step, and RELXMC and NRLXMC. Every
-// active link with a free end takes the flow its linearisation gives at the
-// corrected pressures: the solve balances every free node with these flows,
-// so that a low-pressure-drop link carries the flow its nodes' balances
-// leave it. A closed link takes none. A low-pressure-drop link between two
-// fixed pressures has no balance to take: it keeps its flow until its drop
-// leaves the balance, and then takes the flow its law gives that drop
-// (law_flow_back, fluid/low_drop_links.hpp).
+// active link takes the flow its linearisation gives at the corrected
+// pressures (full_step_flows), a closed link none; a law link whose full
+// step's drop lies inside a jump of its law is held at the jump
+// (hold_at_fit_step). RELXMC is the largest relative change the full step
+// asks of a flow (MFCHK), or of a free node's pressure (judge_corrections),
+// whatever factor of it the pass then takes: the passes are judged by how
+// far the network still is from its solution, not by how far a pass moved.
 void HydraulicPasses::FLMSFL() {
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   unstarted_ = UnstartedLink();
@@ -487,44 +490,78 @@ void HydraulicPasses::FLMSFL() {
   GLOI.NRLXMC = nrlxmc;
 }
 
+// The flows of the full step. The solve balances every free node with the
+// links' linearised flows; a low-pressure-drop link then takes the flow its
+// nodes' balances leave it over the other links' (balance_sweeps, from its
+// linearised flow), as a link of large conductance and little drop knows
+// its flow better from its neighbours' flows than from the difference of
+// its two pressures. Between two fixed pressures there is no balance to
+// take: such a link keeps its flow until its drop leaves the balance, and
+// then takes the flow its law gives that drop (law_flow_back;
+// fluid/low_drop_links.hpp).
 void HydraulicPasses::full_step_flows() {
   const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
+  bool low_drop = false;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t f = first_of(l), s = second_of(l);
-    const double pf = p(f) + w_.corrections(f), ps = p(s) + w_.corrections(s);
+    // The drop as the present pressures' difference and the corrections'
+    // (P + dP rounds to the pressures' scale, some 1E5 Pa, and a link of
+    // large conductance would carry that rounding as flow).
+    const double drop = (p(f) - p(s)) + (w_.corrections(f) - w_.corrections(s));
     double& full = w_.newton_flows(l);
-    full = w_.states(l) == 0 ? 0.0 : w_.conductances(l) * (pf - ps) + w_.offsets(l);
-    if (w_.states(l) != -1 || !fixed_pressure(f) || !fixed_pressure(s)) continue;
+    full = w_.states(l) == 0 ? 0.0 : w_.conductances(l) * drop + w_.offsets(l);
+    if (w_.states(l) != -1) continue;
+    low_drop = true;
+    if (!fixed_pressure(f) || !fixed_pressure(s)) continue;
     full = flows(l);
-    const double h = w_.offsets(l) / w_.conductances(l), drop = pf - ps + h;
-    if (!leaves_balance(drop, pf, ps, h)) continue;
-    const FlowBack back = law_flow_back(l, drop, [&](double d) { return law_flow(l, d); }, unstarted_);
+    const double h = w_.offsets(l) / w_.conductances(l);
+    if (!leaves_balance(drop + h, p(f), p(s), h)) continue;
+    const FlowBack back = law_flow_back(l, drop + h, [&](double d) { return law_flow(l, d); }, unstarted_);
     if (back.taken) full = back.flow;
   }
+  if (low_drop) balance_low_drop_links();
 }
 
-// A free node's pressure correction counts as the flow it drives through
-// the node's links, its conductance (node_scales) times the correction
-// beyond what the node's pressure resolves (pressure_resolution), against
-// the flows through the node (MFCHK, on the node's first active link): a
-// full step that leaves every flow but moves a pressure (a dead end, whose
-// one link carries nothing whatever its pressure) has not converged.
+void HydraulicPasses::balance_low_drop_links() const {
+  const TextVec link_statuses = gar_massflowlinkstatuses.vec();
+  const Vec<double> sources = gar_fluidnodemassflowsources.vec();
+  const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
+  const Vec<std::int32_t> store = gar_pcsfluid.vec(), starts = gar_pcsptrsfluid.vec();
+  const TextVec all_thermal = gar_thermalnodestatuses.vec();
+  const TextVec thermal(all_thermal.data(), FLAGS.NumThermalNodes, 1);
+  balance_sweeps(
+      nl_, w_.newton_flows, [&](std::int32_t l) { return link_statuses(l)[0] == 'A' && w_.states(l) == -1; },
+      [&](std::int32_t node, std::int32_t l) {
+        const double stored = couple_ != 0 ? w_.densities(node) * w_.volume_rates(node) : 0.0;
+        return MFCONS(link_statuses, sources, pairs, store, starts, l, w_.newton_flows, node, thermal) - stored;
+      },
+      [](std::int32_t, double) {});
+}
+
+// A free node's pressure correction counts as a change relative to its
+// absolute pressure (MFCHK, on the node's first active link): a full step
+// that leaves every flow as it is but moves a pressure (a dead end, whose
+// one link carries nothing whatever its pressure) has not converged. Only
+// the part of it beyond what the node's balance resolves counts: the
+// rounding of its flows over its conductance (node_scales; large where all
+// its links are held at a step of their fit, whose lines are nearly flat).
 void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) const {
   const FluidStoreView store;
+  const double pabs = GLOR.PABS;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-    const double p = gar_fluidnodepressures(k);
-    const double beyond = std::fabs(w_.corrections(k)) - pressure_resolution(p, p);
-    if (!(beyond > 0.0) && !std::isnan(beyond)) continue;
-    double through = std::fabs(gar_fluidnodemassflowsources(k));
     std::int32_t link = 0;
+    double through = 0.0;
     for (const PcsEntry e : store.links(k)) {
       if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
       if (link == 0) link = e.conductor;
-      through += std::fabs(gar_massflowlinkflowrates(e.conductor));
+      through += std::fabs(w_.newton_flows(e.conductor));
     }
-    MFCHK(link, GLOR.MINFLO, through + w_.node_scales(k) * beyond, through, nrlxmc, relxmc);
+    const double resolved = pressure_resolution(through, 0.0) / w_.node_scales(k);
+    const double beyond = std::fmax(std::fabs(w_.corrections(k)) - resolved, 0.0);
+    const double p = gar_fluidnodepressures(k) + pabs;
+    MFCHK(link, 0.0, p + (std::isnan(w_.corrections(k)) ? w_.corrections(k) : beyond), p, nrlxmc, relxmc);
   }
 }
 
@@ -580,6 +617,7 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
 // step that the passes count as converged is taken without a search.
 double HydraulicPasses::step_factor() {
   const double first = std::fmin(GLOR.DAMPM, 1.0);
+  range_cut_ = false;
   if (!(first > 0.0)) return 0.0;
   double factor = range_factor(first);
   if (GLOR.RELXMA > GLOR.RELXMC && factor == first) return factor;
@@ -620,7 +658,9 @@ double HydraulicPasses::range_factor(double first) {
       node = k;
     }
   }
-  if (node != 0 && factor < kRangeStall * first) refuse_no_physical_state(node, gar_fluidnodepressures(node) + w_.corrections(node));
+  range_cut_ = node != 0;
+  if (node != 0 && factor < kRangeStall * first)
+    refuse_no_physical_state(node, gar_fluidnodepressures(node) + w_.corrections(node));
   return factor;
 }
 
@@ -731,11 +771,13 @@ std::int32_t HydraulicPasses::run() {
                        gar_massflowlinkflowrates(l), w_.newton_flows(l), w_.conductances(l));
     }
     take_step(factor);
-    if (couple_ != 0 && passes == 1) {
-      if (GLOI.NLOOPH <= 1) break;
-    } else if (passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC) {
-      break;
-    }
+    // A pass the range cut short is no state of the network's to end on
+    // (its pressures were pulled towards one no fluid can have): the
+    // passes go on until one is not, or the network is found to have no
+    // physical state (range_factor).
+    const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
+                                                  : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
+    if (ends && !range_cut_) break;
     if (factor == 0.0) break;
     node_properties(w_, nf_);
   }

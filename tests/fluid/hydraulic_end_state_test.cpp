@@ -512,9 +512,11 @@ TEST_F(HydraulicEndState, PassesStoppedByNloophGoOnAndTheLineOnStandardErrorSays
 // A dead end (free node 2, its only link from "J" node 1 at 2 bar) behind
 // a pump whose head takes it below vacuum (-3 bar) or far above the
 // property tables (2E9 Pa): no flow can change its pressure, P(2) = P(1) +
-// head, and the passes settle at once with it there. The run ends naming the
-// node and that pressure, whatever NLOOPH.
-TEST_F(HydraulicEndState, PassesThatSettleAtAPressureNoFluidCanHaveEndTheRunNamingIt) {
+// head, which every pass asks. The network has no physical state: the run
+// ends saying so, naming the node and that pressure, whatever NLOOPH (a
+// pass cut short by the range is no state to stop on; before, a pass limit
+// of 1 or 2 left the node near vacuum, where the water boiled).
+TEST_F(HydraulicEndState, ANetworkWhoseOnlyStateIsOutOfTheRangeEndsTheRunNamingTheNodeAndThePressureAsked) {
   struct Row {
     double head;
     const char* pressure;
@@ -531,8 +533,8 @@ TEST_F(HydraulicEndState, PassesThatSettleAtAPressureNoFluidCanHaveEndTheRunNami
                      std::to_string(nlooph));
         load(net, 0.0, 1.0, nlooph);
         EXPECT_EQ(run_end_status(s.run), 1);
-        const std::string words = std::string(s.name) + ": Fluid state not physical in the hydraulic solution@Pressure " +
-                                  row.pressure + " Pa";
+        const std::string words = std::string(s.name) + ": Hydraulic network has no physical state@The passes ask pressure " +
+                                  row.pressure + " Pa, which no fluid can have";
         EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
         EXPECT_TRUE(printed_contains(printed(), "Node 2 in main model")) << tail_of(printed());
       }
