@@ -16,6 +16,8 @@
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/text.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/fluid/friction_law.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
@@ -410,6 +412,93 @@ TEST_F(Fgenfi, ALinkWhoseLawCarriesNoFlowIsRefusedOnlyWhenTheIterationSettles) {
     EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, refusal, 4, 3, "FMCALC")), settles) << out;
     EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, minimum, 2, 1, "FFITST")), !settles) << out;
   }
+}
+
+// ---- a drop inside a step of the turbulent fit ----
+
+// "J" node 1, free node 2 and "J" node 3 of 6 mm water pipe 0.5 m long,
+// 1 mm rough, without fitting losses (GP 1e12), the links at 0.01 kg/s; the
+// drop across them (split evenly about 2 bar) at the middle of the band of
+// drops within which the chain's law, the two-phase momentum link's written
+// out in friction_law.hpp, jumps over it where the turbulent fit's constant
+// steps (its roughness term B passes 40, Re about 4,130): no flow meets the
+// law, and the chain must settle on the flow at which it jumps.
+class FgenfiFitStep : public FluidFixture {
+ protected:
+  static constexpr double kRough = 1.0e-3, kGp = 1.0e12;
+  void load_chain() {
+    mdb::ModelDescription d = pipe_model(1, 0.01);
+    d.model_name = d.main.name = "FITSTEP";
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = kRough;
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
+    load_fluid(d);
+    // The band with the nodes as loaded: the drops the chain's law asks just
+    // below and just above the flow at which its fit steps.
+    const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, kRough, kPipeDiameter);
+    ASSERT_FALSE(steps.empty());
+    const double step_flow = steps.front() * kPipeArea * node_end(2).viscosity / kPipeDiameter;
+    const double below = chain_drop(step_flow * (1.0 - 1.0e-9)), above = chain_drop(step_flow * (1.0 + 1.0e-9));
+    ASSERT_GT(above - below, 1.0e-3 * below) << "a step indeed";
+    const double drop = 0.5 * (below + above);
+    gar_fluidnodepressures(1) += drop / 2.0;
+    gar_fluidnodepressures(3) -= drop / 2.0;
+  }
+  // The drop the chain's two links ask together at flow m, at the nodes'
+  // present states.
+  static double chain_drop(double m) {
+    return momentum_link_drop(m, node_end(1), node_end(2), kGp) + momentum_link_drop(m, node_end(2), node_end(3), kGp);
+  }
+  // The run's own line on standard error.
+  static std::string stderr_line() {
+    const std::string model(text_trimmed(gfl_getmodelname()));
+    return run_end_line(0, model, model + ".out");
+  }
+};
+
+// Run for 3 s at DTMAX 1 s (DTMIN 1 ms, RELXMA 1e-9): the iteration settles
+// on the flow at which the chain's law jumps over the drop within a few
+// iterations a step, so that no step is repeated shorter for want of
+// convergence and the run takes a handful of steps (three at 1 s, or a few
+// more where a step is repeated once at half its length and regrows by 1.5),
+// not thousands at DTMIN; the flow of both links within RELXMA of the
+// step's flow, written out here with the nodes' properties at the run's end.
+TEST_F(FgenfiFitStep, AChainWhoseDropLiesInsideAStepOfTheFitSettlesOnTheStepsFlowInAFewSteps) {
+  load_chain();
+  fgenfi_controls(3.0, 1.0);
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.RELXMA = 1.0e-9;
+  GLOR.FRLXCA = 1.0e-9;
+  GLOR.MINDP = 1.0e-6;
+  std::int64_t steps = 0;
+  ModelBlocks b;
+  b.V20001 = [&steps] { ++steps; };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << "steps accepted at DTMIN without converging";
+  EXPECT_LE(steps, 10);
+  const LawCrossing law = law_crossing(chain_drop, gar_fluidnodepressures(1) - gar_fluidnodepressures(3), 1.0);
+  EXPECT_FALSE(law.root) << "the drop lies inside the step";
+  for (std::int32_t l = 1; l <= 2; ++l)
+    EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, GLOR.RELXMA * law.flow) << "link " << l;
+}
+
+// Steps that fall to DTMIN for want of convergence (FRLXCA 0: no iteration
+// converges; DTMIN 0.25 s) are accepted there with the printed warning, and
+// the run's line on standard error says that FGENFI did not converge, as
+// it says of the single-phase solutions' flows: a run that ends normally on
+// such steps does not pass in silence.
+TEST_F(FgenfiFitStep, StepsAcceptedAtDtminWithoutConvergingAreNamedOnTheLineOnStandardError) {
+  load_chain();
+  fgenfi_controls(2.0, 1.0);
+  GLOR.DTMIN = 0.25;
+  GLOR.FRLXCA = 0.0;
+  GLOR.MINDP = 1.0e-6;
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  ASSERT_NE(printed().find("Non-convergence in FGENFI"), std::string::npos) << printed();
+  const std::string line = stderr_line();
+  EXPECT_NE(line.find("warning: "), std::string::npos) << line;
+  EXPECT_NE(line.find("FGENFI"), std::string::npos) << line;
+  EXPECT_NE(line.find("onverge"), std::string::npos) << line;
 }
 
 // A closed loop without "J" nodes, driven by a pump head and heated at one
