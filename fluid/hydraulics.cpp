@@ -43,8 +43,8 @@ constexpr int kLineSearchTrials = 40;
 // absolute, or kFarAbovePropertyTables) a pass may take a node whose full
 // step lies beyond it: this fraction of its way there.
 constexpr double kFractionToEdge = 0.9;
-// A factor the range allows below this fraction of the first one leaves the
-// pass next to no step: the network has no physical state to go to.
+// A step cut short by the range to below this fraction of the first factor
+// is next to no step: the network has no physical state to go to.
 constexpr double kRangeStall = 1.0e-6;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
@@ -193,10 +193,12 @@ class HydraulicPasses {
   // The factor of the full step the pass takes (0: none lowers the merit).
   double step_factor();
   double range_factor(double first);
+  double searched_factor(double first, double factor) const;
   double merit(double factor) const;
   double balance_merit(double factor) const;
   void take_step(double factor);
   [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
+  void refuse_a_link_without_flow() const;
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
@@ -205,8 +207,10 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
   // The links' part of the merit at the pass's present state.
   double link_merit_ = 0.0;
-  // Whether the range cut the pass's step short (range_factor).
+  // Whether the range cut the pass's step short, and the node that cut it
+  // most (range_factor).
   bool range_cut_ = false;
+  std::int32_t range_node_ = 0;
   // The first link of the pass whose drop reached MINDP but whose law gave
   // no flow for it (0: none): refused only where the passes end converged.
   UnstartedLink unstarted_;
@@ -615,11 +619,23 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
 // inside a jump of a law, whose residual no flow removes), the one of them
 // with the least merit if that is below the present one; else 0. A full
 // step that the passes count as converged is taken without a search.
+// Where the range cut the step short and what remains of it is below
+// kRangeStall of the first factor, the full step asks a node a pressure no
+// fluid can have and the passes find no way towards the network's state
+// that keeps to the range: the network has no physical state (the full
+// step of a network that has one points into the range once the flows
+// near it, and lowers the merit there).
 double HydraulicPasses::step_factor() {
   const double first = std::fmin(GLOR.DAMPM, 1.0);
   range_cut_ = false;
   if (!(first > 0.0)) return 0.0;
-  double factor = range_factor(first);
+  const double factor = searched_factor(first, range_factor(first));
+  if (range_cut_ && factor < kRangeStall * first)
+    refuse_no_physical_state(range_node_, gar_fluidnodepressures(range_node_) + w_.corrections(range_node_));
+  return factor;
+}
+
+double HydraulicPasses::searched_factor(double first, double factor) const {
   if (GLOR.RELXMA > GLOR.RELXMC && factor == first) return factor;
   const double present = link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return factor;
@@ -637,16 +653,14 @@ double HydraulicPasses::step_factor() {
 
 // The largest factor, up to `first`, that keeps every free node's pressure
 // inside the range a fluid can have: a node whose full step leaves it goes
-// kFractionToEdge of its way to the edge. A range that leaves the pass
-// below kRangeStall of `first` is the network's verdict: it has no
-// physical state (the full step of a network with one points into the
-// range once the flows near it). A node that starts outside the range (a
-// pressure the model's logic set) or a correction that is not a number ends
-// the run at once.
+// kFractionToEdge of its way to the edge (the node that cuts the factor
+// most: range_node_). A node that starts outside the range (a pressure the
+// model's logic set) or a correction that is not a number ends the run at
+// once.
 double HydraulicPasses::range_factor(double first) {
   const double pabs = GLOR.PABS;
   double factor = first;
-  std::int32_t node = 0;
+  range_node_ = 0;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     const double p = gar_fluidnodepressures(k), asked = p + w_.corrections(k);
     if (!physical_pressure(p + pabs) || std::isnan(asked)) refuse_nonphysical_pressure(k, asked);
@@ -655,12 +669,10 @@ double HydraulicPasses::range_factor(double first) {
     const double allowed = kFractionToEdge * (edge - (p + pabs)) / w_.corrections(k);
     if (allowed < factor) {
       factor = allowed;
-      node = k;
+      range_node_ = k;
     }
   }
-  range_cut_ = node != 0;
-  if (node != 0 && factor < kRangeStall * first)
-    refuse_no_physical_state(node, gar_fluidnodepressures(node) + w_.corrections(node));
+  range_cut_ = range_node_ != 0;
   return factor;
 }
 
@@ -743,6 +755,26 @@ void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pres
   nonphysical_state_fatal("in the hydraulic solution", "Pressure", pressure, " Pa", node, 2, "FLHYAS");
 }
 
+// Passes that no factor of their full step improves end there. Where a
+// link's drop at that state is one its law carries no flow for, of either
+// sign (a widening link whose momentum flux recovers more than its
+// friction and fitting loss take, driven the other way), the state cannot
+// be the network's and the passes cannot leave it: the run ends naming the
+// link (message 3 of "FLMSFL"). Elsewhere the passes have stalled short of
+// the network's state (RELXMC says how far), which the step counts.
+void HydraulicPasses::refuse_a_link_without_flow() const {
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0) continue;
+    const double m = gar_massflowlinkflowrates(l);
+    const LawPoint k = law(l, m, m, LawParts::drop);
+    const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+    const double drop = pf - ps + k.h;
+    if (!leaves_balance(drop, pf, ps, k.h)) continue;
+    const LawFlow at = law_flow(l, drop);
+    if (at.outcome == LawFlowOutcome::no_flow) refuse_unstarted_link(l, drop, at.outcome, "FLMSFL");
+  }
+}
+
 // The passes, each one step of the Newton iteration from the state the last
 // one left. A pass that no factor of its full step improves leaves the state
 // as it is, and the next pass would repeat it: the passes end there, not
@@ -766,6 +798,9 @@ std::int32_t HydraulicPasses::run() {
       std::fprintf(stderr, "pass %d factor %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, factor,
                    link_merit_ + balance_merit(0.0), GLOR.RELXMC, GLOI.NRLXMC, law, low, gar_massflowlinkflowrates(1));
       if (nl_ <= 3)
+        for (std::int32_t k = 1; k <= nf_; ++k)
+          std::fprintf(stderr, "   node %d p %.9e corr %.6e\n", k, gar_fluidnodepressures(k), w_.corrections(k));
+      if (nl_ <= 3)
         for (std::int32_t l = 1; l <= nl_; ++l)
           std::fprintf(stderr, "   link %d state %d m %.12e full %.12e t %.3e\n", l, w_.states(l),
                        gar_massflowlinkflowrates(l), w_.newton_flows(l), w_.conductances(l));
@@ -778,7 +813,10 @@ std::int32_t HydraulicPasses::run() {
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
     if (ends && !range_cut_) break;
-    if (factor == 0.0) break;
+    if (factor == 0.0) {
+      refuse_a_link_without_flow();
+      break;
+    }
     node_properties(w_, nf_);
   }
   if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)
