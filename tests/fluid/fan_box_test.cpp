@@ -155,8 +155,8 @@ double drop_resolution(std::int32_t l) {
 // Where a step's flows stand against the law: the largest miss of a link's
 // law over its drop and of a free node's balance over its throughput, each
 // as a multiple of 1E-6 of the item beyond what the pressures resolve, and
-// the largest difference of a node's pressure from the room's as a multiple
-// of the fan's head.
+// the larger difference of a plenum's pressure from the room's as a
+// multiple of the fan's head.
 struct StepMisses {
   double law = 0.0, balance = 0.0, pressure = 0.0;
   bool finite = true;
@@ -178,7 +178,7 @@ StepMisses step_misses(const PassState& s, double head) {
       if (first_node(l) != k && second_node(l) != k) continue;
       const double m = gar_massflowlinkflowrates(l);
       ((m > 0.0) == (second_node(l) == k) ? in : out) += std::fabs(m);
-      resolution += std::fabs(m / drop_now(l)) * drop_resolution(l);
+      if (drop_now(l) != 0.0) resolution += std::fabs(m / drop_now(l)) * drop_resolution(l);
     }
     r.balance = std::fmax(r.balance, std::fabs(in - out) / (1.0e-6 * std::fmax(in, out) + resolution));
   }
