@@ -151,7 +151,7 @@ Misses misses(double tolerance) {
       if (closed(l) || (first_node(l) != k && second_node(l) != k)) continue;
       const double m = gar_massflowlinkflowrates(l);
       ((m > 0.0) == (second_node(l) == k) ? in : out) += std::fabs(m);
-      resolution += std::fabs(m / link_drop_now(l)) * drop_resolution(l);
+      if (link_drop_now(l) != 0.0) resolution += std::fabs(m / link_drop_now(l)) * drop_resolution(l);
     }
     const double throughput = std::fmax(in, out);
     if (throughput == 0.0) continue;  // the closed volume
