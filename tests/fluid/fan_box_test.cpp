@@ -3,13 +3,14 @@
 // degrees drawn from the room (a "J" node, its air held near 20 degrees by
 // the room's walls, 100 W/K to a boundary node) by a fan of 5 or 3 Pa into
 // an inlet plenum (60 by 60 mm), through three parallel channels between
-// circuit boards (6, 9 and 12 mm wide, 50 mm deep, 0.15 m long), into an
+// circuit boards (6, 9 and 12 mm wide, 50 mm deep, 0.2 m long), into an
 // outlet plenum and back to the room; drawn-tube roughness, no fitting
-// losses, RELXMA 1E-9. The channels run at Reynolds numbers of 1,000 to
-// 3,000, about where the friction law bends out of laminar flow. Each
-// board (a thermal node of 400 J/K) dissipates 6 W into its channel's air
-// through 1 W/K and a little to the case (0.05 W/K to the boundary node), so
-// that the air leaves the channels 1 to 5 K warmer than it came.
+// losses, RELXMA 1E-9. The fan moves some 6.7 g/s at 5 Pa (5.1 g/s at 3
+// Pa), the channels at Reynolds numbers of 2,000 to 6,000, across the bend
+// of the friction law out of laminar flow. Each board (a thermal node of
+// 100 J/K) dissipates 6 W into its channel's air through 1 W/K and a little
+// to the case (0.05 W/K to the boundary node), so that the air leaves the
+// channels 2 to 6 K warmer than it came.
 //
 // Checked against the links' law written out in
 // tests/fluid/friction_law.hpp, with each node's air properties at the
@@ -42,7 +43,7 @@ namespace {
 constexpr double kRoom = 20.0;
 constexpr std::int32_t kAmbient = 1, kInlet = 2, kOutlet = 6;
 constexpr std::int32_t kChannels[] = {3, 4, 5};
-constexpr double kChannelWidths[] = {6.0e-3, 9.0e-3, 12.0e-3};  // by 50 mm deep, 0.15 m long
+constexpr double kChannelWidths[] = {6.0e-3, 9.0e-3, 12.0e-3};  // by 50 mm deep, 0.2 m long
 constexpr double kBoardHeat = 6.0, kBoardToAir = 1.0;
 
 // A rectangular passage w by h, length l: its flow area and hydraulic
@@ -71,7 +72,7 @@ mdb::ModelDescription fan_box() {
   d.main.fluid_nodes.push_back(air_node(kInlet, "INLET PLENUM", 'F', 0.06, 0.06, 0.1));
   for (std::int32_t c = 0; c < 3; ++c)
     d.main.fluid_nodes.push_back(
-        air_node(kChannels[c], ("CHANNEL " + std::to_string(c + 1)).c_str(), 'F', kChannelWidths[c], 0.05, 0.15));
+        air_node(kChannels[c], ("CHANNEL " + std::to_string(c + 1)).c_str(), 'F', kChannelWidths[c], 0.05, 0.2));
   d.main.fluid_nodes.push_back(air_node(kOutlet, "OUTLET PLENUM", 'F', 0.06, 0.06, 0.1));
   // In the order of their first nodes; the fan on link 1.
   d.main.mass_flow_links.push_back(flow(here(kAmbient), here(kInlet), 0.0));
@@ -84,7 +85,7 @@ mdb::ModelDescription fan_box() {
     board.number = 101 + c;
     board.label = "BOARD " + std::to_string(c + 1);
     board.T = kRoom;
-    board.C = 400.0;
+    board.C = 100.0;
     board.QI = kBoardHeat;
     d.main.nodes.push_back(board);
   }
@@ -303,10 +304,10 @@ TEST_F(FanBox, AFanBoxHeldAtItsSteadyStateFor12000SecondsAcceptsNoStepOffItsLaw)
 }
 
 // The explicit solution, whose steps the air's transit of a channel keeps
-// to some 12 ms (RLCOUR 0.5): an hour, some 300,000 steps, the boards' heat
-// long since steady (their time constant is some 400 s).
-TEST_F(FanBox, AFanBoxHeldAtItsSteadyStateForAnHourUnderTheExplicitSolutionAcceptsNoStepOffItsLaw) {
-  for (const double head : {5.0, 3.0}) run_and_check(kSinglePhase[2], head, 3600.0, 10.0);
+// to some 20 ms (RLCOUR 0.5): 20 minutes, some 60,000 steps, the boards'
+// heat long since steady (their time constant is some 100 s).
+TEST_F(FanBox, AFanBoxHeldAtItsSteadyStateFor20MinutesUnderTheExplicitSolutionAcceptsNoStepOffItsLaw) {
+  for (const double head : {5.0, 3.0}) run_and_check(kSinglePhase[2], head, 1200.0, 10.0);
 }
 
 }  // namespace
