@@ -65,13 +65,15 @@ const std::vector<Piece> kDeadEnd = {{'J', 0.02, 0.5}, {'F', 0.01, 0.5}, {'F', 0
 
 // A smooth chain that widens tenfold without fitting losses: "J" node 1 and
 // free node 2 of 4 mm pipe 5 cm long, free node 3 and "J" node 4 of 40 mm
-// pipe 0.5 m long. Between the 4 mm nodes and into the wide one the friction
+// pipe 0.5 m long, all of a drawn tube's roughness (kSmooth: a roughness of
+// 0 is a wall without friction, whose chain has no hump; below). Between the 4 mm nodes and into the wide one the friction
 // of 15 cm of 4 mm pipe is less than the velocity head the widening recovers
 // once the flow leaves laminar flow: the chain's law rises from rest to a
 // hump of some 11 Pa and falls beyond it, below 0. Against the flow, the
 // narrowing costs the velocity head: its law asks a drop of the other sign
 // at every flow.
 const std::vector<Piece> kWideningChain = {{'J', 0.004, 0.05}, {'F', 0.004, 0.05}, {'F', 0.04, 0.5}, {'J', 0.04, 0.5}};
+constexpr double kSmooth = 1.5e-6;
 
 PipeEnd node_end(std::int32_t k) {
   const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
@@ -173,7 +175,7 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
        // (node 5 lies between 200.0 and 208.1 kPa).
        kBase + kAboveTheRange},
       {"a smooth chain widening from 4 to 40 mm, 100 Pa across",
-       [](double start) { return chain(kWideningChain, 0.0, 1.0e12, start); },
+       [](double start) { return chain(kWideningChain, kSmooth, 1.0e12, start); },
        [] {
          gar_fluidnodepressures(1) = kBase + 50.0;
          gar_fluidnodepressures(4) = kBase - 50.0;
@@ -187,7 +189,7 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
     // Pa; backward, it asks a drop of the other sign), checked from 1E-8 to
     // 10 kg/s in steps of 0.1 %.
     reset_model();
-    load_fluid(chain(kWideningChain, 0.0, 1.0e12, 0.0));
+    load_fluid(chain(kWideningChain, kSmooth, 1.0e12, 0.0));
     double highest = -1.0e300, backward_highest = -1.0e300;
     for (double m = 1.0e-8; m < 10.0; m *= 1.001) {
       highest = std::fmax(highest, chain_drop(m));
@@ -231,6 +233,48 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
               << line;
         }
       }
+    }
+  }
+}
+
+// The same chain of frictionless walls (roughness 0): links 1 and 3 join
+// pipes of one bore and ask only their fitting losses (GP 1E12: next to
+// nothing), so that nodes 2 and 3 sit next to nodes 1 and 4, 100 Pa apart;
+// link 2, into the wide pipe, asks m^2 (1 / (2 GP rho A2^2) + 1 / (rho A3^2)
+// - 1 / (rho A2^2) - (1 / A3^2 - 1 / A2^2) / (2 rho)) forward, below 0 at
+// every flow, and against the flow the same of the other sign: no flow of
+// its law asks a drop of +100 Pa. The passes end there, and the run ends
+// naming the link and its drop (the link's own verdict: its law carries no
+// flow for its drop).
+TEST_F(NoPhysicalState, AChainWhoseWideningLinkCarriesNoFlowForItsDropEndsTheRunNamingTheLink) {
+  {
+    reset_model();
+    load_fluid(chain(kWideningChain, 0.0, 1.0e12, 0.0));
+    const PipeEnd narrow = node_end(2), wide = node_end(3);
+    const auto forward = [&](double m) {
+      const double rho = narrow.density;
+      return m * m *
+             (1.0 / (2.0e12 * rho * narrow.area * narrow.area) + 1.0 / (rho * wide.area * wide.area) -
+              1.0 / (rho * narrow.area * narrow.area) -
+              (1.0 / (wide.area * wide.area) - 1.0 / (narrow.area * narrow.area)) / (2.0 * rho));
+    };
+    EXPECT_LT(forward(1.0e-3), 0.0);
+  }
+  for (const double start : {0.0, 0.01}) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + ", links at " + std::to_string(start) + " kg/s");
+      reset_model();
+      load_fluid(chain(kWideningChain, 0.0, 1.0e12, start));
+      single_phase_controls(2.0);
+      GLOR.RELXMA = 1.0e-9;
+      GLOI.NLOOPH = 500;
+      gar_fluidnodepressures(1) = kBase + 50.0;
+      gar_fluidnodepressures(4) = kBase - 50.0;
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      const std::string words =
+          std::string(s.name) + ": Mass flow link not started by its pressure drop@Link 2, from node 2 to node 3: drop ";
+      EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
+      EXPECT_TRUE(printed_contains(printed(), "which no flow of its law asks")) << tail_of(printed());
     }
   }
 }
