@@ -269,6 +269,71 @@ struct OwnSolution {
   }
 };
 
+// How far a state of the loaded network is off its law (water at each
+// node's pressure), in flow terms over the state's largest flow M: for each
+// link the distance from its flow to the nearest flow at which its law asks
+// its drop, give or take the drop's rounding (8 units in the last place of
+// the pressures, head and law value), found to within a factor of 2 by
+// doubling a bracket about the flow from 1E-15 M; for each free node its
+// balance. At a step of the fit a drop between the step's two sides is met
+// at the step's flow.
+struct LawMiss {
+  double link = 0.0, node = 0.0;  // the largest of each, over M
+  std::int32_t worst_link = 0, worst_node = 0;
+};
+inline LawMiss law_miss(const NetworkGuess& state) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+  std::vector<PipeEnd> ends;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    const double p = state.pressures[sz(k - 1)], t = gar_fluidnodetemps(k);
+    const std::int32_t node = FLAGS.NumThermalNodes + k;
+    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)});
+  }
+  double big = 1.0e-15;
+  for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
+  LawMiss miss;
+  std::vector<double> balance(sz(nf) + 1, 0.0);
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    const std::int32_t a = network_first(l), b = network_second(l);
+    const double m = state.flows[sz(l - 1)], pa = state.pressures[sz(a - 1)], pb = state.pressures[sz(b - 1)];
+    const double head = gar_massflowlinkpressuresources(l), drop = pa - pb + head;
+    balance[sz(a)] -= m;
+    balance[sz(b)] += m;
+    const double at = network_law_drop(l, m, ends);
+    const double rounding =
+        8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(pa) + std::fabs(pb) + std::fabs(head) + std::fabs(at));
+    double off = std::numeric_limits<double>::infinity();
+    for (double d = 1.0e-15 * big; d <= 10.0 * big; d *= 2.0) {
+      const double below = network_law_drop(l, m - d, ends), above = network_law_drop(l, m + d, ends);
+      if (std::fmin(at, std::fmin(below, above)) <= drop + rounding &&
+          std::fmax(at, std::fmax(below, above)) >= drop - rounding) {
+        off = d / big;
+        break;
+      }
+    }
+    if (off > miss.link) {
+      miss.link = off;
+      miss.worst_link = l;
+    }
+  }
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (fixed_pressure(k) || !(std::fabs(balance[sz(k)]) / big > miss.node)) continue;
+    miss.node = std::fabs(balance[sz(k)]) / big;
+    miss.worst_node = k;
+  }
+  return miss;
+}
+
+// Which starts own_solution takes.
+struct OwnStarts {
+  int random = 4;   // seeded random starts
+  int more = 60;    // further random starts, until one finds a physical state
+  std::vector<NetworkGuess> guesses;  // then these, until one finds a physical state
+  bool own = true;  // false: the guesses alone, each of them
+};
+
 // The loaded network's own solution at its present temperatures: every
 // link's flow m meets its law, m R(m) = P(first) - P(second) + head, every
 // free node balances (no sources, no storage), the "J" and "R" nodes hold
@@ -276,31 +341,29 @@ struct OwnSolution {
 //
 // Unknowns: the free pressures and the flows. Newton's method on them with
 // a trust region (Powell's dogleg, the variables scaled by the norms of the
-// Jacobian's columns; link equations in drop terms over the network's
-// drop scale, node equations in flow terms over its flow scale), the water
+// Jacobian's columns; link equations in drop terms over the network's drop
+// scale, node equations in flow terms over its flow scale), the water
 // properties held within a round and taken at the new pressures between
 // rounds until they move no pressure by 1E-6 Pa. Starts: rest, 0.01 kg/s on
 // every link, the laminar solution (the full Newton step from rest, whose
 // slopes are the laminar ones), a continuation (every link given a loss
 // that makes its law rise, then the loss taken away in steps, each solved
-// from the last: it ends where the branch folds back), and `random_starts`
-// seeded random states (flows within the flow scale of 0 either way, free
-// pressures within the drop scale of the first "J" node's). Where none of
-// these finds a physical state, up to `more_starts` further random states,
-// until one does, and then the `guesses`. Networks whose laws fall with
-// their flows (links without fitting loss that widen) may have several
-// states, or local minima of the residuals that a start stalls in: a
-// network for which no start finds a state may still have one (a few in a
-// thousand of the widened mix need more than the first starts; states the
-// first starts miss are found by the further ones).
+// from the last: it ends where the branch folds back), and seeded random
+// states (flows within the flow scale of 0 either way, free pressures
+// within the drop scale of the first "J" node's); where none of these finds
+// a physical state, further random ones and then the guesses. Networks
+// whose laws fall with their flows (links without fitting loss that widen)
+// may have several states, or local minima of the residuals that a start
+// stalls in: a network for which no start finds a state may still have one.
 //
 // The turbulent fit's constant steps with its roughness term (kFitSteps):
-// a link's law jumps up there, and a network's solution may hold a link at
-// such a step, its drop between the law's two sides. Within 1 % of a step
-// a link whose law rises on both sides is written in flow terms, its flow
-// against the flow at which its law asks its drop (found by bisection as
-// law_crossing does; the step's flow wherever the drop lies within the
-// step), so that Newton's method meets such a state.
+// a link's law jumps up there (as its flow rises, whether the law rises or
+// falls about the step), and a network's state may hold a link at such a
+// step, its drop anywhere between the law's two sides. Within 1 % of a step
+// a link's unknown is its place s along its law's graph with the step's
+// jump as a vertical piece: s < 0 the flows below the step, 0 to 1 the
+// jump (the flow the step's, the drop from the lower side to the upper),
+// above 1 the flows above it, so that Newton's method meets such a state.
 //
 // A state is accepted where (tolerances):
 // - every free node balances to 1E-12 of the network's largest flow M (a
@@ -308,12 +371,11 @@ struct OwnSolution {
 // - every link's law meets its drop in flow terms: within 1E-12 M of its
 //   flow lies a flow at which its law asks the drop, give or take the
 //   drop's own rounding, 8 units in the last place of the pressures, head
-//   and law value it is made of (a link's law evaluated at its flow and at
-//   that flow +-1E-12 M spans the drop); at a step of the fit this holds
-//   for any drop between the two sides of the step;
+//   and law value it is made of (its law at its flow and at that flow
+//   +-1E-12 M spans the drop); at a step of the fit this holds for any drop
+//   between the step's two sides;
 // where M is floored at 1E-15 kg/s (a network whose heads drive nothing).
-inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
-                                const std::vector<NetworkGuess>& guesses = {}) {
+inline OwnSolution own_solution(const OwnStarts& options = {}) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
   std::vector<std::int32_t> unknown(sz(nf) + 1, -1);  // a free node's unknown
@@ -327,15 +389,15 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
   for (std::int32_t l = 1; l <= nl; ++l) heads[sz(l - 1)] = gar_massflowlinkpressuresources(l);
 
   constexpr double kBalanceTolerance = 1.0e-12, kFlowTolerance = 1.0e-12, kLeastFlow = 1.0e-15;
-  constexpr double kStepBand = 1.0e-2;  // where a link near a step of the fit is written in flow terms
+  constexpr double kStepBand = 1.0e-2;      // a link within this of a step's flow is placed along its graph
+  constexpr double kStepSide = 1.0e-13;     // the step's sides: its flow -+ this of it
   constexpr double kRounding = 8.0 * std::numeric_limits<double>::epsilon();
 
   const auto ends_at = [&](const std::vector<double>& p) {
     std::vector<PipeEnd> ends;
     for (std::int32_t k = 1; k <= nf; ++k) {
-      const double t = gar_fluidnodetemps(k);
+      const double t = gar_fluidnodetemps(k), pk = p[sz(k - 1)];
       const std::int32_t node = FLAGS.NumThermalNodes + k;
-      const double pk = p[sz(k - 1)];
       ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
                       gar_fluidnodewallroughnesses(k), XRHO(pk, t, 0.0, 2, node), XVISC(pk, t, 0.0, 2, node)});
     }
@@ -350,9 +412,19 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     for (std::int32_t b = 1; b <= nf; ++b)
       if (fixed_pressure(a) && fixed_pressure(b)) drop_scale = std::fmax(drop_scale, loaded[sz(a - 1)] - loaded[sz(b - 1)]);
   double flow_scale = 0.0;
+  // The law the rounds solve: link l's own, plus `added` times a fitting
+  // loss of one velocity head at the narrower end's area and the lesser
+  // density, m |m| / (2 rho A^2), which outweighs what any widening
+  // recovers (the continuation's homotopy; 0 otherwise).
+  double added = 0.0;
+  std::vector<double> added_loss;
   {
     const std::vector<PipeEnd> ends = ends_at(loaded);
     for (std::int32_t l = 1; l <= nl; ++l) {
+      const PipeEnd& a = ends[sz(network_first(l) - 1)];
+      const PipeEnd& b = ends[sz(network_second(l) - 1)];
+      const double area = std::fmin(a.area, b.area), rho = std::fmin(a.density, b.density);
+      added_loss.push_back(1.0 / (2.0 * rho * area * area));
       if (!(network_law_drop(l, 1.0e3, ends) > drop_scale)) continue;
       double lo = 0.0, hi = 1.0e3;
       for (int i = 0; i < 100; ++i) {
@@ -363,27 +435,10 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     }
     if (!(flow_scale > 0.0)) flow_scale = 1.0e-3;
   }
-
-  // The law the rounds solve: link l's own, plus `added` times a fitting
-  // loss of one velocity head at the narrower end's area and the lesser
-  // density, m |m| / (2 rho A^2), which outweighs what any widening
-  // recovers (the continuation start's homotopy; 0 otherwise).
-  double added = 0.0;
-  std::vector<double> added_loss;
-  {
-    const std::vector<PipeEnd> ends = ends_at(loaded);
-    for (std::int32_t l = 1; l <= nl; ++l) {
-      const PipeEnd& a = ends[sz(network_first(l) - 1)];
-      const PipeEnd& b = ends[sz(network_second(l) - 1)];
-      const double area = std::fmin(a.area, b.area), rho = std::fmin(a.density, b.density);
-      added_loss.push_back(1.0 / (2.0 * rho * area * area));
-    }
-  }
   const auto law = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
     const double own = network_law_drop(l, m, ends);
     return added == 0.0 ? own : own + added * added_loss[sz(l - 1)] * m * std::fabs(m);
   };
-
   // Link l's law's slope at m: the central difference, or where the two
   // one-sided ones differ by more than twice (a step of the fit within
   // one), the lesser of them (the law's own slope on m's side).
@@ -410,43 +465,22 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     return out;
   };
 
-  // A link near a step of its fit, written in flow terms on [lo, hi]
-  // around the step (lo = hi = 0: in drop terms).
-  struct Form {
-    double lo = 0.0, hi = 0.0;
-    bool flow_terms() const { return hi > lo; }
-  };
-  // Where link l's law on [lo, hi] asks `drop`: the flow (extended beyond
-  // the bracket along the law's slope at its ends) and its rate of change
-  // with the drop (0 at a step of the fit: the step's flow for any drop
-  // within it).
-  struct Crossing {
-    double flow, rate;
-  };
-  const auto crossing = [&](std::int32_t l, const Form& f, double drop, const std::vector<PipeEnd>& ends) {
-    const double at_lo = law(l, f.lo, ends), at_hi = law(l, f.hi, ends);
-    if (drop <= at_lo) {
-      const double s = slope(l, f.lo, ends);
-      return Crossing{f.lo + (drop - at_lo) / s, 1.0 / s};
-    }
-    if (drop >= at_hi) {
-      const double s = slope(l, f.hi, ends);
-      return Crossing{f.hi + (drop - at_hi) / s, 1.0 / s};
-    }
-    double a = f.lo, b = f.hi;
-    for (int i = 0; i < 2000 && b - a > 1.0e-15 * std::fabs(b); ++i) {
-      const double mid = 0.5 * (a + b);
-      (law(l, mid, ends) < drop ? a : b) = mid;
-    }
-    const double m = 0.5 * (a + b), s = slope(l, m, ends);
-    const double jump = law(l, b, ends) - law(l, a, ends);
-    const bool at_step = jump > 1.0e3 * std::fabs(s) * (b - a) + kRounding * std::fabs(drop);
-    return Crossing{m, at_step ? 0.0 : 1.0 / s};
-  };
-
-  // The state of one start and the equations of one round.
+  // A state: every node's pressure, every link's flow, and for a link at a
+  // step's flow its place on the step's jump (0 to 1).
   struct Round {
-    std::vector<double> p, m;  // every node's pressure, every link's flow
+    std::vector<double> p, m, jump;
+  };
+  // How a link enters a pass: by its flow (width 0), or near a step by its
+  // place s along its law's graph (flow step + s width below the step, the
+  // step's flow across its jump from drop low to high, step + (s - 1) width
+  // above it).
+  struct Form {
+    double step = 0.0, width = 0.0, low = 0.0, high = 0.0;
+    bool along() const { return width > 0.0; }
+    double place(double m, double jump) const {
+      return m < step ? (m - step) / width : m > step ? 1.0 + (m - step) / width : std::fmin(1.0, std::fmax(0.0, jump));
+    }
+    double flow(double s) const { return s < 0.0 ? step + s * width : s > 1.0 ? step + (s - 1.0) * width : step; }
   };
   const auto drop_of = [&](const Round& x, std::int32_t l) {
     return x.p[sz(network_first(l) - 1)] - x.p[sz(network_second(l) - 1)] + heads[sz(l - 1)];
@@ -464,8 +498,7 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
       const double m = x.m[sz(l - 1)], drop = drop_of(x, l), d = kFlowTolerance * big;
       balance[sz(network_first(l))] -= m;
       balance[sz(network_second(l))] += m;
-      const double at = law(l, m, ends), below = law(l, m - d, ends),
-                   above = law(l, m + d, ends);
+      const double at = law(l, m, ends), below = law(l, m - d, ends), above = law(l, m + d, ends);
       const double rounding = kRounding * (std::fabs(x.p[sz(network_first(l) - 1)]) +
                                            std::fabs(x.p[sz(network_second(l) - 1)]) + std::fabs(heads[sz(l - 1)]) +
                                            std::fabs(at));
@@ -485,21 +518,29 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
       for (const double s : steps[sz(l - 1)])
         if (std::fabs(m - s) < gap) gap = std::fabs(m - (nearest = s));
       if (!(gap <= kStepBand * std::fabs(nearest))) continue;
-      const Form f{nearest - kStepBand * std::fabs(nearest), nearest + kStepBand * std::fabs(nearest)};
-      if (slope(l, f.lo, ends) > 0.0 && slope(l, f.hi, ends) > 0.0 &&
-          law(l, f.lo, ends) < law(l, f.hi, ends))
-        forms[sz(l - 1)] = f;
+      const double side = kStepSide * std::fabs(nearest);
+      forms[sz(l - 1)] = {nearest, kStepBand * std::fabs(nearest), law(l, nearest - side, ends),
+                          law(l, nearest + side, ends)};
     }
     return forms;
   };
-  // The scaled residuals (links first in their rows after the np node rows).
+  // A link's unknown in a pass: its flow or its place.
+  const auto variable = [&](const Round& x, const std::vector<Form>& forms, std::size_t i) {
+    return forms[i].along() ? forms[i].place(x.m[i], x.jump[i]) : x.m[i];
+  };
+  // The scaled residuals: the np node rows, then the links'.
   const auto residual = [&](const Round& x, const std::vector<Form>& forms, const std::vector<PipeEnd>& ends) {
     std::vector<double> r(n, 0.0);
     for (std::int32_t l = 1; l <= nl; ++l) {
       const auto i = sz(l - 1);
-      const double m = x.m[i], drop = drop_of(x, l);
-      r[np + i] = forms[i].flow_terms() ? (m - crossing(l, forms[i], drop, ends).flow) / flow_scale
-                                        : (law(l, m, ends) - drop) / drop_scale;
+      const Form& f = forms[i];
+      const double m = x.m[i];
+      double asked = law(l, m, ends);
+      if (f.along()) {
+        const double s = variable(x, forms, i);
+        if (s >= 0.0 && s <= 1.0) asked = f.low + s * (f.high - f.low);
+      }
+      r[np + i] = (asked - drop_of(x, l)) / drop_scale;
       if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) r[sz(a)] -= m / flow_scale;
       if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) r[sz(b)] += m / flow_scale;
     }
@@ -509,31 +550,43 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     std::vector<double> j(n * n, 0.0);
     for (std::int32_t l = 1; l <= nl; ++l) {
       const auto i = sz(l - 1), row = np + i;
-      double by_flow = 0.0, by_drop = 0.0;
-      if (forms[i].flow_terms()) {
-        by_flow = 1.0 / flow_scale;
-        by_drop = -crossing(l, forms[i], drop_of(x, l), ends).rate / flow_scale;
-      } else {
-        by_flow = slope(l, x.m[i], ends) / drop_scale;
-        by_drop = -1.0 / drop_scale;
+      const Form& f = forms[i];
+      double by_law = slope(l, x.m[i], ends), by_flow = 1.0;  // d(asked)/d(unknown), d(flow)/d(unknown)
+      if (f.along()) {
+        const double s = variable(x, forms, i);
+        if (s >= 0.0 && s <= 1.0) {
+          by_law = f.high - f.low;
+          by_flow = 0.0;
+        } else {
+          by_law *= f.width;
+          by_flow = f.width;
+        }
       }
-      j[row * n + row] = by_flow;
+      j[row * n + row] = by_law / drop_scale;
       if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) {
-        j[row * n + sz(a)] = by_drop;
-        j[sz(a) * n + row] = -1.0 / flow_scale;
+        j[row * n + sz(a)] = -1.0 / drop_scale;
+        j[sz(a) * n + row] = -by_flow / flow_scale;
       }
       if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) {
-        j[row * n + sz(b)] = -by_drop;
-        j[sz(b) * n + row] = 1.0 / flow_scale;
+        j[row * n + sz(b)] = 1.0 / drop_scale;
+        j[sz(b) * n + row] = by_flow / flow_scale;
       }
     }
     return j;
   };
-  const auto moved = [&](const Round& x, const std::vector<double>& step) {
+  const auto moved = [&](const Round& x, const std::vector<Form>& forms, const std::vector<double>& step) {
     Round y = x;
     for (std::int32_t k = 1; k <= nf; ++k)
       if (unknown[sz(k)] >= 0) y.p[sz(k - 1)] += step[sz(unknown[sz(k)])];
-    for (std::size_t i = 0; i < sz(nl); ++i) y.m[i] += step[np + i];
+    for (std::size_t i = 0; i < sz(nl); ++i) {
+      if (!forms[i].along()) {
+        y.m[i] += step[np + i];
+        continue;
+      }
+      const double s = variable(x, forms, i) + step[np + i];
+      y.m[i] = forms[i].flow(s);
+      y.jump[i] = std::fmin(1.0, std::fmax(0.0, s));
+    }
     return y;
   };
   const auto norm2 = [](const std::vector<double>& v) {
@@ -548,11 +601,15 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     std::vector<std::vector<double>> steps;
     for (std::int32_t l = 1; l <= nl; ++l) steps.push_back(step_flows(l, ends));
     std::vector<double> scale(n, 0.0);
+    std::vector<Form> last(sz(nl));
     double radius = -1.0;
     int failures = 0;
     for (int it = 0; it < 400; ++it) {
       if (meets_law(x, ends)) return true;
       const std::vector<Form> forms = forms_at(x, steps, ends);
+      for (std::size_t i = 0; i < sz(nl); ++i)
+        if (forms[i].step != last[i].step || forms[i].width != last[i].width) scale[np + i] = 0.0;
+      last = forms;
       const std::vector<double> r = residual(x, forms, ends);
       const std::vector<double> j = jacobian(x, forms, ends);
       const double* const jp = j.data();  // raw: the tests compile this without optimisation
@@ -563,12 +620,31 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
         scale[c] = std::fmax(scale[c], std::sqrt(column[c]));
         if (!(scale[c] > 0.0)) scale[c] = 1.0;
       }
-      std::vector<double> newton(n);
-      for (std::size_t i = 0; i < n; ++i) newton[i] = -r[i];
-      const bool has_newton = network_dense_solve(j, newton, n);
       std::vector<double> gradient(n, 0.0);  // J' r
       for (std::size_t row = 0; row < n; ++row)
         for (std::size_t c = 0; c < n; ++c) gradient[c] += jp[row * n + c] * r[row];
+      std::vector<double> newton(n);
+      for (std::size_t i = 0; i < n; ++i) newton[i] = -r[i];
+      bool has_newton = network_dense_solve(j, newton, n);
+      if (!has_newton) {
+        // A singular Jacobian (a pressure that a state leaves free: a node
+        // between two links held at one step of the fit): the
+        // Gauss-Newton step of least norm, (J'J + mu D^2) p = -J' r with mu
+        // 1E-12 of J'J's largest scaled diagonal.
+        std::vector<double> normal(n * n, 0.0);
+        double* const a = normal.data();
+        for (std::size_t row = 0; row < n; ++row)
+          for (std::size_t c1 = 0; c1 < n; ++c1) {
+            const double v = jp[row * n + c1];
+            if (v == 0.0) continue;
+            for (std::size_t c2 = 0; c2 < n; ++c2) a[c1 * n + c2] += v * jp[row * n + c2];
+          }
+        double mu = 0.0;
+        for (std::size_t c = 0; c < n; ++c) mu = std::fmax(mu, a[c * n + c] / (scale[c] * scale[c]));
+        for (std::size_t c = 0; c < n; ++c) a[c * n + c] += 1.0e-12 * mu * scale[c] * scale[c];
+        for (std::size_t c = 0; c < n; ++c) newton[c] = -gradient[c];
+        has_newton = mu > 0.0 && network_dense_solve(normal, newton, n);
+      }
       std::vector<double> descent(n);  // -D^-2 g
       for (std::size_t c = 0; c < n; ++c) descent[c] = -gradient[c] / (scale[c] * scale[c]);
       double jd = 0.0;
@@ -615,7 +691,7 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
         for (std::size_t row = 0; row < n; ++row)
           for (std::size_t c = 0; c < n; ++c) model[row] += jp[row * n + c] * step[c];
         const double predicted = now - norm2(model);
-        const Round y = moved(x, step);
+        const Round y = moved(x, forms, step);
         const double then = norm2(residual(y, forms, ends));
         const double ratio = predicted > 0.0 ? (now - then) / predicted : -1.0;
         const double length = scaled_norm(step);
@@ -650,69 +726,20 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     return false;
   };
 
-  // The starts, each with its number (kRest ...; the random ones from
-  // kRandom up).
-  std::vector<std::pair<std::int32_t, Round>> starts;
-  const Round rest{loaded, std::vector<double>(sz(nl), 0.0)};
-  starts.push_back({kStartRest, rest});
-  starts.push_back({kStartFlowing, {loaded, std::vector<double>(sz(nl), 0.01)}});
-  {
-    // The laminar solution: the full Newton step from rest.
-    const std::vector<PipeEnd> ends = ends_at(rest.p);
-    const std::vector<Form> forms(sz(nl));
-    std::vector<double> step = residual(rest, forms, ends);
-    for (double& v : step) v = -v;
-    if (network_dense_solve(jacobian(rest, forms, ends), step, n)) starts.push_back({kStartLaminar, moved(rest, step)});
-  }
-  {
-    // The continuation: every link with the added loss (every law then
-    // rises with its flow, and the network has one solution), solved from
-    // rest, then the added loss taken away in steps, each solved from the
-    // last (the steps halved where one fails, down to 1E-6).
-    Round x = rest;
-    const std::vector<PipeEnd> ends = ends_at(rest.p);
-    added = 1.0;
-    bool ok = solve_round(x, ends);
-    double step = 0.25;
-    while (ok && added > 0.0) {
-      Round y = x;
-      const double before = added;
-      added = std::fmax(0.0, added - step);
-      if (solve_round(y, ends)) {
-        x = y;
-        step = std::fmin(2.0 * step, 0.5);
-      } else {
-        added = before;
-        step *= 0.5;
-        ok = step >= 1.0e-6;
-      }
-    }
-    added = 0.0;
-    if (ok) starts.push_back({kStartContinued, x});
-  }
-  std::int32_t held = 1;
-  while (held < nf && !fixed_pressure(held)) ++held;
-  const auto random_start = [&](std::int32_t k) {
-    std::mt19937_64 g(0x5eed0001u + static_cast<std::uint64_t>(k));
-    Round x = rest;
-    for (std::int32_t q = 1; q <= nf; ++q)
-      if (unknown[sz(q)] >= 0) x.p[sz(q - 1)] = loaded[sz(held - 1)] + drop_scale * (2.0 * network_uniform(g) - 1.0);
-    for (double& m : x.m) m = flow_scale * (2.0 * network_uniform(g) - 1.0);
-    return x;
-  };
-  for (std::int32_t k = 0; k < random_starts; ++k) starts.push_back({kStartRandom + k, random_start(k)});
-
   OwnSolution own;
-  // Keeps a state found from start `number` unless an earlier start found it.
-  const auto keep = [&](std::int32_t number, const Round& x) {
+  const auto found_physical = [&] {
+    return std::any_of(own.states.begin(), own.states.end(), [](const NetworkState& st) { return st.physical(); });
+  };
+  // Solves from start `number`; keeps the state it finds unless an earlier
+  // start found it.
+  const auto try_start = [&](std::int32_t number, Round x) {
+    if (!solve_from(x)) return;
     const double big = largest_flow(x);
-    bool known = false;
     for (const NetworkState& st : own.states) {
       double d = 0.0;
       for (std::size_t i = 0; i < x.m.size(); ++i) d = std::fmax(d, std::fabs(st.flows[i] - x.m[i]));
-      known = known || d <= 1.0e-6 * big;
+      if (d <= 1.0e-6 * big) return;
     }
-    if (known) return;
     NetworkState st;
     st.pressures = x.p;
     st.flows = x.m;
@@ -724,25 +751,70 @@ inline OwnSolution own_solution(int random_starts = 4, int more_starts = 60,
     }
     own.states.push_back(st);
   };
-  for (const auto& [number, start] : starts) {
-    Round x = start;
-    if (solve_from(x)) keep(number, x);
+
+  const Round rest{loaded, std::vector<double>(sz(nl), 0.0), std::vector<double>(sz(nl), 0.0)};
+  std::int32_t held = 1;
+  while (held < nf && !fixed_pressure(held)) ++held;
+  const auto random_start = [&](std::int32_t k) {
+    std::mt19937_64 g(0x5eed0001u + static_cast<std::uint64_t>(k));
+    Round x = rest;
+    for (std::int32_t q = 1; q <= nf; ++q)
+      if (unknown[sz(q)] >= 0) x.p[sz(q - 1)] = loaded[sz(held - 1)] + drop_scale * (2.0 * network_uniform(g) - 1.0);
+    for (double& m : x.m) m = flow_scale * (2.0 * network_uniform(g) - 1.0);
+    return x;
+  };
+  if (options.own) {
+    try_start(kStartRest, rest);
+    Round flowing = rest;
+    std::fill(flowing.m.begin(), flowing.m.end(), 0.01);
+    try_start(kStartFlowing, flowing);
+    {
+      // The laminar solution: the full Newton step from rest.
+      const std::vector<PipeEnd> ends = ends_at(rest.p);
+      const std::vector<Form> forms(sz(nl));
+      std::vector<double> step = residual(rest, forms, ends);
+      for (double& v : step) v = -v;
+      if (network_dense_solve(jacobian(rest, forms, ends), step, n)) try_start(kStartLaminar, moved(rest, forms, step));
+    }
+    {
+      // The continuation: every link with the added loss (every law then
+      // rises with its flow, and the network has one solution), solved
+      // from rest, then the added loss taken away in steps, each solved
+      // from the last (a step halved where it fails, down to 1E-6).
+      Round x = rest;
+      const std::vector<PipeEnd> ends = ends_at(rest.p);
+      added = 1.0;
+      bool ok = solve_round(x, ends);
+      double step = 0.25;
+      while (ok && added > 0.0) {
+        Round y = x;
+        const double before = added;
+        added = std::fmax(0.0, added - step);
+        if (solve_round(y, ends)) {
+          x = y;
+          step = std::fmin(2.0 * step, 0.5);
+        } else {
+          added = before;
+          step *= 0.5;
+          ok = step >= 1.0e-6;
+        }
+      }
+      added = 0.0;
+      if (ok) try_start(kStartContinued, x);
+    }
+    for (std::int32_t k = 0; k < options.random; ++k) try_start(kStartRandom + k, random_start(k));
+    for (std::int32_t k = options.random; k < options.random + options.more && !found_physical(); ++k)
+      try_start(kStartRandom + k, random_start(k));
   }
-  // Where no start found a physical state yet, more random ones, until one does.
-  for (std::int32_t k = random_starts; k < random_starts + more_starts; ++k) {
-    if (std::any_of(own.states.begin(), own.states.end(), [](const NetworkState& st) { return st.physical(); })) break;
-    Round x = random_start(k);
-    if (solve_from(x)) keep(kStartRandom + k, x);
-  }
-  // Then the guesses, where still none did.
-  for (const NetworkGuess& guess : guesses) {
-    if (std::any_of(own.states.begin(), own.states.end(), [](const NetworkState& st) { return st.physical(); })) break;
-    Round x{guess.pressures, guess.flows};
-    if (x.p.size() != sz(nf) || x.m.size() != sz(nl)) continue;
+  for (const NetworkGuess& guess : options.guesses) {
+    if (options.own && found_physical()) break;
+    if (guess.pressures.size() != sz(nf) || guess.flows.size() != sz(nl)) continue;
+    Round x{guess.pressures, guess.flows, std::vector<double>(sz(nl), 0.5)};
     for (std::int32_t k = 1; k <= nf; ++k)
       if (unknown[sz(k)] < 0) x.p[sz(k - 1)] = loaded[sz(k - 1)];
-    if (solve_from(x)) keep(kStartGuess, x);
+    try_start(kStartGuess, x);
   }
+
   own.solved = !own.states.empty();
   for (const NetworkState& st : own.states) {
     if (st.physical()) {
