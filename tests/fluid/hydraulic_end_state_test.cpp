@@ -10,11 +10,12 @@
 // did not converge. A network whose own solution has a pressure no fluid can
 // have is still refused, naming the node and that pressure.
 //
-// The flows are checked against the network's own solution, solved here:
-// Newton's method on the law written out in tests/fluid/friction_law.hpp
-// (each link's friction, fitting loss and momentum flux, taken in the
-// direction of its flow), every free node balanced, the "J" nodes holding
-// their pressures, and water properties at each node's pressure.
+// The flows are checked against the network's own solution
+// (tests/fluid/random_networks.hpp): Newton's method on the law written out
+// in tests/fluid/friction_law.hpp (each link's friction, fitting loss and
+// momentum flux, taken in the direction of its flow), every free node
+// balanced, the "J" nodes holding their pressures, and water properties at
+// each node's pressure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,219 +32,15 @@
 #include "frame/run_end.hpp"
 #include "runtime/text.hpp"
 #include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/random_networks.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/fluid/star_network.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
-constexpr double kPi = 3.1415926535897931;
 constexpr double kBase = 2.0e5;
-constexpr std::int32_t kWater = 2;
 constexpr double kRelxma = 1.0e-9;
-
-// ---- networks ----
-
-struct NetNode {
-  char status;
-  double bore, length;
-};
-struct NetLink {
-  std::int32_t first, second;
-  double gp, head;
-};
-struct Network {
-  std::vector<NetNode> nodes;  // fluid nodes 1, 2, ... in order
-  std::vector<NetLink> links;
-};
-
-// Water at 2 bar and 20 degrees in pipes of a drawn tube's roughness, every
-// link at `start` kg/s.
-mdb::ModelDescription network_description(const Network& net, double start) {
-  mdb::ModelDescription d = fluid_model("NET");
-  for (std::size_t k = 0; k < net.nodes.size(); ++k) {
-    mdb::FluidNode n = pipe_node(static_cast<std::int32_t>(k + 1), net.nodes[k].status);
-    n.FD = net.nodes[k].bore;
-    n.FLA = kPi * n.FD * n.FD / 4.0;
-    n.FL = net.nodes[k].length;
-    n.FF = 1.5e-6;
-    d.main.fluid_nodes.push_back(n);
-  }
-  for (const NetLink& l : net.links) {
-    mdb::MassFlowLink m = flow(here(l.first), here(l.second), start);
-    m.GP = l.gp;
-    d.main.mass_flow_links.push_back(m);
-  }
-  return d;
-}
-
-// The pump heads, after loading, each on a loaded link with its ends (the
-// loader orders the links).
-void set_heads(const Network& net) {
-  for (const NetLink& l : net.links) {
-    if (l.head == 0.0) continue;
-    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) {
-      if (gar_massflowlinkcondnodepairs(2 * k - 1) == l.first && gar_massflowlinkcondnodepairs(2 * k) == l.second &&
-          gar_massflowlinkpressuresources(k) == 0.0) {
-        gar_massflowlinkpressuresources(k) = l.head;
-        break;
-      }
-    }
-  }
-}
-
-// ---- the network's own solution ----
-
-std::int32_t first_node(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l - 1); }
-std::int32_t second_node(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l); }
-
-// The drop link l asks at flow m of either sign: the law of the flow's
-// direction, its upstream end first.
-double law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
-  if (m == 0.0) return 0.0;
-  const PipeEnd& a = ends[static_cast<std::size_t>(first_node(l) - 1)];
-  const PipeEnd& b = ends[static_cast<std::size_t>(second_node(l) - 1)];
-  const double gp = gar_massflowlinkfittinglosses(l);
-  return m > 0.0 ? link_drop(m, a, b, gp) : -link_drop(-m, b, a, gp);
-}
-
-// Gaussian elimination with partial pivoting on the n x n row-major matrix
-// a; b becomes the solution. False where a pivot is 0.
-bool dense_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    for (std::size_t r = c + 1; r < n; ++r)
-      if (std::fabs(a[r * n + c]) > std::fabs(a[p * n + c])) p = r;
-    if (!(std::fabs(a[p * n + c]) > 0.0)) return false;
-    if (p != c) {
-      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[p * n + k]);
-      std::swap(b[c], b[p]);
-    }
-    for (std::size_t r = c + 1; r < n; ++r) {
-      const double f = a[r * n + c] / a[c * n + c];
-      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (std::size_t c = n; c-- > 0;) {
-    double s = b[c];
-    for (std::size_t k = c + 1; k < n; ++k) s -= a[c * n + k] * b[k];
-    b[c] = s / a[c * n + c];
-  }
-  return true;
-}
-
-struct OwnSolution {
-  bool solved = false;
-  std::vector<double> pressures, flows;  // per fluid node, per link
-  std::vector<double> conductances;      // per link: its flow over its drop (its slope at rest)
-  bool physical() const {
-    return std::all_of(pressures.begin(), pressures.end(),
-                       [](double p) { return physical_pressure(p + GLOR.PABS); });
-  }
-};
-
-// The loaded network's own solution, from rest at its present pressures
-// and temperatures: every link's flow meets its law, m R(m) = P(first) -
-// P(second) + head, every free node balances (no sources, no storage), the
-// "J" nodes hold their pressures. Newton's method on the free pressures and
-// the flows together, each step halved until the residual falls (links'
-// residuals against the largest head, nodes' against the largest flow),
-// until a step moves no flow by 1E-13 of the largest and no pressure by
-// 1E-9 Pa; then again with the water properties at the new pressures, until
-// these move by less than 1E-6 Pa.
-OwnSolution own_solution() {
-  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-  std::vector<std::int32_t> unknown(static_cast<std::size_t>(nf) + 1, -1);  // a free node's unknown
-  std::size_t np = 0;
-  for (std::int32_t k = 1; k <= nf; ++k)
-    if (!fixed_pressure(k)) unknown[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(np++);
-  const std::size_t n = np + static_cast<std::size_t>(nl);
-  double drop_scale = 1.0;
-  for (std::int32_t l = 1; l <= nl; ++l) drop_scale = std::fmax(drop_scale, std::fabs(gar_massflowlinkpressuresources(l)));
-  OwnSolution s;
-  for (std::int32_t k = 1; k <= nf; ++k) s.pressures.push_back(gar_fluidnodepressures(k));
-  s.flows.assign(static_cast<std::size_t>(nl), 0.0);
-  const auto node_unknown = [&](std::int32_t k) { return unknown[static_cast<std::size_t>(k)]; };
-  for (int round = 0; round < 20; ++round) {
-    std::vector<PipeEnd> ends;
-    for (std::int32_t k = 1; k <= nf; ++k) {
-      const double p = s.pressures[static_cast<std::size_t>(k - 1)], t = gar_fluidnodetemps(k);
-      const std::int32_t node = FLAGS.NumThermalNodes + k;
-      ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-                      gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, kWater, node), XVISC(p, t, 0.0, kWater, node)});
-    }
-    const auto residual = [&](const std::vector<double>& p, const std::vector<double>& m) {
-      std::vector<double> r(n, 0.0);
-      for (std::int32_t l = 1; l <= nl; ++l) {
-        const auto i = static_cast<std::size_t>(l - 1);
-        const double drop = p[static_cast<std::size_t>(first_node(l) - 1)] -
-                            p[static_cast<std::size_t>(second_node(l) - 1)] + gar_massflowlinkpressuresources(l);
-        r[np + i] = law_drop(l, m[i], ends) - drop;
-        if (node_unknown(first_node(l)) >= 0) r[static_cast<std::size_t>(node_unknown(first_node(l)))] -= m[i];
-        if (node_unknown(second_node(l)) >= 0) r[static_cast<std::size_t>(node_unknown(second_node(l)))] += m[i];
-      }
-      return r;
-    };
-    const auto largest_flow = [](const std::vector<double>& m) {
-      double q = 1.0e-9;
-      for (const double x : m) q = std::fmax(q, std::fabs(x));
-      return q;
-    };
-    const auto size = [&](const std::vector<double>& r, const std::vector<double>& m) {
-      const double q = largest_flow(m);
-      double sum = 0.0;
-      for (std::size_t i = 0; i < n; ++i) sum += std::pow(r[i] / (i < np ? q : drop_scale), 2);
-      return std::sqrt(sum);
-    };
-    const std::vector<double> before = s.pressures;
-    bool settled = false;
-    for (int it = 0; it < 200 && !settled; ++it) {
-      const std::vector<double> r = residual(s.pressures, s.flows);
-      std::vector<double> j(n * n, 0.0);
-      for (std::int32_t l = 1; l <= nl; ++l) {
-        const auto i = static_cast<std::size_t>(l - 1);
-        const double m = s.flows[i], h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-6);
-        j[(np + i) * n + np + i] = (law_drop(l, m + h, ends) - law_drop(l, m - h, ends)) / (2.0 * h);
-        const std::int32_t a = node_unknown(first_node(l)), b = node_unknown(second_node(l));
-        if (a >= 0) j[(np + i) * n + static_cast<std::size_t>(a)] = j[static_cast<std::size_t>(a) * n + np + i] = -1.0;
-        if (b >= 0) j[(np + i) * n + static_cast<std::size_t>(b)] = j[static_cast<std::size_t>(b) * n + np + i] = 1.0;
-      }
-      std::vector<double> step = r;
-      if (!dense_solve(j, step, n)) return s;
-      double pressure_step = 0.0, flow_step = 0.0;
-      for (std::size_t i = 0; i < n; ++i)
-        (i < np ? pressure_step : flow_step) = std::fmax(i < np ? pressure_step : flow_step, std::fabs(step[i]));
-      settled = flow_step <= 1.0e-13 * largest_flow(s.flows) && pressure_step <= 1.0e-9;
-      const double now = size(r, s.flows);
-      double lambda = 1.0;
-      for (int k = 0; k < 60; ++k, lambda *= 0.5) {
-        std::vector<double> p = s.pressures, m = s.flows;
-        for (std::int32_t q = 1; q <= nf; ++q)
-          if (node_unknown(q) >= 0)
-            p[static_cast<std::size_t>(q - 1)] -= lambda * step[static_cast<std::size_t>(node_unknown(q))];
-        for (std::size_t i = 0; i < static_cast<std::size_t>(nl); ++i) m[i] -= lambda * step[np + i];
-        if (settled || size(residual(p, m), m) < now) {
-          s.pressures = p;
-          s.flows = m;
-          break;
-        }
-      }
-    }
-    if (!settled) return s;
-    double moved = 0.0;
-    for (std::size_t k = 0; k < before.size(); ++k) moved = std::fmax(moved, std::fabs(s.pressures[k] - before[k]));
-    if (round > 0 && moved < 1.0e-6) {
-      for (std::int32_t l = 1; l <= nl; ++l) {
-        const double m = s.flows[static_cast<std::size_t>(l - 1)], h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-6);
-        s.conductances.push_back(m != 0.0 ? m / law_drop(l, m, ends) : 2.0 * h / (law_drop(l, h, ends) - law_drop(l, -h, ends)));
-      }
-      s.solved = true;
-      return s;
-    }
-  }
-  return s;
-}
 
 // Every link's flow equal to the own solution's. The passes stop once no
 // flow changes by RELXMA of itself in a pass; a flow is then within about
@@ -264,16 +61,16 @@ void expect_own_flows(const OwnSolution& own) {
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
     double through = 0.0;
     for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) {
-      const bool shares = first_node(k) == first_node(l) || first_node(k) == second_node(l) ||
-                          second_node(k) == first_node(l) || second_node(k) == second_node(l);
+      const bool shares = network_first(k) == network_first(l) || network_first(k) == network_second(l) ||
+                          network_second(k) == network_first(l) || network_second(k) == network_second(l);
       if (shares) through = std::fmax(through, std::fabs(own.flows[static_cast<std::size_t>(k - 1)]));
     }
     const auto i = static_cast<std::size_t>(l - 1);
     const double rounding = own.conductances[i] * kRounding *
-                            (std::fabs(own.pressures[static_cast<std::size_t>(first_node(l) - 1)]) +
-                             std::fabs(own.pressures[static_cast<std::size_t>(second_node(l) - 1)]));
+                            (std::fabs(own.pressures[static_cast<std::size_t>(network_first(l) - 1)]) +
+                             std::fabs(own.pressures[static_cast<std::size_t>(network_second(l) - 1)]));
     EXPECT_NEAR(gar_massflowlinkflowrates(l), own.flows[i], 10.0 * kRelxma * through + rounding + GLOR.MINFLO)
-        << "link " << l << " from node " << first_node(l) << " to node " << second_node(l);
+        << "link " << l << " from node " << network_first(l) << " to node " << network_second(l);
   }
 }
 
@@ -284,45 +81,6 @@ bool printed_a_hydraulic_refusal(const std::string& printed) {
   return printed_contains(printed, "Fluid state not physical in the hydraulic solution") ||
          printed_contains(printed, "Mass flow link not started by its pressure drop") ||
          printed_contains(printed, "Zero divide in matrix solution");
-}
-
-// ---- random networks ----
-
-// Uniform in [0, 1) from a generator whose sequence the standard fixes.
-double uniform(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0x1p-53; }
-std::int32_t pick(std::mt19937_64& g, std::int32_t lo, std::int32_t hi) {
-  return lo + static_cast<std::int32_t>(uniform(g) * (hi - lo + 1));
-}
-
-// 6 to 20 free nodes of 3 to 14 mm pipe, 0.2 to 1 m long, between two "J"
-// nodes (1 and the last): each free node fed from a node before it and
-// feeding one after it, and 1 to n/2 + 1 cross links between any two nodes
-// (loops, parallel links, links between the "J" nodes' neighbours), every
-// link with a fitting loss of about one velocity head (GP 0.9 to 0.99, which
-// outweighs what a widening recovers, so that every link's drop rises with
-// its flow and the network has one solution), and pump heads of 100 Pa to
-// 32 kPa on one or two links.
-Network random_network(std::mt19937_64& g) {
-  Network net;
-  const std::int32_t free = pick(g, 6, 20), total = free + 2;
-  for (std::int32_t k = 1; k <= total; ++k)
-    net.nodes.push_back({k == 1 || k == total ? 'J' : 'F', 3.0e-3 + 11.0e-3 * uniform(g), 0.2 + 0.8 * uniform(g)});
-  const auto gp = [&] { return 0.9 + 0.09 * uniform(g); };
-  for (std::int32_t k = 2; k < total; ++k) net.links.push_back({pick(g, 1, k - 1), k, gp(), 0.0});
-  for (std::int32_t k = 2; k < total; ++k) net.links.push_back({k, pick(g, k + 1, total), gp(), 0.0});
-  const std::int32_t cross = pick(g, 1, free / 2 + 1);
-  for (std::int32_t c = 0; c < cross; ++c) {
-    const std::int32_t a = pick(g, 1, total), b = pick(g, 1, total);
-    if (a != b && !(a == 1 && b == total) && !(a == total && b == 1)) net.links.push_back({a, b, gp(), 0.0});
-  }
-  const std::int32_t pumps = pick(g, 1, 2);
-  for (std::int32_t p = 0; p < pumps; ++p) {
-    NetLink& l = net.links[static_cast<std::size_t>(pick(g, 0, static_cast<std::int32_t>(net.links.size()) - 1))];
-    l.head = 100.0 + 31900.0 * uniform(g);
-  }
-  std::stable_sort(net.links.begin(), net.links.end(),
-                   [](const NetLink& a, const NetLink& b) { return a.first < b.first; });
-  return net;
 }
 
 class HydraulicEndState : public FluidFixture {
