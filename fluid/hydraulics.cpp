@@ -640,6 +640,7 @@ double HydraulicPasses::searched_factor(double first, double factor) const {
   const double present = link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return factor;
   double best = 0.0, least = present;
+  const double full = factor;
   for (int trial = 0; trial < kLineSearchTrials; ++trial, factor *= 0.5) {
     const double m = merit(factor);
     if (m <= (1.0 - 2.0 * kArmijo * factor) * present) return factor;
@@ -648,6 +649,7 @@ double HydraulicPasses::searched_factor(double first, double factor) const {
       best = factor;
     }
   }
+  if (best == 0.0 && std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 1) return full;
   return best;
 }
 
@@ -793,10 +795,20 @@ std::int32_t HydraulicPasses::run() {
     FLMSFL();
     const double factor = step_factor();
     if (std::getenv("TNA_HYD_TRACE") != nullptr) {
-      int low = 0, law = 0;
-      for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; law += w_.states(l) == 1; }
+      int low = 0, lawn = 0;
+      for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; lawn += w_.states(l) == 1; }
       std::fprintf(stderr, "pass %d factor %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, factor,
-                   link_merit_ + balance_merit(0.0), GLOR.RELXMC, GLOI.NRLXMC, law, low, gar_massflowlinkflowrates(1));
+                   link_merit_ + balance_merit(0.0), GLOR.RELXMC, GLOI.NRLXMC, lawn, low, gar_massflowlinkflowrates(1));
+      if (std::getenv("TNA_HYD_LINK") != nullptr) {
+        const std::int32_t l = std::atoi(std::getenv("TNA_HYD_LINK"));
+        const double m = gar_massflowlinkflowrates(l);
+        const LawPoint k = law(l, m, m, LawParts::linearisation);
+        const std::int32_t f = first_of(l), s2 = second_of(l);
+        std::fprintf(stderr, "   L%d %d->%d m %.6e full %.6e D %.6e slope %.6e R %.6e drop %.6e dF %.4e dS %.4e aF %.3e aS %.3e gp %.3e\n", l, f, s2, m,
+                     w_.newton_flows(l), k.drop, k.slope, k.r, gar_fluidnodepressures(f) - gar_fluidnodepressures(s2),
+                     gar_fluidnodehydraulicdiameters(f), gar_fluidnodehydraulicdiameters(s2), gar_fluidnodeflowareas(f),
+                     gar_fluidnodeflowareas(s2), gar_massflowlinkfittinglosses(l));
+      }
       if (nl_ <= 3)
         for (std::int32_t k = 1; k <= nf_; ++k)
           std::fprintf(stderr, "   node %d p %.9e corr %.6e\n", k, gar_fluidnodepressures(k), w_.corrections(k));
