@@ -155,6 +155,16 @@ struct LawPoint {
 // the drop (a trial of the line search), or all of it (the linearisation).
 enum class LawParts { resistance, drop, linearisation };
 
+// The step a pass takes, as the coefficients of the two directions it is
+// made of: `descent` times the merit's steepest descent (descent_flows,
+// descent_pressures) and `newton` times the full step (the corrections and
+// the flows' way to newton_flows).
+struct PassStep {
+  double descent = 0.0, newton = 0.0;
+  bool none() const { return descent == 0.0 && newton == 0.0; }
+  PassStep scaled(double f) const { return {descent * f, newton * f}; }
+};
+
 class HydraulicPasses {
  public:
   HydraulicPasses(const HydraulicWork& w, std::int32_t couple, double dt)
@@ -191,12 +201,18 @@ class HydraulicPasses {
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
   // The factor of the full step the pass takes (0: none lowers the merit).
-  double step_factor();
-  double range_factor(double first);
-  double searched_factor(double first, double factor) const;
-  double merit(double factor) const;
-  double balance_merit(double factor) const;
-  void take_step(double factor);
+  struct Dogleg;
+  PassStep choose_step();
+  PassStep searched_step(double first, PassStep newton, const Dogleg& path);
+  Dogleg dogleg(double present) const;
+  bool searched(std::int32_t l) const;
+  PassStep within_range(PassStep step);
+  double pressure_change(PassStep step, std::int32_t k) const;
+  double flow_at(PassStep step, std::int32_t l) const;
+  double merit(PassStep step) const;
+  double balance_merit(PassStep step) const;
+  void node_balances(PassStep step, Vec<double> balance) const;
+  void take_step(PassStep step);
   [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
   void refuse_a_link_without_flow() const;
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
@@ -333,7 +349,7 @@ double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf
 // and fitting loss take) t is negative; where the slope is 0 or not a
 // number the link takes its law's line through rest, t = 1 / R, o = t h.
 void HydraulicPasses::linearise(std::int32_t l) {
-  double t = 0.0, o = 0.0;
+  double t = 0.0, o = 0.0, residual = 0.0;
   std::int32_t state = 0;
   if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
     const double m = gar_massflowlinkflowrates(l);
@@ -348,8 +364,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
       t = 1.0 / k.slope;
       if (!std::isfinite(t) || t == 0.0) t = 1.0 / k.r;
       o = m - t * k.drop;
-      const double e = k.drop - (pf - ps);
-      link_merit_ += e * e;
+      residual = k.drop - (pf - ps);
     } else {
       // Below MINDP the link enters the pressures with its law's slope where
       // that rises (the laminar friction of a pipe at rest), but no steeper
@@ -360,10 +375,11 @@ void HydraulicPasses::linearise(std::int32_t l) {
       t = low_drop_conductance(l, m, pf, ps, k.h);
       if (k.slope > 0.0) t = std::fmin(t, 1.0 / k.slope);
       o = m - t * k.drop;
-      const double e = k.drop - (pf - ps);
-      link_merit_ += e * e;
+      residual = k.drop - (pf - ps);
     }
   }
+  w_.link_residuals(l) = residual;
+  link_merit_ += residual * residual;
   w_.conductances(l) = t;
   w_.offsets(l) = o;
   w_.states(l) = state;
@@ -613,126 +629,254 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   return true;
 }
 
-// The factor of the full step the pass takes: the first of the range's
-// factor (range_factor) and its halvings at which the merit falls by
-// kArmijo of what the linearisation promises; where none does (a drop
-// inside a jump of a law, whose residual no flow removes), the one of them
-// with the least merit if that is below the present one; else 0. A full
-// step that the passes count as converged is taken without a search.
-// Where the range cut the step short and what remains of it is below
-// kRangeStall of the first factor, the full step asks a node a pressure no
-// fluid can have and the passes find no way towards the network's state
-// that keeps to the range: the network has no physical state (the full
-// step of a network that has one points into the range once the flows
-// near it, and lowers the merit there).
-double HydraulicPasses::step_factor() {
+// The dogleg of a pass (choose_step), in scaled variables: the free nodes'
+// pressures in pascals and each searched link's flow over its conductance
+// |t| (a flow change in the pressure difference that would drive it), so
+// that every entry of the merit's linearisation is of order 1. The
+// searched links are the law and low-pressure-drop links with a free end;
+// a closed or held link and one between fixed pressures follow the full
+// step alone. d is the merit's steepest descent (minus its gradient,
+// descent_flows and descent_pressures), J d its linear model's change along
+// d; the Cauchy point is `cauchy` d, where that model is least along d.
+struct HydraulicPasses::Dogleg {
+  bool usable = false;
+  double present = 0.0;     // the merit, |F|^2
+  double descent = 0.0;     // |d|^2 (= |F . J d|: d is minus J's transpose times F)
+  double along = 0.0;       // |J d|^2
+  double newton = 0.0;      // |full step|^2
+  double crossed = 0.0;     // d . full step
+  double cauchy = 0.0;      // descent / along
+  double newton_length() const { return std::sqrt(newton); }
+  // The point of the path at `radius` from the state.
+  PassStep at(double radius) const {
+    const double c = cauchy * std::sqrt(descent);
+    if (radius >= newton_length()) return {0.0, 1.0};
+    if (radius <= c) return {radius / std::sqrt(descent), 0.0};
+    // |c d + b (full - c d)| = radius: b (0 to 1) from its quadratic.
+    const double a = newton - 2.0 * cauchy * crossed + c * c, half_b = cauchy * crossed - c * c;
+    const double b = (-half_b + std::sqrt(half_b * half_b - a * (c * c - radius * radius))) / a;
+    return {(1.0 - b) * cauchy, b};
+  }
+  // The linear model's merit at a step: |F + J s|^2, the full step's J s
+  // being -F.
+  double model(PassStep s) const {
+    const double rest = 1.0 - s.newton;
+    return rest * rest * present - 2.0 * rest * s.descent * descent + s.descent * s.descent * along;
+  }
+};
+
+// The step the pass takes. Its first trial is min(DAMPM, 1) of the full
+// step. Where that does not lower the merit by kArmijo of what the
+// linearisation promises, the pass searches a dogleg (dogleg_trial): the
+// points of the path from the state along the merit's steepest descent to
+// its linear model's least value there (the Cauchy point), and from there
+// to the full step, at half the first trial's length and each half of it,
+// until one lowers the merit by kArmijo of what the linear model promises
+// at it. Where none does (a drop inside a jump of a law, whose residual no
+// flow removes), the trial with the least merit below the present one; else
+// none. A trial that would take a node's pressure out of the range a fluid
+// can have is shortened to kFractionToEdge of its way to the edge
+// (within_range). A full step that the passes count as converged is taken
+// without a search.
+// Where the range cut the first trial short and the step taken is below
+// kRangeStall of it, the full step asks a node a pressure no fluid can
+// have and the passes find no way towards the network's state that keeps
+// to the range: the network has no physical state (the full step of a
+// network that has one points into the range once the flows near it).
+PassStep HydraulicPasses::choose_step() {
   const double first = std::fmin(GLOR.DAMPM, 1.0);
   range_cut_ = false;
-  if (!(first > 0.0)) return 0.0;
-  const double factor = searched_factor(first, range_factor(first));
-  if (range_cut_ && factor < kRangeStall * first)
-    refuse_no_physical_state(range_node_, gar_fluidnodepressures(range_node_) + w_.corrections(range_node_));
-  return factor;
-}
-
-double HydraulicPasses::searched_factor(double first, double factor) const {
-  if (GLOR.RELXMA > GLOR.RELXMC && factor == first) return factor;
-  const double present = link_merit_ + balance_merit(0.0);
-  if (!(present > 0.0)) return factor;
-  double best = 0.0, least = present;
-  const double full = factor;
-  for (int trial = 0; trial < kLineSearchTrials; ++trial, factor *= 0.5) {
-    const double m = merit(factor);
-    if (m <= (1.0 - 2.0 * kArmijo * factor) * present) return factor;
-    if (m < least) {
-      least = m;
-      best = factor;
-    }
-  }
-  if (best == 0.0 && std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 1) return full;
+  if (!(first > 0.0)) return {};
+  const PassStep newton = within_range({0.0, first});
+  const std::int32_t cut_node = range_node_;
+  range_cut_ = cut_node != 0;
+  if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return newton;
+  const double present = link_merit_ + balance_merit({});
+  if (!(present > 0.0)) return newton;
+  const Dogleg path = dogleg(present);
+  const PassStep best = searched_step(first, newton, path);
+  const double taken = best.newton * path.newton_length() + best.descent * std::sqrt(path.descent);
+  if (range_cut_ && !(taken >= kRangeStall * first * path.newton_length()))
+    refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
   return best;
 }
 
-// The largest factor, up to `first`, that keeps every free node's pressure
-// inside the range a fluid can have: a node whose full step leaves it goes
-// kFractionToEdge of its way to the edge (the node that cuts the factor
-// most: range_node_). A node that starts outside the range (a pressure the
-// model's logic set) or a correction that is not a number ends the run at
-// once.
-double HydraulicPasses::range_factor(double first) {
+PassStep HydraulicPasses::searched_step(double first, PassStep newton, const Dogleg& path) {
+  const double present = path.present;
+  const double promised = present * (1.0 - (1.0 - newton.newton) * (1.0 - newton.newton));
+  const double reached = merit(newton);
+  if (present - reached >= kArmijo * promised) return newton;
+  PassStep best;
+  double least = reached < present ? reached : present;
+  if (reached < present) best = newton;
+  double radius = 0.5 * first * path.newton_length();
+  for (int trial = 0; trial < kLineSearchTrials && path.usable; ++trial, radius *= 0.5) {
+    const PassStep step = within_range(path.at(radius));
+    const double m = merit(step);
+    if (present - m >= kArmijo * (present - path.model(step))) {
+      best = step;
+      break;
+    }
+    if (m < least) {
+      least = m;
+      best = step;
+    }
+  }
+  return best;
+}
+
+// The merit's steepest descent and the dogleg's terms (Dogleg), from the
+// links' residuals (link_residuals) and the nodes' balances at the state.
+HydraulicPasses::Dogleg HydraulicPasses::dogleg(double present) const {
+  Dogleg path;
+  path.present = present;
+  node_balances({}, w_.node_residuals);
+  const Vec<double> dp = w_.descent_pressures, dm = w_.descent_flows, jd = w_.descent_balances;
+  std::fill(dp.begin(), dp.end(), 0.0);
+  std::fill(jd.begin(), jd.end(), 0.0);
+  // d = -J'F: each link's residual pulls its nodes' pressures, each free
+  // node's balance (over its conductance) the flows of its links.
+  const auto weighted = [this](std::int32_t k) {
+    return !fixed_pressure(k) && w_.node_scales(k) > 0.0 ? w_.node_residuals(k) / (w_.node_scales(k) * w_.node_scales(k))
+                                                          : 0.0;
+  };
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    dm(l) = 0.0;
+    if (!searched(l)) continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    const double e = w_.link_residuals(l), t = w_.conductances(l);
+    if (!fixed_pressure(f)) dp(f) += e;
+    if (!fixed_pressure(s)) dp(s) -= e;
+    dm(l) = -(e / t - weighted(f) + weighted(s)) * t * t;
+  }
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (!searched(l)) continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    const double t = std::fabs(w_.conductances(l)), m = gar_massflowlinkflowrates(l);
+    const double change = dm(l) / w_.conductances(l) - (dp(f) - dp(s));
+    path.along += change * change;
+    path.descent += dm(l) / t * (dm(l) / t);
+    const double full = w_.newton_flows(l) - m;
+    path.newton += full / t * (full / t);
+    path.crossed += dm(l) / t * (full / t);
+    jd(f) -= dm(l);
+    jd(s) += dm(l);
+  }
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double change = jd(k) / w_.node_scales(k);
+    path.along += change * change;
+    path.descent += dp(k) * dp(k);
+    path.newton += w_.corrections(k) * w_.corrections(k);
+    path.crossed += dp(k) * w_.corrections(k);
+  }
+  path.cauchy = path.descent / path.along;
+  path.usable = path.descent > 0.0 && path.along > 0.0 && std::isfinite(path.cauchy) && std::isfinite(path.newton);
+  return path;
+}
+
+// The links the dogleg moves along its descent: law and low-pressure-drop
+// links with a free end.
+bool HydraulicPasses::searched(std::int32_t l) const {
+  if (gar_massflowlinkstatuses(l)[0] != 'A') return false;
+  const std::int32_t state = w_.states(l);
+  if (state != 1 && state != -1) return false;
+  return !fixed_pressure(first_of(l)) || !fixed_pressure(second_of(l));
+}
+
+// A step shortened so that every free node's pressure stays inside the
+// range a fluid can have: a node it would take out goes kFractionToEdge of
+// its way to the edge (the node that shortens it most: range_node_). A
+// node that starts outside the range (a pressure the model's logic set) or
+// a step that is not a number ends the run at once.
+PassStep HydraulicPasses::within_range(PassStep step) {
   const double pabs = GLOR.PABS;
-  double factor = first;
+  double factor = 1.0;
   range_node_ = 0;
   for (std::int32_t k = 1; k <= nf_; ++k) {
-    const double p = gar_fluidnodepressures(k), asked = p + w_.corrections(k);
+    const double p = gar_fluidnodepressures(k), change = pressure_change(step, k), asked = p + change;
     if (!physical_pressure(p + pabs) || std::isnan(asked)) refuse_nonphysical_pressure(k, asked);
     if (physical_pressure(asked + pabs)) continue;
     const double edge = asked + pabs > 0.0 ? kFarAbovePropertyTables : 0.0;
-    const double allowed = kFractionToEdge * (edge - (p + pabs)) / w_.corrections(k);
+    const double allowed = kFractionToEdge * (edge - (p + pabs)) / change;
     if (allowed < factor) {
       factor = allowed;
       range_node_ = k;
     }
   }
-  range_cut_ = range_node_ != 0;
-  return factor;
+  return step.scaled(factor);
 }
 
-// The merit of the state the pass reaches with `factor` of its full step:
-// the sum of the squares of every active link's law residual, D(m) -
-// (P(first) - P(second)), and of every free node's balance over its
-// conductance (node_scales), both in pascals.
-double HydraulicPasses::merit(double factor) const {
+double HydraulicPasses::pressure_change(PassStep step, std::int32_t k) const {
+  const double along = step.descent != 0.0 ? step.descent * w_.descent_pressures(k) : 0.0;
+  return along + step.newton * w_.corrections(k);
+}
+
+double HydraulicPasses::flow_at(PassStep step, std::int32_t l) const {
+  const double m = gar_massflowlinkflowrates(l);
+  if (w_.states(l) == 0) return step.none() ? m : 0.0;
+  const double along = step.descent != 0.0 ? step.descent * w_.descent_flows(l) : 0.0;
+  return m + along + step.newton * (w_.newton_flows(l) - m);
+}
+
+// The merit of the state a step reaches: the sum of the squares of every
+// active law or low-pressure-drop link's law residual, D(m) - (P(first) -
+// P(second)), and of every free node's balance over its conductance
+// (node_scales), both in pascals.
+double HydraulicPasses::merit(PassStep step) const {
   double sum = 0.0;
   const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0 || w_.states(l) == kHeldAtStep) continue;
     const std::int32_t f = first_of(l), s = second_of(l);
-    const double m = flows(l) + factor * (w_.newton_flows(l) - flows(l));
-    // The drop as the present pressures' difference and the corrections'
-    // (a difference of pressures of some 1E5 Pa rounds away the small drops
+    // The drop as the present pressures' difference and the step's (a
+    // difference of pressures of some 1E5 Pa rounds away the small drops
     // the last passes correct).
-    const double e = law(l, m, flows(l), LawParts::drop).drop -
-                     ((p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s)));
+    const double e = law(l, flow_at(step, l), flows(l), LawParts::drop).drop -
+                     ((p(f) - p(s)) + (pressure_change(step, f) - pressure_change(step, s)));
     sum += e * e;
   }
-  return sum + balance_merit(factor);
+  return sum + balance_merit(step);
 }
 
-double HydraulicPasses::balance_merit(double factor) const {
-  const Vec<double> balance = w_.trial_balances, flows = gar_massflowlinkflowrates.vec();
+double HydraulicPasses::balance_merit(PassStep step) const {
+  node_balances(step, w_.trial_balances);
+  double sum = 0.0;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double e = w_.trial_balances(k) / w_.node_scales(k);
+    sum += e * e;
+  }
+  return sum;
+}
+
+// Each node's balance (inflow - outflow + source - density x volume rate)
+// at the flows a step reaches, into `balance`.
+void HydraulicPasses::node_balances(PassStep step, Vec<double> balance) const {
   for (std::int32_t k = 1; k <= nf_; ++k) {
     balance(k) = gar_fluidnodemassflowsources(k);
     if (couple_ != 0) balance(k) -= w_.densities(k) * w_.volume_rates(k);
   }
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const double m = flows(l) + factor * (w_.newton_flows(l) - flows(l));
+    const double m = flow_at(step, l);
     balance(first_of(l)) -= m;
     balance(second_of(l)) += m;
   }
-  double sum = 0.0;
-  for (std::int32_t k = 1; k <= nf_; ++k) {
-    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-    const double e = balance(k) / w_.node_scales(k);
-    sum += e * e;
-  }
-  return sum;
 }
 
-// The pass's step: pressures and flows by `factor` of their full step, the
-// volumes following the pressures through their compliance.
-void HydraulicPasses::take_step(double factor) {
-  follow_pressure_changes(gar_fluidnodecompliances.vec(), nf_, w_.corrections, factor, couple_, dt_,
-                          gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates,
-                          gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(),
-                          gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
-  for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) += factor * w_.corrections(k);
-  for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    double& m = gar_massflowlinkflowrates(l);
-    m += factor * (w_.newton_flows(l) - m);
+// The pass's step: the pressures and flows it reaches, the volumes following
+// the pressures through their compliance.
+void HydraulicPasses::take_step(PassStep step) {
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const double change = pressure_change(step, k);
+    compliant_change(k, change, gar_fluidnodecompliances.vec(), couple_, dt_, gar_fluidnodevolumecontrolflags.vec(),
+                     w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(),
+                     gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+    gar_fluidnodepressures(k) += change;
   }
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = flow_at(step, l);
 }
 
 void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) const {
@@ -793,12 +937,12 @@ std::int32_t HydraulicPasses::run() {
     FLHYCF();
     solve();
     FLMSFL();
-    const double factor = step_factor();
+    const PassStep step = choose_step();
     if (std::getenv("TNA_HYD_TRACE") != nullptr) {
       int low = 0, lawn = 0;
       for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; lawn += w_.states(l) == 1; }
-      std::fprintf(stderr, "pass %d factor %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, factor,
-                   link_merit_ + balance_merit(0.0), GLOR.RELXMC, GLOI.NRLXMC, lawn, low, gar_massflowlinkflowrates(1));
+      std::fprintf(stderr, "pass %d step %.3e %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, step.descent, step.newton,
+                   link_merit_ + balance_merit({}), GLOR.RELXMC, GLOI.NRLXMC, lawn, low, gar_massflowlinkflowrates(1));
       if (std::getenv("TNA_HYD_LINK") != nullptr) {
         const std::int32_t l = std::atoi(std::getenv("TNA_HYD_LINK"));
         const double m = gar_massflowlinkflowrates(l);
@@ -817,15 +961,15 @@ std::int32_t HydraulicPasses::run() {
           std::fprintf(stderr, "   link %d state %d m %.12e full %.12e t %.3e\n", l, w_.states(l),
                        gar_massflowlinkflowrates(l), w_.newton_flows(l), w_.conductances(l));
     }
-    take_step(factor);
+    take_step(step);
     // A pass the range cut short is no state of the network's to end on
     // (its pressures were pulled towards one no fluid can have): the
     // passes go on until one is not, or the network is found to have no
-    // physical state (range_factor).
+    // physical state (choose_step).
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
     if (ends && !range_cut_) break;
-    if (factor == 0.0) {
+    if (step.none()) {
       refuse_a_link_without_flow();
       break;
     }

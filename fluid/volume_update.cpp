@@ -45,16 +45,6 @@ void change_volume(std::int32_t k, double dv, char flag, double short_length, Ve
   }
 }
 
-// The volume and geometry of node k after its pressure changes by dp
-// through its compliance, and with `couple` nonzero its rate.
-void compliant_change(std::int32_t k, double dp, Vec<double> compliances, std::int32_t couple, double dt, TextVec flags,
-                      Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
-                      Vec<double> volumes) {
-  const double dv = dp * compliances(k) * volumes(k);
-  change_volume(k, dv, flags(k)[0], kRealZero, diameters, lengths, areas, volumes, "CVOLSP");
-  if (couple != 0) rates(k) = rates(k) + dv / dt;
-}
-
 }  // namespace
 
 void CVOLST(std::int32_t nf, double step, Vec<double> rates, TextVec flags, Vec<double> diameters, Vec<double> lengths,
@@ -67,6 +57,14 @@ void CVOLST(std::int32_t nf, double step, Vec<double> rates, TextVec flags, Vec<
   }
 }
 
+void compliant_change(std::int32_t k, double dp, Vec<double> compliances, std::int32_t couple, double dt, TextVec flags,
+                      Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
+                      Vec<double> volumes) {
+  const double dv = dp * compliances(k) * volumes(k);
+  change_volume(k, dv, flags(k)[0], kRealZero, diameters, lengths, areas, volumes, "CVOLSP");
+  if (couple != 0) rates(k) = rates(k) + dv / dt;
+}
+
 void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<double> p_old, std::int32_t couple,
             double dt, TextVec flags, Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
             Vec<double> volumes) {
@@ -74,16 +72,6 @@ void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<dou
   for (std::int32_t k = 1; k <= nf; ++k) {
     guard.tick();
     compliant_change(k, p_new(k) - p_old(k), compliances, couple, dt, flags, rates, diameters, lengths, areas, volumes);
-  }
-}
-
-void follow_pressure_changes(Vec<double> compliances, std::int32_t nf, Vec<double> changes, double factor,
-                             std::int32_t couple, double dt, TextVec flags, Vec<double> rates, Vec<double> diameters,
-                             Vec<double> lengths, Vec<double> areas, Vec<double> volumes) {
-  LoopGuard guard("CVOLSP");
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    guard.tick();
-    compliant_change(k, factor * changes(k), compliances, couple, dt, flags, rates, diameters, lengths, areas, volumes);
   }
 }
 
