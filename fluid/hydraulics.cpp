@@ -46,6 +46,9 @@ constexpr double kFractionToEdge = 0.9;
 // A step cut short by the range to below this fraction of the first factor
 // is next to no step: the network has no physical state to go to.
 constexpr double kRangeStall = 1.0e-6;
+// Passes a range cut may add beyond NLOOPH, at most: a network without a
+// physical state reaches kRangeStall within some ten passes cut short.
+constexpr std::int32_t kRangePasses = 50;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
@@ -223,6 +226,9 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
   // The links' part of the merit at the pass's present state.
   double link_merit_ = 0.0;
+  double exp_theta_ = 0.0;
+  bool dynamic_ = false;
+  double taken_ = 0.0, newton_length_ = 0.0, first_ = 0.0;
   // Whether the range cut the pass's step short, and the node that cut it
   // most (range_factor).
   bool range_cut_ = false;
@@ -361,7 +367,8 @@ void HydraulicPasses::linearise(std::int32_t l) {
     const double asked = std::fabs(m * k.r);
     if (asked >= GLOR.MINDP && asked > pressure_resolution(pf, ps, k.h) && !SMINRL(k.r)) {
       state = 1;
-      t = 1.0 / k.slope;
+      t = 1.0 / (k.slope + exp_theta_ * (std::fabs(k.slope) + std::fabs(k.r)));
+      if (dynamic_ && !(k.slope > 0.0)) t = 1.0 / std::fmax(std::fabs(k.r), std::fabs(k.slope));
       if (!std::isfinite(t) || t == 0.0) t = 1.0 / k.r;
       o = m - t * k.drop;
       residual = k.drop - (pf - ps);
@@ -389,6 +396,20 @@ void HydraulicPasses::linearise(std::int32_t l) {
 }
 
 void HydraulicPasses::FLHYCF() {
+  exp_theta_ = 0.0;
+  if (std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 2) {
+    double num = 0.0, den = 0.0;
+    for (std::int32_t l = 1; l <= nl_; ++l) {
+      if (gar_massflowlinkstatuses(l)[0] != 'A' || SMINDL(gar_massflowlinkfittinglosses(l))) continue;
+      const double m = gar_massflowlinkflowrates(l);
+      const LawPoint k = law(l, m, m, LawParts::drop);
+      const double d = gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l));
+      num += (k.drop - d) * (k.drop - d);
+      den += std::fabs(k.drop) + std::fabs(d) + std::fabs(k.h);
+    }
+    const double K = std::getenv("TNA_HYD_K") != nullptr ? std::atof(std::getenv("TNA_HYD_K")) : 10.0;
+    exp_theta_ = den > 0.0 ? std::fmin(1.0, K * std::sqrt(num) / den) : 0.0;
+  }
   link_merit_ = 0.0;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l)
@@ -690,13 +711,21 @@ PassStep HydraulicPasses::choose_step() {
   const PassStep newton = within_range({0.0, first});
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
+  if (std::getenv("TNA_HYD_NOLS") != nullptr) {
+    if (range_cut_ && newton.newton < kRangeStall * first)
+      refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
+    return newton;
+  }
   if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return newton;
   const double present = link_merit_ + balance_merit({});
   if (!(present > 0.0)) return newton;
   const Dogleg path = dogleg(present);
   const PassStep best = searched_step(first, newton, path);
   const double taken = best.newton * path.newton_length() + best.descent * std::sqrt(path.descent);
-  if (range_cut_ && !(taken >= kRangeStall * first * path.newton_length()))
+  taken_ = taken;
+  newton_length_ = path.newton_length();
+  first_ = first;
+  if (std::getenv("TNA_HYD_EXP") == nullptr && range_cut_ && !(taken >= kRangeStall * first * path.newton_length()))
     refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
   return best;
 }
@@ -710,8 +739,9 @@ PassStep HydraulicPasses::searched_step(double first, PassStep newton, const Dog
   double least = reached < present ? reached : present;
   if (reached < present) best = newton;
   double radius = 0.5 * first * path.newton_length();
-  for (int trial = 0; trial < kLineSearchTrials && path.usable; ++trial, radius *= 0.5) {
-    const PassStep step = within_range(path.at(radius));
+  for (int trial = 0; trial < kLineSearchTrials && (path.usable || std::getenv("TNA_HYD_RAY") != nullptr); ++trial, radius *= 0.5) {
+    const bool ray = std::getenv("TNA_HYD_RAY") != nullptr;
+    const PassStep step = within_range(ray ? PassStep{0.0, radius / path.newton_length()} : path.at(radius));
     const double m = merit(step);
     if (present - m >= kArmijo * (present - path.model(step))) {
       best = step;
@@ -937,7 +967,24 @@ std::int32_t HydraulicPasses::run() {
     FLHYCF();
     solve();
     FLMSFL();
-    const PassStep step = choose_step();
+    taken_ = 1.0;
+    newton_length_ = 1.0;
+    first_ = 1.0;
+    PassStep step = choose_step();
+    if (std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 3 &&
+        !(taken_ >= 1.0e-3 * first_ * newton_length_)) {
+      dynamic_ = true;
+      FLHYCF();
+      solve();
+      FLMSFL();
+      dynamic_ = false;
+      const double first = std::fmin(GLOR.DAMPM, 1.0);
+      step = within_range({0.0, first});
+      if (range_node_ != 0 && step.newton < kRangeStall * first)
+        refuse_no_physical_state(range_node_, gar_fluidnodepressures(range_node_) + w_.corrections(range_node_));
+      range_cut_ = range_node_ != 0;
+      if (std::getenv("TNA_HYD_TRACE") != nullptr) std::fprintf(stderr, "dynamic pass %d step %.3e\n", passes, step.newton);
+    }
     if (std::getenv("TNA_HYD_TRACE") != nullptr) {
       int low = 0, lawn = 0;
       for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; lawn += w_.states(l) == 1; }
@@ -968,7 +1015,7 @@ std::int32_t HydraulicPasses::run() {
     // physical state (choose_step).
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
-    if (ends && !range_cut_) break;
+    if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
     if (step.none()) {
       refuse_a_link_without_flow();
       break;
