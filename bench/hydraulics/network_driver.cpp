@@ -440,6 +440,7 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1, shown = 0;
   bool list = false;
   testing::OwnStarts starts;
+  starts.every = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--count" && i + 1 < argc) {
