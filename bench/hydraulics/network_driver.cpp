@@ -217,7 +217,7 @@ struct Verdict {
 void print_table(double dampm, const std::vector<Run>& runs, const std::map<std::uint64_t, Verdict>& verdicts) {
   struct Column {
     std::int64_t runs = 0, fatal = 0, fatal_physical = 0, unconverged = 0, converged = 0, off_law = 0,
-                 exit0_unphysical = 0, exit0_unphysical_converged = 0;
+                 exit0_unphysical = 0, exit0_unphysical_converged = 0, runs_physical = 0, converged_physical = 0;
     std::vector<std::int32_t> passes;
     double miss = 0.0, law_off = 0.0;
     std::uint64_t miss_seed = 0, law_off_seed = 0;
@@ -229,6 +229,8 @@ void print_table(double dampm, const std::vector<Run>& runs, const std::map<std:
     for (const int c : {r.start != 0.0 ? 0 : 1, 2}) {
       Column& k = columns[c];
       ++k.runs;
+      k.runs_physical += physical ? 1 : 0;
+      k.converged_physical += physical && r.converged ? 1 : 0;
       if (r.fatal) {
         ++k.fatal;
         k.fatal_physical += physical ? 1 : 0;
@@ -268,6 +270,13 @@ void print_table(double dampm, const std::vector<Run>& runs, const std::map<std:
   row("  of them on networks with a physical own solution", [&](const Column& k) { return count(k.fatal_physical); });
   row("unconverged at NLOOPH (RELXMC >= RELXMA)", [&](const Column& k) { return count(k.unconverged); });
   row("converged", [&](const Column& k) { return count(k.converged); });
+  row("  of runs with a physical own solution (%)", [&](const Column& k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", k.runs_physical > 0 ? 100.0 * static_cast<double>(k.converged_physical) /
+                                                                 static_cast<double>(k.runs_physical)
+                                                           : 0.0);
+    return std::string(b);
+  });
   row("passes median (converged)", [&](const Column& k) { return count(percentile(k.passes, 50.0)); });
   row("passes p99 (converged)", [&](const Column& k) { return count(percentile(k.passes, 99.0)); });
   row("largest miss of converged flows (of the largest)", [&](const Column& k) {
@@ -440,6 +449,7 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1, shown = 0;
   bool list = false;
   testing::OwnStarts starts;
+  starts.every = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--count" && i + 1 < argc) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@
 #include "tests/fluid/random_networks.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/fluid/star_network.hpp"
+#include "tools/mdb_writer/description_json.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -56,7 +58,8 @@ constexpr double kRelxma = 1.0e-9;
 // circulation the start gave a loop of links that no pressure drives (two
 // parallel links started 3 -> 12 and 12 -> 3) dies away by DAMPM a pass and
 // may be left below MINFLO.
-void expect_own_flows(const OwnSolution& own) {
+template <class State>
+void expect_own_flows(const State& own) {
   constexpr double kRounding = 4.0 * std::numeric_limits<double>::epsilon();
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
     double through = 0.0;
@@ -74,13 +77,42 @@ void expect_own_flows(const OwnSolution& own) {
   }
 }
 
+// Where a network has several states (links whose laws fall with their
+// flows), the flows of the physical one nearest to the run's.
+void expect_nearest_own_flows(const OwnSolution& own) {
+  std::vector<double> flows;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) flows.push_back(gar_massflowlinkflowrates(l));
+  OwnSolution physical = own;
+  physical.states.erase(std::remove_if(physical.states.begin(), physical.states.end(),
+                                       [](const NetworkState& s) { return !s.physical(); }),
+                        physical.states.end());
+  const NetworkState* nearest = physical.nearest(flows);
+  ASSERT_NE(nearest, nullptr);
+  expect_own_flows(*nearest);
+}
+
 // What the hydraulic passes refuse (a pressure no fluid can have, a drop no
-// flow of a link's law carries) and a zero pivot: words of fatal messages
-// that none of these runs may print.
+// flow of a link's law carries, a network without physical state) and a
+// zero pivot: words of fatal messages that none of these runs may print.
 bool printed_a_hydraulic_refusal(const std::string& printed) {
   return printed_contains(printed, "Fluid state not physical in the hydraulic solution") ||
          printed_contains(printed, "Mass flow link not started by its pressure drop") ||
+         printed_contains(printed, "Hydraulic network has no physical state") ||
          printed_contains(printed, "Zero divide in matrix solution");
+}
+
+// The fluid node the printed fatal message names ("Node N in main model"),
+// 0 where it names none.
+std::int32_t named_node(const std::string& printed) {
+  const std::string words = squeezed_words(printed);
+  const std::string lead = "Node", tail = "inmainmodel";
+  for (std::size_t at = words.find(lead); at != std::string::npos; at = words.find(lead, at + 1)) {
+    std::size_t end = at + lead.size();
+    while (end < words.size() && std::isdigit(static_cast<unsigned char>(words[end])) != 0) ++end;
+    if (end > at + lead.size() && words.compare(end, tail.size(), tail) == 0)
+      return static_cast<std::int32_t>(std::stol(words.substr(at + lead.size(), end - at - lead.size())));
+  }
+  return 0;
 }
 
 class HydraulicEndState : public FluidFixture {
@@ -295,6 +327,168 @@ TEST_F(HydraulicEndState, ANetworkWhoseOnlyStateIsOutOfTheRangeEndsTheRunNamingT
                                   row.pressure + " Pa, which no fluid can have";
         EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
         EXPECT_TRUE(printed_contains(printed(), "Node 2 in main model")) << tail_of(printed());
+      }
+    }
+  }
+}
+
+// ---- the widened mix ----
+
+// The runs of the tables below: from 0.01 kg/s and from rest, at DAMPM 1,
+// 0.5 and 1.3, NLOOPH 500.
+struct WideRun {
+  double start, dampm;
+};
+constexpr WideRun kWideRuns[] = {{0.01, 1.0}, {0.01, 0.5}, {0.01, 1.3}, {0.0, 1.0}, {0.0, 0.5}, {0.0, 1.3}};
+
+// Networks of the widened mix (wide_network: rough pipes, links without
+// fitting loss), by seed, that the hydraulic passes found hardest among
+// 4,000 (bench/hydraulics/network_driver.cpp), each with one physical
+// state, which 100 random starts of its own solution find alone and which
+// its own Newton's method reaches from rest: first passes that leave every
+// pressure's range and grow the flows until a pivot is 0 (219, 367, 884,
+// 1192, 1211, 1730, 3779) or a property call is refused, passes that
+// alternate without settling (102) or crawl below RELXMA's reach (2871,
+// 3562), and passes that meet RELXMA a dozen RELXMA off a link's law at a
+// step of the fit (1479). Each network runs under the three solutions from
+// either start at every DAMPM: no run may be refused, and each ends with
+// its passes at RELXMA, on its own state.
+TEST_F(HydraulicEndState, HardWideNetworksRunToTheirOwnStateFromEitherStartAtAnyDampm) {
+  constexpr std::uint64_t kSeeds[] = {102, 219, 367, 884, 1192, 1211, 1479, 1730, 2871, 3562, 3779};
+  for (const std::uint64_t seed : kSeeds) {
+    const Network net = wide_network(seed);
+    load(net, 0.0, 1.0, 500);
+    const OwnSolution own = own_solution();
+    ASSERT_TRUE(own.physical()) << "seed " << seed;
+    for (const NamedSolution& s : kSinglePhase) {
+      for (const WideRun& run : kWideRuns) {
+        SCOPED_TRACE("the network of seed " + std::to_string(seed) + " under " + s.name + ", links at " +
+                     std::to_string(run.start) + " kg/s, DAMPM " + std::to_string(run.dampm));
+        load(net, run.start, run.dampm, 500);
+        const int status = run_end_status(s.run);
+        const std::string out = printed();
+        EXPECT_FALSE(printed_a_hydraulic_refusal(out)) << tail_of(out);
+        EXPECT_EQ(status, -1) << tail_of(out);
+        if (status != -1) continue;
+        EXPECT_LT(GLOR.RELXMC, GLOR.RELXMA);
+        if (GLOR.RELXMC < GLOR.RELXMA) expect_nearest_own_flows(own);
+      }
+    }
+  }
+}
+
+// Networks of the widened mix without a physical state: their own solution
+// finds none from any of its starts (nor from 1,000 further random ones,
+// tried with the benchmark). Each joins a narrow "J" node (4.2 and 4.7 mm)
+// to a wide one (12.2 and 12.3 mm) through links that widen without fitting
+// loss, whose recovery outgrows their friction as the flow grows. Every run
+// ends with exit status 1 and the message that says so, naming a node: one
+// whose pressure the network's own state puts out of the range a fluid can
+// have, where it has a state; else one of its free nodes.
+TEST_F(HydraulicEndState, WideNetworksWithoutAPhysicalStateEndTheRunSayingSoAndNamingANode) {
+  constexpr std::uint64_t kSeeds[] = {715, 753};
+  for (const std::uint64_t seed : kSeeds) {
+    const Network net = wide_network(seed);
+    load(net, 0.0, 1.0, 500);
+    const OwnSolution own = own_solution();
+    ASSERT_FALSE(own.physical()) << "seed " << seed;
+    std::vector<std::int32_t> nodes;
+    for (const NetworkState& state : own.states)
+      for (const std::int32_t k : state.nodes_out_of_range()) nodes.push_back(k);
+    if (nodes.empty())
+      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+        if (!fixed_pressure(k)) nodes.push_back(k);
+    for (const NamedSolution& s : kSinglePhase) {
+      for (const WideRun& run : kWideRuns) {
+        SCOPED_TRACE("the network of seed " + std::to_string(seed) + " under " + s.name + ", links at " +
+                     std::to_string(run.start) + " kg/s, DAMPM " + std::to_string(run.dampm));
+        load(net, run.start, run.dampm, 500);
+        EXPECT_EQ(run_end_status(s.run), 1);
+        const std::string out = printed();
+        const std::string words = std::string(s.name) + ": Hydraulic network has no physical state";
+        EXPECT_TRUE(printed_contains(out, words)) << words << "\n" << tail_of(out);
+        const std::int32_t node = named_node(out);
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), node), nodes.end()) << "node " << node << "\n" << tail_of(out);
+      }
+    }
+  }
+}
+
+// ---- the kit's networks ----
+
+// Two water networks of the model kit's descriptions (tests/data/fluid/
+// net125.json, 8 nodes and 11 links, and net53.json, 16 nodes and 22
+// links): "J" nodes 1 and 2 at 2 bar, rough pipes, links with and without
+// fitting loss, the pump head of the user constant PUMP_HEAD on link 1
+// (16,710.9 Pa and 9,381.0 Pa), every link started at 0.01 kg/s. Each runs
+// under the three solutions from that start and from rest, at DAMPM 1, 0.5
+// and 1.3, NLOOPH 500: no run may be refused, and each ends with its passes
+// at RELXMA, on the network's own solution.
+//
+// net125's own solution is checked against the table of the fixture's
+// notes, an independent solve that held the water at 2 bar throughout; the
+// passes and the own solution take each node's density at its own pressure
+// (198.7 to 203.8 kPa), which moves the flows by a part of the density's
+// span over those pressures (2.3E-6): the table's flows lie within twice
+// that span of the largest flow. net53's own solution carries 0.2282623
+// kg/s on link 1 (0.2282620 with the water at 2 bar throughout; the
+// fixture's notes give 0.2282323, which no state of its law carries: its
+// own solution finds one state from 300 starts).
+TEST_F(HydraulicEndState, TheKitsNetworksRunToTheirOwnSolutionFromEitherStartAtAnyDampm) {
+  constexpr double kNet125[] = {0.4922353525, -0.4883324285, 0.1988787856,  0.09615499089,
+                                0.197201576,  0.2230789816,  0.1730013801,  -0.09225206687,
+                                0.003902924013, 0.003902924013, 0.003902924013};
+  struct Kit {
+    const char* file;
+    std::size_t links;
+  };
+  constexpr Kit kKits[] = {{"net125.json", 11}, {"net53.json", 22}};
+  for (const Kit& kit : kKits) {
+    SCOPED_TRACE(kit.file);
+    const mdb::ModelDescription d = mdb::load_description(std::string(TNA_TEST_DATA_DIR) + "/fluid/" + kit.file);
+    ASSERT_EQ(d.main.real_constants.size(), 1u);
+    ASSERT_EQ(d.main.real_constants[0].name, "PUMP_HEAD");
+    const auto load_kit = [&](double start, double dampm) {
+      mdb::ModelDescription started = d;
+      if (start != 0.01)
+        for (mdb::MassFlowLink& l : started.main.mass_flow_links) l.M = start;
+      reset_model();
+      load_fluid(started);
+      single_phase_controls(10.0);
+      GLOR.RELXMA = kRelxma;
+      GLOR.DAMPM = dampm;
+      GLOI.NLOOPH = 500;
+      gar_massflowlinkpressuresources(1) = d.main.real_constants[0].value;
+    };
+    load_kit(0.01, 1.0);
+    ASSERT_EQ(static_cast<std::size_t>(FLAGS.NumMassFlowLinks), kit.links);
+    const OwnSolution own = own_solution();
+    ASSERT_TRUE(own.physical());
+    ASSERT_EQ(own.states.size(), 1u);
+    if (kit.links == 11) {
+      const auto [low, high] = std::minmax_element(own.pressures.begin(), own.pressures.end());
+      const double rho = XRHO(2.0e5, 20.0, 0.0, 2, 0);
+      const double span = (XRHO(*high, 20.0, 0.0, 2, 0) - XRHO(*low, 20.0, 0.0, 2, 0)) / rho;
+      const double largest = std::fabs(*std::max_element(own.flows.begin(), own.flows.end(), [](double a, double b) {
+        return std::fabs(a) < std::fabs(b);
+      }));
+      for (std::size_t l = 0; l < kit.links; ++l)
+        EXPECT_NEAR(own.flows[l], kNet125[l], 2.0 * span * largest) << "link " << l + 1;
+    } else {
+      EXPECT_NEAR(own.flows[0], 0.2282623, 5.0e-8);
+    }
+    for (const NamedSolution& s : kSinglePhase) {
+      for (const WideRun& run : kWideRuns) {
+        SCOPED_TRACE(std::string(s.name) + ", links at " + std::to_string(run.start) + " kg/s, DAMPM " +
+                     std::to_string(run.dampm));
+        load_kit(run.start, run.dampm);
+        const int status = run_end_status(s.run);
+        const std::string out = printed();
+        EXPECT_FALSE(printed_a_hydraulic_refusal(out)) << tail_of(out);
+        EXPECT_EQ(status, -1) << tail_of(out);
+        if (status != -1) continue;
+        EXPECT_LT(GLOR.RELXMC, GLOR.RELXMA);
+        if (GLOR.RELXMC < GLOR.RELXMA) expect_own_flows(own);
       }
     }
   }

@@ -328,10 +328,12 @@ inline LawMiss law_miss(const NetworkGuess& state) {
 
 // Which starts own_solution takes.
 struct OwnStarts {
-  int random = 4;   // seeded random starts
-  int more = 60;    // further random starts, until one finds a physical state
+  int random = 4;      // seeded random starts
+  int more = 60;       // further random starts, until one finds a physical state
   std::vector<NetworkGuess> guesses;  // then these, until one finds a physical state
-  bool own = true;  // false: the guesses alone, each of them
+  bool own = true;     // false: the guesses alone, each of them
+  bool every = false;  // true: the own starts up to `random` all, for every state they find;
+                       // false: up to the first that finds a physical state
 };
 
 // The loaded network's own solution at its present temperatures: every
@@ -350,11 +352,13 @@ struct OwnStarts {
 // that makes its law rise, then the loss taken away in steps, each solved
 // from the last: it ends where the branch folds back), and seeded random
 // states (flows within the flow scale of 0 either way, free pressures
-// within the drop scale of the first "J" node's); where none of these finds
-// a physical state, further random ones and then the guesses. Networks
-// whose laws fall with their flows (links without fitting loss that widen)
-// may have several states, or local minima of the residuals that a start
-// stalls in: a network for which no start finds a state may still have one.
+// within the drop scale of the first "J" node's), in this order up to the
+// first that finds a physical state (or all of them: OwnStarts::every);
+// where none of these finds one, further random ones and then the guesses.
+// Networks whose laws fall with their flows (links without fitting loss
+// that widen) may have several states, or local minima of the residuals
+// that a start stalls in: a network for which no start finds a state may
+// still have one.
 //
 // The turbulent fit's constant steps with its roughness term (kFitSteps):
 // a link's law jumps up there (as its flow rises, whether the law rises or
@@ -763,12 +767,13 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     for (double& m : x.m) m = flow_scale * (2.0 * network_uniform(g) - 1.0);
     return x;
   };
+  const auto done = [&] { return !options.every && found_physical(); };
   if (options.own) {
     try_start(kStartRest, rest);
     Round flowing = rest;
     std::fill(flowing.m.begin(), flowing.m.end(), 0.01);
-    try_start(kStartFlowing, flowing);
-    {
+    if (!done()) try_start(kStartFlowing, flowing);
+    if (!done()) {
       // The laminar solution: the full Newton step from rest.
       const std::vector<PipeEnd> ends = ends_at(rest.p);
       const std::vector<Form> forms(sz(nl));
@@ -776,7 +781,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       for (double& v : step) v = -v;
       if (network_dense_solve(jacobian(rest, forms, ends), step, n)) try_start(kStartLaminar, moved(rest, forms, step));
     }
-    {
+    if (!done()) {
       // The continuation: every link with the added loss (every law then
       // rises with its flow, and the network has one solution), solved
       // from rest, then the added loss taken away in steps, each solved
@@ -802,7 +807,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       added = 0.0;
       if (ok) try_start(kStartContinued, x);
     }
-    for (std::int32_t k = 0; k < options.random; ++k) try_start(kStartRandom + k, random_start(k));
+    for (std::int32_t k = 0; k < options.random && !done(); ++k) try_start(kStartRandom + k, random_start(k));
     for (std::int32_t k = options.random; k < options.random + options.more && !found_physical(); ++k)
       try_start(kStartRandom + k, random_start(k));
   }
