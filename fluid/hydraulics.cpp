@@ -49,6 +49,13 @@ constexpr double kRangeStall = 1.0e-6;
 // Passes a range cut may add beyond NLOOPH, at most: a network without a
 // physical state reaches kRangeStall within some ten passes cut short.
 constexpr std::int32_t kRangePasses = 50;
+// The flows at which a row of links is asked its drop (judge_row): every
+// magnitude from kRowLeastFlow to kRowMostFlow (kg/s) kRowFlowStep apart,
+// of either sign; and the margin, of the drop asked most (or least), by
+// which the fixed pressures' difference must lie beyond it.
+constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
+// A pass that takes less than this of its first factor has stalled.
+constexpr double kStalledStep = 1.0e-3;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
@@ -204,11 +211,7 @@ class HydraulicPasses {
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
   // The factor of the full step the pass takes (0: none lowers the merit).
-  struct Dogleg;
   PassStep choose_step();
-  PassStep searched_step(double first, PassStep newton, const Dogleg& path);
-  Dogleg dogleg(double present) const;
-  bool searched(std::int32_t l) const;
   PassStep within_range(PassStep step);
   double pressure_change(PassStep step, std::int32_t k) const;
   double flow_at(PassStep step, std::int32_t l) const;
@@ -217,7 +220,12 @@ class HydraulicPasses {
   void node_balances(PassStep step, Vec<double> balance) const;
   void take_step(PassStep step);
   [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
-  void refuse_a_link_without_flow() const;
+  void judge_rows_of_links() const;
+  bool carries_a_row(std::int32_t l) const;
+  std::int32_t passed_on(std::int32_t node, std::int32_t from) const;
+  void judge_row(std::int32_t start, std::int32_t first) const;
+  [[noreturn]] void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
+                                             std::string_view bound, double asked, double held) const;
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
@@ -228,6 +236,8 @@ class HydraulicPasses {
   double link_merit_ = 0.0;
   double exp_theta_ = 0.0;
   bool dynamic_ = false;
+  bool exp5_ = std::getenv("TNA_HYD_EXP5") != nullptr;
+  bool runaway_ = false;
   double taken_ = 0.0, newton_length_ = 0.0, first_ = 0.0;
   // Whether the range cut the pass's step short, and the node that cut it
   // most (range_factor).
@@ -369,6 +379,13 @@ void HydraulicPasses::linearise(std::int32_t l) {
       state = 1;
       t = 1.0 / (k.slope + exp_theta_ * (std::fabs(k.slope) + std::fabs(k.r)));
       if (dynamic_ && !(k.slope > 0.0)) t = 1.0 / std::fmax(std::fabs(k.r), std::fabs(k.slope));
+      if (exp5_ && !(k.slope > 0.0)) {
+        const LawFlow at = law_flow(l, pf - ps + k.h);
+        if (at.outcome == LawFlowOutcome::no_flow) {
+          t = 1.0 / std::fmax(std::fabs(k.r), std::fabs(k.slope));
+          runaway_ = true;
+        }
+      }
       if (!std::isfinite(t) || t == 0.0) t = 1.0 / k.r;
       o = m - t * k.drop;
       residual = k.drop - (pf - ps);
@@ -397,6 +414,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
 
 void HydraulicPasses::FLHYCF() {
   exp_theta_ = 0.0;
+  runaway_ = false;
   if (std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 2) {
     double num = 0.0, den = 0.0;
     for (std::int32_t l = 1; l <= nl_; ++l) {
@@ -650,42 +668,6 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   return true;
 }
 
-// The dogleg of a pass (choose_step), in scaled variables: the free nodes'
-// pressures in pascals and each searched link's flow over its conductance
-// |t| (a flow change in the pressure difference that would drive it), so
-// that every entry of the merit's linearisation is of order 1. The
-// searched links are the law and low-pressure-drop links with a free end;
-// a closed or held link and one between fixed pressures follow the full
-// step alone. d is the merit's steepest descent (minus its gradient,
-// descent_flows and descent_pressures), J d its linear model's change along
-// d; the Cauchy point is `cauchy` d, where that model is least along d.
-struct HydraulicPasses::Dogleg {
-  bool usable = false;
-  double present = 0.0;     // the merit, |F|^2
-  double descent = 0.0;     // |d|^2 (= |F . J d|: d is minus J's transpose times F)
-  double along = 0.0;       // |J d|^2
-  double newton = 0.0;      // |full step|^2
-  double crossed = 0.0;     // d . full step
-  double cauchy = 0.0;      // descent / along
-  double newton_length() const { return std::sqrt(newton); }
-  // The point of the path at `radius` from the state.
-  PassStep at(double radius) const {
-    const double c = cauchy * std::sqrt(descent);
-    if (radius >= newton_length()) return {0.0, 1.0};
-    if (radius <= c) return {radius / std::sqrt(descent), 0.0};
-    // |c d + b (full - c d)| = radius: b (0 to 1) from its quadratic.
-    const double a = newton - 2.0 * cauchy * crossed + c * c, half_b = cauchy * crossed - c * c;
-    const double b = (-half_b + std::sqrt(half_b * half_b - a * (c * c - radius * radius))) / a;
-    return {(1.0 - b) * cauchy, b};
-  }
-  // The linear model's merit at a step: |F + J s|^2, the full step's J s
-  // being -F.
-  double model(PassStep s) const {
-    const double rest = 1.0 - s.newton;
-    return rest * rest * present - 2.0 * rest * s.descent * descent + s.descent * s.descent * along;
-  }
-};
-
 // The step the pass takes. Its first trial is min(DAMPM, 1) of the full
 // step. Where that does not lower the merit by kArmijo of what the
 // linearisation promises, the pass searches a dogleg (dogleg_trial): the
@@ -711,107 +693,30 @@ PassStep HydraulicPasses::choose_step() {
   const PassStep newton = within_range({0.0, first});
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  if (std::getenv("TNA_HYD_NOLS") != nullptr) {
-    if (range_cut_ && newton.newton < kRangeStall * first)
-      refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
-    return newton;
-  }
+  if (runaway_) return newton;
   if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return newton;
   const double present = link_merit_ + balance_merit({});
   if (!(present > 0.0)) return newton;
-  const Dogleg path = dogleg(present);
-  const PassStep best = searched_step(first, newton, path);
-  const double taken = best.newton * path.newton_length() + best.descent * std::sqrt(path.descent);
-  taken_ = taken;
-  newton_length_ = path.newton_length();
-  first_ = first;
-  if (std::getenv("TNA_HYD_EXP") == nullptr && range_cut_ && !(taken >= kRangeStall * first * path.newton_length()))
-    refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
-  return best;
-}
-
-PassStep HydraulicPasses::searched_step(double first, PassStep newton, const Dogleg& path) {
-  const double present = path.present;
-  const double promised = present * (1.0 - (1.0 - newton.newton) * (1.0 - newton.newton));
-  const double reached = merit(newton);
-  if (present - reached >= kArmijo * promised) return newton;
   PassStep best;
-  double least = reached < present ? reached : present;
-  if (reached < present) best = newton;
-  double radius = 0.5 * first * path.newton_length();
-  for (int trial = 0; trial < kLineSearchTrials && (path.usable || std::getenv("TNA_HYD_RAY") != nullptr); ++trial, radius *= 0.5) {
-    const bool ray = std::getenv("TNA_HYD_RAY") != nullptr;
-    const PassStep step = within_range(ray ? PassStep{0.0, radius / path.newton_length()} : path.at(radius));
+  double least = present;
+  for (int trial = 0; trial < kLineSearchTrials; ++trial) {
+    const PassStep step = newton.scaled(std::ldexp(1.0, -trial));
+    const double b = step.newton;
     const double m = merit(step);
-    if (present - m >= kArmijo * (present - path.model(step))) {
-      best = step;
-      break;
+    if (present - m >= kArmijo * present * (1.0 - (1.0 - b) * (1.0 - b))) {
+      // The range alone holds the pass back, by next to all of its step.
+      if (trial == 0 && range_cut_ && b < kRangeStall * first)
+        refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
+      taken_ = b;
+      return step;
     }
     if (m < least) {
       least = m;
       best = step;
     }
   }
+  taken_ = best.newton;
   return best;
-}
-
-// The merit's steepest descent and the dogleg's terms (Dogleg), from the
-// links' residuals (link_residuals) and the nodes' balances at the state.
-HydraulicPasses::Dogleg HydraulicPasses::dogleg(double present) const {
-  Dogleg path;
-  path.present = present;
-  node_balances({}, w_.node_residuals);
-  const Vec<double> dp = w_.descent_pressures, dm = w_.descent_flows, jd = w_.descent_balances;
-  std::fill(dp.begin(), dp.end(), 0.0);
-  std::fill(jd.begin(), jd.end(), 0.0);
-  // d = -J'F: each link's residual pulls its nodes' pressures, each free
-  // node's balance (over its conductance) the flows of its links.
-  const auto weighted = [this](std::int32_t k) {
-    return !fixed_pressure(k) && w_.node_scales(k) > 0.0 ? w_.node_residuals(k) / (w_.node_scales(k) * w_.node_scales(k))
-                                                          : 0.0;
-  };
-  for (std::int32_t l = 1; l <= nl_; ++l) {
-    dm(l) = 0.0;
-    if (!searched(l)) continue;
-    const std::int32_t f = first_of(l), s = second_of(l);
-    const double e = w_.link_residuals(l), t = w_.conductances(l);
-    if (!fixed_pressure(f)) dp(f) += e;
-    if (!fixed_pressure(s)) dp(s) -= e;
-    dm(l) = -(e / t - weighted(f) + weighted(s)) * t * t;
-  }
-  for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (!searched(l)) continue;
-    const std::int32_t f = first_of(l), s = second_of(l);
-    const double t = std::fabs(w_.conductances(l)), m = gar_massflowlinkflowrates(l);
-    const double change = dm(l) / w_.conductances(l) - (dp(f) - dp(s));
-    path.along += change * change;
-    path.descent += dm(l) / t * (dm(l) / t);
-    const double full = w_.newton_flows(l) - m;
-    path.newton += full / t * (full / t);
-    path.crossed += dm(l) / t * (full / t);
-    jd(f) -= dm(l);
-    jd(s) += dm(l);
-  }
-  for (std::int32_t k = 1; k <= nf_; ++k) {
-    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-    const double change = jd(k) / w_.node_scales(k);
-    path.along += change * change;
-    path.descent += dp(k) * dp(k);
-    path.newton += w_.corrections(k) * w_.corrections(k);
-    path.crossed += dp(k) * w_.corrections(k);
-  }
-  path.cauchy = path.descent / path.along;
-  path.usable = path.descent > 0.0 && path.along > 0.0 && std::isfinite(path.cauchy) && std::isfinite(path.newton);
-  return path;
-}
-
-// The links the dogleg moves along its descent: law and low-pressure-drop
-// links with a free end.
-bool HydraulicPasses::searched(std::int32_t l) const {
-  if (gar_massflowlinkstatuses(l)[0] != 'A') return false;
-  const std::int32_t state = w_.states(l);
-  if (state != 1 && state != -1) return false;
-  return !fixed_pressure(first_of(l)) || !fixed_pressure(second_of(l));
 }
 
 // A step shortened so that every free node's pressure stays inside the
@@ -931,25 +836,94 @@ void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pres
   nonphysical_state_fatal("in the hydraulic solution", "Pressure", pressure, " Pa", node, 2, "FLHYAS");
 }
 
-// Passes that no factor of their full step improves end there. Where a
-// link's drop at that state is one its law carries no flow for, of either
-// sign (a widening link whose momentum flux recovers more than its
-// friction and fitting loss take, driven the other way), the state cannot
-// be the network's and the passes cannot leave it: the run ends naming the
-// link (message 3 of "FLMSFL"). Elsewhere the passes have stalled short of
-// the network's state (RELXMC says how far), which the step counts.
-void HydraulicPasses::refuse_a_link_without_flow() const {
+// Passes that no factor of their full step improves end there. Where a row
+// of links runs between two fixed pressures through free nodes that only
+// pass its flow on (two active links each, no source, no storage), one flow
+// runs through every link of it, and its laws ask the sum of their drops
+// across it: where no flow of either sign asks the difference the fixed
+// pressures hold (a widening link recovering more than the row's friction
+// takes, driven the other way), the network has no state, physical or not,
+// and the run ends saying so (judge_row). Elsewhere the passes have stalled
+// short of the network's state (RELXMC says how far), which the step
+// counts.
+void HydraulicPasses::judge_rows_of_links() const {
   for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0) continue;
-    const double m = gar_massflowlinkflowrates(l);
-    const LawPoint k = law(l, m, m, LawParts::drop);
-    const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-    const double drop = pf - ps + k.h;
-    if (!leaves_balance(drop, pf, ps, k.h)) continue;
-    const LawFlow at = law_flow(l, drop);
-    if (at.outcome == LawFlowOutcome::no_flow) refuse_unstarted_link(l, drop, at.outcome, "FLMSFL");
+    if (!carries_a_row(l)) continue;
+    for (const std::int32_t start : {first_of(l), second_of(l)})
+      if (fixed_pressure(start)) judge_row(start, l);
   }
 }
+
+bool HydraulicPasses::carries_a_row(std::int32_t l) const {
+  return gar_massflowlinkstatuses(l)[0] == 'A' && !SMINDL(gar_massflowlinkfittinglosses(l));
+}
+
+// The other link of a free node that only passes a flow on from `from`, or
+// 0 where the node does more (or less).
+std::int32_t HydraulicPasses::passed_on(std::int32_t node, std::int32_t from) const {
+  if (!(std::fabs(gar_fluidnodemassflowsources(node)) <= GLOR.MINFLO)) return 0;
+  if (couple_ != 0 && !(std::fabs(w_.densities(node) * w_.volume_rates(node)) <= GLOR.MINFLO)) return 0;
+  const FluidStoreView store;
+  std::int32_t other = 0, count = 0;
+  for (const PcsEntry e : store.links(node)) {
+    if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
+    if (!carries_a_row(e.conductor)) return 0;
+    ++count;
+    if (e.conductor != from) other = e.conductor;
+  }
+  return count == 2 ? other : 0;
+}
+
+// The row that leaves fixed node `start` by link `first`: where it ends at
+// a fixed node (once, from its lower end) and no flow of its laws asks the
+// difference of the two fixed pressures, the run ends.
+void HydraulicPasses::judge_row(std::int32_t start, std::int32_t first) const {
+  std::int32_t node = start, link = first, count = 0;
+  const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
+  std::int32_t end = next_node(link, node);
+  while (!fixed_pressure(end)) {
+    link = passed_on(end, link);
+    if (link == 0 || ++count > nl_) return;
+    node = end;
+    end = next_node(link, node);
+  }
+  if (end < start || (end == start && link < first)) return;
+  // The drop from `start` to `end` the row's laws ask at a flow m along it.
+  const auto asked = [&](double m) {
+    double sum = 0.0;
+    std::int32_t at = start, l = first;
+    for (;;) {
+      const double along = first_of(l) == at ? 1.0 : -1.0;
+      sum += along * law(l, along * m, along * m, LawParts::drop).drop;
+      at = next_node(l, at);
+      if (fixed_pressure(at)) return sum;
+      l = passed_on(at, l);
+    }
+  };
+  double least = asked(0.0), most = least;
+  for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
+    for (const double m : {q, -q}) {
+      const double d = asked(m);
+      least = std::fmin(least, d);
+      most = std::fmax(most, d);
+    }
+  }
+  const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
+  if (held > most + kRowMargin * std::fabs(most) + GLOR.MINDP)
+    refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
+  if (held < least - kRowMargin * std::fabs(least) - GLOR.MINDP)
+    refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
+}
+
+void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
+                                               std::string_view bound, double asked, double held) const {
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Hydraulic network has no physical state@The links from node " + std::to_string(gar_fluidnodenums(start)) +
+          " to node " + std::to_string(gar_fluidnodenums(end)) + " ask " + std::string(bound) + scientific(asked) +
+          " Pa across them at any flow, where their ends hold " + scientific(held) + " Pa";
+  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
 
 // The passes, each one step of the Newton iteration from the state the last
 // one left. A pass that no factor of its full step improves leaves the state
@@ -968,11 +942,9 @@ std::int32_t HydraulicPasses::run() {
     solve();
     FLMSFL();
     taken_ = 1.0;
-    newton_length_ = 1.0;
-    first_ = 1.0;
     PassStep step = choose_step();
     if (std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 3 &&
-        !(taken_ >= 1.0e-3 * first_ * newton_length_)) {
+        !(taken_ >= 1.0e-3 * std::fmin(GLOR.DAMPM, 1.0))) {
       dynamic_ = true;
       FLHYCF();
       solve();
@@ -988,7 +960,7 @@ std::int32_t HydraulicPasses::run() {
     if (std::getenv("TNA_HYD_TRACE") != nullptr) {
       int low = 0, lawn = 0;
       for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; lawn += w_.states(l) == 1; }
-      std::fprintf(stderr, "pass %d step %.3e %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, step.descent, step.newton,
+      std::fprintf(stderr, "pass %d%s step %.3e %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, runaway_ ? " runaway" : "", step.descent, step.newton,
                    link_merit_ + balance_merit({}), GLOR.RELXMC, GLOI.NRLXMC, lawn, low, gar_massflowlinkflowrates(1));
       if (std::getenv("TNA_HYD_LINK") != nullptr) {
         const std::int32_t l = std::atoi(std::getenv("TNA_HYD_LINK"));
@@ -1015,11 +987,12 @@ std::int32_t HydraulicPasses::run() {
     // physical state (choose_step).
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
+    // A pass that moved next to nothing: its state is where the passes
+    // stall (judge_rows_of_links).
+    const bool stalled = !(taken_ >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
+    if (stalled && !(GLOR.RELXMA > GLOR.RELXMC)) judge_rows_of_links();
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
-    if (step.none()) {
-      refuse_a_link_without_flow();
-      break;
-    }
+    if (step.none()) break;
     node_properties(w_, nf_);
   }
   if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)

@@ -9,12 +9,17 @@
 // time constant, a liquid past its saturation temperature), nor normally.
 // Where the pressure is known in closed form (a dead end carries no flow:
 // each of its nodes asks the pressure of its "J" node plus the pump head),
-// the printed pressure is checked to its five digits.
+// the printed pressure is checked to its five digits. The widening chain has
+// no state at all, physical or not: its message names the row of links from
+// one "J" node to the other, the most drop their laws ask at any flow
+// (checked to 1 % against the law written out here) and the 100 Pa their
+// ends hold, and names node 2, the first of the row.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +100,15 @@ double chain_drop(double m) {
   return sum;
 }
 
+// The number printed after `words`, the first time they appear (compared as
+// printed_contains compares, without blanks and the frames' margins).
+double printed_number_after(const std::string& out, const std::string& words) {
+  const std::string flat = squeezed_words(out), key = squeezed_words(words);
+  const std::size_t at = flat.find(key);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(flat.c_str() + at + key.size(), nullptr);
+}
+
 // The pressure text of the messages: five digits.
 std::string pressure_text(double p) {
   char text[32];
@@ -151,6 +165,21 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
     double pressure;
   };
   constexpr double kBelowVacuum = -3.1234e5, kAboveTheRange = 1.9372e9;
+  // The widening chain is the one it is meant to be: 100 Pa across, no
+  // flow of either sign meets its law (forward, the law never reaches 100
+  // Pa; backward, it asks a drop of the other sign), checked from 1E-8 to
+  // 10 kg/s in steps of 0.1 %.
+  reset_model();
+  load_fluid(chain(kWideningChain, kSmooth, 1.0e12, 0.0));
+  double highest = -1.0e300, backward_highest = -1.0e300;
+  for (double m = 1.0e-8; m < 10.0; m *= 1.001) {
+    highest = std::fmax(highest, chain_drop(m));
+    backward_highest = std::fmax(backward_highest, chain_drop(-m));
+  }
+  EXPECT_LT(highest, 100.0);
+  EXPECT_GT(highest, 1.0) << "a hump in laminar flow";
+  EXPECT_LT(backward_highest, 0.0);
+  EXPECT_LT(chain_drop(1.0), 0.0) << "the law falls below 0 at large flows";
   const Row rows[] = {
       {"a narrowing dead end pumped below vacuum",
        [](double start) { return chain(kDeadEnd, 1.5e-6, 0.95, start); },
@@ -183,23 +212,6 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
        {2},
        0.0},
   };
-  {
-    // The widening chain is the one it is meant to be: 100 Pa across, no
-    // flow of either sign meets its law (forward, the law never reaches 100
-    // Pa; backward, it asks a drop of the other sign), checked from 1E-8 to
-    // 10 kg/s in steps of 0.1 %.
-    reset_model();
-    load_fluid(chain(kWideningChain, kSmooth, 1.0e12, 0.0));
-    double highest = -1.0e300, backward_highest = -1.0e300;
-    for (double m = 1.0e-8; m < 10.0; m *= 1.001) {
-      highest = std::fmax(highest, chain_drop(m));
-      backward_highest = std::fmax(backward_highest, chain_drop(-m));
-    }
-    EXPECT_LT(highest, 100.0);
-    EXPECT_GT(highest, 1.0) << "a hump in laminar flow";
-    EXPECT_LT(backward_highest, 0.0);
-    EXPECT_LT(chain_drop(1.0), 0.0) << "the law falls below 0 at large flows";
-  }
   for (const Row& row : rows) {
     for (const double start : {0.0, 0.01}) {
       for (const double dampm : {1.0, 0.5, 1.3}) {
@@ -216,11 +228,20 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
           const int status = run_end_status(s.run);
           const std::string out = printed();
           EXPECT_EQ(status, 1) << tail_of(out);
-          const std::string words =
-              std::string(s.name) + ": Hydraulic network has no physical state@The passes ask pressure " +
-              (row.pressure != 0.0 ? pressure_text(row.pressure) + " Pa, which no fluid can have" : "");
-          EXPECT_TRUE(printed_contains(out, words)) << words << "\n" << tail_of(out);
-          EXPECT_TRUE(printed_contains(out, "Pa, which no fluid can have")) << tail_of(out);
+          if (row.pressure != 0.0) {
+            const std::string words = std::string(s.name) +
+                                      ": Hydraulic network has no physical state@The passes ask pressure " +
+                                      pressure_text(row.pressure) + " Pa, which no fluid can have";
+            EXPECT_TRUE(printed_contains(out, words)) << words << "\n" << tail_of(out);
+          } else {
+            const std::string words = std::string(s.name) +
+                                      ": Hydraulic network has no physical state@The links from node 1 to node 4 ask "
+                                      "at most ";
+            EXPECT_TRUE(printed_contains(out, words)) << words << "\n" << tail_of(out);
+            EXPECT_NEAR(printed_number_after(out, words), highest, 0.01 * highest) << tail_of(out);
+            EXPECT_TRUE(printed_contains(out, "Pa across them at any flow, where their ends hold 1.0000E+02 Pa"))
+                << tail_of(out);
+          }
           bool named = false;
           for (const std::int32_t k : row.nodes)
             named = named || printed_contains(out, "Node " + std::to_string(k) + " in main model");
@@ -243,10 +264,10 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
 // link 2, into the wide pipe, asks m^2 (1 / (2 GP rho A2^2) + 1 / (rho A3^2)
 // - 1 / (rho A2^2) - (1 / A3^2 - 1 / A2^2) / (2 rho)) forward, below 0 at
 // every flow, and against the flow the same of the other sign: no flow of
-// its law asks a drop of +100 Pa. The passes end there, and the run ends
-// naming the link and its drop (the link's own verdict: its law carries no
-// flow for its drop).
-TEST_F(NoPhysicalState, AChainWhoseWideningLinkCarriesNoFlowForItsDropEndsTheRunNamingTheLink) {
+// the row asks a drop of +100 Pa, the most it asks is 0 (at rest). The run
+// ends saying the network has no physical state, naming the row of links,
+// that most and the 100 Pa its ends hold.
+TEST_F(NoPhysicalState, AFrictionlessChainWhoseLawsAskNoPositiveDropEndsTheRunNamingItsRow) {
   {
     reset_model();
     load_fluid(chain(kWideningChain, 0.0, 1.0e12, 0.0));
@@ -271,10 +292,12 @@ TEST_F(NoPhysicalState, AChainWhoseWideningLinkCarriesNoFlowForItsDropEndsTheRun
       gar_fluidnodepressures(1) = kBase + 50.0;
       gar_fluidnodepressures(4) = kBase - 50.0;
       EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
-      const std::string words =
-          std::string(s.name) + ": Mass flow link not started by its pressure drop@Link 2, from node 2 to node 3: drop ";
+      const std::string words = std::string(s.name) +
+                                ": Hydraulic network has no physical state@The links from node 1 to node 4 ask at most ";
       EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
-      EXPECT_TRUE(printed_contains(printed(), "which no flow of its law asks")) << tail_of(printed());
+      // At rest, where every link's law asks nothing: the most the row asks.
+      EXPECT_NEAR(printed_number_after(printed(), words), 0.0, 1.0e-9) << tail_of(printed());
+      EXPECT_TRUE(printed_contains(printed(), "where their ends hold 1.0000E+02 Pa")) << tail_of(printed());
     }
   }
 }
