@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -165,16 +163,6 @@ struct LawPoint {
 // the drop (a trial of the line search), or all of it (the linearisation).
 enum class LawParts { resistance, drop, linearisation };
 
-// The step a pass takes, as the coefficients of the two directions it is
-// made of: `descent` times the merit's steepest descent (descent_flows,
-// descent_pressures) and `newton` times the full step (the corrections and
-// the flows' way to newton_flows).
-struct PassStep {
-  double descent = 0.0, newton = 0.0;
-  bool none() const { return descent == 0.0 && newton == 0.0; }
-  PassStep scaled(double f) const { return {descent * f, newton * f}; }
-};
-
 class HydraulicPasses {
  public:
   HydraulicPasses(const HydraulicWork& w, std::int32_t couple, double dt)
@@ -211,14 +199,13 @@ class HydraulicPasses {
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
   // The factor of the full step the pass takes (0: none lowers the merit).
-  PassStep choose_step();
-  PassStep within_range(PassStep step);
-  double pressure_change(PassStep step, std::int32_t k) const;
-  double flow_at(PassStep step, std::int32_t l) const;
-  double merit(PassStep step) const;
-  double balance_merit(PassStep step) const;
-  void node_balances(PassStep step, Vec<double> balance) const;
-  void take_step(PassStep step);
+  // The factor of its full step the pass takes (0: none lowers the merit).
+  double step_factor();
+  double within_range(double factor);
+  double flow_at(double factor, std::int32_t l) const;
+  double merit(double factor) const;
+  double balance_merit(double factor) const;
+  void take_step(double factor);
   [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
   void judge_rows_of_links() const;
   bool carries_a_row(std::int32_t l) const;
@@ -234,11 +221,6 @@ class HydraulicPasses {
   std::int32_t nf_, nl_;
   // The links' part of the merit at the pass's present state.
   double link_merit_ = 0.0;
-  double exp_theta_ = 0.0;
-  bool dynamic_ = false;
-  bool exp5_ = std::getenv("TNA_HYD_EXP5") != nullptr;
-  bool runaway_ = false;
-  double taken_ = 0.0, newton_length_ = 0.0, first_ = 0.0;
   // Whether the range cut the pass's step short, and the node that cut it
   // most (range_factor).
   bool range_cut_ = false;
@@ -377,15 +359,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
     const double asked = std::fabs(m * k.r);
     if (asked >= GLOR.MINDP && asked > pressure_resolution(pf, ps, k.h) && !SMINRL(k.r)) {
       state = 1;
-      t = 1.0 / (k.slope + exp_theta_ * (std::fabs(k.slope) + std::fabs(k.r)));
-      if (dynamic_ && !(k.slope > 0.0)) t = 1.0 / std::fmax(std::fabs(k.r), std::fabs(k.slope));
-      if (exp5_ && !(k.slope > 0.0)) {
-        const LawFlow at = law_flow(l, pf - ps + k.h);
-        if (at.outcome == LawFlowOutcome::no_flow) {
-          t = 1.0 / std::fmax(std::fabs(k.r), std::fabs(k.slope));
-          runaway_ = true;
-        }
-      }
+      t = 1.0 / k.slope;
       if (!std::isfinite(t) || t == 0.0) t = 1.0 / k.r;
       o = m - t * k.drop;
       residual = k.drop - (pf - ps);
@@ -402,7 +376,6 @@ void HydraulicPasses::linearise(std::int32_t l) {
       residual = k.drop - (pf - ps);
     }
   }
-  w_.link_residuals(l) = residual;
   link_merit_ += residual * residual;
   w_.conductances(l) = t;
   w_.offsets(l) = o;
@@ -413,21 +386,6 @@ void HydraulicPasses::linearise(std::int32_t l) {
 }
 
 void HydraulicPasses::FLHYCF() {
-  exp_theta_ = 0.0;
-  runaway_ = false;
-  if (std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 2) {
-    double num = 0.0, den = 0.0;
-    for (std::int32_t l = 1; l <= nl_; ++l) {
-      if (gar_massflowlinkstatuses(l)[0] != 'A' || SMINDL(gar_massflowlinkfittinglosses(l))) continue;
-      const double m = gar_massflowlinkflowrates(l);
-      const LawPoint k = law(l, m, m, LawParts::drop);
-      const double d = gar_fluidnodepressures(first_of(l)) - gar_fluidnodepressures(second_of(l));
-      num += (k.drop - d) * (k.drop - d);
-      den += std::fabs(k.drop) + std::fabs(d) + std::fabs(k.h);
-    }
-    const double K = std::getenv("TNA_HYD_K") != nullptr ? std::atof(std::getenv("TNA_HYD_K")) : 10.0;
-    exp_theta_ = den > 0.0 ? std::fmin(1.0, K * std::sqrt(num) / den) : 0.0;
-  }
   link_merit_ = 0.0;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l)
@@ -668,97 +626,81 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   return true;
 }
 
-// The step the pass takes. Its first trial is min(DAMPM, 1) of the full
-// step. Where that does not lower the merit by kArmijo of what the
-// linearisation promises, the pass searches a dogleg (dogleg_trial): the
-// points of the path from the state along the merit's steepest descent to
-// its linear model's least value there (the Cauchy point), and from there
-// to the full step, at half the first trial's length and each half of it,
-// until one lowers the merit by kArmijo of what the linear model promises
-// at it. Where none does (a drop inside a jump of a law, whose residual no
-// flow removes), the trial with the least merit below the present one; else
-// none. A trial that would take a node's pressure out of the range a fluid
-// can have is shortened to kFractionToEdge of its way to the edge
-// (within_range). A full step that the passes count as converged is taken
-// without a search.
-// Where the range cut the first trial short and the step taken is below
-// kRangeStall of it, the full step asks a node a pressure no fluid can
-// have and the passes find no way towards the network's state that keeps
-// to the range: the network has no physical state (the full step of a
-// network that has one points into the range once the flows near it).
-PassStep HydraulicPasses::choose_step() {
+// The factor of its full step the pass takes: the first of min(DAMPM, 1)
+// (within_range) and its halvings at which the merit falls by kArmijo of
+// what the linearisation promises, 1 - (1 - factor)^2 of itself; where none
+// does (a drop inside a jump of a law, whose residual no flow removes), the
+// one of them with the least merit if that is below the present one; else
+// 0. A full step that the passes count as converged is taken without a
+// search.
+// Where the range cut the first trial short to below kRangeStall of
+// min(DAMPM, 1) and that trial lowers the merit as promised, the range
+// alone holds the passes back: the full step asks a node a pressure no
+// fluid can have, and the linearisation that asks it holds (a dead end
+// pumped below vacuum asks the same at every pass). The network has no
+// physical state, and the run ends naming the node and that pressure.
+double HydraulicPasses::step_factor() {
   const double first = std::fmin(GLOR.DAMPM, 1.0);
   range_cut_ = false;
-  if (!(first > 0.0)) return {};
-  const PassStep newton = within_range({0.0, first});
+  if (!(first > 0.0)) return 0.0;
+  const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  if (runaway_) return newton;
-  if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return newton;
-  const double present = link_merit_ + balance_merit({});
-  if (!(present > 0.0)) return newton;
-  PassStep best;
-  double least = present;
+  if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return range;
+  const double present = link_merit_ + balance_merit(0.0);
+  if (!(present > 0.0)) return range;
+  double best = 0.0, least = present;
   for (int trial = 0; trial < kLineSearchTrials; ++trial) {
-    const PassStep step = newton.scaled(std::ldexp(1.0, -trial));
-    const double b = step.newton;
-    const double m = merit(step);
-    if (present - m >= kArmijo * present * (1.0 - (1.0 - b) * (1.0 - b))) {
-      // The range alone holds the pass back, by next to all of its step.
-      if (trial == 0 && range_cut_ && b < kRangeStall * first)
+    const double factor = std::ldexp(range, -trial);
+    const double m = merit(factor);
+    if (present - m >= kArmijo * present * (1.0 - (1.0 - factor) * (1.0 - factor))) {
+      if (trial == 0 && range_cut_ && factor < kRangeStall * first)
         refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
-      taken_ = b;
-      return step;
+      return factor;
     }
     if (m < least) {
       least = m;
-      best = step;
+      best = factor;
     }
   }
-  taken_ = best.newton;
   return best;
 }
 
-// A step shortened so that every free node's pressure stays inside the
+// A factor shortened so that every free node's pressure stays inside the
 // range a fluid can have: a node it would take out goes kFractionToEdge of
-// its way to the edge (the node that shortens it most: range_node_). A
-// node that starts outside the range (a pressure the model's logic set) or
-// a step that is not a number ends the run at once.
-PassStep HydraulicPasses::within_range(PassStep step) {
+// its way to the edge (the node that shortens it most: range_node_). A node
+// that starts outside the range (a pressure the model's logic set) or a
+// correction that is not a number ends the run at once.
+double HydraulicPasses::within_range(double factor) {
   const double pabs = GLOR.PABS;
-  double factor = 1.0;
   range_node_ = 0;
   for (std::int32_t k = 1; k <= nf_; ++k) {
-    const double p = gar_fluidnodepressures(k), change = pressure_change(step, k), asked = p + change;
+    const double p = gar_fluidnodepressures(k), change = factor * w_.corrections(k), asked = p + change;
     if (!physical_pressure(p + pabs) || std::isnan(asked)) refuse_nonphysical_pressure(k, asked);
     if (physical_pressure(asked + pabs)) continue;
     const double edge = asked + pabs > 0.0 ? kFarAbovePropertyTables : 0.0;
-    const double allowed = kFractionToEdge * (edge - (p + pabs)) / change;
+    const double allowed = kFractionToEdge * (edge - (p + pabs)) / w_.corrections(k);
     if (allowed < factor) {
       factor = allowed;
       range_node_ = k;
     }
   }
-  return step.scaled(factor);
+  return factor;
 }
 
-double HydraulicPasses::pressure_change(PassStep step, std::int32_t k) const {
-  const double along = step.descent != 0.0 ? step.descent * w_.descent_pressures(k) : 0.0;
-  return along + step.newton * w_.corrections(k);
-}
-
-double HydraulicPasses::flow_at(PassStep step, std::int32_t l) const {
+// Link l's flow at `factor` of the full step; a closed link's flow is 0
+// once the pass takes a step.
+double HydraulicPasses::flow_at(double factor, std::int32_t l) const {
   const double m = gar_massflowlinkflowrates(l);
-  if (w_.states(l) == 0) return step.none() ? m : 0.0;
-  const double along = step.descent != 0.0 ? step.descent * w_.descent_flows(l) : 0.0;
-  return m + along + step.newton * (w_.newton_flows(l) - m);
+  if (w_.states(l) == 0) return factor == 0.0 ? m : 0.0;
+  return m + factor * (w_.newton_flows(l) - m);
 }
 
-// The merit of the state a step reaches: the sum of the squares of every
-// active law or low-pressure-drop link's law residual, D(m) - (P(first) -
-// P(second)), and of every free node's balance over its conductance
-// (node_scales), both in pascals.
-double HydraulicPasses::merit(PassStep step) const {
+// The merit of the state `factor` of the full step reaches: the sum of the
+// squares of every active law or low-pressure-drop link's law residual,
+// D(m) - (P(first) - P(second)), and of every free node's balance over its
+// conductance (node_scales), both in pascals.
+double HydraulicPasses::merit(double factor) const {
   double sum = 0.0;
   const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
   for (std::int32_t l = 1; l <= nl_; ++l) {
@@ -767,51 +709,49 @@ double HydraulicPasses::merit(PassStep step) const {
     // The drop as the present pressures' difference and the step's (a
     // difference of pressures of some 1E5 Pa rounds away the small drops
     // the last passes correct).
-    const double e = law(l, flow_at(step, l), flows(l), LawParts::drop).drop -
-                     ((p(f) - p(s)) + (pressure_change(step, f) - pressure_change(step, s)));
+    const double e = law(l, flow_at(factor, l), flows(l), LawParts::drop).drop -
+                     ((p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s)));
     sum += e * e;
   }
-  return sum + balance_merit(step);
+  return sum + balance_merit(factor);
 }
 
-double HydraulicPasses::balance_merit(PassStep step) const {
-  node_balances(step, w_.trial_balances);
-  double sum = 0.0;
-  for (std::int32_t k = 1; k <= nf_; ++k) {
-    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-    const double e = w_.trial_balances(k) / w_.node_scales(k);
-    sum += e * e;
-  }
-  return sum;
-}
-
-// Each node's balance (inflow - outflow + source - density x volume rate)
-// at the flows a step reaches, into `balance`.
-void HydraulicPasses::node_balances(PassStep step, Vec<double> balance) const {
+// The nodes' part of the merit: each free node's balance (inflow - outflow
+// + source - density x volume rate, into trial_balances) at the flows
+// `factor` of the full step reaches, over its conductance.
+double HydraulicPasses::balance_merit(double factor) const {
+  const Vec<double> balance = w_.trial_balances;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     balance(k) = gar_fluidnodemassflowsources(k);
     if (couple_ != 0) balance(k) -= w_.densities(k) * w_.volume_rates(k);
   }
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const double m = flow_at(step, l);
+    const double m = flow_at(factor, l);
     balance(first_of(l)) -= m;
     balance(second_of(l)) += m;
   }
+  double sum = 0.0;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double e = balance(k) / w_.node_scales(k);
+    sum += e * e;
+  }
+  return sum;
 }
 
-// The pass's step: the pressures and flows it reaches, the volumes following
-// the pressures through their compliance.
-void HydraulicPasses::take_step(PassStep step) {
+// The pass's step: pressures and flows by `factor` of their full step, the
+// volumes following the pressures through their compliance.
+void HydraulicPasses::take_step(double factor) {
   for (std::int32_t k = 1; k <= nf_; ++k) {
-    const double change = pressure_change(step, k);
+    const double change = factor * w_.corrections(k);
     compliant_change(k, change, gar_fluidnodecompliances.vec(), couple_, dt_, gar_fluidnodevolumecontrolflags.vec(),
                      w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(),
                      gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
     gar_fluidnodepressures(k) += change;
   }
   for (std::int32_t l = 1; l <= nl_; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = flow_at(step, l);
+    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = flow_at(factor, l);
 }
 
 void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) const {
@@ -941,58 +881,20 @@ std::int32_t HydraulicPasses::run() {
     FLHYCF();
     solve();
     FLMSFL();
-    taken_ = 1.0;
-    PassStep step = choose_step();
-    if (std::getenv("TNA_HYD_EXP") != nullptr && std::atoi(std::getenv("TNA_HYD_EXP")) == 3 &&
-        !(taken_ >= 1.0e-3 * std::fmin(GLOR.DAMPM, 1.0))) {
-      dynamic_ = true;
-      FLHYCF();
-      solve();
-      FLMSFL();
-      dynamic_ = false;
-      const double first = std::fmin(GLOR.DAMPM, 1.0);
-      step = within_range({0.0, first});
-      if (range_node_ != 0 && step.newton < kRangeStall * first)
-        refuse_no_physical_state(range_node_, gar_fluidnodepressures(range_node_) + w_.corrections(range_node_));
-      range_cut_ = range_node_ != 0;
-      if (std::getenv("TNA_HYD_TRACE") != nullptr) std::fprintf(stderr, "dynamic pass %d step %.3e\n", passes, step.newton);
-    }
-    if (std::getenv("TNA_HYD_TRACE") != nullptr) {
-      int low = 0, lawn = 0;
-      for (std::int32_t l = 1; l <= nl_; ++l) { low += w_.states(l) == -1; lawn += w_.states(l) == 1; }
-      std::fprintf(stderr, "pass %d%s step %.3e %.3e merit %.6e relxmc %.3e link %d law %d low %d m1 %.9e\n", passes, runaway_ ? " runaway" : "", step.descent, step.newton,
-                   link_merit_ + balance_merit({}), GLOR.RELXMC, GLOI.NRLXMC, lawn, low, gar_massflowlinkflowrates(1));
-      if (std::getenv("TNA_HYD_LINK") != nullptr) {
-        const std::int32_t l = std::atoi(std::getenv("TNA_HYD_LINK"));
-        const double m = gar_massflowlinkflowrates(l);
-        const LawPoint k = law(l, m, m, LawParts::linearisation);
-        const std::int32_t f = first_of(l), s2 = second_of(l);
-        std::fprintf(stderr, "   L%d %d->%d m %.6e full %.6e D %.6e slope %.6e R %.6e drop %.6e dF %.4e dS %.4e aF %.3e aS %.3e gp %.3e\n", l, f, s2, m,
-                     w_.newton_flows(l), k.drop, k.slope, k.r, gar_fluidnodepressures(f) - gar_fluidnodepressures(s2),
-                     gar_fluidnodehydraulicdiameters(f), gar_fluidnodehydraulicdiameters(s2), gar_fluidnodeflowareas(f),
-                     gar_fluidnodeflowareas(s2), gar_massflowlinkfittinglosses(l));
-      }
-      if (nl_ <= 3)
-        for (std::int32_t k = 1; k <= nf_; ++k)
-          std::fprintf(stderr, "   node %d p %.9e corr %.6e\n", k, gar_fluidnodepressures(k), w_.corrections(k));
-      if (nl_ <= 3)
-        for (std::int32_t l = 1; l <= nl_; ++l)
-          std::fprintf(stderr, "   link %d state %d m %.12e full %.12e t %.3e\n", l, w_.states(l),
-                       gar_massflowlinkflowrates(l), w_.newton_flows(l), w_.conductances(l));
-    }
-    take_step(step);
-    // A pass the range cut short is no state of the network's to end on
-    // (its pressures were pulled towards one no fluid can have): the
-    // passes go on until one is not, or the network is found to have no
-    // physical state (choose_step).
+    const double factor = step_factor();
+    take_step(factor);
+    // A pass that moved next to nothing has stalled where it is
+    // (judge_rows_of_links). A pass the range cut short is no state of the
+    // network's to end on (its pressures were pulled towards one no fluid
+    // can have): the passes go on until one is not, or the network is found
+    // to have no physical state (step_factor), at most kRangePasses beyond
+    // NLOOPH.
+    if (!(GLOR.RELXMA > GLOR.RELXMC) && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)))
+      judge_rows_of_links();
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
-    // A pass that moved next to nothing: its state is where the passes
-    // stall (judge_rows_of_links).
-    const bool stalled = !(taken_ >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
-    if (stalled && !(GLOR.RELXMA > GLOR.RELXMC)) judge_rows_of_links();
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
-    if (step.none()) break;
+    if (factor == 0.0) break;
     node_properties(w_, nf_);
   }
   if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)

@@ -79,22 +79,13 @@ struct HydraulicWork {
   Vec<double> viscosities;   // nf, refreshed every pass
   Vec<double> volume_rates;  // nf: the imposed rates G of the step (m3/s); the compliance rate is added
   Mat<std::int32_t> table;   // nf x 5 profile index table (fluid/skyline.hpp)
-  // The pass's full step and its search; nothing of them outlives the pass.
-  // Per link (nl): newton_flows, its flow at the full step; link_residuals,
-  // its law's residual at the state, D(m) - (P(first) - P(second));
-  // descent_flows, its flow's change along the merit's steepest descent.
-  // Per node (nf): node_scales, its conductance, |t| summed over its links,
-  // by which its balance is taken in pascals; node_residuals, its balance
-  // at the state; descent_pressures, its pressure's change along the
-  // steepest descent, and descent_balances, its balance's; trial_balances,
-  // its balance at a trial step.
+  // The pass's full step and its line search; nothing of them outlives the
+  // pass. newton_flows (nl): each link's flow at the full step. node_scales
+  // (nf): each free node's conductance, |t| summed over its links, by which
+  // its balance is taken in pascals. trial_balances (nf): the node balances
+  // at a trial factor of the step.
   Vec<double> newton_flows{};
-  Vec<double> link_residuals{};
-  Vec<double> descent_flows{};
   Vec<double> node_scales{};
-  Vec<double> node_residuals{};
-  Vec<double> descent_pressures{};
-  Vec<double> descent_balances{};
   Vec<double> trial_balances{};
 };
 

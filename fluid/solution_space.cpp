@@ -74,8 +74,8 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
-  return static_cast<std::int64_t>(length) + 7 * static_cast<std::int64_t>(shape.nf) +
-         5 * static_cast<std::int64_t>(shape.nl);
+  return static_cast<std::int64_t>(length) + 4 * static_cast<std::int64_t>(shape.nf) +
+         3 * static_cast<std::int64_t>(shape.nl);
 }
 
 HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape& shape,
@@ -100,21 +100,12 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.viscosities = viscosities;
   w.volume_rates = volume_rates;
   w.table = profile.table;
-  // The pass's full step and search, after FHDYAR's arrays: three lists per
-  // link, five per node.
-  const std::int64_t nl = shape.nl, nf = shape.nf;
-  const Vec<double> pass = frame.take_real(3 * nl + 5 * nf);
-  const auto list = [&pass](std::int64_t first, std::int64_t n) {
-    return pass.tail(static_cast<std::int32_t>(first + 1), static_cast<std::int32_t>(n));
-  };
-  w.newton_flows = list(0, nl);
-  w.link_residuals = list(nl, nl);
-  w.descent_flows = list(2 * nl, nl);
-  w.node_scales = list(3 * nl, nf);
-  w.node_residuals = list(3 * nl + nf, nf);
-  w.descent_pressures = list(3 * nl + 2 * nf, nf);
-  w.descent_balances = list(3 * nl + 3 * nf, nf);
-  w.trial_balances = list(3 * nl + 4 * nf, nf);
+  // The pass's full step and line search, after FHDYAR's arrays: one list
+  // per link, two per node.
+  const Vec<double> pass = frame.take_real(static_cast<std::int64_t>(shape.nl) + 2 * static_cast<std::int64_t>(shape.nf));
+  w.newton_flows = pass.tail(1, shape.nl);
+  w.node_scales = pass.tail(1 + shape.nl, shape.nf);
+  w.trial_balances = pass.tail(1 + shape.nl + shape.nf, shape.nf);
   return w;
 }
 
