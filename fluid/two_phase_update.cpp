@@ -6,6 +6,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/law_flow.hpp"
+#include "fluid/low_drop_links.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/two_phase_links.hpp"
 #include "fluidprops/dispatchers.hpp"
@@ -21,18 +22,22 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kLinkTypeTextLength = 100;
-constexpr int kBalanceSweeps = 10;
 
 double new_density(const TwoPhaseNodes& nodes, std::int32_t k) {
   return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
          nodes.drho_dp(k) * (nodes.p_new(k) - gar_fluidnodepressures(k));
 }
 
-// The momentum law of link l with C = 1 at the new pressures and densities.
-double unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
-                std::int32_t s) {
-  return links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) + (nodes.p_new(f) - nodes.p_new(s)) +
-         links.o(l);
+// The momentum law of link l with C = 1 at the new pressures and densities:
+// its drop, and the pressure terms beside the pressures' difference.
+struct UnitLaw {
+  double drop = 0.0, terms = 0.0;
+};
+UnitLaw unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
+                 std::int32_t s) {
+  const double rho_f = new_density(nodes, f), rho_s = new_density(nodes, s);
+  return {links.n(l) * rho_f + links.m(l) * rho_s + (nodes.p_new(f) - nodes.p_new(s)) + links.o(l),
+          links.n(l) * rho_f + links.m(l) * rho_s + links.o(l)};
 }
 
 // Whether a quality is on the liquid side of the saturated-liquid line.
@@ -88,7 +93,7 @@ double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t exclud
 UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
   UnstartedLink unstarted;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
-  const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP;
+  const double minflo = GLOR.MINFLO;
   const double d2 = dampm * dampm;
   double worst = 0.0;
   std::int32_t worst_link = 0;
@@ -125,55 +130,34 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
   }
 
   if (low) {
+    // The balance sweeps (fluid/low_drop_links.hpp), each link's balance over
+    // its nodes' other links, sources and, without QTRSOL, the mass their
+    // density change takes up (MFCONT).
     auto low_drop = [&](std::int32_t l) {
       return gar_massflowlinkstatuses(l)[0] == 'A' && gar_massflowlinktypes(l) == kMomentumLink && links.state(l) == -1;
     };
-    auto balance = [&](std::int32_t node, std::int32_t l) {
-      return qtrsol == 0
-                 ? MFCONT(nodes, node, l)
-                 : MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(), pairs, gar_pcsfluid.vec(),
-                          gar_pcsptrsfluid.vec(), l, flows, node, gar_thermalnodestatuses.vec());
-    };
-    for (int sweep = 1; sweep <= kBalanceSweeps; ++sweep) {
-      for (std::int32_t l = 1; l <= nl; ++l) {
-        if (!low_drop(l)) continue;
-        const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
-        const bool ff = fixed_pressure(f), fs = fixed_pressure(s);
-        double flow = flows(l);
-        if (ff && fs) {
-          // No balance to take between two fixed pressures: the link keeps
-          // its flow, and its law takes it over below once its drop
-          // reaches MINDP.
-        } else if (ff) {
-          flow = -balance(s, l);
-        } else if (fs) {
-          flow = balance(f, l);
-        } else {
-          flow = (balance(f, l) - balance(s, l)) / 2.0;
-        }
-        if (sweep == kBalanceSweeps) MFCHK(l, minflo, flow, flows(l), worst_link, worst);
-        flows(l) = flow;
-      }
-    }
+    balance_sweeps(
+        nl, flows, low_drop,
+        [&](std::int32_t node, std::int32_t l) {
+          return qtrsol == 0 ? MFCONT(nodes, node, l)
+                             : MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(), pairs,
+                                      gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), l, flows, node,
+                                      gar_thermalnodestatuses.vec());
+        },
+        [&](std::int32_t l, double flow) { MFCHK(l, minflo, flow, flows(l), worst_link, worst); });
+    // A link whose drop leaves the balance goes back to its law with the
+    // flow its law gives that drop (the next iteration linearises it as a
+    // law link); where its law gives none, it keeps its balance flow.
     for (std::int32_t l = 1; l <= nl; ++l) {
       if (!low_drop(l)) continue;
       const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
-      const double d = unit_law(nodes, links, l, f, s);
-      // (A drop of exactly 0 starts nothing, also where MINDP is 0: the
-      // link keeps its flow from the balances.)
-      if (!(std::fabs(d) >= mindp) || d == 0.0) continue;
-      // A link whose drop has reached MINDP is no longer one of low drop: it
-      // takes its law's flow at that drop (bracketed, so that it cannot
-      // cycle where friction bends or its fit steps), with which the next
-      // iteration linearises it as a law link. Where its law gives no flow
-      // for this iteration's drop, it keeps its flow from the balances.
-      const LawFlow start = momentum_law_flow(l, nodes, qtrsol, d);
-      if (start.outcome != LawFlowOutcome::solved) {
-        unstarted.note(l, d, start.outcome);
-        continue;
-      }
-      MFCHK(l, minflo, start.flow, flows(l), worst_link, worst);
-      flows(l) = start.flow;
+      const UnitLaw d = unit_law(nodes, links, l, f, s);
+      if (!leaves_balance(d.drop, nodes.p_new(f), nodes.p_new(s), d.terms)) continue;
+      const FlowBack back =
+          law_flow_back(l, d.drop, [&](double drop) { return momentum_law_flow(l, nodes, qtrsol, drop); }, unstarted);
+      if (!back.taken) continue;
+      MFCHK(l, minflo, back.flow, flows(l), worst_link, worst);
+      flows(l) = back.flow;
     }
   }
   GLOR.RELXMC = worst;

@@ -4,9 +4,11 @@
 // new pressures and linearised new densities
 //   rho'(x) = rho(x) + drho/dh(x) (h'(x) - h(x)) + drho/dp(x) (p'(x) - p(x)),
 // moved towards it by DAMPM^2; links of state -1 take their flow from the mass
-// balances of their nodes (ten sweeps), then a final correction damped by
-// DAMPM. RELXMC and NRLXMC record the largest relative change a law asks for
-// (MFCHK against MINFLO).
+// balances of their nodes (balance_sweeps), and one whose drop leaves the
+// balance (leaves_balance: MINDP, and more than its pressures resolve) the
+// flow its law gives that drop (law_flow_back), as the single-phase passes
+// do (fluid/low_drop_links.hpp). RELXMC and NRLXMC record the largest
+// relative change a law asks for (MFCHK against MINFLO).
 //
 // FGUPDT brings every fluid node to its new pressure and enthalpy: quality
 // (XGXPH), temperature (XTEMP in one phase, started from the node's last

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,44 @@ TEST_F(Fgenfi, ALinkWhoseLawCarriesNoFlowIsRefusedOnlyWhenTheIterationSettles) {
     EXPECT_EQ(status, settles ? 1 : -1) << out;
     EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, refusal, 4, 3, "FMCALC")), settles) << out;
     EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, minimum, 2, 1, "FFITST")), !settles) << out;
+  }
+}
+
+// A dead end standing above a "J" node at 2 bar: free node 2, its only link
+// from node 1, at rest, h above it (GRAVZ 9.81, QTRSOL "YES"). Its mass
+// balance leaves its link no flow at all: nothing else enters or leaves the
+// node. The pressure solve puts it at the hydrostatic head of node 1, and
+// what is left of the link's drop is the round-off of pressures of 2 bar,
+// some 1E-11 Pa, while MINDP (1E-12 Pa) is below it. A drop of that size is
+// no drop the link's law could be started by: the link stays with the flow
+// its balance leaves it, none, at every height. (Started on it, the link
+// carries flows of some 3E-16 kg/s that follow the round-off from iteration
+// to iteration, and with MINFLO 0 no iteration settles on them.)
+TEST_F(Fgenfi, ADeadEndAtRestIsNotStartedByTheRoundOffOfItsPressures) {
+  for (const double h : {0.1, 0.3, 0.5, 0.7, 1.1, 1.3, 1.7, 2.3}) {
+    SCOPED_TRACE("the dead end " + std::to_string(h) + " m above");
+    reset_model();
+    mdb::ModelDescription d = fluid_model("DEADEND");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2)};
+    d.main.fluid_nodes[1].FZ = h;
+    d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+    load_fluid(d);
+    fgenfi_controls(3.0, 1.0);
+    GLOR.GRAVZ = 9.81;
+    GLOR.MINDP = 1.0e-12;
+    GLOR.MINFLO = 0.0;
+    // The round-off of the two pressures is indeed above MINDP.
+    ASSERT_GT(4.0 * std::numeric_limits<double>::epsilon() * 2.0 * gar_fluidnodepressures(1), 10.0 * GLOR.MINDP);
+    std::vector<double> flows;
+    ModelBlocks b;
+    b.V20001 = [&flows] { flows.push_back(gar_massflowlinkflowrates(1)); };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    // Three steps of 1 s, none repeated shorter for want of convergence.
+    EXPECT_EQ(flows.size(), 3u);
+    double largest = 0.0;
+    for (const double m : flows) largest = std::fmax(largest, std::fabs(m));
+    EXPECT_EQ(largest, 0.0);
   }
 }
 
