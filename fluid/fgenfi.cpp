@@ -156,6 +156,7 @@ class TwoPhaseSolution {
       }
     } while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND);
     STSOLT(" ");
+    name_unconverged_steps();
   }
 
  private:
@@ -200,6 +201,7 @@ class TwoPhaseSolution {
         SETERX("Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations", 2, 1,
                "FFITST");
         vouch_for_minimum_step();
+        if (unconverged_steps_++ == 0) first_unconverged_ = GLOR.TIMEN;
       }
     }
     double r;
@@ -235,6 +237,19 @@ class TwoPhaseSolution {
     GLOR.DTIMEU = r;
     propose_step_end(times_);
     GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  }
+
+  // Steps accepted at DTMIN without convergence pass with the printed
+  // warning, whose words are fixed; the line at the end of the run says what
+  // they mean (note_run_warning), as it does of the single-phase solutions'
+  // flows: "FGENFI: Iteration did not converge within NLOOP iterations in
+  // <n> time steps accepted at DTMIN, the first ending at time <t>".
+  void name_unconverged_steps() const {
+    if (unconverged_steps_ == 0) return;
+    note_run_warning("FGENFI: Iteration did not converge within NLOOP iterations in " +
+                     std::to_string(unconverged_steps_) +
+                     (unconverged_steps_ == 1 ? " time step" : " time steps") +
+                     " accepted at DTMIN, the first ending at time " + scientific(first_unconverged_));
   }
 
   // One profile solve into `target`; a zero pivot ends the run.
@@ -486,6 +501,9 @@ class TwoPhaseSolution {
   std::vector<double> diameters0_, lengths0_;
   std::vector<double> scratch_;  // an enthalpy iterate of the residual test
   bool converged_ = true, halved_ = false, at_minimum_ = false;
+  // Steps accepted at DTMIN without convergence, and the end of the first.
+  std::int64_t unconverged_steps_ = 0;
+  double first_unconverged_ = 0.0;
   std::int32_t nonphysical_node_ = 0;  // of the step's last iteration (0: none)
   UnstartedLink unstarted_;            // of the step's last iteration (FMCALC)
   double f_enthalpy_ = kRelaxationStart, f_pressure_ = kRelaxationStart;
