@@ -142,6 +142,34 @@ struct MomentumEnds {
          kf - gar_massflowlinkpsourcederivs(l) / e.rho_u;
 }
 
+// The slope d(m R)/dm of momentum link l's resistance term at flow m:
+// d(F |m| m)/dm = F |m| (2 + Re F'/F) for each end's friction (F |m| is the
+// constant 16 mu A / D of laminar flow at and near rest, where FLFRLS gives
+// no factor), 2 |m| times the fitting loss's constant, the momentum flux's
+// 2 d(m g)/dm / rho_m at each end (d(m g)/dm = 2 m / A^2; a junction end's
+// g comes from the flows that feed it, held), the area change's
+// -(1/As^2 - 1/Af^2) m / rho_m, the inertia over the step and the pressure
+// source's slope.
+double momentum_slope(std::int32_t l, const MomentumEnds& e, double m, double g_f, double g_s, bool junction_f,
+                      bool junction_s) {
+  const auto friction = [m](double a, double d, double len, double eps, double mu, double rho) {
+    const FrictionLaw law = friction_factor_and_slope(a, d, m, eps, mu, 0.0);
+    if (SMINRL(eps)) return 0.0;
+    if (SMINRL(m)) return 16.0 * mu * len / (rho * d * d * a);
+    return law.factor * std::fabs(m) * (2.0 + law.log_slope) * len / (d * rho * a * a);
+  };
+  const double a_f = e.a_f, a_s = e.a_s;
+  const double flux_f = junction_f ? g_f : 2.0 * m / (a_f * a_f), flux_s = junction_s ? g_s : 2.0 * m / (a_s * a_s);
+  return friction(a_f, gar_fluidnodehydraulicdiameters(e.f), e.l_f, gar_fluidnodewallroughnesses(e.f), e.mu_f,
+                  e.rho_f) +
+         friction(a_s, gar_fluidnodehydraulicdiameters(e.s), e.l_s, gar_fluidnodewallroughnesses(e.s), e.mu_s,
+                  e.rho_s) +
+         (flux_s - flux_f) * 2.0 / e.rho_m + e.inertia / GLOR.DTIMEU -
+         (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * m / e.rho_m +
+         std::fabs(m) / (gar_massflowlinkfittinglosses(l) * e.rho_u * e.a_u * e.a_u) -
+         gar_massflowlinkpsourcederivs(l) / e.rho_u;
+}
+
 void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
   const double m = gar_massflowlinkflowrates(l);
   const double dt = GLOR.DTIMEU;
@@ -176,29 +204,50 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
   const double u = m / rho_m;
   const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
   const double r = momentum_resistance(l, e, m, g_f, g_s);
-  double c = 1.0;
-  // A law without resistance (|R| about 0) cannot be inverted: its flow comes
-  // from the mass balances, whatever MINDP is.
-  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
-    links.state(l) = -1;
-  } else {
-    c = 1.0 / r;
-    links.state(l) = 1;
-  }
-
   const double q_f = st_f != 'Q' ? 1.0 : 0.0, q_s = st_s != 'Q' ? 1.0 : 0.0;
   const double v_f = gar_fluidnodevolumes(f), v_s = gar_fluidnodevolumes(s);
+  // The law's terms beside the pressures' difference: n' rho(f) + m' rho(s)
+  // + o', and the factors of u in n' and m' (their parts in u^2 carry u
+  // once more).
+  const double n_rate = (1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt;
+  const double m_rate = a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt;
+  const double n_term = (u / (a_f * a_f)) * (n_rate - u) + gravz * (z_f - z_i);
+  const double m_term = (u / (a_s * a_s)) * (m_rate + u) - gravz * (z_s - z_i);
+  const double area_rates = rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s);
+  const double stored = (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * theta;
+  const double o_term = u * area_rates + inertia * links.m0(l) / dt - stored * (u / dt) + src - m * dsrc / rho_u;
+  // A law without resistance (|R| about 0) cannot be inverted: its flow comes
+  // from the mass balances, whatever MINDP is. Such a link keeps its law's
+  // terms with C = 1 (the balance sweeps and the way back read them).
+  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
+    links.state(l) = -1;
+    links.c(l) = 1.0;
+    links.m(l) = m_term;
+    links.n(l) = n_term;
+    links.o(l) = o_term;
+    return;
+  }
+  links.state(l) = 1;
+  // A law link is linearised on its law's own slope at its flow m (Newton):
+  // with D(m) = m R(m) - (n' rho(f) + m' rho(s) + o') the drop its law asks,
+  //   flow = m + (p(f) - p(s) - D(m)) / D'(m),
+  // so C = 1 / D', N = C n', M = C m', O = C (o' - m R) + m. D' carries the
+  // momentum flux that n' and m' hold at the link's flow (u = m / rho_m), so
+  // that a link into a wider node, whose law moves part of its flux to the
+  // pressures' side, is not linearised as if its law fell by all of it (its
+  // resistance R may be negative where its law rises). Where the law falls
+  // with the flow, C is negative. Where D' is 0 or not a number the link
+  // takes its law's line through rest, C = 1 / R.
+  const double slope = momentum_slope(l, e, m, g_f, g_s, st_f == 'Q', st_s == 'Q') -
+                       (nodes.rho(f) * (n_rate - 2.0 * u) / (a_f * a_f) +
+                        nodes.rho(s) * (m_rate + 2.0 * u) / (a_s * a_s) + area_rates - stored / dt) /
+                           rho_m;
+  double c = 1.0 / slope;
+  if (!std::isfinite(c) || c == 0.0) c = 1.0 / r;
   links.c(l) = c;
-  links.m(l) =
-      ((u / (a_s * a_s)) * (a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt + u) - gravz * (z_s - z_i)) *
-      c;
-  links.n(l) =
-      ((u / (a_f * a_f)) * ((1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt - u) + gravz * (z_f - z_i)) *
-      c;
-  links.o(l) = c * (u * (rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s)) +
-                    inertia * links.m0(l) / dt -
-                    (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * (u / dt) * theta +
-                    src - m * dsrc / rho_u);
+  links.m(l) = m_term * c;
+  links.n(l) = n_term * c;
+  links.o(l) = c * (o_term - m * r) + m;
 }
 
 void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links) {
