@@ -370,8 +370,25 @@ class TwoPhaseSolution {
     model_blocks().V10001();
     if (nl_ > 0) FCMOMK(nodes_, links_, qtrsol);
     FGFIPS(profile_, nodes_, links_, qtrsol);
-    c.pressure = solve(nodes_.p_new, 2);
+    (void)solve(nodes_.dp, 2);
+    c.pressure = take_pressure_iterate();
     return c;
+  }
+
+  // The pressure iterate: the model's pressures plus their corrections, and
+  // the signed change against the iterate's previous contents of largest
+  // magnitude (the first of equal magnitudes in row order; one that is not a
+  // number wins and stays), as the profile solve gives it.
+  double take_pressure_iterate() {
+    double change = 0.0;
+    for (std::int32_t r = 1; r <= nf_; ++r) {
+      const std::int32_t k = profile_.node_of(r);
+      const double p = gar_fluidnodepressures(k) + nodes_.dp(k);
+      const double d = p - nodes_.p_new(k);
+      if (!std::isnan(change) && (std::fabs(d) > std::fabs(change) || std::isnan(d))) change = d;
+      nodes_.p_new(k) = p;
+    }
+    return change;
   }
 
   // The relaxation factors adapted to the changes (from the second
@@ -566,6 +583,8 @@ void FGENFI() {
   GLOR.TIMEN = GLOR.TIMEO;
   GLOR.TIMEM = GLOR.TIMEO;
   TwoPhaseNodes nodes;
+  std::vector<double> corrections(static_cast<std::size_t>(nf), 0.0);
+  nodes.dp = Vec<double>(corrections.data(), nf);
   for (Vec<double>* v :
        {&nodes.rho, &nodes.drho_dh, &nodes.drho_dp, &nodes.rho0, &nodes.drho_dh0, &nodes.drho_dp0, &nodes.p0, &nodes.h0,
         &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new, &nodes.p_new, &nodes.vr, &nodes.rhs})

@@ -23,9 +23,26 @@ namespace {
 
 constexpr std::size_t kLinkTypeTextLength = 100;
 
+// The new density of node k at the iterates (once relaxed, at the relaxed
+// iterates).
 double new_density(const TwoPhaseNodes& nodes, std::int32_t k) {
   return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
          nodes.drho_dp(k) * (nodes.p_new(k) - gar_fluidnodepressures(k));
+}
+
+// The new density of node k at the pressure solve's iterate, before the
+// iterates are relaxed: the model's pressure plus its correction.
+double iterate_density(const TwoPhaseNodes& nodes, std::int32_t k) {
+  return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
+         nodes.drho_dp(k) * nodes.dp(k);
+}
+
+// The drop of the pressure solve's iterate between nodes f and s: the
+// difference of the model's pressures and of their corrections (their sum
+// rounds to the pressures' scale, some 1E5 Pa, which a link of large
+// conductance would carry as flow).
+double iterate_drop(const TwoPhaseNodes& nodes, std::int32_t f, std::int32_t s) {
+  return (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) + (nodes.dp(f) - nodes.dp(s));
 }
 
 // The momentum law of link l with C = 1 at the new pressures and densities:
@@ -35,9 +52,16 @@ struct UnitLaw {
 };
 UnitLaw unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
                  std::int32_t s) {
-  const double rho_f = new_density(nodes, f), rho_s = new_density(nodes, s);
-  return {links.n(l) * rho_f + links.m(l) * rho_s + (nodes.p_new(f) - nodes.p_new(s)) + links.o(l),
+  const double rho_f = iterate_density(nodes, f), rho_s = iterate_density(nodes, s);
+  return {links.n(l) * rho_f + links.m(l) * rho_s + iterate_drop(nodes, f, s) + links.o(l),
           links.n(l) * rho_f + links.m(l) * rho_s + links.o(l)};
+}
+
+// The flow of law link l (C, N, M, O) at the new pressures and densities.
+double law_flow_at_iterate(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
+                           std::int32_t s) {
+  return links.n(l) * iterate_density(nodes, f) + links.m(l) * iterate_density(nodes, s) +
+         links.c(l) * iterate_drop(nodes, f, s) + links.o(l);
 }
 
 // Whether a quality is on the liquid side of the saturated-liquid line.
@@ -107,8 +131,7 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
     switch (gar_massflowlinktypes(l)) {
       case kMomentumLink:
         if (links.state(l) == 1) {
-          const double law = links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) +
-                             links.c(l) * (nodes.p_new(f) - nodes.p_new(s)) + links.o(l);
+          const double law = law_flow_at_iterate(nodes, links, l, f, s);
           MFCHK(l, minflo, law, flow, worst_link, worst);
           flows(l) = flow + d2 * (law - flow);
         } else if (links.state(l) == 0) {

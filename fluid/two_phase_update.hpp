@@ -27,8 +27,10 @@
 namespace tna {
 
 // New flows of all links (gar_massflowlinkflowrates). h is the model's
-// enthalpy array, h' nodes.h_new, p the model's pressures, p' nodes.p_new;
-// the step started from nodes.h0, nodes.p0. Reads DTIMEU, MINDP, MINFLO; sets
+// enthalpy array, h' nodes.h_new, p the model's pressures, p' = p +
+// nodes.dp (a link's drop is taken as the difference of the two pressures
+// plus that of their corrections; nodes.p_new holds p'); the step started
+// from nodes.h0, nodes.p0. Reads DTIMEU, MINDP, MINFLO; sets
 // RELXMC, NRLXMC. A link type other than 1 or 2 ends the run ("FMCALC" 1).
 // Returns the first link of low drop whose drop reached MINDP but whose law
 // gave no flow for it (momentum_law_flow): it keeps its flow from the

@@ -55,6 +55,10 @@ struct TwoPhaseNodes {
   Vec<double> p0, h0, t0, x0, v0, a0, s0;
   // The iterates: the enthalpies and pressures of the latest iteration.
   Vec<double> h_new, p_new;
+  // The pressure corrections of the latest pressure solve (node order):
+  // p_new is the model's pressure plus its correction until the iterates are
+  // relaxed. A buffer of the solution's own beside the work space.
+  Vec<double> dp;
   // The volume change rates of the step (taken when the step's volumes change).
   Vec<double> vr;
   // Right-hand side of the profile solves (row order).
