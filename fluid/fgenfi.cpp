@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,7 @@ class TwoPhaseSolution {
     diameters0_.assign(static_cast<std::size_t>(nf_), 0.0);
     lengths0_.assign(static_cast<std::size_t>(nf_), 0.0);
     scratch_.assign(static_cast<std::size_t>(nf_), 0.0);
+    jumps_.assign(static_cast<std::size_t>(nl_), FitStepJump());
     const Vec<double> diameters0(diameters0_.data(), nf_), lengths0(lengths0_.data(), nf_);
     kept_ = KeptRows();
     kept_.add(gar_fluidnodepressures.vec(), nodes_.p0, nf_);
@@ -371,8 +373,35 @@ class TwoPhaseSolution {
     if (nl_ > 0) FCMOMK(nodes_, links_, qtrsol);
     FGFIPS(profile_, nodes_, links_, qtrsol);
     (void)solve(nodes_.dp, 2);
+    if (nl_ > 0) hold_at_fit_steps(qtrsol);
     c.pressure = take_pressure_iterate();
     return c;
+  }
+
+  // Links at a step of their friction fit with their drop inside its jump
+  // (find_fit_step_jumps) are taken in the order the flows meet their
+  // jumps: at each jump's flow, every link whose flow crosses a step there
+  // is held (hold_at_jump) and the corrections are solved again, so that
+  // the rest of the network sets their drops; holds the network then does
+  // not meet (release_unmet_holds: links in a row held at the jumps of
+  // different flows, which no pressures between them meet, or a drop that
+  // passes the jump) are released and the corrections solved again.
+  void hold_at_fit_steps(std::int32_t qtrsol) {
+    const std::span<FitStepJump> jumps(jumps_);
+    const auto n = static_cast<std::size_t>(find_fit_step_jumps(nodes_, links_, qtrsol, jumps));
+    for (std::size_t k = 0; k < n; ++k) {
+      const double at = jumps[k].at;
+      bool taken = false;
+      for (std::size_t j = 0; j < k && !taken; ++j) taken = std::fabs(jumps[j].at - at) <= kJumpResidual * std::fabs(at);
+      if (taken || !hold_at_jump(nodes_, links_, qtrsol, at)) continue;
+      resolve_corrections(qtrsol);
+      if (release_unmet_holds(nodes_, links_, qtrsol)) resolve_corrections(qtrsol);
+    }
+  }
+
+  void resolve_corrections(std::int32_t qtrsol) {
+    FGFIPS(profile_, nodes_, links_, qtrsol);
+    (void)solve(nodes_.dp, 2);
   }
 
   // The pressure iterate: the model's pressures plus their corrections, and
@@ -517,6 +546,7 @@ class TwoPhaseSolution {
   // Geometry of the last accepted step beside the kept state of the work space.
   std::vector<double> diameters0_, lengths0_;
   std::vector<double> scratch_;  // an enthalpy iterate of the residual test
+  std::vector<FitStepJump> jumps_;  // an iteration's links at a step of their fit
   bool converged_ = true, halved_ = false, at_minimum_ = false;
   // Steps accepted at DTMIN without convergence, and the end of the first.
   std::int64_t unconverged_steps_ = 0;
@@ -590,6 +620,9 @@ void FGENFI() {
         &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new, &nodes.p_new, &nodes.vr, &nodes.rhs})
     *v = frame.take_real(nf);
   for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0}) *v = frame.take_real(nl);
+  std::vector<double> viscosities(2 * static_cast<std::size_t>(nl), 0.0);
+  links.mu_f = Vec<double>(viscosities.data(), nl);
+  links.mu_s = Vec<double>(viscosities.data() + nl, nl);
   TwoPhaseThermal thermal;
   for (Vec<double>* v : {&thermal.t0, &thermal.d0, &thermal.gf, &thermal.hf, &thermal.tp}) *v = frame.take_real(nt);
   profile.masses = frame.take_real(profile.components);

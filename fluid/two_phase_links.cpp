@@ -1,6 +1,7 @@
 #include "fluid/two_phase_links.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
@@ -175,6 +176,8 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
   const double dt = GLOR.DTIMEU;
   const double gravz = GLOR.GRAVZ;
   const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m >= 0.0);
+  links.mu_f(l) = e.mu_f;
+  links.mu_s(l) = e.mu_s;
   const std::int32_t f = e.f, s = e.s;
   const double rho_f = e.rho_f, rho_s = e.rho_s, rho_u = e.rho_u, rho_m = e.rho_m, z_i = e.z_i;
   const double a_f = e.a_f, a_s = e.a_s, l_f = e.l_f, l_s = e.l_s;
@@ -284,6 +287,115 @@ LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32
         return momentum_resistance(l, e, m, g_f, g_s);
       },
       drop, gar_massflowlinkfittinglosses(l), e.rho_u, e.a_u);
+}
+
+double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                     double full, bool hold, double target) {
+  const double m = gar_massflowlinkflowrates(l);
+  if (!(m * full > 0.0)) return 0.0;
+  // The bands of the friction fit of both ends at a flow q.
+  const auto bands = [&](double q) {
+    std::int32_t b[2];
+    for (const std::int32_t end : {0, 1}) {
+      const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
+      b[end] = friction_fit_band_at(gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), q,
+                                    gar_fluidnodewallroughnesses(k), end == 0 ? links.mu_f(l) : links.mu_s(l));
+    }
+    return 8 * b[0] + b[1];
+  };
+  const std::int32_t last = bands(full);
+  if (bands(m) == last) return 0.0;
+  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m > 0.0);
+  const bool q_f = node_status(e.f) == 'Q', q_s = node_status(e.s) == 'Q';
+  FluxNumerators x;
+  if (q_f || q_s) x = m > 0.0 ? SMFLX1(l) : SMFLX2(l);
+  const auto start_drop = [&](double q) {
+    const double g_f = (q_f ? x.first : q) / (e.a_f * e.a_f), g_s = (q_s ? x.second : q) / (e.a_s * e.a_s);
+    return q * momentum_resistance(l, e, q, g_f, g_s);
+  };
+  // The drop (C = 1) the iterate gives the link: with full = m + C (p(f) -
+  // p(s) + n' rho(f) + m' rho(s) + o' - m R), the pressures' difference and
+  // the law's terms come to (full - m) / C + m R.
+  const double c = links.c(l), at_m = start_drop(m);
+  const double drop = (full - m) / c + at_m;
+  if (!(drop * m > 0.0)) return 0.0;
+  // The steps of the fit between m and full, in the order the flow meets
+  // them: each end's next step beyond the last (friction_fit_step_flow),
+  // closed to the rounding of the flow. The law asks start_drop(lo) just
+  // before the step and start_drop(hi) just after it; once the drop lies
+  // before a step (on the flow's way) the law meets it there, and where it
+  // lies between the two the law jumps over it at the step.
+  const bool rising = std::fabs(full) > std::fabs(m);
+  const double sign = m > 0.0 ? 1.0 : -1.0;
+  const auto beyond = [rising](double a, double b) { return rising ? a > b : a < b; };  // in magnitude
+  double from = m;
+  for (std::int32_t step = 0; step < kFitStepsAtMost; ++step) {
+    const std::int32_t kept = bands(from);
+    if (kept == last) return 0.0;
+    double next = std::numeric_limits<double>::quiet_NaN();
+    for (const std::int32_t end : {0, 1}) {
+      const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
+      const double a = gar_fluidnodeflowareas(k), d = gar_fluidnodehydraulicdiameters(k);
+      const double eps = gar_fluidnodewallroughnesses(k), mu = end == 0 ? links.mu_f(l) : links.mu_s(l);
+      const std::int32_t band = friction_fit_band_at(a, d, from, eps, mu);
+      const double q = friction_fit_step_flow(a, d, eps, mu, rising ? band : band - 1);
+      if (beyond(q, std::fabs(from)) && (std::isnan(next) || beyond(next, q))) next = q;
+    }
+    // The step: lo the last flow of the bands `from` keeps, hi the first of
+    // the next, found from the fit's flow a few roundings off (or, where
+    // that does not hold, by halving the way from `from` to full).
+    double lo = from, hi = full;
+    if (std::isfinite(next)) {
+      const double toward_full = sign * (rising ? kHugeFlow : 0.0), toward_m = sign * (rising ? 0.0 : kHugeFlow);
+      double below = sign * next, above = sign * next;
+      for (int k = 0; k < kStepRoundings && bands(below) != kept; ++k) below = std::nextafter(below, toward_m);
+      for (int k = 0; k < kStepRoundings && bands(above) == kept; ++k) above = std::nextafter(above, toward_full);
+      if (bands(below) == kept && bands(above) != kept && beyond(std::fabs(below), std::fabs(from)) &&
+          !beyond(std::fabs(above), std::fabs(full))) {
+        lo = below;
+        hi = above;
+      }
+    }
+    for (;;) {
+      const double mid = lo + 0.5 * (hi - lo);
+      if (mid == lo || mid == hi) break;
+      (bands(mid) == kept ? lo : hi) = mid;
+    }
+    const double d_lo = start_drop(lo), d_hi = start_drop(hi);
+    // The flow at the jump: its end of the larger magnitude.
+    const double at = rising ? hi : lo;
+    bool here = false;
+    if (target != 0.0) {
+      here = std::fabs(at - target) <= kJumpResidual * std::fabs(target);
+    } else {
+      const double before = std::fabs(d_lo), after = std::fabs(d_hi), asked = std::fabs(drop);
+      if (rising ? asked <= before : asked >= before) return 0.0;
+      if (rising ? asked < after : asked > after) {
+        if (!jumps_over(rising ? d_hi : d_lo, drop)) return 0.0;
+        here = true;
+      }
+    }
+    if (here) {
+      if (!hold) return at;
+      // The held line: flow = at + t (p(f) - p(s) + n' rho(f) + m' rho(s) +
+      // o' - middle), the middle of the jump's drops, o' = (O - m) / C + m R.
+      const double middle = 0.5 * (d_lo + d_hi);
+      const double t = kHeldConductance * std::fabs(c);
+      links.o(l) = at + t * ((links.o(l) - m) / c + at_m - middle);
+      links.n(l) *= t / c;
+      links.m(l) *= t / c;
+      links.c(l) = t;
+      links.state(l) = kHeldAtStep;
+      return at;
+    }
+    from = hi;
+  }
+  return 0.0;
+}
+
+void relinearise_momentum_link(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+                               std::int32_t qtrsol) {
+  momentum_law(l, nodes, links, qtrsol);
 }
 
 double SGFLIN(std::int32_t link, std::int32_t node) {

@@ -44,6 +44,39 @@ void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t
 // it.
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop);
 
+// A momentum law link (state 1) whose flow at the iteration's pressures,
+// `full` (its linearisation at its flow m), lies across a step of its
+// friction fit from m (friction_fit_band_at, at either end) may be asked a
+// drop inside the jump of its law, where no flow meets the law and the
+// slopes on either side point across it, so that the iteration would cycle
+// over the step. Returns the flow at which, on the way from m to `full`, the
+// law jumps over that drop at one of the steps (found to the rounding of
+// the flow, in the order the flow meets them, at most kFitStepsAtMost:
+// seven bands at each of two ends; jumps_over, fluid/law_flow.hpp), or 0
+// where it meets the drop or no step lies on the way; with a `target` flow
+// (not 0), the step on the way whose flow at the jump is that one, whatever
+// the drop, or 0 where there is none. With `hold` the link is held at the
+// jump returned (state kHeldAtStep): its coefficients become the held line
+// through the jump's flow and the middle of its drops (kHeldConductance,
+// fluid/law_flow.hpp), so that the pressures solved again let the rest of
+// the network set its drop, and FMCALC gives it the line's flow undamped.
+// Nothing of a hold is kept: the next iteration linearises the link at its
+// flow as any other.
+inline constexpr std::int32_t kHeldAtStep = 2;
+inline constexpr std::int32_t kFitStepsAtMost = 12;
+// How many roundings of the flow off the step's flow the fit gives
+// (friction_fit_step_flow) the step is looked for; a flow beyond any link's
+// to step towards.
+inline constexpr int kStepRoundings = 16;
+inline constexpr double kHugeFlow = 1.0e30;
+double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                     double full, bool hold, double target = 0.0);
+
+// Momentum link l's coefficients and state afresh, as FCMOMK gives them
+// (a held link back on its law's linearisation).
+void relinearise_momentum_link(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+                               std::int32_t qtrsol);
+
 // The flow entering `node` in the direction of link `link`'s flow: for a
 // positive flow the sum of the flows of the node's links of status "A" or "P"
 // whose second node it is, otherwise minus the sum of the flows of those whose

@@ -1,6 +1,7 @@
 #include "fluid/two_phase_update.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <string>
 
@@ -130,10 +131,11 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
     const double flow = flows(l);
     switch (gar_massflowlinktypes(l)) {
       case kMomentumLink:
-        if (links.state(l) == 1) {
+        if (links.state(l) == 1 || links.state(l) == kHeldAtStep) {
           const double law = law_flow_at_iterate(nodes, links, l, f, s);
           MFCHK(l, minflo, law, flow, worst_link, worst);
-          flows(l) = flow + d2 * (law - flow);
+          // A link held at a step of its fit takes the step's flow.
+          flows(l) = links.state(l) == kHeldAtStep ? law : flow + d2 * (law - flow);
         } else if (links.state(l) == 0) {
           MFCHK(l, minflo, 0.0, flow, worst_link, worst);
           flows(l) = 0.0;
@@ -186,6 +188,59 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
   GLOR.RELXMC = worst;
   GLOI.NRLXMC = worst_link;
   return unstarted;
+}
+
+namespace {
+
+std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
+std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
+
+}  // namespace
+
+std::int32_t find_fit_step_jumps(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                                 std::span<FitStepJump> found) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  std::size_t n = 0;
+  for (std::int32_t l = 1; l <= nl && n < found.size(); ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || gar_massflowlinktypes(l) != kMomentumLink || links.state(l) != 1)
+      continue;
+    const double m = gar_massflowlinkflowrates(l), full = law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l));
+    const double at = fit_step_jump(l, nodes, links, qtrsol, full, false);
+    if (at != 0.0) found[n++] = {l, at, (at - m) / (full - m)};
+  }
+  std::stable_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n),
+                   [](const FitStepJump& a, const FitStepJump& b) { return a.way < b.way; });
+  return static_cast<std::int32_t>(n);
+}
+
+bool hold_at_jump(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol, double at) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  bool held = false;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || gar_massflowlinktypes(l) != kMomentumLink || links.state(l) != 1)
+      continue;
+    const double full = law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l));
+    held = fit_step_jump(l, nodes, links, qtrsol, full, true, at) != 0.0 || held;
+  }
+  return held;
+}
+
+bool release_unmet_holds(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  bool released = false;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || links.state(l) != kHeldAtStep) continue;
+    const double held = law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l));
+    relinearise_momentum_link(l, nodes, links, qtrsol);
+    const double at =
+        links.state(l) == 1
+            ? fit_step_jump(l, nodes, links, qtrsol, law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l)), true)
+            : 0.0;
+    if (at != 0.0 && std::fabs(held - at) <= kJumpResidual * std::fabs(at)) continue;
+    if (at != 0.0) relinearise_momentum_link(l, nodes, links, qtrsol);
+    released = true;
+  }
+  return released;
 }
 
 std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {

@@ -75,6 +75,11 @@ struct TwoPhaseLinks {
   Vec<std::int32_t> state;
   // The state of the last accepted step: flow rate and link enthalpy.
   Vec<double> m0, h0;
+  // The viscosities of a momentum link's first and second ends as FCMOMK
+  // took them for the iteration (buffers of the solution's own beside the
+  // work space), with which the iteration finds where a link's friction fit
+  // steps between its flow and its next.
+  Vec<double> mu_f, mu_s;
 };
 
 // Per thermal node (1 .. NumThermalNodes).

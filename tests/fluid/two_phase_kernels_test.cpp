@@ -31,7 +31,8 @@ class Work {
                            &nodes.p0, &nodes.h0, &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new,
                            &nodes.p_new, &nodes.vr, &nodes.rhs})
       *v = take(nf);
-    for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0}) *v = take(nl);
+    for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0, &links.mu_f, &links.mu_s})
+      *v = take(nl);
     states_.assign(static_cast<std::size_t>(nl), 0);
     links.state = Vec<std::int32_t>(states_.data(), nl);
   }
