@@ -540,6 +540,80 @@ TEST_F(FgenfiFitStep, StepsAcceptedAtDtminWithoutConvergingAreNamedOnTheLineOnSt
   EXPECT_NE(line.find("onverge"), std::string::npos) << line;
 }
 
+// Chains in which the fit steps at other flows in other nodes, or not at
+// all: the 6 mm rough chain above with a third link into a 12 mm smooth
+// pipe ("J" node 4), its drop a tenth, half and nine tenths into the jump
+// node 2's step makes in the chain's law (links 1 and 2 both jump there, and
+// node 1's step lies at a flow of its own); and ten links of 6 mm
+// commercial steel (roughness 45 um) 116.2 kPa across, whose eleven nodes'
+// steps the viscosity spreads over a few parts in 1e5 of the flow. The
+// chain's law, written out (friction_law.hpp) with the nodes' properties at
+// the run's end, is a staircase; the run must settle on where it meets or
+// jumps over the drop across, every link within RELXMA of that flow, in a
+// few iterations a step (no step at DTMIN, a handful of steps in 3 s).
+TEST_F(FgenfiFitStep, ChainsWhoseNodesFitsStepAtFlowsOfTheirOwnSettleWhereTheStaircaseMeetsTheDrop) {
+  struct Row {
+    std::string name;
+    std::int32_t pieces;  // free nodes between the two "J" nodes
+    double roughness;
+    bool widens;          // the last two nodes of 12 mm smooth pipe
+    double into_jump;     // where in node 2's jump the drop lies; or
+    double across;        // the drop across
+  };
+  const Row rows[] = {{"a rough chain into a smooth pipe, a tenth into the jump", 2, kRough, true, 0.1, 0.0},
+                      {"a rough chain into a smooth pipe, half into the jump", 2, kRough, true, 0.5, 0.0},
+                      {"a rough chain into a smooth pipe, nine tenths into the jump", 2, kRough, true, 0.9, 0.0},
+                      {"ten commercial-steel links", 9, 4.5e-5, false, 0.0, 116.2e3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset_model();
+    mdb::ModelDescription d = pipe_model(row.pieces, 0.01);
+    d.model_name = d.main.name = "FITSTEP";
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = row.roughness;
+    if (row.widens) {
+      for (const std::size_t k : {d.main.fluid_nodes.size() - 2, d.main.fluid_nodes.size() - 1}) {
+        d.main.fluid_nodes[k].FF = 1.5e-6;
+        d.main.fluid_nodes[k].FD = 0.012;
+        d.main.fluid_nodes[k].FLA = 3.1415926535897931 * 0.012 * 0.012 / 4.0;
+      }
+    }
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
+    load_fluid(d);
+    const std::int32_t last = row.pieces + 2;
+    const auto chain = [last](double m) {
+      double sum = 0.0;
+      for (std::int32_t l = 1; l < last; ++l) sum += momentum_link_drop(m, node_end(l), node_end(l + 1), kGp);
+      return sum;
+    };
+    double across = row.across;
+    if (across == 0.0) {
+      const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, row.roughness, kPipeDiameter);
+      ASSERT_FALSE(steps.empty());
+      const double step_flow = steps.front() * kPipeArea * node_end(2).viscosity / kPipeDiameter;
+      const double below = chain(step_flow * (1.0 - 1.0e-9)), above = chain(step_flow * (1.0 + 1.0e-9));
+      ASSERT_GT(above - below, 1.0e-3 * below) << "a step indeed";
+      across = below + row.into_jump * (above - below);
+    }
+    gar_fluidnodepressures(1) += across / 2.0;
+    gar_fluidnodepressures(last) -= across / 2.0;
+    fgenfi_controls(3.0, 1.0);
+    GLOR.DTMIN = 1.0e-3;
+    GLOR.RELXMA = 1.0e-9;
+    GLOR.FRLXCA = 1.0e-9;
+    GLOR.MINDP = 1.0e-6;
+    std::int64_t steps = 0;
+    ModelBlocks b;
+    b.V20001 = [&steps] { ++steps; };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << "steps accepted at DTMIN without converging";
+    EXPECT_LE(steps, 10);
+    const LawCrossing law = law_crossing(chain, gar_fluidnodepressures(1) - gar_fluidnodepressures(last), 1.0);
+    for (std::int32_t l = 1; l < last; ++l)
+      EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, GLOR.RELXMA * law.flow) << "link " << l;
+  }
+}
+
 // A closed loop without "J" nodes, driven by a pump head and heated at one
 // node, cooled at another: with QTRSOL "YES" its mass stays within 1e-6.
 TEST_F(Fgenfi, ClosedLoopKeepsItsMassWithTheLoopMassRow) {
