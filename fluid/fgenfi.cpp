@@ -435,7 +435,10 @@ class TwoPhaseSolution {
     double dampm = std::fmin(f_enthalpy_, f_pressure_);
     if (std::isnan(f_enthalpy_)) dampm = f_pressure_;
     GLOR.DAMPM = dampm;
-    if (nl_ > 0) unstarted_ = FMCALC(nodes_, links_, dampm, qtrsol);
+    if (nl_ > 0) {
+      unstarted_ = FMCALC(nodes_, links_, dampm, qtrsol);
+      judge_pressure_corrections(nodes_, links_);
+    }
     for (std::int32_t i = 1; i <= nf_; ++i) {
       const double h = gar_fluidnodespecenthalpies(i), p = gar_fluidnodepressures(i);
       nodes_.h_new(i) = h + dampm * (nodes_.h_new(i) - h);

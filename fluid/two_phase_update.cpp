@@ -10,6 +10,8 @@
 #include "fluid/low_drop_links.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/two_phase_links.hpp"
+#include "fluid/hydraulic_support.hpp"
+#include "store/pcs_fluid_view.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
@@ -241,6 +243,32 @@ bool release_unmet_holds(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
     released = true;
   }
   return released;
+}
+
+void judge_pressure_corrections(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  const double pabs = GLOR.PABS;
+  double worst = GLOR.RELXMC;
+  std::int32_t worst_link = GLOI.NRLXMC;
+  const FluidStoreView store;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (fixed_pressure(k)) continue;
+    std::int32_t link = 0;
+    double through = 0.0, conductance = 0.0;
+    for (const PcsEntry e : store.links(k)) {
+      if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
+      if (link == 0) link = e.conductor;
+      through += std::fabs(gar_massflowlinkflowrates(e.conductor));
+      conductance += std::fabs(links.c(e.conductor));
+    }
+    if (link == 0 || !(conductance > 0.0)) continue;
+    const double resolved = pressure_resolution(through, 0.0) / conductance;
+    const double beyond = std::fmax(std::fabs(nodes.dp(k)) - resolved, 0.0);
+    const double p = gar_fluidnodepressures(k) + pabs;
+    MFCHK(link, 0.0, p + (std::isnan(nodes.dp(k)) ? nodes.dp(k) : beyond), p, worst_link, worst);
+  }
+  GLOR.RELXMC = worst;
+  GLOI.NRLXMC = worst_link;
 }
 
 std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {

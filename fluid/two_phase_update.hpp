@@ -74,6 +74,17 @@ bool hold_at_jump(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::i
 // the corrections are then solved again.
 bool release_unmet_holds(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol);
 
+// A free node's pressure correction of the iteration (nodes.dp, of which
+// the relaxation takes DAMPM) counts as a change relative to its absolute
+// pressure, on its first active link (MFCHK into RELXMC, NRLXMC), so that an
+// iteration that leaves every flow as it is but still moves a pressure (a
+// dead end, whose one link carries nothing whatever its pressure) has not
+// converged. Only the part beyond what the node's balance resolves counts:
+// the rounding of its links' flows (pressure_resolution) over their
+// conductance, large where its links are held at a step of their fit,
+// whose lines are nearly flat. Nodes without active links are not judged.
+void judge_pressure_corrections(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links);
+
 // Net mass inflow of fluid node `node` over its active links other than
 // `excluded` plus its mass source (MFCONS), minus the mass its density change
 // over the step takes up: ((h' - h0) drho/dh + (p' - p0) drho/dp) V / DTIMEU.

@@ -453,6 +453,39 @@ TEST_F(Fgenfi, ADeadEndAtRestIsNotStartedByTheRoundOffOfItsPressures) {
   }
 }
 
+// The same dead end, its pressure: its link carries nothing, so that the
+// column's head alone sets it, P(2) = P(1) - GRAVZ h (rho(1) + rho(2)) / 2
+// (the link's law weighs each node's density over its half of the height).
+// The iteration's flows and enthalpies settle at once; its pressure must
+// too, at every step, to what the iteration's end test allows (RELXMA of
+// the node's pressure), not at a fraction of the way its relaxation has
+// taken it.
+TEST_F(Fgenfi, ADeadEndsPressureMeetsItsColumnsHeadAtEveryStep) {
+  for (const double h : {0.1, 0.7, 2.3}) {
+    SCOPED_TRACE("the dead end " + std::to_string(h) + " m above");
+    reset_model();
+    mdb::ModelDescription d = fluid_model("DEADEND");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2)};
+    d.main.fluid_nodes[1].FZ = h;
+    d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+    load_fluid(d);
+    fgenfi_controls(3.0, 1.0);
+    GLOR.GRAVZ = 9.81;
+    GLOR.MINDP = 1.0e-6;
+    std::vector<double> misses;
+    ModelBlocks b;
+    b.V20001 = [&misses, h] {
+      const double head = 9.81 * h * 0.5 * (density(1) + density(2));
+      misses.push_back(gar_fluidnodepressures(2) - (gar_fluidnodepressures(1) - head));
+    };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    ASSERT_FALSE(misses.empty());
+    for (std::size_t k = 0; k < misses.size(); ++k)
+      EXPECT_LE(std::fabs(misses[k]), GLOR.RELXMA * gar_fluidnodepressures(2)) << "step " << k + 1;
+  }
+}
+
 // ---- a drop inside a step of the turbulent fit ----
 
 // "J" node 1, free node 2 and "J" node 3 of 6 mm water pipe 0.5 m long,
