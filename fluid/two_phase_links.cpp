@@ -126,13 +126,11 @@ struct MomentumEnds {
 
 // The resistance R of momentum link l's law at flow m (of the ends'
 // direction), with the momentum fluxes g_f, g_s of its ends: friction of
-// both ends, momentum flux, inertia over the step, the area change, the
-// fitting loss and the pressure source's slope.
+// both ends (their factors fric_f, fric_s, FLFRLS's; the second form takes
+// them from FLFRLS), momentum flux, inertia over the step, the area change,
+// the fitting loss and the pressure source's slope.
 [[gnu::always_inline]] inline double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f,
-                                                         double g_s) {
-  double fric_f = 0.0, fric_s = 0.0;
-  FLFRLS(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f), e.mu_f, fric_f);
-  FLFRLS(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s), e.mu_s, fric_s);
+                                                         double g_s, double fric_f, double fric_s) {
   const double kf = std::fabs(m) / (2.0 * gar_massflowlinkfittinglosses(l) * e.rho_u * e.a_u * e.a_u);
   const double u = m / e.rho_m;
   const double a_f = e.a_f, a_s = e.a_s;
@@ -141,6 +139,25 @@ struct MomentumEnds {
              std::fabs(m) +
          (g_s - g_f) * 2.0 / e.rho_m + e.inertia / GLOR.DTIMEU - (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * u / 2.0 +
          kf - gar_massflowlinkpsourcederivs(l) / e.rho_u;
+}
+[[gnu::always_inline]] inline double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f,
+                                                         double g_s) {
+  double fric_f = 0.0, fric_s = 0.0;
+  FLFRLS(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f), e.mu_f, fric_f);
+  FLFRLS(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s), e.mu_s, fric_s);
+  return momentum_resistance(l, e, m, g_f, g_s, fric_f, fric_s);
+}
+
+// The friction law of both ends of a momentum link at flow m: their factors
+// as FLFRLS gives them (from 0), with their slopes.
+struct EndFriction {
+  FrictionLaw f, s;
+};
+EndFriction end_friction(const MomentumEnds& e, double m) {
+  return {friction_factor_and_slope(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f),
+                                    e.mu_f, 0.0),
+          friction_factor_and_slope(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s),
+                                    e.mu_s, 0.0)};
 }
 
 // The slope d(m R)/dm of momentum link l's resistance term at flow m:
@@ -152,18 +169,18 @@ struct MomentumEnds {
 // -(1/As^2 - 1/Af^2) m / rho_m, the inertia over the step and the pressure
 // source's slope.
 double momentum_slope(std::int32_t l, const MomentumEnds& e, double m, double g_f, double g_s, bool junction_f,
-                      bool junction_s) {
-  const auto friction = [m](double a, double d, double len, double eps, double mu, double rho) {
-    const FrictionLaw law = friction_factor_and_slope(a, d, m, eps, mu, 0.0);
+                      bool junction_s, const EndFriction& fr) {
+  const auto friction = [m](const FrictionLaw& law, double a, double d, double len, double eps, double mu,
+                            double rho) {
     if (SMINRL(eps)) return 0.0;
     if (SMINRL(m)) return 16.0 * mu * len / (rho * d * d * a);
     return law.factor * std::fabs(m) * (2.0 + law.log_slope) * len / (d * rho * a * a);
   };
   const double a_f = e.a_f, a_s = e.a_s;
   const double flux_f = junction_f ? g_f : 2.0 * m / (a_f * a_f), flux_s = junction_s ? g_s : 2.0 * m / (a_s * a_s);
-  return friction(a_f, gar_fluidnodehydraulicdiameters(e.f), e.l_f, gar_fluidnodewallroughnesses(e.f), e.mu_f,
+  return friction(fr.f, a_f, gar_fluidnodehydraulicdiameters(e.f), e.l_f, gar_fluidnodewallroughnesses(e.f), e.mu_f,
                   e.rho_f) +
-         friction(a_s, gar_fluidnodehydraulicdiameters(e.s), e.l_s, gar_fluidnodewallroughnesses(e.s), e.mu_s,
+         friction(fr.s, a_s, gar_fluidnodehydraulicdiameters(e.s), e.l_s, gar_fluidnodewallroughnesses(e.s), e.mu_s,
                   e.rho_s) +
          (flux_s - flux_f) * 2.0 / e.rho_m + e.inertia / GLOR.DTIMEU -
          (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * m / e.rho_m +
@@ -206,7 +223,8 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
 
   const double u = m / rho_m;
   const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
-  const double r = momentum_resistance(l, e, m, g_f, g_s);
+  const EndFriction fr = end_friction(e, m);
+  const double r = momentum_resistance(l, e, m, g_f, g_s, fr.f.factor, fr.s.factor);
   const double q_f = st_f != 'Q' ? 1.0 : 0.0, q_s = st_s != 'Q' ? 1.0 : 0.0;
   const double v_f = gar_fluidnodevolumes(f), v_s = gar_fluidnodevolumes(s);
   // The law's terms beside the pressures' difference: n' rho(f) + m' rho(s)
@@ -241,7 +259,7 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
   // resistance R may be negative where its law rises). Where the law falls
   // with the flow, C is negative. Where D' is 0 or not a number the link
   // takes its law's line through rest, C = 1 / R.
-  const double slope = momentum_slope(l, e, m, g_f, g_s, st_f == 'Q', st_s == 'Q') -
+  const double slope = momentum_slope(l, e, m, g_f, g_s, st_f == 'Q', st_s == 'Q', fr) -
                        (nodes.rho(f) * (n_rate - 2.0 * u) / (a_f * a_f) +
                         nodes.rho(s) * (m_rate + 2.0 * u) / (a_s * a_s) + area_rates - stored / dt) /
                            rho_m;
