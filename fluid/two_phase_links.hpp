@@ -7,9 +7,12 @@
 //
 // A momentum link's law comes from its time-implicit momentum balance (wall
 // friction of both ends, fitting loss, inertia, momentum flux, gravity along
-// z, pressure source); its state is 1, or -1 when the linearised pressure drop
-// |R m| is below MINDP (the law then has C = 1 and the flow comes from the
-// mass balances of its nodes), or 0 for a closed link (fitting loss 0). An
+// z, pressure source): m R(m) = p(f) - p(s) + n' rho(f) + m' rho(s) + o'. A
+// law link (state 1) is linearised on the law's own slope at its flow m
+// (Newton: C = 1 / D'(m), D(m) = m R(m) - n' rho(f) - m' rho(s) - o', the
+// line through m at the drop D(m)); its state is -1 when the drop |R m| is
+// below MINDP (the law then has C = 1 and the flow comes from the mass
+// balances of its nodes), or 0 for a closed link (fitting loss 0). An
 // evaporative link's flow is the rate at which its heat flux evaporates the
 // first node's fluid at the saturated-vapour enthalpy of the second node.
 //
