@@ -43,7 +43,9 @@
 // Work space: the event list, the ordering table (7 per fluid node) and one
 // state per link in the integer core; 5 per thermal node, 17 per fluid node, 6
 // per link, one per connected component and the profile store in the real
-// core; given back on return. On return the model's arrays hold the state at
+// core; given back on return. Beside it the solution keeps buffers of its
+// own for the call: a pressure correction per fluid node, the ends'
+// viscosities and a note of a step of the friction fit per link. On return the model's arrays hold the state at
 // TIMEND; DAMPM keeps the relaxation factor of the last iteration.
 #pragma once
 
