@@ -58,14 +58,10 @@ constexpr double kStalledStep = 1.0e-3;
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
-// A flow at which a link's law asks its drop to within this fraction is a
-// root of the law, not the flow at a jump of it (a step of the friction fit
-// moves the law by a few per cent).
-constexpr double kJumpResidual = 1.0e-9;
 // The state of a link held at a step of its friction fit for a pass
-// (hold_at_fit_step).
+// (hold_at_fit_step; its line's kHeldConductance and the kJumpResidual that
+// tells a jump from a root are FGENFI's too, fluid/law_flow.hpp).
 constexpr std::int32_t kHeldAtStep = 2;
-constexpr double kHeldConductance = 1.0e-9;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -614,7 +610,7 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   if (at.outcome != LawFlowOutcome::solved) return false;
   // A root of the law is no jump: the full step's own flow stands.
   const double asked = at.flow * law(l, at.flow, at.flow, LawParts::resistance).r;
-  if (std::fabs(asked - drop) <= kJumpResidual * std::fabs(drop)) return false;
+  if (!jumps_over(asked, drop)) return false;
   const double below = law(l, at.flow * (1.0 - kJumpResidual), m, LawParts::drop).drop;
   const double above = law(l, at.flow, m, LawParts::drop).drop;
   const double t = kHeldConductance * std::fabs(w_.conductances(l));
