@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,7 @@ class TwoPhaseSolution {
       }
     } while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND);
     STSOLT(" ");
+    name_unconverged_steps();
   }
 
  private:
@@ -168,6 +170,7 @@ class TwoPhaseSolution {
     diameters0_.assign(static_cast<std::size_t>(nf_), 0.0);
     lengths0_.assign(static_cast<std::size_t>(nf_), 0.0);
     scratch_.assign(static_cast<std::size_t>(nf_), 0.0);
+    jumps_.assign(static_cast<std::size_t>(nl_), FitStepJump());
     const Vec<double> diameters0(diameters0_.data(), nf_), lengths0(lengths0_.data(), nf_);
     kept_ = KeptRows();
     kept_.add(gar_fluidnodepressures.vec(), nodes_.p0, nf_);
@@ -200,6 +203,7 @@ class TwoPhaseSolution {
         SETERX("Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations", 2, 1,
                "FFITST");
         vouch_for_minimum_step();
+        if (unconverged_steps_++ == 0) first_unconverged_ = GLOR.TIMEN;
       }
     }
     double r;
@@ -235,6 +239,19 @@ class TwoPhaseSolution {
     GLOR.DTIMEU = r;
     propose_step_end(times_);
     GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  }
+
+  // Steps accepted at DTMIN without convergence pass with the printed
+  // warning, whose words are fixed; the line at the end of the run says what
+  // they mean (note_run_warning), as it does of the single-phase solutions'
+  // flows: "FGENFI: Iteration did not converge within NLOOP iterations in
+  // <n> time steps accepted at DTMIN, the first ending at time <t>".
+  void name_unconverged_steps() const {
+    if (unconverged_steps_ == 0) return;
+    note_run_warning("FGENFI: Iteration did not converge within NLOOP iterations in " +
+                     std::to_string(unconverged_steps_) +
+                     (unconverged_steps_ == 1 ? " time step" : " time steps") +
+                     " accepted at DTMIN, the first ending at time " + scientific(first_unconverged_));
   }
 
   // One profile solve into `target`; a zero pivot ends the run.
@@ -355,8 +372,52 @@ class TwoPhaseSolution {
     model_blocks().V10001();
     if (nl_ > 0) FCMOMK(nodes_, links_, qtrsol);
     FGFIPS(profile_, nodes_, links_, qtrsol);
-    c.pressure = solve(nodes_.p_new, 2);
+    (void)solve(nodes_.dp, 2);
+    if (nl_ > 0) hold_at_fit_steps(qtrsol);
+    c.pressure = take_pressure_iterate();
     return c;
+  }
+
+  // Links at a step of their friction fit with their drop inside its jump
+  // (find_fit_step_jumps) are taken in the order the flows meet their
+  // jumps: at each jump's flow, every link whose flow crosses a step there
+  // is held (hold_at_jump) and the corrections are solved again, so that
+  // the rest of the network sets their drops; holds the network then does
+  // not meet (release_unmet_holds: links in a row held at the jumps of
+  // different flows, which no pressures between them meet, or a drop that
+  // passes the jump) are released and the corrections solved again.
+  void hold_at_fit_steps(std::int32_t qtrsol) {
+    const std::span<FitStepJump> jumps(jumps_);
+    const auto n = static_cast<std::size_t>(find_fit_step_jumps(nodes_, links_, qtrsol, jumps));
+    for (std::size_t k = 0; k < n; ++k) {
+      const double at = jumps[k].at;
+      bool taken = false;
+      for (std::size_t j = 0; j < k && !taken; ++j) taken = std::fabs(jumps[j].at - at) <= kJumpResidual * std::fabs(at);
+      if (taken || !hold_at_jump(nodes_, links_, qtrsol, at)) continue;
+      resolve_corrections(qtrsol);
+      if (release_unmet_holds(nodes_, links_, qtrsol)) resolve_corrections(qtrsol);
+    }
+  }
+
+  void resolve_corrections(std::int32_t qtrsol) {
+    FGFIPS(profile_, nodes_, links_, qtrsol);
+    (void)solve(nodes_.dp, 2);
+  }
+
+  // The pressure iterate: the model's pressures plus their corrections, and
+  // the signed change against the iterate's previous contents of largest
+  // magnitude (the first of equal magnitudes in row order; one that is not a
+  // number wins and stays), as the profile solve gives it.
+  double take_pressure_iterate() {
+    double change = 0.0;
+    for (std::int32_t r = 1; r <= nf_; ++r) {
+      const std::int32_t k = profile_.node_of(r);
+      const double p = gar_fluidnodepressures(k) + nodes_.dp(k);
+      const double d = p - nodes_.p_new(k);
+      if (!std::isnan(change) && (std::fabs(d) > std::fabs(change) || std::isnan(d))) change = d;
+      nodes_.p_new(k) = p;
+    }
+    return change;
   }
 
   // The relaxation factors adapted to the changes (from the second
@@ -374,7 +435,10 @@ class TwoPhaseSolution {
     double dampm = std::fmin(f_enthalpy_, f_pressure_);
     if (std::isnan(f_enthalpy_)) dampm = f_pressure_;
     GLOR.DAMPM = dampm;
-    if (nl_ > 0) unstarted_ = FMCALC(nodes_, links_, dampm, qtrsol);
+    if (nl_ > 0) {
+      unstarted_ = FMCALC(nodes_, links_, dampm, qtrsol);
+      judge_pressure_corrections(nodes_, links_);
+    }
     for (std::int32_t i = 1; i <= nf_; ++i) {
       const double h = gar_fluidnodespecenthalpies(i), p = gar_fluidnodepressures(i);
       nodes_.h_new(i) = h + dampm * (nodes_.h_new(i) - h);
@@ -485,7 +549,11 @@ class TwoPhaseSolution {
   // Geometry of the last accepted step beside the kept state of the work space.
   std::vector<double> diameters0_, lengths0_;
   std::vector<double> scratch_;  // an enthalpy iterate of the residual test
+  std::vector<FitStepJump> jumps_;  // an iteration's links at a step of their fit
   bool converged_ = true, halved_ = false, at_minimum_ = false;
+  // Steps accepted at DTMIN without convergence, and the end of the first.
+  std::int64_t unconverged_steps_ = 0;
+  double first_unconverged_ = 0.0;
   std::int32_t nonphysical_node_ = 0;  // of the step's last iteration (0: none)
   UnstartedLink unstarted_;            // of the step's last iteration (FMCALC)
   double f_enthalpy_ = kRelaxationStart, f_pressure_ = kRelaxationStart;
@@ -548,11 +616,16 @@ void FGENFI() {
   GLOR.TIMEN = GLOR.TIMEO;
   GLOR.TIMEM = GLOR.TIMEO;
   TwoPhaseNodes nodes;
+  std::vector<double> corrections(static_cast<std::size_t>(nf), 0.0);
+  nodes.dp = Vec<double>(corrections.data(), nf);
   for (Vec<double>* v :
        {&nodes.rho, &nodes.drho_dh, &nodes.drho_dp, &nodes.rho0, &nodes.drho_dh0, &nodes.drho_dp0, &nodes.p0, &nodes.h0,
         &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new, &nodes.p_new, &nodes.vr, &nodes.rhs})
     *v = frame.take_real(nf);
   for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0}) *v = frame.take_real(nl);
+  std::vector<double> viscosities(2 * static_cast<std::size_t>(nl), 0.0);
+  links.mu_f = Vec<double>(viscosities.data(), nl);
+  links.mu_s = Vec<double>(viscosities.data() + nl, nl);
   TwoPhaseThermal thermal;
   for (Vec<double>* v : {&thermal.t0, &thermal.d0, &thermal.gf, &thermal.hf, &thermal.tp}) *v = frame.take_real(nt);
   profile.masses = frame.take_real(profile.components);

@@ -1,10 +1,16 @@
 // The two-phase fluid-thermal transient solution FGENFI: it advances the
 // thermal network and the fluid network together from TIMEO to TIMEND. In
 // every step it iterates, until converged or NLOOP iterations: the enthalpy
-// rows of the fluid nodes (FCNGTK), the link laws (FCMOMK), the pressure rows
-// (FGFIPS), the new link flows (FMCALC), the under-relaxed node state
-// (FGUPDT) and the thermal sweeps (FWBKT3). A step that does not converge is
-// halved down to DTMIN, where it is accepted with a warning; after a halving
+// rows of the fluid nodes (FCNGTK), the link laws (FCMOMK, each law link
+// linearised on its law's slope), the pressure rows (FGFIPS, solved for the
+// pressures' corrections), the links held at a step of their friction fit
+// (fit_step_jump, fluid/two_phase_links.hpp), the new link flows (FMCALC),
+// the under-relaxed node state (FGUPDT) and the thermal sweeps (FWBKT3). The
+// fluid has converged when no flow and no free node's pressure (relative to
+// its absolute pressure, beyond what its balance resolves) changes by
+// RELXMA and no enthalpy by FRLXCA. A step that does not converge is
+// halved down to DTMIN, where it is accepted with a warning (and the line
+// at the end of the run says how many such steps there were); after a halving
 // the steps grow by at most 1.5 per step; a step whose iteration reaches
 // NLOOP unconverged is halved whatever its length. An iterate no fluid can be
 // in (a pressure or enthalpy that is not a finite number, an absolute
@@ -37,7 +43,9 @@
 // Work space: the event list, the ordering table (7 per fluid node) and one
 // state per link in the integer core; 5 per thermal node, 17 per fluid node, 6
 // per link, one per connected component and the profile store in the real
-// core; given back on return. On return the model's arrays hold the state at
+// core; given back on return. Beside it the solution keeps buffers of its
+// own for the call: a pressure correction per fluid node, the ends'
+// viscosities and a note of a step of the friction fit per link. On return the model's arrays hold the state at
 // TIMEND; DAMPM keeps the relaxation factor of the last iteration.
 #pragma once
 

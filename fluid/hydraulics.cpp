@@ -10,6 +10,7 @@
 #include "fluid/fluid_step_frame.hpp"
 #include "fluid/hydraulic_support.hpp"
 #include "fluid/law_flow.hpp"
+#include "fluid/low_drop_links.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/skyline.hpp"
 #include "fluid/volume_update.hpp"
@@ -30,32 +31,37 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
-constexpr int kLowDropSweeps = 10;
-// How far beyond its law's tangent a damped plain pass may step (as a
-// multiple of that step) before the pass takes the tangent's step instead.
-constexpr double kPlainOvershoot = 1.5;
-// The least factor by which the passes damp a law link themselves: its
-// steps are then far below any RELXMA, and the factor stays a number that
-// the law's change can be recovered by.
-constexpr double kLeastOwnDamping = 0x1p-60;
-// A bisected link enters the pressures with its bracket's chord flattened
-// by this factor: the drop it is given differs from what its law asks at
-// the bracket's middle by at most about the law's rise across the bracket,
-// so that it carries a flow within about an eighth of its bracket of the
-// middle.
-constexpr double kChordFlattening = 0.125;
-// After this many passes in a row that move the same end of a bisected
-// link's bracket, the next pass tests the other end again: where the rest
-// of the network has since moved the drop, that end no longer holds.
-constexpr std::int32_t kBisectionProbe = 4;
-// A bracket no wider than this fraction of its flow is not halved further:
-// its flows then differ in their last dozen bits, below any RELXMA.
-constexpr double kLeastBracket = 0x1p-40;
-
-// What bracket_states holds of a law link: the ends of its bracket it
-// holds, whether it is bisected, and (from kBracketRun up) how many passes
-// in a row moved the same end of its bracket.
-constexpr std::int32_t kLowHeld = 1, kHighHeld = 2, kBisected = 4, kBracketRun = 8;
+// The line search: a factor of the pass's full step is taken where the merit
+// falls by at least kArmijo x 2 x the factor of itself (the fall the
+// linearisation promises is 2 x the factor), halving the factor at most
+// kLineSearchTrials times.
+constexpr double kArmijo = 1.0e-4;
+constexpr int kLineSearchTrials = 40;
+// How far towards the edge of the range a fluid's pressure can have (0 Pa
+// absolute, or kFarAbovePropertyTables) a pass may take a node whose full
+// step lies beyond it: this fraction of its way there.
+constexpr double kFractionToEdge = 0.9;
+// A step cut short by the range to below this fraction of the first factor
+// is next to no step: the network has no physical state to go to.
+constexpr double kRangeStall = 1.0e-6;
+// Passes a range cut may add beyond NLOOPH, at most: a network without a
+// physical state reaches kRangeStall within some ten passes cut short.
+constexpr std::int32_t kRangePasses = 50;
+// The flows at which a row of links is asked its drop (judge_row): every
+// magnitude from kRowLeastFlow to kRowMostFlow (kg/s) kRowFlowStep apart,
+// of either sign; and the margin, of the drop asked most (or least), by
+// which the fixed pressures' difference must lie beyond it.
+constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
+// A pass that takes less than this of its first factor has stalled.
+constexpr double kStalledStep = 1.0e-3;
+// Where a link's law falls with its flow, the system is not definite: a
+// pivot below this fraction of its node's conductance is taken as a
+// breakdown of the elimination, not as the network's.
+constexpr double kIndefinitePivot = 1.0e-12;
+// The state of a link held at a step of its friction fit for a pass
+// (hold_at_fit_step; its line's kHeldConductance and the kJumpResidual that
+// tells a jump from a root are FGENFI's too, fluid/law_flow.hpp).
+constexpr std::int32_t kHeldAtStep = 2;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -137,6 +143,22 @@ MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m, co
   return r;
 }
 
+// The law of an active link at a flow m, as a pass takes it. The law reads
+// m R(m) = P(first) - P(second) + h(m): R the resistance of friction (both
+// ends' halves), fitting loss, momentum flux and area change, and the pump
+// head's slope; h the pressure terms (heights, pump head, the momentum flux
+// fed to a "Q" end). The drop it asks, D(m) = m R - h, is what the pressures
+// must give it.
+struct LawPoint {
+  double r = 0.0;      // R(m)
+  double h = 0.0;      // h(m)
+  double drop = 0.0;   // D(m)
+  double slope = 0.0;  // dD/dm, of either sign
+};
+// What a caller of law() uses: R alone (the flow at a drop, solved on R),
+// the drop (a trial of the line search), or all of it (the linearisation).
+enum class LawParts { resistance, drop, linearisation };
+
 class HydraulicPasses {
  public:
   HydraulicPasses(const HydraulicWork& w, std::int32_t couple, double dt)
@@ -146,85 +168,66 @@ class HydraulicPasses {
   std::int32_t run();
 
  private:
-  // The law of active link l (fitting loss not 0) at flow m: its resistance
-  // R and the pressure terms h that drive it (heights, pump head, the
-  // momentum flux fed to a "Q" end), so that the law reads
-  // m R = P(first) - P(second) + h. `rise` is m dR/dm of its friction and
-  // fitting-loss terms with the direction held (0 or more; 0 in laminar
-  // friction, whose R does not change with the flow).
-  struct LinkLaw {
-    double r = 0.0, h = 0.0, rise = 0.0;
-  };
-  // What a caller of law() uses: R alone (the flow at a drop, solved on R),
-  // or R, h and the rise that a pass linearises the link with.
-  enum class LawParts { resistance, linearisation };
-  // The parts not asked for are left 0.
-  LinkLaw law(std::int32_t l, double m, LawParts parts) const;
+  // Link l's law at flow m; `from` is the flow at which the pass took the
+  // pump head (its slope carries it to m). The parts not asked for are 0.
+  LawPoint law(std::int32_t l, double m, double from, LawParts parts) const;
   // The flow, of the sign of `drop`, at which link l's law asks that drop,
-  // m R(m) = drop, bracketed (solve_law_flow, fluid/law_flow.hpp): solved
-  // (flow 0 for a drop of 0), no flow (the law's resistance carries none)
-  // or unsolved; the flow is 0 unless solved.
+  // m R(m) = drop, bracketed (law_flow_at_drop, fluid/law_flow.hpp).
   LawFlow law_flow(std::int32_t l, double drop) const;
-  // The pressure-matrix conductance of a low-pressure-drop link: its law's
-  // at the threshold drop (MINDP, or what the pressures pf and ps resolve
-  // where that is more), the largest its law has above the threshold; where
-  // the law carries no flow at that drop, its fitting loss's alone.
   double low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const;
+  // FLHYCF: every active link's state, conductance and offset at its flow,
+  // each node's conductance, and the links' part of the merit at the
+  // present state; then the system (assemble).
   void FLHYCF();
+  void linearise(std::int32_t l);
+  // The system of the pass in the pressures' corrections: every link
+  // (FAMATY) and every free node's balance at the present pressures.
+  void assemble();
   void FAMATY(std::int32_t l);
-  void FLMSFL();
-  // A law link's linearisation at flow m (k its law there): its
-  // conductance and offset.
-  void linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const;
-  // The line of link l's law at flow m (k its law there) that a pass takes:
-  // the plain one or the damped tangent's.
-  void law_line(double m, const LinkLaw& k, double& t, double& o) const;
-  // The flow at which a bisected link is linearised: its bracket's middle,
-  // or the end it tests again.
-  double bisection_flow(std::int32_t l) const;
-  // How many times link l's friction fit steps between flows a and b, at
-  // the node where it steps most often.
-  std::int32_t fit_steps_between(std::int32_t l, double a, double b) const;
-  // The pressure difference P(first) - P(second) that link l's law asks
-  // at flow m: m R - h.
-  double law_difference(std::int32_t l, double m) const {
-    const LinkLaw k = law(l, m, LawParts::linearisation);
-    return m * k.r - k.h;
-  }
-  // Ends link l's bisection: its own flow's line again from the next pass.
-  void end_bisection(std::int32_t l, std::int32_t held) const;
-  // What FLMSFL notes of law link l's pass: its flow and the flow its pass
-  // gave (before DAMPM).
-  void note_pass(std::int32_t l, double flow, double fresh) const;
+  // The pass's corrections into `corrections`, in node order.
+  void solve();
+  std::int32_t factor_and_substitute(bool guard, std::string& routine);
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
-  // The pressures a pass takes from its solve's corrections (new_pressures,
-  // made the new pressures): where any lies outside the range a fluid can
-  // have, the whole step's pressures are kept for the flows (in rhs) and
-  // such a node keeps its present pressure (see the definition).
-  void take_pressures();
-  // Ends the run for a pressure no fluid can have, naming the node and the
-  // pressure (message 2 of "FLHYAS").
+  // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
+  void FLMSFL();
+  void judge_corrections(double& relxmc, std::int32_t& nrlxmc) const;
+  void full_step_flows();
+  void balance_low_drop_links() const;
+  bool hold_at_fit_step(std::int32_t l);
+  // The factor of the full step the pass takes (0: none lowers the merit).
+  // The factor of its full step the pass takes (0: none lowers the merit).
+  double step_factor();
+  double within_range(double factor);
+  double flow_at(double factor, std::int32_t l) const;
+  double merit(double factor) const;
+  double balance_merit(double factor) const;
+  void take_step(double factor);
+  [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
+  void judge_rows_of_links() const;
+  bool carries_a_row(std::int32_t l) const;
+  std::int32_t passed_on(std::int32_t node, std::int32_t from) const;
+  void judge_row(std::int32_t start, std::int32_t first) const;
+  [[noreturn]] void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
+                                             std::string_view bound, double asked, double held) const;
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
   std::int32_t couple_;
   double dt_;
   std::int32_t nf_, nl_;
-  // The first link of the last pass whose drop reached MINDP but whose law
-  // gave no flow for it (0: none), with that drop and the solve's outcome.
-  // A pass's pressures are not yet the step's: the link keeps its balance
-  // flow, and the run is ended only when the passes end with it so.
+  // The links' part of the merit at the pass's present state.
+  double link_merit_ = 0.0;
+  // Whether the range cut the pass's step short, and the node that cut it
+  // most (range_factor).
+  bool range_cut_ = false;
+  std::int32_t range_node_ = 0;
+  // The first link of the pass whose drop reached MINDP but whose law gave
+  // no flow for it (0: none): refused only where the passes end converged.
   UnstartedLink unstarted_;
-  // The first node to which the last pass's step gave a pressure no fluid
-  // can have (0: none) and that pressure: the node kept its own, and the
-  // step's pressures are held in the right-hand side (free once the pass's
-  // system is solved) for the flows.
-  std::int32_t outside_node_ = 0;
-  double outside_pressure_ = 0.0;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
-// nodes' balances, is FLHYCF's).
+// nodes' balances, is assemble()'s).
 void HydraulicPasses::FAMATY(std::int32_t l) {
   const std::int32_t f = first_of(l), s = second_of(l);
   const Mat<std::int32_t>& table = w_.table;
@@ -252,39 +255,38 @@ void HydraulicPasses::FAMATY(std::int32_t l) {
   }
 }
 
-HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m, LawParts parts) const {
+// The law's slope: d(F |m| m)/dm = F |m| (2 + Re F'/F) for each end's
+// friction (F |m| is the constant 16 mu A / D of laminar flow at and near
+// rest, where FLFRLS gives no factor), 2 |m| times the fitting loss's
+// constant, -2 m times the momentum-flux and area-change terms (constant
+// for flows of one direction), and the pump head's -S'/rho_u. The terms of
+// the other links' flows (the momentum flux fed to a "Q" end) are held.
+LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts parts) const {
   const std::int32_t f = first_of(l), s = second_of(l);
   const std::int32_t u = m > 0.0 ? f : s;
   const double rho_f = w_.densities(f), rho_s = w_.densities(s), rho_u = w_.densities(u);
   const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s), au = gar_fluidnodeflowareas(u);
   const double df = gar_fluidnodehydraulicdiameters(f), ds = gar_fluidnodehydraulicdiameters(s);
   const double lf = gar_fluidnodelengths(f), ls = gar_fluidnodelengths(s);
-  const bool linearised = parts == LawParts::linearisation;
-  // The friction law of each end, its slope only where the pass needs the
-  // rise.
-  FrictionLaw ef, es;
-  if (linearised) {
-    ef = friction_factor_and_slope(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), 0.0);
-    es = friction_factor_and_slope(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), 0.0);
+  const double ef = gar_fluidnodewallroughnesses(f), es = gar_fluidnodewallroughnesses(s);
+  const bool slope = parts == LawParts::linearisation;
+  FrictionLaw ff, fs;
+  if (slope) {
+    ff = friction_factor_and_slope(af, df, m, ef, w_.viscosities(f), 0.0);
+    fs = friction_factor_and_slope(as, ds, m, es, w_.viscosities(s), 0.0);
   } else {
-    FLFRLS(af, df, m, gar_fluidnodewallroughnesses(f), w_.viscosities(f), ef.factor);
-    FLFRLS(as, ds, m, gar_fluidnodewallroughnesses(s), w_.viscosities(s), es.factor);
+    FLFRLS(af, df, m, ef, w_.viscosities(f), ff.factor);
+    FLFRLS(as, ds, m, es, w_.viscosities(s), fs.factor);
   }
-  const double k = gar_massflowlinkfittinglosses(l);
   const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
-  const double ds_ = gar_massflowlinkpsourcederivs(l);
-  LinkLaw r;
-  const double friction_f = ef.factor * lf / (rho_f * df * af * af);
-  const double friction_s = es.factor * ls / (rho_s * ds * as * as);
-  const double fitting = 1.0 / (2.0 * k * rho_u * au * au);
-  r.r = (friction_f + friction_s + fitting) * std::fabs(m) -
-        ((1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3) * m - ds_ / rho_u;
-  if (!linearised) return r;
-  // d(F |m|)/d|m| = F (1 + Re F'/F); the fitting loss's term is |m| times a
-  // constant.
-  r.rise =
-      (friction_f * std::fmax(1.0 + ef.log_slope, 0.0) + friction_s * std::fmax(1.0 + es.log_slope, 0.0) + fitting) *
-      std::fabs(m);
+  const double pump_slope = gar_massflowlinkpsourcederivs(l) / rho_u;
+  const double friction_f = ff.factor * lf / (rho_f * df * af * af);
+  const double friction_s = fs.factor * ls / (rho_s * ds * as * as);
+  const double fitting = 1.0 / (2.0 * gar_massflowlinkfittinglosses(l) * rho_u * au * au);
+  const double flux = (1.0 / (as * as) - 1.0 / (af * af)) / (2.0 * rho_u) + mf.m1 - mf.m3;
+  LawPoint p;
+  p.r = (friction_f + friction_s + fitting) * std::fabs(m) - flux * m - pump_slope;
+  if (parts == LawParts::resistance) return p;
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
   const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
@@ -293,16 +295,31 @@ HydraulicPasses::LinkLaw HydraulicPasses::law(std::int32_t l, double m, LawParts
   const double head = GLOR.GRAVX * (rho_f * (xf - xi) - rho_s * (xs - xi)) +
                       GLOR.GRAVY * (rho_f * (yf - yi) - rho_s * (ys - yi)) +
                       GLOR.GRAVZ * (rho_f * (zf - zi) - rho_s * (zs - zi));
-  r.h = head + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - ds_ * m / rho_u;
-  return r;
+  p.h = head + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - pump_slope * m;
+  p.drop = m * p.r - p.h - pump_slope * (m - from);
+  if (!slope) return p;
+  const auto rising = [m](double friction, const FrictionLaw& law, double laminar) {
+    return SMINRL(m) ? laminar : friction * std::fabs(m) * (2.0 + law.log_slope);
+  };
+  const auto laminar = [](double area, double d, double len, double eps, double mu, double rho) {
+    return SMINRL(eps) ? 0.0 : 16.0 * mu * len / (rho * d * d * area);
+  };
+  p.slope = rising(friction_f, ff, laminar(af, df, lf, ef, w_.viscosities(f), rho_f)) +
+            rising(friction_s, fs, laminar(as, ds, ls, es, w_.viscosities(s), rho_s)) +
+            2.0 * fitting * std::fabs(m) - 2.0 * flux * m - pump_slope;
+  return p;
 }
 
 LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
   const std::int32_t u = drop < 0.0 ? second_of(l) : first_of(l);
-  return law_flow_at_drop([&](double m) { return law(l, m, LawParts::resistance).r; }, drop,
+  return law_flow_at_drop([&](double m) { return law(l, m, m, LawParts::resistance).r; }, drop,
                           gar_massflowlinkfittinglosses(l), w_.densities(u), gar_fluidnodeflowareas(u));
 }
 
+// The pressure-matrix conductance of a low-pressure-drop link: its law's at
+// the threshold drop (MINDP, or what the pressures pf and ps resolve where
+// that is more), the largest its law has above the threshold; where the law
+// carries no flow at that drop, its fitting loss's alone.
 double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const {
   const double threshold = std::fmax(GLOR.MINDP, pressure_resolution(pf, ps, h));
   const LawFlow flow = law_flow(l, m < 0.0 ? -threshold : threshold);
@@ -313,57 +330,77 @@ double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf
   // No flow of the law asks the threshold (its momentum-flux terms outweigh
   // a fitting loss without friction): the conductance (kg/s per Pa) of the
   // link's fitting loss alone at the threshold, m / dp with
-  // m^2 / (2 GP rho_u A_u^2) = dp, so that the link still joins its nodes'
-  // pressures with a coupling of its own size.
+  // m^2 / (2 GP rho_u A_u^2) = dp.
   const std::int32_t u = m < 0.0 ? second_of(l) : first_of(l);
   const double au = gar_fluidnodeflowareas(u);
   return std::sqrt(2.0 * std::fabs(gar_massflowlinkfittinglosses(l)) * w_.densities(u) * au * au / threshold);
 }
 
+// A law link is linearised on its law's own slope at its flow m: the flow
+// m + (P(first) - P(second) - D(m)) / D'(m) at the pass's pressures is the
+// Newton flow, t = 1 / D' and o = m - t D(m). Where the law falls with the
+// flow (a widening link whose momentum flux recovers more than its friction
+// and fitting loss take) t is negative; where the slope is 0 or not a
+// number the link takes its law's line through rest, t = 1 / R, o = t h.
+void HydraulicPasses::linearise(std::int32_t l) {
+  double t = 0.0, o = 0.0, residual = 0.0;
+  std::int32_t state = 0;
+  if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
+    const double m = gar_massflowlinkflowrates(l);
+    const LawPoint k = law(l, m, m, LawParts::linearisation);
+    const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
+    // A law link asks a drop of at least MINDP that its pressures resolve
+    // (as the way back from the balance): a smaller one is their round-off.
+    // A resistance of (about) zero cannot carry the law, whatever MINDP says.
+    const double asked = std::fabs(m * k.r);
+    if (asked >= GLOR.MINDP && asked > pressure_resolution(pf, ps, k.h) && !SMINRL(k.r)) {
+      state = 1;
+      t = 1.0 / k.slope;
+      if (!std::isfinite(t) || t == 0.0) t = 1.0 / k.r;
+      o = m - t * k.drop;
+      residual = k.drop - (pf - ps);
+    } else {
+      // Below MINDP the link enters the pressures with its law's slope where
+      // that rises (the laminar friction of a pipe at rest), but no steeper
+      // than its law's conductance at the threshold (a fitting loss, whose
+      // slope vanishes at rest), and takes the flow its nodes' balances
+      // leave it (FLMSFL).
+      state = -1;
+      t = low_drop_conductance(l, m, pf, ps, k.h);
+      if (k.slope > 0.0) t = std::fmin(t, 1.0 / k.slope);
+      o = m - t * k.drop;
+      residual = k.drop - (pf - ps);
+    }
+  }
+  link_merit_ += residual * residual;
+  w_.conductances(l) = t;
+  w_.offsets(l) = o;
+  w_.states(l) = state;
+  if (state == 0) return;
+  w_.node_scales(first_of(l)) += std::fabs(t);
+  w_.node_scales(second_of(l)) += std::fabs(t);
+}
+
 void HydraulicPasses::FLHYCF() {
+  link_merit_ = 0.0;
+  std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') linearise(l);
+  assemble();
+}
+
+// The right-hand side: minus each free node's balance as the pass's
+// linearised laws give it at the present pressures, so that the solve
+// yields the pressures' corrections. Rows that keep their pressure get none.
+void HydraulicPasses::assemble() {
   const Mat<std::int32_t>& table = w_.table;
   for (std::int32_t r = 1; r <= nf_; ++r) {
     w_.matrix(table(r, kDiagonal)) = 0.0;
     w_.rhs(r) = 0.0;
   }
-  const double mindp = GLOR.MINDP;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const double m = gar_massflowlinkflowrates(l);
-    double t = 0.0, o = 0.0;
-    std::int32_t state = 0;
-    if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
-      const LinkLaw k = law(l, m, LawParts::linearisation);
-      const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-      // A law link asks a drop of at least MINDP that its pressures resolve
-      // (as FLMSFL's way back into the law): a smaller one is their
-      // round-off. A resistance of (about) zero cannot carry the law,
-      // whatever MINDP says.
-      const double asked = std::fabs(m * k.r);
-      if (asked >= mindp && asked > pressure_resolution(pf, ps, k.h) && !SMINRL(k.r)) {
-        state = 1;
-        linearise(l, m, k, t, o);
-      } else {
-        // Below MINDP the link enters the pressures with its law's
-        // conductance at the threshold, so that its pressures meet those of
-        // its law where it crosses, and takes its flow from the balances of
-        // its nodes.
-        state = -1;
-        t = low_drop_conductance(l, m, pf, ps, k.h);
-        o = t * k.h;
-      }
-    }
-    w_.conductances(l) = t;
-    w_.offsets(l) = o;
-    w_.states(l) = state;
     FAMATY(l);
-  }
-  // The right-hand side: minus each free node's balance as the pass's
-  // linearised laws give it at the present pressures (each link's flow from
-  // the difference of its pressures), so that the solve yields the
-  // pressures' corrections. Rows that keep their pressure get none.
-  for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     const std::int32_t f = first_of(l), s = second_of(l);
     const double flow = w_.conductances(l) * (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) + w_.offsets(l);
     w_.rhs(table(f, kNodeToRow)) += flow;
@@ -384,302 +421,333 @@ void HydraulicPasses::FLHYCF() {
   }
 }
 
-// A law link's linearisation. The law m R(m) = drop (drop = P(first) -
-// P(second) + h), taken with R at the link's flow m, gives the flow
-// g(m) = drop / R(m): the plain pass, whose fixed point is the law's flow.
-// Near it the pass multiplies the error by g' = -m R' / R, and DAMPM (d) the
-// step: the damped pass multiplies it by 1 - d (1 + m R' / R). Where R grows
-// with the flow more slowly than the flow, as in laminar friction (R
-// constant) or the turbulent fit (about m^0.75), that stays within 1 at
-// DAMPM 1; a fitting loss (R = c m) gives -1 there, two flows for ever.
-// Across the bend from laminar friction (16 / Re) into the transition line
-// and along that line (Re 2000 to 4000) R grows faster than the flow (m R' /
-// R from 1.3 in a smooth pipe to 4.4 in one whose roughness is a sixth of
-// its bore): the damped pass overshoots the law's flow by more than it
-// corrects, and the passes leave it for a cycle of two flows (COOLLOOP at
-// 16 kPa: its laminar law's flow, 25 % too much, and back).
-// The tangent of the law at m, m R + (R + m R')(m' - m) = drop, gives the
-// Newton flow m + (drop - m R) / (R + m R'), whose error is of the second
-// order. Where the damped plain pass would step beyond the tangent's root
-// by more than half its way, d (R + m R') > 1.5 R (it would multiply the
-// error by less than -0.5), the pass takes the resistance Re = d (R + m R')
-// (R + m R' where d is above 1) with the offset that keeps the fixed point
-// ((Re - R) m added to the drop): its step before DAMPM is (drop - m R) /
-// Re, after it the tangent's step. Elsewhere (laminar friction: R' = 0; the
-// turbulent fit, a smooth pipe's transition line or a fitting loss at a
-// DAMPM of 0.5) the pass is the plain one, as before, and converges. R' is
-// the slope of the friction and fitting-loss terms (friction_factor_and_slope,
-// law()'s rise); the momentum-flux terms and the pump's derivative keep
-// their place in R.
-// Where the turbulent fit's constant steps, m R(m) jumps up with the flow
-// and a drop inside the jump meets no flow: the tangents on either side
-// point across it, and the passes cycle (one change up across the step,
-// several shrinking ones down towards it, and up again). Each law link
-// keeps a bracket: the last flows at which its law's change (drop / Re - m
-// before damping) was positive (low) and negative (high). A change is
-// counted only where the link's pressures resolve it, above its conductance
-// times their resolution (pressure_resolution): a smaller one is their
-// rounding, of either sign. The cycle is recognised by its bracket: where
-// the change reverses and the fit steps once between the bracket's ends (at
-// either of the link's nodes, flows of one direction within a factor two; a
-// bracket across several steps, across rest or wider is that of passes
-// still finding their way), the link is bisected. Each pass then takes the
-// law at the bracket's middle a, where it asks the pressure difference
-// D(a) = a R - h, and enters the link as the line through that point whose
-// slope is an eighth of the bracket's chord, g = (high - low) / (8 (D(high)
-// - D(low))): flow = a + g (P1 - P2 - D(a)). Across a jump the chord is
-// flatter than the law on either side, and falls with the bracket towards
-// the jump's vertical: the pass's drop differs from D(a) by about the law's
-// rise across the bracket at most, so that the link carries a flow within
-// about an eighth of its bracket of a, and links bisected side by side or
-// in a row share their drops by their laws' own rises. Whether P1 - P2 exceeds D(a) after
-// the pass's solve moves one end of the bracket to a: the bracket halves
-// with every pass, about the step's flow where the drop stays inside the
-// jump, and about the law's root where it does not, until the fit no longer
-// steps inside the bracket and the link is linearised at its flow again. A
-// link whose bracket has moved the same end four passes in a row tests the
-// other end again (the rest of the network may have moved the drop since it
-// was set): where that end's sign has turned, it takes the moving end's,
-// and the bracket, now one-sided, ends the bisection. A bracket of no more
-// than kLeastBracket of its flow is not halved further. The passes count a
-// bisected link's steps, half its bracket, against RELXMA.
-// Elsewhere (a law that bends but does not step) a cycle that the tangent
-// leaves shows as reversals of the law's change from one pass to the next
-// that have not shrunk to half their size, nor below RELXMA of the flow,
-// two in a row (a converging pass, whose error shrinks as the square, or
-// by 1 - d (1 + m R' / R), shows none; one alone may come of a change in
-// the rest of the network). The second halves the link's own factor f (1
-// at the start of every hydraulic solution), and the link enters the next
-// passes with the conductance f / Re and the offset f o + (1 - f) m: f
-// times its step. Each further such reversal halves f again, so that no
-// cycle persists. The passes count such a link's law's change against
-// RELXMA, not its step, f times that change: a link so slowed is converged
-// only on its law, never short of it by RELXMA / f.
-// The tangent, the damping and the bisection all keep every pass's flows
-// those of one linear system, so that each node's balance holds at every
-// pass.
-void HydraulicPasses::law_line(double m, const LinkLaw& k, double& t, double& o) const {
-  const double newton = k.r + k.rise, damped = std::fmin(GLOR.DAMPM * newton, newton);
-  double r = k.r;
-  if (k.r > 0.0 && damped > kPlainOvershoot * k.r && std::isfinite(damped)) r = damped;
-  t = 1.0 / r;
-  o = r == k.r ? t * k.h : t * (k.h + (r - k.r) * m);
-}
-
-double HydraulicPasses::bisection_flow(std::int32_t l) const {
-  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
-  if (w_.bracket_states(l) / kBracketRun >= kBisectionProbe) return w_.last_changes(l) > 0.0 ? high : low;
-  return low + 0.5 * (high - low);
-}
-
-std::int32_t HydraulicPasses::fit_steps_between(std::int32_t l, double a, double b) const {
-  // (Flows of either direction meet no step between them that a bracket
-  // could close on: the law runs through rest there.)
-  if (!(a * b > 0.0)) return 0;
-  // A step moves the friction factor by a few per cent at most (the fit's
-  // constant against the logarithm it is added to), so that a cycle about
-  // it spans flows a few per cent apart: a bracket of more than a factor
-  // two is that of passes still finding their way, counted as several.
-  if (!(std::fabs(a) <= 2.0 * std::fabs(b) && std::fabs(b) <= 2.0 * std::fabs(a))) return 2;
-  std::int32_t steps = 0;
-  for (const std::int32_t n : {first_of(l), second_of(l)}) {
-    const double area = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
-    const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
-    const std::int32_t at_a = friction_fit_band_at(area, d, a, eps, mu),
-                       at_b = friction_fit_band_at(area, d, b, eps, mu);
-    steps = std::max(steps, at_a > at_b ? at_a - at_b : at_b - at_a);
+// The elimination of the profile solver, without pivoting. Where every
+// conductance is positive the system is definite and a pivot vanishes only
+// where the network leaves a group of free nodes without a pressure to hold
+// to. Where a law falls with its flow (a negative conductance) elimination
+// without pivoting may break down where the network does not: `guard` then
+// takes a pivot below kIndefinitePivot of its node's conductance as a
+// breakdown. The node of the row that failed (0: solved, the corrections in
+// node order) and the solver's routine; the matrix is left 0.
+std::int32_t HydraulicPasses::factor_and_substitute(bool guard, std::string& routine) {
+  const Mat<std::int32_t>& table = w_.table;
+  const Vec<std::int32_t> diagonal = table.column(kDiagonal), first = table.column(kFirstColumn);
+  std::int32_t fail = 0;
+  routine = "FHSFCT";
+  FHSFCT(diagonal, first, nf_, first, w_.matrix, fail);
+  for (std::int32_t r = 1; guard && fail == 0 && r <= nf_; ++r) {
+    const std::int32_t n = table(r, kRowToNode);
+    if (!fixed_pressure(n) && !(std::fabs(w_.matrix(diagonal(r))) >= kIndefinitePivot * w_.node_scales(n))) fail = r;
   }
-  return steps;
+  if (fail == 0) {
+    routine = "FHSSUB";
+    FHSSUB(first, table.column(kLastColumn), diagonal, w_.matrix, nf_, w_.rhs, fail);
+  }
+  std::fill(w_.matrix.begin(), w_.matrix.end(), 0.0);
+  if (fail != 0) return table(fail, kRowToNode);
+  for (std::int32_t r = 1; r <= nf_; ++r) w_.corrections(table(r, kRowToNode)) = w_.rhs(r);
+  return 0;
 }
 
-void HydraulicPasses::end_bisection(std::int32_t l, std::int32_t held) const {
-  w_.bracket_states(l) = held;
-  w_.last_changes(l) = 0.0;
-  w_.own_damping(l) = 1.0;
-  w_.reversals(l) = 0;
-}
-
-void HydraulicPasses::linearise(std::int32_t l, double m, const LinkLaw& k, double& t, double& o) const {
-  if ((w_.bracket_states(l) & kBisected) != 0) {
-    const double low = w_.bracket_lows(l), high = w_.bracket_highs(l), a = bisection_flow(l);
-    const double g = kChordFlattening * (high - low) / (law_difference(l, high) - law_difference(l, low));
-    const double at = law_difference(l, a);
-    if (g > 0.0 && std::isfinite(g) && std::isfinite(at)) {
-      t = g;
-      o = a - g * at;
-      return;
+// A system whose elimination breaks down where a link's law falls is solved
+// again with those links on their slope's magnitude (o turned so that each
+// still passes through its flow): a step that the line search judges as any
+// other. A zero pivot of the definite system is the network's.
+void HydraulicPasses::solve() {
+  bool falling = false;
+  for (std::int32_t l = 1; l <= nl_ && !falling; ++l)
+    falling = gar_massflowlinkstatuses(l)[0] == 'A' && w_.conductances(l) < 0.0;
+  std::string routine;
+  std::int32_t failed = factor_and_substitute(falling, routine);
+  if (failed == 0) return;
+  if (falling) {
+    for (std::int32_t l = 1; l <= nl_; ++l) {
+      if (gar_massflowlinkstatuses(l)[0] != 'A' || !(w_.conductances(l) < 0.0)) continue;
+      // o = m - t D turns into m + t D = 2 m - o.
+      w_.offsets(l) = 2.0 * gar_massflowlinkflowrates(l) - w_.offsets(l);
+      w_.conductances(l) = -w_.conductances(l);
     }
-    end_bisection(l, w_.bracket_states(l) & (kLowHeld | kHighHeld));
+    assemble();
+    failed = factor_and_substitute(false, routine);
+    if (failed == 0) return;
   }
-  law_line(m, k, t, o);
-  const double f = w_.own_damping(l);
-  if (f != 1.0) {
-    o = f * o + (1.0 - f) * m;
-    t = f * t;
-  }
+  report_pivot(failed, routine);
 }
 
-void HydraulicPasses::note_pass(std::int32_t l, double flow, double fresh) const {
-  const std::int32_t state = w_.bracket_states(l);
-  if ((state & kBisected) != 0) {
-    // The law's change at a has the sign of fresh - a = g (P1 - P2 - D(a)):
-    // whether the pass's pressures differ by more than the law asks there.
-    const double a = bisection_flow(l), excess = fresh - a;
-    const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-    if (!(std::fabs(excess) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) return;  // met at a
-    const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
-    if (!(high - low > kLeastBracket * std::fmax(std::fabs(low), std::fabs(high)))) return;
-    const std::int32_t run = excess * w_.last_changes(l) > 0.0 ? state / kBracketRun + 1 : 0;
-    w_.last_changes(l) = excess;
-    std::int32_t held = state & (kLowHeld | kHighHeld);
-    if (excess > 0.0) {
-      w_.bracket_lows(l) = a;
-      if (!(high > a)) held &= ~kHighHeld;
-    } else {
-      w_.bracket_highs(l) = a;
-      if (!(low < a)) held &= ~kLowHeld;
-    }
-    if (held != (kLowHeld | kHighHeld) || fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l)) == 0) {
-      end_bisection(l, held);
-      return;
-    }
-    w_.bracket_states(l) = held | kBisected | run * kBracketRun;
-    return;
-  }
-  const double f = w_.own_damping(l);
-  const double change = (fresh - flow) / f, last = w_.last_changes(l);
-  // A change the passes count as settled (below RELXMA of the flow) shows
-  // no cycle and moves no bracket.
-  if (!(std::fabs(change) > GLOR.RELXMA * std::fabs(flow))) {
-    w_.last_changes(l) = change;
-    w_.reversals(l) = 0;
-    return;
-  }
-  // (f times the change against f times the link's conductance, t.)
-  const double pf = gar_fluidnodepressures(first_of(l)), ps = gar_fluidnodepressures(second_of(l));
-  if (!(std::fabs(fresh - flow) > std::fabs(w_.conductances(l)) * pressure_resolution(pf, ps))) {
-    // The pressures' rounding: no sign, no reversal.
-    w_.last_changes(l) = 0.0;
-    w_.reversals(l) = 0;
-    return;
-  }
-  w_.last_changes(l) = change;
-  const double low = w_.bracket_lows(l), high = w_.bracket_highs(l);
-  std::int32_t held = state & (kLowHeld | kHighHeld);
-  if (change > 0.0) {
-    w_.bracket_lows(l) = flow;
-    held |= kLowHeld;
-    if ((held & kHighHeld) != 0 && !(high > flow)) held &= ~kHighHeld;
-  } else {
-    w_.bracket_highs(l) = flow;
-    held |= kHighHeld;
-    if ((held & kLowHeld) != 0 && !(low < flow)) held &= ~kLowHeld;
-  }
-  const bool reversed = change * last < 0.0;
-  if (reversed && held == (kLowHeld | kHighHeld) &&
-      fit_steps_between(l, w_.bracket_lows(l), w_.bracket_highs(l)) == 1) {
-    // A reversal across one step of the fit: the flow alternates about it.
-    w_.bracket_states(l) = held | kBisected;
-    w_.last_changes(l) = 0.0;
-    w_.reversals(l) = 0;
-    return;
-  }
-  w_.bracket_states(l) = held;
-  const bool reversal = reversed && std::fabs(change) > 0.5 * std::fabs(last);
-  w_.reversals(l) = reversal ? w_.reversals(l) + 1 : 0;
-  if (w_.reversals(l) >= 2) w_.own_damping(l) = std::fmax(0.5 * f, kLeastOwnDamping);
-}
-
+// FLMSFL: the flows of the pass's full step, and RELXMC and NRLXMC. Every
+// active link takes the flow its linearisation gives at the corrected
+// pressures (full_step_flows), a closed link none; a law link whose full
+// step's drop lies inside a jump of its law is held at the jump
+// (hold_at_fit_step). RELXMC is the largest relative change the full step
+// asks of a flow (MFCHK), or of a free node's pressure (judge_corrections),
+// whatever factor of it the pass then takes: the passes are judged by how
+// far the network still is from its solution, not by how far a pass moved.
 void HydraulicPasses::FLMSFL() {
-  const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP, dampm = GLOR.DAMPM;
+  const Vec<double> flows = gar_massflowlinkflowrates.vec();
+  unstarted_ = UnstartedLink();
+  full_step_flows();
+  bool held = false;
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A' && w_.states(l) == 1) held = hold_at_fit_step(l) || held;
+  if (held) {
+    assemble();
+    solve();
+    full_step_flows();
+  }
   double relxmc = 0.0;
   std::int32_t nrlxmc = 0;
-  Vec<double> flows = gar_massflowlinkflowrates.vec();
-  bool low_drop = false;
-  unstarted_ = UnstartedLink();
-  // The flows follow the pressures the pass's solve gave, also where a node
-  // kept its own (take_pressures).
-  const Vec<double> step = outside_node_ != 0 ? w_.rhs : gar_fluidnodepressures.vec();
-  for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const std::int32_t state = w_.states(l);
-    // A link that is not a law link at this pass starts its memory afresh.
-    if (state != 1) {
-      w_.last_changes(l) = 0.0;
-      w_.bracket_states(l) = 0;
-    }
-    if (state == 1) {
-      const double fresh = w_.conductances(l) * (step(first_of(l)) - step(second_of(l))) + w_.offsets(l);
-      // A link the passes damp themselves is judged by its law's change,
-      // not by the f times it that it steps (see linearise).
-      const double own = w_.own_damping(l);
-      const bool damped = own != 1.0 && (w_.bracket_states(l) & kBisected) == 0;
-      note_pass(l, flows(l), fresh);
-      MFCHK(l, minflo, damped ? flows(l) + (fresh - flows(l)) / own : fresh, flows(l), nrlxmc, relxmc);
-      flows(l) = flows(l) + (fresh - flows(l)) * dampm;
-    } else if (state == 0) {
-      MFCHK(l, minflo, 0.0, flows(l), nrlxmc, relxmc);
-      flows(l) = 0.0;
-    } else {
-      low_drop = true;
-    }
-  }
-  if (low_drop) {
-    const TextVec link_statuses = gar_massflowlinkstatuses.vec();
-    const Vec<double> sources = gar_fluidnodemassflowsources.vec();
-    const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
-    const Vec<std::int32_t> store = gar_pcsfluid.vec(), starts = gar_pcsptrsfluid.vec();
-    const TextVec all_thermal = gar_thermalnodestatuses.vec();
-    const TextVec thermal(all_thermal.data(), FLAGS.NumThermalNodes, 1);
-    for (int sweep = 1; sweep <= kLowDropSweeps; ++sweep) {
-      for (std::int32_t l = 1; l <= nl_; ++l) {
-        if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
-        const std::int32_t f = first_of(l), s = second_of(l);
-        const bool ff = fixed_pressure(f), sf = fixed_pressure(s);
-        double fresh;
-        if (ff && !sf) {
-          fresh = -MFCONS(link_statuses, sources, pairs, store, starts, l, flows, s, thermal);
-        } else if (!ff && !sf) {
-          fresh = 0.5 * (MFCONS(link_statuses, sources, pairs, store, starts, l, flows, f, thermal) -
-                         MFCONS(link_statuses, sources, pairs, store, starts, l, flows, s, thermal));
-        } else if (!ff) {
-          fresh = MFCONS(link_statuses, sources, pairs, store, starts, l, flows, f, thermal);
-        } else {
-          // Between two fixed pressures there is no balance to take: the
-          // link keeps its flow (the law takes it over below when its drop
-          // reaches MINDP).
-          fresh = flows(l);
-        }
-        if (sweep == kLowDropSweeps) MFCHK(l, minflo, fresh, flows(l), nrlxmc, relxmc);
-        flows(l) = fresh;
-      }
-    }
-    // A low-pressure-drop link whose drop has reached MINDP is no longer
-    // one: it takes its law's flow at that drop, with which the next pass
-    // linearises it as a law link.
-    for (std::int32_t l = 1; l <= nl_; ++l) {
-      if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) != -1) continue;
-      const double pf = step(first_of(l)), ps = step(second_of(l));
-      const double h = w_.offsets(l) / w_.conductances(l);
-      const double drop = pf - ps + h;
-      // A drop below what the pressures resolve is their round-off, not a
-      // drop that could start a flow (the link may lead into a dead end);
-      // nor is one to a pressure no fluid can have (take_pressures), which
-      // the pass's solve, at that scale, may not even resolve: the link
-      // keeps its balance flow.
-      if (!(std::fabs(drop) >= mindp) || !(std::fabs(drop) > pressure_resolution(pf, ps, h))) continue;
-      if (outside_node_ != 0 && (!physical_pressure(pf + GLOR.PABS) || !physical_pressure(ps + GLOR.PABS))) continue;
-      const LawFlow fresh = law_flow(l, drop);
-      if (fresh.outcome != LawFlowOutcome::solved) {
-        unstarted_.note(l, drop, fresh.outcome);
-        continue;
-      }
-      MFCHK(l, minflo, fresh.flow, flows(l), nrlxmc, relxmc);
-      flows(l) = fresh.flow;
-    }
-  }
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') MFCHK(l, GLOR.MINFLO, w_.newton_flows(l), flows(l), nrlxmc, relxmc);
+  judge_corrections(relxmc, nrlxmc);
   GLOR.RELXMC = relxmc;
   GLOI.NRLXMC = nrlxmc;
+}
+
+// The flows of the full step. The solve balances every free node with the
+// links' linearised flows; a low-pressure-drop link then takes the flow its
+// nodes' balances leave it over the other links' (balance_sweeps, from its
+// linearised flow), as a link of large conductance and little drop knows
+// its flow better from its neighbours' flows than from the difference of
+// its two pressures. Between two fixed pressures there is no balance to
+// take: such a link keeps its flow until its drop leaves the balance, and
+// then takes the flow its law gives that drop (law_flow_back;
+// fluid/low_drop_links.hpp).
+void HydraulicPasses::full_step_flows() {
+  const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
+  bool low_drop = false;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    // The drop as the present pressures' difference and the corrections'
+    // (P + dP rounds to the pressures' scale, some 1E5 Pa, and a link of
+    // large conductance would carry that rounding as flow).
+    const double drop = (p(f) - p(s)) + (w_.corrections(f) - w_.corrections(s));
+    double& full = w_.newton_flows(l);
+    full = w_.states(l) == 0 ? 0.0 : w_.conductances(l) * drop + w_.offsets(l);
+    if (w_.states(l) != -1) continue;
+    low_drop = true;
+    if (!fixed_pressure(f) || !fixed_pressure(s)) continue;
+    full = flows(l);
+    const double h = w_.offsets(l) / w_.conductances(l);
+    if (!leaves_balance(drop + h, p(f), p(s), h)) continue;
+    const FlowBack back = law_flow_back(l, drop + h, [&](double d) { return law_flow(l, d); }, unstarted_);
+    if (back.taken) full = back.flow;
+  }
+  if (low_drop) balance_low_drop_links();
+}
+
+void HydraulicPasses::balance_low_drop_links() const {
+  const TextVec link_statuses = gar_massflowlinkstatuses.vec();
+  const Vec<double> sources = gar_fluidnodemassflowsources.vec();
+  const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
+  const Vec<std::int32_t> store = gar_pcsfluid.vec(), starts = gar_pcsptrsfluid.vec();
+  const TextVec all_thermal = gar_thermalnodestatuses.vec();
+  const TextVec thermal(all_thermal.data(), FLAGS.NumThermalNodes, 1);
+  balance_sweeps(
+      nl_, w_.newton_flows, [&](std::int32_t l) { return link_statuses(l)[0] == 'A' && w_.states(l) == -1; },
+      [&](std::int32_t node, std::int32_t l) {
+        const double stored = couple_ != 0 ? w_.densities(node) * w_.volume_rates(node) : 0.0;
+        return MFCONS(link_statuses, sources, pairs, store, starts, l, w_.newton_flows, node, thermal) - stored;
+      },
+      [](std::int32_t, double) {});
+}
+
+// A free node's pressure correction counts as a change relative to its
+// absolute pressure (MFCHK, on the node's first active link): a full step
+// that leaves every flow as it is but moves a pressure (a dead end, whose
+// one link carries nothing whatever its pressure) has not converged. Only
+// the part of it beyond what the node's balance resolves counts: the
+// rounding of its flows over its conductance (node_scales; large where all
+// its links are held at a step of their fit, whose lines are nearly flat).
+void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) const {
+  const FluidStoreView store;
+  const double pabs = GLOR.PABS;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    std::int32_t link = 0;
+    double through = 0.0;
+    for (const PcsEntry e : store.links(k)) {
+      if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
+      if (link == 0) link = e.conductor;
+      through += std::fabs(w_.newton_flows(e.conductor));
+    }
+    const double resolved = pressure_resolution(through, 0.0) / w_.node_scales(k);
+    const double beyond = std::fmax(std::fabs(w_.corrections(k)) - resolved, 0.0);
+    const double p = gar_fluidnodepressures(k) + pabs;
+    MFCHK(link, 0.0, p + (std::isnan(w_.corrections(k)) ? w_.corrections(k) : beyond), p, nrlxmc, relxmc);
+  }
+}
+
+// Where a law link's full step crosses a step of its friction fit (the
+// fit's constant steps, so that its law jumps up with the flow), the full
+// step's drop may lie inside the jump, where no flow meets the law: the
+// slopes on either side point across it. The flow its law gives that drop is
+// then the flow at the jump (law_flow_at_drop closes on it), and the link is
+// held there for the pass: it enters the pressures as (nearly) a flow of its
+// own, on a line through that flow at the middle of the jump's drops with
+// kHeldConductance of its slope's conductance (state kHeldAtStep: a line
+// so flat that the flow stays at the jump, steep enough that a group of
+// nodes joined to the rest only by held links keeps a pressure to solve
+// for: links in a row held at one jump share its band alike), and the pass
+// solves again, so that the rest of the network sets its drop. Where that drop lies inside the
+// jump the next pass holds it again and its flow no longer changes; where
+// it leaves the jump the next pass takes the link's law on that side.
+bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
+  const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
+  if (!(m * full > 0.0)) return false;
+  bool crosses = false;
+  for (const std::int32_t n : {first_of(l), second_of(l)}) {
+    const double a = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
+    const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
+    crosses = crosses || friction_fit_band_at(a, d, m, eps, mu) != friction_fit_band_at(a, d, full, eps, mu);
+  }
+  if (!crosses) return false;
+  const std::int32_t f = first_of(l), s = second_of(l);
+  const double h = law(l, m, m, LawParts::drop).h;
+  const double drop = gar_fluidnodepressures(f) + w_.corrections(f) - gar_fluidnodepressures(s) -
+                      w_.corrections(s) + h;
+  const LawFlow at = law_flow(l, drop);
+  if (at.outcome != LawFlowOutcome::solved) return false;
+  // A root of the law is no jump: the full step's own flow stands.
+  const double asked = at.flow * law(l, at.flow, at.flow, LawParts::resistance).r;
+  if (!jumps_over(asked, drop)) return false;
+  const double below = law(l, at.flow * (1.0 - kJumpResidual), m, LawParts::drop).drop;
+  const double above = law(l, at.flow, m, LawParts::drop).drop;
+  const double t = kHeldConductance * std::fabs(w_.conductances(l));
+  w_.node_scales(f) -= std::fabs(w_.conductances(l)) - t;
+  w_.node_scales(s) -= std::fabs(w_.conductances(l)) - t;
+  w_.states(l) = kHeldAtStep;
+  w_.conductances(l) = t;
+  w_.offsets(l) = at.flow - t * (0.5 * (below + above));
+  return true;
+}
+
+// The factor of its full step the pass takes: the first of min(DAMPM, 1)
+// (within_range) and its halvings at which the merit falls by kArmijo of
+// what the linearisation promises, 1 - (1 - factor)^2 of itself; where none
+// does (a drop inside a jump of a law, whose residual no flow removes), the
+// one of them with the least merit if that is below the present one; else
+// 0. A full step that the passes count as converged is taken without a
+// search.
+// Where the range cut the first trial short to below kRangeStall of
+// min(DAMPM, 1) and that trial lowers the merit as promised, the range
+// alone holds the passes back: the full step asks a node a pressure no
+// fluid can have, and the linearisation that asks it holds (a dead end
+// pumped below vacuum asks the same at every pass). The network has no
+// physical state, and the run ends naming the node and that pressure.
+double HydraulicPasses::step_factor() {
+  const double first = std::fmin(GLOR.DAMPM, 1.0);
+  range_cut_ = false;
+  if (!(first > 0.0)) return 0.0;
+  const double range = within_range(first);
+  const std::int32_t cut_node = range_node_;
+  range_cut_ = cut_node != 0;
+  if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return range;
+  const double present = link_merit_ + balance_merit(0.0);
+  if (!(present > 0.0)) return range;
+  double best = 0.0, least = present;
+  for (int trial = 0; trial < kLineSearchTrials; ++trial) {
+    const double factor = std::ldexp(range, -trial);
+    const double m = merit(factor);
+    if (present - m >= kArmijo * present * (1.0 - (1.0 - factor) * (1.0 - factor))) {
+      if (trial == 0 && range_cut_ && factor < kRangeStall * first)
+        refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
+      return factor;
+    }
+    if (m < least) {
+      least = m;
+      best = factor;
+    }
+  }
+  return best;
+}
+
+// A factor shortened so that every free node's pressure stays inside the
+// range a fluid can have: a node it would take out goes kFractionToEdge of
+// its way to the edge (the node that shortens it most: range_node_). A node
+// that starts outside the range (a pressure the model's logic set) or a
+// correction that is not a number ends the run at once.
+double HydraulicPasses::within_range(double factor) {
+  const double pabs = GLOR.PABS;
+  range_node_ = 0;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const double p = gar_fluidnodepressures(k), change = factor * w_.corrections(k), asked = p + change;
+    if (!physical_pressure(p + pabs) || std::isnan(asked)) refuse_nonphysical_pressure(k, asked);
+    if (physical_pressure(asked + pabs)) continue;
+    const double edge = asked + pabs > 0.0 ? kFarAbovePropertyTables : 0.0;
+    const double allowed = kFractionToEdge * (edge - (p + pabs)) / w_.corrections(k);
+    if (allowed < factor) {
+      factor = allowed;
+      range_node_ = k;
+    }
+  }
+  return factor;
+}
+
+// Link l's flow at `factor` of the full step; a closed link's flow is 0
+// once the pass takes a step.
+double HydraulicPasses::flow_at(double factor, std::int32_t l) const {
+  const double m = gar_massflowlinkflowrates(l);
+  if (w_.states(l) == 0) return factor == 0.0 ? m : 0.0;
+  return m + factor * (w_.newton_flows(l) - m);
+}
+
+// The merit of the state `factor` of the full step reaches: the sum of the
+// squares of every active law or low-pressure-drop link's law residual,
+// D(m) - (P(first) - P(second)), and of every free node's balance over its
+// conductance (node_scales), both in pascals.
+double HydraulicPasses::merit(double factor) const {
+  double sum = 0.0;
+  const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0 || w_.states(l) == kHeldAtStep) continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    // The drop as the present pressures' difference and the step's (a
+    // difference of pressures of some 1E5 Pa rounds away the small drops
+    // the last passes correct).
+    const double e = law(l, flow_at(factor, l), flows(l), LawParts::drop).drop -
+                     ((p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s)));
+    sum += e * e;
+  }
+  return sum + balance_merit(factor);
+}
+
+// The nodes' part of the merit: each free node's balance (inflow - outflow
+// + source - density x volume rate, into trial_balances) at the flows
+// `factor` of the full step reaches, over its conductance.
+double HydraulicPasses::balance_merit(double factor) const {
+  const Vec<double> balance = w_.trial_balances;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    balance(k) = gar_fluidnodemassflowsources(k);
+    if (couple_ != 0) balance(k) -= w_.densities(k) * w_.volume_rates(k);
+  }
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const double m = flow_at(factor, l);
+    balance(first_of(l)) -= m;
+    balance(second_of(l)) += m;
+  }
+  double sum = 0.0;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double e = balance(k) / w_.node_scales(k);
+    sum += e * e;
+  }
+  return sum;
+}
+
+// The pass's step: pressures and flows by `factor` of their full step, the
+// volumes following the pressures through their compliance.
+void HydraulicPasses::take_step(double factor) {
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const double change = factor * w_.corrections(k);
+    compliant_change(k, change, gar_fluidnodecompliances.vec(), couple_, dt_, gar_fluidnodevolumecontrolflags.vec(),
+                     w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(),
+                     gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+    gar_fluidnodepressures(k) += change;
+  }
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = flow_at(factor, l);
 }
 
 void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) const {
@@ -693,88 +761,140 @@ void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) 
   fatal_message(text_padded(text, kPivotTextLength), 1, "FLHYAS");
 }
 
+void HydraulicPasses::refuse_no_physical_state(std::int32_t node, double pressure) const {
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Hydraulic network has no physical state@The passes ask pressure " + scientific(pressure) +
+          " Pa, which no fluid can have";
+  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
 void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pressure) const {
   nonphysical_state_fatal("in the hydraulic solution", "Pressure", pressure, " Pa", node, 2, "FLHYAS");
 }
 
-// A pass solves the network linearised at its present flows. Far from the
-// solution, at flows still far too large (a first pass from a guess,
-// linearised on laminar friction, may send a pumped loop's flow to some
-// 40 m/s), the momentum-flux terms and the tangent's offsets act as flow
-// sources, and a node's pressure may come out below 0 Pa, though every
-// pressure of the solution lies between the fixed ones and the heads. Such
-// a pass is carried on, not refused: its flows take their step from the
-// pressures it solved (each pass's solve gives the pressures afresh from
-// the flows' linearisation, so that the next pass does not start from
-// them), while a node given a pressure outside the range keeps its own, at
-// which the next pass takes its properties. Scaling the whole pass back
-// into the range instead (a line search on the pressures and the flows'
-// changes together) stalls where the linearisation keeps pointing out of
-// it: the flows stop moving and the node's pressure closes in on 0 Pa. The
-// passes' fixed point is not changed: at the solution every pressure lies
-// inside the range, and a pass that keeps them there is taken as before.
-// Only the state the passes end with is judged (run). A pass that gives a
-// pressure that is not a number, or that starts from a pressure no fluid
-// can have (a kept pressure the model's logic set so), has no pressure to
-// keep: the run ends there.
-void HydraulicPasses::take_pressures() {
-  const double pabs = GLOR.PABS;
-  outside_node_ = 0;
-  for (std::int32_t k = 1; k <= nf_; ++k) {
-    w_.new_pressures(k) = gar_fluidnodepressures(k) + w_.new_pressures(k);
-    if (outside_node_ == 0 && !physical_pressure(w_.new_pressures(k) + pabs)) outside_node_ = k;
-  }
-  if (outside_node_ == 0) return;
-  outside_pressure_ = w_.new_pressures(outside_node_);
-  for (std::int32_t k = 1; k <= nf_; ++k) {
-    const double p = w_.new_pressures(k);
-    w_.rhs(k) = p;
-    if (physical_pressure(p + pabs)) continue;
-    if (!std::isfinite(p) || !physical_pressure(gar_fluidnodepressures(k) + pabs)) refuse_nonphysical_pressure(k, p);
-    w_.new_pressures(k) = gar_fluidnodepressures(k);
+// Passes that no factor of their full step improves end there. Where a row
+// of links runs between two fixed pressures through free nodes that only
+// pass its flow on (two active links each, no source, no storage), one flow
+// runs through every link of it, and its laws ask the sum of their drops
+// across it: where no flow of either sign asks the difference the fixed
+// pressures hold (a widening link recovering more than the row's friction
+// takes, driven the other way), the network has no state, physical or not,
+// and the run ends saying so (judge_row). Elsewhere the passes have stalled
+// short of the network's state (RELXMC says how far), which the step
+// counts.
+void HydraulicPasses::judge_rows_of_links() const {
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (!carries_a_row(l)) continue;
+    for (const std::int32_t start : {first_of(l), second_of(l)})
+      if (fixed_pressure(start)) judge_row(start, l);
   }
 }
 
+bool HydraulicPasses::carries_a_row(std::int32_t l) const {
+  return gar_massflowlinkstatuses(l)[0] == 'A' && !SMINDL(gar_massflowlinkfittinglosses(l));
+}
+
+// The other link of a free node that only passes a flow on from `from`, or
+// 0 where the node does more (or less).
+std::int32_t HydraulicPasses::passed_on(std::int32_t node, std::int32_t from) const {
+  if (!(std::fabs(gar_fluidnodemassflowsources(node)) <= GLOR.MINFLO)) return 0;
+  if (couple_ != 0 && !(std::fabs(w_.densities(node) * w_.volume_rates(node)) <= GLOR.MINFLO)) return 0;
+  const FluidStoreView store;
+  std::int32_t other = 0, count = 0;
+  for (const PcsEntry e : store.links(node)) {
+    if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
+    if (!carries_a_row(e.conductor)) return 0;
+    ++count;
+    if (e.conductor != from) other = e.conductor;
+  }
+  return count == 2 ? other : 0;
+}
+
+// The row that leaves fixed node `start` by link `first`: where it ends at
+// a fixed node (once, from its lower end) and no flow of its laws asks the
+// difference of the two fixed pressures, the run ends.
+void HydraulicPasses::judge_row(std::int32_t start, std::int32_t first) const {
+  std::int32_t node = start, link = first, count = 0;
+  const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
+  std::int32_t end = next_node(link, node);
+  while (!fixed_pressure(end)) {
+    link = passed_on(end, link);
+    if (link == 0 || ++count > nl_) return;
+    node = end;
+    end = next_node(link, node);
+  }
+  if (end < start || (end == start && link < first)) return;
+  // The drop from `start` to `end` the row's laws ask at a flow m along it.
+  const auto asked = [&](double m) {
+    double sum = 0.0;
+    std::int32_t at = start, l = first;
+    for (;;) {
+      const double along = first_of(l) == at ? 1.0 : -1.0;
+      sum += along * law(l, along * m, along * m, LawParts::drop).drop;
+      at = next_node(l, at);
+      if (fixed_pressure(at)) return sum;
+      l = passed_on(at, l);
+    }
+  };
+  double least = asked(0.0), most = least;
+  for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
+    for (const double m : {q, -q}) {
+      const double d = asked(m);
+      least = std::fmin(least, d);
+      most = std::fmax(most, d);
+    }
+  }
+  const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
+  if (held > most + kRowMargin * std::fabs(most) + GLOR.MINDP)
+    refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
+  if (held < least - kRowMargin * std::fabs(least) - GLOR.MINDP)
+    refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
+}
+
+void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
+                                               std::string_view bound, double asked, double held) const {
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Hydraulic network has no physical state@The links from node " + std::to_string(gar_fluidnodenums(start)) +
+          " to node " + std::to_string(gar_fluidnodenums(end)) + " ask " + std::string(bound) + scientific(asked) +
+          " Pa across them at any flow, where their ends hold " + scientific(held) + " Pa";
+  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
+
+// The passes, each one step of the Newton iteration from the state the last
+// one left. A pass that no factor of its full step improves leaves the state
+// as it is, and the next pass would repeat it: the passes end there, not
+// converged. Passes that met RELXMA with a link whose law gives no flow for
+// its drop (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
-  std::string routine(6, ' ');
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
     ++passes;
     model_blocks().V10001();
     FLHYCF();
-    double dmax = 0.0;
-    std::int32_t failnode = 0;
-    FHSKSV(w_.matrix, nf_, w_.rhs, w_.new_pressures, dmax, failnode, routine, w_.table);
-    if (failnode != 0) report_pivot(failnode, routine);
-    // The solve gave the pressures' corrections.
-    take_pressures();
-    CVOLSP(gar_fluidnodecompliances.vec(), nf_, w_.new_pressures, gar_fluidnodepressures.vec(), couple_, dt_,
-           gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
-           gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
-    std::memcpy(gar_fluidnodepressures.data(), w_.new_pressures.data(), sizeof(double) * static_cast<std::size_t>(nf_));
+    solve();
     FLMSFL();
-    if (couple_ != 0 && passes == 1) {
-      if (GLOI.NLOOPH <= 1) break;
-    } else if (passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC) {
-      break;
-    }
+    const double factor = step_factor();
+    take_step(factor);
+    // A pass that moved next to nothing has stalled where it is
+    // (judge_rows_of_links). A pass the range cut short is no state of the
+    // network's to end on (its pressures were pulled towards one no fluid
+    // can have): the passes go on until one is not, or the network is found
+    // to have no physical state (step_factor), at most kRangePasses beyond
+    // NLOOPH.
+    if (!(GLOR.RELXMA > GLOR.RELXMC) && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)))
+      judge_rows_of_links();
+    const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
+                                                  : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
+    if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
+    if (factor == 0.0) break;
     node_properties(w_, nf_);
   }
-  // Only the state the passes end with is judged. Passes stopped at
-  // NLOOPH before they met RELXMA are the user's choice: the run goes on
-  // with their flows (a link whose law gave no flow for its drop keeping its
-  // balance flow, a node whose pressure left the range keeping its last one
-  // inside it), and the solution counts the step as not converged. Passes
-  // that met RELXMA have found the network's solution: it is refused where
-  // a pressure of it lies outside the range a fluid can have, or a link's
-  // drop is one its law carries no flow for.
-  if (GLOR.RELXMA > GLOR.RELXMC) {
-    if (outside_node_ != 0) refuse_nonphysical_pressure(outside_node_, outside_pressure_);
-    if (unstarted_.link != 0) refuse_unstarted_link(unstarted_.link, unstarted_.drop, unstarted_.outcome, "FLMSFL");
-  }
+  if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)
+    refuse_unstarted_link(unstarted_.link, unstarted_.drop, unstarted_.outcome, "FLMSFL");
   STSOLT(" ");
   return passes;
 }
@@ -794,13 +914,7 @@ void FHDYAR(std::int32_t nl, std::int32_t nf, std::int32_t len, std::int32_t& fr
 
 HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) {
   HydraulicOutcome r;
-  const std::int32_t nf = FLAGS.NumFluidNodes;
-  std::memcpy(w.new_pressures.data(), gar_fluidnodepressures.data(), sizeof(double) * static_cast<std::size_t>(nf));
-  std::fill(w.last_changes.begin(), w.last_changes.end(), 0.0);
-  std::fill(w.own_damping.begin(), w.own_damping.end(), 1.0);
-  std::fill(w.bracket_states.begin(), w.bracket_states.end(), 0);
-  std::fill(w.reversals.begin(), w.reversals.end(), 0);
-  node_properties(w, nf);
+  node_properties(w, FLAGS.NumFluidNodes);
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();
   r.converged = GLOR.RELXMA > GLOR.RELXMC ? 1 : 0;

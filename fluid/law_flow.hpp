@@ -139,6 +139,25 @@ LawFlow law_flow_at_drop(const Resistance& resistance, double drop, double fitti
   return r;
 }
 
+// Where a law jumps over a drop (a step of the friction fit between the
+// flows of an iteration's linearisation and of its full step), both
+// solutions hold the link at the jump for the pass or iteration: it enters
+// the pressures on a line through the flow at the jump and the middle of
+// the jump's drops, kHeldConductance times as steep as its slope's, so flat
+// that its flow stays at the jump and the rest of the network sets its drop,
+// yet steep enough that a group of nodes joined to the rest only by held
+// links keeps a pressure to solve for. A flow at which the law asks the drop
+// to within kJumpResidual of it is a root of the law, not the flow at a
+// jump (a step of the fit moves the law by a few per cent).
+inline constexpr double kJumpResidual = 1.0e-9;
+inline constexpr double kHeldConductance = 1.0e-9;
+
+// Whether the law jumps over `drop` at the flow law_flow_at_drop solved for
+// it, at which the law asks `asked`.
+inline bool jumps_over(double asked, double drop) {
+  return !(std::fabs(asked - drop) <= kJumpResidual * std::fabs(drop));
+}
+
 // The first link of an iteration's pass whose drop reached MINDP but whose
 // law gave no flow for it (link 0: none), with that drop and the solve's
 // outcome. A pass's pressures are not yet the ones its iteration ends with:

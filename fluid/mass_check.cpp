@@ -101,7 +101,7 @@ constexpr double kNoActiveLink = -1.0;
 
 MassResidual fluid_mass_residual(const HydraulicWork& w, const MassCheckWork& groups) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-  const Vec<double> net = w.rhs, scale = w.new_pressures;
+  const Vec<double> net = w.rhs, scale = w.corrections;
   std::fill(net.begin(), net.end(), 0.0);
   std::fill(scale.begin(), scale.end(), kNoActiveLink);
   std::fill(groups.parents.begin(), groups.parents.end(), 0);

@@ -47,7 +47,7 @@ struct MassCheckWork {
 // pressure and state) balances only when its source is within MINFLO.
 // The largest relative imbalance, and its node; a value that is not a number
 // wins. Call it after FLHYSL with the sources it saw; it uses the work's rhs
-// and new_pressures as scratch (free between solutions).
+// and corrections as scratch (free between solutions).
 struct MassResidual {
   double relative = 0.0;
   std::int32_t node = 0;

@@ -1,6 +1,8 @@
 #include "fluid/shared_kernels.hpp"
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "frame/array_utils.hpp"
 #include "frame/fatal.hpp"
@@ -83,14 +85,35 @@ double friction_fit_constant(double b) {
   return kConstants[friction_fit_band(b)];
 }
 
+namespace {
+constexpr double kFitLimits[] = {2.0, 10.0, 20.0, 40.0, 100.0, 1000.0};
+}  // namespace
+
 std::int32_t friction_fit_band(double b) {
-  static constexpr double kLimits[] = {2.0, 10.0, 20.0, 40.0, 100.0, 1000.0};
   std::int32_t band = 0;
-  for (const double limit : kLimits) {
+  for (const double limit : kFitLimits) {
     if (b <= limit) return band;
     ++band;
   }
   return band;
+}
+
+double friction_fit_step_flow(double a, double d, double eps, double mu, std::int32_t limit) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  if (limit < 0 || limit >= static_cast<std::int32_t>(std::size(kFitLimits)) || SMINRL(eps)) return kNan;
+  const double target = kFitLimits[limit], slope = eps / (d * 18.57);
+  // B(Re) = slope Re + log10(Re / 5.02) rises and bends down: Newton from
+  // Re 4000, where B lies below the limit, stays below the root and rises
+  // to it.
+  double re = 4000.0;
+  if (!(fit_terms(d, eps, re).b < target)) return kNan;
+  for (int pass = 0; pass < 100; ++pass) {
+    const double g = slope * re + std::log10(re / 5.02) - target;
+    const double next = re - g / (slope + 1.0 / (re * kLn10));
+    if (!(next > re)) break;
+    re = next;
+  }
+  return re * a * mu / d;
 }
 
 std::int32_t friction_fit_band_at(double a, double d, double m, double eps, double mu) {

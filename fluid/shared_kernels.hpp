@@ -52,6 +52,14 @@ std::int32_t friction_fit_band(double b);
 // frictionless wall or no flow.
 std::int32_t friction_fit_band_at(double a, double d, double m, double eps, double mu);
 
+// The flow magnitude at a link end (flow area a, hydraulic diameter d,
+// roughness eps, viscosity mu) at which the turbulent fit's B reaches the
+// upper limit of band `limit` (0 .. 5: 2, 10, 20, 40, 100, 1000), where the
+// fit steps from that band to the next: to the rounding of the Reynolds
+// number's root; NaN for a frictionless wall, another band, or a limit B
+// passes below Re 4000 (where the fit does not step).
+double friction_fit_step_flow(double a, double d, double eps, double mu, std::int32_t limit);
+
 // Relative change of a flow: |(new - old) / old| when |old| > threshold, else
 // |(new - old) / new| when |new| > threshold, else 0. A change strictly larger
 // than `worst` replaces it (and `worst_link` becomes `link`); a change that is

@@ -57,7 +57,7 @@ void fluid_enthalpies(Vec<double> quality) {
 }
 
 std::int64_t profile_int_words(const FluidSolutionShape& shape) {
-  return 5 * static_cast<std::int64_t>(shape.nf) + 3 * static_cast<std::int64_t>(shape.nl);
+  return 5 * static_cast<std::int64_t>(shape.nf) + shape.nl;
 }
 
 FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionShape& shape) {
@@ -65,7 +65,6 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
   const Vec<std::int32_t> table = frame.take_int(5 * static_cast<std::int64_t>(shape.nf));
   s.table = Mat<std::int32_t>(table.data(), shape.nf, kProfileTableColumns);
   s.link_states = frame.take_int(shape.nl);
-  s.link_notes = frame.take_int(2 * static_cast<std::int64_t>(shape.nl));
   if (shape.nf >= 1)
     FPNTRS(shape.nf, s.table.column(kDiagonal), s.table.column(kNodeToRow), s.table.column(kRowToNode),
            s.table.column(kFirstColumn), s.table.column(kLastColumn), s.length, gar_pcsfluid.vec(),
@@ -75,8 +74,8 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
-  return static_cast<std::int64_t>(length) + 2 * static_cast<std::int64_t>(shape.nf) +
-         6 * static_cast<std::int64_t>(shape.nl);
+  return static_cast<std::int64_t>(length) + 4 * static_cast<std::int64_t>(shape.nf) +
+         3 * static_cast<std::int64_t>(shape.nl);
 }
 
 HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape& shape,
@@ -91,7 +90,7 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
     return n > 0 ? block.tail(first, n) : Vec<double>();
   };
   w.matrix = part(m, profile.length);
-  w.new_pressures = part(pnew, shape.nf);
+  w.corrections = part(pnew, shape.nf);
   w.offsets = part(o, shape.nl);
   w.conductances = part(t, shape.nl);
   w.rhs = part(rhs, shape.nf);
@@ -101,14 +100,12 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.viscosities = viscosities;
   w.volume_rates = volume_rates;
   w.table = profile.table;
-  // The passes' memory of the law links, after FHDYAR's arrays.
-  const Vec<double> memory = frame.take_real(4 * static_cast<std::int64_t>(shape.nl));
-  w.last_changes = memory.tail(1, shape.nl);
-  w.own_damping = memory.tail(1 + shape.nl, shape.nl);
-  w.bracket_lows = memory.tail(1 + 2 * shape.nl, shape.nl);
-  w.bracket_highs = memory.tail(1 + 3 * shape.nl, shape.nl);
-  w.bracket_states = profile.link_notes.tail(1, shape.nl);
-  w.reversals = profile.link_notes.tail(1 + shape.nl, shape.nl);
+  // The pass's full step and line search, after FHDYAR's arrays: one list
+  // per link, two per node.
+  const Vec<double> pass = frame.take_real(static_cast<std::int64_t>(shape.nl) + 2 * static_cast<std::int64_t>(shape.nf));
+  w.newton_flows = pass.tail(1, shape.nl);
+  w.node_scales = pass.tail(1 + shape.nl, shape.nf);
+  w.trial_balances = pass.tail(1 + shape.nl + shape.nf, shape.nf);
   return w;
 }
 

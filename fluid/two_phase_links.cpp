@@ -1,6 +1,7 @@
 #include "fluid/two_phase_links.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
@@ -125,13 +126,11 @@ struct MomentumEnds {
 
 // The resistance R of momentum link l's law at flow m (of the ends'
 // direction), with the momentum fluxes g_f, g_s of its ends: friction of
-// both ends, momentum flux, inertia over the step, the area change, the
-// fitting loss and the pressure source's slope.
+// both ends (their factors fric_f, fric_s, FLFRLS's; the second form takes
+// them from FLFRLS), momentum flux, inertia over the step, the area change,
+// the fitting loss and the pressure source's slope.
 [[gnu::always_inline]] inline double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f,
-                                                         double g_s) {
-  double fric_f = 0.0, fric_s = 0.0;
-  FLFRLS(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f), e.mu_f, fric_f);
-  FLFRLS(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s), e.mu_s, fric_s);
+                                                         double g_s, double fric_f, double fric_s) {
   const double kf = std::fabs(m) / (2.0 * gar_massflowlinkfittinglosses(l) * e.rho_u * e.a_u * e.a_u);
   const double u = m / e.rho_m;
   const double a_f = e.a_f, a_s = e.a_s;
@@ -141,12 +140,61 @@ struct MomentumEnds {
          (g_s - g_f) * 2.0 / e.rho_m + e.inertia / GLOR.DTIMEU - (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * u / 2.0 +
          kf - gar_massflowlinkpsourcederivs(l) / e.rho_u;
 }
+[[gnu::always_inline]] inline double momentum_resistance(std::int32_t l, const MomentumEnds& e, double m, double g_f,
+                                                         double g_s) {
+  double fric_f = 0.0, fric_s = 0.0;
+  FLFRLS(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f), e.mu_f, fric_f);
+  FLFRLS(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s), e.mu_s, fric_s);
+  return momentum_resistance(l, e, m, g_f, g_s, fric_f, fric_s);
+}
+
+// The friction law of both ends of a momentum link at flow m: their factors
+// as FLFRLS gives them (from 0), with their slopes.
+struct EndFriction {
+  FrictionLaw f, s;
+};
+EndFriction end_friction(const MomentumEnds& e, double m) {
+  return {friction_factor_and_slope(e.a_f, gar_fluidnodehydraulicdiameters(e.f), m, gar_fluidnodewallroughnesses(e.f),
+                                    e.mu_f, 0.0),
+          friction_factor_and_slope(e.a_s, gar_fluidnodehydraulicdiameters(e.s), m, gar_fluidnodewallroughnesses(e.s),
+                                    e.mu_s, 0.0)};
+}
+
+// The slope d(m R)/dm of momentum link l's resistance term at flow m:
+// d(F |m| m)/dm = F |m| (2 + Re F'/F) for each end's friction (F |m| is the
+// constant 16 mu A / D of laminar flow at and near rest, where FLFRLS gives
+// no factor), 2 |m| times the fitting loss's constant, the momentum flux's
+// 2 d(m g)/dm / rho_m at each end (d(m g)/dm = 2 m / A^2; a junction end's
+// g comes from the flows that feed it, held), the area change's
+// -(1/As^2 - 1/Af^2) m / rho_m, the inertia over the step and the pressure
+// source's slope.
+double momentum_slope(std::int32_t l, const MomentumEnds& e, double m, double g_f, double g_s, bool junction_f,
+                      bool junction_s, const EndFriction& fr) {
+  const auto friction = [m](const FrictionLaw& law, double a, double d, double len, double eps, double mu,
+                            double rho) {
+    if (SMINRL(eps)) return 0.0;
+    if (SMINRL(m)) return 16.0 * mu * len / (rho * d * d * a);
+    return law.factor * std::fabs(m) * (2.0 + law.log_slope) * len / (d * rho * a * a);
+  };
+  const double a_f = e.a_f, a_s = e.a_s;
+  const double flux_f = junction_f ? g_f : 2.0 * m / (a_f * a_f), flux_s = junction_s ? g_s : 2.0 * m / (a_s * a_s);
+  return friction(fr.f, a_f, gar_fluidnodehydraulicdiameters(e.f), e.l_f, gar_fluidnodewallroughnesses(e.f), e.mu_f,
+                  e.rho_f) +
+         friction(fr.s, a_s, gar_fluidnodehydraulicdiameters(e.s), e.l_s, gar_fluidnodewallroughnesses(e.s), e.mu_s,
+                  e.rho_s) +
+         (flux_s - flux_f) * 2.0 / e.rho_m + e.inertia / GLOR.DTIMEU -
+         (1.0 / (a_s * a_s) - 1.0 / (a_f * a_f)) * m / e.rho_m +
+         std::fabs(m) / (gar_massflowlinkfittinglosses(l) * e.rho_u * e.a_u * e.a_u) -
+         gar_massflowlinkpsourcederivs(l) / e.rho_u;
+}
 
 void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
   const double m = gar_massflowlinkflowrates(l);
   const double dt = GLOR.DTIMEU;
   const double gravz = GLOR.GRAVZ;
   const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m >= 0.0);
+  links.mu_f(l) = e.mu_f;
+  links.mu_s(l) = e.mu_s;
   const std::int32_t f = e.f, s = e.s;
   const double rho_f = e.rho_f, rho_s = e.rho_s, rho_u = e.rho_u, rho_m = e.rho_m, z_i = e.z_i;
   const double a_f = e.a_f, a_s = e.a_s, l_f = e.l_f, l_s = e.l_s;
@@ -175,30 +223,52 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
 
   const double u = m / rho_m;
   const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
-  const double r = momentum_resistance(l, e, m, g_f, g_s);
-  double c = 1.0;
-  // A law without resistance (|R| about 0) cannot be inverted: its flow comes
-  // from the mass balances, whatever MINDP is.
-  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
-    links.state(l) = -1;
-  } else {
-    c = 1.0 / r;
-    links.state(l) = 1;
-  }
-
+  const EndFriction fr = end_friction(e, m);
+  const double r = momentum_resistance(l, e, m, g_f, g_s, fr.f.factor, fr.s.factor);
   const double q_f = st_f != 'Q' ? 1.0 : 0.0, q_s = st_s != 'Q' ? 1.0 : 0.0;
   const double v_f = gar_fluidnodevolumes(f), v_s = gar_fluidnodevolumes(s);
+  // The law's terms beside the pressures' difference: n' rho(f) + m' rho(s)
+  // + o', and the factors of u in n' and m' (their parts in u^2 carry u
+  // once more).
+  const double n_rate = (1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt;
+  const double m_rate = a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt;
+  const double n_term = (u / (a_f * a_f)) * (n_rate - u) + gravz * (z_f - z_i);
+  const double m_term = (u / (a_s * a_s)) * (m_rate + u) - gravz * (z_s - z_i);
+  const double area_rates = rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s);
+  const double stored = (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * theta;
+  const double o_term = u * area_rates + inertia * links.m0(l) / dt - stored * (u / dt) + src - m * dsrc / rho_u;
+  // A law without resistance (|R| about 0) cannot be inverted: its flow comes
+  // from the mass balances, whatever MINDP is. Such a link keeps its law's
+  // terms with C = 1 (the balance sweeps and the way back read them).
+  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
+    links.state(l) = -1;
+    links.c(l) = 1.0;
+    links.m(l) = m_term;
+    links.n(l) = n_term;
+    links.o(l) = o_term;
+    return;
+  }
+  links.state(l) = 1;
+  // A law link is linearised on its law's own slope at its flow m (Newton):
+  // with D(m) = m R(m) - (n' rho(f) + m' rho(s) + o') the drop its law asks,
+  //   flow = m + (p(f) - p(s) - D(m)) / D'(m),
+  // so C = 1 / D', N = C n', M = C m', O = C (o' - m R) + m. D' carries the
+  // momentum flux that n' and m' hold at the link's flow (u = m / rho_m), so
+  // that a link into a wider node, whose law moves part of its flux to the
+  // pressures' side, is not linearised as if its law fell by all of it (its
+  // resistance R may be negative where its law rises). Where the law falls
+  // with the flow, C is negative. Where D' is 0 or not a number the link
+  // takes its law's line through rest, C = 1 / R.
+  const double slope = momentum_slope(l, e, m, g_f, g_s, st_f == 'Q', st_s == 'Q', fr) -
+                       (nodes.rho(f) * (n_rate - 2.0 * u) / (a_f * a_f) +
+                        nodes.rho(s) * (m_rate + 2.0 * u) / (a_s * a_s) + area_rates - stored / dt) /
+                           rho_m;
+  double c = 1.0 / slope;
+  if (!std::isfinite(c) || c == 0.0) c = 1.0 / r;
   links.c(l) = c;
-  links.m(l) =
-      ((u / (a_s * a_s)) * (a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt + u) - gravz * (z_s - z_i)) *
-      c;
-  links.n(l) =
-      ((u / (a_f * a_f)) * ((1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt - u) + gravz * (z_f - z_i)) *
-      c;
-  links.o(l) = c * (u * (rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s)) +
-                    inertia * links.m0(l) / dt -
-                    (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * (u / dt) * theta +
-                    src - m * dsrc / rho_u);
+  links.m(l) = m_term * c;
+  links.n(l) = n_term * c;
+  links.o(l) = c * (o_term - m * r) + m;
 }
 
 void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links) {
@@ -235,6 +305,126 @@ LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32
         return momentum_resistance(l, e, m, g_f, g_s);
       },
       drop, gar_massflowlinkfittinglosses(l), e.rho_u, e.a_u);
+}
+
+double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                     double full, bool hold, double target) {
+  const double m = gar_massflowlinkflowrates(l);
+  if (!(m * full > 0.0)) return 0.0;
+  // Below Re 4000 the fit does not step (its band is that at Re 4000): an
+  // end whose Reynolds number stays at or below it at both flows keeps its
+  // band.
+  bool turbulent = false;
+  for (const std::int32_t end : {0, 1}) {
+    const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
+    const double re = std::fmax(std::fabs(m), std::fabs(full)) * gar_fluidnodehydraulicdiameters(k) /
+                      (gar_fluidnodeflowareas(k) * (end == 0 ? links.mu_f(l) : links.mu_s(l)));
+    turbulent = turbulent || !(re <= kFitFromReynolds);
+  }
+  if (!turbulent) return 0.0;
+  // The bands of the friction fit of both ends at a flow q.
+  const auto bands = [&](double q) {
+    std::int32_t b[2];
+    for (const std::int32_t end : {0, 1}) {
+      const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
+      b[end] = friction_fit_band_at(gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), q,
+                                    gar_fluidnodewallroughnesses(k), end == 0 ? links.mu_f(l) : links.mu_s(l));
+    }
+    return 8 * b[0] + b[1];
+  };
+  const std::int32_t last = bands(full);
+  if (bands(m) == last) return 0.0;
+  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m > 0.0);
+  const bool q_f = node_status(e.f) == 'Q', q_s = node_status(e.s) == 'Q';
+  FluxNumerators x;
+  if (q_f || q_s) x = m > 0.0 ? SMFLX1(l) : SMFLX2(l);
+  const auto start_drop = [&](double q) {
+    const double g_f = (q_f ? x.first : q) / (e.a_f * e.a_f), g_s = (q_s ? x.second : q) / (e.a_s * e.a_s);
+    return q * momentum_resistance(l, e, q, g_f, g_s);
+  };
+  // The drop (C = 1) the iterate gives the link: with full = m + C (p(f) -
+  // p(s) + n' rho(f) + m' rho(s) + o' - m R), the pressures' difference and
+  // the law's terms come to (full - m) / C + m R.
+  const double c = links.c(l), at_m = start_drop(m);
+  const double drop = (full - m) / c + at_m;
+  if (!(drop * m > 0.0)) return 0.0;
+  // The steps of the fit between m and full, in the order the flow meets
+  // them: each end's next step beyond the last (friction_fit_step_flow),
+  // closed to the rounding of the flow. The law asks start_drop(lo) just
+  // before the step and start_drop(hi) just after it; once the drop lies
+  // before a step (on the flow's way) the law meets it there, and where it
+  // lies between the two the law jumps over it at the step.
+  const bool rising = std::fabs(full) > std::fabs(m);
+  const double sign = m > 0.0 ? 1.0 : -1.0;
+  const auto beyond = [rising](double a, double b) { return rising ? a > b : a < b; };  // in magnitude
+  double from = m;
+  for (std::int32_t step = 0; step < kFitStepsAtMost; ++step) {
+    const std::int32_t kept = bands(from);
+    if (kept == last) return 0.0;
+    double next = std::numeric_limits<double>::quiet_NaN();
+    for (const std::int32_t end : {0, 1}) {
+      const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
+      const double a = gar_fluidnodeflowareas(k), d = gar_fluidnodehydraulicdiameters(k);
+      const double eps = gar_fluidnodewallroughnesses(k), mu = end == 0 ? links.mu_f(l) : links.mu_s(l);
+      const std::int32_t band = friction_fit_band_at(a, d, from, eps, mu);
+      const double q = friction_fit_step_flow(a, d, eps, mu, rising ? band : band - 1);
+      if (beyond(q, std::fabs(from)) && (std::isnan(next) || beyond(next, q))) next = q;
+    }
+    // The step: lo the last flow of the bands `from` keeps, hi the first of
+    // the next, found from the fit's flow a few roundings off (or, where
+    // that does not hold, by halving the way from `from` to full).
+    double lo = from, hi = full;
+    if (std::isfinite(next)) {
+      const double toward_full = sign * (rising ? kHugeFlow : 0.0), toward_m = sign * (rising ? 0.0 : kHugeFlow);
+      double below = sign * next, above = sign * next;
+      for (int k = 0; k < kStepRoundings && bands(below) != kept; ++k) below = std::nextafter(below, toward_m);
+      for (int k = 0; k < kStepRoundings && bands(above) == kept; ++k) above = std::nextafter(above, toward_full);
+      if (bands(below) == kept && bands(above) != kept && beyond(std::fabs(below), std::fabs(from)) &&
+          !beyond(std::fabs(above), std::fabs(full))) {
+        lo = below;
+        hi = above;
+      }
+    }
+    for (;;) {
+      const double mid = lo + 0.5 * (hi - lo);
+      if (mid == lo || mid == hi) break;
+      (bands(mid) == kept ? lo : hi) = mid;
+    }
+    const double d_lo = start_drop(lo), d_hi = start_drop(hi);
+    // The flow at the jump: its end of the larger magnitude.
+    const double at = rising ? hi : lo;
+    bool here = false;
+    if (target != 0.0) {
+      here = std::fabs(at - target) <= kJumpResidual * std::fabs(target);
+    } else {
+      const double before = std::fabs(d_lo), after = std::fabs(d_hi), asked = std::fabs(drop);
+      if (rising ? asked <= before : asked >= before) return 0.0;
+      if (rising ? asked < after : asked > after) {
+        if (!jumps_over(rising ? d_hi : d_lo, drop)) return 0.0;
+        here = true;
+      }
+    }
+    if (here) {
+      if (!hold) return at;
+      // The held line: flow = at + t (p(f) - p(s) + n' rho(f) + m' rho(s) +
+      // o' - middle), the middle of the jump's drops, o' = (O - m) / C + m R.
+      const double middle = 0.5 * (d_lo + d_hi);
+      const double t = kHeldConductance * std::fabs(c);
+      links.o(l) = at + t * ((links.o(l) - m) / c + at_m - middle);
+      links.n(l) *= t / c;
+      links.m(l) *= t / c;
+      links.c(l) = t;
+      links.state(l) = kHeldAtStep;
+      return at;
+    }
+    from = hi;
+  }
+  return 0.0;
+}
+
+void relinearise_momentum_link(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+                               std::int32_t qtrsol) {
+  momentum_law(l, nodes, links, qtrsol);
 }
 
 double SGFLIN(std::int32_t link, std::int32_t node) {

@@ -7,9 +7,12 @@
 //
 // A momentum link's law comes from its time-implicit momentum balance (wall
 // friction of both ends, fitting loss, inertia, momentum flux, gravity along
-// z, pressure source); its state is 1, or -1 when the linearised pressure drop
-// |R m| is below MINDP (the law then has C = 1 and the flow comes from the
-// mass balances of its nodes), or 0 for a closed link (fitting loss 0). An
+// z, pressure source): m R(m) = p(f) - p(s) + n' rho(f) + m' rho(s) + o'. A
+// law link (state 1) is linearised on the law's own slope at its flow m
+// (Newton: C = 1 / D'(m), D(m) = m R(m) - n' rho(f) - m' rho(s) - o', the
+// line through m at the drop D(m)); its state is -1 when the drop |R m| is
+// below MINDP (the law then has C = 1 and the flow comes from the mass
+// balances of its nodes), or 0 for a closed link (fitting loss 0). An
 // evaporative link's flow is the rate at which its heat flux evaporates the
 // first node's fluid at the saturated-vapour enthalpy of the second node.
 //
@@ -43,6 +46,42 @@ void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t
 // MINDP. A junction end keeps the momentum flux the iteration's flows give
 // it.
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop);
+
+// A momentum law link (state 1) whose flow at the iteration's pressures,
+// `full` (its linearisation at its flow m), lies across a step of its
+// friction fit from m (friction_fit_band_at, at either end) may be asked a
+// drop inside the jump of its law, where no flow meets the law and the
+// slopes on either side point across it, so that the iteration would cycle
+// over the step. Returns the flow at which, on the way from m to `full`, the
+// law jumps over that drop at one of the steps (found to the rounding of
+// the flow, in the order the flow meets them, at most kFitStepsAtMost:
+// seven bands at each of two ends; jumps_over, fluid/law_flow.hpp), or 0
+// where it meets the drop or no step lies on the way; with a `target` flow
+// (not 0), the step on the way whose flow at the jump is that one, whatever
+// the drop, or 0 where there is none. With `hold` the link is held at the
+// jump returned (state kHeldAtStep): its coefficients become the held line
+// through the jump's flow and the middle of its drops (kHeldConductance,
+// fluid/law_flow.hpp), so that the pressures solved again let the rest of
+// the network set its drop, and FMCALC gives it the line's flow undamped.
+// Nothing of a hold is kept: the next iteration linearises the link at its
+// flow as any other.
+inline constexpr std::int32_t kHeldAtStep = 2;
+inline constexpr std::int32_t kFitStepsAtMost = 12;
+// The Reynolds number from which the turbulent fit reads its own Reynolds
+// number (and may step); below it the fit is read at this one.
+inline constexpr double kFitFromReynolds = 4000.0;
+// How many roundings of the flow off the step's flow the fit gives
+// (friction_fit_step_flow) the step is looked for; a flow beyond any link's
+// to step towards.
+inline constexpr int kStepRoundings = 16;
+inline constexpr double kHugeFlow = 1.0e30;
+double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                     double full, bool hold, double target = 0.0);
+
+// Momentum link l's coefficients and state afresh, as FCMOMK gives them
+// (a held link back on its law's linearisation).
+void relinearise_momentum_link(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+                               std::int32_t qtrsol);
 
 // The flow entering `node` in the direction of link `link`'s flow: for a
 // positive flow the sum of the flows of the node's links of status "A" or "P"

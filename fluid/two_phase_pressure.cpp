@@ -19,9 +19,8 @@ constexpr std::size_t kLinkTypeTextLength = 100;
 
 }  // namespace
 
-double density_constant(const TwoPhaseNodes& nodes, std::int32_t k) {
-  return (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) * nodes.drho_dh(k) + nodes.rho(k) -
-         gar_fluidnodepressures(k) * nodes.drho_dp(k);
+double present_density(const TwoPhaseNodes& nodes, std::int32_t k) {
+  return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k));
 }
 
 void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
@@ -30,17 +29,16 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
   const double dt = GLOR.DTIMEU;
   const double v = gar_fluidnodevolumes(n), cc = gar_fluidnodecompliances(n);
   const double rho = nodes.rho(n), src = gar_fluidnodemassflowsources(n);
-  const double p0 = nodes.p0(n);
-  const double e_n = density_constant(nodes, n);
-  double diag, rhs;
+  const double p0 = nodes.p0(n), p = gar_fluidnodepressures(n);
+  double diag, balance;
   if (gar_fluidnodestatuses(n)[0] == 'H' || qtrsol == 1) {
     const double a = v / dt * cc * rho;
     diag = a;
-    rhs = a * p0 - rho * nodes.vr(n) + src;
+    balance = a * (p0 - p) - rho * nodes.vr(n) + src;
   } else {
     const double b = v / dt;
     diag = (cc * rho + nodes.drho_dp(n)) * b;
-    rhs = b * (nodes.rho0(n) - e_n + p0 * cc * rho) + src - rho * nodes.vr(n);
+    balance = b * (nodes.rho0(n) - present_density(nodes, n) + cc * rho * (p0 - p)) + src - rho * nodes.vr(n);
   }
 
   const FluidStoreView store;
@@ -55,36 +53,30 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
     const double lc = links.c(l), lm = links.m(l), ln = links.n(l), lo = links.o(l);
     switch (gar_massflowlinktypes(l)) {
       case kMomentumLink: {
-        const double e_m = density_constant(nodes, m);
+        // The law's flow at the present pressures, from their difference.
+        const double rho_n = present_density(nodes, n), rho_m = present_density(nodes, m);
+        const double pm = gar_fluidnodepressures(m);
         const double flow = gar_massflowlinkflowrates(l);
         if (second) {
           diag += lc - lm * nodes.drho_dp(n);
-          rhs += lo + lm * e_n + ln * e_m;
-          if (fixed_pressure(m)) {
-            rhs += gar_fluidnodepressures(m) * (lc + ln * nodes.drho_dp(m));
-          } else {
-            profile.at(r, c) -= lc + ln * nodes.drho_dp(m);
-          }
-          if (links.state(l) == -1) rhs -= flow;
+          balance += lc * (pm - p) + ln * rho_m + lm * rho_n + lo;
+          if (!fixed_pressure(m)) profile.at(r, c) -= lc + ln * nodes.drho_dp(m);
+          if (links.state(l) == -1) balance -= flow;
         } else {
           diag += lc + ln * nodes.drho_dp(n);
-          rhs -= lo + lm * e_m + ln * e_n;
-          if (fixed_pressure(m)) {
-            rhs += gar_fluidnodepressures(m) * (lc - lm * nodes.drho_dp(m));
-          } else {
-            profile.at(r, c) -= lc - lm * nodes.drho_dp(m);
-          }
-          if (links.state(l) == -1) rhs += flow;
+          balance -= lc * (p - pm) + ln * rho_n + lm * rho_m + lo;
+          if (!fixed_pressure(m)) profile.at(r, c) -= lc - lm * nodes.drho_dp(m);
+          if (links.state(l) == -1) balance += flow;
         }
         break;
       }
       case kEvaporativeLink:
         if (second) {
           diag += lc;
-          rhs += lo;
+          balance += lo - lc * p;
         } else {
           profile.at(r, c) -= lc;
-          rhs -= lo;
+          balance -= lo - lc * gar_fluidnodepressures(m);
         }
         break;
       default:
@@ -94,7 +86,7 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
     }
   }
   profile.diagonal(r) += diag;
-  nodes.rhs(r) = rhs;
+  nodes.rhs(r) = balance;
 }
 
 void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
@@ -104,7 +96,7 @@ void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const Tw
     if (fixed_pressure(n)) {
       const std::int32_t r = profile.row_of(n);
       profile.diagonal(r) = 1.0;
-      nodes.rhs(r) = gar_fluidnodepressures(n);
+      nodes.rhs(r) = 0.0;
     } else {
       FSUMGP(n, profile, nodes, links, qtrsol);
     }
@@ -124,7 +116,7 @@ void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const Tw
         const std::int32_t node = profile.node_of(c);
         const double v = gar_fluidnodevolumes(node);
         profile.at(last, c) = -nodes.drho_dp(node) * v;
-        sum += v * density_constant(nodes, node);
+        sum += v * present_density(nodes, node);
       }
       nodes.rhs(last) = sum - profile.masses(k);
     }

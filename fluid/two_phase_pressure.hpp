@@ -1,13 +1,19 @@
 // The pressure rows of the two-phase solution. A free node's row is its mass
 // balance over the step dt, with every link flow given by its law (FCMOMK)
 // and every new density linearised in the new pressure,
-//   rho'(x) = e(x) + drho/dp(x) p'(x),
-//   e(x) = (h'(x) - h(x)) drho/dh(x) + rho(x) - p(x) drho/dp(x),
-// h' the enthalpy of this iteration's enthalpy solve. A node of status "J" or
-// "R" keeps its pressure. With QTRSOL "YES" the density change is left out of
-// the balances (only the compliance stores mass) and, in every connected
-// component without a "J" or "R" node, the balance of the component's last row
-// is replaced by the conservation of its mass: sum of V rho' over the
+//   rho'(x) = rho_p(x) + drho/dp(x) (p'(x) - p(x)),
+//   rho_p(x) = rho(x) + (h'(x) - h(x)) drho/dh(x),
+// h' the enthalpy of this iteration's enthalpy solve. The rows are solved
+// for the pressures' corrections p' - p: the right-hand side of a row is its
+// node's balance at the present pressures p, each link's flow formed from
+// the difference of its two pressures (not from the pressures' products
+// with its conductance, which round to the pressures' scale, some 1E5 Pa),
+// so that a link of large conductance and small drop knows its flow to the
+// rounding of its drop. A node of status "J" or "R" keeps its pressure (no
+// correction). With QTRSOL "YES" the density change is left out of the
+// balances (only the compliance stores mass) and, in every connected
+// component without a "J" or "R" node, the balance of the component's last
+// row is replaced by the conservation of its mass: sum of V rho' over the
 // component = its mass at the start of the step (profile.masses).
 #pragma once
 
@@ -18,7 +24,8 @@
 namespace tna {
 
 // Assembles the pressure rows of all fluid nodes into profile.store and
-// nodes.rhs (row order). `qtrsol` is 1 when QTRSOL is "YES". Reads DTIMEU.
+// nodes.rhs (row order), in the pressures' corrections. `qtrsol` is 1 when
+// QTRSOL is "YES". Reads DTIMEU.
 void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
             std::int32_t qtrsol);
 
@@ -28,7 +35,8 @@ void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const Tw
 void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
             std::int32_t qtrsol);
 
-// e(x) of fluid node k for the linearised new density.
-double density_constant(const TwoPhaseNodes& nodes, std::int32_t k);
+// rho_p(x) of fluid node k: its density at the present pressure and the new
+// enthalpy, linearised.
+double present_density(const TwoPhaseNodes& nodes, std::int32_t k);
 
 }  // namespace tna

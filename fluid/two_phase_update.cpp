@@ -1,13 +1,17 @@
 #include "fluid/two_phase_update.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/law_flow.hpp"
+#include "fluid/low_drop_links.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluid/two_phase_links.hpp"
+#include "fluid/hydraulic_support.hpp"
+#include "store/pcs_fluid_view.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
@@ -21,18 +25,46 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kLinkTypeTextLength = 100;
-constexpr int kBalanceSweeps = 10;
 
+// The new density of node k at the iterates (once relaxed, at the relaxed
+// iterates).
 double new_density(const TwoPhaseNodes& nodes, std::int32_t k) {
   return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
          nodes.drho_dp(k) * (nodes.p_new(k) - gar_fluidnodepressures(k));
 }
 
-// The momentum law of link l with C = 1 at the new pressures and densities.
-double unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
-                std::int32_t s) {
-  return links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) + (nodes.p_new(f) - nodes.p_new(s)) +
-         links.o(l);
+// The new density of node k at the pressure solve's iterate, before the
+// iterates are relaxed: the model's pressure plus its correction.
+double iterate_density(const TwoPhaseNodes& nodes, std::int32_t k) {
+  return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k)) +
+         nodes.drho_dp(k) * nodes.dp(k);
+}
+
+// The drop of the pressure solve's iterate between nodes f and s: the
+// difference of the model's pressures and of their corrections (their sum
+// rounds to the pressures' scale, some 1E5 Pa, which a link of large
+// conductance would carry as flow).
+double iterate_drop(const TwoPhaseNodes& nodes, std::int32_t f, std::int32_t s) {
+  return (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) + (nodes.dp(f) - nodes.dp(s));
+}
+
+// The momentum law of link l with C = 1 at the new pressures and densities:
+// its drop, and the pressure terms beside the pressures' difference.
+struct UnitLaw {
+  double drop = 0.0, terms = 0.0;
+};
+UnitLaw unit_law(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
+                 std::int32_t s) {
+  const double rho_f = iterate_density(nodes, f), rho_s = iterate_density(nodes, s);
+  return {links.n(l) * rho_f + links.m(l) * rho_s + iterate_drop(nodes, f, s) + links.o(l),
+          links.n(l) * rho_f + links.m(l) * rho_s + links.o(l)};
+}
+
+// The flow of law link l (C, N, M, O) at the new pressures and densities.
+double law_flow_at_iterate(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t l, std::int32_t f,
+                           std::int32_t s) {
+  return links.n(l) * iterate_density(nodes, f) + links.m(l) * iterate_density(nodes, s) +
+         links.c(l) * iterate_drop(nodes, f, s) + links.o(l);
 }
 
 // Whether a quality is on the liquid side of the saturated-liquid line.
@@ -88,7 +120,7 @@ double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t exclud
 UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
   UnstartedLink unstarted;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
-  const double minflo = GLOR.MINFLO, mindp = GLOR.MINDP;
+  const double minflo = GLOR.MINFLO;
   const double d2 = dampm * dampm;
   double worst = 0.0;
   std::int32_t worst_link = 0;
@@ -101,11 +133,11 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
     const double flow = flows(l);
     switch (gar_massflowlinktypes(l)) {
       case kMomentumLink:
-        if (links.state(l) == 1) {
-          const double law = links.n(l) * new_density(nodes, f) + links.m(l) * new_density(nodes, s) +
-                             links.c(l) * (nodes.p_new(f) - nodes.p_new(s)) + links.o(l);
+        if (links.state(l) == 1 || links.state(l) == kHeldAtStep) {
+          const double law = law_flow_at_iterate(nodes, links, l, f, s);
           MFCHK(l, minflo, law, flow, worst_link, worst);
-          flows(l) = flow + d2 * (law - flow);
+          // A link held at a step of its fit takes the step's flow.
+          flows(l) = links.state(l) == kHeldAtStep ? law : flow + d2 * (law - flow);
         } else if (links.state(l) == 0) {
           MFCHK(l, minflo, 0.0, flow, worst_link, worst);
           flows(l) = 0.0;
@@ -125,60 +157,118 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
   }
 
   if (low) {
+    // The balance sweeps (fluid/low_drop_links.hpp), each link's balance over
+    // its nodes' other links, sources and, without QTRSOL, the mass their
+    // density change takes up (MFCONT).
     auto low_drop = [&](std::int32_t l) {
       return gar_massflowlinkstatuses(l)[0] == 'A' && gar_massflowlinktypes(l) == kMomentumLink && links.state(l) == -1;
     };
-    auto balance = [&](std::int32_t node, std::int32_t l) {
-      return qtrsol == 0
-                 ? MFCONT(nodes, node, l)
-                 : MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(), pairs, gar_pcsfluid.vec(),
-                          gar_pcsptrsfluid.vec(), l, flows, node, gar_thermalnodestatuses.vec());
-    };
-    for (int sweep = 1; sweep <= kBalanceSweeps; ++sweep) {
-      for (std::int32_t l = 1; l <= nl; ++l) {
-        if (!low_drop(l)) continue;
-        const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
-        const bool ff = fixed_pressure(f), fs = fixed_pressure(s);
-        double flow = flows(l);
-        if (ff && fs) {
-          // No balance to take between two fixed pressures: the link keeps
-          // its flow, and its law takes it over below once its drop
-          // reaches MINDP.
-        } else if (ff) {
-          flow = -balance(s, l);
-        } else if (fs) {
-          flow = balance(f, l);
-        } else {
-          flow = (balance(f, l) - balance(s, l)) / 2.0;
-        }
-        if (sweep == kBalanceSweeps) MFCHK(l, minflo, flow, flows(l), worst_link, worst);
-        flows(l) = flow;
-      }
-    }
+    balance_sweeps(
+        nl, flows, low_drop,
+        [&](std::int32_t node, std::int32_t l) {
+          return qtrsol == 0 ? MFCONT(nodes, node, l)
+                             : MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(), pairs,
+                                      gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), l, flows, node,
+                                      gar_thermalnodestatuses.vec());
+        },
+        [&](std::int32_t l, double flow) { MFCHK(l, minflo, flow, flows(l), worst_link, worst); });
+    // A link whose drop leaves the balance goes back to its law with the
+    // flow its law gives that drop (the next iteration linearises it as a
+    // law link); where its law gives none, it keeps its balance flow.
     for (std::int32_t l = 1; l <= nl; ++l) {
       if (!low_drop(l)) continue;
       const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
-      const double d = unit_law(nodes, links, l, f, s);
-      // (A drop of exactly 0 starts nothing, also where MINDP is 0: the
-      // link keeps its flow from the balances.)
-      if (!(std::fabs(d) >= mindp) || d == 0.0) continue;
-      // A link whose drop has reached MINDP is no longer one of low drop: it
-      // takes its law's flow at that drop (bracketed, so that it cannot
-      // cycle where friction bends or its fit steps), with which the next
-      // iteration linearises it as a law link. Where its law gives no flow
-      // for this iteration's drop, it keeps its flow from the balances.
-      const LawFlow start = momentum_law_flow(l, nodes, qtrsol, d);
-      if (start.outcome != LawFlowOutcome::solved) {
-        unstarted.note(l, d, start.outcome);
-        continue;
-      }
-      MFCHK(l, minflo, start.flow, flows(l), worst_link, worst);
-      flows(l) = start.flow;
+      const UnitLaw d = unit_law(nodes, links, l, f, s);
+      if (!leaves_balance(d.drop, nodes.p_new(f), nodes.p_new(s), d.terms)) continue;
+      const FlowBack back =
+          law_flow_back(l, d.drop, [&](double drop) { return momentum_law_flow(l, nodes, qtrsol, drop); }, unstarted);
+      if (!back.taken) continue;
+      MFCHK(l, minflo, back.flow, flows(l), worst_link, worst);
+      flows(l) = back.flow;
     }
   }
   GLOR.RELXMC = worst;
   GLOI.NRLXMC = worst_link;
   return unstarted;
+}
+
+namespace {
+
+std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
+std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
+
+}  // namespace
+
+std::int32_t find_fit_step_jumps(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                                 std::span<FitStepJump> found) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  std::size_t n = 0;
+  for (std::int32_t l = 1; l <= nl && n < found.size(); ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || gar_massflowlinktypes(l) != kMomentumLink || links.state(l) != 1)
+      continue;
+    const double m = gar_massflowlinkflowrates(l), full = law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l));
+    const double at = fit_step_jump(l, nodes, links, qtrsol, full, false);
+    if (at != 0.0) found[n++] = {l, at, (at - m) / (full - m)};
+  }
+  std::stable_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n),
+                   [](const FitStepJump& a, const FitStepJump& b) { return a.way < b.way; });
+  return static_cast<std::int32_t>(n);
+}
+
+bool hold_at_jump(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol, double at) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  bool held = false;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || gar_massflowlinktypes(l) != kMomentumLink || links.state(l) != 1)
+      continue;
+    const double full = law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l));
+    held = fit_step_jump(l, nodes, links, qtrsol, full, true, at) != 0.0 || held;
+  }
+  return held;
+}
+
+bool release_unmet_holds(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  bool released = false;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || links.state(l) != kHeldAtStep) continue;
+    const double held = law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l));
+    relinearise_momentum_link(l, nodes, links, qtrsol);
+    const double at =
+        links.state(l) == 1
+            ? fit_step_jump(l, nodes, links, qtrsol, law_flow_at_iterate(nodes, links, l, first_of(l), second_of(l)), true)
+            : 0.0;
+    if (at != 0.0 && std::fabs(held - at) <= kJumpResidual * std::fabs(at)) continue;
+    if (at != 0.0) relinearise_momentum_link(l, nodes, links, qtrsol);
+    released = true;
+  }
+  return released;
+}
+
+void judge_pressure_corrections(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links) {
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  const double pabs = GLOR.PABS;
+  double worst = GLOR.RELXMC;
+  std::int32_t worst_link = GLOI.NRLXMC;
+  const FluidStoreView store;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (fixed_pressure(k)) continue;
+    std::int32_t link = 0;
+    double through = 0.0, conductance = 0.0;
+    for (const PcsEntry e : store.links(k)) {
+      if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
+      if (link == 0) link = e.conductor;
+      through += std::fabs(gar_massflowlinkflowrates(e.conductor));
+      conductance += std::fabs(links.c(e.conductor));
+    }
+    if (link == 0 || !(conductance > 0.0)) continue;
+    const double resolved = pressure_resolution(through, 0.0) / conductance;
+    const double beyond = std::fmax(std::fabs(nodes.dp(k)) - resolved, 0.0);
+    const double p = gar_fluidnodepressures(k) + pabs;
+    MFCHK(link, 0.0, p + (std::isnan(nodes.dp(k)) ? nodes.dp(k) : beyond), p, worst_link, worst);
+  }
+  GLOR.RELXMC = worst;
+  GLOI.NRLXMC = worst_link;
 }
 
 std::int32_t FGUPDT(const TwoPhaseNodes& nodes, double dampm) {

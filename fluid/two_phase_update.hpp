@@ -4,9 +4,11 @@
 // new pressures and linearised new densities
 //   rho'(x) = rho(x) + drho/dh(x) (h'(x) - h(x)) + drho/dp(x) (p'(x) - p(x)),
 // moved towards it by DAMPM^2; links of state -1 take their flow from the mass
-// balances of their nodes (ten sweeps), then a final correction damped by
-// DAMPM. RELXMC and NRLXMC record the largest relative change a law asks for
-// (MFCHK against MINFLO).
+// balances of their nodes (balance_sweeps), and one whose drop leaves the
+// balance (leaves_balance: MINDP, and more than its pressures resolve) the
+// flow its law gives that drop (law_flow_back), as the single-phase passes
+// do (fluid/low_drop_links.hpp). RELXMC and NRLXMC record the largest
+// relative change a law asks for (MFCHK against MINFLO).
 //
 // FGUPDT brings every fluid node to its new pressure and enthalpy: quality
 // (XGXPH), temperature (XTEMP in one phase, started from the node's last
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/law_flow.hpp"
@@ -25,13 +28,62 @@
 namespace tna {
 
 // New flows of all links (gar_massflowlinkflowrates). h is the model's
-// enthalpy array, h' nodes.h_new, p the model's pressures, p' nodes.p_new;
-// the step started from nodes.h0, nodes.p0. Reads DTIMEU, MINDP, MINFLO; sets
-// RELXMC, NRLXMC. A link type other than 1 or 2 ends the run ("FMCALC" 1).
+// enthalpy array, h' nodes.h_new, p the model's pressures, p' = p +
+// nodes.dp (a link's drop is taken as the difference of the two pressures
+// plus that of their corrections; nodes.p_new holds p'); the step started
+// from nodes.h0, nodes.p0. A link held at a step of its fit
+// (hold_links_at_fit_steps) takes its law's flow undamped. Reads DTIMEU,
+// MINDP, MINFLO; sets RELXMC, NRLXMC. A link type other than 1 or 2 ends
+// the run ("FMCALC" 1).
 // Returns the first link of low drop whose drop reached MINDP but whose law
 // gave no flow for it (momentum_law_flow): it keeps its flow from the
 // balances, and the iteration judges it on the state it ends with.
 UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol);
+
+// A law link at a step of its friction fit (fit_step_jump,
+// fluid/two_phase_links.hpp): the link, the flow at the jump its law makes
+// over its drop at the pressure solve's iterate, and the fraction of the way
+// from its flow to its flow at the iterate at which it meets that jump.
+struct FitStepJump {
+  std::int32_t link = 0;
+  double at = 0.0, way = 0.0;
+};
+
+// The momentum law links (state 1) whose flow at the pressure solve's
+// iterate (p + nodes.dp, solved with the links as FCMOMK linearised them)
+// lies across a step of their friction fit with their drop inside the jump
+// of their law there, into `found` in the order the flows meet their jumps
+// (the least fraction of the way first; in link order where equal). Returns
+// how many.
+std::int32_t find_fit_step_jumps(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,
+                                 std::span<FitStepJump> found);
+
+// Holds at a jump of flow `at` every momentum law link (state 1) whose flow
+// at the present iterate crosses a step of its fit there (fit_step_jump
+// with that target): the links through a node whose fit steps at that flow
+// all sit at their steps once one of them does, whatever drop each has yet.
+// Returns whether any was held.
+bool hold_at_jump(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol, double at);
+
+// After the corrections were solved again with held links: a held link that
+// the rest of the network does not meet at its jump (linearised on its law
+// again, its flow at the new iterate no longer crosses to that jump with
+// its drop inside it, or the held line's flow there is not the jump's) is
+// released to its law's linearisation; one that it meets is held again, on
+// the jump's line from the new iterate. Returns whether any was released:
+// the corrections are then solved again.
+bool release_unmet_holds(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol);
+
+// A free node's pressure correction of the iteration (nodes.dp, of which
+// the relaxation takes DAMPM) counts as a change relative to its absolute
+// pressure, on its first active link (MFCHK into RELXMC, NRLXMC), so that an
+// iteration that leaves every flow as it is but still moves a pressure (a
+// dead end, whose one link carries nothing whatever its pressure) has not
+// converged. Only the part beyond what the node's balance resolves counts:
+// the rounding of its links' flows (pressure_resolution) over their
+// conductance, large where its links are held at a step of their fit,
+// whose lines are nearly flat. Nodes without active links are not judged.
+void judge_pressure_corrections(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links);
 
 // Net mass inflow of fluid node `node` over its active links other than
 // `excluded` plus its mass source (MFCONS), minus the mass its density change

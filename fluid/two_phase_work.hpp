@@ -55,6 +55,10 @@ struct TwoPhaseNodes {
   Vec<double> p0, h0, t0, x0, v0, a0, s0;
   // The iterates: the enthalpies and pressures of the latest iteration.
   Vec<double> h_new, p_new;
+  // The pressure corrections of the latest pressure solve (node order):
+  // p_new is the model's pressure plus its correction until the iterates are
+  // relaxed. A buffer of the solution's own beside the work space.
+  Vec<double> dp;
   // The volume change rates of the step (taken when the step's volumes change).
   Vec<double> vr;
   // Right-hand side of the profile solves (row order).
@@ -71,6 +75,11 @@ struct TwoPhaseLinks {
   Vec<std::int32_t> state;
   // The state of the last accepted step: flow rate and link enthalpy.
   Vec<double> m0, h0;
+  // The viscosities of a momentum link's first and second ends as FCMOMK
+  // took them for the iteration (buffers of the solution's own beside the
+  // work space), with which the iteration finds where a link's friction fit
+  // steps between its flow and its next.
+  Vec<double> mu_f, mu_s;
 };
 
 // Per thermal node (1 .. NumThermalNodes).

@@ -57,15 +57,21 @@ void CVOLST(std::int32_t nf, double step, Vec<double> rates, TextVec flags, Vec<
   }
 }
 
+void compliant_change(std::int32_t k, double dp, Vec<double> compliances, std::int32_t couple, double dt, TextVec flags,
+                      Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
+                      Vec<double> volumes) {
+  const double dv = dp * compliances(k) * volumes(k);
+  change_volume(k, dv, flags(k)[0], kRealZero, diameters, lengths, areas, volumes, "CVOLSP");
+  if (couple != 0) rates(k) = rates(k) + dv / dt;
+}
+
 void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<double> p_old, std::int32_t couple,
             double dt, TextVec flags, Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
             Vec<double> volumes) {
   LoopGuard guard("CVOLSP");
   for (std::int32_t k = 1; k <= nf; ++k) {
     guard.tick();
-    const double dv = (p_new(k) - p_old(k)) * compliances(k) * volumes(k);
-    change_volume(k, dv, flags(k)[0], kRealZero, diameters, lengths, areas, volumes, "CVOLSP");
-    if (couple != 0) rates(k) = rates(k) + dv / dt;
+    compliant_change(k, p_new(k) - p_old(k), compliances, couple, dt, flags, rates, diameters, lengths, areas, volumes);
   }
 }
 

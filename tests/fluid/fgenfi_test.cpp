@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/text.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 #include "tests/fluid/friction_law.hpp"
 #include "tests/thermal/thermal_fixture.hpp"
@@ -409,6 +412,238 @@ TEST_F(Fgenfi, ALinkWhoseLawCarriesNoFlowIsRefusedOnlyWhenTheIterationSettles) {
     EXPECT_EQ(status, settles ? 1 : -1) << out;
     EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, refusal, 4, 3, "FMCALC")), settles) << out;
     EXPECT_EQ(has_frame(out, expected_frame(FrameKind::Seterx, minimum, 2, 1, "FFITST")), !settles) << out;
+  }
+}
+
+// A dead end standing above a "J" node at 2 bar: free node 2, its only link
+// from node 1, at rest, h above it (GRAVZ 9.81, QTRSOL "YES"). Its mass
+// balance leaves its link no flow at all: nothing else enters or leaves the
+// node. The pressure solve puts it at the hydrostatic head of node 1, and
+// what is left of the link's drop is the round-off of pressures of 2 bar,
+// some 1E-11 Pa, while MINDP (1E-12 Pa) is below it. A drop of that size is
+// no drop the link's law could be started by: the link stays with the flow
+// its balance leaves it, none, at every height. (Started on it, the link
+// carries flows of some 3E-16 kg/s that follow the round-off from iteration
+// to iteration, and with MINFLO 0 no iteration settles on them.)
+TEST_F(Fgenfi, ADeadEndAtRestIsNotStartedByTheRoundOffOfItsPressures) {
+  for (const double h : {0.1, 0.3, 0.5, 0.7, 1.1, 1.3, 1.7, 2.3}) {
+    SCOPED_TRACE("the dead end " + std::to_string(h) + " m above");
+    reset_model();
+    mdb::ModelDescription d = fluid_model("DEADEND");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2)};
+    d.main.fluid_nodes[1].FZ = h;
+    d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+    load_fluid(d);
+    fgenfi_controls(3.0, 1.0);
+    GLOR.GRAVZ = 9.81;
+    GLOR.MINDP = 1.0e-12;
+    GLOR.MINFLO = 0.0;
+    // The round-off of the two pressures is indeed above MINDP.
+    ASSERT_GT(4.0 * std::numeric_limits<double>::epsilon() * 2.0 * gar_fluidnodepressures(1), 10.0 * GLOR.MINDP);
+    std::vector<double> flows;
+    ModelBlocks b;
+    b.V20001 = [&flows] { flows.push_back(gar_massflowlinkflowrates(1)); };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    // Three steps of 1 s, none repeated shorter for want of convergence.
+    EXPECT_EQ(flows.size(), 3u);
+    double largest = 0.0;
+    for (const double m : flows) largest = std::fmax(largest, std::fabs(m));
+    EXPECT_EQ(largest, 0.0);
+  }
+}
+
+// The same dead end, its pressure: its link carries nothing, so that the
+// column's head alone sets it, P(2) = P(1) - GRAVZ h (rho(1) + rho(2)) / 2
+// (the link's law weighs each node's density over its half of the height).
+// The iteration's flows and enthalpies settle at once; its pressure must
+// too, at every step, to what the iteration's end test allows (RELXMA of
+// the node's pressure), not at a fraction of the way its relaxation has
+// taken it.
+TEST_F(Fgenfi, ADeadEndsPressureMeetsItsColumnsHeadAtEveryStep) {
+  for (const double h : {0.1, 0.7, 2.3}) {
+    SCOPED_TRACE("the dead end " + std::to_string(h) + " m above");
+    reset_model();
+    mdb::ModelDescription d = fluid_model("DEADEND");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2)};
+    d.main.fluid_nodes[1].FZ = h;
+    d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+    load_fluid(d);
+    fgenfi_controls(3.0, 1.0);
+    GLOR.GRAVZ = 9.81;
+    GLOR.MINDP = 1.0e-6;
+    std::vector<double> misses;
+    ModelBlocks b;
+    b.V20001 = [&misses, h] {
+      const double head = 9.81 * h * 0.5 * (density(1) + density(2));
+      misses.push_back(gar_fluidnodepressures(2) - (gar_fluidnodepressures(1) - head));
+    };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    ASSERT_FALSE(misses.empty());
+    for (std::size_t k = 0; k < misses.size(); ++k)
+      EXPECT_LE(std::fabs(misses[k]), GLOR.RELXMA * gar_fluidnodepressures(2)) << "step " << k + 1;
+  }
+}
+
+// ---- a drop inside a step of the turbulent fit ----
+
+// "J" node 1, free node 2 and "J" node 3 of 6 mm water pipe 0.5 m long,
+// 1 mm rough, without fitting losses (GP 1e12), the links at 0.01 kg/s; the
+// drop across them (split evenly about 2 bar) at the middle of the band of
+// drops within which the chain's law, the two-phase momentum link's written
+// out in friction_law.hpp, jumps over it where the turbulent fit's constant
+// steps (its roughness term B passes 40, Re about 4,130): no flow meets the
+// law, and the chain must settle on the flow at which it jumps.
+class FgenfiFitStep : public FluidFixture {
+ protected:
+  static constexpr double kRough = 1.0e-3, kGp = 1.0e12;
+  void load_chain() {
+    mdb::ModelDescription d = pipe_model(1, 0.01);
+    d.model_name = d.main.name = "FITSTEP";
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = kRough;
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
+    load_fluid(d);
+    // The band with the nodes as loaded: the drops the chain's law asks just
+    // below and just above the flow at which its fit steps.
+    const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, kRough, kPipeDiameter);
+    ASSERT_FALSE(steps.empty());
+    const double step_flow = steps.front() * kPipeArea * node_end(2).viscosity / kPipeDiameter;
+    const double below = chain_drop(step_flow * (1.0 - 1.0e-9)), above = chain_drop(step_flow * (1.0 + 1.0e-9));
+    ASSERT_GT(above - below, 1.0e-3 * below) << "a step indeed";
+    const double drop = 0.5 * (below + above);
+    gar_fluidnodepressures(1) += drop / 2.0;
+    gar_fluidnodepressures(3) -= drop / 2.0;
+  }
+  // The drop the chain's two links ask together at flow m, at the nodes'
+  // present states.
+  static double chain_drop(double m) {
+    return momentum_link_drop(m, node_end(1), node_end(2), kGp) + momentum_link_drop(m, node_end(2), node_end(3), kGp);
+  }
+  // The run's own line on standard error.
+  static std::string stderr_line() {
+    const std::string model(text_trimmed(gfl_getmodelname()));
+    return run_end_line(0, model, model + ".out");
+  }
+};
+
+// Run for 3 s at DTMAX 1 s (DTMIN 1 ms, RELXMA 1e-9): the iteration settles
+// on the flow at which the chain's law jumps over the drop within a few
+// iterations a step, so that no step is repeated shorter for want of
+// convergence and the run takes a handful of steps (three at 1 s, or a few
+// more where a step is repeated once at half its length and regrows by 1.5),
+// not thousands at DTMIN; the flow of both links within RELXMA of the
+// step's flow, written out here with the nodes' properties at the run's end.
+TEST_F(FgenfiFitStep, AChainWhoseDropLiesInsideAStepOfTheFitSettlesOnTheStepsFlowInAFewSteps) {
+  load_chain();
+  fgenfi_controls(3.0, 1.0);
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.RELXMA = 1.0e-9;
+  GLOR.FRLXCA = 1.0e-9;
+  GLOR.MINDP = 1.0e-6;
+  std::int64_t steps = 0;
+  ModelBlocks b;
+  b.V20001 = [&steps] { ++steps; };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << "steps accepted at DTMIN without converging";
+  EXPECT_LE(steps, 10);
+  const LawCrossing law = law_crossing(chain_drop, gar_fluidnodepressures(1) - gar_fluidnodepressures(3), 1.0);
+  EXPECT_FALSE(law.root) << "the drop lies inside the step";
+  for (std::int32_t l = 1; l <= 2; ++l)
+    EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, GLOR.RELXMA * law.flow) << "link " << l;
+}
+
+// Steps that fall to DTMIN for want of convergence (FRLXCA 0: no iteration
+// converges; DTMIN 0.25 s) are accepted there with the printed warning, and
+// the run's line on standard error says that FGENFI did not converge, as
+// it says of the single-phase solutions' flows: a run that ends normally on
+// such steps does not pass in silence.
+TEST_F(FgenfiFitStep, StepsAcceptedAtDtminWithoutConvergingAreNamedOnTheLineOnStandardError) {
+  load_chain();
+  fgenfi_controls(2.0, 1.0);
+  GLOR.DTMIN = 0.25;
+  GLOR.FRLXCA = 0.0;
+  GLOR.MINDP = 1.0e-6;
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  ASSERT_NE(printed().find("Non-convergence in FGENFI"), std::string::npos) << printed();
+  const std::string line = stderr_line();
+  EXPECT_NE(line.find("warning: "), std::string::npos) << line;
+  EXPECT_NE(line.find("FGENFI"), std::string::npos) << line;
+  EXPECT_NE(line.find("onverge"), std::string::npos) << line;
+}
+
+// Chains in which the fit steps at other flows in other nodes, or not at
+// all: the 6 mm rough chain above with a third link into a 12 mm smooth
+// pipe ("J" node 4), its drop a tenth, half and nine tenths into the jump
+// node 2's step makes in the chain's law (links 1 and 2 both jump there, and
+// node 1's step lies at a flow of its own); and ten links of 6 mm
+// commercial steel (roughness 45 um) 116.2 kPa across, whose eleven nodes'
+// steps the viscosity spreads over a few parts in 1e5 of the flow. The
+// chain's law, written out (friction_law.hpp) with the nodes' properties at
+// the run's end, is a staircase; the run must settle on where it meets or
+// jumps over the drop across, every link within RELXMA of that flow, in a
+// few iterations a step (no step at DTMIN, a handful of steps in 3 s).
+TEST_F(FgenfiFitStep, ChainsWhoseNodesFitsStepAtFlowsOfTheirOwnSettleWhereTheStaircaseMeetsTheDrop) {
+  struct Row {
+    std::string name;
+    std::int32_t pieces;  // free nodes between the two "J" nodes
+    double roughness;
+    bool widens;          // the last two nodes of 12 mm smooth pipe
+    double into_jump;     // where in node 2's jump the drop lies; or
+    double across;        // the drop across
+  };
+  const Row rows[] = {{"a rough chain into a smooth pipe, a tenth into the jump", 2, kRough, true, 0.1, 0.0},
+                      {"a rough chain into a smooth pipe, half into the jump", 2, kRough, true, 0.5, 0.0},
+                      {"a rough chain into a smooth pipe, nine tenths into the jump", 2, kRough, true, 0.9, 0.0},
+                      {"ten commercial-steel links", 9, 4.5e-5, false, 0.0, 116.2e3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset_model();
+    mdb::ModelDescription d = pipe_model(row.pieces, 0.01);
+    d.model_name = d.main.name = "FITSTEP";
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = row.roughness;
+    if (row.widens) {
+      for (const std::size_t k : {d.main.fluid_nodes.size() - 2, d.main.fluid_nodes.size() - 1}) {
+        d.main.fluid_nodes[k].FF = 1.5e-6;
+        d.main.fluid_nodes[k].FD = 0.012;
+        d.main.fluid_nodes[k].FLA = 3.1415926535897931 * 0.012 * 0.012 / 4.0;
+      }
+    }
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
+    load_fluid(d);
+    const std::int32_t last = row.pieces + 2;
+    const auto chain = [last](double m) {
+      double sum = 0.0;
+      for (std::int32_t l = 1; l < last; ++l) sum += momentum_link_drop(m, node_end(l), node_end(l + 1), kGp);
+      return sum;
+    };
+    double across = row.across;
+    if (across == 0.0) {
+      const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, row.roughness, kPipeDiameter);
+      ASSERT_FALSE(steps.empty());
+      const double step_flow = steps.front() * kPipeArea * node_end(2).viscosity / kPipeDiameter;
+      const double below = chain(step_flow * (1.0 - 1.0e-9)), above = chain(step_flow * (1.0 + 1.0e-9));
+      ASSERT_GT(above - below, 1.0e-3 * below) << "a step indeed";
+      across = below + row.into_jump * (above - below);
+    }
+    gar_fluidnodepressures(1) += across / 2.0;
+    gar_fluidnodepressures(last) -= across / 2.0;
+    fgenfi_controls(3.0, 1.0);
+    GLOR.DTMIN = 1.0e-3;
+    GLOR.RELXMA = 1.0e-9;
+    GLOR.FRLXCA = 1.0e-9;
+    GLOR.MINDP = 1.0e-6;
+    std::int64_t steps = 0;
+    ModelBlocks b;
+    b.V20001 = [&steps] { ++steps; };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << "steps accepted at DTMIN without converging";
+    EXPECT_LE(steps, 10);
+    const LawCrossing law = law_crossing(chain, gar_fluidnodepressures(1) - gar_fluidnodepressures(last), 1.0);
+    for (std::int32_t l = 1; l < last; ++l)
+      EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, GLOR.RELXMA * law.flow) << "link " << l;
   }
 }
 

@@ -362,13 +362,12 @@ TEST_F(FltntsDriver, WorkSpaceOneWordShortIsReportedWithTheShortfall) {
     SCOPED_TRACE(real);
     load_chain();  // 1 thermal node, 3 fluid nodes, 2 links: a profile of 7 words
     const std::int64_t nt = 1, nf = 3, nl = 2, profile = 7;
-    // (The mass check's groups: one parent and one allowance per fluid node;
-    // the hydraulic passes' two integer notes of each link: 2 NL.)
-    const std::int64_t ints = 6 * nf + nt + nl + 2 * nl + nf;
+    // (The mass check's groups: one parent and one allowance per fluid node.)
+    const std::int64_t ints = 6 * nf + nt + nl + nf;
     // (The step's five lists, what a rejected step puts back: 9 NF + NL, and
-    // the hydraulic arrays with the passes' memory of each link: 4 NL.)
+    // the hydraulic arrays with a pass's full step and line search: NL + 2 NF.)
     const std::int64_t reals =
-        nf + nt + 5 * nf + 9 * nf + nl + (profile + 2 * nf + 2 * nl + 4 * nl) + nf + 3 * nt + 3 * nf + 1;
+        nf + nt + 5 * nf + 9 * nf + nl + (profile + 2 * nf + 2 * nl + nl + 2 * nf) + nf + 3 * nt + 3 * nf + 1;
     if (real)
       FLAGS.NextFreeRealCore = static_cast<std::int32_t>(FLAGS.LenDynamicCore - reals + 1);
     else

@@ -14,6 +14,8 @@
 #include "frame/control_constants.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/run_end.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -73,11 +75,20 @@ TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) 
     gar_massflowlinkpressuresources(1) = 2000.0;
     double largest = 0.0, when = 0.0;
     std::int32_t link = 0, unconverged = 0;
+    // The chain's change at the first step after the head was raised: the
+    // flow m the links carried before (one flow through the chain), and the
+    // pressures of its nodes.
+    double before = 0.0;
+    std::vector<double> pressures;
     ModelBlocks b;
     b.V10001 = [] {
       if (GLOR.TIMEN > 5.0) gar_massflowlinkpressuresources(1) = 8000.0;
     };
     b.V20001 = [&] {
+      if (GLOR.TIMEN <= 5.0) {
+        before = gar_massflowlinkflowrates(1);
+        pressures.assign(gar_fluidnodepressures.data(), gar_fluidnodepressures.data() + FLAGS.NumFluidNodes);
+      }
       if (GLOR.RELXMC >= GLOR.RELXMA) ++unconverged;
       if (GLOR.RELXMC >= GLOR.RELXMA && GLOR.RELXMC > largest) {
         largest = GLOR.RELXMC;
@@ -89,10 +100,28 @@ TEST_F(FluidStepFrame, TheRelxmaWarningNamesTheLargestFlowChangeItsLinkAndTime) 
     ASSERT_EQ(run_end_status(s.run), -1) << printed();
     ASSERT_GT(link, 0);
     EXPECT_GT(when, 5.0);
-    // The links lose their head quadratically (R grows with |m|): a pass
-    // linearised at the settled flow m asks for m*^2 / m, and the fourfold
-    // head doubles the law's flow m*: a change of (4 m - m) / m = 3.
-    EXPECT_NEAR(largest, 3.0, 0.05);
+    // The first pass after the head was raised, linearised on the links'
+    // law at the flow m they carried, asks the chain's Newton step: the head
+    // less the drops the links ask at m, D(m), over their slopes, both
+    // written out here (tests/fluid/friction_law.hpp: friction, the fitting
+    // loss of 0.5, water at each node's pressure and 20 degrees), relative
+    // to m. The "J" nodes at either end hold 2 bar.
+    ASSERT_EQ(pressures.size(), 5u);
+    const auto end = [&](std::size_t k) {
+      const double p = pressures[k];
+      const std::int32_t node = FLAGS.NumThermalNodes + static_cast<std::int32_t>(k) + 1;
+      return PipeEnd{kPipeArea, kPipeDiameter, kPipeLength, 1.0e-6, XRHO(p, 20.0, 0.0, 2, node),
+                     XVISC(p, 20.0, 0.0, 2, node)};
+    };
+    double drops = 0.0, slopes = 0.0;
+    for (std::size_t k = 0; k + 1 < pressures.size(); ++k) {
+      const auto d = [&](double m) { return link_drop(m, end(k), end(k + 1), 0.5); };
+      const double h = 1.0e-6 * before;
+      drops += d(before);
+      slopes += (d(before + h) - d(before - h)) / (2.0 * h);
+    }
+    const double newton = std::fabs(8000.0 - drops) / slopes / before;
+    EXPECT_NEAR(largest, newton, 1.0e-3 * newton);
     char value[160];
     std::snprintf(value, sizeof value, "(RELXMC) %.4E on link %d, from node %d to node %d, at time %.4E", largest, link,
                   gar_fluidnodenums(gar_massflowlinkcondnodepairs(2 * link - 1)),

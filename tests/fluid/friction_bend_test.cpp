@@ -19,12 +19,15 @@
 // links, ten links, and the wide branch of a pumped loop) at a tenth, a
 // half and nine tenths of the step's band, at DAMPM 1 and 0.5 and NLOOPH
 // 200 and 201: every link settles on the flow at which its path's law
-// jumps over the drop.
+// jumps over the drop; at DAMPM 0.3, 0.7, 1 and 1.3 to one RELXMA of it;
+// and where the model's logic moves the drop out of the band or into it
+// while the passes run, on the law's root or on that flow.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,11 +70,13 @@ double root_of(const std::function<double(double)>& drop, double target) {
 // the pass's properties were taken at these pressures and temperatures).
 class LastPass {
  public:
-  void install() {
+  // `logic`: the model's own logic, run first in each pass's V10001.
+  void install(std::function<void()> logic = {}) {
     ModelBlocks b;
-    b.V10001 = [this] {
+    b.V10001 = [this, logic] {
       const auto tag = gcc_getsoltyp();
       if (text_trimmed(tag.view()) != "FLUID") return;
+      if (logic) logic();
       pressures.assign(static_cast<std::size_t>(FLAGS.NumFluidNodes), 0.0);
       temperatures = pressures;
       for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
@@ -444,7 +449,102 @@ StepModel loop_row() {
           }};
 }
 
-class FitStep : public FluidFixture {};
+// The three models whose stepping path's drop is set inside or outside its
+// band.
+std::vector<StepModel> step_models() {
+  return {chain_row("J-F-J of 1 mm roughness (B passes 40)", 1, 1.0e-3),
+          chain_row("ten commercial-steel links (B passes 10)", 9, 4.5e-5), loop_row()};
+}
+
+struct StepVariant {
+  double dampm;
+  std::int32_t nlooph;
+};
+
+std::string variant_name(const StepVariant& v) {
+  return "DAMPM " + std::to_string(v.dampm) + ", NLOOPH " + std::to_string(v.nlooph);
+}
+
+// The band of drops of a model's stepping path, with its nodes as loaded
+// (one state: one flow at which every stepping node's fit steps): the drops
+// its law asks just below and just above the flow at which its fit steps.
+struct Band {
+  double flow, below, above;
+  double at(double fraction) const { return below + fraction * (above - below); }
+};
+Band band_of(const StepModel& model, const LastPass& loaded) {
+  const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, model.eps, model.bore);
+  EXPECT_FALSE(steps.empty());
+  if (steps.empty()) return {};
+  const double step_flow = steps.front() * (kPi * model.bore * model.bore / 4.0) * loaded.mu(3) / model.bore;
+  const double below = path_drop(loaded, model.paths[0], step_flow * (1.0 - 1.0e-9));
+  const double above = path_drop(loaded, model.paths[0], step_flow * (1.0 + 1.0e-9));
+  EXPECT_GT(above - below, 1.0e-3 * below) << "a step indeed";
+  return {step_flow, below, above};
+}
+
+class FitStep : public FluidFixture {
+ protected:
+  // Loads the model for a run of four steps of 1 s at RELXMA 1E-9 and the
+  // variant's DAMPM and NLOOPH.
+  void load_step_model(const StepModel& model, const StepVariant& v) {
+    reset_model();
+    load_fluid(model.describe());
+    single_phase_controls(4.0);
+    GLOR.RELXMA = 1.0e-9;
+    GLOR.DAMPM = v.dampm;
+    GLOI.NLOOPH = v.nlooph;
+  }
+
+  // Each model with its drop at a tenth, a half and nine tenths of its band,
+  // under each single-phase solution and variant: every step's passes meet
+  // RELXMA, every link of the stepping path carries the flow at which its
+  // law jumps over the drop across it at the run's end to `relxmas` RELXMA,
+  // the other paths' links their laws' flows to 100 RELXMA, and every link
+  // is within 2 `relxmas` RELXMA of the other variants'.
+  void expect_the_steps_flow(std::span<const StepVariant> variants, double relxmas) {
+    for (const StepModel& model : step_models()) {
+      for (const double fraction : {0.1, 0.5, 0.9}) {
+        for (const NamedSolution& s : kSinglePhase) {
+          std::vector<std::vector<double>> flows;
+          for (const StepVariant& v : variants) {
+            SCOPED_TRACE(std::string(model.name) + " at " + std::to_string(fraction) + " of its band under " + s.name +
+                         " at " + variant_name(v));
+            load_step_model(model, v);
+            const LastPass loaded = present_state();
+            const Band band = band_of(model, loaded);
+            model.apply(model.drive_for(loaded, band.at(fraction), band.flow));
+            LastPass pass;
+            pass.install();
+            ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+            EXPECT_FALSE(printed_contains(printed(), "RELXMA exceeded")) << tail_of(printed());
+            for (std::size_t p = 0; p < model.paths.size(); ++p) {
+              const LawCrossing law = path_crossing(pass, model.paths[p], model.drop_across(pass, p));
+              if (p == 0) {
+                EXPECT_FALSE(law.root) << "the drop lies inside the step";
+              }
+              // (A path whose law meets the drop: to 100 RELXMA, as the law
+              // flows of the other table.)
+              const double allowed = p == 0 ? relxmas : 100.0;
+              for (const std::int32_t l : model.paths[p])
+                EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, allowed * GLOR.RELXMA * law.flow)
+                    << "link " << l << " of path " << p;
+            }
+            flows.emplace_back();
+            for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+              flows.back().push_back(gar_massflowlinkflowrates(l));
+          }
+          SCOPED_TRACE(std::string(model.name) + " at " + std::to_string(fraction) + " under " + s.name);
+          ASSERT_EQ(flows.size(), variants.size());
+          for (std::size_t v = 1; v < flows.size(); ++v)
+            for (std::size_t l = 0; l < flows[0].size(); ++l)
+              EXPECT_NEAR(flows[v][l], flows[0][l], 2.0 * relxmas * GLOR.RELXMA * std::fabs(flows[0][l]))
+                  << "link " << l + 1 << ", variant " << v;
+        }
+      }
+    }
+  }
+};
 
 // Chains whose drop lies inside a step of the turbulent fit, where no flow
 // meets the law: at a tenth, a half and nine tenths of the step's band of
@@ -463,69 +563,95 @@ class FitStep : public FluidFixture {};
 // their laws' as in the table above, and every link within four RELXMA of
 // the other runs'.
 TEST_F(FitStep, FlowsWhoseDropLiesInsideAStepOfTheFitSettleOnTheStepsFlowWhateverDampmAndNlooph) {
-  const StepModel models[] = {
-      chain_row("J-F-J of 1 mm roughness (B passes 40)", 1, 1.0e-3),
-      chain_row("ten commercial-steel links (B passes 10)", 9, 4.5e-5),
-      loop_row(),
+  constexpr StepVariant kVariants[] = {{1.0, 200}, {1.0, 201}, {0.5, 200}, {0.5, 201}};
+  expect_the_steps_flow(kVariants, 2.0);
+}
+
+// The same chains and loop at any first step factor: DAMPM 0.3 and 0.7
+// (passes that each take part of their step), 1, and 1.3 (above 1: taken as
+// 1). An iteration whose converged result does not depend on its step
+// factor ends, once a pass's step is below RELXMA of every flow, within
+// RELXMA of the flow at which the stepping path's law jumps over its drop,
+// whatever that factor: each flow of the stepping path within one RELXMA of
+// it, and of the other variants' within two.
+TEST_F(FitStep, FlowsWhoseDropLiesInsideAStepOfTheFitEndWithinRelxmaOfTheStepsFlowAtAnyDampm) {
+  constexpr StepVariant kVariants[] = {{0.3, 200}, {0.7, 200}, {1.0, 200}, {1.3, 200}};
+  expect_the_steps_flow(kVariants, 1.0);
+}
+
+// A drop that the model's logic moves across the edge of the band while the
+// passes run: the pump head of the stepping path (the chains' "J" nodes
+// both at 2 bar, the head on their first link; the loop's pump), set by the
+// model's V10001 at the start of every pass, moved from its first value to
+// its last in equal parts over the first passes of the first step and held
+// there after. Promptly (over two passes) from the band's middle to half
+// the band's width below or above it, where the law meets the drop again,
+// and from there back into the band's middle; and slowly (over 100 passes)
+// from a tenth of the band's width inside one edge through the band to a
+// tenth of its width beyond the other, after some 90 passes inside it.
+// Where the drop ends outside the band the stepping path must carry its
+// law's root at the drop across it at the run's end; where inside, the flow
+// at which its law jumps over it: each of its flows to RELXMA of that flow
+// (written out here with the last pass's properties), the loop's other
+// paths to 100 RELXMA of their laws', at DAMPM 0.3, 0.7, 1 and 1.3, and
+// every step's passes meeting RELXMA.
+TEST_F(FitStep, ADropThatLeavesOrEntersTheBandWhileThePassesRunEndsOnTheLawOrTheStepsFlow) {
+  struct Move {
+    const char* name;
+    double start, end;    // fractions of the band: 0 its lower edge, 1 its upper
+    std::int32_t passes;  // over how many passes the head moves
   };
-  struct Variant {
-    double dampm;
-    std::int32_t nlooph;
-  };
-  constexpr Variant kVariants[] = {{1.0, 200}, {1.0, 201}, {0.5, 200}, {0.5, 201}};
-  constexpr double kRelxmas = 2.0;
-  for (const StepModel& model : models) {
-    for (const double fraction : {0.1, 0.5, 0.9}) {
-      for (const NamedSolution& s : kSinglePhase) {
-        std::vector<std::vector<double>> flows;
-        for (const Variant& v : kVariants) {
-          const std::string name = std::string(model.name) + " at " + std::to_string(fraction) + " of its band under " +
-                                   s.name + " at DAMPM " + std::to_string(v.dampm) + ", NLOOPH " +
-                                   std::to_string(v.nlooph);
-          SCOPED_TRACE(name);
-          reset_model();
-          load_fluid(model.describe());
-          single_phase_controls(4.0);
-          GLOR.RELXMA = 1.0e-9;
-          GLOR.DAMPM = v.dampm;
-          GLOI.NLOOPH = v.nlooph;
-          // The band, with the nodes as loaded (one state: one flow at which
-          // every stepping node's fit steps).
+  constexpr Move kMoves[] = {{"out of the band's middle to below it", 0.5, -0.5, 2},
+                             {"out of the band's middle to above it", 0.5, 1.5, 2},
+                             {"from below the band into its middle", -0.5, 0.5, 2},
+                             {"from above the band into its middle", 1.5, 0.5, 2},
+                             {"down through the band over 100 passes", 0.9, -0.1, 100},
+                             {"up through the band over 100 passes", 0.1, 1.1, 100}};
+  constexpr StepVariant kVariants[] = {{0.3, 200}, {0.7, 200}, {1.0, 200}, {1.3, 200}};
+  for (const StepModel& model : step_models()) {
+    for (const Move& move : kMoves) {
+      for (const StepVariant& v : kVariants) {
+        for (const NamedSolution& s : kSinglePhase) {
+          SCOPED_TRACE(std::string(model.name) + ", " + move.name + ", under " + s.name + " at " + variant_name(v));
+          load_step_model(model, v);
           const LastPass loaded = present_state();
-          const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e6, model.eps, model.bore);
-          ASSERT_FALSE(steps.empty());
-          const double step_flow = steps.front() * (kPi * model.bore * model.bore / 4.0) * loaded.mu(3) / model.bore;
-          const double below = path_drop(loaded, model.paths[0], step_flow * (1.0 - 1.0e-9));
-          const double above = path_drop(loaded, model.paths[0], step_flow * (1.0 + 1.0e-9));
-          ASSERT_GT(above - below, 1.0e-3 * below) << "a step indeed";
-          const double drop = below + fraction * (above - below);
-          model.apply(model.drive_for(loaded, drop, step_flow));
+          const Band band = band_of(model, loaded);
+          // The drive (the chain's or the loop's head) that puts the
+          // stepping path's drop at a fraction of its band, at the flow its
+          // law gives there (or at the jump).
+          const auto drive = [&](double fraction) {
+            const double drop = band.at(fraction);
+            return model.drive_for(loaded, drop, path_crossing(loaded, model.paths[0], drop).flow);
+          };
+          const double start = drive(move.start), end = drive(move.end);
+          // The chains' drop is their head alone.
+          const std::int32_t last = FLAGS.NumFluidNodes;
+          const bool chain = model.paths.size() == 1;
+          if (chain) gar_fluidnodepressures(last) = gar_fluidnodepressures(1);
+          std::int32_t passes = 0;
           LastPass pass;
-          pass.install();
+          pass.install([&] {
+            const double moved = static_cast<double>(passes++) / move.passes;
+            gar_massflowlinkpressuresources(1) = moved < 1.0 ? start + moved * (end - start) : end;
+          });
           ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
           EXPECT_FALSE(printed_contains(printed(), "RELXMA exceeded")) << tail_of(printed());
+          EXPECT_EQ(gar_massflowlinkpressuresources(1), end) << "the head settled";
           for (std::size_t p = 0; p < model.paths.size(); ++p) {
-            const LawCrossing law = path_crossing(pass, model.paths[p], model.drop_across(pass, p));
+            const double across =
+                chain ? gar_fluidnodepressures(1) - gar_fluidnodepressures(last) + gar_massflowlinkpressuresources(1)
+                      : model.drop_across(pass, p);
+            const LawCrossing law = path_crossing(pass, model.paths[p], across);
             if (p == 0) {
-              EXPECT_FALSE(law.root) << "the drop lies inside the step";
+              const bool inside = move.end > 0.0 && move.end < 1.0;
+              EXPECT_EQ(law.root, !inside) << "the drop ends " << (inside ? "inside" : "outside") << " the band";
             }
-            // (A path whose law meets the drop: to 100 RELXMA, as the law
-            // flows of the other table.)
-            const double relxmas = p == 0 ? kRelxmas : 100.0;
+            const double allowed = p == 0 ? 1.0 : 100.0;
             for (const std::int32_t l : model.paths[p])
-              EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, relxmas * GLOR.RELXMA * law.flow)
+              EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, allowed * GLOR.RELXMA * law.flow)
                   << "link " << l << " of path " << p;
           }
-          flows.emplace_back();
-          for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
-            flows.back().push_back(gar_massflowlinkflowrates(l));
         }
-        SCOPED_TRACE(std::string(model.name) + " at " + std::to_string(fraction) + " under " + s.name);
-        ASSERT_EQ(flows.size(), std::size(kVariants));
-        for (std::size_t v = 1; v < flows.size(); ++v)
-          for (std::size_t l = 0; l < flows[0].size(); ++l)
-            EXPECT_NEAR(flows[v][l], flows[0][l], 2.0 * kRelxmas * GLOR.RELXMA * std::fabs(flows[0][l]))
-                << "link " << l + 1 << ", variant " << v;
       }
     }
   }

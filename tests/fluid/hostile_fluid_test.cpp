@@ -78,7 +78,10 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
       {"a fluid node of zero volume in a loop", ring, [] { gar_fluidnodelengths(3) = 0.0; },
        "<solution>: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S: Node 3 in "
        "main model"},
-      {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; }, ""},
+      // The ring's pressures would have to reach some 1E29 Pa, far above
+      // every property table: the network has no physical state.
+      {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; },
+       "<solution>: Hydraulic network has no physical state@The passes ask pressure "},
       // One damped pass a step, from flows that do not balance: the user's
       // pass limit stops the passes short of the network's flows, which is
       // reported (the run-end line's warning), not refused.

@@ -30,21 +30,19 @@ class TestHydraulicWork {
     FPNTRS(nf, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
            t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
     matrix_.assign(static_cast<std::size_t>(length), 0.0);
-    for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_}) v->assign(static_cast<std::size_t>(nf), 0.0);
-    for (auto* v : {&o_, &t_, &changes_, &damping_, &lows_, &highs_}) v->assign(static_cast<std::size_t>(nl), 0.0);
-    for (auto* v : {&states_, &bracket_states_, &reversals_}) v->assign(static_cast<std::size_t>(nl), 0);
-    work_ = {view(matrix_),   view(pnew_),    view(o_),    view(t_),     view(rhs_),
-             view(states_),   view(rho_),     view(mu_),   view(rates_), t,
-             view(changes_),  view(damping_), view(lows_), view(highs_), view(bracket_states_),
-             view(reversals_)};
+    for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_, &scales_, &balances_})
+      v->assign(static_cast<std::size_t>(nf), 0.0);
+    for (auto* v : {&o_, &t_, &newton_}) v->assign(static_cast<std::size_t>(nl), 0.0);
+    states_.assign(static_cast<std::size_t>(nl), 0);
+    work_ = {view(matrix_), view(pnew_),  view(o_),     view(t_),      view(rhs_),     view(states_),
+             view(rho_),    view(mu_),    view(rates_), t,             view(newton_),  view(scales_),
+             view(balances_)};
   }
 
   const HydraulicWork& work() const { return work_; }
   // Link l's pressure-matrix conductance and state at the last pass.
   double conductance(std::int32_t l) const { return t_[static_cast<std::size_t>(l - 1)]; }
   std::int32_t state(std::int32_t l) const { return states_[static_cast<std::size_t>(l - 1)]; }
-  // The factor by which the passes damped link l themselves at their end.
-  double own_damping(std::int32_t l) const { return damping_[static_cast<std::size_t>(l - 1)]; }
 
  private:
   template <class T>
@@ -52,8 +50,8 @@ class TestHydraulicWork {
     return Vec<T>(v.data(), static_cast<std::int64_t>(v.size()));
   }
 
-  std::vector<std::int32_t> table_, states_, bracket_states_, reversals_;
-  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, changes_, damping_, lows_, highs_;
+  std::vector<std::int32_t> table_, states_;
+  std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, newton_, scales_, balances_;
   HydraulicWork work_;
 };
 

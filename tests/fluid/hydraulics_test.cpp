@@ -307,16 +307,14 @@ TEST_F(Hydraulics, ALinkStartedFromRestMeetsItsLawAcrossTheBendAndTakesTheFlowAt
 // the first variables block moves the upper pressure up and down by a
 // quarter of what the two pressures resolve (four rounding units of their
 // summed magnitude, 3.6E-10 Pa), from pass to pass, as their rounding
-// would; then it doubles the drop. The link's changes in those passes
-// (1E-4 of its flow, far above RELXMA) reverse at every pass without
-// shrinking, but they are its pressures' rounding: the passes must not damp
-// the link for them (its own factor stays 1), so that it follows the drop
-// when it doubles, and the passes meet RELXMA with the flow at which the
-// law, written out here, asks the final drop. The same wobble ten times
-// what the pressures resolve is a change they do resolve, reversing without
-// shrinking: a cycle, which the passes damp (the link's own factor falls
-// below 1).
-TEST_F(Hydraulics, ALinkWhosePressuresAlternateBelowTheirResolutionIsNotDampedAsACycle) {
+// would, and in a second run by ten times that, a wobble they do resolve;
+// then it doubles the drop. The link's changes in those passes (1E-4 and
+// 4E-3 of its flow, far above RELXMA) reverse at every pass without
+// shrinking. The passes keep nothing of a link from one pass to the next
+// but its flow: once the drop has doubled they must meet RELXMA with the
+// flow at which the law, written out here, asks the final drop, whatever
+// the wobble before.
+TEST_F(Hydraulics, ALinkWhosePressuresWobbleFollowsItsFinalDropWhateverTheWobble) {
   for (const double times : {0.25, 10.0}) {
     SCOPED_TRACE("a wobble of " + std::to_string(times) + " times the pressures' resolution");
     mdb::ModelDescription d = fluid_model("WIDE");
@@ -349,12 +347,7 @@ TEST_F(Hydraulics, ALinkWhosePressuresAlternateBelowTheirResolutionIsNotDampedAs
     b.OUTPUT = [] {};
     register_model_blocks(b);
     const HydraulicOutcome r = solve();
-    if (times > 1.0) {
-      EXPECT_LT(work_.own_damping(1), 1.0);
-      continue;
-    }
     EXPECT_EQ(r.converged, 1) << "RELXMC " << GLOR.RELXMC << " after " << r.passes << " passes";
-    EXPECT_EQ(work_.own_damping(1), 1.0);
     const auto end = [&](std::int32_t k) {
       return PipeEnd{gar_fluidnodeflowareas(k),
                      gar_fluidnodehydraulicdiameters(k),
@@ -514,10 +507,9 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {w.matrix,       w.new_pressures, w.offsets,      w.conductances, w.rhs,
-                               w.last_changes, w.own_damping,   w.bracket_lows, w.bracket_highs};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf,
-                                shape.nl,       shape.nl, shape.nl, shape.nl};
+  const Vec<double> parts[] = {w.matrix,       w.corrections, w.offsets,        w.conductances,
+                               w.rhs,          w.newton_flows, w.node_scales,  w.trial_balances};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl, shape.nf, shape.nf};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {
@@ -532,8 +524,8 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   }
   for (const double v : w.matrix) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(w.states.data(), profile.link_states.data());
-  const Vec<std::int32_t> ints[] = {profile.table.column(1), w.states, w.bracket_states, w.reversals};
-  const std::int64_t int_sizes[] = {5 * static_cast<std::int64_t>(shape.nf), shape.nl, shape.nl, shape.nl};
+  const Vec<std::int32_t> ints[] = {profile.table.column(1), w.states};
+  const std::int64_t int_sizes[] = {5 * static_cast<std::int64_t>(shape.nf), shape.nl};
   const std::int32_t* int_low = gar_dynamiccoreint.vec().data() + (ints_before - 1);
   const std::int32_t* int_high = gar_dynamiccoreint.vec().data() + (FLAGS.NextFreeIntCore - 1);
   for (std::size_t i = 0; i < std::size(ints); ++i) {

@@ -13,6 +13,7 @@
 
 #include "fluid/volume_update.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/support/numbers.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -83,6 +84,35 @@ TEST(Flfrls, TheFitsConstantChangesAfterEachLimit) {
   } cases[] = {{2.0, 0.057},    {2.0000001, 0.044}, {10.0, 0.044},    {20.0, 0.029},  {40.0, 0.018},
                {100.0, 0.0087}, {1000.0, 0.0013},   {1000.5, 8.0e-5}, {1.0e9, 8.0e-5}};
   for (const auto& c : cases) EXPECT_EQ(friction_fit_constant(c.b), c.c) << c.b;
+}
+
+// The flows at which the fit steps, against the steps of B found by
+// bisection on its definition (friction_law.hpp): for rough and smooth
+// walls each step between Re 4000 and 1e12, to the rounding of the Reynolds
+// number, with the fit's band one lower just below it and one higher just
+// above; no step for a frictionless wall, beyond the last band, or at a
+// limit B passes below Re 4000.
+TEST(Flfrls, TheFitStepsAtTheFlowsWhereItsRoughnessTermReachesEachLimit) {
+  for (const double relative_roughness : {1.0e-6, 1.0e-4, 1.0e-3, 1.0e-2, 0.05}) {
+    SCOPED_TRACE(relative_roughness);
+    const double eps = relative_roughness * kD;
+    const std::vector<double> steps = fit_step_reynolds(4000.0, 1.0e12, eps, kD);
+    ASSERT_FALSE(steps.empty());
+    std::size_t found = 0;
+    for (std::int32_t limit = 0; limit < 6; ++limit) {
+      const double q = friction_fit_step_flow(kA, kD, eps, kMu, limit);
+      if (std::isnan(q)) continue;
+      ASSERT_LT(found, steps.size()) << "limit " << limit;
+      EXPECT_NEAR(q * kD / (kA * kMu), steps[found], 1.0e-12 * steps[found]) << "limit " << limit;
+      EXPECT_EQ(friction_fit_band_at(kA, kD, q * (1.0 - 1.0e-9), eps, kMu), limit);
+      EXPECT_EQ(friction_fit_band_at(kA, kD, q * (1.0 + 1.0e-9), eps, kMu), limit + 1);
+      ++found;
+    }
+    EXPECT_EQ(found, steps.size());
+  }
+  EXPECT_TRUE(std::isnan(friction_fit_step_flow(kA, kD, 0.0, kMu, 3)));
+  EXPECT_TRUE(std::isnan(friction_fit_step_flow(kA, kD, 1.0e-3 * kD, kMu, 6)));
+  EXPECT_TRUE(std::isnan(friction_fit_step_flow(kA, kD, 1.0e-6 * kD, kMu, 0)));  // B(4000) is 2.9
 }
 
 // The law's slope Re dF/dRe / F against the law's own central difference in

@@ -31,7 +31,8 @@ class Work {
                            &nodes.p0, &nodes.h0, &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new,
                            &nodes.p_new, &nodes.vr, &nodes.rhs})
       *v = take(nf);
-    for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0}) *v = take(nl);
+    for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0, &links.mu_f, &links.mu_s})
+      *v = take(nl);
     states_.assign(static_cast<std::size_t>(nl), 0);
     links.state = Vec<std::int32_t>(states_.data(), nl);
   }
@@ -151,8 +152,10 @@ TEST_F(TwoPhaseKernels, VapourOffTakeCarriesWhatTheNodeCanSupply) {
 }
 
 // A momentum link with only a fitting loss K (no wall roughness, no inertia
-// with QTRSOL "YES", equal areas): C = 2 K rho A^2 / |m|, the inverse of the
-// loss m^2 / (2 K rho A^2); without flow and friction the law has no
+// with QTRSOL "YES", equal areas and densities): its law asks the drop
+// D(m) = m |m| / (2 K rho A^2), and it is linearised on the law's slope at
+// its flow, C = 1 / D'(m) = K rho A^2 / |m|, the line through its flow at
+// the drop its law asks there; without flow and friction the law has no
 // resistance and the flow comes from the mass balances (state -1, C = 1).
 TEST_F(TwoPhaseKernels, MomentumLawOfAFittingLoss) {
   mdb::ModelDescription d = pipe_model(1, 0.02);
@@ -171,7 +174,10 @@ TEST_F(TwoPhaseKernels, MomentumLawOfAFittingLoss) {
   FCMOMK(w.nodes, w.links, 1);
   const double rho = w.nodes.rho(1), a = gar_fluidnodeflowareas(1);
   EXPECT_EQ(w.links.state(1), 1);
-  EXPECT_NEAR(w.links.c(1), 2.0 * 3.0e-3 * rho * a * a / 0.02, 1.0e-12 * w.links.c(1));
+  EXPECT_NEAR(w.links.c(1), 3.0e-3 * rho * a * a / 0.02, 1.0e-12 * w.links.c(1));
+  const double asked = 0.02 * 0.02 / (2.0 * 3.0e-3 * rho * a * a);
+  const double line = w.links.c(1) * asked + w.links.n(1) * w.nodes.rho(1) + w.links.m(1) * w.nodes.rho(2) + w.links.o(1);
+  EXPECT_NEAR(line, 0.02, 1.0e-12 * 0.02);
   EXPECT_EQ(w.links.state(2), -1);
   EXPECT_EQ(w.links.c(2), 1.0);
 

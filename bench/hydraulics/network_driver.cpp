@@ -1,0 +1,552 @@
+// Hydraulic network driver: the hydraulic passes (FLHYSL) on random water
+// networks, judged against each network's own solution. Not run by ctest.
+//
+//   tna_hydraulic_networks [--count N] [--seed S] [--list]
+//
+// Networks: N (default 4000) of the widened mix of the tests' generator
+// (tests/fluid/random_networks.hpp: rough pipes, links without fitting loss,
+// heads 100 Pa to 32 kPa), seeds S (default 1) to S + N - 1, one network a
+// seed. Each is loaded in process as the fluid tests load it (model-data
+// file, loader, FINITS), solved by its own solution (own_solution: Newton's
+// method with a trust region from seven starts), and then, loaded afresh
+// each time, solved by one FLHYSL call from every link at 0.01 kg/s and from
+// rest, at DAMPM 1, 0.5 and 1.3, NLOOPH 500, RELXMA 1E-9: the call a
+// solution's set-up makes (couple 0, no volume change), under the name
+// FLTNTS. A call that ends the run is caught in process (the run end
+// throws, as the tests' run_end_status catches it) and counted by the
+// first words of its message.
+//
+// Per DAMPM a table, by start and for both: fatal exits (and those on
+// networks with a physical own solution), runs unconverged at NLOOPH
+// (RELXMC >= RELXMA), passes median and 99th percentile of the converged
+// runs, the largest miss of a converged run's flows against the own
+// solution (its nearest state), relative to that state's largest flow, and
+// the runs that end without a fatal where the own solution finds no
+// physical state (converged or not). Then the fatal messages. --list adds a
+// line for every run that is fatal, unconverged, misses by more than 1E-6 or
+// ends without a fatal on a network without physical state.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fluid/finits.hpp"
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/hydraulics.hpp"
+#include "frame/blocks.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/files.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/run_end.hpp"
+#include "frame/seams.hpp"
+#include "runtime/units.hpp"
+#include "store/model_load.hpp"
+#include "store/store_reset.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
+#include "tests/fluid/random_networks.hpp"
+#include "thermal/solution_seams.hpp"
+#include "tools/acd_writer/acd_writer.hpp"
+#include "tools/mdb_writer/mdb_writer.hpp"
+
+namespace {
+
+using namespace tna;
+using tna::testing::Network;
+using tna::testing::OwnSolution;
+
+constexpr double kStarts[] = {0.01, 0.0};
+constexpr double kDampms[] = {1.0, 0.5, 1.3};
+constexpr std::int32_t kNlooph = 500;
+constexpr double kRelxma = 1.0e-9;
+// A converged state whose law miss (law_miss, flow terms over the largest
+// flow) exceeds this is counted off the law: ten RELXMA, about what a
+// flow's last change of RELXMA leaves where several links meet.
+constexpr double kOffLaw = 10.0 * kRelxma;
+
+void throw_run_ended(int status) { throw RunEnded{status}; }
+
+// Loads the network in process as the fluid tests do (tests/support/
+// load_fixture.hpp, FluidFixture::load_fluid): every state reset, the
+// printed output into `print`, the model-data and analysis-case files
+// written into the working folder, SCOMLD, FINITS; then the heads. False
+// where the load or FINITS failed.
+bool load(const Network& net, double start, const std::filesystem::path& print) {
+  store_reset_for_tests();
+  thermal_reset_for_tests();
+  reset_model_blocks();
+  frame_seams().run_end = throw_run_ended;
+  if (io::unit_reopen_stdout(print.string()) != 0) return false;
+  const mdb::ModelDescription d = testing::network_description(net, start);
+  const mdb::EntrySizes e = mdb::compute_entry_sizes(d);
+  for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = e.flags[static_cast<std::size_t>(k - 1)];
+  for (int k = 1; k <= 5; ++k) SPRSIZ(k) = e.sprsiz[static_cast<std::size_t>(k - 1)];
+  SVMNAM(d.model_name);
+  SLDINA(gfl_getmodelname());
+  SLDINB();
+  gar_allocate(gar_counts_from_flags());
+  acd::Description a;
+  a.modelName = d.model_name;
+  acd::write_acd(a, acd::default_file_name(a));
+  mdb::write_model_file(d, d.model_name + ".MDB");
+  try {
+    std::int32_t status = -1;
+    SCOMLD(kUnitModelData, status);
+    if (status != 0) return false;
+    FINITS(" ", 1);
+  } catch (const RunEnded&) {
+    return false;
+  }
+  testing::set_heads(net);
+  return true;
+}
+
+// The controls of the hydraulic passes.
+void set_controls(double dampm) {
+  GLOR.MINDP = 1.0e-6;
+  GLOR.MINFLO = 1.0e-9;
+  GLOR.RELXMA = kRelxma;
+  GLOR.DAMPM = dampm;
+  GLOI.NLOOPH = kNlooph;
+  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+  gcc_setmodule("FLTNTS");
+}
+
+struct Run {
+  std::uint64_t seed = 0;
+  double start = 0.0, dampm = 0.0;
+  bool fatal = false, converged = false;
+  std::string message;  // the fatal message's first words
+  std::int32_t passes = 0;
+  double relxmc = 0.0;
+  double miss = -1.0;            // miss_of
+  double law_off = -1.0;         // where converged: how far its state is off the law (law_miss, the larger)
+  std::int32_t worst_link = 0;   // and the link furthest off
+  testing::NetworkGuess state;  // where converged: the pressures and flows it ended with
+};
+
+// The first words of a fatal message: its problem as the run-end line gives
+// it, up to its first "@" or its eighth word.
+std::string first_words(const std::string& printed_file) {
+  std::string line = run_end_line(1, "NET", printed_file);
+  const std::string lead = "NET: exit status 1: ";
+  if (line.rfind(lead, 0) == 0) line = line.substr(lead.size());
+  if (const auto at = line.find(" (printed output"); at != std::string::npos) line = line.substr(0, at);
+  if (const auto at = line.find('@'); at != std::string::npos) line = line.substr(0, at);
+  std::istringstream words(line);
+  std::string w, out;
+  for (int k = 0; k < 8 && words >> w; ++k) out += (out.empty() ? "" : " ") + w;
+  return out.empty() ? std::string("(no message)") : out;
+}
+
+// One FLHYSL call from the loaded state; a converged call keeps the state
+// it ended with.
+Run solve_once(const Network& net, std::uint64_t seed, double start, double dampm,
+               const std::filesystem::path& print) {
+  Run r;
+  r.seed = seed;
+  r.start = start;
+  r.dampm = dampm;
+  if (!load(net, start, print)) {
+    r.fatal = true;
+    r.message = "(load failed)";
+    return r;
+  }
+  set_controls(dampm);
+  testing::TestHydraulicWork work;
+  work.build();
+  try {
+    const HydraulicOutcome h = FLHYSL(work.work(), 0, 0.0);
+    r.passes = h.passes;
+    r.converged = h.converged == 1;
+  } catch (const RunEnded&) {
+    io::unit_flush(6);
+    r.fatal = true;
+    r.message = first_words(print.string());
+    return r;
+  }
+  r.relxmc = GLOR.RELXMC;
+  if (r.converged) {
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) r.state.pressures.push_back(gar_fluidnodepressures(k));
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) r.state.flows.push_back(gar_massflowlinkflowrates(l));
+    const testing::LawMiss off = testing::law_miss(r.state);
+    r.law_off = std::fmax(off.link, off.node);
+    r.worst_link = off.worst_link;
+  }
+  return r;
+}
+
+// The largest difference of a converged run's flows from the own
+// solution's nearest state, over that state's largest flow; -1 where the
+// run did not converge or the own solution has no state.
+double miss_of(const Run& r, const OwnSolution& own) {
+  if (!r.converged) return -1.0;
+  const testing::NetworkState* s = own.nearest(r.state.flows);
+  if (s == nullptr) return -1.0;
+  double largest = 0.0, miss = 0.0;
+  for (std::size_t i = 0; i < r.state.flows.size(); ++i) {
+    largest = std::fmax(largest, std::fabs(s->flows[i]));
+    miss = std::fmax(miss, std::fabs(r.state.flows[i] - s->flows[i]));
+  }
+  return largest > 0.0 ? miss / largest : miss;
+}
+
+std::int32_t percentile(std::vector<std::int32_t> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+  return v[std::max<std::size_t>(rank, 1) - 1];
+}
+
+struct Verdict {
+  bool physical = false;
+};
+
+void print_table(double dampm, const std::vector<Run>& runs, const std::map<std::uint64_t, Verdict>& verdicts) {
+  struct Column {
+    std::int64_t runs = 0, fatal = 0, fatal_physical = 0, unconverged = 0, converged = 0, off_law = 0,
+                 exit0_unphysical = 0, exit0_unphysical_converged = 0, runs_physical = 0, converged_physical = 0;
+    std::vector<std::int32_t> passes;
+    double miss = 0.0, law_off = 0.0;
+    std::uint64_t miss_seed = 0, law_off_seed = 0;
+  };
+  Column columns[3];
+  for (const Run& r : runs) {
+    if (r.dampm != dampm) continue;
+    const bool physical = verdicts.at(r.seed).physical;
+    for (const int c : {r.start != 0.0 ? 0 : 1, 2}) {
+      Column& k = columns[c];
+      ++k.runs;
+      k.runs_physical += physical ? 1 : 0;
+      k.converged_physical += physical && r.converged ? 1 : 0;
+      if (r.fatal) {
+        ++k.fatal;
+        k.fatal_physical += physical ? 1 : 0;
+        continue;
+      }
+      if (!physical) {
+        ++k.exit0_unphysical;
+        k.exit0_unphysical_converged += r.converged ? 1 : 0;
+      }
+      if (!r.converged) {
+        ++k.unconverged;
+        continue;
+      }
+      ++k.converged;
+      k.off_law += r.law_off > kOffLaw ? 1 : 0;
+      if (r.law_off > k.law_off) {
+        k.law_off = r.law_off;
+        k.law_off_seed = r.seed;
+      }
+      k.passes.push_back(r.passes);
+      if (physical && r.miss > k.miss) {
+        k.miss = r.miss;
+        k.miss_seed = r.seed;
+      }
+    }
+  }
+  std::printf("\nDAMPM %g, NLOOPH %d, RELXMA %g\n", dampm, kNlooph, kRelxma);
+  std::printf("%-52s %14s %14s %14s\n", "", "from 0.01 kg/s", "from rest", "both");
+  const auto row = [&](const char* name, auto value) {
+    std::printf("%-52s", name);
+    for (const Column& k : columns) std::printf(" %14s", value(k).c_str());
+    std::printf("\n");
+  };
+  const auto count = [](std::int64_t v) { return std::to_string(v); };
+  row("runs", [&](const Column& k) { return count(k.runs); });
+  row("fatal exits", [&](const Column& k) { return count(k.fatal); });
+  row("  of them on networks with a physical own solution", [&](const Column& k) { return count(k.fatal_physical); });
+  row("unconverged at NLOOPH (RELXMC >= RELXMA)", [&](const Column& k) { return count(k.unconverged); });
+  row("converged", [&](const Column& k) { return count(k.converged); });
+  row("  of runs with a physical own solution (%)", [&](const Column& k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", k.runs_physical > 0 ? 100.0 * static_cast<double>(k.converged_physical) /
+                                                                 static_cast<double>(k.runs_physical)
+                                                           : 0.0);
+    return std::string(b);
+  });
+  row("passes median (converged)", [&](const Column& k) { return count(percentile(k.passes, 50.0)); });
+  row("passes p99 (converged)", [&](const Column& k) { return count(percentile(k.passes, 99.0)); });
+  row("largest miss of converged flows (of the largest)", [&](const Column& k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2e", k.miss);
+    return std::string(b);
+  });
+  row("  on the network of seed", [&](const Column& k) { return count(static_cast<std::int64_t>(k.miss_seed)); });
+  row("largest law miss of converged states (flow terms)", [&](const Column& k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2e", k.law_off);
+    return std::string(b);
+  });
+  row("  on the network of seed", [&](const Column& k) { return count(static_cast<std::int64_t>(k.law_off_seed)); });
+  row("converged off the law by more than 10 RELXMA", [&](const Column& k) { return count(k.off_law); });
+  row("no fatal where the own solution has no physical state",
+      [&](const Column& k) { return count(k.exit0_unphysical); });
+  row("  of them converged", [&](const Column& k) { return count(k.exit0_unphysical_converged); });
+  std::map<std::string, std::int64_t> messages;
+  for (const Run& r : runs)
+    if (r.dampm == dampm && r.fatal) ++messages[r.message];
+  for (const auto& [text, n] : messages) std::printf("  fatal %6lld x %s\n", static_cast<long long>(n), text.c_str());
+}
+
+// What one run ended with, in words.
+std::string describe(const Run& r) {
+  if (r.fatal) return "fatal: " + r.message;
+  if (!r.converged) return "unconverged, RELXMC " + std::to_string(r.relxmc);
+  char miss[64];
+  std::snprintf(miss, sizeof miss, "%.3g, law miss %.3g at link %d", r.miss, r.law_off, r.worst_link);
+  return "converged in " + std::to_string(r.passes) + " passes, miss " + miss;
+}
+
+// Adds the states of `from` that `into` lacks (flows apart by more than
+// 1E-6 of the largest), and takes its first physical state where it had none.
+void merge(OwnSolution& into, const OwnSolution& from) {
+  for (const testing::NetworkState& st : from.states) {
+    const testing::NetworkState* near = into.nearest(st.flows);
+    double largest = 0.0, apart = std::numeric_limits<double>::infinity();
+    if (near != nullptr) {
+      apart = 0.0;
+      for (std::size_t i = 0; i < st.flows.size(); ++i) {
+        largest = std::fmax(largest, std::fabs(st.flows[i]));
+        apart = std::fmax(apart, std::fabs(st.flows[i] - near->flows[i]));
+      }
+    }
+    if (apart <= 1.0e-6 * largest) continue;
+    into.states.push_back(st);
+    into.solved = true;
+    if (!into.physical_state && st.physical()) {
+      into.physical_state = true;
+      into.pressures = st.pressures;
+      into.flows = st.flows;
+      into.conductances = st.conductances;
+    }
+  }
+}
+
+// One network: its own solution and its six runs. A converged run that
+// misses every state of the own solution by more than 1E-6 of the largest
+// flow gives the own solution a start: from the run's state alone (its own
+// Newton's method, to its own tolerances) it may find a state its own
+// starts missed, which then joins its states (`other_states`; `guessed`
+// counts those that were the network's first physical one).
+struct NetworkResult {
+  bool loaded = false;
+  std::int32_t guessed = 0, other_states = 0;
+  OwnSolution own;
+  std::vector<Run> runs;
+};
+NetworkResult run_network(const Network& net, std::uint64_t seed, const testing::OwnStarts& starts,
+                          const std::filesystem::path& print, bool keep_states = false) {
+  NetworkResult n;
+  if (!load(net, 0.0, print)) return n;
+  n.loaded = true;
+  n.own = testing::own_solution(starts);
+  for (const double start : kStarts)
+    for (const double dampm : kDampms) n.runs.push_back(solve_once(net, seed, start, dampm, print));
+  for (Run& r : n.runs) {
+    r.miss = miss_of(r, n.own);
+    if (!r.converged || (r.miss >= 0.0 && r.miss <= 1.0e-6)) continue;
+    if (!load(net, 0.0, print)) continue;
+    testing::OwnStarts alone;
+    alone.own = false;
+    alone.guesses = {r.state};
+    const OwnSolution from_run = testing::own_solution(alone);
+    const bool had_physical = n.own.physical();
+    merge(n.own, from_run);
+    const double miss = miss_of(r, n.own);
+    if (miss >= 0.0 && miss <= 1.0e-6) {
+      ++n.other_states;
+      n.guessed += !had_physical && n.own.physical() ? 1 : 0;
+    }
+  }
+  for (Run& r : n.runs) {
+    r.miss = miss_of(r, n.own);
+    if (!keep_states) r.state = {};
+  }
+  return n;
+}
+
+// How far a state is off the network's law (the loaded network's, water at
+// each node's pressure): per link its drop residual law(m) - drop and the
+// flow that residual is worth (over the law's slope), per free node its
+// balance; printed where above 1E-9 of the largest flow.
+void print_misses(const testing::NetworkGuess& g) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  std::vector<testing::PipeEnd> ends;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    const double p = g.pressures[static_cast<std::size_t>(k - 1)], t = gar_fluidnodetemps(k);
+    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, FLAGS.NumThermalNodes + k),
+                    XVISC(p, t, 0.0, 2, FLAGS.NumThermalNodes + k)});
+  }
+  double largest = 0.0;
+  for (const double m : g.flows) largest = std::fmax(largest, std::fabs(m));
+  std::vector<double> balance(static_cast<std::size_t>(nf) + 1, 0.0);
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    const std::int32_t a = testing::network_first(l), b = testing::network_second(l);
+    const double m = g.flows[static_cast<std::size_t>(l - 1)];
+    balance[static_cast<std::size_t>(a)] -= m;
+    balance[static_cast<std::size_t>(b)] += m;
+    const double drop = g.pressures[static_cast<std::size_t>(a - 1)] - g.pressures[static_cast<std::size_t>(b - 1)] +
+                        gar_massflowlinkpressuresources(l);
+    const double law = testing::network_law_drop(l, m, ends), h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-9);
+    const double slope =
+        (testing::network_law_drop(l, m + h, ends) - testing::network_law_drop(l, m - h, ends)) / (2.0 * h);
+    if (std::fabs((law - drop) / slope) > 1.0e-9 * largest)
+      std::printf("    link %d (%d -> %d): flow %.10g, drop %.6g Pa, law %.6g Pa, worth %.3g kg/s\n", l, a, b, m, drop,
+                  law, (law - drop) / slope);
+  }
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (!fixed_pressure(k) && std::fabs(balance[static_cast<std::size_t>(k)]) > 1.0e-9 * largest)
+      std::printf("    node %d: balance %.3g kg/s\n", k, balance[static_cast<std::size_t>(k)]);
+}
+
+// The network of one seed, its own solution's states, its runs, and how
+// far each converged run's state is off the law (--show).
+void show(std::uint64_t seed, const testing::OwnStarts& starts, const std::filesystem::path& print) {
+  const Network net = testing::wide_network(seed);
+  std::printf("network of seed %llu: %zu nodes, %zu links\n", static_cast<unsigned long long>(seed), net.nodes.size(),
+              net.links.size());
+  for (std::size_t k = 0; k < net.nodes.size(); ++k)
+    std::printf("  node %zu %c bore %.4g mm, %.3g m, roughness %.3g mm\n", k + 1, net.nodes[k].status,
+                net.nodes[k].bore * 1e3, net.nodes[k].length, net.nodes[k].roughness * 1e3);
+  const NetworkResult n = run_network(net, seed, starts, print, true);
+  if (!n.loaded || !load(net, 0.0, print)) {
+    std::printf("not loaded\n");
+    return;
+  }
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+    std::printf("  link %d: %d -> %d, GP %g, head %g Pa\n", l, testing::network_first(l), testing::network_second(l),
+                gar_massflowlinkfittinglosses(l), gar_massflowlinkpressuresources(l));
+  for (const testing::NetworkState& st : n.own.states) {
+    std::printf("own state from start %d (%s):\n", st.start, st.physical() ? "physical" : "not physical");
+    for (std::size_t k = 0; k < st.pressures.size(); ++k) std::printf("  P%zu %.10g\n", k + 1, st.pressures[k]);
+    for (std::size_t l = 0; l < st.flows.size(); ++l) std::printf("  m%zu %.10g\n", l + 1, st.flows[l]);
+  }
+  if (n.own.states.empty()) std::printf("own solution: no state found\n");
+  for (const Run& r : n.runs) {
+    std::printf("from %s at DAMPM %g: %s\n", r.start != 0.0 ? "0.01 kg/s" : "rest", r.dampm, describe(r).c_str());
+    if (r.converged && !r.state.flows.empty()) print_misses(r.state);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int64_t count = 4000;
+  std::uint64_t seed = 1, shown = 0;
+  bool list = false;
+  testing::OwnStarts starts;
+  starts.every = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--count" && i + 1 < argc) {
+      count = std::atoll(argv[++i]);
+    } else if (a == "--seed" && i + 1 < argc) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--show" && i + 1 < argc) {
+      shown = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--starts" && i + 1 < argc) {
+      starts.random = std::atoi(argv[++i]);
+    } else if (a == "--more" && i + 1 < argc) {
+      starts.more = std::atoi(argv[++i]);
+    } else if (a == "--list") {
+      list = true;
+    } else {
+      std::fprintf(stderr,
+                   "usage: tna_hydraulic_networks [--count N] [--seed S] [--list] [--show SEED] [--starts K] "
+                   "[--more K]\n");
+      return 2;
+    }
+  }
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tna_hydraulic_networks_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  const std::filesystem::path print = dir / "print.txt";
+  if (shown != 0) {
+    show(shown, starts, print);
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
+
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<Run> runs;
+  std::map<std::uint64_t, Verdict> verdicts;
+  std::int64_t physical = 0, unphysical = 0, unsolved = 0, several = 0, unloaded = 0, guessed = 0, other = 0;
+  // Networks by the start from which their first physical state was found:
+  // rest, 0.01 kg/s, laminar, continuation, the first random starts, the
+  // further ones, a run's state.
+  std::int64_t found_from[7] = {};
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint64_t s = seed + static_cast<std::uint64_t>(i);
+    const Network net = testing::wide_network(s);
+    const NetworkResult n = run_network(net, s, starts, print);
+    if (!n.loaded) {
+      ++unloaded;
+      continue;
+    }
+    const OwnSolution& own = n.own;
+    verdicts[s].physical = own.physical();
+    physical += own.physical() ? 1 : 0;
+    unphysical += own.solved && !own.physical() ? 1 : 0;
+    unsolved += own.solved ? 0 : 1;
+    several += own.states.size() > 1 ? 1 : 0;
+    guessed += n.guessed;
+    other += n.other_states;
+    for (const testing::NetworkState& st : own.states) {
+      if (!st.physical()) continue;
+      const std::int32_t from = st.start;
+      ++found_from[from == testing::kStartGuess              ? 6
+                   : from < testing::kStartRandom             ? from
+                   : from < testing::kStartRandom + starts.random ? 4
+                                                              : 5];
+      break;
+    }
+    for (const Run& r : n.runs) {
+      runs.push_back(r);
+      const bool notable = r.fatal || !r.converged || r.miss > 1.0e-6 || r.law_off > kOffLaw || !own.physical();
+      if (!list || !notable) continue;
+      std::printf("seed %llu from %s DAMPM %g: own %s; %s%s\n", static_cast<unsigned long long>(s),
+                  r.start != 0.0 ? "0.01 kg/s" : "rest", r.dampm,
+                  own.physical() ? "physical" : (own.solved ? "not physical" : "no state found"), describe(r).c_str(),
+                  r.law_off > kOffLaw ? " (off the law)" : "");
+      std::fflush(stdout);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
+  std::printf("\nHydraulic passes (one FLHYSL call from the start, couple 0, as FLTNTS) on %lld random water\n"
+              "networks of the widened mix, seeds %llu to %llu (%.0f s)\n",
+              ll(count), static_cast<unsigned long long>(seed),
+              static_cast<unsigned long long>(seed + static_cast<std::uint64_t>(count) - 1), seconds);
+  std::printf("own solution: %lld physical, %lld with states only out of range, %lld without any state found,\n"
+              "%lld with more than one state; %lld not loaded\n",
+              ll(physical), ll(unphysical), ll(unsolved), ll(several), ll(unloaded));
+  std::printf("first physical state from: rest %lld, 0.01 kg/s %lld, laminar %lld, continuation %lld,\n"
+              "the first %d random starts %lld, further random starts %lld, a converged run's state %lld\n",
+              ll(found_from[0]), ll(found_from[1]), ll(found_from[2]), ll(found_from[3]), starts.random,
+              ll(found_from[4]), ll(found_from[5]), ll(found_from[6]));
+  std::printf("states of the law found from a converged run's state, missed by the own starts: %lld (%lld\n"
+              "networks' first physical state)\n",
+              ll(other), ll(guessed));
+  for (const double dampm : kDampms) print_table(dampm, runs, verdicts);
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

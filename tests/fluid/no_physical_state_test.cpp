@@ -1,0 +1,306 @@
+// Water networks that have no physical state, under FLTNTS, FLTMTS and
+// FLTNTF: a dead end pumped below vacuum, a dead end pumped above any
+// pressure a fluid can have here (1E9 Pa), alone and off a pumped loop whose
+// passes leave the range on their way, and a widening chain whose law no
+// flow of either sign meets. Each is run from rest and from 0.01 kg/s, at
+// DAMPM 1, 0.5 and 1.3: the run must end (exit status 1) with the message
+// that says so, naming the node and the pressure the passes ask of it, and
+// never with a message that names something else (a zero pivot, a node's
+// time constant, a liquid past its saturation temperature), nor normally.
+// Where the pressure is known in closed form (a dead end carries no flow:
+// each of its nodes asks the pressure of its "J" node plus the pump head),
+// the printed pressure is checked to its five digits. The widening chain has
+// no state at all, physical or not: its message names the row of links from
+// one "J" node to the other, the most drop their laws ask at any flow
+// (checked to 1 % against the law written out here) and the 100 Pa their
+// ends hold, and names node 2, the first of the row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fluidprops/dispatchers.hpp"
+#include "frame/run_end.hpp"
+#include "runtime/text.hpp"
+#include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/single_phase_models.hpp"
+
+namespace tna::testing::TNA_TEST_FILE_ID {
+namespace {
+
+constexpr double kPi = 3.1415926535897931;
+constexpr double kBase = 2.0e5;
+constexpr std::int32_t kWater = 2;
+
+struct Piece {
+  char status;
+  double bore, length;
+};
+
+// Water at 2 bar and 20 degrees in pipes of roughness eps, linked 1 -> 2 ->
+// ... in order, every link with fitting loss gp (1E12: none) and at `start`
+// kg/s.
+mdb::ModelDescription chain(const std::vector<Piece>& pieces, double eps, double gp, double start) {
+  mdb::ModelDescription d = fluid_model("NOSTATE");
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    mdb::FluidNode n = pipe_node(static_cast<std::int32_t>(k + 1), pieces[k].status);
+    n.FD = pieces[k].bore;
+    n.FLA = kPi * n.FD * n.FD / 4.0;
+    n.FL = pieces[k].length;
+    n.FF = eps;
+    d.main.fluid_nodes.push_back(n);
+  }
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    d.main.mass_flow_links.push_back(
+        flow(here(static_cast<std::int32_t>(k)), here(static_cast<std::int32_t>(k + 1)), start));
+    d.main.mass_flow_links.back().GP = gp;
+  }
+  return d;
+}
+
+// A dead end that narrows: "J" node 1 of 20 mm pipe, free nodes 2 (10 mm)
+// and 3 (4 mm), each 0.5 m long, a drawn tube's roughness, a fitting loss of
+// about one velocity head; the pump head on the link out of node 1.
+const std::vector<Piece> kDeadEnd = {{'J', 0.02, 0.5}, {'F', 0.01, 0.5}, {'F', 0.004, 0.5}};
+
+// A smooth chain that widens tenfold without fitting losses: "J" node 1 and
+// free node 2 of 4 mm pipe 5 cm long, free node 3 and "J" node 4 of 40 mm
+// pipe 0.5 m long, all of a drawn tube's roughness (kSmooth: a roughness of
+// 0 is a wall without friction, whose chain has no hump; below). Between the 4 mm nodes and into the wide one the friction
+// of 15 cm of 4 mm pipe is less than the velocity head the widening recovers
+// once the flow leaves laminar flow: the chain's law rises from rest to a
+// hump of some 11 Pa and falls beyond it, below 0. Against the flow, the
+// narrowing costs the velocity head: its law asks a drop of the other sign
+// at every flow.
+const std::vector<Piece> kWideningChain = {{'J', 0.004, 0.05}, {'F', 0.004, 0.05}, {'F', 0.04, 0.5}, {'J', 0.04, 0.5}};
+constexpr double kSmooth = 1.5e-6;
+
+PipeEnd node_end(std::int32_t k) {
+  const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
+  const std::int32_t node = FLAGS.NumThermalNodes + k;
+  return {gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+          gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, kWater, node),      XVISC(p, t, 0.0, kWater, node)};
+}
+
+// The drop from node 1 to the chain's last node that its links ask at one
+// flow m of either sign through them all (against the flow: the law of the
+// flow's direction, its upstream end first), at the nodes' present states.
+double chain_drop(double m) {
+  double sum = 0.0;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    const PipeEnd f = node_end(l), s = node_end(l + 1);
+    const double gp = gar_massflowlinkfittinglosses(l);
+    sum += m >= 0.0 ? link_drop(m, f, s, gp) : -link_drop(-m, s, f, gp);
+  }
+  return sum;
+}
+
+// The number printed after `words`, the first time they appear (compared as
+// printed_contains compares, without blanks and the frames' margins).
+double printed_number_after(const std::string& out, const std::string& words) {
+  const std::string flat = squeezed_words(out), key = squeezed_words(words);
+  const std::size_t at = flat.find(key);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(flat.c_str() + at + key.size(), nullptr);
+}
+
+// The pressure text of the messages: five digits.
+std::string pressure_text(double p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4E", p);
+  return text;
+}
+
+// Words of fatal messages that name something other than the network's want
+// of a physical state, which such networks have met on their way.
+const char* const kOtherCauses[] = {"Zero divide in matrix solution", "Time constant of a node below half of DTMIN",
+                                    "Liquid past its saturation temperature"};
+
+// A water network of eight nodes and a dead end: a pump of 16.7 kPa on the
+// link out of the "J" node 1 drives a loop through the free nodes 2 to 7 and
+// back into node 1, with a cross link 2-7, two pairs of parallel links (3-4
+// and 5-6) and a 3 mm branch from node 4 to a second "J" node 8; off node 5,
+// a dead end narrowing through free nodes 9 (10 mm) and 10 (4 mm), pumped
+// from node 5 by the link kDeadEndLink. Pipes 0.5 m long, without fitting
+// losses. Without the dead end's pump, the loop's own solution has its
+// pressures between 200.0 and 208.1 kPa, and its first passes from 0.01
+// kg/s take a node to -57.7 kPa on their way.
+constexpr double kLoopHead = 16700.0;
+constexpr std::int32_t kDeadEndLink = 10;
+mdb::ModelDescription dead_end_off_a_loop(double start) {
+  mdb::ModelDescription d = fluid_model("LOOPEND");
+  const double bores[] = {13.5, 11.5, 8.4, 9.2, 4.3, 4.4, 11.3, 3.0, 10.0, 4.0};
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    mdb::FluidNode n = pipe_node(k, k == 1 || k == 8 ? 'J' : 'F');
+    n.FD = bores[k - 1] * 1.0e-3;
+    n.FLA = kPi * n.FD * n.FD / 4.0;
+    n.FF = 1.5e-6;
+    d.main.fluid_nodes.push_back(n);
+  }
+  // In the order of their first nodes, as the loader keeps them.
+  const std::int32_t links[][2] = {{1, 2}, {2, 3}, {2, 7}, {3, 4}, {3, 4}, {4, 5}, {4, 8},
+                                   {5, 6}, {5, 6}, {5, 9}, {6, 7}, {7, 1}, {9, 10}};
+  for (const auto& l : links) {
+    d.main.mass_flow_links.push_back(flow(here(l[0]), here(l[1]), start));
+    d.main.mass_flow_links.back().GP = 1.0e12;
+  }
+  return d;
+}
+
+class NoPhysicalState : public FluidFixture {};
+
+TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndThePressureThePassesAsk) {
+  struct Row {
+    const char* name;
+    std::function<mdb::ModelDescription(double start)> describe;
+    std::function<void()> drive;  // after loading: the head, or the end pressures
+    // The nodes any of which the message may name, and the pressure they
+    // ask (0: not known in closed form).
+    std::vector<std::int32_t> nodes;
+    double pressure;
+  };
+  constexpr double kBelowVacuum = -3.1234e5, kAboveTheRange = 1.9372e9;
+  // The widening chain is the one it is meant to be: 100 Pa across, no
+  // flow of either sign meets its law (forward, the law never reaches 100
+  // Pa; backward, it asks a drop of the other sign), checked from 1E-8 to
+  // 10 kg/s in steps of 0.1 %.
+  reset_model();
+  load_fluid(chain(kWideningChain, kSmooth, 1.0e12, 0.0));
+  double highest = -1.0e300, backward_highest = -1.0e300;
+  for (double m = 1.0e-8; m < 10.0; m *= 1.001) {
+    highest = std::fmax(highest, chain_drop(m));
+    backward_highest = std::fmax(backward_highest, chain_drop(-m));
+  }
+  EXPECT_LT(highest, 100.0);
+  EXPECT_GT(highest, 1.0) << "a hump in laminar flow";
+  EXPECT_LT(backward_highest, 0.0);
+  EXPECT_LT(chain_drop(1.0), 0.0) << "the law falls below 0 at large flows";
+  const Row rows[] = {
+      {"a narrowing dead end pumped below vacuum",
+       [](double start) { return chain(kDeadEnd, 1.5e-6, 0.95, start); },
+       [] { gar_massflowlinkpressuresources(1) = kBelowVacuum; },
+       {2, 3},
+       kBase + kBelowVacuum},
+      {"a narrowing dead end pumped above 1E9 Pa",
+       [](double start) { return chain(kDeadEnd, 1.5e-6, 0.95, start); },
+       [] { gar_massflowlinkpressuresources(1) = kAboveTheRange; },
+       {2, 3},
+       kBase + kAboveTheRange},
+      {"a narrowing dead end pumped above 1E9 Pa off a pumped loop",
+       dead_end_off_a_loop,
+       [] {
+         EXPECT_EQ(gar_massflowlinkcondnodepairs(2 * kDeadEndLink - 1), 5);
+         EXPECT_EQ(gar_massflowlinkcondnodepairs(2 * kDeadEndLink), 9);
+         gar_massflowlinkpressuresources(1) = kLoopHead;
+         gar_massflowlinkpressuresources(kDeadEndLink) = kAboveTheRange;
+       },
+       {9, 10},
+       // Node 5's pressure and the head: to five digits, 2 bar and the head
+       // (node 5 lies between 200.0 and 208.1 kPa).
+       kBase + kAboveTheRange},
+      {"a smooth chain widening from 4 to 40 mm, 100 Pa across",
+       [](double start) { return chain(kWideningChain, kSmooth, 1.0e12, start); },
+       [] {
+         gar_fluidnodepressures(1) = kBase + 50.0;
+         gar_fluidnodepressures(4) = kBase - 50.0;
+       },
+       {2},
+       0.0},
+  };
+  for (const Row& row : rows) {
+    for (const double start : {0.0, 0.01}) {
+      for (const double dampm : {1.0, 0.5, 1.3}) {
+        for (const NamedSolution& s : kSinglePhase) {
+          SCOPED_TRACE(std::string(row.name) + " under " + s.name + ", links at " + std::to_string(start) +
+                       " kg/s, DAMPM " + std::to_string(dampm));
+          reset_model();
+          load_fluid(row.describe(start));
+          single_phase_controls(2.0);
+          GLOR.RELXMA = 1.0e-9;
+          GLOR.DAMPM = dampm;
+          GLOI.NLOOPH = 500;
+          row.drive();
+          const int status = run_end_status(s.run);
+          const std::string out = printed();
+          EXPECT_EQ(status, 1) << tail_of(out);
+          if (row.pressure != 0.0) {
+            const std::string words = std::string(s.name) +
+                                      ": Hydraulic network has no physical state@The passes ask pressure " +
+                                      pressure_text(row.pressure) + " Pa, which no fluid can have";
+            EXPECT_TRUE(printed_contains(out, words)) << words << "\n" << tail_of(out);
+          } else {
+            const std::string words = std::string(s.name) +
+                                      ": Hydraulic network has no physical state@The links from node 1 to node 4 ask "
+                                      "at most ";
+            EXPECT_TRUE(printed_contains(out, words)) << words << "\n" << tail_of(out);
+            EXPECT_NEAR(printed_number_after(out, words), highest, 0.01 * highest) << tail_of(out);
+            EXPECT_TRUE(printed_contains(out, "Pa across them at any flow, where their ends hold 1.0000E+02 Pa"))
+                << tail_of(out);
+          }
+          bool named = false;
+          for (const std::int32_t k : row.nodes)
+            named = named || printed_contains(out, "Node " + std::to_string(k) + " in main model");
+          EXPECT_TRUE(named) << tail_of(out);
+          for (const char* other : kOtherCauses) EXPECT_FALSE(printed_contains(out, other)) << other;
+          // The line on standard error names the same problem.
+          const std::string model(text_trimmed(gfl_getmodelname()));
+          const std::string line = run_end_line(1, model, model + ".out");
+          EXPECT_NE(line.find(std::string(s.name) + ": Hydraulic network has no physical state"), std::string::npos)
+              << line;
+        }
+      }
+    }
+  }
+}
+
+// The same chain of frictionless walls (roughness 0): links 1 and 3 join
+// pipes of one bore and ask only their fitting losses (GP 1E12: next to
+// nothing), so that nodes 2 and 3 sit next to nodes 1 and 4, 100 Pa apart;
+// link 2, into the wide pipe, asks m^2 (1 / (2 GP rho A2^2) + 1 / (rho A3^2)
+// - 1 / (rho A2^2) - (1 / A3^2 - 1 / A2^2) / (2 rho)) forward, below 0 at
+// every flow, and against the flow the same of the other sign: no flow of
+// the row asks a drop of +100 Pa, the most it asks is 0 (at rest). The run
+// ends saying the network has no physical state, naming the row of links,
+// that most and the 100 Pa its ends hold.
+TEST_F(NoPhysicalState, AFrictionlessChainWhoseLawsAskNoPositiveDropEndsTheRunNamingItsRow) {
+  {
+    reset_model();
+    load_fluid(chain(kWideningChain, 0.0, 1.0e12, 0.0));
+    const PipeEnd narrow = node_end(2), wide = node_end(3);
+    const auto forward = [&](double m) {
+      const double rho = narrow.density;
+      return m * m *
+             (1.0 / (2.0e12 * rho * narrow.area * narrow.area) + 1.0 / (rho * wide.area * wide.area) -
+              1.0 / (rho * narrow.area * narrow.area) -
+              (1.0 / (wide.area * wide.area) - 1.0 / (narrow.area * narrow.area)) / (2.0 * rho));
+    };
+    EXPECT_LT(forward(1.0e-3), 0.0);
+  }
+  for (const double start : {0.0, 0.01}) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + ", links at " + std::to_string(start) + " kg/s");
+      reset_model();
+      load_fluid(chain(kWideningChain, 0.0, 1.0e12, start));
+      single_phase_controls(2.0);
+      GLOR.RELXMA = 1.0e-9;
+      GLOI.NLOOPH = 500;
+      gar_fluidnodepressures(1) = kBase + 50.0;
+      gar_fluidnodepressures(4) = kBase - 50.0;
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      const std::string words = std::string(s.name) +
+                                ": Hydraulic network has no physical state@The links from node 1 to node 4 ask at most ";
+      EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
+      // At rest, where every link's law asks nothing: the most the row asks.
+      EXPECT_NEAR(printed_number_after(printed(), words), 0.0, 1.0e-9) << tail_of(printed());
+      EXPECT_TRUE(printed_contains(printed(), "where their ends hold 1.0000E+02 Pa")) << tail_of(printed());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing::TNA_TEST_FILE_ID

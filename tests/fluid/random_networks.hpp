@@ -1,0 +1,841 @@
+// Random water networks for the hydraulic passes, and the networks' own
+// solution: what the hydraulic tests and the network benchmark
+// (bench/hydraulic_networks.cpp) share. No GoogleTest here.
+//
+// A network is fluid nodes 1, 2, ... (status "J" or "F", a pipe piece each)
+// and links between them; network_description makes its model description
+// (water at 2 bar and 20 degrees), set_heads puts its pump heads on the
+// loaded links. own_solution solves the loaded network's law independently
+// of the hydraulic passes: Newton's method with a trust region, from several
+// starts, on the law written out in tests/fluid/friction_law.hpp.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/flags.hpp"
+#include "frame/global_arrays.hpp"
+#include "tests/fluid/friction_law.hpp"
+#include "tests/store/fluid_link_models.hpp"
+#include "tools/mdb_writer/model_description.hpp"
+
+namespace tna::testing {
+
+// ---- networks ----
+
+struct NetNode {
+  char status;
+  double bore, length;
+  double roughness = 1.5e-6;  // a drawn tube's
+};
+struct NetLink {
+  std::int32_t first, second;
+  double gp, head;
+};
+struct Network {
+  std::vector<NetNode> nodes;  // fluid nodes 1, 2, ... in order
+  std::vector<NetLink> links;
+};
+
+// Water at 2 bar and 20 degrees in the network's pipes, every link at
+// `start` kg/s.
+inline mdb::ModelDescription network_description(const Network& net, double start) {
+  constexpr double kPi = 3.1415926535897931;
+  mdb::ModelDescription d;
+  d.model_name = d.main.name = "NET";
+  d.control_constants["LENGTH"] = {true, 60};
+  d.control_constants["TABS"] = {true, 273.15};
+  d.control_constants["PABS"] = {true, 0.0};
+  d.control_constants["STEFAN"] = {true, 5.6704e-8};
+  for (std::size_t k = 0; k < net.nodes.size(); ++k) {
+    mdb::FluidNode n = fluid_node(static_cast<std::int32_t>(k + 1));
+    n.status = net.nodes[k].status;
+    n.T = 20.0;
+    n.P = 2.0e5;
+    n.FD = net.nodes[k].bore;
+    n.FLA = kPi * n.FD * n.FD / 4.0;
+    n.FL = net.nodes[k].length;
+    n.FF = net.nodes[k].roughness;
+    d.main.fluid_nodes.push_back(n);
+  }
+  for (const NetLink& l : net.links) {
+    mdb::MassFlowLink m = flow(here(l.first), here(l.second), start);
+    m.GP = l.gp;
+    d.main.mass_flow_links.push_back(m);
+  }
+  return d;
+}
+
+// The pump heads, after loading, each on a loaded link with its ends (the
+// loader orders the links).
+inline void set_heads(const Network& net) {
+  for (const NetLink& l : net.links) {
+    if (l.head == 0.0) continue;
+    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k) {
+      if (gar_massflowlinkcondnodepairs(2 * k - 1) == l.first && gar_massflowlinkcondnodepairs(2 * k) == l.second &&
+          gar_massflowlinkpressuresources(k) == 0.0) {
+        gar_massflowlinkpressuresources(k) = l.head;
+        break;
+      }
+    }
+  }
+}
+
+// ---- random networks ----
+
+// Uniform in [0, 1) from a generator whose sequence the standard fixes.
+inline double network_uniform(std::mt19937_64& g) { return static_cast<double>(g() >> 11) * 0x1p-53; }
+inline std::int32_t network_pick(std::mt19937_64& g, std::int32_t lo, std::int32_t hi) {
+  return lo + static_cast<std::int32_t>(network_uniform(g) * (hi - lo + 1));
+}
+
+// What random_network draws beyond its plain mix. Either option draws more
+// numbers, so that a generator gives other networks with it than without.
+struct NetworkMix {
+  // Each node's roughness log-uniform from a drawn tube's 1.5E-6 m to a
+  // fifth of its bore (relative roughness about 1E-4 to 0.2: the turbulent
+  // fit's constant then steps within the flows the heads drive), not the
+  // drawn tube's of every node.
+  bool rough = false;
+  // Each link without fitting loss (GP 1E12) with probability one half,
+  // else GP 0.9 to 0.99 as in the plain mix: a link from a narrow node into
+  // a wide one then recovers pressure (its law may fall with its flow), and
+  // some networks have no physical solution, or none at all.
+  bool without_fitting_losses = false;
+};
+// The widened mix: rough pipes and links without fitting loss.
+inline constexpr NetworkMix kWideMix{true, true};
+
+// 6 to 20 free nodes of 3 to 14 mm pipe, 0.2 to 1 m long, between two "J"
+// nodes (1 and the last): each free node fed from a node before it and
+// feeding one after it, and 1 to n/2 + 1 cross links between any two nodes
+// (loops, parallel links, links between the "J" nodes' neighbours), and
+// pump heads of 100 Pa to 32 kPa on one or two links. In the plain mix
+// every link has a fitting loss of about one velocity head (GP 0.9 to
+// 0.99, which outweighs what a widening recovers, so that every link's
+// drop rises with its flow and the network has one solution) and every
+// pipe a drawn tube's roughness; `mix` widens both.
+inline Network random_network(std::mt19937_64& g, NetworkMix mix = {}) {
+  Network net;
+  const std::int32_t free = network_pick(g, 6, 20), total = free + 2;
+  for (std::int32_t k = 1; k <= total; ++k) {
+    net.nodes.push_back(
+        {k == 1 || k == total ? 'J' : 'F', 3.0e-3 + 11.0e-3 * network_uniform(g), 0.2 + 0.8 * network_uniform(g)});
+    if (mix.rough) {
+      NetNode& n = net.nodes.back();
+      n.roughness = 1.5e-6 * std::pow(n.bore / 5.0 / 1.5e-6, network_uniform(g));
+    }
+  }
+  const auto gp = [&] {
+    if (mix.without_fitting_losses && network_uniform(g) < 0.5) return 1.0e12;
+    return 0.9 + 0.09 * network_uniform(g);
+  };
+  for (std::int32_t k = 2; k < total; ++k) net.links.push_back({network_pick(g, 1, k - 1), k, gp(), 0.0});
+  for (std::int32_t k = 2; k < total; ++k) net.links.push_back({k, network_pick(g, k + 1, total), gp(), 0.0});
+  const std::int32_t cross = network_pick(g, 1, free / 2 + 1);
+  for (std::int32_t c = 0; c < cross; ++c) {
+    const std::int32_t a = network_pick(g, 1, total), b = network_pick(g, 1, total);
+    if (a != b && !(a == 1 && b == total) && !(a == total && b == 1)) net.links.push_back({a, b, gp(), 0.0});
+  }
+  const std::int32_t pumps = network_pick(g, 1, 2);
+  for (std::int32_t p = 0; p < pumps; ++p) {
+    NetLink& l = net.links[static_cast<std::size_t>(network_pick(g, 0, static_cast<std::int32_t>(net.links.size()) - 1))];
+    l.head = 100.0 + 31900.0 * network_uniform(g);
+  }
+  std::stable_sort(net.links.begin(), net.links.end(),
+                   [](const NetLink& a, const NetLink& b) { return a.first < b.first; });
+  return net;
+}
+
+// The network of one seed in the widened mix (the benchmark's and the
+// tests' seeds name networks so).
+inline Network wide_network(std::uint64_t seed) {
+  std::mt19937_64 g(seed);
+  return random_network(g, kWideMix);
+}
+
+// ---- the network's own solution ----
+
+inline std::int32_t network_first(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l - 1); }
+inline std::int32_t network_second(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l); }
+
+// The drop link l asks at flow m of either sign: the law of the flow's
+// direction, its upstream end first (ends per fluid node).
+inline double network_law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
+  if (m == 0.0) return 0.0;
+  const PipeEnd& a = ends[static_cast<std::size_t>(network_first(l) - 1)];
+  const PipeEnd& b = ends[static_cast<std::size_t>(network_second(l) - 1)];
+  const double gp = gar_massflowlinkfittinglosses(l);
+  return m > 0.0 ? link_drop(m, a, b, gp) : -link_drop(-m, b, a, gp);
+}
+
+// LU factorisation with partial pivoting of the n x n row-major matrix a,
+// then the solution of a x = b into b. False where a pivot is 0 or the
+// solution is not finite.
+inline bool network_dense_solve(std::vector<double> matrix, std::vector<double>& rhs, std::size_t n) {
+  // Raw pointers: the tests compile this without optimisation.
+  double* const a = matrix.data();
+  double* const b = rhs.data();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[p * n + c])) p = r;
+    if (!(std::fabs(a[p * n + c]) > 0.0)) return false;
+    if (p != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[p * n + k]);
+      std::swap(b[c], b[p]);
+    }
+    const double* const pivot_row = a + c * n;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      double* const row = a + r * n;
+      const double f = row[c] / pivot_row[c];
+      if (f == 0.0) continue;
+      for (std::size_t k = c; k < n; ++k) row[k] -= f * pivot_row[k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) s -= a[c * n + k] * b[k];
+    b[c] = s / a[c * n + c];
+  }
+  for (std::size_t c = 0; c < n; ++c)
+    if (!std::isfinite(b[c])) return false;
+  return true;
+}
+
+// The starts of own_solution, by number.
+inline constexpr std::int32_t kStartGuess = -1, kStartRest = 0, kStartFlowing = 1, kStartLaminar = 2,
+                              kStartContinued = 3, kStartRandom = 4;
+
+// A state to start from besides own_solution's own starts (every fluid
+// node's pressure, every link's flow).
+struct NetworkGuess {
+  std::vector<double> pressures, flows;
+};
+
+// One state that meets the network's law (see own_solution).
+struct NetworkState {
+  std::vector<double> pressures, flows;  // per fluid node, per link
+  std::vector<double> conductances;      // per link: its flow over its drop (its slope at rest)
+  std::int32_t start = 0;                // the start it was found from (kStartRest ...)
+  // Whether every pressure is one a fluid can have (absolute, in (0, 1E9] Pa).
+  bool physical() const {
+    return std::all_of(pressures.begin(), pressures.end(),
+                       [](double p) { return physical_pressure(p + GLOR.PABS); });
+  }
+  // The fluid nodes whose pressure no fluid can have.
+  std::vector<std::int32_t> nodes_out_of_range() const {
+    std::vector<std::int32_t> out;
+    for (std::size_t k = 0; k < pressures.size(); ++k)
+      if (!physical_pressure(pressures[k] + GLOR.PABS)) out.push_back(static_cast<std::int32_t>(k + 1));
+    return out;
+  }
+};
+
+struct OwnSolution {
+  // Every distinct state found (flows apart by more than 1E-6 of the
+  // largest), in the order of the starts that found them.
+  std::vector<NetworkState> states;
+  // The first physical state found, else the first state; empty where none.
+  std::vector<double> pressures, flows, conductances;
+  bool solved = false;  // a state was found
+  bool physical_state = false;
+  bool physical() const { return physical_state; }
+  // The state whose flows lie nearest to `flows` (largest difference);
+  // nullptr where there is none.
+  const NetworkState* nearest(const std::vector<double>& flows_now) const {
+    const NetworkState* best = nullptr;
+    double least = std::numeric_limits<double>::infinity();
+    for (const NetworkState& s : states) {
+      double d = 0.0;
+      for (std::size_t i = 0; i < s.flows.size() && i < flows_now.size(); ++i)
+        d = std::fmax(d, std::fabs(s.flows[i] - flows_now[i]));
+      if (d < least) {
+        least = d;
+        best = &s;
+      }
+    }
+    return best;
+  }
+};
+
+// How far a state of the loaded network is off its law (water at each
+// node's pressure), in flow terms over the state's largest flow M: for each
+// link the distance from its flow to the nearest flow at which its law asks
+// its drop, give or take the drop's rounding (8 units in the last place of
+// the pressures, head and law value), found to within a factor of 2 by
+// doubling a bracket about the flow from 1E-15 M; for each free node its
+// balance. At a step of the fit a drop between the step's two sides is met
+// at the step's flow.
+struct LawMiss {
+  double link = 0.0, node = 0.0;  // the largest of each, over M
+  std::int32_t worst_link = 0, worst_node = 0;
+};
+inline LawMiss law_miss(const NetworkGuess& state) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+  std::vector<PipeEnd> ends;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    const double p = state.pressures[sz(k - 1)], t = gar_fluidnodetemps(k);
+    const std::int32_t node = FLAGS.NumThermalNodes + k;
+    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)});
+  }
+  double big = 1.0e-15;
+  for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
+  LawMiss miss;
+  std::vector<double> balance(sz(nf) + 1, 0.0);
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    const std::int32_t a = network_first(l), b = network_second(l);
+    const double m = state.flows[sz(l - 1)], pa = state.pressures[sz(a - 1)], pb = state.pressures[sz(b - 1)];
+    const double head = gar_massflowlinkpressuresources(l), drop = pa - pb + head;
+    balance[sz(a)] -= m;
+    balance[sz(b)] += m;
+    const double at = network_law_drop(l, m, ends);
+    const double rounding =
+        8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(pa) + std::fabs(pb) + std::fabs(head) + std::fabs(at));
+    double off = std::numeric_limits<double>::infinity();
+    for (double d = 1.0e-15 * big; d <= 10.0 * big; d *= 2.0) {
+      const double below = network_law_drop(l, m - d, ends), above = network_law_drop(l, m + d, ends);
+      if (std::fmin(at, std::fmin(below, above)) <= drop + rounding &&
+          std::fmax(at, std::fmax(below, above)) >= drop - rounding) {
+        off = d / big;
+        break;
+      }
+    }
+    if (off > miss.link) {
+      miss.link = off;
+      miss.worst_link = l;
+    }
+  }
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (fixed_pressure(k) || !(std::fabs(balance[sz(k)]) / big > miss.node)) continue;
+    miss.node = std::fabs(balance[sz(k)]) / big;
+    miss.worst_node = k;
+  }
+  return miss;
+}
+
+// Which starts own_solution takes.
+struct OwnStarts {
+  int random = 4;      // seeded random starts
+  int more = 60;       // further random starts, until one finds a physical state
+  std::vector<NetworkGuess> guesses;  // then these, until one finds a physical state
+  bool own = true;     // false: the guesses alone, each of them
+  bool every = false;  // true: the own starts up to `random` all, for every state they find;
+                       // false: up to the first that finds a physical state
+};
+
+// The loaded network's own solution at its present temperatures: every
+// link's flow m meets its law, m R(m) = P(first) - P(second) + head, every
+// free node balances (no sources, no storage), the "J" and "R" nodes hold
+// their pressures, and water properties at each node's pressure.
+//
+// Unknowns: the free pressures and the flows. Newton's method on them with
+// a trust region (Powell's dogleg, the variables scaled by the norms of the
+// Jacobian's columns; link equations in drop terms over the network's drop
+// scale, node equations in flow terms over its flow scale), the water
+// properties held within a round and taken at the new pressures between
+// rounds until they move no pressure by 1E-6 Pa. Starts: rest, 0.01 kg/s on
+// every link, the laminar solution (the full Newton step from rest, whose
+// slopes are the laminar ones), a continuation (every link given a loss
+// that makes its law rise, then the loss taken away in steps, each solved
+// from the last: it ends where the branch folds back), and seeded random
+// states (flows within the flow scale of 0 either way, free pressures
+// within the drop scale of the first "J" node's), in this order up to the
+// first that finds a physical state (or all of them: OwnStarts::every);
+// where none of these finds one, further random ones and then the guesses.
+// Networks whose laws fall with their flows (links without fitting loss
+// that widen) may have several states, or local minima of the residuals
+// that a start stalls in: a network for which no start finds a state may
+// still have one.
+//
+// The turbulent fit's constant steps with its roughness term (kFitSteps):
+// a link's law jumps up there (as its flow rises, whether the law rises or
+// falls about the step), and a network's state may hold a link at such a
+// step, its drop anywhere between the law's two sides. Within 1 % of a step
+// a link's unknown is its place s along its law's graph with the step's
+// jump as a vertical piece: s < 0 the flows below the step, 0 to 1 the
+// jump (the flow the step's, the drop from the lower side to the upper),
+// above 1 the flows above it, so that Newton's method meets such a state.
+//
+// A state is accepted where (tolerances):
+// - every free node balances to 1E-12 of the network's largest flow M (a
+//   sum of a handful of flows rounds to a few units of M's last place);
+// - every link's law meets its drop in flow terms: within 1E-12 M of its
+//   flow lies a flow at which its law asks the drop, give or take the
+//   drop's own rounding, 8 units in the last place of the pressures, head
+//   and law value it is made of (its law at its flow and at that flow
+//   +-1E-12 M spans the drop); at a step of the fit this holds for any drop
+//   between the step's two sides;
+// where M is floored at 1E-15 kg/s (a network whose heads drive nothing).
+inline OwnSolution own_solution(const OwnStarts& options = {}) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+  std::vector<std::int32_t> unknown(sz(nf) + 1, -1);  // a free node's unknown
+  std::size_t np = 0;
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (!fixed_pressure(k)) unknown[sz(k)] = static_cast<std::int32_t>(np++);
+  const std::size_t n = np + sz(nl);
+  std::vector<double> loaded(sz(nf));
+  for (std::int32_t k = 1; k <= nf; ++k) loaded[sz(k - 1)] = gar_fluidnodepressures(k);
+  std::vector<double> heads(sz(nl));
+  for (std::int32_t l = 1; l <= nl; ++l) heads[sz(l - 1)] = gar_massflowlinkpressuresources(l);
+
+  constexpr double kBalanceTolerance = 1.0e-12, kFlowTolerance = 1.0e-12, kLeastFlow = 1.0e-15;
+  constexpr double kStepBand = 1.0e-2;      // a link within this of a step's flow is placed along its graph
+  constexpr double kStepSide = 1.0e-13;     // the step's sides: its flow -+ this of it
+  constexpr double kRounding = 8.0 * std::numeric_limits<double>::epsilon();
+
+  const auto ends_at = [&](const std::vector<double>& p) {
+    std::vector<PipeEnd> ends;
+    for (std::int32_t k = 1; k <= nf; ++k) {
+      const double t = gar_fluidnodetemps(k), pk = p[sz(k - 1)];
+      const std::int32_t node = FLAGS.NumThermalNodes + k;
+      ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                      gar_fluidnodewallroughnesses(k), XRHO(pk, t, 0.0, 2, node), XVISC(pk, t, 0.0, 2, node)});
+    }
+    return ends;
+  };
+  // The drop scale: the largest head or difference of held pressures, at
+  // least 1 Pa. The flow scale: the largest flow at which a link's law asks
+  // the drop scale (at the loaded pressures), 1 g/s where none does.
+  double drop_scale = 1.0;
+  for (const double h : heads) drop_scale = std::fmax(drop_scale, std::fabs(h));
+  for (std::int32_t a = 1; a <= nf; ++a)
+    for (std::int32_t b = 1; b <= nf; ++b)
+      if (fixed_pressure(a) && fixed_pressure(b)) drop_scale = std::fmax(drop_scale, loaded[sz(a - 1)] - loaded[sz(b - 1)]);
+  double flow_scale = 0.0;
+  // The law the rounds solve: link l's own, plus `added` times a fitting
+  // loss of one velocity head at the narrower end's area and the lesser
+  // density, m |m| / (2 rho A^2), which outweighs what any widening
+  // recovers (the continuation's homotopy; 0 otherwise).
+  double added = 0.0;
+  std::vector<double> added_loss;
+  {
+    const std::vector<PipeEnd> ends = ends_at(loaded);
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const PipeEnd& a = ends[sz(network_first(l) - 1)];
+      const PipeEnd& b = ends[sz(network_second(l) - 1)];
+      const double area = std::fmin(a.area, b.area), rho = std::fmin(a.density, b.density);
+      added_loss.push_back(1.0 / (2.0 * rho * area * area));
+      if (!(network_law_drop(l, 1.0e3, ends) > drop_scale)) continue;
+      double lo = 0.0, hi = 1.0e3;
+      for (int i = 0; i < 100; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (network_law_drop(l, mid, ends) < drop_scale ? lo : hi) = mid;
+      }
+      flow_scale = std::fmax(flow_scale, hi);
+    }
+    if (!(flow_scale > 0.0)) flow_scale = 1.0e-3;
+  }
+  const auto law = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
+    const double own = network_law_drop(l, m, ends);
+    return added == 0.0 ? own : own + added * added_loss[sz(l - 1)] * m * std::fabs(m);
+  };
+  // Link l's law's slope at m: the central difference, or where the two
+  // one-sided ones differ by more than twice (a step of the fit within
+  // one), the lesser of them (the law's own slope on m's side).
+  const auto slope = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
+    const double h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-9 * flow_scale);
+    const double at = law(l, m, ends);
+    const double up = (law(l, m + h, ends) - at) / h, down = (at - law(l, m - h, ends)) / h;
+    if (std::fabs(up) > 2.0 * std::fabs(down) || std::fabs(down) > 2.0 * std::fabs(up))
+      return std::fabs(up) < std::fabs(down) ? up : down;
+    return 0.5 * (up + down);
+  };
+  // The flows (both signs) at which link l's law steps: where an end's
+  // Reynolds number crosses a step of the fit's roughness term.
+  const auto step_flows = [&](std::int32_t l, const std::vector<PipeEnd>& ends) {
+    std::vector<double> out;
+    for (const std::int32_t k : {network_first(l), network_second(l)}) {
+      const PipeEnd& e = ends[sz(k - 1)];
+      for (const double re : fit_step_reynolds(4000.0, 1.0e16, e.roughness, e.diameter)) {
+        const double m = re * e.area * e.viscosity / e.diameter;
+        out.push_back(m);
+        out.push_back(-m);
+      }
+    }
+    return out;
+  };
+
+  // A state: every node's pressure, every link's flow, and for a link at a
+  // step's flow its place on the step's jump (0 to 1).
+  struct Round {
+    std::vector<double> p, m, jump;
+  };
+  // How a link enters a pass: by its flow (width 0), or near a step by its
+  // place s along its law's graph (flow step + s width below the step, the
+  // step's flow across its jump from drop low to high, step + (s - 1) width
+  // above it).
+  struct Form {
+    double step = 0.0, width = 0.0, low = 0.0, high = 0.0;
+    bool along() const { return width > 0.0; }
+    double place(double m, double jump) const {
+      return m < step ? (m - step) / width : m > step ? 1.0 + (m - step) / width : std::fmin(1.0, std::fmax(0.0, jump));
+    }
+    double flow(double s) const { return s < 0.0 ? step + s * width : s > 1.0 ? step + (s - 1.0) * width : step; }
+  };
+  const auto drop_of = [&](const Round& x, std::int32_t l) {
+    return x.p[sz(network_first(l) - 1)] - x.p[sz(network_second(l) - 1)] + heads[sz(l - 1)];
+  };
+  const auto largest_flow = [&](const Round& x) {
+    double q = kLeastFlow;
+    for (const double v : x.m) q = std::fmax(q, std::fabs(v));
+    return q;
+  };
+  // Whether x meets the law with these properties (the tolerances above).
+  const auto meets_law = [&](const Round& x, const std::vector<PipeEnd>& ends) {
+    const double big = largest_flow(x);
+    std::vector<double> balance(sz(nf) + 1, 0.0);
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const double m = x.m[sz(l - 1)], drop = drop_of(x, l), d = kFlowTolerance * big;
+      balance[sz(network_first(l))] -= m;
+      balance[sz(network_second(l))] += m;
+      const double at = law(l, m, ends), below = law(l, m - d, ends), above = law(l, m + d, ends);
+      const double rounding = kRounding * (std::fabs(x.p[sz(network_first(l) - 1)]) +
+                                           std::fabs(x.p[sz(network_second(l) - 1)]) + std::fabs(heads[sz(l - 1)]) +
+                                           std::fabs(at));
+      const double lo = std::fmin(at, std::fmin(below, above)), hi = std::fmax(at, std::fmax(below, above));
+      if (!(lo <= drop + rounding && hi >= drop - rounding)) return false;
+    }
+    for (std::int32_t k = 1; k <= nf; ++k)
+      if (unknown[sz(k)] >= 0 && !(std::fabs(balance[sz(k)]) <= kBalanceTolerance * big)) return false;
+    return true;
+  };
+  const auto forms_at = [&](const Round& x, const std::vector<std::vector<double>>& steps,
+                            const std::vector<PipeEnd>& ends) {
+    std::vector<Form> forms(sz(nl));
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const double m = x.m[sz(l - 1)];
+      double nearest = 0.0, gap = std::numeric_limits<double>::infinity();
+      for (const double s : steps[sz(l - 1)])
+        if (std::fabs(m - s) < gap) gap = std::fabs(m - (nearest = s));
+      if (!(gap <= kStepBand * std::fabs(nearest))) continue;
+      const double side = kStepSide * std::fabs(nearest);
+      forms[sz(l - 1)] = {nearest, kStepBand * std::fabs(nearest), law(l, nearest - side, ends),
+                          law(l, nearest + side, ends)};
+    }
+    return forms;
+  };
+  // A link's unknown in a pass: its flow or its place.
+  const auto variable = [&](const Round& x, const std::vector<Form>& forms, std::size_t i) {
+    return forms[i].along() ? forms[i].place(x.m[i], x.jump[i]) : x.m[i];
+  };
+  // The scaled residuals: the np node rows, then the links'.
+  const auto residual = [&](const Round& x, const std::vector<Form>& forms, const std::vector<PipeEnd>& ends) {
+    std::vector<double> r(n, 0.0);
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const auto i = sz(l - 1);
+      const Form& f = forms[i];
+      const double m = x.m[i];
+      double asked = law(l, m, ends);
+      if (f.along()) {
+        const double s = variable(x, forms, i);
+        if (s >= 0.0 && s <= 1.0) asked = f.low + s * (f.high - f.low);
+      }
+      r[np + i] = (asked - drop_of(x, l)) / drop_scale;
+      if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) r[sz(a)] -= m / flow_scale;
+      if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) r[sz(b)] += m / flow_scale;
+    }
+    return r;
+  };
+  const auto jacobian = [&](const Round& x, const std::vector<Form>& forms, const std::vector<PipeEnd>& ends) {
+    std::vector<double> j(n * n, 0.0);
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const auto i = sz(l - 1), row = np + i;
+      const Form& f = forms[i];
+      double by_law = slope(l, x.m[i], ends), by_flow = 1.0;  // d(asked)/d(unknown), d(flow)/d(unknown)
+      if (f.along()) {
+        const double s = variable(x, forms, i);
+        if (s >= 0.0 && s <= 1.0) {
+          by_law = f.high - f.low;
+          by_flow = 0.0;
+        } else {
+          by_law *= f.width;
+          by_flow = f.width;
+        }
+      }
+      j[row * n + row] = by_law / drop_scale;
+      if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) {
+        j[row * n + sz(a)] = -1.0 / drop_scale;
+        j[sz(a) * n + row] = -by_flow / flow_scale;
+      }
+      if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) {
+        j[row * n + sz(b)] = 1.0 / drop_scale;
+        j[sz(b) * n + row] = by_flow / flow_scale;
+      }
+    }
+    return j;
+  };
+  const auto moved = [&](const Round& x, const std::vector<Form>& forms, const std::vector<double>& step) {
+    Round y = x;
+    for (std::int32_t k = 1; k <= nf; ++k)
+      if (unknown[sz(k)] >= 0) y.p[sz(k - 1)] += step[sz(unknown[sz(k)])];
+    for (std::size_t i = 0; i < sz(nl); ++i) {
+      if (!forms[i].along()) {
+        y.m[i] += step[np + i];
+        continue;
+      }
+      const double s = variable(x, forms, i) + step[np + i];
+      y.m[i] = forms[i].flow(s);
+      y.jump[i] = std::fmin(1.0, std::fmax(0.0, s));
+    }
+    return y;
+  };
+  const auto norm2 = [](const std::vector<double>& v) {
+    double s = 0.0;
+    for (const double e : v) s += e * e;
+    return s;
+  };
+
+  // Newton's method with Powell's dogleg on one round's equations from x;
+  // whether it met the law.
+  const auto solve_round = [&](Round& x, const std::vector<PipeEnd>& ends) {
+    std::vector<std::vector<double>> steps;
+    for (std::int32_t l = 1; l <= nl; ++l) steps.push_back(step_flows(l, ends));
+    std::vector<double> scale(n, 0.0);
+    std::vector<Form> last(sz(nl));
+    double radius = -1.0;
+    int failures = 0;
+    for (int it = 0; it < 400; ++it) {
+      if (meets_law(x, ends)) return true;
+      const std::vector<Form> forms = forms_at(x, steps, ends);
+      for (std::size_t i = 0; i < sz(nl); ++i)
+        if (forms[i].step != last[i].step || forms[i].width != last[i].width) scale[np + i] = 0.0;
+      last = forms;
+      const std::vector<double> r = residual(x, forms, ends);
+      const std::vector<double> j = jacobian(x, forms, ends);
+      const double* const jp = j.data();  // raw: the tests compile this without optimisation
+      std::vector<double> column(n, 0.0);
+      for (std::size_t row = 0; row < n; ++row)
+        for (std::size_t c = 0; c < n; ++c) column[c] += jp[row * n + c] * jp[row * n + c];
+      for (std::size_t c = 0; c < n; ++c) {
+        scale[c] = std::fmax(scale[c], std::sqrt(column[c]));
+        if (!(scale[c] > 0.0)) scale[c] = 1.0;
+      }
+      std::vector<double> gradient(n, 0.0);  // J' r
+      for (std::size_t row = 0; row < n; ++row)
+        for (std::size_t c = 0; c < n; ++c) gradient[c] += jp[row * n + c] * r[row];
+      std::vector<double> newton(n);
+      for (std::size_t i = 0; i < n; ++i) newton[i] = -r[i];
+      bool has_newton = network_dense_solve(j, newton, n);
+      if (!has_newton) {
+        // A singular Jacobian (a pressure that a state leaves free: a node
+        // between two links held at one step of the fit): the
+        // Gauss-Newton step of least norm, (J'J + mu D^2) p = -J' r with mu
+        // 1E-12 of J'J's largest scaled diagonal.
+        std::vector<double> normal(n * n, 0.0);
+        double* const a = normal.data();
+        for (std::size_t row = 0; row < n; ++row)
+          for (std::size_t c1 = 0; c1 < n; ++c1) {
+            const double v = jp[row * n + c1];
+            if (v == 0.0) continue;
+            for (std::size_t c2 = 0; c2 < n; ++c2) a[c1 * n + c2] += v * jp[row * n + c2];
+          }
+        double mu = 0.0;
+        for (std::size_t c = 0; c < n; ++c) mu = std::fmax(mu, a[c * n + c] / (scale[c] * scale[c]));
+        for (std::size_t c = 0; c < n; ++c) a[c * n + c] += 1.0e-12 * mu * scale[c] * scale[c];
+        for (std::size_t c = 0; c < n; ++c) newton[c] = -gradient[c];
+        has_newton = mu > 0.0 && network_dense_solve(normal, newton, n);
+      }
+      std::vector<double> descent(n);  // -D^-2 g
+      for (std::size_t c = 0; c < n; ++c) descent[c] = -gradient[c] / (scale[c] * scale[c]);
+      double jd = 0.0;
+      for (std::size_t row = 0; row < n; ++row) {
+        double s = 0.0;
+        for (std::size_t c = 0; c < n; ++c) s += jp[row * n + c] * descent[c];
+        jd += s * s;
+      }
+      double gd = 0.0;
+      for (std::size_t c = 0; c < n; ++c) gd += gradient[c] * gradient[c] / (scale[c] * scale[c]);
+      const auto scaled_norm = [&](const std::vector<double>& v) {
+        double s = 0.0;
+        for (std::size_t c = 0; c < n; ++c) s += (scale[c] * v[c]) * (scale[c] * v[c]);
+        return std::sqrt(s);
+      };
+      std::vector<double> cauchy(n, 0.0);
+      if (jd > 0.0)
+        for (std::size_t c = 0; c < n; ++c) cauchy[c] = gd / jd * descent[c];
+      if (radius < 0.0) radius = has_newton ? scaled_norm(newton) : scaled_norm(cauchy);
+      if (!(radius > 0.0)) return false;
+      const double now = norm2(r);
+      bool accepted = false;
+      while (!accepted) {
+        std::vector<double> step(n);
+        if (has_newton && scaled_norm(newton) <= radius) {
+          step = newton;
+        } else if (!has_newton || scaled_norm(cauchy) >= radius) {
+          const double c = scaled_norm(cauchy);
+          if (!(c > 0.0)) return false;
+          for (std::size_t i = 0; i < n; ++i) step[i] = cauchy[i] * std::fmin(1.0, radius / c);
+        } else {
+          // cauchy + tau (newton - cauchy) on the region's edge.
+          double a = 0.0, b = 0.0, c = -radius * radius;
+          for (std::size_t i = 0; i < n; ++i) {
+            const double u = scale[i] * cauchy[i], v = scale[i] * (newton[i] - cauchy[i]);
+            a += v * v;
+            b += 2.0 * u * v;
+            c += u * u;
+          }
+          const double tau = (-b + std::sqrt(std::fmax(b * b - 4.0 * a * c, 0.0))) / (2.0 * a);
+          for (std::size_t i = 0; i < n; ++i) step[i] = cauchy[i] + tau * (newton[i] - cauchy[i]);
+        }
+        std::vector<double> model = r;
+        for (std::size_t row = 0; row < n; ++row)
+          for (std::size_t c = 0; c < n; ++c) model[row] += jp[row * n + c] * step[c];
+        const double predicted = now - norm2(model);
+        const Round y = moved(x, forms, step);
+        const double then = norm2(residual(y, forms, ends));
+        const double ratio = predicted > 0.0 ? (now - then) / predicted : -1.0;
+        const double length = scaled_norm(step);
+        if (!std::isfinite(then) || ratio < 0.25) {
+          radius = 0.25 * std::fmin(radius, length);
+        } else if (ratio > 0.75) {
+          radius = std::fmax(radius, 2.0 * length);
+        }
+        if (std::isfinite(then) && ratio > 1.0e-4) {
+          x = y;
+          accepted = true;
+          failures = 0;
+        } else if (++failures > 60) {  // the region shrunk by 4^60
+          return meets_law(x, ends);
+        }
+      }
+    }
+    return meets_law(x, ends);
+  };
+
+  // From one start: rounds until the properties settle; whether it met
+  // the law.
+  const auto solve_from = [&](Round& x) {
+    for (int round = 0; round < 20; ++round) {
+      const std::vector<double> before = x.p;
+      const std::vector<PipeEnd> ends = ends_at(x.p);
+      if (!solve_round(x, ends)) return false;
+      double moved_by = 0.0;
+      for (std::size_t k = 0; k < before.size(); ++k) moved_by = std::fmax(moved_by, std::fabs(x.p[k] - before[k]));
+      if (round > 0 && moved_by < 1.0e-6) return meets_law(x, ends_at(x.p));
+    }
+    return false;
+  };
+
+  OwnSolution own;
+  const auto found_physical = [&] {
+    return std::any_of(own.states.begin(), own.states.end(), [](const NetworkState& st) { return st.physical(); });
+  };
+  // Solves from start `number`; keeps the state it finds unless an earlier
+  // start found it.
+  const auto try_start = [&](std::int32_t number, Round x) {
+    if (!solve_from(x)) return;
+    const double big = largest_flow(x);
+    for (const NetworkState& st : own.states) {
+      double d = 0.0;
+      for (std::size_t i = 0; i < x.m.size(); ++i) d = std::fmax(d, std::fabs(st.flows[i] - x.m[i]));
+      if (d <= 1.0e-6 * big) return;
+    }
+    NetworkState st;
+    st.pressures = x.p;
+    st.flows = x.m;
+    st.start = number;
+    const std::vector<PipeEnd> ends = ends_at(x.p);
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const double m = x.m[sz(l - 1)];
+      st.conductances.push_back(m != 0.0 ? m / law(l, m, ends) : 1.0 / slope(l, 0.0, ends));
+    }
+    own.states.push_back(st);
+  };
+
+  const Round rest{loaded, std::vector<double>(sz(nl), 0.0), std::vector<double>(sz(nl), 0.0)};
+  std::int32_t held = 1;
+  while (held < nf && !fixed_pressure(held)) ++held;
+  const auto random_start = [&](std::int32_t k) {
+    std::mt19937_64 g(0x5eed0001u + static_cast<std::uint64_t>(k));
+    Round x = rest;
+    for (std::int32_t q = 1; q <= nf; ++q)
+      if (unknown[sz(q)] >= 0) x.p[sz(q - 1)] = loaded[sz(held - 1)] + drop_scale * (2.0 * network_uniform(g) - 1.0);
+    for (double& m : x.m) m = flow_scale * (2.0 * network_uniform(g) - 1.0);
+    return x;
+  };
+  const auto done = [&] { return !options.every && found_physical(); };
+  if (options.own) {
+    try_start(kStartRest, rest);
+    Round flowing = rest;
+    std::fill(flowing.m.begin(), flowing.m.end(), 0.01);
+    if (!done()) try_start(kStartFlowing, flowing);
+    if (!done()) {
+      // The laminar solution: the full Newton step from rest.
+      const std::vector<PipeEnd> ends = ends_at(rest.p);
+      const std::vector<Form> forms(sz(nl));
+      std::vector<double> step = residual(rest, forms, ends);
+      for (double& v : step) v = -v;
+      if (network_dense_solve(jacobian(rest, forms, ends), step, n)) try_start(kStartLaminar, moved(rest, forms, step));
+    }
+    if (!done()) {
+      // The continuation: every link with the added loss (every law then
+      // rises with its flow, and the network has one solution), solved
+      // from rest, then the added loss taken away in steps, each solved
+      // from the last (a step halved where it fails, down to 1E-6).
+      Round x = rest;
+      const std::vector<PipeEnd> ends = ends_at(rest.p);
+      added = 1.0;
+      bool ok = solve_round(x, ends);
+      double step = 0.25;
+      while (ok && added > 0.0) {
+        Round y = x;
+        const double before = added;
+        added = std::fmax(0.0, added - step);
+        if (solve_round(y, ends)) {
+          x = y;
+          step = std::fmin(2.0 * step, 0.5);
+        } else {
+          added = before;
+          step *= 0.5;
+          ok = step >= 1.0e-6;
+        }
+      }
+      added = 0.0;
+      if (ok) try_start(kStartContinued, x);
+    }
+    for (std::int32_t k = 0; k < options.random && !done(); ++k) try_start(kStartRandom + k, random_start(k));
+    for (std::int32_t k = options.random; k < options.random + options.more && !found_physical(); ++k)
+      try_start(kStartRandom + k, random_start(k));
+  }
+  for (const NetworkGuess& guess : options.guesses) {
+    if (options.own && found_physical()) break;
+    if (guess.pressures.size() != sz(nf) || guess.flows.size() != sz(nl)) continue;
+    Round x{guess.pressures, guess.flows, std::vector<double>(sz(nl), 0.5)};
+    for (std::int32_t k = 1; k <= nf; ++k)
+      if (unknown[sz(k)] < 0) x.p[sz(k - 1)] = loaded[sz(k - 1)];
+    try_start(kStartGuess, x);
+  }
+
+  own.solved = !own.states.empty();
+  for (const NetworkState& st : own.states) {
+    if (st.physical()) {
+      own.physical_state = true;
+      own.pressures = st.pressures;
+      own.flows = st.flows;
+      own.conductances = st.conductances;
+      break;
+    }
+  }
+  if (own.solved && !own.physical_state) {
+    own.pressures = own.states.front().pressures;
+    own.flows = own.states.front().flows;
+    own.conductances = own.states.front().conductances;
+  }
+  return own;
+}
+
+}  // namespace tna::testing
