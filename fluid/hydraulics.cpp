@@ -31,10 +31,10 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
-// The line search: a factor of the pass's full step is taken where the merit
-// falls by at least kArmijo x 2 x the factor of itself (the fall the
-// linearisation promises is 2 x the factor), halving the factor at most
-// kLineSearchTrials times.
+// The line search: a factor f of the pass's full step is taken where the
+// merit falls by at least kArmijo of the fall its linearisation promises,
+// 1 - (1 - f)^2 of itself, halving the factor at most kLineSearchTrials
+// times.
 constexpr double kArmijo = 1.0e-4;
 constexpr int kLineSearchTrials = 40;
 // How far towards the edge of the range a fluid's pressure can have (0 Pa
