@@ -59,8 +59,9 @@ constexpr double kStalledStep = 1.0e-3;
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
 // The state of a link held at a step of its friction fit for a pass
-// (hold_at_fit_step; its line's kHeldConductance and the kJumpResidual that
-// tells a jump from a root are FGENFI's too, fluid/law_flow.hpp).
+// (hold_at_fit_step; the kJumpResidual that tells a jump from a root is
+// FGENFI's too, fluid/law_flow.hpp, as is kHeldConductance, the line of a
+// jump of no width).
 constexpr std::int32_t kHeldAtStep = 2;
 // A held link's line moves its flow by this fraction of the jump's flow
 // across the jump's band of drops either way: so flat that the flow stays at
@@ -594,14 +595,16 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
 // slopes on either side point across it. The flow its law gives that drop is
 // then the flow at the jump (law_flow_at_drop closes on it), and the link is
 // held there for the pass: it enters the pressures as (nearly) a flow of its
-// own, on a line through that flow at the middle of the jump's drops with
-// kHeldConductance of its slope's conductance (state kHeldAtStep: a line
-// so flat that the flow stays at the jump, steep enough that a group of
-// nodes joined to the rest only by held links keeps a pressure to solve
-// for: links in a row held at one jump share its band alike), and the pass
-// solves again, so that the rest of the network sets its drop. Where that drop lies inside the
-// jump the next pass holds it again and its flow no longer changes; where
-// it leaves the jump the next pass takes the link's law on that side.
+// own, on a line through that flow at the middle of the jump's drops that
+// moves it by kHeldSpread of itself across the jump's band (state
+// kHeldAtStep: a line so flat that the flow stays at the jump, steep enough
+// that a group of nodes joined to the rest only by held links keeps a
+// pressure to solve for, and links held in a row take the same part of
+// their bands), and the pass solves again, so that the rest of the network
+// sets its drop. Where that drop lies inside the jump the next pass holds it
+// again and its flow no longer changes; where it leaves the jump the link is
+// judged by its law's flow there (judged_flow), and the next pass takes its
+// law on that side.
 bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
   if (!(m * full > 0.0)) return false;
