@@ -31,10 +31,10 @@ namespace tna {
 namespace {
 
 constexpr std::size_t kPivotTextLength = 170;
-// The line search: a factor of the pass's full step is taken where the merit
-// falls by at least kArmijo x 2 x the factor of itself (the fall the
-// linearisation promises is 2 x the factor), halving the factor at most
-// kLineSearchTrials times.
+// The line search: a factor f of the pass's full step is taken where the
+// merit falls by at least kArmijo of the fall its linearisation promises,
+// 1 - (1 - f)^2 of itself, halving the factor at most kLineSearchTrials
+// times.
 constexpr double kArmijo = 1.0e-4;
 constexpr int kLineSearchTrials = 40;
 // How far towards the edge of the range a fluid's pressure can have (0 Pa
@@ -59,9 +59,15 @@ constexpr double kStalledStep = 1.0e-3;
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
 // The state of a link held at a step of its friction fit for a pass
-// (hold_at_fit_step; its line's kHeldConductance and the kJumpResidual that
-// tells a jump from a root are FGENFI's too, fluid/law_flow.hpp).
+// (hold_at_fit_step; the kJumpResidual that tells a jump from a root is
+// FGENFI's too, fluid/law_flow.hpp, as is kHeldConductance, the line of a
+// jump of no width).
 constexpr std::int32_t kHeldAtStep = 2;
+// A held link's line moves its flow by this fraction of the jump's flow
+// across the jump's band of drops either way: so flat that the flow stays at
+// the jump, and of a slope that gives links held in a row the same part of
+// their bands.
+constexpr double kHeldSpread = 1.0e-12;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -194,6 +200,7 @@ class HydraulicPasses {
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
+  double judged_flow(std::int32_t l) const;
   // The factor of the full step the pass takes (0: none lowers the merit).
   // The factor of its full step the pass takes (0: none lowers the merit).
   double step_factor();
@@ -497,7 +504,7 @@ void HydraulicPasses::FLMSFL() {
   double relxmc = 0.0;
   std::int32_t nrlxmc = 0;
   for (std::int32_t l = 1; l <= nl_; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A') MFCHK(l, GLOR.MINFLO, w_.newton_flows(l), flows(l), nrlxmc, relxmc);
+    if (gar_massflowlinkstatuses(l)[0] == 'A') MFCHK(l, GLOR.MINFLO, judged_flow(l), flows(l), nrlxmc, relxmc);
   judge_corrections(relxmc, nrlxmc);
   GLOR.RELXMC = relxmc;
   GLOI.NRLXMC = nrlxmc;
@@ -557,8 +564,7 @@ void HydraulicPasses::balance_low_drop_links() const {
 // that leaves every flow as it is but moves a pressure (a dead end, whose
 // one link carries nothing whatever its pressure) has not converged. Only
 // the part of it beyond what the node's balance resolves counts: the
-// rounding of its flows over its conductance (node_scales; large where all
-// its links are held at a step of their fit, whose lines are nearly flat).
+// rounding of its flows over its conductance (node_scales).
 void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) const {
   const FluidStoreView store;
   const double pabs = GLOR.PABS;
@@ -566,11 +572,16 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
     if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
     std::int32_t link = 0;
     double through = 0.0;
+    bool held = true;
     for (const PcsEntry e : store.links(k)) {
       if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
       if (link == 0) link = e.conductor;
       through += std::fabs(w_.newton_flows(e.conductor));
+      held = held && w_.states(e.conductor) == kHeldAtStep;
     }
+    // A node whose links are all held at steps of their fit may lie
+    // anywhere their jumps let it: its links' laws judge it (judged_flow).
+    if (held) continue;
     const double resolved = pressure_resolution(through, 0.0) / w_.node_scales(k);
     const double beyond = std::fmax(std::fabs(w_.corrections(k)) - resolved, 0.0);
     const double p = gar_fluidnodepressures(k) + pabs;
@@ -584,14 +595,16 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
 // slopes on either side point across it. The flow its law gives that drop is
 // then the flow at the jump (law_flow_at_drop closes on it), and the link is
 // held there for the pass: it enters the pressures as (nearly) a flow of its
-// own, on a line through that flow at the middle of the jump's drops with
-// kHeldConductance of its slope's conductance (state kHeldAtStep: a line
-// so flat that the flow stays at the jump, steep enough that a group of
-// nodes joined to the rest only by held links keeps a pressure to solve
-// for: links in a row held at one jump share its band alike), and the pass
-// solves again, so that the rest of the network sets its drop. Where that drop lies inside the
-// jump the next pass holds it again and its flow no longer changes; where
-// it leaves the jump the next pass takes the link's law on that side.
+// own, on a line through that flow at the middle of the jump's drops that
+// moves it by kHeldSpread of itself across the jump's band (state
+// kHeldAtStep: a line so flat that the flow stays at the jump, steep enough
+// that a group of nodes joined to the rest only by held links keeps a
+// pressure to solve for, and links held in a row take the same part of
+// their bands), and the pass solves again, so that the rest of the network
+// sets its drop. Where that drop lies inside the jump the next pass holds it
+// again and its flow no longer changes; where it leaves the jump the link is
+// judged by its law's flow there (judged_flow), and the next pass takes its
+// law on that side.
 bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
   if (!(m * full > 0.0)) return false;
@@ -613,13 +626,30 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   if (!jumps_over(asked, drop)) return false;
   const double below = law(l, at.flow * (1.0 - kJumpResidual), m, LawParts::drop).drop;
   const double above = law(l, at.flow, m, LawParts::drop).drop;
-  const double t = kHeldConductance * std::fabs(w_.conductances(l));
+  const double band = std::fabs(above - below);
+  const double t = band > 0.0 ? 2.0 * kHeldSpread * std::fabs(at.flow) / band
+                              : kHeldConductance * std::fabs(w_.conductances(l));
   w_.node_scales(f) -= std::fabs(w_.conductances(l)) - t;
   w_.node_scales(s) -= std::fabs(w_.conductances(l)) - t;
   w_.states(l) = kHeldAtStep;
   w_.conductances(l) = t;
   w_.offsets(l) = at.flow - t * (0.5 * (below + above));
   return true;
+}
+
+// The flow against which a link's change is judged: its full step's; for a
+// link held at a step of its fit, the flow its law gives the drop the full
+// step leaves it (the jump's flow where that drop lies inside the jump), so
+// that a link held where the rest of the network then puts its drop outside
+// the jump is not judged settled off its law.
+double HydraulicPasses::judged_flow(std::int32_t l) const {
+  if (w_.states(l) != kHeldAtStep) return w_.newton_flows(l);
+  const std::int32_t f = first_of(l), s = second_of(l);
+  const double m = gar_massflowlinkflowrates(l);
+  const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
+                      (w_.corrections(f) - w_.corrections(s)) + law(l, m, m, LawParts::drop).h;
+  const LawFlow at = law_flow(l, drop);
+  return at.outcome == LawFlowOutcome::solved ? at.flow : w_.newton_flows(l);
 }
 
 // The factor of its full step the pass takes: the first of min(DAMPM, 1)

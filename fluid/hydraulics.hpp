@@ -12,45 +12,51 @@
 // every free node as one profile system in the corrections of the node
 // pressures ("J" and "R" rows keep their pressure), solves it, and so finds
 // the pass's full step: the pressures' corrections and the flows the
-// linearised laws give at the corrected pressures. A backtracking line
-// search takes the largest factor of that step, from min(DAMPM, 1) down,
-// that keeps every pressure inside the range a fluid can have and lowers a
-// merit of the network's residuals (each link's law and each free node's
-// balance, in pascals) enough (Armijo); the pressures and flows move by it
-// together, and the volumes follow the pressure change through their
-// compliance. Nothing but the pressures and the flows passes from one pass
-// to the next (nor from one call to the next): the same state always gives
-// the same pass. The passes end when RELXMA exceeds the largest relative
-// flow change RELXMC that a pass's full step asks, or after NLOOPH passes;
-// with the volume coupling on, the first pass ends them only when NLOOPH
-// is 1 or less.
+// linearised laws give at the corrected pressures (a link whose drop lies
+// inside a jump of its law at a step of its friction fit held at the
+// jump's flow). A backtracking line search takes the largest factor of
+// that step, from min(DAMPM, 1) down by halves, that keeps every pressure
+// inside the range a fluid can have and lowers a merit of the network's
+// residuals (each link's law and each free node's balance, in pascals)
+// enough (Armijo); the pressures and flows move by it together, and the
+// volumes follow the pressure change through their compliance. Nothing but
+// the pressures and the flows passes from one pass to the next (nor from
+// one call to the next): the same state always gives the same pass. RELXMC
+// is the largest relative change the full step asks of a flow or of a free
+// node's absolute pressure, whatever factor the pass takes; the passes end
+// when RELXMA exceeds it, or after NLOOPH passes; with the volume coupling
+// on, the first pass ends them only when NLOOPH is 1 or less.
 //
 // Link states: 1 law link (linearised on its law), -1 low-pressure-drop
 // link (|m R| below MINDP or not above what its pressures resolve, or R
 // not above 1.0E-37 in magnitude, as at rest: its flow from the mass
 // balances of its nodes, fluid/low_drop_links.hpp), 0 closed link (fitting
-// loss GP below 1.0E-37 in magnitude: flow 0). Links whose letter is not
-// "A" are left out and keep their flow. A low-pressure-drop link enters the
-// pressures with its law's conductance at the threshold drop (the flow at
-// which its law asks MINDP, over MINDP); once the pressures give it a drop
-// of MINDP or more (and more than they resolve) it takes the flow its law
-// gives that drop, and the next pass linearises it on its law.
+// loss GP below 1.0E-37 in magnitude: flow 0), 2 a law link held at a step
+// of its fit for the pass. Links whose letter is not "A" are left out and
+// keep their flow. A low-pressure-drop link enters the pressures with its
+// law's slope, no steeper than its conductance at the threshold drop (the
+// flow at which its law asks MINDP, over MINDP); once its flow asks MINDP
+// the next pass linearises it on its law. Between two fixed pressures it
+// keeps its flow until its drop reaches MINDP, and then takes the flow its
+// law gives that drop.
 //
 // Reads the global fluid-node and link arrays and the control constants
 // MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z, PABS and MODULE; writes
 // pressures, flows, volumes and geometry (compliance), RELXMC and NRLXMC.
 //
 // Verdicts, each on the state the passes reach (fluid/hydraulics.cpp):
-// converged (RELXMA > RELXMC); stopped by NLOOPH (not converged: the run
-// goes on, the step counts it); no physical state (the full step asks a
-// node a pressure no fluid can have, below 0 Pa absolute or far above the
-// property tables, and the range leaves the pass next to no step of it:
-// message 2 of "FLHYAS", naming the node and the pressure asked); a link
-// whose law gives no flow for its drop where the passes converged (message
-// 3 of "FLMSFL"). A zero pivot of a system that is singular ends the run
-// (message 1 of "FLHYAS", naming the node); a pass whose pressures are not
-// numbers, or which starts from a pressure no fluid can have (one the
-// model's logic set), ends it at once.
+// converged (RELXMA > RELXMC); stopped by NLOOPH, or stalled where no
+// factor lowers the merit (not converged: the run goes on, the step counts
+// it); no physical state (message 2 of "FLHYAS"), where the range alone
+// holds a pass back to next to no step of a full step that asks a node a
+// pressure no fluid can have (naming the node and that pressure), or where
+// the stalled passes meet a row of links between two fixed pressures that
+// no flow of its laws can carry across them (naming the row and the drops);
+// a link between fixed pressures whose law gives no flow for its drop where
+// the passes converged (message 3 of "FLMSFL"). A zero pivot of a system
+// that is singular ends the run (message 1 of "FLHYAS", naming the node); a
+// pass whose pressures are not numbers, or which starts from a pressure no
+// fluid can have (one the model's logic set), ends it at once.
 #pragma once
 
 #include <cstdint>

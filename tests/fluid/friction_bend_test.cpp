@@ -614,6 +614,9 @@ TEST_F(FitStep, ADropThatLeavesOrEntersTheBandWhileThePassesRunEndsOnTheLawOrThe
         for (const NamedSolution& s : kSinglePhase) {
           SCOPED_TRACE(std::string(model.name) + ", " + move.name + ", under " + s.name + " at " + variant_name(v));
           load_step_model(model, v);
+          // Long enough for the head to settle whatever passes a step
+          // takes (at least two, the volume coupling's).
+          GLOR.TIMEND = GLOR.OUTINT = std::fmax(GLOR.TIMEND, 0.5 * move.passes + 2.0);
           const LastPass loaded = present_state();
           const Band band = band_of(model, loaded);
           // The drive (the chain's or the loop's head) that puts the
