@@ -52,6 +52,8 @@ constexpr std::int32_t kRangePasses = 50;
 // of either sign; and the margin, of the drop asked most (or least), by
 // which the fixed pressures' difference must lie beyond it.
 constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
+// A full step whose RELXMC is at most this is taken whole, untried.
+constexpr double kTrustedStep = 1.0e-3;
 // A pass that takes less than this of its first factor has stalled.
 constexpr double kStalledStep = 1.0e-3;
 // Where a link's law falls with its flow, the system is not definite: a
@@ -68,6 +70,9 @@ constexpr std::int32_t kHeldAtStep = 2;
 // the jump, and of a slope that gives links held in a row the same part of
 // their bands.
 constexpr double kHeldSpread = 1.0e-12;
+// The Reynolds number at and below which the turbulent fit is read
+// (friction_fit_band_at: its band does not change below it).
+constexpr double kFitLeastReynolds = 4000.0;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -570,6 +575,9 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
   const double pabs = GLOR.PABS;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double p = gar_fluidnodepressures(k) + pabs;
+    // (The change counted is at most the whole correction's.)
+    if (std::fabs(w_.corrections(k)) <= relxmc * std::fabs(p)) continue;
     std::int32_t link = 0;
     double through = 0.0;
     bool held = true;
@@ -584,7 +592,6 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
     if (held) continue;
     const double resolved = pressure_resolution(through, 0.0) / w_.node_scales(k);
     const double beyond = std::fmax(std::fabs(w_.corrections(k)) - resolved, 0.0);
-    const double p = gar_fluidnodepressures(k) + pabs;
     MFCHK(link, 0.0, p + (std::isnan(w_.corrections(k)) ? w_.corrections(k) : beyond), p, nrlxmc, relxmc);
   }
 }
@@ -612,6 +619,9 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   for (const std::int32_t n : {first_of(l), second_of(l)}) {
     const double a = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
     const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
+    // Below Re 4000 the fit is read at Re 4000: no step between two such
+    // flows.
+    if (!(std::fmax(std::fabs(m), std::fabs(full)) * d > kFitLeastReynolds * a * mu)) continue;
     crosses = crosses || friction_fit_band_at(a, d, m, eps, mu) != friction_fit_band_at(a, d, full, eps, mu);
   }
   if (!crosses) return false;
@@ -657,8 +667,9 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
 // what the linearisation promises, 1 - (1 - factor)^2 of itself; where none
 // does (a drop inside a jump of a law, whose residual no flow removes), the
 // one of them with the least merit if that is below the present one; else
-// 0. A full step that the passes count as converged is taken without a
-// search.
+// 0. A full step that changes no flow nor pressure by more than
+// kTrustedStep of itself is taken without a search: Newton's method is
+// that close to its state (the step's error is of the order of its square).
 // Where the range cut the first trial short to below kRangeStall of
 // min(DAMPM, 1) and that trial lowers the merit as promised, the range
 // alone holds the passes back: the full step asks a node a pressure no
@@ -672,7 +683,7 @@ double HydraulicPasses::step_factor() {
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return range;
+  if (!(GLOR.RELXMC > kTrustedStep) && !range_cut_) return range;
   const double present = link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
