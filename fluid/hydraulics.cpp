@@ -658,8 +658,10 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
   const double m = gar_massflowlinkflowrates(l);
   const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
                       (w_.corrections(f) - w_.corrections(s)) + law(l, m, m, LawParts::drop).h;
+  // (A drop its law carries no flow for leaves the link as far from its law
+  // as no flow is from its own.)
   const LawFlow at = law_flow(l, drop);
-  return at.outcome == LawFlowOutcome::solved ? at.flow : w_.newton_flows(l);
+  return at.outcome == LawFlowOutcome::solved ? at.flow : 0.0;
 }
 
 // The factor of its full step the pass takes: the first of min(DAMPM, 1)
