@@ -73,6 +73,10 @@ constexpr double kHeldSpread = 1.0e-12;
 // The Reynolds number at and below which the turbulent fit is read
 // (friction_fit_band_at: its band does not change below it).
 constexpr double kFitLeastReynolds = 4000.0;
+// The flow at a jump of a law is found to this fraction of itself, in at
+// most so many halvings.
+constexpr double kJumpWidth = 1.0e-14;
+constexpr int kJumpBisections = 100;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -205,6 +209,7 @@ class HydraulicPasses {
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
+  double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
   // The factor of the full step the pass takes (0: none lowers the merit).
   // The factor of its full step the pass takes (0: none lowers the merit).
@@ -626,25 +631,44 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   }
   if (!crosses) return false;
   const std::int32_t f = first_of(l), s = second_of(l);
-  const double h = law(l, m, m, LawParts::drop).h;
-  const double drop = gar_fluidnodepressures(f) + w_.corrections(f) - gar_fluidnodepressures(s) -
-                      w_.corrections(s) + h;
-  const LawFlow at = law_flow(l, drop);
-  if (at.outcome != LawFlowOutcome::solved) return false;
-  // A root of the law is no jump: the full step's own flow stands.
-  const double asked = at.flow * law(l, at.flow, at.flow, LawParts::resistance).r;
-  if (!jumps_over(asked, drop)) return false;
-  const double below = law(l, at.flow * (1.0 - kJumpResidual), m, LawParts::drop).drop;
-  const double above = law(l, at.flow, m, LawParts::drop).drop;
+  const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
+                      (w_.corrections(f) - w_.corrections(s));
+  const double jump = jump_flow(l, m, full);
+  const double below = law(l, jump * (1.0 - kJumpResidual), m, LawParts::drop).drop;
+  const double above = law(l, jump * (1.0 + kJumpResidual), m, LawParts::drop).drop;
+  // A drop outside the jump has its root on one side of it: the full step's
+  // own flow stands.
+  if (!(drop >= std::fmin(below, above) && drop <= std::fmax(below, above))) return false;
   const double band = std::fabs(above - below);
-  const double t = band > 0.0 ? 2.0 * kHeldSpread * std::fabs(at.flow) / band
+  const double t = band > 0.0 ? 2.0 * kHeldSpread * std::fabs(jump) / band
                               : kHeldConductance * std::fabs(w_.conductances(l));
   w_.node_scales(f) -= std::fabs(w_.conductances(l)) - t;
   w_.node_scales(s) -= std::fabs(w_.conductances(l)) - t;
   w_.states(l) = kHeldAtStep;
   w_.conductances(l) = t;
-  w_.offsets(l) = at.flow - t * (0.5 * (below + above));
+  w_.offsets(l) = jump - t * (0.5 * (below + above));
   return true;
+}
+
+// The flow between a and b (of one sign) at which link l's law first jumps:
+// where the band of the fit of either end first changes, to a few rounding
+// units (bisection on the bands alone).
+double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
+  const double sign = a < 0.0 ? -1.0 : 1.0;
+  double lo = std::fmin(std::fabs(a), std::fabs(b)), hi = std::fmax(std::fabs(a), std::fabs(b));
+  const auto bands = [&](double q) {
+    std::int32_t code = 0;
+    for (const std::int32_t n : {first_of(l), second_of(l)})
+      code = 8 * code + friction_fit_band_at(gar_fluidnodeflowareas(n), gar_fluidnodehydraulicdiameters(n), q,
+                                             gar_fluidnodewallroughnesses(n), w_.viscosities(n));
+    return code;
+  };
+  const std::int32_t start = bands(lo);
+  for (int k = 0; k < kJumpBisections && hi - lo > kJumpWidth * hi; ++k) {
+    const double mid = lo + 0.5 * (hi - lo);
+    (bands(mid) == start ? lo : hi) = mid;
+  }
+  return sign * hi;
 }
 
 // The flow against which a link's change is judged: its full step's; for a
@@ -655,12 +679,15 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
 double HydraulicPasses::judged_flow(std::int32_t l) const {
   if (w_.states(l) != kHeldAtStep) return w_.newton_flows(l);
   const std::int32_t f = first_of(l), s = second_of(l);
-  const double m = gar_massflowlinkflowrates(l);
+  const double m = gar_massflowlinkflowrates(l), held = w_.newton_flows(l);
   const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
-                      (w_.corrections(f) - w_.corrections(s)) + law(l, m, m, LawParts::drop).h;
+                      (w_.corrections(f) - w_.corrections(s));
+  const double below = law(l, held * (1.0 - kJumpResidual), m, LawParts::drop).drop;
+  const double above = law(l, held * (1.0 + kJumpResidual), m, LawParts::drop).drop;
+  if (drop >= std::fmin(below, above) && drop <= std::fmax(below, above)) return held;
   // (A drop its law carries no flow for leaves the link as far from its law
   // as no flow is from its own.)
-  const LawFlow at = law_flow(l, drop);
+  const LawFlow at = law_flow(l, drop + law(l, m, m, LawParts::drop).h);
   return at.outcome == LawFlowOutcome::solved ? at.flow : 0.0;
 }
 
