@@ -675,16 +675,25 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 // link held at a step of its fit, the flow its law gives the drop the full
 // step leaves it (the jump's flow where that drop lies inside the jump), so
 // that a link held where the rest of the network then puts its drop outside
-// the jump is not judged settled off its law.
+// the jump is not judged settled off its law. Below a DAMPM of 1 the pass
+// takes only part of its step: the drop that part leaves it is judged too,
+// as the pressures between links held in a row move by nothing else (no
+// flow changes as they move across their jumps), and a pass that ends with
+// them short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
   if (w_.states(l) != kHeldAtStep) return w_.newton_flows(l);
   const std::int32_t f = first_of(l), s = second_of(l);
   const double m = gar_massflowlinkflowrates(l), held = w_.newton_flows(l);
-  const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
-                      (w_.corrections(f) - w_.corrections(s));
+  const double present = gar_fluidnodepressures(f) - gar_fluidnodepressures(s);
+  const double correction = w_.corrections(f) - w_.corrections(s);
   const double below = law(l, held * (1.0 - kJumpResidual), m, LawParts::drop).drop;
   const double above = law(l, held * (1.0 + kJumpResidual), m, LawParts::drop).drop;
-  if (drop >= std::fmin(below, above) && drop <= std::fmax(below, above)) return held;
+  const auto inside = [&](double d) { return d >= std::fmin(below, above) && d <= std::fmax(below, above); };
+  double drop = present + correction;
+  if (inside(drop)) {
+    drop = present + std::fmin(GLOR.DAMPM, 1.0) * correction;
+    if (inside(drop)) return held;
+  }
   // (A drop its law carries no flow for leaves the link as far from its law
   // as no flow is from its own.)
   const LawFlow at = law_flow(l, drop + law(l, m, m, LawParts::drop).h);
