@@ -15,6 +15,10 @@
 // right one, at DAMPM 0.5 with the passes run to RELXMA, so that a step costs
 // what its passes need, not a fixed count.
 //
+// Beside them, chains of rough pipe whose drop lies inside a step of the
+// turbulent fit (BM_FitStepChainSteps), where no flow meets the law and the
+// passes must settle on the flow at which it jumps over the drop.
+//
 // TNA_BENCH_DUMP=<file>: each step benchmark also runs once from a fresh
 // model and appends the state it leaves (every fluid node's temperature,
 // pressure and enthalpy, every link's flow, every wall's temperature, as
@@ -36,11 +40,13 @@
 #include "fluid/fltnts.hpp"
 #include "fluid/ordering.hpp"
 #include "fluid/skyline.hpp"
+#include "fluidprops/dispatchers.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "runtime/text.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/support/test_model.hpp"
 
 namespace {
@@ -305,6 +311,111 @@ void BM_BendGridSteps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BendGridSteps)->Args({11, 1})->Args({11, 11})->Unit(benchmark::kMillisecond);
+
+// A chain J - F ... F - J of `pieces` pipe nodes of 6 mm bore, 0.5 m long,
+// of 1 mm roughness, water at 20 degrees and 2 bar, each node on its own 20
+// degree wall by 8 W/K (so that the water stays where it started), the links
+// starting at 0.01 kg/s. The drop across it is set at the middle of the band
+// of drops about the flow at which the turbulent fit's constant steps (its
+// roughness term B passes 40 near Re 4,100, 0.02 kg/s): the drops the
+// chain's law asks just below and just above that flow, written out in
+// tests/fluid/friction_law.hpp from the law's definition. No flow meets the
+// law there. FLTNTS, steps of 1 s, DAMPM 1, RELXMA 1E-9, NLOOPH 200.
+void build_fit_step_chain(std::int32_t pieces) {
+  const std::int32_t n = pieces + 2;
+  TestModel model;
+  tna::testing::TestSubmodel s;
+  s.name = "CHAIN";
+  for (std::int32_t k = 1; k <= n; ++k) s.nodes.push_back(tna::testing::test_node(k, 'B'));
+  for (std::int32_t k = 1; k <= n; ++k) s.fluid_nodes.push_back(n + k);
+  for (std::int32_t k = 1; k <= n; ++k) s.linear.push_back(tna::testing::test_conductor(k, n + k, 8.0));
+  for (std::int32_t k = 1; k < n; ++k) s.mass_flow_links.push_back({n + k, n + k + 1, 0.01, 'A'});
+  model.submodels.push_back(s);
+  model.dynamic_core = 40 * n + 1000;
+  (void)tna::testing::build_test_model(model);
+  tna::reset_model_blocks();
+  using namespace tna;
+  constexpr double kPi = 3.1415926535897931, kBore = 6.0e-3, kLength = 0.5, kRoughness = 1.0e-3;
+  constexpr double kArea = kPi * kBore * kBore / 4.0;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    gar_thermalnodetemps(k) = 20.0;
+    text_assign(gar_fluidnodefluidtypes(k), "WATER");
+    gar_fluidnodestatuses(k)[0] = k == 1 || k == n ? 'J' : 'F';
+    gar_fluidnodetemps(k) = 20.0;
+    gar_fluidnodepressures(k) = 2.0e5;
+    gar_fluidnodehydraulicdiameters(k) = kBore;
+    gar_fluidnodelengths(k) = kLength;
+    gar_fluidnodeflowareas(k) = kArea;
+    gar_fluidnodevolumes(k) = kArea * kLength;
+    gar_fluidnodewallroughnesses(k) = kRoughness;
+  }
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) gar_massflowlinkfittinglosses(l) = 1.0e12;
+  set_fluid_controls(1.0);
+  GLOR.RELXMA = 1.0e-9;
+  // The band: every node alike at 20 degrees and 2 bar, so that one flow
+  // steps every link's law; the chain asks n - 1 links' drops.
+  const std::int32_t water = FTYPEI("WATER");
+  const double rho = XRHO(2.0e5, 20.0, 0.0, water, FLAGS.NumThermalNodes + 1);
+  const double mu = XVISC(2.0e5, 20.0, 0.0, water, FLAGS.NumThermalNodes + 1);
+  const tna::testing::PipeEnd end{kArea, kBore, kLength, kRoughness, rho, mu};
+  const double step = tna::testing::fit_step_reynolds(4000.0, 1.0e6, kRoughness, kBore).front() * kArea * mu / kBore;
+  const double below = (n - 1) * tna::testing::link_drop(step * (1.0 - 1.0e-9), end, end, 1.0e12);
+  const double above = (n - 1) * tna::testing::link_drop(step * (1.0 + 1.0e-9), end, end, 1.0e12);
+  const double drop = 0.5 * (below + above);
+  gar_fluidnodepressures(1) = 2.0e5 + drop / 2.0;
+  gar_fluidnodepressures(n) = 2.0e5 - drop / 2.0;
+}
+
+// FLTNTS over `steps` steps of 1 s with the passes run to RELXMA (NLOOPH
+// 200); the pressures and flows go on from where the last run left them.
+void run_chain_steps(std::int32_t steps) {
+  using namespace tna;
+  GLOI.NLOOPH = 200;
+  GLOI.NLOOPT = 0;
+  GLOR.TIMEO = 0.0;
+  GLOR.DTIMEI = 1.0;
+  GLOR.TIMEND = 1.0 * steps;
+  GLOR.OUTINT = GLOR.TIMEND;
+  FLTNTS();
+}
+
+// The timed runs, each from the chain as built (flows at 0.01 kg/s); a
+// function of its own for callgrind (--toggle-collect='*timed_chain_runs*').
+[[gnu::noinline]] std::int64_t timed_chain_runs(benchmark::State& state, const GridState& built, std::int32_t steps) {
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    built.restore();
+    run_chain_steps(steps);
+    ++runs;
+    benchmark::DoNotOptimize(tna::gar_massflowlinkflowrates(1));
+  }
+  return runs;
+}
+
+// Every timed run starts from the chain as built: a run of one step is the
+// first step's work (the passes from the start), a run of eleven less a run
+// of one is ten steps that start on the step's flow. Counter `passes`:
+// hydraulic passes per timed run.
+void BM_FitStepChainSteps(benchmark::State& state) {
+  const auto pieces = static_cast<std::int32_t>(state.range(0));
+  const auto steps = static_cast<std::int32_t>(state.range(1));
+  build_fit_step_chain(pieces);
+  count_hydraulic_passes();
+  GridState built;
+  built.keep();
+  g_hydraulic_passes = 0;
+  const std::int64_t runs = timed_chain_runs(state, built, steps);
+  state.counters["passes"] = static_cast<double>(g_hydraulic_passes) / static_cast<double>(runs);
+  if (const char* path = std::getenv("TNA_BENCH_DUMP")) {
+    static std::set<std::string> dumped;
+    if (dumped.insert(std::to_string(pieces) + " " + std::to_string(steps)).second) {
+      build_fit_step_chain(pieces);
+      run_chain_steps(steps);
+      write_state(path, "FIT STEP CHAIN", pieces, steps);
+    }
+  }
+}
+BENCHMARK(BM_FitStepChainSteps)->Args({1, 1})->Args({1, 11})->Args({9, 1})->Args({9, 11})->Unit(benchmark::kMillisecond);
 
 void BM_FltntsSteps(benchmark::State& state) { run_benchmark(state, "FLTNTS", tna::FLTNTS); }
 BENCHMARK(BM_FltntsSteps)

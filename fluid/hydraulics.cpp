@@ -52,6 +52,8 @@ constexpr std::int32_t kRangePasses = 50;
 // of either sign; and the margin, of the drop asked most (or least), by
 // which the fixed pressures' difference must lie beyond it.
 constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
+// A full step whose RELXMC is at most this is taken whole, untried.
+constexpr double kTrustedStep = 1.0e-3;
 // A pass that takes less than this of its first factor has stalled.
 constexpr double kStalledStep = 1.0e-3;
 // Where a link's law falls with its flow, the system is not definite: a
@@ -68,6 +70,13 @@ constexpr std::int32_t kHeldAtStep = 2;
 // the jump, and of a slope that gives links held in a row the same part of
 // their bands.
 constexpr double kHeldSpread = 1.0e-12;
+// The Reynolds number at and below which the turbulent fit is read
+// (friction_fit_band_at: its band does not change below it).
+constexpr double kFitLeastReynolds = 4000.0;
+// The flow at a jump of a law is found to this fraction of itself, in at
+// most so many halvings.
+constexpr double kJumpWidth = 1.0e-14;
+constexpr int kJumpBisections = 100;
 
 char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 
@@ -200,6 +209,7 @@ class HydraulicPasses {
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
+  double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
   // The factor of the full step the pass takes (0: none lowers the merit).
   // The factor of its full step the pass takes (0: none lowers the merit).
@@ -570,6 +580,9 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
   const double pabs = GLOR.PABS;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double p = gar_fluidnodepressures(k) + pabs;
+    // (The change counted is at most the whole correction's.)
+    if (std::fabs(w_.corrections(k)) <= relxmc * std::fabs(p)) continue;
     std::int32_t link = 0;
     double through = 0.0;
     bool held = true;
@@ -584,7 +597,6 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
     if (held) continue;
     const double resolved = pressure_resolution(through, 0.0) / w_.node_scales(k);
     const double beyond = std::fmax(std::fabs(w_.corrections(k)) - resolved, 0.0);
-    const double p = gar_fluidnodepressures(k) + pabs;
     MFCHK(link, 0.0, p + (std::isnan(w_.corrections(k)) ? w_.corrections(k) : beyond), p, nrlxmc, relxmc);
   }
 }
@@ -612,44 +624,80 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   for (const std::int32_t n : {first_of(l), second_of(l)}) {
     const double a = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
     const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
+    // Below Re 4000 the fit is read at Re 4000: no step between two such
+    // flows.
+    if (!(std::fmax(std::fabs(m), std::fabs(full)) * d > kFitLeastReynolds * a * mu)) continue;
     crosses = crosses || friction_fit_band_at(a, d, m, eps, mu) != friction_fit_band_at(a, d, full, eps, mu);
   }
   if (!crosses) return false;
   const std::int32_t f = first_of(l), s = second_of(l);
-  const double h = law(l, m, m, LawParts::drop).h;
-  const double drop = gar_fluidnodepressures(f) + w_.corrections(f) - gar_fluidnodepressures(s) -
-                      w_.corrections(s) + h;
-  const LawFlow at = law_flow(l, drop);
-  if (at.outcome != LawFlowOutcome::solved) return false;
-  // A root of the law is no jump: the full step's own flow stands.
-  const double asked = at.flow * law(l, at.flow, at.flow, LawParts::resistance).r;
-  if (!jumps_over(asked, drop)) return false;
-  const double below = law(l, at.flow * (1.0 - kJumpResidual), m, LawParts::drop).drop;
-  const double above = law(l, at.flow, m, LawParts::drop).drop;
+  const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
+                      (w_.corrections(f) - w_.corrections(s));
+  const double jump = jump_flow(l, m, full);
+  const double below = law(l, jump * (1.0 - kJumpResidual), m, LawParts::drop).drop;
+  const double above = law(l, jump * (1.0 + kJumpResidual), m, LawParts::drop).drop;
+  // A drop outside the jump has its root on one side of it: the full step's
+  // own flow stands.
+  if (!(drop >= std::fmin(below, above) && drop <= std::fmax(below, above))) return false;
   const double band = std::fabs(above - below);
-  const double t = band > 0.0 ? 2.0 * kHeldSpread * std::fabs(at.flow) / band
+  const double t = band > 0.0 ? 2.0 * kHeldSpread * std::fabs(jump) / band
                               : kHeldConductance * std::fabs(w_.conductances(l));
   w_.node_scales(f) -= std::fabs(w_.conductances(l)) - t;
   w_.node_scales(s) -= std::fabs(w_.conductances(l)) - t;
   w_.states(l) = kHeldAtStep;
   w_.conductances(l) = t;
-  w_.offsets(l) = at.flow - t * (0.5 * (below + above));
+  w_.offsets(l) = jump - t * (0.5 * (below + above));
   return true;
+}
+
+// The flow between a and b (of one sign) at which link l's law first jumps:
+// where the band of the fit of either end first changes, to a few rounding
+// units (bisection on the bands alone).
+double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
+  const double sign = a < 0.0 ? -1.0 : 1.0;
+  double lo = std::fmin(std::fabs(a), std::fabs(b)), hi = std::fmax(std::fabs(a), std::fabs(b));
+  const auto bands = [&](double q) {
+    std::int32_t code = 0;
+    for (const std::int32_t n : {first_of(l), second_of(l)})
+      code = 8 * code + friction_fit_band_at(gar_fluidnodeflowareas(n), gar_fluidnodehydraulicdiameters(n), q,
+                                             gar_fluidnodewallroughnesses(n), w_.viscosities(n));
+    return code;
+  };
+  const std::int32_t start = bands(lo);
+  for (int k = 0; k < kJumpBisections && hi - lo > kJumpWidth * hi; ++k) {
+    const double mid = lo + 0.5 * (hi - lo);
+    (bands(mid) == start ? lo : hi) = mid;
+  }
+  return sign * hi;
 }
 
 // The flow against which a link's change is judged: its full step's; for a
 // link held at a step of its fit, the flow its law gives the drop the full
 // step leaves it (the jump's flow where that drop lies inside the jump), so
 // that a link held where the rest of the network then puts its drop outside
-// the jump is not judged settled off its law.
+// the jump is not judged settled off its law. Below a DAMPM of 1 the pass
+// takes only part of its step: the drop that part leaves it is judged too,
+// as the pressures between links held in a row move by nothing else (no
+// flow changes as they move across their jumps), and a pass that ends with
+// them short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
   if (w_.states(l) != kHeldAtStep) return w_.newton_flows(l);
   const std::int32_t f = first_of(l), s = second_of(l);
-  const double m = gar_massflowlinkflowrates(l);
-  const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
-                      (w_.corrections(f) - w_.corrections(s)) + law(l, m, m, LawParts::drop).h;
-  const LawFlow at = law_flow(l, drop);
-  return at.outcome == LawFlowOutcome::solved ? at.flow : w_.newton_flows(l);
+  const double m = gar_massflowlinkflowrates(l), held = w_.newton_flows(l);
+  const double present = gar_fluidnodepressures(f) - gar_fluidnodepressures(s);
+  const double correction = w_.corrections(f) - w_.corrections(s);
+  const double below = law(l, held * (1.0 - kJumpResidual), m, LawParts::drop).drop;
+  const double above = law(l, held * (1.0 + kJumpResidual), m, LawParts::drop).drop;
+  const auto inside = [&](double d) { return d >= std::fmin(below, above) && d <= std::fmax(below, above); };
+  double drop = present + correction;
+  if (inside(drop)) {
+    drop = present + std::fmin(GLOR.DAMPM, 1.0) * correction;
+    if (inside(drop)) return held;
+  }
+  // (A drop its law carries no flow for leaves the link as far from its law
+  // as no flow is from its own.)
+  const LawFlow at = law_flow(l, drop + law(l, m, m, LawParts::drop).h);
+  return at.outcome == LawFlowOutcome::solved ? at.flow : 0.0;
 }
 
 // The factor of its full step the pass takes: the first of min(DAMPM, 1)
@@ -657,8 +705,9 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
 // what the linearisation promises, 1 - (1 - factor)^2 of itself; where none
 // does (a drop inside a jump of a law, whose residual no flow removes), the
 // one of them with the least merit if that is below the present one; else
-// 0. A full step that the passes count as converged is taken without a
-// search.
+// 0. A full step that changes no flow nor pressure by more than
+// kTrustedStep of itself is taken without a search: Newton's method is
+// that close to its state (the step's error is of the order of its square).
 // Where the range cut the first trial short to below kRangeStall of
 // min(DAMPM, 1) and that trial lowers the merit as promised, the range
 // alone holds the passes back: the full step asks a node a pressure no
@@ -672,7 +721,7 @@ double HydraulicPasses::step_factor() {
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  if (GLOR.RELXMA > GLOR.RELXMC && !range_cut_) return range;
+  if (!(GLOR.RELXMC > kTrustedStep) && !range_cut_) return range;
   const double present = link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;

@@ -485,6 +485,27 @@ Band band_of(const StepModel& model, const LastPass& loaded) {
 
 class FitStep : public FluidFixture {
  protected:
+  // The state at the run's end meets each link's own law, not only the
+  // path's: every link of the stepping path carries the flow at the jump,
+  // so the drop across each (its pressures' difference and its head) must
+  // lie between the drops its own law asks just below and just above that
+  // flow, to RELXMA of the absolute pressures (what the passes resolve of a
+  // pressure). The nodes between such links have no flow of their own to
+  // settle them: a pass that takes part of its step leaves them short of
+  // where the full step puts them.
+  static void expect_each_drop_inside_its_jump(const LastPass& pass, const Path& path, double jump) {
+    for (const std::int32_t l : path) {
+      const std::int32_t f = gar_massflowlinkcondnodepairs(2 * l - 1), s = gar_massflowlinkcondnodepairs(2 * l);
+      const double drop =
+          gar_fluidnodepressures(f) - gar_fluidnodepressures(s) + gar_massflowlinkpressuresources(l);
+      const double below = path_drop(pass, {l}, jump * (1.0 - 1.0e-9));
+      const double above = path_drop(pass, {l}, jump * (1.0 + 1.0e-9));
+      const double resolved = GLOR.RELXMA * (std::fmax(gar_fluidnodepressures(f), gar_fluidnodepressures(s)) + GLOR.PABS);
+      EXPECT_GE(drop, below - resolved) << "link " << l << " below its jump's drops";
+      EXPECT_LE(drop, above + resolved) << "link " << l << " above its jump's drops";
+    }
+  }
+
   // Loads the model for a run of four steps of 1 s at RELXMA 1E-9 and the
   // variant's DAMPM and NLOOPH.
   void load_step_model(const StepModel& model, const StepVariant& v) {
@@ -530,6 +551,8 @@ class FitStep : public FluidFixture {
                 EXPECT_NEAR(gar_massflowlinkflowrates(l), law.flow, allowed * GLOR.RELXMA * law.flow)
                     << "link " << l << " of path " << p;
             }
+            expect_each_drop_inside_its_jump(pass, model.paths[0], path_crossing(pass, model.paths[0],
+                                                                                  model.drop_across(pass, 0)).flow);
             flows.emplace_back();
             for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
               flows.back().push_back(gar_massflowlinkflowrates(l));

@@ -30,10 +30,12 @@
 #include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/run_end.hpp"
 #include "runtime/text.hpp"
 #include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/random_networks.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tests/fluid/star_network.hpp"
@@ -360,6 +362,40 @@ constexpr WideRun kWideRuns[] = {{0.01, 1.0}, {0.01, 0.5}, {0.01, 1.3}, {0.0, 1.
 // its passes at RELXMA, on its own state.
 TEST_F(HydraulicEndState, HardWideNetworksRunToTheirOwnStateFromEitherStartAtAnyDampm) {
   run_to_own_state({102, 219, 367, 884, 1211, 1479, 2871, 3562, 3779});
+}
+
+// The network of seed 1854 carries 0.104 kg/s from node 2 through node 3
+// to node 7 on two links (3 and 9) whose drops lie inside the jumps of
+// their fits at that flow: each is held at the jump, and node 3 between
+// them, which no flow of theirs settles, may lie anywhere that keeps both
+// drops inside their jumps. In one FLHYSL call from the start (as a
+// solution's set-up makes it, whose state the run's first record writes)
+// at DAMPM 0.5 from rest, the passes met RELXMA with node 3 half-way to
+// where their full step put it, link 9's drop 11 Pa above its jump: its
+// flow 2E-3 of the largest off its law, reported converged. From either
+// start at every DAMPM the call must end converged on the law: every
+// link's flow within ten RELXMA of the largest of a flow its law gives its
+// drop (random_networks.hpp's law_miss, written from the law, which meets
+// a drop inside a jump at the jump's flow), every free node balanced as
+// closely.
+TEST_F(HydraulicEndState, LinksHeldInARowAtAStepOfTheFitEndOnTheirLawsAtAnyDampm) {
+  const Network net = wide_network(1854);
+  for (const WideRun& run : kWideRuns) {
+    SCOPED_TRACE("the network of seed 1854, links at " + std::to_string(run.start) + " kg/s, DAMPM " +
+                 std::to_string(run.dampm));
+    load(net, run.start, run.dampm, 500);
+    TestHydraulicWork work;
+    work.build();
+    HydraulicOutcome outcome;
+    ASSERT_EQ(run_end_status([&] { outcome = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    ASSERT_EQ(outcome.converged, 1);
+    NetworkGuess state;
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) state.pressures.push_back(gar_fluidnodepressures(k));
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
+    const LawMiss off = law_miss(state);
+    EXPECT_LE(off.link, 10.0 * kRelxma) << "link " << off.worst_link;
+    EXPECT_LE(off.node, 10.0 * kRelxma) << "node " << off.worst_node;
+  }
 }
 
 // Two more of the hardest: the networks of seeds 1192 and 1730, whose own
