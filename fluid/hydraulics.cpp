@@ -675,11 +675,12 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 // link held at a step of its fit, the flow its law gives the drop the full
 // step leaves it (the jump's flow where that drop lies inside the jump), so
 // that a link held where the rest of the network then puts its drop outside
-// the jump is not judged settled off its law. Below a DAMPM of 1 the pass
-// takes only part of its step: the drop that part leaves it is judged too,
-// as the pressures between links held in a row move by nothing else (no
-// flow changes as they move across their jumps), and a pass that ends with
-// them short of the full step's must not leave a drop outside its jump.
+// the jump is not judged settled off its law. A pass that meets a RELXMA
+// above kTrustedStep may take only part of its step (from min(DAMPM, 1),
+// step_factor): the drop that part leaves it is judged too, as the
+// pressures between links held in a row move by nothing else (no flow
+// changes as they move across their jumps), and a pass that ends with them
+// short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
   if (w_.states(l) != kHeldAtStep) return w_.newton_flows(l);
   const std::int32_t f = first_of(l), s = second_of(l);
@@ -690,8 +691,9 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
   const double above = law(l, held * (1.0 + kJumpResidual), m, LawParts::drop).drop;
   const auto inside = [&](double d) { return d >= std::fmin(below, above) && d <= std::fmax(below, above); };
   double drop = present + correction;
+  const double taken = GLOR.RELXMA > kTrustedStep ? std::fmin(GLOR.DAMPM, 1.0) : 1.0;
   if (inside(drop)) {
-    drop = present + std::fmin(GLOR.DAMPM, 1.0) * correction;
+    drop = present + taken * correction;
     if (inside(drop)) return held;
   }
   // (A drop its law carries no flow for leaves the link as far from its law
@@ -706,8 +708,10 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
 // does (a drop inside a jump of a law, whose residual no flow removes), the
 // one of them with the least merit if that is below the present one; else
 // 0. A full step that changes no flow nor pressure by more than
-// kTrustedStep of itself is taken without a search: Newton's method is
-// that close to its state (the step's error is of the order of its square).
+// kTrustedStep of itself is taken whole and without a search, whatever
+// DAMPM: Newton's method is that close to its state (the step's error is
+// of the order of its square), and a factor below 1 would only slow the
+// last passes to a linear rate.
 // Where the range cut the first trial short to below kRangeStall of
 // min(DAMPM, 1) and that trial lowers the merit as promised, the range
 // alone holds the passes back: the full step asks a node a pressure no
@@ -718,10 +722,13 @@ double HydraulicPasses::step_factor() {
   const double first = std::fmin(GLOR.DAMPM, 1.0);
   range_cut_ = false;
   if (!(first > 0.0)) return 0.0;
+  if (!(GLOR.RELXMC > kTrustedStep)) {
+    const double full = within_range(1.0);
+    if (range_node_ == 0) return full;
+  }
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  if (!(GLOR.RELXMC > kTrustedStep) && !range_cut_) return range;
   const double present = link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
