@@ -211,7 +211,6 @@ class HydraulicPasses {
   bool hold_at_fit_step(std::int32_t l);
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
-  // The factor of the full step the pass takes (0: none lowers the merit).
   // The factor of its full step the pass takes (0: none lowers the merit).
   double step_factor();
   double within_range(double factor);
@@ -235,7 +234,7 @@ class HydraulicPasses {
   // The links' part of the merit at the pass's present state.
   double link_merit_ = 0.0;
   // Whether the range cut the pass's step short, and the node that cut it
-  // most (range_factor).
+  // most (within_range).
   bool range_cut_ = false;
   std::int32_t range_node_ = 0;
   // The first link of the pass whose drop reached MINDP but whose law gave
