@@ -22,9 +22,14 @@
 // runs, the largest miss of a converged run's flows against the own
 // solution (its nearest state), relative to that state's largest flow, and
 // the runs that end without a fatal where the own solution finds no
-// physical state (converged or not). Then the fatal messages. --list adds a
-// line for every run that is fatal, unconverged, misses by more than 1E-6 or
-// ends without a fatal on a network without physical state.
+// physical state (converged or not). The own solution's Newton method is
+// also judged from the run's own start by itself: the runs whose start it
+// takes to a physical state, the share of them the passes converge on, and
+// the runs the passes converge on where it does not. Then the fatal
+// messages. --list adds a line for every run that is fatal, unconverged,
+// misses by more than 1E-6 or ends without a fatal on a network without
+// physical state (and whether the own solve reached its state from the
+// run's start).
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,12 +217,16 @@ std::int32_t percentile(std::vector<std::int32_t> v, double p) {
 
 struct Verdict {
   bool physical = false;
+  // The own solution's Newton method with its trust region from the run's
+  // own start (rest, 0.01 kg/s) ended on a physical state by itself.
+  bool reached_from_rest = false, reached_from_flowing = false;
 };
 
 void print_table(double dampm, const std::vector<Run>& runs, const std::map<std::uint64_t, Verdict>& verdicts) {
   struct Column {
     std::int64_t runs = 0, fatal = 0, fatal_physical = 0, unconverged = 0, converged = 0, off_law = 0,
-                 exit0_unphysical = 0, exit0_unphysical_converged = 0, runs_physical = 0, converged_physical = 0;
+                 exit0_unphysical = 0, exit0_unphysical_converged = 0, runs_physical = 0, converged_physical = 0,
+                 runs_reached = 0, converged_reached = 0, converged_unreached = 0;
     std::vector<std::int32_t> passes;
     double miss = 0.0, law_off = 0.0;
     std::uint64_t miss_seed = 0, law_off_seed = 0;
@@ -225,12 +234,17 @@ void print_table(double dampm, const std::vector<Run>& runs, const std::map<std:
   Column columns[3];
   for (const Run& r : runs) {
     if (r.dampm != dampm) continue;
-    const bool physical = verdicts.at(r.seed).physical;
+    const Verdict& v = verdicts.at(r.seed);
+    const bool physical = v.physical;
+    const bool reached = r.start != 0.0 ? v.reached_from_flowing : v.reached_from_rest;
     for (const int c : {r.start != 0.0 ? 0 : 1, 2}) {
       Column& k = columns[c];
       ++k.runs;
       k.runs_physical += physical ? 1 : 0;
       k.converged_physical += physical && r.converged ? 1 : 0;
+      k.runs_reached += reached ? 1 : 0;
+      k.converged_reached += reached && r.converged && !r.fatal ? 1 : 0;
+      k.converged_unreached += physical && !reached && r.converged && !r.fatal ? 1 : 0;
       if (r.fatal) {
         ++k.fatal;
         k.fatal_physical += physical ? 1 : 0;
@@ -277,6 +291,16 @@ void print_table(double dampm, const std::vector<Run>& runs, const std::map<std:
                                                            : 0.0);
     return std::string(b);
   });
+  row("own solve reaches a physical state from this start", [&](const Column& k) { return count(k.runs_reached); });
+  row("  of them converged (%)", [&](const Column& k) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f",
+                  k.runs_reached > 0
+                      ? 100.0 * static_cast<double>(k.converged_reached) / static_cast<double>(k.runs_reached)
+                      : 0.0);
+    return std::string(b);
+  });
+  row("converged where it does not (physical state)", [&](const Column& k) { return count(k.converged_unreached); });
   row("passes median (converged)", [&](const Column& k) { return count(percentile(k.passes, 50.0)); });
   row("passes p99 (converged)", [&](const Column& k) { return count(percentile(k.passes, 99.0)); });
   row("largest miss of converged flows (of the largest)", [&](const Column& k) {
@@ -304,7 +328,8 @@ void print_table(double dampm, const std::vector<Run>& runs, const std::map<std:
 // What one run ended with, in words.
 std::string describe(const Run& r) {
   if (r.fatal) return "fatal: " + r.message;
-  if (!r.converged) return "unconverged, RELXMC " + std::to_string(r.relxmc);
+  if (!r.converged)
+    return "unconverged after " + std::to_string(r.passes) + " passes, RELXMC " + std::to_string(r.relxmc);
   char miss[64];
   std::snprintf(miss, sizeof miss, "%.3g, law miss %.3g at link %d", r.miss, r.law_off, r.worst_link);
   return "converged in " + std::to_string(r.passes) + " passes, miss " + miss;
@@ -503,6 +528,8 @@ int main(int argc, char** argv) {
     }
     const OwnSolution& own = n.own;
     verdicts[s].physical = own.physical();
+    verdicts[s].reached_from_rest = own.reached_from_rest;
+    verdicts[s].reached_from_flowing = own.reached_from_flowing;
     physical += own.physical() ? 1 : 0;
     unphysical += own.solved && !own.physical() ? 1 : 0;
     unsolved += own.solved ? 0 : 1;
@@ -522,9 +549,11 @@ int main(int argc, char** argv) {
       runs.push_back(r);
       const bool notable = r.fatal || !r.converged || r.miss > 1.0e-6 || r.law_off > kOffLaw || !own.physical();
       if (!list || !notable) continue;
-      std::printf("seed %llu from %s DAMPM %g: own %s; %s%s\n", static_cast<unsigned long long>(s),
+      const bool reached = r.start != 0.0 ? own.reached_from_flowing : own.reached_from_rest;
+      std::printf("seed %llu from %s DAMPM %g: own %s%s; %s%s\n", static_cast<unsigned long long>(s),
                   r.start != 0.0 ? "0.01 kg/s" : "rest", r.dampm,
-                  own.physical() ? "physical" : (own.solved ? "not physical" : "no state found"), describe(r).c_str(),
+                  own.physical() ? "physical" : (own.solved ? "not physical" : "no state found"),
+                  own.physical() && !reached ? " (not from this start)" : "", describe(r).c_str(),
                   r.law_off > kOffLaw ? " (off the law)" : "");
       std::fflush(stdout);
     }

@@ -250,6 +250,10 @@ struct OwnSolution {
   std::vector<double> pressures, flows, conductances;
   bool solved = false;  // a state was found
   bool physical_state = false;
+  // Whether the start from rest, and the one from 0.01 kg/s on every link,
+  // ended on a physical state by itself (the latter known where it was
+  // solved: every start is with OwnStarts::every).
+  bool reached_from_rest = false, reached_from_flowing = false;
   bool physical() const { return physical_state; }
   // The state whose flows lie nearest to `flows` (largest difference);
   // nullptr where there is none.
@@ -738,6 +742,10 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // start found it.
   const auto try_start = [&](std::int32_t number, Round x) {
     if (!solve_from(x)) return;
+    const bool in_range =
+        std::all_of(x.p.begin(), x.p.end(), [](double p) { return physical_pressure(p + GLOR.PABS); });
+    if (number == kStartRest) own.reached_from_rest = in_range;
+    if (number == kStartFlowing) own.reached_from_flowing = in_range;
     const double big = largest_flow(x);
     for (const NetworkState& st : own.states) {
       double d = 0.0;
