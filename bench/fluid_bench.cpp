@@ -176,7 +176,7 @@ void run_benchmark(benchmark::State& state, const char* name, void (*solution)()
 // laminar flow through the bend and the transition line (Re 2,000 to 4,000)
 // into turbulent flow; the links between rows carry what the rows' different
 // drops push across (laminar, with momentum-flux terms where the bores
-// differ). A step's passes follow the walls' cooling of the water (some 11
+// differ). A step's passes follow the walls' cooling of the water (some 4
 // passes a step to RELXMA at DAMPM 0.5).
 // The inlet and outlet are 40 mm across and 5 cm long. Links ascend by their
 // first node: the inlet's to the left column, then each grid node's to its

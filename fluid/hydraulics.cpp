@@ -213,6 +213,7 @@ class HydraulicPasses {
   double judged_flow(std::int32_t l) const;
   // The factor of its full step the pass takes (0: none lowers the merit).
   double step_factor();
+  double first_factor() const;
   double within_range(double factor);
   double flow_at(double factor, std::int32_t l) const;
   double merit(double factor) const;
@@ -236,6 +237,8 @@ class HydraulicPasses {
   // Whether the range cut the pass's step short, and the node that cut it
   // most (within_range).
   bool range_cut_ = false;
+  // The factor the last pass took (-1: none yet).
+  double last_factor_ = -1.0;
   std::int32_t range_node_ = 0;
   // The first link of the pass whose drop reached MINDP but whose law gave
   // no flow for it (0: none): refused only where the passes end converged.
@@ -690,7 +693,7 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
   const double above = law(l, held * (1.0 + kJumpResidual), m, LawParts::drop).drop;
   const auto inside = [&](double d) { return d >= std::fmin(below, above) && d <= std::fmax(below, above); };
   double drop = present + correction;
-  const double taken = GLOR.RELXMA > kTrustedStep ? std::fmin(GLOR.DAMPM, 1.0) : 1.0;
+  const double taken = GLOR.RELXMA > kTrustedStep ? first_factor() : 1.0;
   if (inside(drop)) {
     drop = present + taken * correction;
     if (inside(drop)) return held;
@@ -701,7 +704,17 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
   return at.outcome == LawFlowOutcome::solved ? at.flow : 0.0;
 }
 
-// The factor of its full step the pass takes: the first of min(DAMPM, 1)
+// The factor the pass tries first: min(DAMPM, 1) on the call's first pass;
+// on each later one twice the factor the last pass took, within min(DAMPM,
+// 1) and 1: a damped pass that the merit accepts is followed by longer
+// ones, up to the full step, as far as the merit accepts them.
+double HydraulicPasses::first_factor() const {
+  const double least = std::fmin(GLOR.DAMPM, 1.0);
+  if (!(least > 0.0) || last_factor_ < 0.0) return least;
+  return std::fmin(1.0, std::fmax(least, 2.0 * last_factor_));
+}
+
+// The factor of its full step the pass takes: the first of first_factor()
 // (within_range) and its halvings at which the merit falls by kArmijo of
 // what the linearisation promises, 1 - (1 - factor)^2 of itself; where none
 // does (a drop inside a jump of a law, whose residual no flow removes), the
@@ -718,7 +731,7 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
 // pumped below vacuum asks the same at every pass). The network has no
 // physical state, and the run ends naming the node and that pressure.
 double HydraulicPasses::step_factor() {
-  const double first = std::fmin(GLOR.DAMPM, 1.0);
+  const double first = first_factor();
   range_cut_ = false;
   if (!(first > 0.0)) return 0.0;
   if (!(GLOR.RELXMC > kTrustedStep)) {
@@ -963,6 +976,7 @@ std::int32_t HydraulicPasses::run() {
     solve();
     FLMSFL();
     const double factor = step_factor();
+    last_factor_ = factor;
     take_step(factor);
     // A pass that moved next to nothing has stalled where it is
     // (judge_rows_of_links). A pass the range cut short is no state of the

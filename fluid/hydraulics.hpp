@@ -15,13 +15,15 @@
 // linearised laws give at the corrected pressures (a link whose drop lies
 // inside a jump of its law at a step of its friction fit held at the
 // jump's flow). A backtracking line search takes the largest factor of
-// that step, from min(DAMPM, 1) down by halves, that keeps every pressure
-// inside the range a fluid can have and lowers a merit of the network's
-// residuals (each link's law and each free node's balance, in pascals)
-// enough (Armijo); the pressures and flows move by it together, and the
-// volumes follow the pressure change through their compliance. Nothing but
-// the pressures and the flows passes from one pass to the next (nor from
-// one call to the next): the same state always gives the same pass. RELXMC
+// that step, from the pass's first factor down by halves, that keeps every
+// pressure inside the range a fluid can have and lowers a merit of the
+// network's residuals (each link's law and each free node's balance, in
+// pascals) enough (Armijo); the pressures and flows move by it together,
+// and the volumes follow the pressure change through their compliance. The
+// first factor is min(DAMPM, 1) on a call's first pass, and then twice the
+// factor the pass before took, within min(DAMPM, 1) and 1. Nothing but the
+// pressures, the flows and that factor passes from one pass to the next,
+// nothing of a link's own, and nothing from one call to the next. RELXMC
 // is the largest relative change the full step asks of a flow or of a free
 // node's absolute pressure, whatever factor the pass takes; the passes end
 // when RELXMA exceeds it, or after NLOOPH passes; with the volume coupling

@@ -181,6 +181,51 @@ TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
   }
 }
 
+// DAMPM is the first pass's factor, not every pass's: passes the merit
+// accepts are followed by longer ones, so that damped passes end in about
+// as many passes as undamped ones. One FLHYSL call (a solution's set-up,
+// couple 0) on each network of the random table and on 200 of the widened
+// mix (seeds 1 to 200), from 0.01 kg/s and from rest, at DAMPM 0.3, 0.5,
+// 0.7 and 1: at each DAMPM the converged calls take at most 20 passes at
+// the 99th percentile, the bound asked of the passes at any DAMPM up to 1
+// (the benchmark's 4,000 networks give 12 at DAMPM 1 and 13 at 0.5;
+// passes that took at most min(DAMPM, 1) of every step gave 30 at DAMPM
+// 0.5, and on this table 29 at 0.5 and 52 at 0.3), and the calls that
+// converge are at least those at DAMPM 1 less one in a hundred.
+TEST_F(HydraulicEndState, DampedPassesConvergeInAsFewPassesAsUndampedOnes) {
+  constexpr double kStarts[] = {0.01, 0.0};
+  constexpr double kDampms[] = {0.3, 0.5, 0.7, 1.0};
+  constexpr std::int32_t kMostPasses = 20;
+  std::vector<Network> nets;
+  std::mt19937_64 g(20240521);
+  for (int i = 0; i < 24; ++i) nets.push_back(random_network(g));
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) nets.push_back(wide_network(seed));
+  std::vector<std::int32_t> passes[std::size(kDampms)];
+  int calls = 0;
+  for (std::size_t i = 0; i < nets.size(); ++i) {
+    for (const double start : kStarts) {
+      ++calls;
+      for (std::size_t d = 0; d < std::size(kDampms); ++d) {
+        load(nets[i], start, kDampms[d], 500);
+        TestHydraulicWork work;
+        work.build();
+        HydraulicOutcome outcome;
+        if (run_end_status([&] { outcome = FLHYSL(work.work(), 0, 0.0); }) == -1 && outcome.converged == 1)
+          passes[d].push_back(outcome.passes);
+      }
+    }
+  }
+  for (std::size_t d = 0; d < std::size(kDampms); ++d) {
+    SCOPED_TRACE("DAMPM " + std::to_string(kDampms[d]) + ", " + std::to_string(passes[d].size()) + " of " +
+                 std::to_string(calls) + " calls converged");
+    ASSERT_FALSE(passes[d].empty());
+    std::sort(passes[d].begin(), passes[d].end());
+    const std::size_t rank = (99 * passes[d].size() + 99) / 100;  // the 99th percentile, nearest rank
+    EXPECT_LE(passes[d][rank - 1], kMostPasses);
+    EXPECT_GE(passes[d].size() + static_cast<std::size_t>(calls / 100), passes[3].size());
+  }
+}
+
 // The water network of eight nodes: a pump of 16.7 kPa on the link out of
 // the "J" node 1 drives a loop through the free nodes 2 to 7 and back into
 // node 1, with a cross link 2-7, two pairs of parallel links (3-4 and 5-6)
