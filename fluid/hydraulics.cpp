@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/fluid_step_frame.hpp"
@@ -50,7 +52,11 @@ constexpr std::int32_t kRangePasses = 50;
 // The flows at which a row of links is asked its drop (judge_row): every
 // magnitude from kRowLeastFlow to kRowMostFlow (kg/s) kRowFlowStep apart,
 // of either sign; and the margin, of the drop asked most (or least), by
-// which the fixed pressures' difference must lie beyond it.
+// which the fixed pressures' difference must lie beyond it. The margin
+// covers the sampling: where the row's drop has its extreme inside the
+// range (a hump), samples 1 % apart in flow miss the extreme by the order
+// of (1 %)^2 of it, the drop being flat there; elsewhere the extreme lies
+// at an end of the range, where it is sampled.
 constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
 // A full step whose RELXMC is at most this is taken whole, untried.
 constexpr double kTrustedStep = 1.0e-3;
@@ -60,19 +66,15 @@ constexpr double kStalledStep = 1.0e-3;
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
-// The state of a link held at a step of its friction fit for a pass
-// (hold_at_fit_step; the kJumpResidual that tells a jump from a root is
-// FGENFI's too, fluid/law_flow.hpp, as is kHeldConductance, the line of a
-// jump of no width).
-constexpr std::int32_t kHeldAtStep = 2;
+// The state of a link held at a step of its friction fit for a pass is
+// kHeldAtStep (hold_at_fit_step; it, the kJumpResidual that tells a jump
+// from a root and kHeldConductance, the line of a jump of no width, are
+// FGENFI's too: fluid/law_flow.hpp).
 // A held link's line moves its flow by this fraction of the jump's flow
 // across the jump's band of drops either way: so flat that the flow stays at
 // the jump, and of a slope that gives links held in a row the same part of
 // their bands.
 constexpr double kHeldSpread = 1.0e-12;
-// The Reynolds number at and below which the turbulent fit is read
-// (friction_fit_band_at: its band does not change below it).
-constexpr double kFitLeastReynolds = 4000.0;
 // The flow at a jump of a law is found to this fraction of itself, in at
 // most so many halvings.
 constexpr double kJumpWidth = 1.0e-14;
@@ -209,6 +211,7 @@ class HydraulicPasses {
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
+  FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
   // The factor of its full step the pass takes (0: none lowers the merit).
@@ -237,9 +240,9 @@ class HydraulicPasses {
   // Whether the range cut the pass's step short, and the node that cut it
   // most (within_range).
   bool range_cut_ = false;
+  std::int32_t range_node_ = 0;
   // The factor the last pass took (-1: none yet).
   double last_factor_ = -1.0;
-  std::int32_t range_node_ = 0;
   // The first link of the pass whose drop reached MINDP but whose law gave
   // no flow for it (0: none): refused only where the passes end converged.
   UnstartedLink unstarted_;
@@ -622,17 +625,11 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
 bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
   if (!(m * full > 0.0)) return false;
-  bool crosses = false;
-  for (const std::int32_t n : {first_of(l), second_of(l)}) {
-    const double a = gar_fluidnodeflowareas(n), d = gar_fluidnodehydraulicdiameters(n);
-    const double eps = gar_fluidnodewallroughnesses(n), mu = w_.viscosities(n);
-    // Below Re 4000 the fit is read at Re 4000: no step between two such
-    // flows.
-    if (!(std::fmax(std::fabs(m), std::fabs(full)) * d > kFitLeastReynolds * a * mu)) continue;
-    crosses = crosses || friction_fit_band_at(a, d, m, eps, mu) != friction_fit_band_at(a, d, full, eps, mu);
-  }
-  if (!crosses) return false;
   const std::int32_t f = first_of(l), s = second_of(l);
+  const FitEnd fe = fit_end(f), se = fit_end(s);
+  if (!fit_can_step(fe, se, std::fmax(std::fabs(m), std::fabs(full))) ||
+      link_fit_bands(fe, se, m) == link_fit_bands(fe, se, full))
+    return false;
   const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
                       (w_.corrections(f) - w_.corrections(s));
   const double jump = jump_flow(l, m, full);
@@ -655,16 +652,16 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
 // The flow between a and b (of one sign) at which link l's law first jumps:
 // where the band of the fit of either end first changes, to a few rounding
 // units (bisection on the bands alone).
+FitEnd HydraulicPasses::fit_end(std::int32_t node) const {
+  return {gar_fluidnodeflowareas(node), gar_fluidnodehydraulicdiameters(node), gar_fluidnodewallroughnesses(node),
+          w_.viscosities(node)};
+}
+
 double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
   const double sign = a < 0.0 ? -1.0 : 1.0;
   double lo = std::fmin(std::fabs(a), std::fabs(b)), hi = std::fmax(std::fabs(a), std::fabs(b));
-  const auto bands = [&](double q) {
-    std::int32_t code = 0;
-    for (const std::int32_t n : {first_of(l), second_of(l)})
-      code = 8 * code + friction_fit_band_at(gar_fluidnodeflowareas(n), gar_fluidnodehydraulicdiameters(n), q,
-                                             gar_fluidnodewallroughnesses(n), w_.viscosities(n));
-    return code;
-  };
+  const FitEnd fe = fit_end(first_of(l)), se = fit_end(second_of(l));
+  const auto bands = [&](double q) { return link_fit_bands(fe, se, q); };
   const std::int32_t start = bands(lo);
   for (int k = 0; k < kJumpBisections && hi - lo > kJumpWidth * hi; ++k) {
     const double mid = lo + 0.5 * (hi - lo);
@@ -912,27 +909,25 @@ std::int32_t HydraulicPasses::passed_on(std::int32_t node, std::int32_t from) co
 // a fixed node (once, from its lower end) and no flow of its laws asks the
 // difference of the two fixed pressures, the run ends.
 void HydraulicPasses::judge_row(std::int32_t start, std::int32_t first) const {
-  std::int32_t node = start, link = first, count = 0;
   const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
-  std::int32_t end = next_node(link, node);
-  while (!fixed_pressure(end)) {
-    link = passed_on(end, link);
+  // The row's links, each with its sense along the row (1 where the row
+  // runs from the link's first node).
+  std::vector<std::pair<std::int32_t, double>> row;
+  std::int32_t at = start, link = first, count = 0;
+  for (;;) {
+    row.emplace_back(link, first_of(link) == at ? 1.0 : -1.0);
+    at = next_node(link, at);
+    if (fixed_pressure(at)) break;
+    link = passed_on(at, link);
     if (link == 0 || ++count > nl_) return;
-    node = end;
-    end = next_node(link, node);
   }
+  const std::int32_t end = at;
   if (end < start || (end == start && link < first)) return;
   // The drop from `start` to `end` the row's laws ask at a flow m along it.
   const auto asked = [&](double m) {
     double sum = 0.0;
-    std::int32_t at = start, l = first;
-    for (;;) {
-      const double along = first_of(l) == at ? 1.0 : -1.0;
-      sum += along * law(l, along * m, along * m, LawParts::drop).drop;
-      at = next_node(l, at);
-      if (fixed_pressure(at)) return sum;
-      l = passed_on(at, l);
-    }
+    for (const auto& [l, along] : row) sum += along * law(l, along * m, along * m, LawParts::drop).drop;
+    return sum;
   };
   double least = asked(0.0), most = least;
   for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {

@@ -151,6 +151,8 @@ LawFlow law_flow_at_drop(const Resistance& resistance, double drop, double fitti
 // jump (a step of the fit moves the law by a few per cent).
 inline constexpr double kJumpResidual = 1.0e-9;
 inline constexpr double kHeldConductance = 1.0e-9;
+// The state of a link held at a jump for the pass or iteration.
+inline constexpr std::int32_t kHeldAtStep = 2;
 
 // Whether the law jumps over `drop` at the flow law_flow_at_drop solved for
 // it, at which the law asks `asked`.

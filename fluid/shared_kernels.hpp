@@ -52,6 +52,32 @@ std::int32_t friction_fit_band(double b);
 // frictionless wall or no flow.
 std::int32_t friction_fit_band_at(double a, double d, double m, double eps, double mu);
 
+// The Reynolds number from which the turbulent fit reads its own Reynolds
+// number (and may step); below it the fit is read at this one.
+inline constexpr double kFitFromReynolds = 4000.0;
+
+// A link end as the turbulent fit's band sees it.
+struct FitEnd {
+  double area = 0.0, diameter = 0.0, roughness = 0.0, viscosity = 0.0;
+};
+
+// The bands of the fit (friction_fit_band_at) at both ends of a link at
+// flow m, as one code: equal codes, equal bands at both ends.
+inline std::int32_t link_fit_bands(const FitEnd& f, const FitEnd& s, double m) {
+  return 8 * friction_fit_band_at(f.area, f.diameter, m, f.roughness, f.viscosity) +
+         friction_fit_band_at(s.area, s.diameter, m, s.roughness, s.viscosity);
+}
+
+// Whether the fit of either end can step between flows of magnitude up to
+// `most`: its Reynolds number there lies above kFitFromReynolds (below it
+// both flows read the band at Re 4000, and link_fit_bands cannot differ).
+inline bool fit_can_step(const FitEnd& f, const FitEnd& s, double most) {
+  const auto above = [most](const FitEnd& e) {
+    return !(most * e.diameter / (e.area * e.viscosity) <= kFitFromReynolds);
+  };
+  return above(f) || above(s);
+}
+
 // The flow magnitude at a link end (flow area a, hydraulic diameter d,
 // roughness eps, viscosity mu) at which the turbulent fit's B reaches the
 // upper limit of band `limit` (0 .. 5: 2, 10, 20, 40, 100, 1000), where the

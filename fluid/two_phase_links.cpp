@@ -311,27 +311,13 @@ double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseL
                      double full, bool hold, double target) {
   const double m = gar_massflowlinkflowrates(l);
   if (!(m * full > 0.0)) return 0.0;
-  // Below Re 4000 the fit does not step (its band is that at Re 4000): an
-  // end whose Reynolds number stays at or below it at both flows keeps its
-  // band.
-  bool turbulent = false;
-  for (const std::int32_t end : {0, 1}) {
-    const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
-    const double re = std::fmax(std::fabs(m), std::fabs(full)) * gar_fluidnodehydraulicdiameters(k) /
-                      (gar_fluidnodeflowareas(k) * (end == 0 ? links.mu_f(l) : links.mu_s(l)));
-    turbulent = turbulent || !(re <= kFitFromReynolds);
-  }
-  if (!turbulent) return 0.0;
-  // The bands of the friction fit of both ends at a flow q.
-  const auto bands = [&](double q) {
-    std::int32_t b[2];
-    for (const std::int32_t end : {0, 1}) {
-      const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
-      b[end] = friction_fit_band_at(gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), q,
-                                    gar_fluidnodewallroughnesses(k), end == 0 ? links.mu_f(l) : links.mu_s(l));
-    }
-    return 8 * b[0] + b[1];
+  const auto end_of = [&](std::int32_t k, double mu) {
+    return FitEnd{gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodewallroughnesses(k), mu};
   };
+  const FitEnd fe = end_of(first_node(l), links.mu_f(l)), se = end_of(second_node(l), links.mu_s(l));
+  if (!fit_can_step(fe, se, std::fmax(std::fabs(m), std::fabs(full)))) return 0.0;
+  // The bands of the friction fit of both ends at a flow q.
+  const auto bands = [&](double q) { return link_fit_bands(fe, se, q); };
   const std::int32_t last = bands(full);
   if (bands(m) == last) return 0.0;
   const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m > 0.0);

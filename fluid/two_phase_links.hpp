@@ -65,11 +65,7 @@ LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32
 // the network set its drop, and FMCALC gives it the line's flow undamped.
 // Nothing of a hold is kept: the next iteration linearises the link at its
 // flow as any other.
-inline constexpr std::int32_t kHeldAtStep = 2;
 inline constexpr std::int32_t kFitStepsAtMost = 12;
-// The Reynolds number from which the turbulent fit reads its own Reynolds
-// number (and may step); below it the fit is read at this one.
-inline constexpr double kFitFromReynolds = 4000.0;
 // How many roundings of the flow off the step's flow the fit gives
 // (friction_fit_step_flow) the step is looked for; a flow beyond any link's
 // to step towards.

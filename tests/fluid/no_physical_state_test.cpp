@@ -258,6 +258,43 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
   }
 }
 
+// The row verdict's margin: the most drop the widening chain's laws ask
+// (its hump, written out here) is refused as the difference its ends hold
+// only beyond 1 % of it, the margin of the passes' sampling of the laws.
+// Held half a margin above the hump the network has no state, but lies
+// within what the sampling resolves: the run is not refused for the row
+// (its passes stall at the hump and it ends not converged); held ten
+// margins above it, it is.
+TEST_F(NoPhysicalState, TheRowVerdictRefusesADifferenceBeyondItsMarginOfTheMostTheLawsAsk) {
+  constexpr double kMargin = 0.01;
+  reset_model();
+  load_fluid(chain(kWideningChain, kSmooth, 1.0e12, 0.0));
+  double highest = -1.0e300;
+  for (double m = 1.0e-8; m < 10.0; m *= 1.0001) highest = std::fmax(highest, chain_drop(m));
+  const std::string words = ": Hydraulic network has no physical state@The links from node 1 to node 4 ask at most ";
+  for (const double above : {0.5 * kMargin, 10.0 * kMargin}) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + ", the ends " + std::to_string(1.0 + above) + " times the hump apart");
+      reset_model();
+      load_fluid(chain(kWideningChain, kSmooth, 1.0e12, 0.0));
+      single_phase_controls(2.0);
+      GLOR.RELXMA = 1.0e-9;
+      GLOI.NLOOPH = 500;
+      const double held = highest * (1.0 + above);
+      gar_fluidnodepressures(1) = kBase + 0.5 * held;
+      gar_fluidnodepressures(4) = kBase - 0.5 * held;
+      const int status = run_end_status(s.run);
+      const bool refused = printed_contains(printed(), std::string(s.name) + words);
+      if (above < kMargin) {
+        EXPECT_FALSE(refused) << tail_of(printed());
+      } else {
+        EXPECT_EQ(status, 1) << tail_of(printed());
+        EXPECT_TRUE(refused) << tail_of(printed());
+      }
+    }
+  }
+}
+
 // The same chain of frictionless walls (roughness 0): links 1 and 3 join
 // pipes of one bore and ask only their fitting losses (GP 1E12: next to
 // nothing), so that nodes 2 and 3 sit next to nodes 1 and 4, 100 Pa apart;
