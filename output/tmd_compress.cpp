@@ -6,7 +6,6 @@
 // that the file is as compact as the layout says. The rename is atomic: the
 // name leads to the whole file as written or to the whole compressed copy,
 // never to a part.
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +154,8 @@ std::string file_behind(const std::string& name) {
 // first where that would make it longer than a file name may be.
 std::string copy_name(const std::string& target) {
   static constexpr std::string_view kSuffix = ".compressing";
-  static constexpr std::size_t kNameMax = 255;
+  // The longest name a folder entry may have (NAME_MAX: 255 on Linux).
+  static constexpr std::size_t kNameMax = NAME_MAX;
   const std::size_t slash = target.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string name = target.substr(base);
@@ -174,13 +173,8 @@ herr_t compress_closed_file(const std::string& name, std::string& reason) {
   // A copy a killed run left behind is taken over.
   ::unlink(copy.c_str());
   auto run = [&]() -> herr_t {
-    h5::Handle fapl = h5::file_access_without_library_lock();
-    TMD_TRY(id_status(fapl.get()));
-    int mdc_elements = 0;
-    std::size_t chunk_slots = 0, chunk_bytes = 0;
-    double w0 = 0.0;
-    TMD_TRY(H5Pget_cache(fapl.get(), &mdc_elements, &chunk_slots, &chunk_bytes, &w0));
-    TMD_TRY(H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0));
+    h5::Handle fapl;
+    TMD_TRY(tmd_detail::cached_access(fapl));
     h5::Handle from(H5Fopen(target.c_str(), H5F_ACC_RDONLY, fapl.get()), H5Fclose);
     TMD_TRY(id_status(from.get()));
     h5::Handle to(H5Fcreate(copy.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, fapl.get()), H5Fclose);

@@ -88,6 +88,10 @@ const TmdSlot& tmd_slot(std::int32_t slot) { return slot_mut(slot); }
 
 namespace {
 
+// The conductor data datasets, by type: GL, GR, GF, GV, M, GP.
+constexpr const char* kConductorDataNames[6] = {"conductorDataGL", "conductorDataGR", "conductorDataGF",
+                                                "conductorDataGV", "conductorDataM",  "conductorDataGP"};
+
 hsize_t row_chunk(hsize_t rows) { return std::min(rows, kTmdRowChunk); }
 
 // Dataset-creation properties of every TMD dataset: chunked, deflate level 1,
@@ -348,17 +352,20 @@ std::string& refusal_reason() {
 
 namespace tmd_detail {
 
-herr_t writer_access(h5::Handle& fapl) {
-  fapl = h5::Handle(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+herr_t cached_access(h5::Handle& fapl) {
+  // The run's own lock keeps runs apart (runtime/run_lock.hpp); the
+  // library's would only stop a run in a folder without locks.
+  fapl = h5::file_access_without_library_lock();
   TMD_TRY(id_status(fapl.get()));
   int mdc_elements = 0;
   std::size_t chunk_slots = 0, chunk_bytes = 0;
   double w0 = 0.0;
   TMD_TRY(H5Pget_cache(fapl.get(), &mdc_elements, &chunk_slots, &chunk_bytes, &w0));
-  TMD_TRY(H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0));
-  // The run's own lock keeps runs apart (runtime/run_lock.hpp); the
-  // library's would only stop a run in a folder without locks.
-  TMD_TRY(H5Pset_file_locking(fapl.get(), false, true));
+  return H5Pset_cache(fapl.get(), mdc_elements, chunk_slots, kTmdChunkCacheBytes, 1.0);
+}
+
+herr_t writer_access(h5::Handle& fapl) {
+  TMD_TRY(cached_access(fapl));
   // Written in an order that a kill cannot spoil (tmd_file_driver.hpp).
   return tmd_use_ordered_driver(fapl.get());
 }
@@ -515,8 +522,6 @@ herr_t conductors_create(TmdSlot& slot) {
   GetConductorInfo(info_status);
   static constexpr const char* kRowNames[5] = {"conductorsGL", "conductorsGR", "conductorsGF", "conductorsGV",
                                                "conductorsM_GP"};
-  static constexpr const char* kDataNames[6] = {"conductorDataGL", "conductorDataGR", "conductorDataGF",
-                                                "conductorDataGV", "conductorDataM",  "conductorDataGP"};
   auto flag = [&](int k) { return sel.conductortypeflags[static_cast<std::size_t>(k)] != 0; };
   for (int k = 0; k < 5; ++k) {
     std::vector<TmdConductorRow>& rows = conductor_rows_mut(k);
@@ -530,7 +535,7 @@ herr_t conductors_create(TmdSlot& slot) {
       const auto count = static_cast<std::int32_t>(n);
       for (int d : k < 4 ? std::vector<int>{k} : std::vector<int>{kTmdM, kTmdGP}) {
         if (!flag(d)) continue;
-        TMD_TRY(datacreate(kDataNames[d], H5T_IEEE_F64LE, data1, 2, count, true,
+        TMD_TRY(datacreate(kConductorDataNames[d], H5T_IEEE_F64LE, data1, 2, count, true,
                            slot.conductordatasetids[static_cast<std::size_t>(d)]));
       }
     }
@@ -642,8 +647,6 @@ constexpr DataDataset kDataDatasets[] = {{&TmdSlot::timesdatasetid, "times"},
                                          {&TmdSlot::mcontrolconstantsrealdatasetid, "controlConstantsRealData"},
                                          {&TmdSlot::mcontrolconstantsintdatasetid, "controlConstantsIntegerData"},
                                          {&TmdSlot::mcontrolconstantschardatasetid, "controlConstantsStringData"}};
-constexpr const char* kConductorDataNames[6] = {"conductorDataGL", "conductorDataGR", "conductorDataGF",
-                                                "conductorDataGV", "conductorDataM",  "conductorDataGP"};
 
 // Closes every handle of the slot but its file's.
 void release_handles(TmdSlot& slot) {

@@ -80,6 +80,9 @@ herr_t compress_closed_file(const std::string& name, std::string& reason);
 // The file access properties of the writer: the chunk cache, no lock of the
 // library's own, the ordered driver.
 herr_t writer_access(h5::Handle& fapl);
+// File access with the writers' chunk cache (kTmdChunkCacheBytes) and
+// without the library's file lock; writer_access adds the ordered driver.
+herr_t cached_access(h5::Handle& fapl);
 
 // Whether the file of the slot is due to be compressed on the way (see
 // kTmdCompressUnfilteredBytes), and its compression: the file closed,

@@ -86,15 +86,20 @@ herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void*
     TMD_TRY(id_status(space.get()));
     TMD_TRY(H5Sget_simple_extent_dims(space.get(), dims, nullptr) < 0 ? -1 : 0);
   }
-  // The slice in the file's element type.
+  // The slice in the file's element type: the caller's own where the types
+  // are equal, else converted in a copy.
   const std::size_t memory_bytes = H5Tget_size(memory_type);
-  const std::size_t width = std::max(memory_bytes, b.element_bytes);
   if (memory_bytes == 0) return -1;
-  std::vector<unsigned char> slice(elements * width);
-  std::memcpy(slice.data(), buf, elements * memory_bytes);
   const htri_t same = H5Tequal(memory_type, b.file_type.get());
   TMD_TRY(same < 0 ? -1 : 0);
-  if (same == 0) TMD_TRY(H5Tconvert(memory_type, b.file_type.get(), elements, slice.data(), nullptr, H5P_DEFAULT));
+  const auto* slice = static_cast<const unsigned char*>(buf);
+  std::vector<unsigned char> converted;
+  if (same == 0) {
+    converted.resize(elements * std::max(memory_bytes, b.element_bytes));
+    std::memcpy(converted.data(), buf, elements * memory_bytes);
+    TMD_TRY(H5Tconvert(memory_type, b.file_type.get(), elements, converted.data(), nullptr, H5P_DEFAULT));
+    slice = converted.data();
+  }
   const hsize_t t = dims[0];
   const hsize_t depth = t % kTmdSliceChunk;
   const std::size_t row_bytes = b.columns * b.element_bytes;
@@ -119,7 +124,7 @@ herr_t append_slice(TmdSlot& slot, hid_t dataset, hid_t memory_type, const void*
     if (depth == 0) std::fill(chunk.begin(), chunk.end(), 0);  // the fill value of every dataset
     const hsize_t first = c * b.chunk_rows;
     const hsize_t rows = std::min(b.chunk_rows, b.rows - first);
-    std::memcpy(chunk.data() + depth * b.chunk_rows * row_bytes, slice.data() + first * row_bytes, rows * row_bytes);
+    std::memcpy(chunk.data() + depth * b.chunk_rows * row_bytes, slice + first * row_bytes, rows * row_bytes);
   }
   dims[0] = t + 1;
   TMD_TRY(H5Dset_extent(dataset, dims));

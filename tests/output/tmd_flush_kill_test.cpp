@@ -148,15 +148,16 @@ TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBefore
       {15, false, false, true, true}};
   int kills = 0, shown = 0;
   for (const KillCase& c : cases) {
-    const std::string name =
-        std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "") + (c.closing ? " close" : "");
+    const std::string name = std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "") +
+                             (c.closing ? " close" : "") + (c.compact ? " compact" : "");
     SCOPED_TRACE(name);
-    const fs::path d =
-        dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") + (c.closing ? "c" : ""));
+    const fs::path d = dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") +
+                                (c.closing ? "c" : "") + (c.compact ? "z" : ""));
     std::vector<std::string> args = {std::to_string(c.slices), "fan"};
     if (c.torn) args.push_back("torn");
     if (c.closing) args.push_back("close");
     if (c.wide) args.push_back("wide");
+    if (c.compact) args.push_back("compact");
     ASSERT_TRUE(run_child(d, args)) << "the child did not finish its fan";
     const int fanned = number_in(d / "fanned");
     ASSERT_GT(fanned, 0);
