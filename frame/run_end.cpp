@@ -264,7 +264,7 @@ void stop_at_signal() {
   }
   const std::string name = stop_signal_name(signal);
   a.stopped = "stopped by signal " + name + when;
-  a.stopped_output = output_name(kUnitPrint);
+  a.stopped_output = printed_output_name();
   SETERX("Run stopped by signal " + name + "@Stopping the run" + when +
              "@Every output is closed; a results file holds the time slices written before the stop",
          3, 1, "stop_at_signal");

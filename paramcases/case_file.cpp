@@ -123,7 +123,7 @@ void par_release_file() { held() = HeldFile{}; }
 
 void par_rewind() {
   held().next = 0;
-  lines_read() = 0;
+  par_lines_reset();
 }
 
 int read_par_line(int unit, std::int32_t quote, ParLine& line) {

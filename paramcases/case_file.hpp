@@ -30,8 +30,11 @@ namespace tna {
 inline constexpr std::size_t kParLineLength = 256;
 // The longest line read to its end, comments included.
 inline constexpr std::size_t kParMaxLineLength = 65536;
-// The longest file held: 64 MiB, some 6,700 bytes for each of the most cases
-// a run takes, or a million lines of 64 characters.
+// The longest file held, read whole into memory once at the set-up: a
+// bound on that memory, not a limit of the format. 64 MiB gives some 6,700
+// bytes (64 MiB / 9,999) to each of the most cases a run takes, or a
+// million lines of 64 characters, far beyond a case file written by hand or
+// by a script.
 inline constexpr std::int64_t kParMaxFileBytes = std::int64_t{64} << 20;
 
 // One line of the file as the readers see it.

@@ -293,8 +293,7 @@ void PARCCZ(std::string_view command, std::string_view name, std::string_view va
   // With the GFF file on, FORMAT must stay an edit its numbers can be written
   // with.
   if (target.data() == cc_text(GLOC.FORMAT).data() && PARNUM(4) != 0) {
-    std::string format(target.size(), kBlank);
-    text_assign(format, text.view());
+    const std::string format = text_padded(text.view(), target.size());
     if (!gff_value_format(format)) {
       error = 3;
       par_fail(gff_format_refusal(format), kMessageLength, 3, "PARCCZ");
@@ -304,9 +303,7 @@ void PARCCZ(std::string_view command, std::string_view name, std::string_view va
   if (par_judging()) {
     // The case title names the files of the cases that keep it.
     if (target.data() == cc_text(GLOC.PARNAM).data()) {
-      std::string title(target.size(), kBlank);
-      text_assign(title, text.view());
-      par_judging_note_title(title);
+      par_judging_note_title(text_padded(text.view(), target.size()));
     }
     return;
   }

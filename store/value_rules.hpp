@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/array_utils.hpp"
+
 namespace tna {
 
 enum class ValueRule : std::uint8_t { Any, NotNegative, Positive, Fraction, AboveAbsoluteZero };
@@ -132,7 +134,7 @@ inline std::int64_t first_pair_out_of_order(std::span<const double> values) {
   const auto undefined = [](double v) {
     std::int32_t words[2];
     std::memcpy(words, &v, sizeof v);
-    return words[0] == 2147483647;
+    return words[0] == kUndefined;
   };
   const auto pairs = static_cast<std::int64_t>(values.size() / 2);
   for (std::int64_t i = 2; i <= pairs; ++i) {
