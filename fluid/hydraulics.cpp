@@ -60,8 +60,15 @@ constexpr std::int32_t kRangePasses = 50;
 constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
 // A full step whose RELXMC is at most this is taken whole, untried.
 constexpr double kTrustedStep = 1.0e-3;
-// A pass that takes less than this of its first factor has stalled.
+// A pass that takes less than this of its first factor has stalled; so many
+// such passes in a row are taken as a stall the passes do not leave by
+// themselves. Of the benchmark's 4,000 networks solved from 0.01 kg/s
+// (docs/performance.md), one crawls through 8 at DAMPM 1 and then
+// converges; waiting for 10 would keep it, but the solves that start again
+// from rest would then take so many more passes that the 99th percentile
+// of the passes on the tests' table exceeds 20.
 constexpr double kStalledStep = 1.0e-3;
+constexpr std::int32_t kStalledPasses = 5;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
@@ -222,6 +229,8 @@ class HydraulicPasses {
   double merit(double factor) const;
   double balance_merit(double factor) const;
   void take_step(double factor);
+  bool at_rest() const;
+  void start_from_rest();
   [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
   void judge_rows_of_links() const;
   bool carries_a_row(std::int32_t l) const;
@@ -831,6 +840,23 @@ double HydraulicPasses::balance_merit(double factor) const {
   return sum;
 }
 
+// Whether no active link flows.
+bool HydraulicPasses::at_rest() const {
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A' && gar_massflowlinkflowrates(l) != 0.0) return false;
+  return true;
+}
+
+// The passes start afresh from rest: every active link's flow 0, the
+// pressures as they are (inside the range; the full step from rest, on the
+// laws at no flow, asks new ones anyway), and the first factor min(DAMPM, 1)
+// again.
+void HydraulicPasses::start_from_rest() {
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = 0.0;
+  last_factor_ = -1.0;
+}
+
 // The pass's step: pressures and flows by `factor` of their full step, the
 // volumes following the pressures through their compliance.
 void HydraulicPasses::take_step(double factor) {
@@ -955,13 +981,24 @@ void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t 
 
 
 // The passes, each one step of the Newton iteration from the state the last
-// one left. A pass that no factor of its full step improves leaves the state
-// as it is, and the next pass would repeat it: the passes end there, not
-// converged. Passes that met RELXMA with a link whose law gives no flow for
-// its drop (law_flow_back) end the run.
+// one left. A pass that no factor of its full step improves leaves the
+// state as it is, and the next pass would repeat it; passes that take less
+// than kStalledStep of min(DAMPM, 1) of it, kStalledPasses in a row, crawl
+// towards the same: both have stalled at, or next to, a least value of the
+// merit. Where laws fall with their
+// flows the merit has such values besides the network's states, and which
+// one the passes meet depends on where they start: a call that did not
+// start at rest starts once more from rest at its first stall short of
+// RELXMA, within the passes NLOOPH leaves (docs/performance.md gives what
+// this and the alternatives measured). A pass that takes nothing after
+// that, or in a call from rest, ends the passes there, not converged.
+// Passes that met RELXMA with a link whose law gives no flow for its drop
+// (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
+  bool may_start_again = !at_rest();
+  std::int32_t stalled_passes = 0;  // in a row
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
@@ -973,18 +1010,25 @@ std::int32_t HydraulicPasses::run() {
     const double factor = step_factor();
     last_factor_ = factor;
     take_step(factor);
-    // A pass that moved next to nothing has stalled where it is
-    // (judge_rows_of_links). A pass the range cut short is no state of the
-    // network's to end on (its pressures were pulled towards one no fluid
-    // can have): the passes go on until one is not, or the network is found
-    // to have no physical state (step_factor), at most kRangePasses beyond
-    // NLOOPH.
-    if (!(GLOR.RELXMA > GLOR.RELXMC) && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)))
-      judge_rows_of_links();
+    // A stalled pass may have met a row of links that no flow carries
+    // across its fixed pressures (judge_rows_of_links). A pass the range
+    // cut short is no state of the network's to end on (its pressures were
+    // pulled towards one no fluid can have): the passes go on until one is
+    // not, or the network is found to have no physical state (step_factor),
+    // at most kRangePasses beyond NLOOPH.
+    const bool stalled = !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
+    if (!(GLOR.RELXMA > GLOR.RELXMC) && stalled) judge_rows_of_links();
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
-    if (factor == 0.0) break;
+    stalled_passes = stalled ? stalled_passes + 1 : 0;
+    if ((stalled_passes >= kStalledPasses || factor == 0.0) && may_start_again && !(GLOR.RELXMA > GLOR.RELXMC) &&
+        passes < GLOI.NLOOPH) {
+      may_start_again = false;
+      start_from_rest();
+    } else if (factor == 0.0) {
+      break;
+    }
     node_properties(w_, nf_);
   }
   if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)

@@ -23,7 +23,13 @@
 // first factor is min(DAMPM, 1) on a call's first pass, and then twice the
 // factor the pass before took, within min(DAMPM, 1) and 1. Nothing but the
 // pressures, the flows and that factor passes from one pass to the next,
-// nothing of a link's own, and nothing from one call to the next. RELXMC
+// nothing of a link's own, and nothing from one call to the next. A call
+// that did not start at rest and stalls short of RELXMA (no factor of the
+// full step lowers the merit, or five passes in a row take less than 1E-3
+// of min(DAMPM, 1) of theirs: a least value of the merit that is not a
+// state, which laws that fall with their flows give) starts once more from
+// rest: every active link's flow 0, the first factor min(DAMPM, 1) again,
+// within the passes NLOOPH leaves. RELXMC
 // is the largest relative change the full step asks of a flow or of a free
 // node's absolute pressure, whatever factor the pass takes; the passes end
 // when RELXMA exceeds it, or after NLOOPH passes; with the volume coupling
@@ -48,8 +54,8 @@
 //
 // Verdicts, each on the state the passes reach (fluid/hydraulics.cpp):
 // converged (RELXMA > RELXMC); stopped by NLOOPH, or stalled where no
-// factor lowers the merit (not converged: the run goes on, the step counts
-// it); no physical state (message 2 of "FLHYAS"), where the range alone
+// factor lowers the merit, from rest or after starting again from it (not
+// converged: the run goes on, the step counts it); no physical state (message 2 of "FLHYAS"), where the range alone
 // holds a pass back to next to no step of a full step that asks a node a
 // pressure no fluid can have (naming the node and that pressure), or where
 // the stalled passes meet a row of links between two fixed pressures that

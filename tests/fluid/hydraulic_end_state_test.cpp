@@ -188,7 +188,7 @@ TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
 // mix (seeds 1 to 200), from 0.01 kg/s and from rest, at DAMPM 0.3, 0.5,
 // 0.7 and 1: at each DAMPM the converged calls take at most 20 passes at
 // the 99th percentile, the bound asked of the passes at any DAMPM up to 1
-// (the benchmark's 4,000 networks give 12 at DAMPM 1 and 13 at 0.5;
+// (the benchmark's 4,000 networks give 14 at DAMPM 1 and 15 at 0.5;
 // passes that took at most min(DAMPM, 1) of every step gave 30 at DAMPM
 // 0.5, and on this table 29 at 0.5 and 52 at 0.3), and the calls that
 // converge are at least those at DAMPM 1 less one in a hundred.
@@ -442,6 +442,15 @@ TEST_F(HydraulicEndState, LinksHeldInARowAtAStepOfTheFitEndOnTheirLawsAtAnyDampm
     EXPECT_LE(off.node, 10.0 * kRelxma) << "node " << off.worst_node;
   }
 }
+
+// Networks whose passes from 0.01 kg/s stalled short of RELXMA at a least
+// value of the merit that is not a state of theirs: seed 7 (19 nodes, 36
+// links) after 32 passes with RELXMC 0.56 at DAMPM 1, seed 86 (21 nodes, 42
+// links) after 26 with 4.5; the same networks from rest converge in 7 or 8
+// passes. A call that stalls starts once more from rest: every run, under
+// each solution from either start at DAMPM 1, 0.5 and 1.3, ends on the
+// network's own state.
+TEST_F(HydraulicEndState, PassesThatStallFromAFlowingStartStartAgainFromRest) { run_to_own_state({7, 86}); }
 
 // Two more of the hardest: the networks of seeds 1192 and 1730, whose own
 // state puts a link that widens without fitting loss far out on the falling
