@@ -985,15 +985,14 @@ void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t 
 // state as it is, and the next pass would repeat it; passes that take less
 // than kStalledStep of min(DAMPM, 1) of it, kStalledPasses in a row, crawl
 // towards the same: both have stalled at, or next to, a least value of the
-// merit. Where laws fall with their
-// flows the merit has such values besides the network's states, and which
-// one the passes meet depends on where they start: a call that did not
-// start at rest starts once more from rest at its first stall short of
-// RELXMA, within the passes NLOOPH leaves (docs/performance.md gives what
-// this and the alternatives measured). A pass that takes nothing after
-// that, or in a call from rest, ends the passes there, not converged.
-// Passes that met RELXMA with a link whose law gives no flow for its drop
-// (law_flow_back) end the run.
+// merit. Where laws fall with their flows the merit has such values
+// besides the network's states, and which one the passes meet depends on
+// where they start: a call that did not start at rest starts once more
+// from rest at its first stall short of RELXMA, within the passes NLOOPH
+// leaves (docs/performance.md gives what this and the alternatives
+// measured). A pass that takes nothing after that, or in a call from rest,
+// ends the passes there, not converged. Passes that met RELXMA with a link
+// whose law gives no flow for its drop (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
