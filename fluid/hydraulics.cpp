@@ -69,6 +69,11 @@ constexpr double kTrustedStep = 1.0e-3;
 // of the passes on the tests' table exceeds 20.
 constexpr double kStalledStep = 1.0e-3;
 constexpr std::int32_t kStalledPasses = 5;
+// Rounding units of the largest pressure that a residual of the merit may
+// take and still be the pressures' rounding (at_pressure_rounding): a
+// still-air duct's stalls lie at 1E-30 to 1E-27 Pa^2, below 1E-8 of this
+// floor at 1 bar, the random networks' at 0.1 Pa^2 and more.
+constexpr double kRoundingUnits = 4.0;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
@@ -230,6 +235,7 @@ class HydraulicPasses {
   double balance_merit(double factor) const;
   void take_step(double factor);
   bool at_rest() const;
+  bool at_pressure_rounding() const;
   void start_from_rest();
   [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
   void judge_rows_of_links() const;
@@ -847,6 +853,21 @@ bool HydraulicPasses::at_rest() const {
   return true;
 }
 
+// Whether the merit is no more than the pressures' rounding leaves: every
+// law residual and every free node's balance (in pascals) of the order of
+// kRoundingUnits rounding units of the largest absolute pressure. A stall
+// there (flows that decay below what their pressures resolve: still air) is
+// no least value that another start could leave.
+bool HydraulicPasses::at_pressure_rounding() const {
+  double largest = 0.0;
+  std::int32_t terms = nf_;
+  for (std::int32_t k = 1; k <= nf_; ++k)
+    largest = std::fmax(largest, std::fabs(gar_fluidnodepressures(k) + GLOR.PABS));
+  for (std::int32_t l = 1; l <= nl_; ++l) terms += gar_massflowlinkstatuses(l)[0] == 'A' ? 1 : 0;
+  const double rounding = kRoundingUnits * std::numeric_limits<double>::epsilon() * largest;
+  return link_merit_ + balance_merit(0.0) <= terms * rounding * rounding;
+}
+
 // The passes start afresh from rest: every active link's flow 0, the
 // pressures as they are (inside the range; the full step from rest, on the
 // laws at no flow, asks new ones anyway), and the first factor min(DAMPM, 1)
@@ -988,11 +1009,13 @@ void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t 
 // merit. Where laws fall with their flows the merit has such values
 // besides the network's states, and which one the passes meet depends on
 // where they start: a call that did not start at rest starts once more
-// from rest at its first stall short of RELXMA, within the passes NLOOPH
-// leaves (docs/performance.md gives what this and the alternatives
-// measured). A pass that takes nothing after that, or in a call from rest,
-// ends the passes there, not converged. Passes that met RELXMA with a link
-// whose law gives no flow for its drop (law_flow_back) end the run.
+// from rest at its first stall short of RELXMA, unless the merit there is
+// no more than the pressures' rounding (at_pressure_rounding), within the
+// passes NLOOPH leaves (docs/performance.md gives what this and the
+// alternatives measured). A pass that takes nothing after that, or in a
+// call from rest, ends the passes there, not converged. Passes that met
+// RELXMA with a link whose law gives no flow for its drop (law_flow_back)
+// end the run.
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
@@ -1022,7 +1045,7 @@ std::int32_t HydraulicPasses::run() {
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
     stalled_passes = stalled ? stalled_passes + 1 : 0;
     if ((stalled_passes >= kStalledPasses || factor == 0.0) && may_start_again && !(GLOR.RELXMA > GLOR.RELXMC) &&
-        passes < GLOI.NLOOPH) {
+        passes < GLOI.NLOOPH && !at_pressure_rounding()) {
       may_start_again = false;
       start_from_rest();
     } else if (factor == 0.0) {
