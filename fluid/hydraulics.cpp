@@ -69,11 +69,6 @@ constexpr double kTrustedStep = 1.0e-3;
 // of the passes on the tests' table exceeds 20.
 constexpr double kStalledStep = 1.0e-3;
 constexpr std::int32_t kStalledPasses = 5;
-// Rounding units of the largest pressure that a residual of the merit may
-// take and still be the pressures' rounding (at_pressure_rounding): a
-// still-air duct's stalls lie at 1E-30 to 1E-27 Pa^2, below 1E-8 of this
-// floor at 1 bar, the random networks' at 0.1 Pa^2 and more.
-constexpr double kRoundingUnits = 4.0;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
@@ -853,19 +848,30 @@ bool HydraulicPasses::at_rest() const {
   return true;
 }
 
-// Whether the merit is no more than the pressures' rounding leaves: every
-// law residual and every free node's balance (in pascals) of the order of
-// kRoundingUnits rounding units of the largest absolute pressure. A stall
-// there (flows that decay below what their pressures resolve: still air) is
-// no least value that another start could leave.
+// Whether the state is as close to the network's law as its pressures
+// resolve: every law link's residual, D(m) - (P(first) - P(second)), within
+// pressure_resolution of its pressures and head, and every free node's
+// balance within what that rounding leaves of its links' flows (their |t|
+// times it, as the mass check allows). A stall there (flows that decay
+// below what their pressures resolve: still air, whose stalls leave some
+// 1E-14 Pa) is no least value that another start could leave; the random
+// networks' stalls leave 0.3 Pa and more. Asked only at a stall.
 bool HydraulicPasses::at_pressure_rounding() const {
-  double largest = 0.0;
-  std::int32_t terms = nf_;
+  std::vector<double> allowed(static_cast<std::size_t>(nf_) + 1, 0.0);
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0) continue;
+    const std::int32_t f = first_of(l), s = second_of(l);
+    const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s), m = gar_massflowlinkflowrates(l);
+    const LawPoint k = law(l, m, m, LawParts::drop);
+    const double resolution = pressure_resolution(pf, ps, k.h);
+    if (w_.states(l) == 1 && !(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
+    allowed[static_cast<std::size_t>(f)] += std::fabs(w_.conductances(l)) * resolution;
+    allowed[static_cast<std::size_t>(s)] += std::fabs(w_.conductances(l)) * resolution;
+  }
+  balance_merit(0.0);  // the balances into trial_balances
   for (std::int32_t k = 1; k <= nf_; ++k)
-    largest = std::fmax(largest, std::fabs(gar_fluidnodepressures(k) + GLOR.PABS));
-  for (std::int32_t l = 1; l <= nl_; ++l) terms += gar_massflowlinkstatuses(l)[0] == 'A' ? 1 : 0;
-  const double rounding = kRoundingUnits * std::numeric_limits<double>::epsilon() * largest;
-  return link_merit_ + balance_merit(0.0) <= terms * rounding * rounding;
+    if (!fixed_pressure(k) && !(std::fabs(w_.trial_balances(k)) <= allowed[static_cast<std::size_t>(k)])) return false;
+  return true;
 }
 
 // The passes start afresh from rest: every active link's flow 0, the
@@ -1009,9 +1015,9 @@ void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t 
 // merit. Where laws fall with their flows the merit has such values
 // besides the network's states, and which one the passes meet depends on
 // where they start: a call that did not start at rest starts once more
-// from rest at its first stall short of RELXMA, unless the merit there is
-// no more than the pressures' rounding (at_pressure_rounding), within the
-// passes NLOOPH leaves (docs/performance.md gives what this and the
+// from rest at its first stall short of RELXMA, unless the state there is
+// as close to the laws as its pressures resolve (at_pressure_rounding),
+// within the passes NLOOPH leaves (docs/performance.md gives what this and the
 // alternatives measured). A pass that takes nothing after that, or in a
 // call from rest, ends the passes there, not converged. Passes that met
 // RELXMA with a link whose law gives no flow for its drop (law_flow_back)

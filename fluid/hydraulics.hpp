@@ -27,8 +27,8 @@
 // that did not start at rest and stalls short of RELXMA (no factor of the
 // full step lowers the merit, or five passes in a row take less than 1E-3
 // of min(DAMPM, 1) of theirs: a least value of the merit that is not a
-// state, which laws that fall with their flows give), above what the
-// pressures' rounding leaves of the merit, starts once more from rest:
+// state, which laws that fall with their flows give) at a state farther
+// from the laws than its pressures resolve starts once more from rest:
 // every active link's flow 0, the first factor min(DAMPM, 1) again, within
 // the passes NLOOPH leaves. RELXMC is the largest relative change
 // the full step asks of a flow or of a free node's absolute pressure,
