@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/tmd_results.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/text_files.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -45,15 +46,9 @@ std::string text_after_title(const std::string& base) {
   return t;
 }
 
-class ExampleRun : public ::testing::Test {
+class ExampleRun : public TestFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tna_example_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  ExampleRun() : TestFolder("tna_example_") {}
 
   void copy_data(bool mdb = true, bool acd = true) {
     if (mdb) fs::copy_file(kExampleBuilt / "VORN_SAT.MDB", dir_ / "VORN_SAT.MDB");
@@ -67,8 +62,6 @@ class ExampleRun : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string printed() const { return read_text(dir_ / "PRINT.TXT"); }
-
-  fs::path dir_;
 };
 
 TEST_F(ExampleRun, TheOrbitConvergesAndMatchesTheIndependentIntegration) {

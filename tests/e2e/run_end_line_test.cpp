@@ -1,4 +1,3 @@
-#include "tests/support/text_files.hpp"
 // What a run says on standard error: a user who sends the printed output to a
 // file and reads only the terminal learns from one line that the run failed
 // (its exit status, the first problem and where the printed output went), or
@@ -16,20 +15,17 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/test_folder.hpp"
+#include "tests/support/text_files.hpp"
+
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RunEndLine : public ::testing::Test {
+class RunEndLine : public TestFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tna_run_end_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  RunEndLine() : TestFolder("tna_run_end_") {}
 
   // Runs `executable` in the test's folder, its printed output redirected as
   // `redirect` says; the exit status. Standard error goes to ERRORS.TXT.
@@ -40,8 +36,6 @@ class RunEndLine : public ::testing::Test {
   }
   std::string errors() const { return read_text(dir_ / "ERRORS.TXT"); }
   std::string printed() const { return read_text(dir_ / "PRINT.TXT"); }
-
-  fs::path dir_;
 };
 
 const fs::path kBoxrad = fs::path(TNA_KIT_MODELS_DIR) / "kit_boxrad";

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_folder.hpp"
 #include "tests/support/text_files.hpp"
 #include "tests/support/tmd_whole_read.hpp"
 
@@ -44,27 +45,19 @@ const char* const kCases =
     "!INITIAL='WARM'\nCHANGE T1=30\n"
     "!INITIAL='COLD'\nCHANGE T1=-30\n";
 
-class StoppedRun : public ::testing::Test {
+class StoppedRun : public TestFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("tna_stopped_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  StoppedRun() : TestFolder("tna_stopped_") {}
 
   // A fresh folder with BOXRAD's files and its parameter cases.
   fs::path folder(const std::string& tag) const {
-    const fs::path dir = root_ / tag;
+    const fs::path dir = dir_ / tag;
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const char* file : {"BOXRAD.MDB", "BOXRAD.acd"}) fs::copy_file(kBoxrad / file, dir / file);
     std::ofstream(dir / "BOXRAD.PAR") << kCases;
     return dir;
   }
-
-  fs::path root_;
 };
 
 // Starts BOXRAD in `dir` (printed output in PRINT.TXT, standard error in

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/tmd_results.hpp"
+#include "tests/support/test_folder.hpp"
 #include "tests/support/text_files.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -154,15 +155,9 @@ constexpr double kAgreement = 0.02;
 
 // ---------------------------------------------------------------- runs
 
-class Walkthrough : public ::testing::Test {
+class Walkthrough : public TestFolder {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tna_boxrad_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  Walkthrough() : TestFolder("tna_boxrad_") {}
 
   // Runs the executable (with arguments) in the test's folder beside the
   // model's data files from `built`; its exit status.
@@ -193,8 +188,6 @@ class Walkthrough : public ::testing::Test {
     }
     return worst;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(Walkthrough, TheModelRunsAndAgreesWithAnIndependentIntegration) {

@@ -44,16 +44,11 @@ class HeldCaseFile : public ParFixture {
  protected:
   void SetUp() override {
     ParFixture::SetUp();
-    load_constants_model();
-    ASSERT_EQ(io::unit_open(kUnitState, (dir() / "CONSTS.COM").string(), io::Form::Unformatted, "UNKNOWN"), 0);
-    std::int32_t status = -1;
-    DMPCOM(kUnitState, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(load_constants_model_with_state());
     print_state_ = PRTINF;
   }
   void TearDown() override {
-    io::unit_close(kUnitState, "DELETE");
-    io::unit_close(kUnitParameters);
+    close_state_and_cases();
     ParFixture::TearDown();
   }
 

@@ -229,12 +229,7 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
     SCOPED_TRACE(c.name);
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
       if (entry.path().filename().string().starts_with("REFS_PAR")) fs::remove(entry.path());
-    store_reset_for_tests();  // a fresh model for every row
-    capture_print();
-    load_refs_model();
-    par_reset_for_tests();
-    GLOI.WIDTH = 132;  // the case banners' page
-    GLOI.LENGTH = 60;
+    fresh_refs_run();  // a fresh model for every row
     GLOR.TIMEN = 0.0;  // the output time
     gcc_setformat(c.format);
     const auto before = snapshot();
@@ -442,12 +437,7 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
     SCOPED_TRACE(row.statement);
     mdb::ModelDescription d = refs_model();
     row.model(d);
-    store_reset_for_tests();
-    capture_print();
-    load_refs_model(d);
-    par_reset_for_tests();
-    GLOI.WIDTH = 132;
-    GLOI.LENGTH = 60;
+    fresh_refs_run(d);
     const auto before = snapshot();
     const GlorRecord glor_before = GLOR;
     const auto glor_changed = [&glor_before] { return std::memcmp(&glor_before, &GLOR, sizeof GLOR) != 0; };
@@ -514,12 +504,7 @@ TEST_F(CaseValues, ARefusedValueIsWrittenWithTenDigitsAndMoreOnlyWhereTenWriteIt
     SCOPED_TRACE(row.statement);
     mdb::ModelDescription d = refs_model();
     row.model(d);
-    store_reset_for_tests();
-    capture_print();
-    load_refs_model(d);
-    par_reset_for_tests();
-    GLOI.WIDTH = 132;
-    GLOI.LENGTH = 60;
+    fresh_refs_run(d);
     take_frames();
     EXPECT_EQ(run(cases_only_file(row.statement)), 1);
     EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{failure("Line 3: " + row.text, 10, row.routine)}));
@@ -579,12 +564,7 @@ TEST_F(CaseValues, ANodeReferenceThatSelectsNoNodeFailsAsAStatementAndAsACsvItem
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.statement);
-    store_reset_for_tests();
-    capture_print();
-    load_refs_model();
-    par_reset_for_tests();
-    GLOI.WIDTH = 132;
-    GLOI.LENGTH = 60;
+    fresh_refs_run();
     const auto before = snapshot();
     take_frames();
     const std::string selects_none = "No matching nodes found@" + row.reference + " selects no node";

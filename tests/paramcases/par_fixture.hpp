@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "frame/messages.hpp"
 #include "paramcases/records.hpp"
 #include "runtime/units.hpp"
+#include "store/state_file.hpp"
 #include "tests/store/load_support.hpp"
 #include "tests/support/text_files.hpp"
 
@@ -99,6 +101,20 @@ class ParFixture : public LoadFixture {
   void load_constants_model() {
     ASSERT_EQ(load_model(constants_model()), 0) << printed();
     capture_print();
+  }
+  // The constants model loaded and its state dumped to CONSTS.COM on the
+  // state unit, as the run's set-up leaves it before the cases
+  // (close_state_and_cases ends both).
+  void load_constants_model_with_state() {
+    load_constants_model();
+    ASSERT_EQ(io::unit_open(kUnitState, (dir() / "CONSTS.COM").string(), io::Form::Unformatted, "UNKNOWN"), 0);
+    std::int32_t status = -1;
+    DMPCOM(kUnitState, status);
+    ASSERT_EQ(status, 0);
+  }
+  void close_state_and_cases() {
+    io::unit_close(kUnitState, "DELETE");
+    io::unit_close(kUnitParameters);
   }
 };
 

@@ -164,6 +164,17 @@ class RefsFixture : public ParFixture {
     capture_print();
   }
 
+  // A fresh store with REFS (or `d`) loaded and the parameter cases reset,
+  // on the case banners' page of 132 columns by 60 lines.
+  void fresh_refs_run(const mdb::ModelDescription& d = refs_model()) {
+    store_reset_for_tests();
+    capture_print();
+    load_refs_model(d);
+    par_reset_for_tests();
+    GLOI.WIDTH = 132;
+    GLOI.LENGTH = 60;
+  }
+
   // ---- snapshots of the global arrays ----
 
   struct Snapshot {

@@ -37,11 +37,7 @@ class RunLoop : public ParFixture {
  protected:
   void SetUp() override {
     ParFixture::SetUp();
-    load_constants_model();
-    ASSERT_EQ(io::unit_open(kUnitState, (dir() / "CONSTS.COM").string(), io::Form::Unformatted, "UNKNOWN"), 0);
-    std::int32_t status = -1;
-    DMPCOM(kUnitState, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(load_constants_model_with_state());
     // The execution block records TIMEND and leaves it at -1: a restore
     // brings the loaded 100 back, a "!FINAL" case sees -1.
     ModelBlocks b;
@@ -56,8 +52,7 @@ class RunLoop : public ParFixture {
     paramcase_seams().reset_case_state = [this] { calls.push_back("reset"); };
   }
   void TearDown() override {
-    io::unit_close(kUnitState, "DELETE");
-    io::unit_close(kUnitParameters);
+    close_state_and_cases();
     ParFixture::TearDown();
   }
 

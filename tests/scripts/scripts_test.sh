@@ -97,6 +97,24 @@ for seconds in 0 00 -5 5s; do
   [ -e "$work/calls" ] && fail "check_targets.sh $seconds: ran $(head -n 1 "$work/calls")"
 done
 
+# test.sh's exit status, its summary and closing lines and the stand-ins it
+# called, against the case's expected ones ($name, $status, $out and the
+# expected_* variables of the case being read).
+check_outcome() {
+  [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
+  # Without counts there is no closing line: the summary is the last line.
+  if [ -n "$expected_closing" ]; then
+    summary=$(printf '%s\n' "$out" | tail -n 2 | head -n 1)
+    last=$(printf '%s\n' "$out" | tail -n 1)
+    [ "$last" = "$expected_closing" ] || fail "test.sh, $name: last line '$last', expected '$expected_closing'"
+  else
+    summary=$(printf '%s\n' "$out" | tail -n 1)
+  fi
+  [ "$summary" = "$expected_summary" ] || fail "test.sh, $name: summary '$summary', expected '$expected_summary'"
+  calls=$(paste -sd, "$work/calls")
+  [ "$calls" = "$expected_calls" ] || fail "test.sh, $name: calls '$calls', expected '$expected_calls'"
+}
+
 # test.sh as .ci/run calls it, from a copy with stand-in setup and build
 # scripts (STUB_SETUP_FAIL set: the setup fails; STUB_BUILD_FAIL names a preset
 # whose build fails; STUB_BUILD_WAIT one whose build notes in $work/running
@@ -131,18 +149,7 @@ for entry in "${cases[@]}"; do
   rm -f "$work/calls"
   out=$(env $environment bash "$work/repo/scripts/test.sh" 2>&1)
   status=$?
-  [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
-  # Without counts there is no closing line: the summary is the last line.
-  if [ -n "$expected_closing" ]; then
-    summary=$(printf '%s\n' "$out" | tail -n 2 | head -n 1)
-    last=$(printf '%s\n' "$out" | tail -n 1)
-    [ "$last" = "$expected_closing" ] || fail "test.sh, $name: last line '$last', expected '$expected_closing'"
-  else
-    summary=$(printf '%s\n' "$out" | tail -n 1)
-  fi
-  [ "$summary" = "$expected_summary" ] || fail "test.sh, $name: summary '$summary', expected '$expected_summary'"
-  calls=$(paste -sd, "$work/calls")
-  [ "$calls" = "$expected_calls" ] || fail "test.sh, $name: calls '$calls', expected '$expected_calls'"
+  check_outcome
 done
 
 # test.sh stopped by a signal while it builds or tests, as an interrupt from
@@ -175,17 +182,7 @@ for entry in "${interrupts[@]}"; do
   wait "$pid"
   status=$?
   out=$(cat "$work/out")
-  [ "$status" -eq "$expected_status" ] || fail "test.sh, $name: exit status $status, expected $expected_status"
-  if [ -n "$expected_closing" ]; then
-    summary=$(printf '%s\n' "$out" | tail -n 2 | head -n 1)
-    last=$(printf '%s\n' "$out" | tail -n 1)
-    [ "$last" = "$expected_closing" ] || fail "test.sh, $name: last line '$last', expected '$expected_closing'"
-  else
-    summary=$(printf '%s\n' "$out" | tail -n 1)
-  fi
-  [ "$summary" = "$expected_summary" ] || fail "test.sh, $name: summary '$summary', expected '$expected_summary'"
-  calls=$(paste -sd, "$work/calls")
-  [ "$calls" = "$expected_calls" ] || fail "test.sh, $name: calls '$calls', expected '$expected_calls'"
+  check_outcome
 done
 
 if [ "$failures" -gt 0 ]; then
