@@ -449,8 +449,29 @@ TEST_F(HydraulicEndState, LinksHeldInARowAtAStepOfTheFitEndOnTheirLawsAtAnyDampm
 // links) after 26 with 4.5; the same networks from rest converge in 7 or 8
 // passes. A call that stalls starts once more from rest: every run, under
 // each solution from either start at DAMPM 1, 0.5 and 1.3, ends on the
-// network's own state.
-TEST_F(HydraulicEndState, PassesThatStallFromAFlowingStartStartAgainFromRest) { run_to_own_state({7, 86}); }
+// network's own state; and so does one FLHYSL call from 0.01 kg/s at an odd
+// and an even pass limit, at DAMPM 1 and 0.5.
+TEST_F(HydraulicEndState, PassesThatStallFromAFlowingStartStartAgainFromRest) {
+  run_to_own_state({7, 86});
+  for (const std::uint64_t seed : {std::uint64_t{7}, std::uint64_t{86}}) {
+    const Network net = wide_network(seed);
+    load(net, 0.0, 1.0, 500);
+    const OwnSolution own = own_solution();
+    for (const double dampm : {1.0, 0.5}) {
+      for (const std::int32_t nlooph : {499, 500}) {
+        SCOPED_TRACE("the network of seed " + std::to_string(seed) + ", one call at DAMPM " + std::to_string(dampm) +
+                     ", NLOOPH " + std::to_string(nlooph));
+        load(net, 0.01, dampm, nlooph);
+        TestHydraulicWork work;
+        work.build();
+        HydraulicOutcome outcome;
+        ASSERT_EQ(run_end_status([&] { outcome = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+        EXPECT_EQ(outcome.converged, 1);
+        if (outcome.converged == 1) expect_nearest_own_flows(own);
+      }
+    }
+  }
+}
 
 // Two more of the hardest: the networks of seeds 1192 and 1730, whose own
 // state puts a link that widens without fitting loss far out on the falling
