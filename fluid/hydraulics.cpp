@@ -195,6 +195,7 @@ class HydraulicPasses {
   // Link l's law at flow m; `from` is the flow at which the pass took the
   // pump head (its slope carries it to m). The parts not asked for are 0.
   LawPoint law(std::int32_t l, double m, double from, LawParts parts) const;
+  double gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf, double ls) const;
   // The flow, of the sign of `drop`, at which link l's law asks that drop,
   // m R(m) = drop, bracketed (law_flow_at_drop, fluid/law_flow.hpp).
   LawFlow law_flow(std::int32_t l, double drop) const;
@@ -319,27 +320,33 @@ LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts pa
   LawPoint p;
   p.r = (friction_f + friction_s + fitting) * std::fabs(m) - flux * m - pump_slope;
   if (parts == LawParts::resistance) return p;
+  p.h = gravity_head(f, s, rho_f, rho_s, lf, ls) + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - pump_slope * m;
+  p.drop = m * p.r - p.h - pump_slope * (m - from);
+  if (!slope) return p;
+  const auto laminar = [](double area, double d, double len, double eps, double mu, double rho) {
+    return SMINRL(eps) ? 0.0 : 16.0 * mu * len / (rho * d * d * area);
+  };
+  const double friction =
+      SMINRL(m) ? laminar(af, df, lf, ef, w_.viscosities(f), rho_f) + laminar(as, ds, ls, es, w_.viscosities(s), rho_s)
+                : friction_f * std::fabs(m) * (2.0 + ff.log_slope) + friction_s * std::fabs(m) * (2.0 + fs.log_slope);
+  p.slope = friction + 2.0 * fitting * std::fabs(m) - 2.0 * flux * m - pump_slope;
+  return p;
+}
+
+// The gravity head across a link between nodes f and s (densities rho_f and
+// rho_s, lengths lf and ls), taken about the point lf / (lf + ls) of the way
+// from f to s; none without gravity (a model in orbit), where the
+// coordinates are not read.
+double HydraulicPasses::gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
+                                     double ls) const {
+  if (GLOR.GRAVX == 0.0 && GLOR.GRAVY == 0.0 && GLOR.GRAVZ == 0.0) return 0.0;
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
   const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
   const double zf = gar_fluidnodecoordsz(f), zs = gar_fluidnodecoordsz(s);
   const double xi = xf + (xs - xf) * w, yi = yf + (ys - yf) * w, zi = zf + (zs - zf) * w;
-  const double head = GLOR.GRAVX * (rho_f * (xf - xi) - rho_s * (xs - xi)) +
-                      GLOR.GRAVY * (rho_f * (yf - yi) - rho_s * (ys - yi)) +
-                      GLOR.GRAVZ * (rho_f * (zf - zi) - rho_s * (zs - zi));
-  p.h = head + mf.m2 - mf.m4 + gar_massflowlinkpressuresources(l) - pump_slope * m;
-  p.drop = m * p.r - p.h - pump_slope * (m - from);
-  if (!slope) return p;
-  const auto rising = [m](double friction, const FrictionLaw& law, double laminar) {
-    return SMINRL(m) ? laminar : friction * std::fabs(m) * (2.0 + law.log_slope);
-  };
-  const auto laminar = [](double area, double d, double len, double eps, double mu, double rho) {
-    return SMINRL(eps) ? 0.0 : 16.0 * mu * len / (rho * d * d * area);
-  };
-  p.slope = rising(friction_f, ff, laminar(af, df, lf, ef, w_.viscosities(f), rho_f)) +
-            rising(friction_s, fs, laminar(as, ds, ls, es, w_.viscosities(s), rho_s)) +
-            2.0 * fitting * std::fabs(m) - 2.0 * flux * m - pump_slope;
-  return p;
+  return GLOR.GRAVX * (rho_f * (xf - xi) - rho_s * (xs - xi)) + GLOR.GRAVY * (rho_f * (yf - yi) - rho_s * (ys - yi)) +
+         GLOR.GRAVZ * (rho_f * (zf - zi) - rho_s * (zs - zi));
 }
 
 LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {

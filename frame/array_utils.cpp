@@ -35,9 +35,6 @@ bool SLUNDF(std::int32_t value) { return value == 2147483647; }
 
 double SRLMAX() { return kLargestReal; }
 
-bool SMINRL(double x) { return std::fabs(x) < kRealZero; }
-bool SMINDL(double x) { return std::fabs(x) < kRealZeroSingle; }
-
 bool SEQTOL(double a, double b, double tolerance) {
   const double larger = std::fmax(std::fabs(a), std::fabs(b));
   return std::fabs(a - b) <= tolerance * larger;

@@ -11,6 +11,7 @@
 // fault and ends the run through ERROR naming the routine.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -33,8 +34,9 @@ bool SLUNDF(double value);
 bool SLUNDF(std::int32_t value);
 
 double SRLMAX();
-bool SMINRL(double x);  // |x| < 1.0E-37
-bool SMINDL(double x);  // |x| < single-precision 1.0E-37
+// Inline: the fluid laws ask them several times per link and pass.
+inline bool SMINRL(double x) { return std::fabs(x) < kRealZero; }        // |x| < 1.0E-37
+inline bool SMINDL(double x) { return std::fabs(x) < kRealZeroSingle; }  // |x| < single-precision 1.0E-37
 // |a - b| <= tolerance * max(|a|, |b|); a NaN magnitude loses the max, a NaN
 // difference is never within the tolerance.
 bool SEQTOL(double a, double b, double tolerance);
