@@ -864,7 +864,8 @@ bool HydraulicPasses::at_rest() const {
 // 1E-14 Pa) is no least value that another start could leave; the random
 // networks' stalls leave 0.3 Pa and more. Asked only at a stall.
 bool HydraulicPasses::at_pressure_rounding() const {
-  std::vector<double> allowed(static_cast<std::size_t>(nf_) + 1, 0.0);
+  const Vec<double> allowed = w_.rounding_allowances;
+  std::fill(allowed.begin(), allowed.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0) continue;
     const std::int32_t f = first_of(l), s = second_of(l);
@@ -872,12 +873,12 @@ bool HydraulicPasses::at_pressure_rounding() const {
     const LawPoint k = law(l, m, m, LawParts::drop);
     const double resolution = pressure_resolution(pf, ps, k.h);
     if (w_.states(l) == 1 && !(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
-    allowed[static_cast<std::size_t>(f)] += std::fabs(w_.conductances(l)) * resolution;
-    allowed[static_cast<std::size_t>(s)] += std::fabs(w_.conductances(l)) * resolution;
+    allowed(f) += std::fabs(w_.conductances(l)) * resolution;
+    allowed(s) += std::fabs(w_.conductances(l)) * resolution;
   }
   balance_merit(0.0);  // the balances into trial_balances
   for (std::int32_t k = 1; k <= nf_; ++k)
-    if (!fixed_pressure(k) && !(std::fabs(w_.trial_balances(k)) <= allowed[static_cast<std::size_t>(k)])) return false;
+    if (!fixed_pressure(k) && !(std::fabs(w_.trial_balances(k)) <= allowed(k))) return false;
   return true;
 }
 

@@ -99,10 +99,12 @@ struct HydraulicWork {
   // pass. newton_flows (nl): each link's flow at the full step. node_scales
   // (nf): each free node's conductance, |t| summed over its links, by which
   // its balance is taken in pascals. trial_balances (nf): the node balances
-  // at a trial factor of the step.
+  // at a trial factor of the step. rounding_allowances (nf): at a stall,
+  // what the pressures' rounding leaves of each node's balance.
   Vec<double> newton_flows{};
   Vec<double> node_scales{};
   Vec<double> trial_balances{};
+  Vec<double> rounding_allowances{};
 };
 
 struct HydraulicOutcome {

@@ -74,7 +74,7 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
-  return static_cast<std::int64_t>(length) + 4 * static_cast<std::int64_t>(shape.nf) +
+  return static_cast<std::int64_t>(length) + 5 * static_cast<std::int64_t>(shape.nf) +
          3 * static_cast<std::int64_t>(shape.nl);
 }
 
@@ -100,12 +100,13 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.viscosities = viscosities;
   w.volume_rates = volume_rates;
   w.table = profile.table;
-  // The pass's full step and line search, after FHDYAR's arrays: one list
-  // per link, two per node.
-  const Vec<double> pass = frame.take_real(static_cast<std::int64_t>(shape.nl) + 2 * static_cast<std::int64_t>(shape.nf));
+  // The pass's full step, line search and stall test, after FHDYAR's
+  // arrays: one list per link, three per node.
+  const Vec<double> pass = frame.take_real(static_cast<std::int64_t>(shape.nl) + 3 * static_cast<std::int64_t>(shape.nf));
   w.newton_flows = pass.tail(1, shape.nl);
   w.node_scales = pass.tail(1 + shape.nl, shape.nf);
   w.trial_balances = pass.tail(1 + shape.nl + shape.nf, shape.nf);
+  w.rounding_allowances = pass.tail(1 + shape.nl + 2 * shape.nf, shape.nf);
   return w;
 }
 
