@@ -196,6 +196,7 @@ class HydraulicPasses {
   // pump head (its slope carries it to m). The parts not asked for are 0.
   LawPoint law(std::int32_t l, double m, double from, LawParts parts) const;
   double gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf, double ls) const;
+  static bool has_gravity() { return !(GLOR.GRAVX == 0.0 && GLOR.GRAVY == 0.0 && GLOR.GRAVZ == 0.0); }
   // The flow, of the sign of `drop`, at which link l's law asks that drop,
   // m R(m) = drop, bracketed (law_flow_at_drop, fluid/law_flow.hpp).
   LawFlow law_flow(std::int32_t l, double drop) const;
@@ -246,6 +247,9 @@ class HydraulicPasses {
   std::int32_t couple_;
   double dt_;
   std::int32_t nf_, nl_;
+  // Whether the model has gravity, as the pass's V10001 left it (FLHYCF):
+  // the laws read it on every evaluation.
+  bool gravity_ = has_gravity();
   // The links' part of the merit at the pass's present state.
   double link_merit_ = 0.0;
   // Whether the range cut the pass's step short, and the node that cut it
@@ -339,7 +343,7 @@ LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts pa
 // coordinates are not read.
 double HydraulicPasses::gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
                                      double ls) const {
-  if (GLOR.GRAVX == 0.0 && GLOR.GRAVY == 0.0 && GLOR.GRAVZ == 0.0) return 0.0;
+  if (!gravity_) return 0.0;
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
   const double yf = gar_fluidnodecoordsy(f), ys = gar_fluidnodecoordsy(s);
@@ -421,6 +425,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
 }
 
 void HydraulicPasses::FLHYCF() {
+  gravity_ = has_gravity();
   link_merit_ = 0.0;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l)
@@ -644,7 +649,8 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   if (!(m * full > 0.0)) return false;
   const std::int32_t f = first_of(l), s = second_of(l);
   const FitEnd fe = fit_end(f), se = fit_end(s);
-  if (!fit_can_step(fe, se, std::fmax(std::fabs(m), std::fabs(full))) ||
+  // (Both flows are numbers of one sign here: std::max is fmax.)
+  if (!fit_can_step(fe, se, std::max(std::fabs(m), std::fabs(full))) ||
       link_fit_bands(fe, se, m) == link_fit_bands(fe, se, full))
     return false;
   const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
@@ -895,13 +901,10 @@ void HydraulicPasses::start_from_rest() {
 // The pass's step: pressures and flows by `factor` of their full step, the
 // volumes following the pressures through their compliance.
 void HydraulicPasses::take_step(double factor) {
-  for (std::int32_t k = 1; k <= nf_; ++k) {
-    const double change = factor * w_.corrections(k);
-    compliant_change(k, change, gar_fluidnodecompliances.vec(), couple_, dt_, gar_fluidnodevolumecontrolflags.vec(),
-                     w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(),
-                     gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
-    gar_fluidnodepressures(k) += change;
-  }
+  compliant_changes(nf_, factor, w_.corrections, gar_fluidnodecompliances.vec(), couple_, dt_,
+                    gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
+                    gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+  for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) += factor * w_.corrections(k);
   for (std::int32_t l = 1; l <= nl_; ++l)
     if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = flow_at(factor, l);
 }

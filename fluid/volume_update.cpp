@@ -45,6 +45,15 @@ void change_volume(std::int32_t k, double dv, char flag, double short_length, Ve
   }
 }
 
+// Fluid node k's volume and geometry after its pressure changes by dp.
+void compliant_change(std::int32_t k, double dp, Vec<double> compliances, std::int32_t couple, double dt, TextVec flags,
+                      Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
+                      Vec<double> volumes) {
+  const double dv = dp * compliances(k) * volumes(k);
+  change_volume(k, dv, flags(k)[0], kRealZero, diameters, lengths, areas, volumes, "CVOLSP");
+  if (couple != 0) rates(k) = rates(k) + dv / dt;
+}
+
 }  // namespace
 
 void CVOLST(std::int32_t nf, double step, Vec<double> rates, TextVec flags, Vec<double> diameters, Vec<double> lengths,
@@ -57,14 +66,6 @@ void CVOLST(std::int32_t nf, double step, Vec<double> rates, TextVec flags, Vec<
   }
 }
 
-void compliant_change(std::int32_t k, double dp, Vec<double> compliances, std::int32_t couple, double dt, TextVec flags,
-                      Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
-                      Vec<double> volumes) {
-  const double dv = dp * compliances(k) * volumes(k);
-  change_volume(k, dv, flags(k)[0], kRealZero, diameters, lengths, areas, volumes, "CVOLSP");
-  if (couple != 0) rates(k) = rates(k) + dv / dt;
-}
-
 void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<double> p_old, std::int32_t couple,
             double dt, TextVec flags, Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
             Vec<double> volumes) {
@@ -73,6 +74,13 @@ void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<dou
     guard.tick();
     compliant_change(k, p_new(k) - p_old(k), compliances, couple, dt, flags, rates, diameters, lengths, areas, volumes);
   }
+}
+
+void compliant_changes(std::int32_t nf, double factor, Vec<double> changes, Vec<double> compliances,
+                       std::int32_t couple, double dt, TextVec flags, Vec<double> rates, Vec<double> diameters,
+                       Vec<double> lengths, Vec<double> areas, Vec<double> volumes) {
+  for (std::int32_t k = 1; k <= nf; ++k)
+    compliant_change(k, factor * changes(k), compliances, couple, dt, flags, rates, diameters, lengths, areas, volumes);
 }
 
 }  // namespace tna

@@ -32,9 +32,10 @@ void CVOLSP(Vec<double> compliances, std::int32_t nf, Vec<double> p_new, Vec<dou
             double dt, TextVec flags, Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
             Vec<double> volumes);
 
-// As CVOLSP for fluid node k alone, whose pressure changes by dp.
-void compliant_change(std::int32_t k, double dp, Vec<double> compliances, std::int32_t couple, double dt, TextVec flags,
-                      Vec<double> rates, Vec<double> diameters, Vec<double> lengths, Vec<double> areas,
-                      Vec<double> volumes);
+// As CVOLSP, each node k's pressure changing by factor x changes(k) (a
+// pass's part of its corrections).
+void compliant_changes(std::int32_t nf, double factor, Vec<double> changes, Vec<double> compliances,
+                       std::int32_t couple, double dt, TextVec flags, Vec<double> rates, Vec<double> diameters,
+                       Vec<double> lengths, Vec<double> areas, Vec<double> volumes);
 
 }  // namespace tna
