@@ -337,5 +337,37 @@ TEST_F(VolumeUpdate, APressureChangeMovesTheVolumeThroughTheCompliance) {
   EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
 }
 
+// A hydraulic pass moves its pressures by a factor of their corrections, and
+// the volumes follow that change as they follow any other.
+TEST_F(VolumeUpdate, APassesPartOfItsCorrectionsMovesTheVolumesAsThatPressureChange) {
+  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodecompliances(k) = 1.0e-9;
+  gar_fluidnodecompliances(3) = 0.0;
+  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodevolumechangerates(k) = 1.0;
+  std::vector<double> corrections = {2.0e5, 2.0e5, 2.0e5, -2.0e5};
+  const auto pass = [&](double factor, std::int32_t couple) {
+    compliant_changes(4, factor, Vec<double>(corrections.data(), 4), gar_fluidnodecompliances.vec(), couple, 0.5,
+                      gar_fluidnodevolumecontrolflags.vec(), gar_fluidnodevolumechangerates.vec(),
+                      gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+                      gar_fluidnodevolumes.vec());
+  };
+  pass(0.25, 1);  // 5.0E4 Pa at nodes 1 to 3, -5.0E4 Pa at node 4
+  const double dv = 5.0e4 * 1.0e-9 * 2.0e-5;
+  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
+  EXPECT_DOUBLE_EQ(a(1), (2.0e-5 + dv) / 0.5);
+  EXPECT_DOUBLE_EQ(d(1), 7.0e-3 * std::sqrt((2.0e-5 + dv) / 2.0e-5));
+  EXPECT_DOUBLE_EQ(l(2), (2.0e-5 + dv) / 4.0e-5);
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
+  EXPECT_EQ(v(3), 2.0e-5);
+  EXPECT_EQ(gar_fluidnodevolumechangerates(3), 1.0);
+  EXPECT_DOUBLE_EQ(v(4), 2.0e-5 - dv);
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(4), 1.0 - dv / 0.5);
+  // A pass that takes nothing moves nothing; without coupling the rates stay.
+  pass(0.0, 1);
+  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
+  pass(-0.25, 0);  // the change through the compliance of the volume as it now is
+  EXPECT_DOUBLE_EQ(v(1), (2.0e-5 + dv) * (1.0 - 5.0e4 * 1.0e-9));
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
