@@ -255,6 +255,33 @@ class VolumeUpdate : public FluidFixture {
            gar_fluidnodehydraulicdiameters.vec(), gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
            gar_fluidnodevolumes.vec());
   }
+  // Compliance 1E-9 /Pa at every node but node 3 (none), every volume rate 1.
+  static void make_compliant() {
+    for (std::int32_t k = 1; k <= 4; ++k) {
+      gar_fluidnodecompliances(k) = 1.0e-9;
+      gar_fluidnodevolumechangerates(k) = 1.0;
+    }
+    gar_fluidnodecompliances(3) = 0.0;
+  }
+  // The volume change of a node of 2.0E-5 m3 at 1E-9 /Pa whose pressure
+  // rises by 5.0E4 Pa.
+  static constexpr double kCompliantChange = 5.0e4 * 1.0e-9 * 2.0e-5;
+  // After make_compliant() and a pressure change of dp at nodes 1 to 3 and
+  // -dp at node 4 (dp 5.0E4 Pa), coupled at step dt: dV = dp x compliance x
+  // V; "A" keeps its length, "L" its area; the rates take dV / dt.
+  static void expect_moved_by(double dp, double dt) {
+    const double dv = dp * 1.0e-9 * 2.0e-5;
+    EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
+    EXPECT_DOUBLE_EQ(a(1), (2.0e-5 + dv) / 0.5);
+    EXPECT_DOUBLE_EQ(d(1), 7.0e-3 * std::sqrt((2.0e-5 + dv) / 2.0e-5));
+    EXPECT_DOUBLE_EQ(l(2), (2.0e-5 + dv) / 4.0e-5);
+    EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / dt);
+    // Zero compliance: nothing moves, the diameter factor is 1.
+    EXPECT_EQ(v(3), 2.0e-5);
+    EXPECT_EQ(gar_fluidnodevolumechangerates(3), 1.0);
+    EXPECT_DOUBLE_EQ(v(4), 2.0e-5 - dv);
+    EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(4), 1.0 - dv / dt);
+  }
 };
 
 TEST_F(VolumeUpdate, AStepsVolumeChangeMovesTheGeometryByItsFlag) {
@@ -317,32 +344,19 @@ TEST_F(VolumeUpdate, AVolumeThatIsNotPositiveOrAZeroAreaKeepsTheGeometry) {
 }
 
 TEST_F(VolumeUpdate, APressureChangeMovesTheVolumeThroughTheCompliance) {
-  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodecompliances(k) = 1.0e-9;
-  gar_fluidnodecompliances(3) = 0.0;
+  make_compliant();
   std::vector<double> p_new = {2.5e5, 2.5e5, 2.5e5, 1.5e5}, p_old(4, 2.0e5);
-  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodevolumechangerates(k) = 1.0;
   cvolsp(p_new, p_old, 1, 0.5);
-  const double dv = 5.0e4 * 1.0e-9 * 2.0e-5;
-  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
-  EXPECT_DOUBLE_EQ(a(1), (2.0e-5 + dv) / 0.5);
-  EXPECT_DOUBLE_EQ(d(1), 7.0e-3 * std::sqrt((2.0e-5 + dv) / 2.0e-5));
-  EXPECT_DOUBLE_EQ(l(2), (2.0e-5 + dv) / 4.0e-5);
-  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
-  // Zero compliance: nothing moves, the diameter factor is 1.
-  EXPECT_EQ(v(3), 2.0e-5);
-  EXPECT_EQ(gar_fluidnodevolumechangerates(3), 1.0);
-  EXPECT_DOUBLE_EQ(v(4), 2.0e-5 - dv);
+  expect_moved_by(5.0e4, 0.5);
   // Without coupling the rates stay.
   cvolsp(p_old, p_new, 0, 0.5);
-  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + kCompliantChange / 0.5);
 }
 
 // A hydraulic pass moves its pressures by a factor of their corrections, and
 // the volumes follow that change as they follow any other.
 TEST_F(VolumeUpdate, APassesPartOfItsCorrectionsMovesTheVolumesAsThatPressureChange) {
-  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodecompliances(k) = 1.0e-9;
-  gar_fluidnodecompliances(3) = 0.0;
-  for (std::int32_t k = 1; k <= 4; ++k) gar_fluidnodevolumechangerates(k) = 1.0;
+  make_compliant();
   std::vector<double> corrections = {2.0e5, 2.0e5, 2.0e5, -2.0e5};
   const auto pass = [&](double factor, std::int32_t couple) {
     compliant_changes(4, factor, Vec<double>(corrections.data(), 4), gar_fluidnodecompliances.vec(), couple, 0.5,
@@ -351,22 +365,13 @@ TEST_F(VolumeUpdate, APassesPartOfItsCorrectionsMovesTheVolumesAsThatPressureCha
                       gar_fluidnodevolumes.vec());
   };
   pass(0.25, 1);  // 5.0E4 Pa at nodes 1 to 3, -5.0E4 Pa at node 4
-  const double dv = 5.0e4 * 1.0e-9 * 2.0e-5;
-  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
-  EXPECT_DOUBLE_EQ(a(1), (2.0e-5 + dv) / 0.5);
-  EXPECT_DOUBLE_EQ(d(1), 7.0e-3 * std::sqrt((2.0e-5 + dv) / 2.0e-5));
-  EXPECT_DOUBLE_EQ(l(2), (2.0e-5 + dv) / 4.0e-5);
-  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
-  EXPECT_EQ(v(3), 2.0e-5);
-  EXPECT_EQ(gar_fluidnodevolumechangerates(3), 1.0);
-  EXPECT_DOUBLE_EQ(v(4), 2.0e-5 - dv);
-  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(4), 1.0 - dv / 0.5);
+  expect_moved_by(5.0e4, 0.5);
   // A pass that takes nothing moves nothing; without coupling the rates stay.
   pass(0.0, 1);
-  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + dv);
+  EXPECT_DOUBLE_EQ(v(1), 2.0e-5 + kCompliantChange);
   pass(-0.25, 0);  // the change through the compliance of the volume as it now is
-  EXPECT_DOUBLE_EQ(v(1), (2.0e-5 + dv) * (1.0 - 5.0e4 * 1.0e-9));
-  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + dv / 0.5);
+  EXPECT_DOUBLE_EQ(v(1), (2.0e-5 + kCompliantChange) * (1.0 - 5.0e4 * 1.0e-9));
+  EXPECT_DOUBLE_EQ(gar_fluidnodevolumechangerates(1), 1.0 + kCompliantChange / 0.5);
 }
 
 }  // namespace
