@@ -1028,9 +1028,9 @@ void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t 
 // where they start: a call that did not start at rest starts once more
 // from rest at its first stall short of RELXMA, unless the state there is
 // as close to the laws as its pressures resolve (at_pressure_rounding),
-// within the passes NLOOPH leaves (docs/performance.md gives what this and the
-// alternatives measured). A pass that takes nothing after that, or in a
-// call from rest, ends the passes there, not converged. Passes that met
+// within the passes NLOOPH leaves (docs/performance.md gives what this and
+// the alternatives measured). A pass that takes nothing after that, or in
+// a call from rest, ends the passes there, not converged. Passes that met
 // RELXMA with a link whose law gives no flow for its drop (law_flow_back)
 // end the run.
 std::int32_t HydraulicPasses::run() {

@@ -30,11 +30,11 @@
 // state, which laws that fall with their flows give) at a state farther
 // from the laws than its pressures resolve starts once more from rest:
 // every active link's flow 0, the first factor min(DAMPM, 1) again, within
-// the passes NLOOPH leaves. RELXMC is the largest relative change
-// the full step asks of a flow or of a free node's absolute pressure,
-// whatever factor the pass takes; the passes end when RELXMA exceeds it, or
-// after NLOOPH passes; with the volume coupling on, the first pass ends
-// them only when NLOOPH is 1 or less.
+// the passes NLOOPH leaves. RELXMC is the largest relative change the full
+// step asks of a flow or of a free node's absolute pressure, whatever
+// factor the pass takes; the passes end when RELXMA exceeds it, or after
+// NLOOPH passes; with the volume coupling on, the first pass ends them only
+// when NLOOPH is 1 or less.
 //
 // Link states: 1 law link (linearised on its law), -1 low-pressure-drop
 // link (|m R| below MINDP or not above what its pressures resolve, or R
@@ -59,9 +59,9 @@
 // converged: the run goes on, the step counts it); no physical state
 // (message 2 of "FLHYAS"), where the range alone holds a pass back to next
 // to no step of a full step that asks a node a pressure no fluid can have
-// (naming the node and that pressure), or where
-// the stalled passes meet a row of links between two fixed pressures that
-// no flow of its laws can carry across them (naming the row and the drops);
+// (naming the node and that pressure), or where the stalled passes meet a
+// row of links between two fixed pressures that no flow of its laws can
+// carry across them (naming the row and the drops);
 // a link between fixed pressures whose law gives no flow for its drop where
 // the passes converged (message 3 of "FLMSFL"). A zero pivot of a system
 // that is singular ends the run (message 1 of "FLHYAS", naming the node); a

@@ -102,7 +102,8 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.table = profile.table;
   // The pass's full step, line search and stall test, after FHDYAR's
   // arrays: one list per link, three per node.
-  const Vec<double> pass = frame.take_real(static_cast<std::int64_t>(shape.nl) + 3 * static_cast<std::int64_t>(shape.nf));
+  const Vec<double> pass =
+      frame.take_real(static_cast<std::int64_t>(shape.nl) + 3 * static_cast<std::int64_t>(shape.nf));
   w.newton_flows = pass.tail(1, shape.nl);
   w.node_scales = pass.tail(1 + shape.nl, shape.nf);
   w.trial_balances = pass.tail(1 + shape.nl + shape.nf, shape.nf);

@@ -1,11 +1,12 @@
 // Control-volume updates of the fluid nodes: the volume change of a step
 // (CVOLST, once per step of every fluid solution) and the volume change after
 // a pressure change through the compliance (CVOLSP, the two-phase
-// iterations; compliant_changes, a hydraulic pass's step). The geometry follows each node's volume control flag: "A"
-// keeps the length (flow area = volume / length, hydraulic diameter scaled by
-// sqrt(new volume / old volume)), "L" keeps the flow area (length = volume /
-// flow area), any other flag fixes the geometry. An "A" node whose length is
-// (about) zero changes only its volume.
+// iterations; compliant_changes, a hydraulic pass's step). The geometry
+// follows each node's volume control flag: "A" keeps the length (flow area =
+// volume / length, hydraulic diameter scaled by sqrt(new volume / old
+// volume)), "L" keeps the flow area (length = volume / flow area), any other
+// flag fixes the geometry. An "A" node whose length is (about) zero changes
+// only its volume.
 //
 // Where the geometry cannot follow, the volume still changes, the geometry
 // stays and a warning names the node: an "A" node whose old volume is not
