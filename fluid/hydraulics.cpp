@@ -220,6 +220,7 @@ class HydraulicPasses {
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
+  bool on_falling_secant(std::int32_t l);
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
@@ -530,10 +531,16 @@ void HydraulicPasses::FLMSFL() {
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   unstarted_ = UnstartedLink();
   full_step_flows();
-  bool held = false;
-  for (std::int32_t l = 1; l <= nl_; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A' && w_.states(l) == 1) held = hold_at_fit_step(l) || held;
-  if (held) {
+  bool again = false;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    if (w_.states(l) == 1) {
+      again = hold_at_fit_step(l) || again;
+    } else if (w_.states(l) == -1) {
+      again = on_falling_secant(l) || again;
+    }
+  }
+  if (again) {
     assemble();
     solve();
     full_step_flows();
@@ -626,6 +633,39 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
     const double beyond = std::fmax(std::fabs(w_.corrections(k)) - resolved, 0.0);
     MFCHK(link, 0.0, p + (std::isnan(w_.corrections(k)) ? w_.corrections(k) : beyond), p, nrlxmc, relxmc);
   }
+}
+
+// A low-pressure-drop link without a rising slope of its own (a smooth
+// widening at rest, whose law falls from rest as -c m^2: no friction, its
+// slope 0 there) enters the pressures as all but a short, its conductance
+// the fitting loss's at the threshold drop. The full step then gives it the
+// flow its nodes' balances ask, at next to no change of its drop, where its
+// law asks a drop it does not have (the widening's recovery); and the
+// merit, which weighs its nodes' balances by that short's conductance, has
+// a least value next to rest (a flow of some 1E-9 kg/s, far below MINDP's)
+// that no factor of such a step leaves. Where its law falls between its
+// flow and its full step's, it enters the pass's solve again as a law link
+// on its law's secant between the two flows (state 1: the line through
+// both, exact in one pass for a law of the square of the flow, steep as
+// the law is over that step), and its nodes weigh their balances by that
+// line's conductance. A low-pressure-drop link whose law rises at its flow
+// (friction at rest), or that runs between two fixed pressures, is left as
+// it is.
+bool HydraulicPasses::on_falling_secant(std::int32_t l) {
+  const std::int32_t f = first_of(l), s = second_of(l);
+  if (fixed_pressure(f) && fixed_pressure(s)) return false;
+  const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
+  if (!(full != m) || !std::isfinite(full)) return false;
+  const double at = law(l, m, m, LawParts::drop).drop;
+  const double secant = (law(l, full, m, LawParts::drop).drop - at) / (full - m);
+  const double t = 1.0 / secant;
+  if (!(secant < 0.0) || !std::isfinite(t) || law(l, m, m, LawParts::linearisation).slope > 0.0) return false;
+  w_.node_scales(f) -= std::fabs(w_.conductances(l)) - std::fabs(t);
+  w_.node_scales(s) -= std::fabs(w_.conductances(l)) - std::fabs(t);
+  w_.states(l) = 1;
+  w_.conductances(l) = t;
+  w_.offsets(l) = m - t * at;
+  return true;
 }
 
 // Where a law link's full step crosses a step of its friction fit (the

@@ -1,6 +1,7 @@
 // The wall friction law of the fluid links, written out for the tests from
 // its definition, so that flows are checked against the law rather than
-// against the code that solves it: the Fanning factor (16 / Re below Re
+// against the code that solves it: the Fanning factor (none on a wall of no
+// roughness; 16 / Re below Re
 // 2000; the explicit turbulent fit from Re 4000, with the constant C that
 // steps with the roughness term B; a straight line between the two), and the
 // drop m R(m) that a link between two pipe nodes asks at flow m.
@@ -24,6 +25,9 @@ inline constexpr double kFitSteps[] = {2.0, 10.0, 20.0, 40.0, 100.0, 1000.0};
 inline constexpr double kFitConstants[] = {0.057, 0.044, 0.029, 0.018, 0.0087, 0.0013, 8.0e-5};
 
 inline double fanning_factor(double re, double eps, double d) {
+  // A wall without roughness (smooth, FF 0) carries no friction at all: its
+  // factor is 0 by definition, not the laminar 16 / Re.
+  if (eps == 0.0) return 0.0;
   if (re < 2000.0) return 16.0 / re;
   const double r = re < 4000.0 ? 4000.0 : re;
   const double b = fit_roughness_term(r, eps, d);
