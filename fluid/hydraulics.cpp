@@ -251,8 +251,11 @@ class HydraulicPasses {
   // Whether the model has gravity, as the pass's V10001 left it (FLHYCF):
   // the laws read it on every evaluation.
   bool gravity_ = has_gravity();
-  // The links' part of the merit at the pass's present state.
+  // The links' part of the merit at the pass's present state, every law
+  // and low-pressure-drop link's (FLHYCF).
   double link_merit_ = 0.0;
+  // Whether the pass holds a link at a step of its fit (FLMSFL).
+  bool held_ = false;
   // Whether the range cut the pass's step short, and the node that cut it
   // most (within_range).
   bool range_cut_ = false;
@@ -531,16 +534,17 @@ void HydraulicPasses::FLMSFL() {
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   unstarted_ = UnstartedLink();
   full_step_flows();
-  bool again = false;
+  held_ = false;
+  bool secant = false;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     if (w_.states(l) == 1) {
-      again = hold_at_fit_step(l) || again;
+      held_ = hold_at_fit_step(l) || held_;
     } else if (w_.states(l) == -1) {
-      again = on_falling_secant(l) || again;
+      secant = on_falling_secant(l) || secant;
     }
   }
-  if (again) {
+  if (held_ || secant) {
     assemble();
     solve();
     full_step_flows();
@@ -801,7 +805,10 @@ double HydraulicPasses::step_factor() {
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  const double present = link_merit_ + balance_merit(0.0);
+  // The present state's merit over the links the trials measure: a link
+  // held at a step of its fit is left out of both (its residual, a drop
+  // inside its law's jump, is one no flow removes).
+  const double present = held_ ? merit(0.0) : link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
   for (int trial = 0; trial < kLineSearchTrials; ++trial) {

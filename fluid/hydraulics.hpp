@@ -21,7 +21,9 @@
 // pascals) enough (Armijo); the pressures and flows move by it together,
 // and the volumes follow the pressure change through their compliance. The
 // first factor is min(DAMPM, 1) on a call's first pass, and then twice the
-// factor the pass before took, within min(DAMPM, 1) and 1. Nothing but the
+// factor the pass before took, within min(DAMPM, 1) and 1; the merit of the
+// state it starts from and of each trial leaves out the links the pass holds
+// at steps of their fits. Nothing but the
 // pressures, the flows and that factor passes from one pass to the next,
 // nothing of a link's own, and nothing from one call to the next. A call
 // that did not start at rest and stalls short of RELXMA (no factor of the
@@ -45,9 +47,12 @@
 // keep their flow. A low-pressure-drop link enters the pressures with its
 // law's slope, no steeper than its conductance at the threshold drop (the
 // flow at which its law asks MINDP, over MINDP); once its flow asks MINDP
-// the next pass linearises it on its law. Between two fixed pressures it
-// keeps its flow until its drop reaches MINDP, and then takes the flow its
-// law gives that drop.
+// the next pass linearises it on its law. One without a rising slope of its
+// own (a smooth widening at rest) whose law falls between its flow and its
+// full step's enters the pass's solve again as a law link on its law's
+// secant between the two (state 1). Between two fixed pressures it keeps
+// its flow until its drop reaches MINDP, and then takes the flow its law
+// gives that drop.
 //
 // Reads the global fluid-node and link arrays and the control constants
 // MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z, PABS and MODULE; writes
