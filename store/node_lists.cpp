@@ -54,12 +54,25 @@ bool item_number(std::string_view item, std::int32_t& value) {
 
 enum class ItemFailure { None = 0, Unrecognised = 1, SecondLess = 2, Dashes = 3, NoUpper = 4 };
 
+// Where an empty item stands, which says what is wrong with the list: before
+// a dash with no range open (a range without its first number: "#-2",
+// "#1,-2"), before a dash that follows a range's "-" (a doubled dash:
+// "#1--2"), after a range's "-" (a range without its second number: "#1-,2"),
+// or between separators ("#1,,2", "#,1").
+enum class EmptyItem { None, NoLower, DoubledDash, NoUpper, Lone };
+
+// The item at fault: its text, and where it stands when it is empty.
+struct BadItem {
+  std::string text;
+  EmptyItem empty = EmptyItem::None;
+};
+
 // Reads the items of one group, z[p .. group_end] (1-based), of the group's
 // submodel g. Each single value or closed range goes to `select`, which
 // returns true to stop the scan (a match). Returns the failure and the item
-// at fault.
+// at fault. An empty item fails as an item that is no alias does (status 1).
 ItemFailure read_items(std::string_view z, std::int64_t p, std::int64_t group_end, std::int32_t g,
-                       const std::function<bool(std::int32_t, std::int32_t)>& select, std::string& bad_item) {
+                       const std::function<bool(std::int32_t, std::int32_t)>& select, BadItem& bad_item) {
   bool open = false;
   std::int32_t lower = 0;
   LoopGuard guard("LKFNUM");
@@ -79,15 +92,20 @@ ItemFailure read_items(std::string_view z, std::int64_t p, std::int64_t group_en
     p = d != 0 ? d + 1 : group_end + 1;
 
     std::int32_t value = 0;
+    if (item.empty()) {
+      bad_item = {std::string(), dash ? (open ? EmptyItem::DoubledDash : EmptyItem::NoLower)
+                                      : (open ? EmptyItem::NoUpper : EmptyItem::Lone)};
+      return ItemFailure::Unrecognised;
+    }
     if (item.size() > static_cast<std::size_t>(kMaxZlabelItem)) {
-      bad_item = std::string(item);
+      bad_item = {std::string(item)};
       return ItemFailure::Unrecognised;
     }
     if (!item_number(item, value)) {
       std::int32_t alias_status = 0;
       LGTALI(g, item, value, alias_status);
       if (value == 0) {
-        bad_item = std::string(item);
+        bad_item = {std::string(item)};
         return ItemFailure::Unrecognised;
       }
     }
@@ -147,22 +165,34 @@ std::int32_t walk_groups(std::string_view z, std::int32_t default_submodel, Mat<
   return 0;
 }
 
-// What is wrong with an item: the problem, then its detail (the item not
-// recognised; an empty one is said as such with `say_empty`).
-std::string item_problem(ItemFailure failure, const std::string& item, bool say_empty = false) {
+constexpr std::string_view kRangeProblem = "Illegal range construct in ZLABEL@";
+
+// What is wrong with an item: the problem, then its detail. Reported, the
+// item not recognised is named as it is (an empty one as nothing); with
+// `say_empty`, an empty item is said by where it stands.
+std::string item_problem(ItemFailure failure, const BadItem& item, bool say_empty = false) {
   switch (failure) {
     case ItemFailure::Unrecognised:
-      return "Unrecognised sub-model / alias in ZLABEL@" +
-             (item.empty() && say_empty ? std::string("An empty item") : item);
-    case ItemFailure::SecondLess: return "Illegal range construct in ZLABEL@Second value less than first";
-    case ItemFailure::Dashes: return "Illegal range construct in ZLABEL@Consecutive dashes as delimiters";
-    case ItemFailure::NoUpper: return "Illegal range construct in ZLABEL@No upper limit on range";
+      if (say_empty) {
+        const std::string range(kRangeProblem);
+        switch (item.empty) {
+          case EmptyItem::NoLower: return range + "No lower limit on range";
+          case EmptyItem::DoubledDash: return range + "A doubled dash: node numbers take no sign";
+          case EmptyItem::NoUpper: return range + "No upper limit on range";
+          case EmptyItem::Lone: return "Illegal list construct in ZLABEL@An empty item";
+          case EmptyItem::None: break;
+        }
+      }
+      return "Unrecognised sub-model / alias in ZLABEL@" + item.text;
+    case ItemFailure::SecondLess: return std::string(kRangeProblem) + "Second value less than first";
+    case ItemFailure::Dashes: return std::string(kRangeProblem) + "Consecutive dashes as delimiters";
+    case ItemFailure::NoUpper: return std::string(kRangeProblem) + "No upper limit on range";
     case ItemFailure::None: break;
   }
   return {};
 }
 
-std::string failure_text(std::string_view caller, ItemFailure failure, const std::string& item) {
+std::string failure_text(std::string_view caller, ItemFailure failure, const BadItem& item) {
   const std::string problem = item_problem(failure, item);
   return std::string(caller) + (problem.empty() ? "" : ": " + problem);
 }
@@ -253,7 +283,7 @@ void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int
   const std::int32_t s = NDSSMD(node);
   const std::int32_t u = NODNUM(node);
 
-  std::string bad_item;
+  BadItem bad_item;
   ItemFailure failure = ItemFailure::None;
   status = walk_groups(z, default_submodel, directory, submodels, names, report,
                        [&](std::int32_t g, std::int64_t p, std::int64_t group_end) -> std::int32_t {
@@ -373,7 +403,7 @@ void LNDSZL(Vec<std::int32_t> fluid_numbers, std::int32_t capacity, std::int32_t
   }
   for (std::int64_t i = 1; i <= room; ++i) list(i) = 0;
 
-  std::string bad_item;
+  BadItem bad_item;
   ItemFailure failure = ItemFailure::None;
   status = walk_groups(z, default_submodel, directory, ns, names, report,
                        [&](std::int32_t g, std::int64_t p, std::int64_t group_end) {

@@ -65,9 +65,13 @@ void LKFNUM(std::int32_t default_submodel, Mat<std::int32_t> directory, std::int
 // more than 512 characters without its blanks; otherwise the status of LNDSZL. The
 // numbered form is recognised by a "#" as the very first character and uses
 // the magnitude of the spec as its default submodel. With `problem` given,
-// a failure's text (the problem, "@", its detail, without the caller's name;
-// an empty item said as "An empty item") is put there, reported or not, for a
-// caller that reports it in its own terms; it is emptied otherwise.
+// a failure's text (the problem, "@", its detail, without the caller's name)
+// is put there, reported or not, for a caller that reports it in its own
+// terms; it is emptied otherwise. There an empty item (status 1, reported as
+// an alias of no characters) is said by where it stands: a range without its
+// first number ("#-2": "No lower limit on range"), a doubled dash ("#1--2"),
+// a range without its second number ("#1-,2": "No upper limit on range"),
+// an empty item between separators ("#1,,2").
 void NDSOZL(std::string_view zlabel, std::int32_t spec, Vec<std::int32_t> list, std::int32_t capacity,
             std::int32_t report, std::int32_t& count, std::int32_t& status, std::string* problem = nullptr);
 

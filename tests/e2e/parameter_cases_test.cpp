@@ -216,6 +216,95 @@ TEST(ParameterCases, EveryRunWritesItsPerCaseFiles) {
   fs::remove_all(ok.dir);
 }
 
+// docs/parameter-cases.md, "CSV items": with CSV_OUTPUT=MULTIPLE a run's
+// files are opened, their columns resolved and their names fixed, before its
+// case's restore and statements. So a case whose statements make the item
+// T:'BLOCK' select other nodes (node 2 relabelled "BLOCK SINK") keeps its own
+// columns; the next run's file, an "!INITIAL" one's too, is headed from the
+// state that case left (T1 and T2), though that case runs from the labels as
+// loaded, so that the run after it is headed T1 again. A CHANGE PARNAM
+// names the case's rows, not its files. A case that makes the item select
+// nothing runs whole; the run stops when the next run's file is opened, and
+// that file is deleted. The values are checked against the closed form
+// T1 = T1(0) exp(-t / 500 s), T1(0) the start each run has; node 2 is the
+// sink at 0 degC.
+TEST(ParameterCases, ACasesColumnsAndFileNamesAreFixedBeforeItsStatements) {
+  const auto lines_of = [](const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const auto fields_of = [](const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream s(line);
+    for (std::string f; std::getline(s, f, ',');) fields.push_back(f);
+    return fields;
+  };
+  const std::string heads = "Parameter case number,Parameter case name,Time,";
+  struct File {
+    const char* base;
+    const char* columns;   // the heads after Time
+    const char* row_name;  // the rows' case name
+    double start;          // T1 at t = 0
+  };
+  const ModelRun r = run_cool1("columns",
+                               "$PARAMETERS, CSV_OUTPUT=MULTIPLE, CSV_ENTITIES=(T:'BLOCK'), GFF_ENTITIES='NODES'\n"
+                               "!INITIAL='HOT CASE'\n"
+                               "CHANGE L2='BLOCK SINK'\n"
+                               "CHANGE PARNAM='HOT 2'\n"
+                               "!INITIAL='AFTER'\n"
+                               "!FINAL='LAST'\n"
+                               "CHANGE TIMEO=0\n");
+  ASSERT_EQ(r.exit_status, 0) << printed(r);
+  const File files[] = {
+      {"COOL1_PAR0000_ORIGINAL", "T1", "0,ORIGINAL", 100.0},
+      {"COOL1_PAR0001_HOT-CASE", "T1", "1,HOT 2", 100.0},              // its own change is not in its columns
+      {"COOL1_PAR0002_AFTER", "T1,T2", "2,AFTER", 100.0},              // headed from what case 1 left
+      {"COOL1_PAR0003_LAST", "T1", "3,LAST", 100.0 * std::exp(-2.0)},  // case 2 ran from the labels as loaded
+  };
+  for (const File& f : files) {
+    SCOPED_TRACE(f.base);
+    EXPECT_TRUE(fs::exists(r.dir / (std::string(f.base) + ".GFF")));
+    const std::vector<std::string> lines = lines_of(r.dir / (std::string(f.base) + ".csv"));
+    ASSERT_EQ(lines.size(), 3u + 11u);
+    EXPECT_EQ(lines[2], heads + f.columns);
+    const std::size_t columns = fields_of(lines[2]).size();
+    for (std::size_t k = 3; k < lines.size(); ++k) {
+      const std::vector<std::string> fields = fields_of(lines[k]);
+      ASSERT_EQ(fields.size(), columns) << lines[k];
+      EXPECT_EQ(fields[0] + "," + fields[1], f.row_name) << lines[k];
+      const double t = std::stod(fields[2]);
+      EXPECT_NEAR(t, 100.0 * static_cast<double>(k - 3), 1e-9) << lines[k];
+      EXPECT_NEAR(std::stod(fields[3]), f.start * std::exp(-t / 500.0), 1e-3) << lines[k];
+      for (std::size_t c = 4; c < columns; ++c) EXPECT_EQ(std::stod(fields[c]), 0.0) << lines[k];  // the sink
+    }
+  }
+  // The title the case set names no file of its own.
+  for (const char* ext : {".csv", ".GFF"}) {
+    EXPECT_FALSE(fs::exists(r.dir / (std::string("COOL1_PAR0001_HOT-2") + ext)));
+  }
+  fs::remove_all(r.dir);
+
+  const ModelRun gone = run_cool1("columns_gone",
+                                  "$PARAMETERS, CSV_OUTPUT=MULTIPLE, CSV_ENTITIES=(T:'BLOCK')\n"
+                                  "!INITIAL='GONE'\n"
+                                  "CHANGE L1='SLAB'\n"
+                                  "!INITIAL='AFTER'\n");
+  EXPECT_EQ(gone.exit_status, 1) << printed(gone);
+  EXPECT_EQ(gone.rows.size(), 22u) << printed(gone);  // the base run and case 1 ran, case 2 did not
+  const std::vector<std::string> lines = lines_of(gone.dir / "COOL1_PAR0001_GONE.csv");
+  ASSERT_EQ(lines.size(), 3u + 11u);
+  EXPECT_EQ(lines[2], heads + "T1");
+  EXPECT_EQ(lines.back().substr(0, 7), "1,GONE,");
+  EXPECT_FALSE(fs::exists(gone.dir / "COOL1_PAR0002_AFTER.csv"));
+  EXPECT_NE(
+      framed_texts(printed(gone)).find(without_blanks("Line 1: No matching nodes foundT:'BLOCK' selects no node")),
+      std::string::npos)
+      << printed(gone);
+  fs::remove_all(gone.dir);
+}
+
 // A CSV file that cannot be written (a full disk) ends the run with exit
 // status 1 and a message.
 TEST(ParameterCases, ACsvFileOnAFullDiskEndsTheRunWithExitStatus1) {

@@ -536,9 +536,17 @@ TEST_F(RunLoop, ANodeReferenceToNoSubmodelNamesItsLineAndReference) {
 
 // A node list that cannot be read (a range without its upper limit or with
 // its second value below its first, consecutive dashes, an item that is
-// neither a node number nor an alias or is empty, in a statement or a
-// conductor reference) is refused before anything runs, as the other mistakes of a
-// node reference are: its line, the reference and what is wrong.
+// neither a node number nor an alias or is empty, in a statement, a
+// conductor reference or a CSV item) is refused before anything runs, as the
+// other mistakes of a node reference are: its line, the reference and what
+// is wrong. An empty item is said by where it stands, as the list's syntax
+// reads it (node numbers are 1 or more and take no sign, so a dash is always
+// a range's): before a dash with no range open the range has no first
+// number, after a range's dash a second dash is a doubled dash, a separator
+// there leaves the range without its second number; between separators it is
+// an empty item. Such an item is no alias, and is not said to be one. The
+// lists beside them that are read (a range, blanks, a prefix, a trailing
+// comma or an empty group, which select what their items name) still run.
 TEST_F(RunLoop, ANodeListThatCannotBeReadNamesItsLineTheReferenceAndWhatIsWrong) {
   const std::string first = "$PARAMETERS\n!INITIAL\nCHANGE TIMEND=5\n";  // the mistakes on line 4
   const auto unreadable = [](const std::string& problem, const std::string& reference, const std::string& detail,
@@ -551,13 +559,25 @@ TEST_F(RunLoop, ANodeListThatCannotBeReadNamesItsLineTheReferenceAndWhatIsWrong)
     std::string statement;
     std::vector<std::string> frame;
   };
+  const std::string list = "Illegal list construct in ZLABEL";
+  const std::string doubled = "A doubled dash: node numbers take no sign";
   const std::vector<Case> cases = {
       {"CHANGE T:'#1-'=2", unreadable(range, "'#1-'", "No upper limit on range", 4)},
       {"CHANGE T:'#2-1'=2", unreadable(range, "'#2-1'", "Second value less than first", 2)},
       {"SCALE C:'#1-2-3'*2", unreadable(range, "'#1-2-3'", "Consecutive dashes as delimiters", 3)},
       {"CHANGE T:'#1,HOTT'=2", unreadable(unknown, "'#1,HOTT'", "HOTT", 1)},
-      {"CHANGE T:'#1,,2'=2", unreadable(unknown, "'#1,,2'", "An empty item", 1)},
       {"CHANGE GL('#1-','#2')=1", unreadable(range, "'#1-'", "No upper limit on range", 4)},
+      // Empty items, said by where they stand (the list's status stays that
+      // of an item that is no alias).
+      {"CHANGE T:'#-2'=2", unreadable(range, "'#-2'", "No lower limit on range", 1)},
+      {"CHANGE T:'#1,-2'=2", unreadable(range, "'#1,-2'", "No lower limit on range", 1)},
+      {"CHANGE T:'#PLATE:-1'=2", unreadable(range, "'#PLATE:-1'", "No lower limit on range", 1)},
+      {"CHANGE T:'#1--2'=2", unreadable(range, "'#1--2'", doubled, 1)},
+      {"SCALE C:'# 1 - - 2'*2", unreadable(range, "'# 1 - - 2'", doubled, 1)},  // blanks do not count
+      {"CHANGE T:'#1-,2'=2", unreadable(range, "'#1-,2'", "No upper limit on range", 1)},
+      {"CHANGE T:'#1,,2'=2", unreadable(list, "'#1,,2'", "An empty item", 1)},
+      {"CHANGE T:'#,1'=2", unreadable(list, "'#,1'", "An empty item", 1)},
+      {"CHANGE GL('#1','#1--2')=1", unreadable(range, "'#1--2'", doubled, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -568,6 +588,30 @@ TEST_F(RunLoop, ANodeListThatCannotBeReadNamesItsLineTheReferenceAndWhatIsWrong)
     io::unit_close(kUnitParameters);
     EXPECT_TRUE(calls.empty());  // nothing ran
     EXPECT_EQ(take_frames(), std::vector<std::vector<std::string>>{c.frame});
+  }
+  // A CSV item's node list: the options record's line, as its other mistakes.
+  par_reset_for_tests();
+  take_frames();
+  calls.clear();
+  EXPECT_EQ(run("$PARAMETERS, CSV_ENTITIES=(TIMEN,T:'#-2')\n!INITIAL\n"), 3);
+  io::unit_close(kUnitParameters);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{
+                               failure("Line 1: " + range + "@'#-2'@No lower limit on range", 1, "PARNDS"),
+                               failure("Line 1: Error processing CSV_ENTITIES at @T:'#-2'", 3, "PARHDC")}));
+  // The lists beside them that are read run (the two nodes of the main model,
+  // and PLATE's node 1).
+  for (const char* statement : {"CHANGE T:'#1-2'=2", "CHANGE T:'# 1 - 2'=2", "CHANGE T:'#1,2,'=2", "CHANGE T:'#1;;2'=2",
+                                "CHANGE T:'#2;PLATE:1'=2", "SCALE C:'#1-1,2'*2"}) {
+    SCOPED_TRACE(statement);
+    par_reset_for_tests();
+    take_frames();
+    calls.clear();
+    EXPECT_EQ(run(first + statement + "\n"), 0);
+    io::unit_close(kUnitParameters);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "EXECTN 5");  // the case ran
+    EXPECT_TRUE(take_frames().empty());
   }
 }
 

@@ -157,6 +157,8 @@ TEST_F(NodeLists, FailuresOfTheNumberedForm) {
       {"#TANK", 1, alias + "TANK"},  // an alias of another submodel
       {"#SUB:HEATER", 1, alias + "HEATER"},
       {"#-5", 1, alias},
+      {"#1--5", 1, alias},  // an empty item after a range's dash, reported as above
+      {"#1-,5", 1, alias},
       {"#99999999999", 1, alias + "99999999999"},                     // beyond a 32-bit number
       {"#" + std::string(41, '1'), 1, alias + std::string(41, '1')},  // longer than 40 characters
       {"#'A B'", 1, alias + "'A B'"},                                 // quoted blanks stay
