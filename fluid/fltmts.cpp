@@ -330,6 +330,7 @@ void FLTMTS() {
   }
   check_step_constants(frame, shape, 12, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 26}, {CcId::DTMAX, 27}, {CcId::DTIMEI, 28}, {CcId::DTMIN, 29}});
+  if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 35}});
   frame.check_clock();
   refuse_fluid_node_geometry("FLTMTS", 30);
   refuse_groups_without_fixed_pressure("FLTMTS", 31);

@@ -23,11 +23,13 @@
 //        FLTNTS)
 //   9, 10  integer, real work space short
 //   11  FSTEPS below 1
-//   12-29 only when the solution is not skipped:
+//   12-35 only when the solution is not skipped:
 //   12-18  undefined DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ, PABS (with
 //          fluid nodes); 19-25 TABS, STEFAN, DTMIN, DTMAX, DTPMAX, DAMPT,
 //          METHOD
 //   26-29  OUTINT, DTMAX, DTIMEI, DTMIN of 0 or less
+//   35  (with fluid nodes) a DAMPM that is not a finite number greater than
+//       zero ("must be a finite number greater than zero", naming its value)
 //   30, 31  fluid node geometry, linked groups without fixed pressure
 //   32  a stepped fluid node ("F", "J", "Q", "S") of zero volume
 // Every accepted sub-step is checked before it is committed

@@ -207,6 +207,7 @@ void FLTNTF() {
   s.keep.take(frame, shape, {s.vapour, s.condensation.tail(1, shape.nt)});
   check_step_constants(frame, shape, 9, {CcId::RLCOUR});
   frame.refuse_not_positive({{CcId::OUTINT, 22}, {CcId::DTMAX, 23}, {CcId::DTMIN, 24}});
+  if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 29}});
   frame.check_clock();
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTF", 25);

@@ -190,6 +190,7 @@ void FLTNTS() {
   s.fluid_end = frame.take_real(nf1 + 1);
   check_step_constants(frame, shape, 10, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMAX, 25}, {CcId::DTIMEI, 26}, {CcId::DTMIN, 27}});
+  if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 33}});
   frame.check_clock();
   if (frame.skipped()) return;
   refuse_fluid_node_geometry("FLTNTS", 28);

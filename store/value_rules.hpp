@@ -10,6 +10,9 @@
 //   GL, GR, GV conductors                 not negative
 //   GP, the fitting loss of a link        not negative (0 closes the link)
 //   the control constant STEFAN           greater than 0
+//   the control constant DAMPM            greater than 0 (the first factor
+//                                          of the hydraulic passes, the
+//                                          humidity iteration's damping)
 //   the control constant TABS             no node temperature below -TABS
 //   FT, the fluid type of a fluid node    a fluid of the property library
 //                                          (fluidprops/fluid_names.hpp)
@@ -69,7 +72,7 @@ constexpr ValueRule conductor_value_rule(std::string_view keyword) {
 // it moves absolute zero under the node temperatures, whose rule it keeps
 // (AboveAbsoluteZero at every node).
 constexpr ValueRule control_constant_value_rule(std::string_view name) {
-  if (name == "STEFAN") return ValueRule::Positive;
+  if (name == "STEFAN" || name == "DAMPM") return ValueRule::Positive;
   return ValueRule::Any;
 }
 

@@ -165,8 +165,13 @@ void SolutionFrame::check_outint(std::int32_t number) {
   if (skipped_ || (GLOR.OUTINT > 0.0 && std::isfinite(GLOR.OUTINT))) return;
   // 0 gives no output time past the start, a negative interval runs
   // backwards: neither has a meaning.
-  fatal_message(text_padded(routine_ + ": Control constant OUTINT must be a finite number greater than zero@OUTINT = " +
-                                shown_value(GLOR.OUTINT),
+  refuse_value("OUTINT", GLOR.OUTINT, number);
+}
+
+void SolutionFrame::refuse_value(std::string_view name, double value, std::int32_t number) const {
+  const std::string n(name);
+  fatal_message(text_padded(routine_ + ": Control constant " + n + " must be a finite number greater than zero@" + n +
+                                " = " + shown_value(value),
                             texts_.text_length),
                 number, routine_);
 }
@@ -216,6 +221,15 @@ void SolutionFrame::refuse_not_positive(std::initializer_list<Required> constant
     fatal_message(message(c.number, routine_ + ": Control constant " + std::string(cc_id_name(c.id)) +
                                         " must be greater than zero"),
                   c.number, routine_);
+  }
+}
+
+void SolutionFrame::refuse_not_finite_positive(std::initializer_list<Required> constants) {
+  report_unspecified();
+  if (skipped_) return;
+  for (const Required& c : constants) {
+    const double v = cc_value(c.id);
+    if (!(v > 0.0 && std::isfinite(v))) refuse_value(cc_id_name(c.id), v, c.number);
   }
 }
 

@@ -191,6 +191,15 @@ class SolutionFrame {
   // (TIMEND - TIMEO, never above 0 then), so that none of 0 or less outlives
   // it.
   void refuse_not_positive(std::initializer_list<Required> constants);
+  // Unless the solution is skipped, the first constant of the list that is
+  // not a finite number greater than 0 (0, negative, infinite or not a
+  // number) ends the run with "<routine>: Control constant <name> must be a
+  // finite number greater than zero@<name> = <value>" (severity 4), as
+  // check_outint words it. For the constants a solution divides or damps by
+  // (DAMPM), which no value of 0 or less, and no value that is not a number,
+  // gives a meaning. Called after check_required has noted them (an undefined
+  // one is reported as not specified first).
+  void refuse_not_finite_positive(std::initializer_list<Required> constants);
   // Unless the solution is skipped, a clock that cannot run from TIMEO to
   // TIMEND ends the run (severity 4, kClockMessage), the message naming the
   // constant and the times: a DTMAX that does not advance TIMEO or that
@@ -237,6 +246,8 @@ class SolutionFrame {
   std::string message(std::int32_t number, std::string_view built) const;
   // Ends the run when check_times or check_required noted a constant.
   void report_unspecified();
+  // Ends the run: the constant is not a finite number greater than zero.
+  [[noreturn]] void refuse_value(std::string_view name, double value, std::int32_t number) const;
 
   // First, so that the counts of repeated messages are printed last.
   SolutionMessageScope messages_;

@@ -254,10 +254,10 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
 // changes nothing: a negative C or A, ALP or EPS outside 0..1, a temperature
 // below -TABS (thermal and fluid nodes), a negative FL, FLA or FF (wall
 // roughness), an FT that names no fluid, a negative GL, GR, GV or GP (fitting
-// loss), STEFAN not above 0, a TABS that puts a node below absolute zero; the
-// bounds themselves, a negative GF and a negative flow are taken. The writer,
-// run on REFS's description holding what the statement would store, refuses
-// exactly the same rows.
+// loss), STEFAN or DAMPM not above 0, a TABS that puts a node below absolute
+// zero; the bounds themselves, a negative GF and a negative flow are taken.
+// The writer, run on REFS's description holding what the statement would
+// store, refuses exactly the same rows.
 TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
   using Description = std::function<void(mdb::ModelDescription&)>;
   struct Row {
@@ -411,6 +411,16 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
       constant("STEFAN", "-5.6704e-08", "STEFAN must be greater than 0", control("STEFAN", 5.6704e-8),
                control("STEFAN", -5.6704e-8))("SCALE STEFAN*-1"),
       taken(control("STEFAN", 5.6704e-8), control("STEFAN", 5.67e-8))("CHANGE STEFAN=5.67E-8"),
+      // DAMPM (undefined in REFS) greater than 0: the hydraulic passes' first
+      // factor, which above 1 they take as 1.
+      constant("DAMPM", "0", "DAMPM must be greater than 0", as_loaded, control("DAMPM", 0))("CHANGE DAMPM=0"),
+      constant("DAMPM", "-1", "DAMPM must be greater than 0", as_loaded, control("DAMPM", -1))("CHANGE DAMPM=-1"),
+      constant("DAMPM", "0", "DAMPM must be greater than 0", control("DAMPM", 1.3),
+               control("DAMPM", 0))("SCALE DAMPM*0"),
+      constant("DAMPM", "-0.5", "DAMPM must be greater than 0", control("DAMPM", 0.5),
+               control("DAMPM", -0.5))("SCALE DAMPM*-1"),
+      taken(control("DAMPM", 1.0), control("DAMPM", 1.3))("CHANGE DAMPM=1.3"),
+      taken(control("DAMPM", 1.0), control("DAMPM", 0.5))("SCALE DAMPM*0.5"),
       // TABS moves absolute zero under the node temperatures (thermal nodes
       // at 10 x their number, BOX here at -80, the fluid nodes at 15).
       constant("TABS", "50", "T = -80 at Node 5 in main model would lie below absolute zero, -TABS = -50",

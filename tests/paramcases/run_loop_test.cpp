@@ -310,6 +310,12 @@ TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
        {line5("C = -400 refused at Node 1 in main model@C may not be negative (a model description may not give such "
               "a value either): the statement changes nothing",
               10, "PARNOD")}},
+      {"a control constant outside its range",
+       first + "CHANGE DAMPM=0\n",
+       1,
+       {line5("DAMPM = 0 refused@DAMPM must be greater than 0 (a model description may not give such a value "
+              "either): the statement changes nothing",
+              10, "PARCCR")}},
       {"a mistake in each of two cases",
        "$PARAMETERS\n!INITIAL\nCHANGE NOPE=1\n!FINAL\nCHANGE TIMEND=1+\n",
        2,

@@ -93,6 +93,14 @@ const ValidationCase kCases[] = {
        d.control_constants["STEFAN"] = {true, -5.6704e-8};
      },
      "control constant \"STEFAN\": the Stefan-Boltzmann constant must be greater than 0"},
+    // The hydraulic passes' first factor: at 0 no flow ever leaves its start,
+    // below 0 the passes step away from the solution (above 1 is taken as 1).
+    {"DAMPM of 0", [](ModelDescription& d) { d.control_constants["DAMPM"] = {true, 0.0}; },
+     "control constant \"DAMPM\": the value must be greater than 0"},
+    {"negative DAMPM", [](ModelDescription& d) { d.control_constants["DAMPM"] = {true, -1.0}; },
+     "control constant \"DAMPM\": the value must be greater than 0"},
+    {"DAMPM not a number", [](ModelDescription& d) { d.control_constants["DAMPM"] = {true, std::nan("")}; },
+     "control constant \"DAMPM\": the value is not a finite number"},
     {"missing node", [](ModelDescription& d) { d.main.linear[1].n2 = 99; },
      "submodel \"SMALL\" (1), linear conductor 2 (nodes 20, 99): node 99 is not a thermal node of the submodel"},
     {"reversed pair",
