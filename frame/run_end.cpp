@@ -79,7 +79,8 @@ std::string one_line(std::string_view text) {
   for (;;) {
     const std::size_t at = text.find('@', from);
     std::string part(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    for (std::size_t nl = part.find("<NL>"); nl != std::string::npos; nl = part.find("<NL>", nl)) part.replace(nl, 4, " ");
+    for (std::size_t nl = part.find("<NL>"); nl != std::string::npos; nl = part.find("<NL>", nl))
+      part.replace(nl, 4, " ");
     const std::size_t first = part.find_first_not_of(' ');
     if (first != std::string::npos) {
       if (!line.empty()) line += "; ";

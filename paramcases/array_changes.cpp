@@ -186,8 +186,8 @@ std::string array_name_of(std::string_view reference) {
 // is judged the copy is made from the values as the statements judged
 // before would leave them (par_judged_arrays), and kept there; a product
 // that is not a finite number is left to the case, where it is refused.
-void change_pairs(bool scale, const ArrayIndexRanges& r, std::string_view reference,
-                  const std::vector<double>& numbers, std::int32_t& error) {
+void change_pairs(bool scale, const ArrayIndexRanges& r, std::string_view reference, const std::vector<double>& numbers,
+                  std::int32_t& error) {
   if (r.star && numbers.size() > 1) return refuse(error, 6, kRangeList);
   const std::int64_t count = element_count(r);
   const std::int64_t from = r.star ? 0 : element_offset(r, r.low[0], r.low[1], r.low[2]);
@@ -223,8 +223,8 @@ void change_pairs(bool scale, const ArrayIndexRanges& r, std::string_view refere
     error = kValueRefusedStatus;
     std::string rule(kPairOrderRule);
     rule[0] = 'T';
-    par_message("Array " + array_name_of(reference) + ": " + pair_out_of_order_text(values, pair, "would have") +
-                    "@" + rule + " (a model description may not give them either): the statement changes nothing",
+    par_message("Array " + array_name_of(reference) + ": " + pair_out_of_order_text(values, pair, "would have") + "@" +
+                    rule + " (a model description may not give them either): the statement changes nothing",
                 3, kValueRefusedStatus, "PARARR");
     return;
   }

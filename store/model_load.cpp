@@ -372,9 +372,9 @@ struct ModelLoad {
     if (cause.text().empty()) {
       SETERX(text, 4, 5, "LOADB ");
     } else {
-      fatal_message(text, 5, "LOADB ",
-                    "Error in reading model " + std::string(s.name.trimmed()) + " (" + std::to_string(m) +
-                        "): " + cause.text());
+      fatal_message(
+          text, 5, "LOADB ",
+          "Error in reading model " + std::string(s.name.trimmed()) + " (" + std::to_string(m) + "): " + cause.text());
     }
   }
 };

@@ -165,8 +165,8 @@ inline std::string pair_out_of_order_text(std::span<const double> values, std::i
   const double x = values[static_cast<std::size_t>(2 * (pair - 1))];
   const double before = values[static_cast<std::size_t>(2 * (pair - 2))];
   const int digits = value_digits_apart(x, before);
-  return "pair " + std::to_string(pair) + " " + std::string(verb) + " x = " + value_text(x, digits) + " after x = " +
-         value_text(before, digits) + " of pair " + std::to_string(pair - 1);
+  return "pair " + std::to_string(pair) + " " + std::string(verb) + " x = " + value_text(x, digits) +
+         " after x = " + value_text(before, digits) + " of pair " + std::to_string(pair - 1);
 }
 
 }  // namespace tna

@@ -135,7 +135,7 @@ TEST_F(ArrayOrder, ACaseThatMakesTheAbscissaeDescendIsRefusedBeforeAnythingRunsO
     double power_at_100_s;  // QI1 of the case at 100 s: POWER_STEP's second ordinate
   };
   const Runs runs[] = {
-      {"CHANGE PWR_A(1,3) = 300", 10.0},    // x: 0, 300, 300, 4060, a step at 300 s
+      {"CHANGE PWR_A(1,3) = 300", 10.0},      // x: 0, 300, 300, 4060, a step at 300 s
       {"CHANGE POWER_STEP(2,2) = 20", 20.0},  // y: 0, 20, 10
   };
   for (const Runs& r : runs) {
@@ -164,8 +164,8 @@ TEST_F(ArrayOrder, AnAnalysisCaseFileWhoseAbscissaeDescendIsRefusedByItsWriterAn
   ASSERT_NE(description.find(ascending), std::string::npos);
   description.replace(description.find(ascending), ascending.size(), "300.0, 150.0, 100.0");
   std::ofstream(d / "descending.acd.json") << description;
-  const std::string refused = "cd '" + d.string() + "' && '" + kAcdWriter.string() +
-                              "' descending.acd.json -o NEW.acd > WRITER.TXT 2>&1";
+  const std::string refused =
+      "cd '" + d.string() + "' && '" + kAcdWriter.string() + "' descending.acd.json -o NEW.acd > WRITER.TXT 2>&1";
   const int status = std::system(refused.c_str());
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
   EXPECT_NE(read_text(d / "WRITER.TXT")

@@ -174,8 +174,8 @@ TEST_F(ArrayOrder, TheFileIsJudgedOnTheValuesAsTheCasesWouldLeaveThem) {
 TEST_F(ArrayOrder, WhatTheBlocksSetIsJudgedWhenTheCaseIsApplied) {
   blocks_set_x4 = true;
   EXPECT_EQ(run("$PARAMETERS\n!FINAL\nCHANGE PWR_A(1,3) = 2000\n"), 1);
-  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{
-                               refusal(3, "pair 4 would have x = 1000 after x = 2000 of pair 3")}));
+  EXPECT_EQ(take_frames(),
+            (std::vector<std::vector<std::string>>{refusal(3, "pair 4 would have x = 1000 after x = 2000 of pair 3")}));
   EXPECT_EQ(calls, (std::vector<std::string>{"IN0001", "EXECTN 0 300 600 4060"}));
   EXPECT_EQ(values(), (std::vector<double>{0, 150, 300, 150, 600, 150, 1000, 150}));
 }
@@ -187,9 +187,9 @@ TEST_F(ArrayOrder, UnderCheckAStatementThatLeavesTheAbscissaeDescendingFailsTheR
   EXPECT_EQ(run("$PARAMETERS, CHECK\n!INITIAL\nCHANGE PWR_A(1,3) = 100\nCHANGE PWR_A(2,3) = 7\n!FINAL\nSCALE "
                 "PWR_A(1,*) * -1\n"),
             2);
-  EXPECT_EQ(take_frames(), (std::vector<std::vector<std::string>>{
-                               refusal(3, "pair 3 would have x = 100 after x = 300 of pair 2"),
-                               refusal(6, "pair 2 would have x = -300 after x = -0 of pair 1")}));
+  EXPECT_EQ(take_frames(),
+            (std::vector<std::vector<std::string>>{refusal(3, "pair 3 would have x = 100 after x = 300 of pair 2"),
+                                                   refusal(6, "pair 2 would have x = -300 after x = -0 of pair 1")}));
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(values(), (std::vector<double>{0, 150, 300, 150, 600, 7, 4060, 150}));
 }
