@@ -87,9 +87,11 @@ bool par_replace_controls(std::string& s, char with);
 // Judging the case file before the base run: while one lives, the appliers
 // read every statement's reference and value and judge what needs no block
 // to run (the reference selects something, the value can be read and is one
-// its target may hold whatever the model's present values), report a
-// failure as they do in a case, and stop before they would read the model's
-// present values or change anything. PARRD echoes nothing meanwhile.
+// its target may hold whatever the model's present values; the order of a
+// function of one variable's abscissae on the values as the cases would
+// leave them, par_judged_arrays), report a failure as they do in a case, and
+// stop before they would read the model's present values or change
+// anything. PARRD echoes nothing meanwhile.
 class ParJudging {
  public:
   ParJudging();
