@@ -66,6 +66,31 @@ FailureAccount& failure_account() {
   return a;
 }
 
+RunFailureCause*& active_cause() {
+  static RunFailureCause* cause = nullptr;
+  return cause;
+}
+
+// A message's text on one line: its parts joined by "; ", each trimmed,
+// empty ones left out, its line breaks made blanks.
+std::string one_line(std::string_view text) {
+  std::string line;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = text.find('@', from);
+    std::string part(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    for (std::size_t nl = part.find("<NL>"); nl != std::string::npos; nl = part.find("<NL>", nl))
+      part.replace(nl, 4, " ");
+    const std::size_t first = part.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      if (!line.empty()) line += "; ";
+      line += part.substr(first, part.find_last_not_of(' ') - first + 1);
+    }
+    if (at == std::string_view::npos) return line;
+    from = at + 1;
+  }
+}
+
 // The first part of a message text ("problem@action@..."), its line breaks
 // ("<NL>") made blanks and its blanks trimmed.
 std::string problem_of(std::string_view text) {
@@ -206,10 +231,16 @@ void FAILUR() {
 
 void EEXIT(int code) { end_run(code); }
 
+RunFailureCause::RunFailureCause() : previous_(active_cause()) { active_cause() = this; }
+RunFailureCause::~RunFailureCause() { active_cause() = previous_; }
+
 void note_run_failure(RunFailure kind, std::string_view text, int unit) {
   FailureAccount& a = failure_account();
   switch (kind) {
     case RunFailure::Failure:
+      if (RunFailureCause* cause = active_cause(); cause != nullptr && cause->text_.empty()) {
+        cause->text_ = one_line(text);
+      }
       if (a.failures++ == 0) {
         a.first_failure = problem_of(text);
         a.first_failure_output = output_name(unit);

@@ -112,6 +112,29 @@ void note_run_failure(RunFailure kind, std::string_view text, int unit = 6);
 // system's reason>".
 std::string run_end_line(int status, std::string_view model_name, std::string_view printed_output);
 
+// A piece of work that ends with a fatal report of its own after a failure
+// message has said what went wrong (the model load: "Error in reading model
+// ..." after the frame that names the list, the array and its fault) keeps
+// one of these while it works, so that the line names that fault too: the
+// first failure message printed since it was made or last restarted is the
+// cause, and text() gives that message's text, its parts ("@") joined by
+// "; " and its line breaks ("<NL>") made blanks; empty when none was
+// printed. One lives at a time: the latest made counts.
+class RunFailureCause {
+ public:
+  RunFailureCause();
+  ~RunFailureCause();
+  RunFailureCause(const RunFailureCause&) = delete;
+  RunFailureCause& operator=(const RunFailureCause&) = delete;
+  void restart() { text_.clear(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  friend void note_run_failure(RunFailure kind, std::string_view text, int unit);
+  std::string text_;
+  RunFailureCause* previous_;
+};
+
 // Resets all state the frame owns (records, control constants, global arrays,
 // message counters, monitor, the frame's seams, the model's blocks, the
 // close-down guard, units), for tests.

@@ -4,7 +4,10 @@
 // fastest) from the one named; with "*" one value goes to every element in
 // the ranges (PARRAR, PARIAR: set_in_ranges; PARZA2). Character values keep the lengths they
 // have in the packed pool (PARZA1, PARZA2). A statement that fails changes
-// nothing.
+// nothing. A statement that would leave the abscissae of a real array of
+// dimensions (2, N) out of order fails (change_pairs), before the base run
+// too, on the values as the statements before it would leave them.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -19,8 +22,10 @@
 #include "paramcases/pool.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/statements.hpp"
+#include "paramcases/value_rules_support.hpp"
 #include "paramcases/values.hpp"
 #include "store/model_directory.hpp"
+#include "store/value_rules.hpp"
 
 namespace tna {
 
@@ -169,6 +174,67 @@ void change_numbers(bool scale, const ArrayIndexRanges& r, const std::vector<T>&
   }
 }
 
+// The name of the array a reference names, as written: its text before "(".
+std::string array_name_of(std::string_view reference) {
+  return std::string(text_trimmed(reference.substr(0, reference.find('('))));
+}
+
+// A function of one variable (a real array of dimensions (2, N),
+// store/value_rules.hpp): the statement is applied to a copy of the array's
+// values, which replaces them only when its abscissae still ascend, so that
+// no case gives the interpolations what no description may. While the file
+// is judged the copy is made from the values as the statements judged
+// before would leave them (par_judged_arrays), and kept there; a product
+// that is not a finite number is left to the case, where it is refused.
+void change_pairs(bool scale, const ArrayIndexRanges& r, std::string_view reference, const std::vector<double>& numbers,
+                  std::int32_t& error) {
+  if (r.star && numbers.size() > 1) return refuse(error, 6, kRangeList);
+  const std::int64_t count = element_count(r);
+  const std::int64_t from = r.star ? 0 : element_offset(r, r.low[0], r.low[1], r.low[2]);
+  if (!r.star && from + static_cast<std::int64_t>(numbers.size()) > count) return refuse(error, 7, kRunsOff);
+  const Vec<double> store = gar_arrayvaluesreal.vec().tail(r.first_value, count);
+  std::vector<double> values;
+  const auto judged = par_judging() ? par_judged_arrays().find(r.first_value) : par_judged_arrays().end();
+  if (judged != par_judged_arrays().end()) {
+    values = judged->second;
+  } else {
+    values.assign(store.begin(), store.end());
+  }
+  const Vec<double> changed(values.data(), count);
+  if (r.star) {
+    if (scale && !scaled_in_ranges_finite(r, numbers.front(), changed)) {
+      if (!par_judging()) error = kNotFiniteStatus;
+      return;
+    }
+    set_in_ranges(scale, r, numbers.front(), changed);
+  } else {
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+      if (scale && !finite_product(changed(from + 1 + static_cast<std::int64_t>(n)), numbers[n])) {
+        if (!par_judging()) error = kNotFiniteStatus;
+        return;
+      }
+    }
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+      double& element = changed(from + 1 + static_cast<std::int64_t>(n));
+      element = scale ? element * numbers[n] : numbers[n];
+    }
+  }
+  if (const std::int64_t pair = first_pair_out_of_order(values); pair != 0) {
+    error = kValueRefusedStatus;
+    std::string rule(kPairOrderRule);
+    rule[0] = 'T';
+    par_message("Array " + array_name_of(reference) + ": " + pair_out_of_order_text(values, pair, "would have") + "@" +
+                    rule + " (a model description may not give them either): the statement changes nothing",
+                3, kValueRefusedStatus, "PARARR");
+    return;
+  }
+  if (par_judging()) {
+    par_judged_arrays()[r.first_value] = std::move(values);
+    return;
+  }
+  std::copy(values.begin(), values.end(), store.begin());
+}
+
 void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view reference, std::string_view value,
                   std::int32_t& error) {
   std::vector<double> numbers;
@@ -183,7 +249,11 @@ void change_reals(bool scale, const ArrayIndexRanges& r, std::string_view refere
     numbers.push_back(v);
   }
   if (scale && numbers.size() > 1) return refuse(error, 4, "Can only supply list of values with CHANGE");
-  change_numbers(scale, r, numbers, gar_arrayvaluesreal.vec().tail(r.first_value, element_count(r)), 6, 7, error);
+  if (holds_pairs(true, r.num_dims, r.dims[0])) {
+    change_pairs(scale, r, reference, numbers, error);
+  } else {
+    change_numbers(scale, r, numbers, gar_arrayvaluesreal.vec().tail(r.first_value, element_count(r)), 6, 7, error);
+  }
   if (error == kNotFiniteStatus) par_refuse_not_finite(reference, value, kNotFiniteStatus, "PARARR");
 }
 

@@ -51,6 +51,11 @@ std::optional<std::string>& judged_title() {
   return title;
 }
 
+std::map<std::int64_t, std::vector<double>>& judged_arrays() {
+  static std::map<std::int64_t, std::vector<double>> arrays;
+  return arrays;
+}
+
 ParamcaseSeams default_seams() {
   ParamcaseSeams s;
   s.reset_case_state = [] {};
@@ -73,18 +78,25 @@ ParJudging::ParJudging() : previous_(judging()) {
   judging() = true;
   judged_texts_changed() = false;
   judged_title().reset();
+  judged_arrays().clear();
 }
-ParJudging::~ParJudging() { judging() = previous_; }
+ParJudging::~ParJudging() {
+  judging() = previous_;
+  if (!judging()) judged_arrays().clear();
+}
 bool par_judging() { return judging(); }
 void par_judging_note_text_change() { judged_texts_changed() = true; }
 bool par_judging_texts_changed() { return judging() && judged_texts_changed(); }
 void par_judging_note_title(std::string_view title) { judged_title() = std::string(title); }
 std::optional<std::string> par_judging_take_title() { return std::exchange(judged_title(), std::nullopt); }
+std::map<std::int64_t, std::vector<double>>& par_judged_arrays() { return judged_arrays(); }
+void par_judging_restart_arrays() { judged_arrays().clear(); }
 
 void par_reset_for_tests() {
   judging() = false;
   judged_texts_changed() = false;
   judged_title().reset();
+  judged_arrays().clear();
   message_line() = 0;
   message_statement().clear();
   par_options_line() = 0;

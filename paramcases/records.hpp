@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/text.hpp"
 
@@ -85,9 +87,11 @@ bool par_replace_controls(std::string& s, char with);
 // Judging the case file before the base run: while one lives, the appliers
 // read every statement's reference and value and judge what needs no block
 // to run (the reference selects something, the value can be read and is one
-// its target may hold whatever the model's present values), report a
-// failure as they do in a case, and stop before they would read the model's
-// present values or change anything. PARRD echoes nothing meanwhile.
+// its target may hold whatever the model's present values; the order of a
+// function of one variable's abscissae on the values as the cases would
+// leave them, par_judged_arrays), report a failure as they do in a case, and
+// stop before they would read the model's present values or change
+// anything. PARRD echoes nothing meanwhile.
 class ParJudging {
  public:
   ParJudging();
@@ -111,6 +115,16 @@ bool par_judging_texts_changed();
 // called, if any, and forgets it.
 void par_judging_note_title(std::string_view title);
 std::optional<std::string> par_judging_take_title();
+
+// While judging: the real values of the arrays whose order the statements
+// judged so far change (the functions of one variable, store/value_rules.hpp),
+// as those statements would leave them, by the position of the array's first
+// value in the real array values; an array not held has its values as
+// loaded, which judging leaves as they are. A "!FINAL" case is judged from
+// what the cases before it would leave; an "!INITIAL" one starts from the
+// values as loaded again (par_judging_restart_arrays).
+std::map<std::int64_t, std::vector<double>>& par_judged_arrays();
+void par_judging_restart_arrays();
 
 // The line of the file's options record: what it asks for that is done later
 // (the CSV file's heads) is reported about that line. 0 before it is read.

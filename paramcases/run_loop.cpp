@@ -163,15 +163,20 @@ void case_title(std::string_view header, TextRef title, std::int32_t& error, boo
 // Judged here, for every case: the header's type, every statement's command
 // and shape, its reference (it must select or name something) and its value
 // (it must be read by the reader its target takes, and be a value the target
-// may hold whatever the model's present values, such as a negative C). The
-// appliers change nothing meanwhile (ParJudging) and PARRD echoes nothing.
+// may hold whatever the model's present values, such as a negative C), and
+// the order of the abscissae of a function of one variable it changes, on
+// the array's values as the cases would leave them (an "!INITIAL" case
+// changes the array as loaded, a "!FINAL" one what the cases before it left:
+// par_judged_arrays). The appliers change nothing of the model meanwhile
+// (ParJudging) and PARRD echoes nothing.
 // Judged in the case, when its statements are applied for real: what depends
 // on values that the model's blocks or the cases before may set (a "!FINAL"
 // case starts from what the previous run left, an "!INITIAL" one from the
 // loaded state after the initial block): a SCALE against the values it
 // multiplies, undefined values, the temperature rule against TABS, status
 // letters against the present ones, VQ of humid air, a character constant's
-// present length; and a title without quotes, which the case reports and
+// present length, the order of an array's abscissae against the values the
+// blocks left; and a title without quotes, which the case reports and
 // runs on. References by label or by a character constant are resolved from
 // the texts as loaded; after a statement that changes a label or a character
 // constant, one of them that selects nothing is left to its case. The file is
@@ -202,7 +207,11 @@ std::int32_t judge_cases(int par_unit, std::int32_t quote, std::vector<std::stri
     {
       const ParMessageLine at(par_lines_read());  // the header is the last line read
       const std::string_view header = record.text.view().substr(0, static_cast<std::size_t>(record.length));
-      if (!known_case_type(case_type(header))) return 5;
+      const std::string type = case_type(header);
+      if (!known_case_type(type)) return 5;
+      // An "!INITIAL" case changes the arrays as loaded, a "!FINAL" one
+      // what the cases before it left.
+      if (text_equal(type, "!INITIAL")) par_judging_restart_arrays();
       std::int32_t title_error = 0;  // the case reports it, and runs under the title before
       case_title(header, title.ref(), title_error, false);
       titles.push_back(title.str());

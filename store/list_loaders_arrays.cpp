@@ -350,7 +350,7 @@ std::int32_t pair_array_order(ArraysLoad& l) {
   for (std::int64_t i = static_cast<std::int64_t>(l.p14) + 1; i <= last; ++i) {
     // Entries made absolute and checked against the values by SAPTUP.
     const std::int64_t e = gar_arrayinfopointers(i);
-    if (gar_arrayinfolist(e) != 2 || gar_arrayinfolist(e + 3) != 2 || gar_arrayinfolist(e + 4) != 2) continue;
+    if (!holds_pairs(gar_arrayinfolist(e) == 2, gar_arrayinfolist(e + 3), gar_arrayinfolist(e + 4))) continue;
     const std::int64_t size = gar_arrayinfolist(e + 1);
     const std::int64_t first = gar_arrayinfolist(e + 2);
     if (size < 4) continue;  // fewer than two pairs
@@ -358,15 +358,12 @@ std::int32_t pair_array_order(ArraysLoad& l) {
                                          static_cast<std::size_t>(size));
     const std::int64_t pair = first_pair_out_of_order(values);
     if (pair == 0) continue;
-    const double x = values[static_cast<std::size_t>(2 * (pair - 1))];
-    const double before = values[static_cast<std::size_t>(2 * (pair - 2))];
-    const int digits = value_digits_apart(x, before);
+    std::string info = pair_out_of_order_text(values, pair);
+    info[0] = 'P';
     detail(l.s, "LOADM ",
            "Array " + std::string(text_trimmed(gar_arraynames(i).view())) + ": its abscissae do not ascend",
-           "Pair " + std::to_string(pair) + " has x = " + value_text(x, digits) + " after x = " +
-               value_text(before, digits) + " of pair " + std::to_string(pair - 1) + " (its values from " +
-               (first > own_end ? "the analysis-case file" : "list 60") +
-               "); the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend");
+           info + " (its values from " + (first > own_end ? "the analysis-case file" : "list 60") + "); " +
+               std::string(kPairOrderRule));
     return 1;
   }
   return 0;

@@ -362,8 +362,21 @@ struct ModelLoad {
   std::int32_t status = 0;
   std::int32_t acd_words_not_loaded = 0;
   std::int32_t acd_values_not_loaded = 0;
+  // The failure message of the stage that fails (restarted as each submodel
+  // and the steps after the submodels begin): the line on standard error
+  // names it after the report, which says only where the load stopped.
+  RunFailureCause cause;
 
-  void report() const { SETERX(loading_error_text(s.name.view(), m, s.label.view(), status), 4, 5, "LOADB "); }
+  void report() const {
+    const std::string text = loading_error_text(s.name.view(), m, s.label.view(), status);
+    if (cause.text().empty()) {
+      SETERX(text, 4, 5, "LOADB ");
+    } else {
+      fatal_message(
+          text, 5, "LOADB ",
+          "Error in reading model " + std::string(s.name.trimmed()) + " (" + std::to_string(m) + "): " + cause.text());
+    }
+  }
 };
 
 // The loader's work layout of the integer dynamic core: its header words.
@@ -485,6 +498,7 @@ bool load_submodel_blocks(ModelLoad& l) {
   seams.acda_open(gar_modelnames(1).view());
   for (l.m = 1; l.m <= l.ns; ++l.m) {
     const std::int32_t m = l.m;
+    l.cause.restart();
     s.m = m;
     s.name = gar_modelnames(m).view();
     seams.acda_movenextsubmodel(gar_submodelnames(m).view(), l.d(kDirLevel, m));
@@ -529,6 +543,7 @@ bool check_totals(ModelLoad& l) {
 // The conductors between submodels: resolved, chained per node and added to
 // both stores. From here on every step runs; a failure is reported at the end.
 bool add_links(ModelLoad& l) {
+  l.cause.restart();
   LoadSeams& seams = load_seams();
   Vec<std::int32_t> core = l.core;
   if (core(kCoreTable1Length) == 0 && core(kCoreTable2Length) == 0 && core(kCoreTable3Length) == 0) return true;

@@ -130,6 +130,17 @@ constexpr std::string_view value_rule_words(ValueRule rule) {
 // interpolations' walk: it and the pairs after it, the array's undefined
 // tail, are not compared. An abscissa that is not a number is out of order.
 //
+// The arrays the rule holds for, by their type (real or not), their number
+// of dimensions and their first dimension: the real arrays of dimensions
+// (2, N), whatever file or statement gives their values.
+constexpr bool holds_pairs(bool real, std::int64_t dimensions, std::int64_t first_dimension) {
+  return real && dimensions == 2 && first_dimension == 2;
+}
+
+// The rule in words, as every refusal of it ends.
+inline constexpr std::string_view kPairOrderRule =
+    "the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend";
+
 // The first pair (2 .. N) whose abscissa does not follow the one before it
 // in ascending order, or 0 when none; `values` holds the 2N reals (an odd
 // last value belongs to no pair).
@@ -147,6 +158,18 @@ inline std::int64_t first_pair_out_of_order(std::span<const double> values) {
     if (!(x >= before)) return i;
   }
   return 0;
+}
+
+// The pair out of order as the refusals name it: "pair 3 <verb> x = 100
+// after x = 300 of pair 2", both abscissae with the digits that tell them
+// apart; `pair` as first_pair_out_of_order gives it (2 .. N).
+inline std::string pair_out_of_order_text(std::span<const double> values, std::int64_t pair,
+                                          std::string_view verb = "has") {
+  const double x = values[static_cast<std::size_t>(2 * (pair - 1))];
+  const double before = values[static_cast<std::size_t>(2 * (pair - 2))];
+  const int digits = value_digits_apart(x, before);
+  return "pair " + std::to_string(pair) + " " + std::string(verb) + " x = " + value_text(x, digits) +
+         " after x = " + value_text(before, digits) + " of pair " + std::to_string(pair - 1);
 }
 
 }  // namespace tna

@@ -692,23 +692,29 @@ TEST_F(AcdModelLoad, ABrokenGroupOfTheModelEndsTheLoad) {
 
 // A function of one variable whose values the file supplies (SUB1's PAIRS,
 // two rows) is refused at load when its abscissae descend, as one from the
-// model data file is.
+// model data file is. The analysis-case writer refuses such an array, so the
+// file's values are set past it (SUB1's ArrayData: TAB223's 12 values and 7
+// points, then PAIRS, x at 19, 21, 23): x 1, 4, 2. The line on standard
+// error names the array and the pair after the report that ends the load.
 TEST_F(AcdModelLoad, AFunctionFromTheFileWhoseAbscissaeDescendIsRefused) {
   const mdb::ModelDescription d = model();
   acd::Description file = model_file(d.model_name);
-  (*file.root.submodels[0].arrays)[1].values = {1, 10, 4, 40, 2, 20};
+  file.options.faults = {set("SUB1|ModelData/Arrays/ArrayData[21]", 4.0),
+                         set("SUB1|ModelData/Arrays/ArrayData[23]", 2.0)};
   acd::write_acd(file, dir() / "ACD_MODEL.acd");
   prepare_with_sizing(d);
   write(d);
   EXPECT_EQ(load(), kEnded) << printed();
-  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx,
-                                                  "Array PAIRS: its abscissae do not ascend@Loading submodel 2 (SUB1) "
-                                                  "of the model data file ACD_MODE.MDB@Pair 3 has x = 2 after x = 4 "
-                                                  "of pair 2 (its values from the analysis-case file); the abscissae "
-                                                  "of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not "
-                                                  "descend",
-                                                  3, 1, "LOADM ")))
-      << printed();
+  const std::string detail =
+      "Array PAIRS: its abscissae do not ascend@Loading submodel 2 (SUB1) of the model data file ACD_MODE.MDB@Pair 3 "
+      "has x = 2 after x = 4 of pair 2 (its values from the analysis-case file); the abscissae of a real array of "
+      "dimensions (2, N) (x1, y1, x2, y2, ...) may not descend";
+  EXPECT_TRUE(has_frame(printed(), expected_frame(FrameKind::Seterx, detail, 3, 1, "LOADM "))) << printed();
+  EXPECT_EQ(run_end_line(1, "ACD_MODEL", "PRINT.TXT"),
+            "ACD_MODEL: exit status 1: Error in reading model SUB1 (2): Array PAIRS: its abscissae do not ascend; "
+            "Loading submodel 2 (SUB1) of the model data file ACD_MODE.MDB; Pair 3 has x = 2 after x = 4 of pair 2 "
+            "(its values from the analysis-case file); the abscissae of a real array of dimensions (2, N) (x1, y1, "
+            "x2, y2, ...) may not descend (printed output: PRINT.TXT)");
 }
 
 // The sizing pass counts every model group of the file; a group the model has

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "store/value_rules.hpp"
 #include "tools/acd_writer/acd_layout.hpp"
 #include "tools/common/model_name.hpp"
 
@@ -619,6 +620,15 @@ class ModelBuilder {
         } else if (product != static_cast<std::int64_t>(a.values.size())) {
           check.fail(tag + " has " + std::to_string(a.values.size()) + " values; its dimensions ask for " +
                      std::to_string(product));
+        } else if (tna::holds_pairs(true, static_cast<std::int64_t>(d.size()), d[0]) &&
+                   std::all_of(a.values.begin(), a.values.end(), [](double v) { return std::isfinite(v); })) {
+          // A function of one variable, as the model-data writer and the
+          // loader judge it (store/value_rules.hpp); values that are not
+          // finite numbers are refused above.
+          if (const std::int64_t pair = tna::first_pair_out_of_order(a.values); pair != 0) {
+            check.fail(tag + ": " + tna::pair_out_of_order_text(a.values, pair) + "; " +
+                       std::string(tna::kPairOrderRule));
+          }
         }
         ndims = static_cast<std::int64_t>(d.size());
         for (std::size_t k = 0; k < d.size() && k < 3; ++k) dims[k] = d[k];

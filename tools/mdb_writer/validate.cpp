@@ -600,7 +600,10 @@ class Checker {
         error(loc + ": the dimensions hold " + std::to_string(product) + " elements but the array has " +
               std::to_string(size) + " values");
       }
-      if (a.type == ArrayType::Real && a.dims.size() == 2 && a.dims[0] == 2) check_pair_order(loc, a.real_values);
+      if (tna::holds_pairs(a.type == ArrayType::Real, static_cast<std::int64_t>(a.dims.size()),
+                           a.dims.empty() ? 0 : a.dims[0])) {
+        check_pair_order(loc, a.real_values);
+      }
     }
   }
 
@@ -608,12 +611,7 @@ class Checker {
   void check_pair_order(const std::string& loc, const std::vector<double>& values) {
     const std::int64_t i = tna::first_pair_out_of_order(values);
     if (i == 0) return;
-    const double x = values[static_cast<std::size_t>(2 * (i - 1))];
-    const double before = values[static_cast<std::size_t>(2 * (i - 2))];
-    const int digits = tna::value_digits_apart(x, before);
-    error(loc + ": pair " + std::to_string(i) + " has x = " + tna::value_text(x, digits) + " after x = " +
-          tna::value_text(before, digits) + " of pair " + std::to_string(i - 1) +
-          "; the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend");
+    error(loc + ": " + tna::pair_out_of_order_text(values, i) + "; " + std::string(tna::kPairOrderRule));
   }
 
   void check_aliases(const FlatSubmodel& fs) {

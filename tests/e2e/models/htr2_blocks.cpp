@@ -4,7 +4,8 @@
 // INIT_SET's heaters both give the real user constant HTR_POWER, the first
 // defined in the execution statements, the second in the initial ones. The
 // output block appends "time T1 T2 T3 QI1 QI2 QI3" to RESULTS.TXT at every
-// output time (every 10 s).
+// output time (every 10 s). The (2 x N) real array PWR_A, whose values the
+// analysis-case file gives, is data only.
 #include <cstdint>
 #include <cstdio>
 

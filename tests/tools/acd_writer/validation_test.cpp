@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/tools/acd_writer/acd_test_support.hpp"
 
@@ -153,6 +155,62 @@ TEST(AcdValidation, RefusesUnsoundDescriptions) {
     c.spoil(d);
     const auto errors = validate(d);
     EXPECT_NE(joined(errors).find(c.message), std::string::npos) << "messages:\n" << joined(errors);
+  }
+}
+
+// A real array of two rows holds a function of one variable (x1, y1, x2,
+// y2, ...) that the interpolations and the heaters take in the order of x,
+// whichever file gives its values: abscissae that descend are refused as
+// the model-data writer refuses them, naming the array and the first pair
+// out of order with the digits that tell the two apart. Equal neighbours (a
+// step) and arrays of other shapes are written as they are.
+TEST(AcdValidation, AFunctionOfOneVariableWhoseAbscissaeDescendIsRefusedAtItsFirstPairOutOfOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> dimensions;
+    std::vector<double> values;
+    std::string refusal;  // empty: written
+  };
+  const std::string rule = "; the abscissae of a real array of dimensions (2, N) (x1, y1, x2, y2, ...) may not descend";
+  const std::string at = "main model: arrays[2] \"PWR_A\": ";
+  const Case cases[] = {
+      // 150 W from 0 s on, the third time (100 s) before the second (300 s).
+      {"the third time before the second",
+       {2, 4},
+       {0, 150, 300, 150, 100, 150, 4060, 150},
+       at + "pair 3 has x = 100 after x = 300 of pair 2" + rule},
+      {"the first of two descents",
+       {2, 4},
+       {5, 1, 1, 2, 0, 3, -1, 4},
+       at + "pair 2 has x = 1 after x = 5 of pair 1" + rule},
+      {"a descent below ten digits",
+       {2, 2},
+       {1.00000000002, 0, 1.00000000001, 1},
+       at + "pair 2 has x = 1.00000000001 after x = 1.00000000002 of pair 1" + rule},
+      {"every abscissa negated",
+       {2, 3},
+       {-0.0, 150, -300, 150, -600, 150},
+       at + "pair 2 has x = -300 after x = -0 of pair 1" + rule},
+      {"a step", {2, 4}, {0, 0, 95, 0, 95, 10, 1e6, 10}, ""},
+      {"the ordinates descending", {2, 3}, {0, 30, 10, 20, 20, 10}, ""},
+      {"a single pair", {2, 1}, {7, 1}, ""},
+      {"three rows", {3, 2}, {5, 4, 3, 2, 1, 0}, ""},
+      {"one dimension", {6}, {5, 4, 3, 2, 1, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Description d = testing::sample(0);
+    UserArray a;
+    a.name = "PWR_A";
+    a.dimensions = c.dimensions;
+    a.values = c.values;
+    d.root.arrays->push_back(a);
+    const std::vector<std::string> errors = validate(d);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(errors.empty()) << joined(errors);
+    } else {
+      EXPECT_EQ(errors, std::vector<std::string>{c.refusal});
+    }
   }
 }
 
