@@ -108,7 +108,9 @@ TEST_F(WideningSink, ThePassesReachTheStateFromRestEitherWay) {
     HydraulicOutcome outcome;
     ASSERT_EQ(run_end_status([&] { outcome = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
     EXPECT_EQ(outcome.converged, 1);
-    if (run.most_passes > 0) EXPECT_LE(outcome.passes, run.most_passes);
+    if (run.most_passes > 0) {
+      EXPECT_LE(outcome.passes, run.most_passes);
+    }
     expect_the_state(-run.source);
   }
 }
