@@ -26,10 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/run_end.hpp"
 #include "runtime/text.hpp"
 #include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -317,9 +319,9 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
 
 // The widening chain of drawn tube, alone and with extras that leave it
 // without a state: a stub that only node 2 joins carries no flow in any
-// state, and a source of 1E-8 kg/s moves the chain's drops by next to
-// nothing.
-TEST_F(NoPhysicalState, AWideningChainAloneOrWithAHarmlessExtraEndsTheRunNamingItsRow) {
+// state, a source of 1E-8 kg/s moves the chain's drops by next to nothing,
+// and one of 0.5 kg/s adds its link's drop at the flow it carries.
+TEST_F(NoPhysicalState, AWideningChainAloneOrWithExtrasThatLeaveItNoStateEndsTheRunNamingItsRow) {
   // The widening chain is the one it is meant to be: 100 Pa across, no
   // flow of either sign meets its law (forward, the law never reaches 100
   // Pa; backward, it asks a drop of the other sign), checked from 1E-8 to
@@ -370,6 +372,23 @@ TEST_F(NoPhysicalState, AWideningChainAloneOrWithAHarmlessExtraEndsTheRunNamingI
        chain_most,
        0.01,
        200.0},
+      // A source of 0.5 kg/s on node 3 (at the water's temperature) leaves
+      // the chain without a state too, but its link to node 4 carries it on
+      // with the chain's flow and asks some 28 Pa more: the most the chain
+      // asks, some 39 Pa, is the source's.
+      {"the widening chain with a source of 0.5 kg/s on node 3, 100 Pa across",
+       [](double start) { return chain(kWideningChain, kSmooth, 1.0e12, start); },
+       [ends_apart] {
+         ends_apart(100.0)();
+         gar_fluidnodemassflowsources(kSourceNode) = 0.5;
+         gar_fluidnodemasssourcetemps(kSourceNode) = gar_fluidnodetemps(kSourceNode);
+         EXPECT_GT(chain_most(), 30.0);
+       },
+       {2},
+       kRowWords,
+       chain_most,
+       0.01,
+       100.0},
   });
 }
 
@@ -538,6 +557,38 @@ TEST_F(NoPhysicalState, ASourceOrABranchThatGivesTheWideningChainAStateIsNotRefu
         }
       }
     }
+  }
+}
+
+// A node whose volume changes in the step (the volume coupling on) takes up
+// its density at its pressure times its volume's rate, and a compliant one
+// what its pressure's change gives it: what its links carry is not set by
+// the structure alone, and a row through it proves nothing. The widening
+// chain, 100 Pa across, its node 3 growing by 1E-4 m3/s (taking up some 0.1
+// kg/s), solved by the passes of a step of 1 s from rest and from 0.01
+// kg/s: no row verdict is given, and the call ends not converged (the
+// passes stall), with no message.
+TEST_F(NoPhysicalState, ARowThroughANodeThatStoresMassIsNotJudged) {
+  for (const double start : {0.0, 0.01}) {
+    SCOPED_TRACE("links at " + std::to_string(start) + " kg/s");
+    reset_model();
+    load_fluid(chain(kWideningChain, kSmooth, 1.0e12, start));
+    GLOR.MINDP = 1.0e-6;
+    GLOR.MINFLO = 1.0e-9;
+    GLOR.RELXMA = 1.0e-9;
+    GLOR.DAMPM = 1.0;
+    GLOI.NLOOPH = 500;
+    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+    gcc_setmodule("FLTNTS");
+    gar_fluidnodepressures(1) = kBase + 50.0;
+    gar_fluidnodepressures(4) = kBase - 50.0;
+    TestHydraulicWork work;
+    work.build();
+    work.work().volume_rates(kSourceNode) = 1.0e-4;
+    HydraulicOutcome outcome;
+    EXPECT_EQ(run_end_status([&] { outcome = FLHYSL(work.work(), 1, 1.0); }), -1) << tail_of(printed());
+    EXPECT_EQ(outcome.converged, 0);
+    EXPECT_FALSE(printed_contains(printed(), "no physical state")) << tail_of(printed());
   }
 }
 
