@@ -243,7 +243,8 @@ class HydraulicPasses {
   bool at_rest() const;
   bool at_pressure_rounding() const;
   void start_from_rest();
-  [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
+  void refuse_no_physical_state(std::int32_t node, double stepped) const;
+  bool forced_pressure(std::int32_t node, double& pressure) const;
   void judge_rows_of_links() const;
   bool carries_a_row(std::int32_t l) const;
   bool stores_mass(std::int32_t k) const;
@@ -761,7 +762,8 @@ double HydraulicPasses::first_factor() const {
 // alone holds the passes back: the full step asks a node a pressure no
 // fluid can have, and the linearisation that asks it holds (a dead end
 // pumped below vacuum asks the same at every pass). The network has no
-// physical state, and the run ends naming the node and that pressure.
+// physical state, and the run ends naming the node and the pressure it
+// cannot have (refuse_no_physical_state).
 double HydraulicPasses::step_factor() {
   const double first = first_factor();
   range_cut_ = false;
@@ -932,11 +934,65 @@ void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) 
   fatal_message(text_padded(text, kPivotTextLength), 1, "FLHYAS");
 }
 
-void HydraulicPasses::refuse_no_physical_state(std::int32_t node, double pressure) const {
+// The passes' step, cut short by the range at free node `node`, asks it
+// `stepped`, which no fluid can have. Where the balances alone set the flows
+// between the node and a fixed pressure (forced_pressure: a dead end, or a
+// branch of one), the laws at those flows give the node's pressure whatever
+// the rest of the network does: beyond the range, the run ends naming that
+// pressure; inside it, the step's pressure is its linearisation's, not its
+// laws' (a link started far from the flow it must carry), and nothing is
+// refused: the passes go on, and start again from rest where they stall.
+// Elsewhere the run ends naming the step's pressure as such.
+void HydraulicPasses::refuse_no_physical_state(std::int32_t node, double stepped) const {
   std::string text(text_trimmed(gcc_getmodule().view()));
-  text += ": Hydraulic network has no physical state@The passes ask pressure " + scientific(pressure) +
-          " Pa, which no fluid can have";
+  text += ": Hydraulic network has no physical state@";
+  double forced = 0.0;
+  if (forced_pressure(node, forced)) {
+    if (physical_pressure(forced + GLOR.PABS)) return;
+    text += "The flows its links must carry ask pressure " + scientific(forced) + " Pa, which no fluid can have";
+  } else {
+    text += "The passes' step, cut short by the range, asks pressure " + scientific(stepped) +
+            " Pa, which no fluid can have";
+  }
   fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
+// The pressure free node `node` must have where a path of links joins it to
+// a fixed pressure and each link of the path carries a flow that the
+// balances alone set: seen from the node's side, the rest of the network
+// lies beyond the link, and the node's side is a dead-end branch
+// (dead_end_branch: no fixed pressure, no storage, no other way out), so
+// that the link carries what the side's sources sum to. The pressure is the
+// fixed one plus the drops the path's laws ask at those flows (at the pass's
+// properties). False where the node has no such path (it lies in a loop, or
+// between fixed pressures, or stores mass).
+bool HydraulicPasses::forced_pressure(std::int32_t node, double& pressure) const {
+  BranchSearch search;
+  search.met.assign(static_cast<std::size_t>(nf_) + 1, 0);
+  const FluidStoreView store;
+  double above = 0.0;  // P(node) - P(at)
+  std::int32_t at = node;
+  for (std::int32_t count = 0; !fixed_pressure(at); ++count) {
+    if (count > nl_) return false;
+    std::int32_t toward = 0;
+    double out = 0.0;  // the flow from the node's side through `toward`
+    for (const PcsEntry e : store.links(at)) {
+      if (!carries_a_row(e.conductor)) continue;
+      if (dead_end_branch(e.neighbour, e.conductor, at, search, out)) {
+        toward = e.conductor;
+        break;
+      }
+    }
+    if (toward == 0) return false;
+    // P(first) - P(second) = D(m), m the flow from first to second.
+    const bool from_first = first_of(toward) == at;
+    const double m = from_first ? out : -out;
+    const double drop = law(toward, m, m, LawParts::drop).drop;
+    above += from_first ? drop : -drop;
+    at = from_first ? second_of(toward) : first_of(toward);
+  }
+  pressure = gar_fluidnodepressures(at) + above;
+  return true;
 }
 
 void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pressure) const {

@@ -1,21 +1,25 @@
 // Water networks that have no physical state, under FLTNTS, FLTMTS and
 // FLTNTF: a dead end pumped below vacuum, a dead end pumped above any
 // pressure a fluid can have here (1E9 Pa), alone and off a pumped loop whose
-// passes leave the range on their way, and a widening chain whose law no
-// flow of either sign meets, alone, with a dead-end stub on one of its nodes
-// or with a source too small to matter on another. Each is run from rest and
-// from 0.01 kg/s, at DAMPM 1, 0.5 and 1.3: the run must end (exit status 1)
-// with the message that says so, naming the node and the pressure the
-// passes ask of it, and never with a message that names something else (a
-// zero pivot, a node's time constant, a liquid past its saturation
-// temperature), nor normally. Where the pressure is known in closed form (a
-// dead end carries no flow: each of its nodes asks the pressure of its "J"
-// node plus the pump head), the printed pressure is checked to its five
-// digits. The widening chain has no state at all, physical or not: its
-// message names the row of links from one "J" node to the other, the most
-// drop their laws ask at any flow (checked to 1 % against the law written
-// out here, the source's flow added beyond its node) and the difference
-// their ends hold, and names node 2, the first of the row.
+// passes leave the range on their way, a dead end that a sink draws below
+// vacuum, and a widening chain whose law no flow of either sign meets,
+// alone, with a dead-end stub on one of its nodes or with a source on
+// another. Each is run from rest and from 0.01 kg/s, at DAMPM 1, 0.5 and
+// 1.3: the run must end (exit status 1) with the message that says so,
+// naming the node and the pressure it cannot have, and never with a message
+// that names something else (a zero pivot, a node's time constant, a liquid
+// past its saturation temperature), nor normally. Where the balances alone
+// set the flows between the node and a "J" node (a dead end: no flow, or
+// the sink's), the message gives the pressure the links' laws ask at those
+// flows, checked to its five digits against the closed form (the "J" node's
+// pressure plus the pump head) or the law written out here (the "J" node's
+// pressure less the drop the link asks at the sink's flow); off the loop,
+// whose flows only the passes know, it gives the pressure the passes' step
+// asks, as such. The widening chain has no state at all, physical or not:
+// its message names the row of links from one "J" node to the other, the
+// most drop their laws ask at any flow (checked to 1 % against the law
+// written out here, the source's flow added beyond its node) and the
+// difference their ends hold, and names node 2, the first of the row.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,10 +209,11 @@ mdb::ModelDescription dead_end_off_a_loop(double start) {
   return d;
 }
 
-// The messages' words before their numbers: the pressure the passes ask,
-// and the most the widening chain's links ask.
-constexpr const char* kForcedWords = "The passes ask pressure ";
-constexpr const char* kSteppedWords = kForcedWords;
+// The messages' words before their numbers: the pressure the laws ask at
+// the flows the balances set, the pressure the passes' step asks where the
+// range cut it, and the most the widening chain's links ask.
+constexpr const char* kForcedWords = "The flows its links must carry ask pressure ";
+constexpr const char* kSteppedWords = "The passes' step, cut short by the range, asks pressure ";
 constexpr const char* kRowWords = "The links from node 1 to node 4 ask at most ";
 // Five digits: the printed number within half a unit of its fifth.
 constexpr double kFiveDigits = 5.0e-5;
@@ -280,8 +285,10 @@ class NoPhysicalState : public FluidFixture {
 };
 
 // Dead ends pumped or drawn out of the range.
-TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndThePressureThePassesAsk) {
+TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndThePressureItCannotHave) {
   constexpr double kBelowVacuum = -3.1234e5, kAboveTheRange = 1.9372e9;
+  // The sink's flow out of the 2 mm dead end (node 2).
+  constexpr double kSink = 0.05;
   expect_each_refused({
       {"a narrowing dead end pumped below vacuum",
        [](double start) { return chain(kDeadEnd, 1.5e-6, 0.95, start); },
@@ -299,6 +306,8 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
        [] { return kBase + kAboveTheRange; },
        kFiveDigits,
        0.0},
+      // Off the loop, the dead end's pressure follows node 5's, which only
+      // the passes know: the message gives the pressure their step asks.
       {"a narrowing dead end pumped above 1E9 Pa off a pumped loop",
        dead_end_off_a_loop,
        [] {
@@ -312,6 +321,20 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
        // Node 5's pressure and the head: to five digits, 2 bar and the head
        // (node 5 lies between 200.0 and 208.1 kPa).
        [] { return kBase + kAboveTheRange; },
+       kFiveDigits,
+       0.0},
+      // "J" node 1 at 2 bar and free node 2, both of 2 mm drawn tube 1 m
+      // long, and a sink of 0.05 kg/s on node 2: its link carries 0.05 kg/s
+      // whatever the pressures, and its law (turbulent, Re some 32,000) asks
+      // some 1.6 MPa for it, so that node 2 must lie some 1.4 MPa below
+      // vacuum: node 1's pressure less the link's drop at the sink's flow,
+      // written out here.
+      {"a 2 mm dead end drawn below vacuum by a 0.05 kg/s sink",
+       [](double start) { return chain({{'J', 0.002, 1.0}, {'F', 0.002, 1.0}}, 1.5e-6, 1.0e12, start); },
+       [] { gar_fluidnodemassflowsources(2) = -kSink; },
+       {2},
+       kForcedWords,
+       [] { return gar_fluidnodepressures(1) - link_drop(kSink, node_end(1), node_end(2), 1.0e12); },
        kFiveDigits,
        0.0},
   });
@@ -589,6 +612,40 @@ TEST_F(NoPhysicalState, ARowThroughANodeThatStoresMassIsNotJudged) {
     EXPECT_EQ(run_end_status([&] { outcome = FLHYSL(work.work(), 1, 1.0); }), -1) << tail_of(printed());
     EXPECT_EQ(outcome.converged, 0);
     EXPECT_FALSE(printed_contains(printed(), "no physical state")) << tail_of(printed());
+  }
+}
+
+// A dead end that has a state is not refused however far from it the passes
+// start. "J" node 1 at 2 bar and free node 2 (6 mm pipe, 0.5 m each), a sink
+// of 1 g/s on node 2, its link started at -3 or -10 kg/s: linearised at
+// that flow, the passes' first step asks node 2 some -1E10 Pa and more, and
+// the range cuts it to next to nothing. But the link must carry the sink's
+// 1 g/s in any state, for which its law asks some 16 Pa: node 2 has a
+// pressure any fluid can have, node 1's less the link's drop at that flow
+// (written out here). In every solution the run ends normally on it: the
+// link at the sink's flow to RELXMA of it, node 2 at that pressure to what
+// the passes resolve of a pressure (RELXMA of it).
+TEST_F(NoPhysicalState, ADeadEndThatHasAStateIsNotRefusedWhereverThePassesStart) {
+  constexpr double kSink = 1.0e-3;
+  for (const double start : {-3.0, -10.0}) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + ", the link at " + std::to_string(start) + " kg/s");
+      reset_model();
+      mdb::ModelDescription d = fluid_model("DEADEND");
+      d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2)};
+      d.main.mass_flow_links = {flow(here(1), here(2), start)};
+      d.main.mass_flow_links.back().GP = 1.0e12;
+      load_fluid(d);
+      single_phase_controls(2.0);
+      GLOR.RELXMA = 1.0e-9;
+      GLOI.NLOOPH = 500;
+      gar_fluidnodemassflowsources(2) = -kSink;
+      ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+      EXPECT_NEAR(gar_massflowlinkflowrates(1), kSink, GLOR.RELXMA * kSink);
+      const double p1 = gar_fluidnodepressures(1);
+      EXPECT_NEAR(gar_fluidnodepressures(2), p1 - link_drop(kSink, node_end(1), node_end(2), 1.0e12),
+                  GLOR.RELXMA * p1);
+    }
   }
 }
 
