@@ -471,6 +471,102 @@ TEST_F(Hydraulics, ThePassesAndTheLinkLettersFollowTheirRules) {
   }
 }
 
+// The drop a link between pipe nodes without wall friction (FF 0) asks at
+// flow m of either sign, from end f to end s (against the flow: the law of
+// the flow's direction, its upstream end first): its fitting loss at the
+// upstream density and the momentum flux and area change of
+// friction_law.hpp's link_drop, m^2 (1 / (2 GP rho_f A_f^2) + 1 / (rho_s
+// A_s^2) - 1 / (rho_f A_f^2) - (1 / A_s^2 - 1 / A_f^2) / (2 rho_f)).
+double frictionless_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp) {
+  if (m < 0.0) return -frictionless_drop(-m, s, f, gp);
+  return m * m *
+         (1.0 / (2.0 * gp * f.density * f.area * f.area) + 1.0 / (s.density * s.area * s.area) -
+          1.0 / (f.density * f.area * f.area) - (1.0 / (s.area * s.area) - 1.0 / (f.area * f.area)) / (2.0 * f.density));
+}
+
+// Where a link's law falls with its flow the passes' system is not
+// definite, and its elimination without pivoting can meet a pivot next to 0
+// where the network has a state. Free node 2 joins "J" nodes 1 (6 mm), 3
+// (12 mm) and 4 (6 mm), all of water at 2 bar and 20 degrees, walls without
+// friction (FF 0): links 1 -> 2 and 2 -> 4 ask their fitting losses (GP
+// 0.05), K m |m| with K = 1 / (2 GP rho A^2); link 2 -> 3 widens fourfold
+// in area without one (GP 1E12), and its law, -K3 m^2 forward with K3 =
+// (1 / A2^2 - 1 / A3^2) / (2 rho) less its fitting loss, falls with its
+// flow. A pump head of 100 Pa on link 1 drives water into node 2 from node
+// 1 and from node 4, and out through the widening, which recovers the
+// pressure node 3 holds above node 2. The links start at 3 and 1 g/s (links
+// 1 and 3) and at the flow at which node 2's three conductances 1 / D',
+// written out here (one density: all pressures are equal at the start), sum
+// to 4E-13 of the two positive ones: the pivot of node 2 is not 0, but next
+// to it, a breakdown of the elimination, not of the network. Taken as it
+// is, it gives corrections some 1E13 times too large, which no part of the
+// step improves: a call that may start again from rest gets over it, but
+// passes held to one a call (NLOOPH 1, as a run's steps make them, each
+// call going on from where the last left the state) would take nothing at
+// every call. The pass must solve again with the widening link on its
+// slope's magnitude (a pivot below 1E-12 of its node's conductance is so
+// taken): at NLOOPH 500 and at NLOOPH 1 (within 30 calls) the passes end
+// converged on the state of the laws, each link's drop its law's at its
+// flow (frictionless_drop, each end at its node's density) to 10 RELXMA of
+// that drop, node 2 balanced to RELXMA of its flows.
+TEST_F(Hydraulics, APivotNextToZeroWhereALawFallsIsABreakdownOfTheEliminationNotOfTheNetwork) {
+  constexpr double kGp = 0.05, kHead = 100.0, kDelta = 4.0e-13;
+  mdb::ModelDescription d = fluid_model("FALLING");
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    mdb::FluidNode n = pipe_node(k, k == 2 ? 'F' : 'J');
+    n.FD = k == 3 ? 2.0 * kPipeDiameter : kPipeDiameter;
+    n.FLA = 3.1415926535897931 * n.FD * n.FD / 4.0;
+    n.FF = 0.0;
+    d.main.fluid_nodes.push_back(n);
+  }
+  d.main.mass_flow_links = {flow(here(1), here(2)), flow(here(2), here(3)), flow(here(2), here(4))};
+  for (const std::int32_t nlooph : {500, 1}) {
+    SCOPED_TRACE("NLOOPH " + std::to_string(nlooph));
+    prepare(d, kGp);
+    GLOI.NLOOPH = nlooph;
+    gar_massflowlinkfittinglosses(2) = 1.0e12;
+    gar_massflowlinkpressuresources(1) = kHead;
+    // The slopes D' = 2 m (fitting - flux) of the passes' law at one density.
+    const double density = XRHO(2.0e5, 20.0, 0.0, 2, fluid_index(2));
+    const double a2 = gar_fluidnodeflowareas(2), a3 = gar_fluidnodeflowareas(3);
+    const double narrow = 1.0 / (2.0 * kGp * density * a2 * a2);
+    const double widening = 1.0 / (2.0e12 * density * a2 * a2) -
+                            (1.0 / (a3 * a3) - 1.0 / (a2 * a2)) / (2.0 * density) - 1.0 / (density * a2 * a2) +
+                            1.0 / (density * a3 * a3);
+    ASSERT_LT(widening, 0.0);
+    const double m1 = 3.0e-3, m3 = 1.0e-3;
+    const double positive = 1.0 / (2.0 * m1 * narrow) + 1.0 / (2.0 * m3 * narrow);
+    gar_massflowlinkflowrates(1) = m1;
+    gar_massflowlinkflowrates(2) = 1.0 / (2.0 * -(1.0 - kDelta) * positive * widening);
+    gar_massflowlinkflowrates(3) = m3;
+    // One call, or at one pass a call, as a run's steps make them: the
+    // passes go on from where the last call left them.
+    std::int32_t calls = 0;
+    while (solve().converged != 1 && ++calls < 30) {
+    }
+    ASSERT_LT(calls, 30);
+    const auto end = [](std::int32_t k) {
+      return PipeEnd{gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k), 0.0,
+                     rho(k),
+                     mu(k)};
+    };
+    double through = 0.0;
+    for (std::int32_t l = 1; l <= 3; ++l) {
+      const std::int32_t f = gar_massflowlinkcondnodepairs(2 * l - 1), s = gar_massflowlinkcondnodepairs(2 * l);
+      const double m = gar_massflowlinkflowrates(l);
+      const double drop = gar_fluidnodepressures(f) - gar_fluidnodepressures(s) + gar_massflowlinkpressuresources(l);
+      EXPECT_NEAR(frictionless_drop(m, end(f), end(s), gar_massflowlinkfittinglosses(l)), drop,
+                  10.0 * GLOR.RELXMA * std::fabs(drop))
+          << "link " << l << " at " << m;
+      through += std::fabs(m);
+    }
+    EXPECT_GT(gar_massflowlinkflowrates(2), 0.0) << "into the widening";
+    EXPECT_LT(gar_massflowlinkflowrates(3), 0.0) << "from node 4";
+    EXPECT_NEAR(gar_massflowlinkflowrates(1), gar_massflowlinkflowrates(2) + gar_massflowlinkflowrates(3),
+                GLOR.RELXMA * through);
+  }
+}
+
 // Two free nodes joined by one link and no fixed pressure: the matrix is
 // singular; the run ends naming the failing node.
 TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
