@@ -567,6 +567,71 @@ TEST_F(Hydraulics, APivotNextToZeroWhereALawFallsIsABreakdownOfTheEliminationNot
   }
 }
 
+// Links held at a step of their fit are judged by their laws' flows at the
+// drops the pass leaves them. A chain of 6 mm water pipe 0.5 m long per
+// node: "J" nodes 1 and 4 of drawn tube (1.5E-6 m), free nodes 2 and 3 of a
+// roughness (6.7E-5 m) whose fit steps at Re some 11,000 (fit_step_reynolds,
+// friction_law.hpp), so that all three links' laws jump up at the one flow
+// at which it steps (about 0.052 kg/s). The difference across lies 2, 5 or
+// 10 % of the chain's jump below the drops its laws ask just below and
+// just above that flow: the chain's state lies on its laws just below the
+// jump. RELXMA 1E-3 (a pressure is then resolved to some 200 Pa, the jump
+// of each link some 40 Pa wide), DAMPM 1 and 0.5, from rest and from 0.04
+// and 0.05 kg/s. A pass whose full step crosses the jump holds the links
+// there, and its pressures, solved again, may leave a held link's drop
+// outside its jump, by less than RELXMA of the pressures, where its law
+// gives a flow beyond RELXMA of the jump's (some 0.7 %): such a link has not
+// settled, although its held flow no longer changes.
+// Every call must end converged with every link's flow within RELXMA of the
+// flow its law (written out here) gives the drop it ends with: the jump's
+// flow where that drop lies inside the jump, its root elsewhere.
+TEST_F(Hydraulics, LinksHeldAtAStepOfTheirFitAreJudgedByTheirLawsFlowsAtTheirDrops) {
+  constexpr double kRough = 6.7e-5, kDrawnTube = 1.5e-6, kRelxma = 1.0e-3;
+  mdb::ModelDescription d = fluid_model("HELD");
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    d.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 4 ? 'J' : 'F'));
+    d.main.fluid_nodes.back().FF = k == 1 || k == 4 ? kDrawnTube : kRough;
+  }
+  d.main.mass_flow_links = {flow(here(1), here(2), 0.0), flow(here(2), here(3), 0.0), flow(here(3), here(4), 0.0)};
+  const auto end = [](std::int32_t k) {
+    return PipeEnd{gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                   gar_fluidnodewallroughnesses(k), rho(k), mu(k)};
+  };
+  for (const double below : {0.02, 0.05, 0.1}) {
+    for (const double dampm : {1.0, 0.5}) {
+      for (const double start : {0.0, 0.04, 0.05}) {
+        SCOPED_TRACE(std::to_string(below) + " of the jump below it, DAMPM " + std::to_string(dampm) +
+                     ", links at " + std::to_string(start) + " kg/s");
+        prepare(d);
+        GLOR.RELXMA = kRelxma;
+        GLOR.DAMPM = dampm;
+        const std::vector<double> steps = fit_step_reynolds(4000.0, 2.0e4, kRough, kPipeDiameter);
+        ASSERT_EQ(steps.size(), 1u);
+        const double jump = steps.front() * kPipeArea * mu(2) / kPipeDiameter;
+        const auto chain = [&](double m) {
+          return link_drop(m, end(1), end(2), 1.0e12) + link_drop(m, end(2), end(3), 1.0e12) +
+                 link_drop(m, end(3), end(4), 1.0e12);
+        };
+        const double lo = chain(jump * (1.0 - 1.0e-9)), hi = chain(jump * (1.0 + 1.0e-9));
+        const double across = lo - below * (hi - lo);
+        gar_fluidnodepressures(1) = 2.0e5 + 0.5 * across;
+        gar_fluidnodepressures(4) = 2.0e5 - 0.5 * across;
+        for (std::int32_t l = 1; l <= 3; ++l) gar_massflowlinkflowrates(l) = start;
+        ASSERT_EQ(solve().converged, 1);
+        for (std::int32_t l = 1; l <= 3; ++l) {
+          const PipeEnd f = end(l), s = end(l + 1);
+          const double drop = gar_fluidnodepressures(l) - gar_fluidnodepressures(l + 1);
+          const bool inside =
+              drop >= link_drop(jump * (1.0 - 1.0e-9), f, s, 1.0e12) && drop <= link_drop(jump * (1.0 + 1.0e-9), f, s, 1.0e12);
+          const double law =
+              inside ? jump : law_crossing([&](double m) { return link_drop(m, f, s, 1.0e12); }, drop, 1.0).flow;
+          EXPECT_NEAR(gar_massflowlinkflowrates(l), law, kRelxma * law) << "link " << l << (inside ? ", held" : "");
+        }
+      }
+    }
+  }
+}
+
 // Two free nodes joined by one link and no fixed pressure: the matrix is
 // singular; the run ends naming the failing node.
 TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
