@@ -49,7 +49,8 @@ constexpr double kRangeStall = 1.0e-6;
 // Passes a range cut may add beyond NLOOPH, at most: a network without a
 // physical state reaches kRangeStall within some ten passes cut short.
 constexpr std::int32_t kRangePasses = 50;
-// The flows at which a row of links is asked its drop (judge_row): every
+// The flows at which a row of links is asked its drop (judge_row): about
+// each flow along the row at which one of its links is at rest, every
 // magnitude from kRowLeastFlow to kRowMostFlow (kg/s) kRowFlowStep apart,
 // of either sign; and the margin, of the drop asked most (or least), by
 // which the fixed pressures' difference must lie beyond it. The margin
@@ -179,6 +180,14 @@ struct LawPoint {
   double drop = 0.0;   // D(m)
   double slope = 0.0;  // dD/dm, of either sign
 };
+// The searches of the branches off a row of links (dead_end_branch): the
+// nodes each has met, marked with its number, and its queue.
+struct BranchSearch {
+  std::vector<std::int32_t> met;
+  std::vector<std::int32_t> queue;
+  std::int32_t number = 0;
+};
+
 // What a caller of law() uses: R alone (the flow at a drop, solved on R),
 // the drop (a trial of the line search), or all of it (the linearisation).
 enum class LawParts { resistance, drop, linearisation };
@@ -235,11 +244,15 @@ class HydraulicPasses {
   bool at_rest() const;
   bool at_pressure_rounding() const;
   void start_from_rest();
-  [[noreturn]] void refuse_no_physical_state(std::int32_t node, double pressure) const;
+  void refuse_no_physical_state(std::int32_t node, double stepped) const;
+  bool forced_pressure(std::int32_t node, double& pressure) const;
   void judge_rows_of_links() const;
   bool carries_a_row(std::int32_t l) const;
-  std::int32_t passed_on(std::int32_t node, std::int32_t from) const;
-  void judge_row(std::int32_t start, std::int32_t first) const;
+  bool stores_mass(std::int32_t k) const;
+  bool dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, BranchSearch& search,
+                       double& inflow) const;
+  std::int32_t passed_on(std::int32_t node, std::int32_t from, BranchSearch& search, double& inflow) const;
+  void judge_row(std::int32_t start, std::int32_t first, BranchSearch& search) const;
   [[noreturn]] void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
                                              std::string_view bound, double asked, double held) const;
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
@@ -793,7 +806,8 @@ double HydraulicPasses::first_factor() const {
 // alone holds the passes back: the full step asks a node a pressure no
 // fluid can have, and the linearisation that asks it holds (a dead end
 // pumped below vacuum asks the same at every pass). The network has no
-// physical state, and the run ends naming the node and that pressure.
+// physical state, and the run ends naming the node and the pressure it
+// cannot have (refuse_no_physical_state).
 double HydraulicPasses::step_factor() {
   const double first = first_factor();
   range_cut_ = false;
@@ -967,11 +981,65 @@ void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) 
   fatal_message(text_padded(text, kPivotTextLength), 1, "FLHYAS");
 }
 
-void HydraulicPasses::refuse_no_physical_state(std::int32_t node, double pressure) const {
+// The passes' step, cut short by the range at free node `node`, asks it
+// `stepped`, which no fluid can have. Where the balances alone set the flows
+// between the node and a fixed pressure (forced_pressure: a dead end, or a
+// branch of one), the laws at those flows give the node's pressure whatever
+// the rest of the network does: beyond the range, the run ends naming that
+// pressure; inside it, the step's pressure is its linearisation's, not its
+// laws' (a link started far from the flow it must carry), and nothing is
+// refused: the passes go on, and start again from rest where they stall.
+// Elsewhere the run ends naming the step's pressure as such.
+void HydraulicPasses::refuse_no_physical_state(std::int32_t node, double stepped) const {
   std::string text(text_trimmed(gcc_getmodule().view()));
-  text += ": Hydraulic network has no physical state@The passes ask pressure " + scientific(pressure) +
-          " Pa, which no fluid can have";
+  text += ": Hydraulic network has no physical state@";
+  double forced = 0.0;
+  if (forced_pressure(node, forced)) {
+    if (physical_pressure(forced + GLOR.PABS)) return;
+    text += "The flows its links must carry ask pressure " + scientific(forced) + " Pa, which no fluid can have";
+  } else {
+    text += "The passes' step, cut short by the range, asks pressure " + scientific(stepped) +
+            " Pa, which no fluid can have";
+  }
   fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
+// The pressure free node `node` must have where a path of links joins it to
+// a fixed pressure and each link of the path carries a flow that the
+// balances alone set: seen from the node's side, the rest of the network
+// lies beyond the link, and the node's side is a dead-end branch
+// (dead_end_branch: no fixed pressure, no storage, no other way out), so
+// that the link carries what the side's sources sum to. The pressure is the
+// fixed one plus the drops the path's laws ask at those flows (at the pass's
+// properties). False where the node has no such path (it lies in a loop, or
+// between fixed pressures, or stores mass).
+bool HydraulicPasses::forced_pressure(std::int32_t node, double& pressure) const {
+  BranchSearch search;
+  search.met.assign(static_cast<std::size_t>(nf_) + 1, 0);
+  const FluidStoreView store;
+  double above = 0.0;  // P(node) - P(at)
+  std::int32_t at = node;
+  for (std::int32_t count = 0; !fixed_pressure(at); ++count) {
+    if (count > nl_) return false;
+    std::int32_t toward = 0;
+    double out = 0.0;  // the flow from the node's side through `toward`
+    for (const PcsEntry e : store.links(at)) {
+      if (!carries_a_row(e.conductor)) continue;
+      if (dead_end_branch(e.neighbour, e.conductor, at, search, out)) {
+        toward = e.conductor;
+        break;
+      }
+    }
+    if (toward == 0) return false;
+    // P(first) - P(second) = D(m), m the flow from first to second.
+    const bool from_first = first_of(toward) == at;
+    const double m = from_first ? out : -out;
+    const double drop = law(toward, m, m, LawParts::drop).drop;
+    above += from_first ? drop : -drop;
+    at = from_first ? second_of(toward) : first_of(toward);
+  }
+  pressure = gar_fluidnodepressures(at) + above;
+  return true;
 }
 
 void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pressure) const {
@@ -979,80 +1047,157 @@ void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pres
 }
 
 // Passes that no factor of their full step improves end there. Where a row
-// of links runs between two fixed pressures through free nodes that only
-// pass its flow on (two active links each, no source, no storage), one flow
-// runs through every link of it, and its laws ask the sum of their drops
-// across it: where no flow of either sign asks the difference the fixed
-// pressures hold (a widening link recovering more than the row's friction
-// takes, driven the other way), the network has no state, physical or not,
-// and the run ends saying so (judge_row). Elsewhere the passes have stalled
-// short of the network's state (RELXMC says how far), which the step
-// counts.
+// of links runs between two fixed pressures through free nodes that pass its
+// flow on (passed_on), the flow of each of its links is one flow m along the
+// row plus what the row's nodes before it bring in (their sources and those
+// of their dead-end branches: a node's balance holds in every steady
+// state), and its laws ask the sum of their drops across it: where no flow m
+// of either sign asks the difference the fixed pressures hold (a widening
+// link recovering more than the row's friction takes, driven the other
+// way), the network has no state, physical or not, and the run ends saying
+// so (judge_row). Elsewhere the passes have stalled short of the network's
+// state (RELXMC says how far), which the step counts.
 void HydraulicPasses::judge_rows_of_links() const {
+  BranchSearch search;
+  search.met.assign(static_cast<std::size_t>(nf_) + 1, 0);
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (!carries_a_row(l)) continue;
     for (const std::int32_t start : {first_of(l), second_of(l)})
-      if (fixed_pressure(start)) judge_row(start, l);
+      if (fixed_pressure(start)) judge_row(start, l, search);
   }
 }
 
+// Whether link l carries a flow in the passes: active, with a fitting loss
+// (a GP of 0 closes it: the passes give it none).
 bool HydraulicPasses::carries_a_row(std::int32_t l) const {
   return gar_massflowlinkstatuses(l)[0] == 'A' && !SMINDL(gar_massflowlinkfittinglosses(l));
 }
 
-// The other link of a free node that only passes a flow on from `from`, or
-// 0 where the node does more (or less).
-std::int32_t HydraulicPasses::passed_on(std::int32_t node, std::int32_t from) const {
-  if (!(std::fabs(gar_fluidnodemassflowsources(node)) <= GLOR.MINFLO)) return 0;
-  if (couple_ != 0 && !(std::fabs(w_.densities(node) * w_.volume_rates(node)) <= GLOR.MINFLO)) return 0;
+// Whether free node k's balance takes up mass besides its links and its
+// source: a volume that changes in the step (its rate, or a compliance, whose
+// change follows the passes' pressures), with the volume coupling on. What
+// its links carry then depends on its pressure, and neither a row through
+// it nor a branch that holds it carries a flow the structure sets.
+bool HydraulicPasses::stores_mass(std::int32_t k) const {
+  return couple_ != 0 && (w_.volume_rates(k) != 0.0 || gar_fluidnodecompliances(k) != 0.0);
+}
+
+// Whether link `link` of node `node` leads into a dead-end branch: the nodes
+// its far node `far` reaches without it hold no fixed pressure, store no mass
+// and do not reach `node` again (the link is their only way out, whether
+// they form a tree or loops). Every steady state balances each of them, so
+// the link carries into `node` exactly what their sources sum to
+// (`inflow`), whatever its law and theirs: none where they have none.
+bool HydraulicPasses::dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, BranchSearch& search,
+                                      double& inflow) const {
   const FluidStoreView store;
-  std::int32_t other = 0, count = 0;
-  for (const PcsEntry e : store.links(node)) {
-    if (gar_massflowlinkstatuses(e.conductor)[0] != 'A') continue;
-    if (!carries_a_row(e.conductor)) return 0;
-    ++count;
-    if (e.conductor != from) other = e.conductor;
+  const std::int32_t number = ++search.number;
+  search.queue.assign(1, far);
+  search.met[static_cast<std::size_t>(far)] = number;
+  inflow = 0.0;
+  for (std::size_t at = 0; at < search.queue.size(); ++at) {
+    const std::int32_t k = search.queue[at];
+    if (k == node || fixed_pressure(k) || stores_mass(k)) return false;
+    inflow += gar_fluidnodemassflowsources(k);
+    for (const PcsEntry e : store.links(k)) {
+      const auto next = static_cast<std::size_t>(e.neighbour);
+      if (e.conductor == link || !carries_a_row(e.conductor) || search.met[next] == number) continue;
+      search.met[next] = number;
+      search.queue.push_back(e.neighbour);
+    }
   }
-  return count == 2 ? other : 0;
+  return true;
+}
+
+// The link by which free node `node` passes on the flow a row brings it by
+// link `from`: its one other link that carries a flow and does not lead into
+// a dead-end branch; 0 where it has none or several, or stores mass.
+// `inflow`: what the node brings into the row, its source and its branches'.
+// A source of any size enters so: one too small to move a drop moves none
+// of the row's.
+std::int32_t HydraulicPasses::passed_on(std::int32_t node, std::int32_t from, BranchSearch& search,
+                                        double& inflow) const {
+  if (stores_mass(node)) return 0;
+  inflow = gar_fluidnodemassflowsources(node);
+  const FluidStoreView store;
+  std::int32_t other = 0;
+  for (const PcsEntry e : store.links(node)) {
+    if (e.conductor == from || !carries_a_row(e.conductor)) continue;
+    double brought = 0.0;
+    if (dead_end_branch(node, e.conductor, e.neighbour, search, brought)) {
+      inflow += brought;
+      continue;
+    }
+    if (other != 0) return 0;
+    other = e.conductor;
+  }
+  return other;
 }
 
 // The row that leaves fixed node `start` by link `first`: where it ends at
 // a fixed node (once, from its lower end) and no flow of its laws asks the
 // difference of the two fixed pressures, the run ends.
-void HydraulicPasses::judge_row(std::int32_t start, std::int32_t first) const {
+void HydraulicPasses::judge_row(std::int32_t start, std::int32_t first, BranchSearch& search) const {
   const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
   // The row's links, each with its sense along the row (1 where the row
-  // runs from the link's first node).
-  std::vector<std::pair<std::int32_t, double>> row;
+  // runs from the link's first node) and what the row's nodes before it
+  // bring in: it carries m + brought along the row at a flow m.
+  struct RowLink {
+    std::int32_t link;
+    double along, brought;
+  };
+  std::vector<RowLink> row;
   std::int32_t at = start, link = first, count = 0;
+  double brought = 0.0;
   for (;;) {
-    row.emplace_back(link, first_of(link) == at ? 1.0 : -1.0);
+    row.push_back({link, first_of(link) == at ? 1.0 : -1.0, brought});
     at = next_node(link, at);
     if (fixed_pressure(at)) break;
-    link = passed_on(at, link);
+    double inflow = 0.0;
+    link = passed_on(at, link, search, inflow);
     if (link == 0 || ++count > nl_) return;
+    brought += inflow;
   }
   const std::int32_t end = at;
   if (end < start || (end == start && link < first)) return;
   // The drop from `start` to `end` the row's laws ask at a flow m along it.
   const auto asked = [&](double m) {
     double sum = 0.0;
-    for (const auto& [l, along] : row) sum += along * law(l, along * m, along * m, LawParts::drop).drop;
+    for (const RowLink& r : row) {
+      const double q = r.along * (m + r.brought);
+      sum += r.along * law(r.link, q, q, LawParts::drop).drop;
+    }
     return sum;
   };
-  double least = asked(0.0), most = least;
-  for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
-    for (const double m : {q, -q}) {
-      const double d = asked(m);
-      least = std::fmin(least, d);
-      most = std::fmax(most, d);
-    }
-  }
+  // The flows m are taken about each one at which a link of the row is at
+  // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
+  // each link's flow runs through the magnitudes kRowLeastFlow to
+  // kRowMostFlow of either sign. A difference within the margin of what
+  // the flows taken so far ask, above their least and below their most,
+  // stays so whatever further flows ask: the row is then left at once, and
+  // first asked at the flow its first link carries now (next to a state of
+  // the row's where the passes stall near one).
   const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
-  if (held > most + kRowMargin * std::fabs(most) + GLOR.MINDP)
-    refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
-  if (held < least - kRowMargin * std::fabs(least) - GLOR.MINDP)
-    refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
+  double least = std::numeric_limits<double>::infinity(), most = -least;
+  const auto above_most = [&] { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; };
+  const auto below_least = [&] { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; };
+  const auto sample = [&](double m) {
+    const double d = asked(m);
+    least = std::fmin(least, d);
+    most = std::fmax(most, d);
+    return !above_most() && !below_least();
+  };
+  if (sample(row.front().along * gar_massflowlinkflowrates(row.front().link))) return;
+  std::vector<double> rests;
+  for (const RowLink& r : row)
+    if (std::find(rests.begin(), rests.end(), -r.brought) == rests.end()) rests.push_back(-r.brought);
+  for (const double rest : rests) {
+    if (sample(rest)) return;
+    for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep)
+      if (sample(rest + q) || sample(rest - q)) return;
+  }
+  if (above_most()) refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
+  if (below_least()) refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
 }
 
 void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,

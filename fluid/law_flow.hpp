@@ -143,7 +143,9 @@ LawFlow law_flow_at_drop(const Resistance& resistance, double drop, double fitti
 // flows of an iteration's linearisation and of its full step), both
 // solutions hold the link at the jump for the pass or iteration: it enters
 // the pressures on a line through the flow at the jump and the middle of
-// the jump's drops, kHeldConductance times as steep as its slope's, so flat
+// the jump's drops (FGENFI's kHeldConductance times as steep as its slope's;
+// the single-phase passes' moves the flow by kHeldSpread of itself across
+// the jump's band, and is this one for a jump of no width), so flat
 // that its flow stays at the jump and the rest of the network sets its drop,
 // yet steep enough that a group of nodes joined to the rest only by held
 // links keeps a pressure to solve for. A flow at which the law asks the drop

@@ -415,6 +415,53 @@ TEST_F(Fgenfi, ALinkWhoseLawCarriesNoFlowIsRefusedOnlyWhenTheIterationSettles) {
   }
 }
 
+// A chain of 6 mm water pipe between two "J" nodes 1 kPa apart (2 bar, 20
+// degrees C, drawn tube, GP 1E12, QTRSOL "YES"): nodes 1 and 4 0.5 m long,
+// free nodes 2 and 3 1 mm, so that link 2 -> 3, with 2 mm of pipe, asks
+// some 2 Pa at the chain's flow while its neighbours ask the rest. At MINDP
+// 10 Pa that link never reaches its law: its flow is what its nodes'
+// balances leave it, the flows of links 1 and 3 (the balance sweeps), and
+// nothing else gives it one. From rest and from 0.01 kg/s, three steps of 1
+// s: the run ends normally with one flow through the chain, every link's
+// within what the iteration settles of link 1's (1E-7 of it at RELXMA
+// 1E-9), links 1 and 3 each on their own law (friction_law.hpp's momentum
+// link) at their own drop, and link 2's drop below MINDP.
+TEST_F(Fgenfi, ALinkBelowMindpCarriesTheFlowItsNodesBalancesLeaveIt) {
+  constexpr double kGp = 1.0e12, kAcross = 1000.0, kShort = 1.0e-3;
+  for (const double start : {0.0, 0.01}) {
+    SCOPED_TRACE("links at " + std::to_string(start) + " kg/s");
+    reset_model();
+    mdb::ModelDescription d = fluid_model("SHORTPAIR");
+    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2), pipe_node(3), pipe_node(4, 'J')};
+    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 1.5e-6;
+    d.main.fluid_nodes[1].FL = kShort;
+    d.main.fluid_nodes[2].FL = kShort;
+    d.main.mass_flow_links = {flow(here(1), here(2), start), flow(here(2), here(3), start),
+                              flow(here(3), here(4), start)};
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
+    load_fluid(d);
+    gar_fluidnodepressures(1) += kAcross / 2.0;
+    gar_fluidnodepressures(4) -= kAcross / 2.0;
+    fgenfi_controls(3.0, 1.0);
+    GLOR.MINDP = 10.0;
+    GLOR.RELXMA = 1.0e-9;
+    GLOR.FRLXCA = 1.0e-9;
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos);
+    const double m = gar_massflowlinkflowrates(1);
+    ASSERT_GT(m, 0.0);
+    for (const std::int32_t l : {2, 3}) EXPECT_NEAR(gar_massflowlinkflowrates(l), m, 1.0e-7 * m) << "link " << l;
+    for (const std::int32_t l : {1, 3}) {
+      const double drop = gar_fluidnodepressures(l) - gar_fluidnodepressures(l + 1);
+      EXPECT_NEAR(momentum_link_drop(gar_massflowlinkflowrates(l), node_end(l), node_end(l + 1), kGp), drop,
+                  1.0e-7 * kAcross)
+          << "link " << l;
+    }
+    EXPECT_LT(std::fabs(gar_fluidnodepressures(2) - gar_fluidnodepressures(3)), GLOR.MINDP);
+    EXPECT_LT(momentum_link_drop(m, node_end(2), node_end(3), kGp), GLOR.MINDP);
+  }
+}
+
 // A dead end standing above a "J" node at 2 bar: free node 2, its only link
 // from node 1, at rest, h above it (GRAVZ 9.81, QTRSOL "YES"). Its mass
 // balance leaves its link no flow at all: nothing else enters or leaves the

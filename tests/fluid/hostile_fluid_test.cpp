@@ -79,9 +79,12 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
        "<solution>: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S: Node 3 in "
        "main model"},
       // The ring's pressures would have to reach some 1E29 Pa, far above
-      // every property table: the network has no physical state.
+      // every property table: the network has no physical state. Its flow is
+      // its laws' (no balance sets it), and the message gives the pressure
+      // the passes' step asks.
       {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; },
-       "<solution>: Hydraulic network has no physical state@The passes ask pressure "},
+       "<solution>: Hydraulic network has no physical state@The passes' step, cut short by the range, asks "
+       "pressure "},
       // One damped pass a step, from flows that do not balance: the user's
       // pass limit stops the passes short of the network's flows, which is
       // reported (the run-end line's warning), not refused.

@@ -118,7 +118,8 @@ TEST_F(HumidDuctRuns, TheAirKeepsItsHumidityWhereNothingCondensesAndTheDuctRunsT
        {},
        [](int status, const std::string& printed, const std::vector<double>&, const std::vector<double>&) {
          EXPECT_EQ(status, 1);
-         EXPECT_TRUE(printed_contains(printed, "Hydraulic network has no physical state@The passes ask pressure "))
+         EXPECT_TRUE(printed_contains(
+             printed, "Hydraulic network has no physical state@The flows its links must carry ask pressure "))
              << tail_of(printed);
        }},
   };

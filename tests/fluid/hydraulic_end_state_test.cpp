@@ -353,11 +353,12 @@ TEST_F(HydraulicEndState, PassesStoppedByNloophGoOnAndTheLineOnStandardErrorSays
 
 // A dead end (free node 2, its only link from "J" node 1 at 2 bar) behind
 // a pump whose head takes it below vacuum (-3 bar) or far above the
-// property tables (2E9 Pa): no flow can change its pressure, P(2) = P(1) +
-// head, which every pass asks. The network has no physical state: the run
-// ends saying so, naming the node and that pressure, whatever NLOOPH (a
-// pass cut short by the range is no state to stop on; before, a pass limit
-// of 1 or 2 left the node near vacuum, where the water boiled).
+// property tables (2E9 Pa): its link carries no flow in any state, so that
+// P(2) = P(1) + head, which every pass asks. The network has no physical
+// state: the run ends saying so, naming the node and the pressure its
+// link's law asks at that flow, whatever NLOOPH (a pass cut short by the
+// range is no state to stop on; before, a pass limit of 1 or 2 left the
+// node near vacuum, where the water boiled).
 TEST_F(HydraulicEndState, ANetworkWhoseOnlyStateIsOutOfTheRangeEndsTheRunNamingTheNodeAndThePressureAsked) {
   struct Row {
     double head;
@@ -375,7 +376,9 @@ TEST_F(HydraulicEndState, ANetworkWhoseOnlyStateIsOutOfTheRangeEndsTheRunNamingT
                      std::to_string(nlooph));
         load(net, 0.0, 1.0, nlooph);
         EXPECT_EQ(run_end_status(s.run), 1);
-        const std::string words = std::string(s.name) + ": Hydraulic network has no physical state@The passes ask pressure " +
+        const std::string words = std::string(s.name) +
+                                  ": Hydraulic network has no physical state@The flows its links must carry ask "
+                                  "pressure " +
                                   row.pressure + " Pa, which no fluid can have";
         EXPECT_TRUE(printed_contains(printed(), words)) << words << "\n" << tail_of(printed());
         EXPECT_TRUE(printed_contains(printed(), "Node 2 in main model")) << tail_of(printed());

@@ -471,6 +471,167 @@ TEST_F(Hydraulics, ThePassesAndTheLinkLettersFollowTheirRules) {
   }
 }
 
+// The drop a link between pipe nodes without wall friction (FF 0) asks at
+// flow m of either sign, from end f to end s (against the flow: the law of
+// the flow's direction, its upstream end first): its fitting loss at the
+// upstream density and the momentum flux and area change of
+// friction_law.hpp's link_drop, m^2 (1 / (2 GP rho_f A_f^2) + 1 / (rho_s
+// A_s^2) - 1 / (rho_f A_f^2) - (1 / A_s^2 - 1 / A_f^2) / (2 rho_f)).
+double frictionless_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp) {
+  if (m < 0.0) return -frictionless_drop(-m, s, f, gp);
+  return m * m *
+         (1.0 / (2.0 * gp * f.density * f.area * f.area) + 1.0 / (s.density * s.area * s.area) -
+          1.0 / (f.density * f.area * f.area) - (1.0 / (s.area * s.area) - 1.0 / (f.area * f.area)) / (2.0 * f.density));
+}
+
+// Where a link's law falls with its flow the passes' system is not
+// definite, and its elimination without pivoting can meet a pivot next to 0
+// where the network has a state. Free node 2 joins "J" nodes 1 (6 mm), 3
+// (12 mm) and 4 (6 mm), all of water at 2 bar and 20 degrees, walls without
+// friction (FF 0): links 1 -> 2 and 2 -> 4 ask their fitting losses (GP
+// 0.05), K m |m| with K = 1 / (2 GP rho A^2); link 2 -> 3 widens fourfold
+// in area without one (GP 1E12), and its law, -K3 m^2 forward with K3 =
+// (1 / A2^2 - 1 / A3^2) / (2 rho) less its fitting loss, falls with its
+// flow. A pump head of 100 Pa on link 1 drives water into node 2 from node
+// 1 and from node 4, and out through the widening, which recovers the
+// pressure node 3 holds above node 2. The links start at 3 and 1 g/s (links
+// 1 and 3) and at the flow at which node 2's three conductances 1 / D',
+// written out here (one density: all pressures are equal at the start), sum
+// to 4E-13 of the two positive ones: the pivot of node 2 is not 0, but next
+// to it, a breakdown of the elimination, not of the network. Taken as it
+// is, it gives corrections some 1E13 times too large, which no part of the
+// step improves: a call that may start again from rest gets over it, but
+// passes held to one a call (NLOOPH 1, as a run's steps make them, each
+// call going on from where the last left the state) would take nothing at
+// every call. The pass must solve again with the widening link on its
+// slope's magnitude (a pivot below 1E-12 of its node's conductance is so
+// taken): at NLOOPH 500 and at NLOOPH 1 (within 30 calls) the passes end
+// converged on the state of the laws, each link's drop its law's at its
+// flow (frictionless_drop, each end at its node's density) to 10 RELXMA of
+// that drop, node 2 balanced to RELXMA of its flows.
+TEST_F(Hydraulics, APivotNextToZeroWhereALawFallsIsABreakdownOfTheEliminationNotOfTheNetwork) {
+  constexpr double kGp = 0.05, kHead = 100.0, kDelta = 4.0e-13;
+  mdb::ModelDescription d = fluid_model("FALLING");
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    mdb::FluidNode n = pipe_node(k, k == 2 ? 'F' : 'J');
+    n.FD = k == 3 ? 2.0 * kPipeDiameter : kPipeDiameter;
+    n.FLA = 3.1415926535897931 * n.FD * n.FD / 4.0;
+    n.FF = 0.0;
+    d.main.fluid_nodes.push_back(n);
+  }
+  d.main.mass_flow_links = {flow(here(1), here(2)), flow(here(2), here(3)), flow(here(2), here(4))};
+  for (const std::int32_t nlooph : {500, 1}) {
+    SCOPED_TRACE("NLOOPH " + std::to_string(nlooph));
+    prepare(d, kGp);
+    GLOI.NLOOPH = nlooph;
+    gar_massflowlinkfittinglosses(2) = 1.0e12;
+    gar_massflowlinkpressuresources(1) = kHead;
+    // The slopes D' = 2 m (fitting - flux) of the passes' law at one density.
+    const double density = XRHO(2.0e5, 20.0, 0.0, 2, fluid_index(2));
+    const double a2 = gar_fluidnodeflowareas(2), a3 = gar_fluidnodeflowareas(3);
+    const double narrow = 1.0 / (2.0 * kGp * density * a2 * a2);
+    const double widening = 1.0 / (2.0e12 * density * a2 * a2) -
+                            (1.0 / (a3 * a3) - 1.0 / (a2 * a2)) / (2.0 * density) - 1.0 / (density * a2 * a2) +
+                            1.0 / (density * a3 * a3);
+    ASSERT_LT(widening, 0.0);
+    const double m1 = 3.0e-3, m3 = 1.0e-3;
+    const double positive = 1.0 / (2.0 * m1 * narrow) + 1.0 / (2.0 * m3 * narrow);
+    gar_massflowlinkflowrates(1) = m1;
+    gar_massflowlinkflowrates(2) = 1.0 / (2.0 * -(1.0 - kDelta) * positive * widening);
+    gar_massflowlinkflowrates(3) = m3;
+    // One call, or at one pass a call, as a run's steps make them: the
+    // passes go on from where the last call left them.
+    std::int32_t calls = 0;
+    while (solve().converged != 1 && ++calls < 30) {
+    }
+    ASSERT_LT(calls, 30);
+    const auto end = [](std::int32_t k) {
+      return PipeEnd{gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k), 0.0,
+                     rho(k),
+                     mu(k)};
+    };
+    double through = 0.0;
+    for (std::int32_t l = 1; l <= 3; ++l) {
+      const std::int32_t f = gar_massflowlinkcondnodepairs(2 * l - 1), s = gar_massflowlinkcondnodepairs(2 * l);
+      const double m = gar_massflowlinkflowrates(l);
+      const double drop = gar_fluidnodepressures(f) - gar_fluidnodepressures(s) + gar_massflowlinkpressuresources(l);
+      EXPECT_NEAR(frictionless_drop(m, end(f), end(s), gar_massflowlinkfittinglosses(l)), drop,
+                  10.0 * GLOR.RELXMA * std::fabs(drop))
+          << "link " << l << " at " << m;
+      through += std::fabs(m);
+    }
+    EXPECT_GT(gar_massflowlinkflowrates(2), 0.0) << "into the widening";
+    EXPECT_LT(gar_massflowlinkflowrates(3), 0.0) << "from node 4";
+    EXPECT_NEAR(gar_massflowlinkflowrates(1), gar_massflowlinkflowrates(2) + gar_massflowlinkflowrates(3),
+                GLOR.RELXMA * through);
+  }
+}
+
+// Links held at a step of their fit are judged by their laws' flows at the
+// drops the pass leaves them. A chain of 6 mm water pipe 0.5 m long per
+// node: "J" nodes 1 and 4 of drawn tube (1.5E-6 m), free nodes 2 and 3 of a
+// roughness (6.7E-5 m) whose fit steps at Re some 11,000 (fit_step_reynolds,
+// friction_law.hpp), so that all three links' laws jump up at the one flow
+// at which it steps (about 0.052 kg/s). The difference across lies 2, 5 or
+// 10 % of the chain's jump below the drops its laws ask just below and
+// just above that flow: the chain's state lies on its laws just below the
+// jump. RELXMA 1E-3 (a pressure is then resolved to some 200 Pa, the jump
+// of each link some 40 Pa wide), DAMPM 1 and 0.5, from rest and from 0.04
+// and 0.05 kg/s. A pass whose full step crosses the jump holds the links
+// there, and its pressures, solved again, may leave a held link's drop
+// outside its jump, by less than RELXMA of the pressures, where its law
+// gives a flow beyond RELXMA of the jump's (some 0.7 %): such a link has not
+// settled, although its held flow no longer changes.
+// Every call must end converged with every link's flow within RELXMA of the
+// flow its law (written out here) gives the drop it ends with: the jump's
+// flow where that drop lies inside the jump, its root elsewhere.
+TEST_F(Hydraulics, LinksHeldAtAStepOfTheirFitAreJudgedByTheirLawsFlowsAtTheirDrops) {
+  constexpr double kRough = 6.7e-5, kDrawnTube = 1.5e-6, kRelxma = 1.0e-3;
+  mdb::ModelDescription d = fluid_model("HELD");
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    d.main.fluid_nodes.push_back(pipe_node(k, k == 1 || k == 4 ? 'J' : 'F'));
+    d.main.fluid_nodes.back().FF = k == 1 || k == 4 ? kDrawnTube : kRough;
+  }
+  d.main.mass_flow_links = {flow(here(1), here(2), 0.0), flow(here(2), here(3), 0.0), flow(here(3), here(4), 0.0)};
+  const auto end = [](std::int32_t k) {
+    return PipeEnd{gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                   gar_fluidnodewallroughnesses(k), rho(k), mu(k)};
+  };
+  for (const double below : {0.02, 0.05, 0.1}) {
+    for (const double dampm : {1.0, 0.5}) {
+      for (const double start : {0.0, 0.04, 0.05}) {
+        SCOPED_TRACE(std::to_string(below) + " of the jump below it, DAMPM " + std::to_string(dampm) +
+                     ", links at " + std::to_string(start) + " kg/s");
+        prepare(d);
+        GLOR.RELXMA = kRelxma;
+        GLOR.DAMPM = dampm;
+        const std::vector<double> steps = fit_step_reynolds(4000.0, 2.0e4, kRough, kPipeDiameter);
+        ASSERT_EQ(steps.size(), 1u);
+        const double jump = steps.front() * kPipeArea * mu(2) / kPipeDiameter;
+        const auto chain = [&](double m) {
+          return link_drop(m, end(1), end(2), 1.0e12) + link_drop(m, end(2), end(3), 1.0e12) +
+                 link_drop(m, end(3), end(4), 1.0e12);
+        };
+        const double lo = chain(jump * (1.0 - 1.0e-9)), hi = chain(jump * (1.0 + 1.0e-9));
+        const double across = lo - below * (hi - lo);
+        gar_fluidnodepressures(1) = 2.0e5 + 0.5 * across;
+        gar_fluidnodepressures(4) = 2.0e5 - 0.5 * across;
+        for (std::int32_t l = 1; l <= 3; ++l) gar_massflowlinkflowrates(l) = start;
+        ASSERT_EQ(solve().converged, 1);
+        for (std::int32_t l = 1; l <= 3; ++l) {
+          const PipeEnd f = end(l), s = end(l + 1);
+          const double drop = gar_fluidnodepressures(l) - gar_fluidnodepressures(l + 1);
+          const bool inside =
+              drop >= link_drop(jump * (1.0 - 1.0e-9), f, s, 1.0e12) && drop <= link_drop(jump * (1.0 + 1.0e-9), f, s, 1.0e12);
+          const double law =
+              inside ? jump : law_crossing([&](double m) { return link_drop(m, f, s, 1.0e12); }, drop, 1.0).flow;
+          EXPECT_NEAR(gar_massflowlinkflowrates(l), law, kRelxma * law) << "link " << l << (inside ? ", held" : "");
+        }
+      }
+    }
+  }
+}
+
 // Two free nodes joined by one link and no fixed pressure: the matrix is
 // singular; the run ends naming the failing node.
 TEST_F(Hydraulics, AZeroPivotEndsTheRunNamingTheNode) {
