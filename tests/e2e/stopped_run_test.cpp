@@ -2,13 +2,14 @@
 // that is stopped") and docs/results-file.md ("A run that is killed") say:
 // BOXRAD (the walkthrough's model: a base run and two parameter cases, each
 // with a results file of its own) is held inside the n-th write to its base
-// run's or its first case's results file, then sent SIGTERM or SIGINT (it
-// stops at its next safe point, closes every output and says so), or SIGKILL
-// (its files read as the docs say). The signals come at the file's first
-// write (its structure, before any slice), one in the middle of its slices
-// and its last; the kill at every write of a stretch of more than a slice's
-// writes, its flushes included. The run and the test take turns by a
-// handshake (tests/e2e/signal_hold_shim.c).
+// run's or its first case's results file, then sent SIGTERM or SIGINT, or
+// during the case SIGHUP (its terminal closed) (it stops at its next safe
+// point, closes every output and says so), or SIGKILL (its files read as the
+// docs say). The signals come at the file's first write (its structure,
+// before any slice), one in the middle of its slices and its last; the kill
+// at every write of a stretch of more than a slice's writes, its flushes
+// included. The run and the test take turns by a handshake
+// (tests/e2e/signal_hold_shim.c).
 // Every results file is read whole by an independent reader and compared with
 // the same file of a run that was not stopped.
 #include <gtest/gtest.h>
@@ -160,14 +161,22 @@ std::string compare_with_complete(const fs::path& dir, const fs::path& complete_
 struct Moment {
   const char* file;  // the results file held in
   int which;         // 0: its first write, 1: one in the middle, 2: its last
+  bool hangup;       // SIGHUP too, besides SIGTERM and SIGINT
 };
 
-const Moment kMoments[] = {{"BOXRAD.TMD", 0},
-                           {"BOXRAD.TMD", 1},
-                           {"BOXRAD.TMD", 2},
-                           {"BOXRAD_PAR0001_WARM.TMD", 0},
-                           {"BOXRAD_PAR0001_WARM.TMD", 1},
-                           {"BOXRAD_PAR0001_WARM.TMD", 2}};
+// The case's moments take SIGHUP too: a terminal closed during the cases.
+const Moment kMoments[] = {{"BOXRAD.TMD", 0, false},
+                           {"BOXRAD.TMD", 1, false},
+                           {"BOXRAD.TMD", 2, false},
+                           {"BOXRAD_PAR0001_WARM.TMD", 0, true},
+                           {"BOXRAD_PAR0001_WARM.TMD", 1, true},
+                           {"BOXRAD_PAR0001_WARM.TMD", 2, true}};
+
+struct AskedStop {
+  int signal;
+  const char* name;
+};
+const AskedStop kAskedStops[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
 TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClosedAndWhole) {
   const fs::path complete = folder("complete");
@@ -176,8 +185,10 @@ TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClose
     const long total = writes_to(folder(std::string("count_") + m.file), m.file);
     ASSERT_GT(total, 2) << m.file;
     const long n = m.which == 0 ? 1 : m.which == 1 ? total / 2 : total;
-    for (const int signal : {SIGTERM, SIGINT}) {
-      const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    for (const AskedStop& asked : kAskedStops) {
+      if (asked.signal == SIGHUP && !m.hangup) continue;
+      const int signal = asked.signal;
+      const std::string name = asked.name;
       SCOPED_TRACE(std::string(m.file) + ", write " + std::to_string(n) + " of " + std::to_string(total) + ", " + name);
       const fs::path dir = folder(std::string(m.file) + "_" + std::to_string(n) + "_" + name);
       const pid_t pid = start(dir, {{"TNA_HOLD_FILE", m.file}, {"TNA_HOLD_WRITE", std::to_string(n)}});

@@ -1,10 +1,11 @@
-// A run asked to stop by SIGTERM or SIGINT (docs/running.md, "A run that is
-// stopped"): the handler only notes the signal; the run ends at the return
-// of a block routine (after the block ran whole) or at its end, through the
-// close-down with exit status 1, and the line on standard error says it was
-// stopped. A second signal ends the process at once; a signal the process
-// ignores stays ignored. The signals are raised in the test process itself
-// (the handler returns), or in a child process where the signal ends it.
+// A run asked to stop by SIGTERM, SIGINT or SIGHUP (docs/running.md, "A run
+// that is stopped"): the handler only notes the signal; the run ends at the
+// return of a block routine (after the block ran whole) or at its end,
+// through the close-down with exit status 1, and the line on standard error
+// says it was stopped. A second signal ends the process at once; a signal the
+// process ignores stays ignored. The signals are raised in the test process
+// itself (the handler returns), or in a child process where the signal ends
+// it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,7 +30,7 @@ struct SignalCase {
   int signal;
   const char* name;
 };
-constexpr SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+constexpr SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
 TEST_F(StopSignal, ARunEndsAtTheReturnOfTheBlockItWasInWithExitStatusOneAndSaysSo) {
   for (const SignalCase& c : kSignals) {
@@ -137,17 +138,22 @@ TEST_F(StopSignal, ASecondSignalEndsTheProcessAtOnceAndAnIgnoredOneStaysIgnored)
     ::_exit(4);
   });
   EXPECT_TRUE(WIFSIGNALED(twice) && WTERMSIG(twice) == SIGINT) << twice;
-  // A run started in the background by a script ignores SIGINT, and keeps
-  // ignoring it; SIGTERM still stops it.
-  const int ignored = child_wait_status([] {
-    std::signal(SIGINT, SIG_IGN);
-    install_stop_signals();
-    std::raise(SIGINT);
-    if (stop_signal() != 0) ::_exit(5);
-    std::raise(SIGTERM);
-    ::_exit(stop_signal() == SIGTERM ? 0 : 6);
-  });
-  EXPECT_TRUE(WIFEXITED(ignored) && WEXITSTATUS(ignored) == 0) << ignored;
+  // A run started in the background by a script ignores SIGINT, and one
+  // started under nohup SIGHUP: each keeps ignoring it; SIGTERM still stops
+  // it.
+  for (const int ignored_signal : {SIGINT, SIGHUP}) {
+    static int signal_ignored;
+    signal_ignored = ignored_signal;
+    const int ignored = child_wait_status([] {
+      std::signal(signal_ignored, SIG_IGN);
+      install_stop_signals();
+      std::raise(signal_ignored);
+      if (stop_signal() != 0) ::_exit(5);
+      std::raise(SIGTERM);
+      ::_exit(stop_signal() == SIGTERM ? 0 : 6);
+    });
+    EXPECT_TRUE(WIFEXITED(ignored) && WEXITSTATUS(ignored) == 0) << ignored_signal << ": " << ignored;
+  }
 }
 
 }  // namespace
