@@ -5,20 +5,25 @@
 // says it was stopped. A second signal ends the process at once; a signal the
 // process ignores stays ignored. The signals are raised in the test process
 // itself (the handler returns), or in a child process where the signal ends
-// it.
+// it. What a killed run's listing holds: what was printed up to the return
+// of its last execution or output block.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
+#include "frame/files.hpp"
 #include "frame/run_end.hpp"
 #include "frame_fixture.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/stop_signals.hpp"
+#include "runtime/units.hpp"
 #include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -153,6 +158,34 @@ TEST_F(StopSignal, ASecondSignalEndsTheProcessAtOnceAndAnIgnoredOneStaysIgnored)
       ::_exit(stop_signal() == SIGTERM ? 0 : 6);
     });
     EXPECT_TRUE(WIFEXITED(ignored) && WEXITSTATUS(ignored) == 0) << ignored_signal << ": " << ignored;
+  }
+}
+
+// The printed output (unit 6 on a file, fully buffered as standard output
+// redirected to a file is) is in the file, where a reader or a killed run
+// finds it, once the execution block (a run of the model or of a case) or
+// the output block (an output time) returned, without any other flush.
+TEST_F(StopSignal, WhatTheExecutionAndOutputBlocksPrintedIsInTheListingOnceTheyReturn) {
+  struct Block {
+    const char* name;
+    std::function<void()> ModelBlocks::*member;
+  };
+  const Block blocks[] = {{"EXECTN", &ModelBlocks::EXECTN}, {"OUTPUT", &ModelBlocks::OUTPUT}};
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.name);
+    frame_reset_for_tests();
+    capture_print();
+    const std::string text = std::string(" printed by ") + b.name;
+    ModelBlocks registered;
+    registered.*b.member = [&text] {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(io::unit_write_line(kUnitPrint, text), io::kOk);
+    };
+    register_model_blocks(registered);
+    // Read from the file, not through the unit: what a killed run leaves.
+    const auto on_disk = [this] { return read_file(dir() / "print.txt"); };
+    ASSERT_EQ(on_disk(), "");
+    (model_blocks().*b.member)();
+    EXPECT_EQ(on_disk(), text + "\n" + text + "\n" + text + "\n");
   }
 }
 
