@@ -3,8 +3,8 @@
 // BOXRAD (the walkthrough's model: a base run and two parameter cases, each
 // with a results file of its own) is held inside the n-th write to its base
 // run's or its first case's results file, then sent SIGTERM or SIGINT, or
-// during the case SIGHUP (its terminal closed) (it stops at its next safe
-// point, closes every output and says so), or SIGKILL (its files read as the
+// during the case SIGHUP (its terminal closed) - it stops at its next safe
+// point, closes every output and says so - or SIGKILL (its files read as the
 // docs say). The signals come at the file's first write (its structure,
 // before any slice), one in the middle of its slices and its last; the kill
 // at every write of a stretch of more than a slice's writes, its flushes
@@ -47,6 +47,23 @@ const char* const kCases =
     "!INITIAL='WARM'\nCHANGE T1=30\n"
     "!INITIAL='COLD'\nCHANGE T1=-30\n";
 
+struct Moment {
+  const char* file;  // the results file held in
+  int which;         // 0: its first write, 1: one in the middle, 2: its last
+};
+
+const Moment kMoments[] = {{"BOXRAD.TMD", 0},
+                           {"BOXRAD.TMD", 1},
+                           {"BOXRAD.TMD", 2},
+                           {"BOXRAD_PAR0001_WARM.TMD", 0},
+                           {"BOXRAD_PAR0001_WARM.TMD", 1},
+                           {"BOXRAD_PAR0001_WARM.TMD", 2}};
+
+struct AskedStop {
+  int signal;
+  const char* name;
+};
+
 class StoppedRun : public TestFolder {
  protected:
   StoppedRun() : TestFolder("tna_stopped_") {}
@@ -60,6 +77,9 @@ class StoppedRun : public TestFolder {
     std::ofstream(dir / "BOXRAD.PAR") << kCases;
     return dir;
   }
+
+  // A run held at each moment and sent each signal stops as the docs say (below).
+  void expect_stopped_at(const std::vector<Moment>& moments, const std::vector<AskedStop>& signals);
 };
 
 // Starts BOXRAD (or `program`) in `dir` (printed output in PRINT.TXT,
@@ -160,35 +180,18 @@ std::string compare_with_complete(const fs::path& dir, const fs::path& complete_
   return wrong;
 }
 
-struct Moment {
-  const char* file;  // the results file held in
-  int which;         // 0: its first write, 1: one in the middle, 2: its last
-  bool hangup;       // SIGHUP too, besides SIGTERM and SIGINT
-};
-
-// The case's moments take SIGHUP too: a terminal closed during the cases.
-const Moment kMoments[] = {{"BOXRAD.TMD", 0, false},
-                           {"BOXRAD.TMD", 1, false},
-                           {"BOXRAD.TMD", 2, false},
-                           {"BOXRAD_PAR0001_WARM.TMD", 0, true},
-                           {"BOXRAD_PAR0001_WARM.TMD", 1, true},
-                           {"BOXRAD_PAR0001_WARM.TMD", 2, true}};
-
-struct AskedStop {
-  int signal;
-  const char* name;
-};
-const AskedStop kAskedStops[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
-
-TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClosedAndWhole) {
+// At each moment, a run held there and sent each signal stops with exit
+// status 1, says so on standard error and in its listing, ends its monitor
+// with EXIT, and leaves every results file whole, each slice as the run that
+// was not stopped wrote it.
+void StoppedRun::expect_stopped_at(const std::vector<Moment>& moments, const std::vector<AskedStop>& signals) {
   const fs::path complete = folder("complete");
   ASSERT_EQ(wait_for(start(complete, {})), 0) << read_text(complete / "ERRORS.TXT");
-  for (const Moment& m : kMoments) {
+  for (const Moment& m : moments) {
     const long total = writes_to(folder(std::string("count_") + m.file), m.file);
     ASSERT_GT(total, 2) << m.file;
     const long n = m.which == 0 ? 1 : m.which == 1 ? total / 2 : total;
-    for (const AskedStop& asked : kAskedStops) {
-      if (asked.signal == SIGHUP && !m.hangup) continue;
+    for (const AskedStop& asked : signals) {
       const int signal = asked.signal;
       const std::string name = asked.name;
       SCOPED_TRACE(std::string(m.file) + ", write " + std::to_string(n) + " of " + std::to_string(total) + ", " + name);
@@ -223,6 +226,16 @@ TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClose
       }
     }
   }
+}
+
+TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClosedAndWhole) {
+  expect_stopped_at({std::begin(kMoments), std::end(kMoments)}, {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}});
+}
+
+// The terminal the run was started from closed during the cases: SIGHUP at
+// the case's moments stops the run as SIGTERM does.
+TEST_F(StoppedRun, AHangUpDuringTheCasesStopsTheRunAsSigtermDoes) {
+  expect_stopped_at({kMoments[3], kMoments[4], kMoments[5]}, {{SIGHUP, "SIGHUP"}});
 }
 
 // Killed at every write of a stretch of the case's results file that holds
