@@ -24,7 +24,9 @@ struct ModelBlocks {
 const ModelBlocks& model_blocks();
 // Registers the blocks; members left empty do nothing. Each block's return
 // is a safe point of a run asked to stop by a signal (run_end.hpp,
-// stop_at_signal).
+// stop_at_signal). The execution and output blocks' returns flush the
+// printed output (unit 6): a killed run's listing holds what was printed up
+// to its last finished case or output time.
 void register_model_blocks(ModelBlocks blocks);
 // Every block does nothing again.
 void reset_model_blocks();

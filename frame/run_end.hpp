@@ -74,8 +74,8 @@ void note_close_down_failure();
 
 // ---- a run stopped by a signal (runtime/stop_signals.hpp) ----
 // A safe point of the run: every block routine's return, and the run's end
-// (SUCCES). When SIGTERM or SIGINT was noted, the run ends there: a failure
-// message in the printed output ("Run stopped by signal SIGTERM"), the
+// (SUCCES). When SIGTERM, SIGINT or SIGHUP was noted, the run ends there: a
+// failure message in the printed output ("Run stopped by signal SIGTERM"), the
 // close-down (every output closed, the results files whole up to their last
 // slice), exit status 1, and the line on standard error says so:
 //   "<model>: exit status 1: stopped by signal SIGTERM at time <TIMEN>; outputs

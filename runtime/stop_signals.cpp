@@ -15,6 +15,7 @@ struct Saved {
   bool held = false;
   struct sigaction term {};
   struct sigaction interrupt {};
+  struct sigaction hangup {};
 };
 Saved& saved() {
   static Saved s;
@@ -55,6 +56,7 @@ void install_stop_signals() {
   g_noted = 0;
   install(SIGTERM, s.term);
   install(SIGINT, s.interrupt);
+  install(SIGHUP, s.hangup);
   s.held = true;
 }
 
@@ -64,6 +66,7 @@ const char* stop_signal_name(int signal) {
   switch (signal) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
     default: return "a signal";
   }
 }
@@ -73,6 +76,7 @@ void stop_signals_reset() {
   if (s.held) {
     ::sigaction(SIGTERM, &s.term, nullptr);
     ::sigaction(SIGINT, &s.interrupt, nullptr);
+    ::sigaction(SIGHUP, &s.hangup, nullptr);
     s.held = false;
   }
   g_noted = 0;

@@ -478,6 +478,22 @@ int folder_takes_new_file(const std::string& folder) {
   return kOk;
 }
 
+// Whether the missing file `name` can be made: it is made (an exclusive
+// create, so that no file of anyone else is touched) and removed at once. A
+// folder that passes the write check but makes no file - a file system with
+// no free inode, a folder of the kernel's own such as one under /sys - is
+// found here rather than at the open, which may come only after other
+// outputs were emptied. A name that someone else made meanwhile is left
+// alone: the open decides.
+int new_file_can_be_made(const std::string& name) {
+  errno = 0;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? kOk : errno_status();
+  ::close(fd);
+  ::unlink(name.c_str());
+  return kOk;
+}
+
 }  // namespace
 
 int unit_open(int unit, std::string_view path, Form form, std::string_view status, Access access) {
@@ -690,7 +706,8 @@ int output_probe(std::string_view path, std::string* made) {
   const std::string to_make = name_to_make(name, status);
   if (made != nullptr && to_make != name) *made = to_make;
   if (status != kOk) return status;
-  return folder_takes_new_file(folder_of(to_make));
+  if (const int folder = folder_takes_new_file(folder_of(to_make)); folder != kOk) return folder;
+  return new_file_can_be_made(to_make);
 }
 
 std::string output_identity(std::string_view path) {

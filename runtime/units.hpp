@@ -111,7 +111,10 @@ void run_outputs_reset();  // for tests
 // it opens for reading and writing (it is closed again at once, untouched),
 // or when it is missing and can be made: the folder it would be made in is
 // there and may be written - for a symbolic link to no file, the folder of
-// the file at the end of its links, which the open would create. Else the
+// the file at the end of its links, which the open would create - and the
+// file is made there by an exclusive create and removed at once (a folder
+// that passes the write check but makes no file, on a file system with no
+// free inode or under /sys, gives the create's reason). Else the
 // system's reason as an I/O status (a link into a folder that is missing:
 // "no such file or directory"). `made` (optional) gets the file a link to
 // no file would create ("" for any other name). Never waits (a FIFO is

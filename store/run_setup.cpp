@@ -328,8 +328,8 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
 }
 
 void MAINA(std::string_view model_name) {
-  // SIGTERM and SIGINT stop the run at its next safe point, its outputs
-  // closed (frame/run_end.hpp, stop_at_signal).
+  // SIGTERM, SIGINT and SIGHUP stop the run at its next safe point, its
+  // outputs closed (frame/run_end.hpp, stop_at_signal).
   install_stop_signals();
   RunSetupHooks& hooks = run_setup_hooks();
   hooks.hdf5_open();

@@ -78,7 +78,7 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
 // set-up or run-loop failure it prints the banner of the status and ends the
 // run through FAILUR (exit status 1). Without a model data file the
 // analysis-case file is not sized: the missing model data file is what the run
-// reports. It first installs the handlers of SIGTERM and SIGINT
+// reports. It first installs the handlers of SIGTERM, SIGINT and SIGHUP
 // (runtime/stop_signals.hpp): from then on such a signal stops the run at its
 // next safe point.
 void MAINA(std::string_view model_name);

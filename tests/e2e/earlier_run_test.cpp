@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/cool1_runs.hpp"
+#include "tests/support/refusing_folders.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -45,8 +46,11 @@ fs::path copy_of(const fs::path& from, const std::string& tag) {
 // with exit status 1 before its base run, naming the file, its role and the
 // system's reason, and every file of the folder is as the earlier run left
 // it. So does a second run whose case file now holds a mistake in its last
-// case. A folder the run may not write is tried where file permissions hold
-// (as root, the run is started without its right to override them).
+// case. The folders: one that is missing, one the run may not write (tried
+// where file permissions hold: as root, the run is started without its
+// right to override them), and two that pass the write check but make no
+// file - a small tmpfs whose every inode is taken (where the test may mount
+// one) and /sys/kernel (where root passes the check).
 TEST(EarlierRun, WhatTheRunRefusesBeforeItsBaseRunLeavesTheEarlierRunsFilesAsTheyWere) {
   const fs::path earlier = cool1_folder("earlier_run");
   std::ofstream(earlier / "COOL1.PAR") << eight_cases();
@@ -58,10 +62,15 @@ TEST(EarlierRun, WhatTheRunRefusesBeforeItsBaseRunLeavesTheEarlierRunsFilesAsThe
   ASSERT_FALSE(read_text(earlier / "COOL1.MON").empty());
 
   struct Place {
-    const char* folder;  // "gone" is missing, "locked" may not be written
+    std::string folder;  // "gone" is missing, "locked" may not be written; else a folder elsewhere
     const char* reason;
+    std::string skip;  // why the folder cannot be had here
   };
-  const Place places[] = {{"gone", "no such file or directory"}, {"locked", "permission denied"}};
+  const NoInodeFolder no_inode("earlier_run");
+  const Place places[] = {{"gone", "no such file or directory", ""},
+                          {"locked", "permission denied", ""},
+                          {no_inode.path().string(), "no space left on device", no_inode.why_not()},
+                          {kKernelFolder, "permission denied", kernel_folder_why_not()}};
   struct Kind {
     const char* role;
     const char* file;
@@ -79,14 +88,16 @@ TEST(EarlierRun, WhatTheRunRefusesBeforeItsBaseRunLeavesTheEarlierRunsFilesAsThe
     std::string unwritable;  // a file beside the link's target that may not be written
     std::string message;     // within one frame
     std::string line;        // on standard error, after "COOL1: exit status 1: "
+    std::string skip;        // why the row cannot be tried here
   };
   std::vector<Row> rows;
   for (const Place& place : places) {
     for (const Kind& kind : kinds) {
       Row row;
       row.what = std::string(kind.file) + " -> " + place.folder;
-      const std::string target = std::string(place.folder) + "/" + kind.file;
-      const bool locked = std::string(place.folder) == "locked";
+      row.skip = place.skip;
+      const std::string target = place.folder + "/" + kind.file;
+      const bool locked = place.folder == "locked";
       row.change = [kind, target, locked](const fs::path& dir) {
         fs::remove(dir / kind.file);
         fs::create_symlink(target, dir / kind.file);
@@ -111,10 +122,14 @@ TEST(EarlierRun, WhatTheRunRefusesBeforeItsBaseRunLeavesTheEarlierRunsFilesAsThe
   }
   rows.push_back({"a mistake in the last case",
                   [](const fs::path& dir) { std::ofstream(dir / "COOL1.PAR", std::ios::app) << "CHANGE NOPE=1\n"; },
-                  Start{}, "", "Line 18: Unrecognised entity reference", "Line 18: Unrecognised entity reference"});
+                  Start{}, "", "Line 18: Unrecognised entity reference", "Line 18: Unrecognised entity reference", ""});
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    if (!row.skip.empty()) {
+      std::cout << "[ SKIPPED  ] " << row.what << ": " << row.skip << "\n";
+      continue;
+    }
     const fs::path dir = copy_of(earlier, "second_run");
     row.change(dir);
     std::map<std::string, std::string> before = contents_of(dir);

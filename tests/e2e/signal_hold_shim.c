@@ -3,9 +3,9 @@
    (pwrite, as the HDF5 library makes them) to the file whose name is
    TNA_HOLD_FILE, in any folder. At the write whose number is TNA_HOLD_WRITE
    it creates "HELD" in the run's folder and waits there until the process
-   has handled a signal (the test, seeing "HELD", sends SIGTERM or SIGINT),
-   then makes the write and goes on. The signals are blocked from before
-   "HELD" is made until the wait, so that none is missed. With
+   has handled a signal (the test, seeing "HELD", sends SIGTERM, SIGINT or
+   SIGHUP), then makes the write and goes on. The signals are blocked from
+   before "HELD" is made until the wait, so that none is missed. With
    TNA_COUNT_WRITES set instead, it writes the number of such writes so far
    to the file it names, after every one. */
 #define _GNU_SOURCE
@@ -51,12 +51,14 @@ ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
       sigemptyset(&stop);
       sigaddset(&stop, SIGTERM);
       sigaddset(&stop, SIGINT);
+      sigaddset(&stop, SIGHUP);
       sigprocmask(SIG_BLOCK, &stop, &before);
       const int held = open("HELD", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (held >= 0) close(held);
       sigset_t waiting = before;
       sigdelset(&waiting, SIGTERM);
       sigdelset(&waiting, SIGINT);
+      sigdelset(&waiting, SIGHUP);
       sigsuspend(&waiting);
       sigprocmask(SIG_SETMASK, &before, NULL);
     }

@@ -2,13 +2,14 @@
 // that is stopped") and docs/results-file.md ("A run that is killed") say:
 // BOXRAD (the walkthrough's model: a base run and two parameter cases, each
 // with a results file of its own) is held inside the n-th write to its base
-// run's or its first case's results file, then sent SIGTERM or SIGINT (it
-// stops at its next safe point, closes every output and says so), or SIGKILL
-// (its files read as the docs say). The signals come at the file's first
-// write (its structure, before any slice), one in the middle of its slices
-// and its last; the kill at every write of a stretch of more than a slice's
-// writes, its flushes included. The run and the test take turns by a
-// handshake (tests/e2e/signal_hold_shim.c).
+// run's or its first case's results file, then sent SIGTERM or SIGINT, or
+// during the case SIGHUP (its terminal closed) - it stops at its next safe
+// point, closes every output and says so - or SIGKILL (its files read as the
+// docs say). The signals come at the file's first write (its structure,
+// before any slice), one in the middle of its slices and its last; the kill
+// at every write of a stretch of more than a slice's writes, its flushes
+// included. The run and the test take turns by a handshake
+// (tests/e2e/signal_hold_shim.c).
 // Every results file is read whole by an independent reader and compared with
 // the same file of a run that was not stopped.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/cool1_runs.hpp"
 #include "tests/support/test_folder.hpp"
 #include "tests/support/text_files.hpp"
 #include "tests/support/tmd_whole_read.hpp"
@@ -45,6 +47,23 @@ const char* const kCases =
     "!INITIAL='WARM'\nCHANGE T1=30\n"
     "!INITIAL='COLD'\nCHANGE T1=-30\n";
 
+struct Moment {
+  const char* file;  // the results file held in
+  int which;         // 0: its first write, 1: one in the middle, 2: its last
+};
+
+const Moment kMoments[] = {{"BOXRAD.TMD", 0},
+                           {"BOXRAD.TMD", 1},
+                           {"BOXRAD.TMD", 2},
+                           {"BOXRAD_PAR0001_WARM.TMD", 0},
+                           {"BOXRAD_PAR0001_WARM.TMD", 1},
+                           {"BOXRAD_PAR0001_WARM.TMD", 2}};
+
+struct AskedStop {
+  int signal;
+  const char* name;
+};
+
 class StoppedRun : public TestFolder {
  protected:
   StoppedRun() : TestFolder("tna_stopped_") {}
@@ -58,11 +77,15 @@ class StoppedRun : public TestFolder {
     std::ofstream(dir / "BOXRAD.PAR") << kCases;
     return dir;
   }
+
+  // A run held at each moment and sent each signal stops as the docs say (below).
+  void expect_stopped_at(const std::vector<Moment>& moments, const std::vector<AskedStop>& signals);
 };
 
-// Starts BOXRAD in `dir` (printed output in PRINT.TXT, standard error in
-// ERRORS.TXT) with the hold loaded and `environment` set.
-pid_t start(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& environment) {
+// Starts BOXRAD (or `program`) in `dir` (printed output in PRINT.TXT,
+// standard error in ERRORS.TXT) with the hold loaded and `environment` set.
+pid_t start(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& environment,
+            const fs::path& program = kProgram) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (::chdir(dir.c_str()) != 0 || !std::freopen("PRINT.TXT", "w", stdout) || !std::freopen("ERRORS.TXT", "w", stderr))
@@ -73,7 +96,7 @@ pid_t start(const fs::path& dir, const std::vector<std::pair<std::string, std::s
       (::setenv("LD_PRELOAD", TNA_SIGNAL_HOLD_SHIM, 1) != 0 || ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0))
     ::_exit(120);
   for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-  ::execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   ::_exit(120);
 }
 
@@ -157,27 +180,20 @@ std::string compare_with_complete(const fs::path& dir, const fs::path& complete_
   return wrong;
 }
 
-struct Moment {
-  const char* file;  // the results file held in
-  int which;         // 0: its first write, 1: one in the middle, 2: its last
-};
-
-const Moment kMoments[] = {{"BOXRAD.TMD", 0},
-                           {"BOXRAD.TMD", 1},
-                           {"BOXRAD.TMD", 2},
-                           {"BOXRAD_PAR0001_WARM.TMD", 0},
-                           {"BOXRAD_PAR0001_WARM.TMD", 1},
-                           {"BOXRAD_PAR0001_WARM.TMD", 2}};
-
-TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClosedAndWhole) {
+// At each moment, a run held there and sent each signal stops with exit
+// status 1, says so on standard error and in its listing, ends its monitor
+// with EXIT, and leaves every results file whole, each slice as the run that
+// was not stopped wrote it.
+void StoppedRun::expect_stopped_at(const std::vector<Moment>& moments, const std::vector<AskedStop>& signals) {
   const fs::path complete = folder("complete");
   ASSERT_EQ(wait_for(start(complete, {})), 0) << read_text(complete / "ERRORS.TXT");
-  for (const Moment& m : kMoments) {
+  for (const Moment& m : moments) {
     const long total = writes_to(folder(std::string("count_") + m.file), m.file);
     ASSERT_GT(total, 2) << m.file;
     const long n = m.which == 0 ? 1 : m.which == 1 ? total / 2 : total;
-    for (const int signal : {SIGTERM, SIGINT}) {
-      const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    for (const AskedStop& asked : signals) {
+      const int signal = asked.signal;
+      const std::string name = asked.name;
       SCOPED_TRACE(std::string(m.file) + ", write " + std::to_string(n) + " of " + std::to_string(total) + ", " + name);
       const fs::path dir = folder(std::string(m.file) + "_" + std::to_string(n) + "_" + name);
       const pid_t pid = start(dir, {{"TNA_HOLD_FILE", m.file}, {"TNA_HOLD_WRITE", std::to_string(n)}});
@@ -210,6 +226,16 @@ TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClose
       }
     }
   }
+}
+
+TEST_F(StoppedRun, ASignalInsideAResultsFileWriteStopsTheRunWithEveryOutputClosedAndWhole) {
+  expect_stopped_at({std::begin(kMoments), std::end(kMoments)}, {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}});
+}
+
+// The terminal the run was started from closed during the cases: SIGHUP at
+// the case's moments stops the run as SIGTERM does.
+TEST_F(StoppedRun, AHangUpDuringTheCasesStopsTheRunAsSigtermDoes) {
+  expect_stopped_at({kMoments[3], kMoments[4], kMoments[5]}, {{SIGHUP, "SIGHUP"}});
 }
 
 // Killed at every write of a stretch of the case's results file that holds
@@ -303,6 +329,58 @@ TEST_F(StoppedRun, EveryResultsFileOfAStoppedOrKilledRunReadsWholeWithH5py) {
     EXPECT_EQ(seen, 1) << out;
     fs::remove_all(dir);
   }
+}
+
+// The offset at which the `n`-th page (from 1) of a listing starts: its
+// line "1" (carriage control: a new page); the listing's size when it has
+// fewer pages.
+std::size_t page_start(const std::string& listing, int n) {
+  int seen = 0;
+  for (std::size_t at = 0; at < listing.size(); at = listing.find('\n', at) + 1) {
+    if (listing.compare(at, 2, "1\n") == 0 && ++seen == n) return at;
+    if (listing.find('\n', at) == std::string::npos) break;
+  }
+  return listing.size();
+}
+
+// A run killed (SIGKILL) once its third case has begun, its printed output
+// redirected to a file, as docs/running.md ("A run that is stopped") says:
+// the listing holds what the same run not killed printed up to the end of
+// its second case - the pages of the base run and of cases 1 and 2 whole -
+// and beyond that at most more of what it printed. COOL1, whose three cases
+// print less than the system's buffer of a file holds: a run that flushed
+// its listing only when the buffer filled left nothing. The kill comes while
+// the third case makes the first write to its results file (the run and the
+// test take turns by the hold).
+TEST_F(StoppedRun, AKilledRunsListingHoldsWhatWasPrintedUpToItsLastFinishedCase) {
+  const std::string cases =
+      "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n"
+      "!INITIAL='CASE 1'\nCHANGE T1=10\n!INITIAL='CASE 2'\nCHANGE T1=20\n!INITIAL='CASE 3'\nCHANGE T1=30\n";
+  const auto cool1 = [this, &cases](const std::string& tag) {
+    const fs::path dir = dir_ / tag;
+    fs::create_directories(dir);
+    for (const char* file : {"COOL1.MDB", "COOL1.acd"}) fs::copy_file(kCool1 / file, dir / file);
+    std::ofstream(dir / "COOL1.PAR") << cases;
+    return dir;
+  };
+  const fs::path complete = cool1("complete");
+  ASSERT_EQ(wait_for(start(complete, {}, kCool1Program)), 0) << read_text(complete / "ERRORS.TXT");
+  const std::string printed = clock_masked(read_text(complete / "PRINT.TXT"));
+  // Each case begins a page; the third case's page is the third.
+  const std::size_t third_case = page_start(printed, 3);
+  ASSERT_NE(printed.find("Parameter Case No.:     3", third_case), std::string::npos);
+  ASSERT_EQ(printed.find("Parameter Case No.:     3"), printed.find("Parameter Case No.:     3", third_case));
+
+  const fs::path dir = cool1("killed");
+  const pid_t pid = start(dir, {{"TNA_HOLD_FILE", "COOL1_PAR0003_CASE-3.TMD"}, {"TNA_HOLD_WRITE", "1"}}, kCool1Program);
+  int wstatus = 0;
+  ASSERT_TRUE(held(pid, dir, wstatus)) << "the run did not reach the third case: " << wstatus;
+  ::kill(pid, SIGKILL);
+  wstatus = wait_for(pid);
+  ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
+  const std::string listing = clock_masked(read_text(dir / "PRINT.TXT"));
+  EXPECT_GE(listing.size(), third_case) << "the listing lacks what cases 1 and 2 printed:\n" << listing;
+  EXPECT_EQ(listing, printed.substr(0, listing.size())) << "the listing is no beginning of the complete one";
 }
 
 }  // namespace

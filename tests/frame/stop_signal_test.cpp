@@ -1,23 +1,29 @@
-// A run asked to stop by SIGTERM or SIGINT (docs/running.md, "A run that is
-// stopped"): the handler only notes the signal; the run ends at the return
-// of a block routine (after the block ran whole) or at its end, through the
-// close-down with exit status 1, and the line on standard error says it was
-// stopped. A second signal ends the process at once; a signal the process
-// ignores stays ignored. The signals are raised in the test process itself
-// (the handler returns), or in a child process where the signal ends it.
+// A run asked to stop by SIGTERM, SIGINT or SIGHUP (docs/running.md, "A run
+// that is stopped"): the handler only notes the signal; the run ends at the
+// return of a block routine (after the block ran whole) or at its end,
+// through the close-down with exit status 1, and the line on standard error
+// says it was stopped. A second signal ends the process at once; a signal the
+// process ignores stays ignored. The signals are raised in the test process
+// itself (the handler returns), or in a child process where the signal ends
+// it. What a killed run's listing holds: what was printed up to the return
+// of its last execution or output block.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
+#include "frame/files.hpp"
 #include "frame/run_end.hpp"
 #include "frame_fixture.hpp"
+#include "runtime/iostat.hpp"
 #include "runtime/stop_signals.hpp"
+#include "runtime/units.hpp"
 #include "tests/support/run_end_guard.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -29,7 +35,7 @@ struct SignalCase {
   int signal;
   const char* name;
 };
-constexpr SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+constexpr SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
 TEST_F(StopSignal, ARunEndsAtTheReturnOfTheBlockItWasInWithExitStatusOneAndSaysSo) {
   for (const SignalCase& c : kSignals) {
@@ -137,17 +143,50 @@ TEST_F(StopSignal, ASecondSignalEndsTheProcessAtOnceAndAnIgnoredOneStaysIgnored)
     ::_exit(4);
   });
   EXPECT_TRUE(WIFSIGNALED(twice) && WTERMSIG(twice) == SIGINT) << twice;
-  // A run started in the background by a script ignores SIGINT, and keeps
-  // ignoring it; SIGTERM still stops it.
-  const int ignored = child_wait_status([] {
-    std::signal(SIGINT, SIG_IGN);
-    install_stop_signals();
-    std::raise(SIGINT);
-    if (stop_signal() != 0) ::_exit(5);
-    std::raise(SIGTERM);
-    ::_exit(stop_signal() == SIGTERM ? 0 : 6);
-  });
-  EXPECT_TRUE(WIFEXITED(ignored) && WEXITSTATUS(ignored) == 0) << ignored;
+  // A run started in the background by a script ignores SIGINT, and one
+  // started under nohup SIGHUP: each keeps ignoring it; SIGTERM still stops
+  // it.
+  for (const int ignored_signal : {SIGINT, SIGHUP}) {
+    static int signal_ignored;
+    signal_ignored = ignored_signal;
+    const int ignored = child_wait_status([] {
+      std::signal(signal_ignored, SIG_IGN);
+      install_stop_signals();
+      std::raise(signal_ignored);
+      if (stop_signal() != 0) ::_exit(5);
+      std::raise(SIGTERM);
+      ::_exit(stop_signal() == SIGTERM ? 0 : 6);
+    });
+    EXPECT_TRUE(WIFEXITED(ignored) && WEXITSTATUS(ignored) == 0) << ignored_signal << ": " << ignored;
+  }
+}
+
+// The printed output (unit 6 on a file, fully buffered as standard output
+// redirected to a file is) is in the file, where a reader or a killed run
+// finds it, once the execution block (a run of the model or of a case) or
+// the output block (an output time) returned, without any other flush.
+TEST_F(StopSignal, WhatTheExecutionAndOutputBlocksPrintedIsInTheListingOnceTheyReturn) {
+  struct Block {
+    const char* name;
+    std::function<void()> ModelBlocks::*member;
+  };
+  const Block blocks[] = {{"EXECTN", &ModelBlocks::EXECTN}, {"OUTPUT", &ModelBlocks::OUTPUT}};
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.name);
+    frame_reset_for_tests();
+    capture_print();
+    const std::string text = std::string(" printed by ") + b.name;
+    ModelBlocks registered;
+    registered.*b.member = [&text] {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(io::unit_write_line(kUnitPrint, text), io::kOk);
+    };
+    register_model_blocks(registered);
+    // Read from the file, not through the unit: what a killed run leaves.
+    const auto on_disk = [this] { return read_file(dir() / "print.txt"); };
+    ASSERT_EQ(on_disk(), "");
+    (model_blocks().*b.member)();
+    EXPECT_EQ(on_disk(), text + "\n" + text + "\n" + text + "\n");
+  }
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "runtime/iostat.hpp"
 #include "runtime/units.hpp"
 #include "tests/runtime/units_fixture.hpp"
 #include "tests/support/file_override.hpp"
+#include "tests/support/refusing_folders.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -330,8 +333,10 @@ TEST_F(UnitsOpen, ReplaceRefusesAFileAnotherUnitHoldsAsThatUnitsOutput) {
 // An output that is not there can be made when the folder it would be made
 // in takes a new file; for a symbolic link to no file that is the folder of
 // the file at the end of its links, which the open would create. A link
-// into a folder that is missing, is no folder, or may not be written is
-// found before anything is opened, with the file the open would have made.
+// into a folder that is missing, is no folder, may not be written, or
+// passes the write check but makes no file (a tmpfs with no free inode,
+// /sys/kernel) is found before anything is opened, with the file the open
+// would have made. The probe leaves no file behind.
 TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
   const std::filesystem::path d = dir_.path();
   std::filesystem::create_directory(d / "sub");
@@ -345,7 +350,7 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
     std::string made;  // the file the open would create through the link
   };
   const std::string absolute_gone = (d / "gone" / "X.TRA").string();
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"X.MON", "", io::kOk, ""},
       {"X.DMP", "sub/X.DMP", io::kOk, dir_.file("sub/X.DMP")},
       {"X.TRA", "gone/X.TRA", io::kErrnoBase + ENOENT, dir_.file("gone/X.TRA")},
@@ -355,6 +360,19 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
       {"X.COM", "plain/X.COM", io::kErrnoBase + ENOTDIR, dir_.file("plain/X.COM")},
       {"R.TRA", "ro/R.TRA", io::kErrnoBase + EACCES, dir_.file("ro/R.TRA")},
   };
+  const NoInodeFolder no_inode("probe");
+  if (no_inode.why_not().empty()) {
+    const std::string full = (no_inode.path() / "I.GFF").string();
+    cases.push_back({"I.GFF", full, io::kErrnoBase + ENOSPC, full});
+  } else {
+    std::cout << "[ SKIPPED  ] a folder with no free inode: " << no_inode.why_not() << "\n";
+  }
+  if (const std::string why_not = kernel_folder_why_not(); why_not.empty()) {
+    const std::string kernel = std::string(kKernelFolder) + "/K.GFF";
+    cases.push_back({"K.GFF", kernel, io::kErrnoBase + EACCES, kernel});
+  } else {
+    std::cout << "[ SKIPPED  ] a folder of the kernel's: " << why_not << "\n";
+  }
   const NoFileOverride no_override;
   // Whether the folder's mode holds here: a file made there says it does not.
   const int made_in_ro = ::open(dir_.file("ro/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -369,7 +387,7 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
     if (!c.target.empty()) {
       ASSERT_EQ(::symlink(c.target.c_str(), name.c_str()), 0);
     }
-    if (c.status == io::kErrnoBase + EACCES && !enforced) continue;
+    if (c.target.rfind("ro/", 0) == 0 && !enforced) continue;
     std::string made = "left over";
     EXPECT_EQ(io::output_probe(name, &made), c.status);
     EXPECT_EQ(made, c.made);
