@@ -239,6 +239,7 @@ class HydraulicPasses {
   double within_range(double factor);
   double flow_at(double factor, std::int32_t l) const;
   double merit(double factor) const;
+  double held_residual(std::int32_t l, double m, double from, double drop) const;
   double balance_merit(double factor) const;
   void take_step(double factor);
   bool at_rest() const;
@@ -819,9 +820,8 @@ double HydraulicPasses::step_factor() {
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  // The present state's merit over the links the trials measure: a link
-  // held at a step of its fit is left out of both (its residual, a drop
-  // inside its law's jump, is one no flow removes).
+  // The present state's merit, measured as the trials' are: a link held at
+  // a step of its fit by its held residual (held_residual) on both sides.
   const double present = held_ ? merit(0.0) : link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
@@ -873,22 +873,38 @@ double HydraulicPasses::flow_at(double factor, std::int32_t l) const {
 
 // The merit of the state `factor` of the full step reaches: the sum of the
 // squares of every active law or low-pressure-drop link's law residual,
-// D(m) - (P(first) - P(second)), and of every free node's balance over its
-// conductance (node_scales), both in pascals.
+// D(m) - (P(first) - P(second)) (a held link's held_residual), and of every
+// free node's balance over its conductance (node_scales), both in pascals.
 double HydraulicPasses::merit(double factor) const {
   double sum = 0.0;
   const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
   for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0 || w_.states(l) == kHeldAtStep) continue;
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0) continue;
     const std::int32_t f = first_of(l), s = second_of(l);
     // The drop as the present pressures' difference and the step's (a
     // difference of pressures of some 1E5 Pa rounds away the small drops
     // the last passes correct).
-    const double e = law(l, flow_at(factor, l), flows(l), LawParts::drop).drop -
-                     ((p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s)));
+    const double drop = (p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s));
+    const double m = flow_at(factor, l);
+    const double e = w_.states(l) == kHeldAtStep ? held_residual(l, m, flows(l), drop)
+                                                 : law(l, m, flows(l), LawParts::drop).drop - drop;
     sum += e * e;
   }
   return sum + balance_merit(factor);
+}
+
+// The residual of a link held at a step of its fit, at flow m and drop
+// `drop` of a trial: off its law as any link's where its flow is not the
+// jump's; at the jump's flow (where the held line puts it, its full step's
+// flow), how far the drop lies outside the jump's band of drops, none
+// inside it, where the law's two sides meet it.
+double HydraulicPasses::held_residual(std::int32_t l, double m, double from, double drop) const {
+  const double jump = w_.newton_flows(l);
+  if (!(std::fabs(m - jump) <= kJumpResidual * std::fabs(jump))) return law(l, m, from, LawParts::drop).drop - drop;
+  const double below = law(l, jump * (1.0 - kJumpResidual), from, LawParts::drop).drop;
+  const double above = law(l, jump * (1.0 + kJumpResidual), from, LawParts::drop).drop;
+  const double low = std::fmin(below, above), high = std::fmax(below, above);
+  return drop < low ? low - drop : drop > high ? drop - high : 0.0;
 }
 
 // The nodes' part of the merit: each free node's balance (inflow - outflow

@@ -21,9 +21,10 @@
 // pascals) enough (Armijo); the pressures and flows move by it together,
 // and the volumes follow the pressure change through their compliance. The
 // first factor is min(DAMPM, 1) on a call's first pass, and then twice the
-// factor the pass before took, within min(DAMPM, 1) and 1; the merit of the
-// state it starts from and of each trial leaves out the links the pass holds
-// at steps of their fits. Nothing but the
+// factor the pass before took, within min(DAMPM, 1) and 1; a link the pass
+// holds at a step of its fit is measured at the jump's flow by how far its
+// drop lies outside the jump's band, in the state the pass starts from as
+// in each trial. Nothing but the
 // pressures, the flows and that factor passes from one pass to the next,
 // nothing of a link's own, and nothing from one call to the next. A call
 // that did not start at rest and stalls short of RELXMA (no factor of the

@@ -1,17 +1,20 @@
 // The line search of the hydraulic passes judges each pass's step by a merit
 // of the network's residuals: every active link's law residual and every
 // free node's balance over its links' conductance, in pascals. A link held
-// at a step of its friction fit for a pass (its drop inside its law's jump,
-// a residual no flow removes) is left out of the merit of the state the
-// step reaches; it must be left out of the state the pass starts from too,
-// or a pass whose step raises the merit over the links it measures is taken
-// for one that lowers it.
+// at a step of its friction fit for a pass has its flow taken to the jump of
+// its law there, where the law asks every drop of the jump's band: at that
+// flow its residual is how far its drop lies outside the band. Both sides of
+// the search's test must measure the links so: the state the pass starts
+// from and the state its step reaches. (Earlier builds counted a held link's
+// residual at the start and left it out of every trial, so that a pass could
+// take a step that raised the merit.)
 //
 // The merit here is worked out from the network's law written out in
 // tests/fluid/friction_law.hpp (network_law_drop, less the link's pump head)
 // at the water of the state the pass starts from (as a pass takes its
-// properties), with each node's balance over the sum of its active links'
-// conductances as the pass left them, held links out of the link part.
+// properties), the jumps of each end's fit where its constant steps
+// (fit_step_reynolds), and each node's balance over the sum of its active
+// links' conductances as the pass left them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "fluid/hydraulics.hpp"
 #include "fluid/law_flow.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/random_networks.hpp"
 #include "tests/fluid/single_phase_models.hpp"
@@ -40,8 +44,24 @@ State present_state() {
   return s;
 }
 
-// The merit of `state` over the links the last pass of `work` measured, at
-// the water of `start` (each node's at its pressure there).
+// The flow nearest |m| at which link l's law jumps (either end's fit
+// steps), of m's sign, for its ends `ends`; 0 where neither end's does.
+double nearest_jump(std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
+  double nearest = 0.0;
+  for (const std::int32_t k : {network_first(l), network_second(l)}) {
+    const PipeEnd& e = ends[static_cast<std::size_t>(k - 1)];
+    for (const double re : fit_step_reynolds(4000.0, 1.0e8, e.roughness, e.diameter)) {
+      const double q = re * e.area * e.viscosity / e.diameter;
+      if (nearest == 0.0 || std::fabs(q - std::fabs(m)) < std::fabs(nearest - std::fabs(m))) nearest = q;
+    }
+  }
+  return m < 0.0 ? -nearest : nearest;
+}
+
+// The merit of `state` over the links as the last pass of `work` measured
+// them, at the water of `start` (each node's at its pressure there): a link
+// the pass held whose flow lies at a jump of its law (to 1E-9 of it) by how
+// far its drop lies outside the jump's band.
 double merit(const State& state, const State& start, const TestHydraulicWork& work) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto at = [](const std::vector<double>& v, std::int32_t i) { return v[static_cast<std::size_t>(i - 1)]; };
@@ -62,9 +82,15 @@ double merit(const State& state, const State& start, const TestHydraulicWork& wo
     balance[static_cast<std::size_t>(s - 1)] += m;
     scale[static_cast<std::size_t>(f - 1)] += std::fabs(work.conductance(l));
     scale[static_cast<std::size_t>(s - 1)] += std::fabs(work.conductance(l));
-    if (work.state(l) == kHeldAtStep) continue;
-    const double e = network_law_drop(l, m, ends) - gar_massflowlinkpressuresources(l) -
-                     (at(state.pressures, f) - at(state.pressures, s));
+    const double head = gar_massflowlinkpressuresources(l);
+    const double drop = at(state.pressures, f) - at(state.pressures, s);
+    const double jump = work.state(l) == kHeldAtStep ? nearest_jump(l, m, ends) : 0.0;
+    double e = network_law_drop(l, m, ends) - head - drop;
+    if (jump != 0.0 && std::fabs(m - jump) <= 1.0e-9 * std::fabs(jump)) {
+      const double below = network_law_drop(l, jump * (1.0 - 1.0e-9), ends) - head;
+      const double above = network_law_drop(l, jump * (1.0 + 1.0e-9), ends) - head;
+      e = std::fmax(std::fmax(std::fmin(below, above) - drop, drop - std::fmax(below, above)), 0.0);
+    }
     sum += e * e;
   }
   for (std::int32_t k = 1; k <= nf; ++k) {
@@ -95,33 +121,34 @@ class HydraulicMerit : public FluidFixture {
   }
 };
 
-// The network of seed 25 of the widened mix (18 nodes, 41 links), from
-// 0.01 kg/s and from rest at DAMPM 1 and 0.5: among its first 40 passes
-// are passes that hold links at steps of their fit (from rest at DAMPM 1,
-// one took a factor of its step that raised the merit over the links it
-// measures by 0.4 %, judged against a start that counted its held links).
-// Every pass
-// that holds a link, and takes a step, lowers the merit over the links it
-// measures. (One call of NLOOPH passes makes the same passes as the first
-// NLOOPH of a longer call.)
+// The networks of seeds 25 and 194 of the widened mix (18 nodes and 41
+// links, 21 and 45), from 0.01 kg/s and from rest at DAMPM 1 and 0.5: among
+// their first 40 passes are passes that hold links at steps of their fit
+// (from rest at DAMPM 1, one of seed 25's took a factor of its step that
+// raised the merit by 0.3 %, judged against a start that counted its held
+// links where its trials left them out). Every pass that holds a link, and
+// takes a step, lowers the merit. (One call of NLOOPH passes makes the same
+// passes as the first NLOOPH of a longer call.)
 TEST_F(HydraulicMerit, APassThatHoldsALinkLowersTheMeritOverTheLinksItMeasures) {
-  const Network net = wide_network(25);
   std::int32_t held_passes = 0;
-  for (const double start : {0.01, 0.0}) {
-    for (const double dampm : {1.0, 0.5}) {
-      for (std::int32_t pass = 1; pass <= 40; ++pass) {
-        SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm) + ", pass " +
-                     std::to_string(pass));
-        TestHydraulicWork before, work;
-        if (!passes_up_to(net, start, dampm, pass - 1, before)) break;
-        const State from = present_state();
-        if (!passes_up_to(net, start, dampm, pass, work)) break;
-        const State to = present_state();
-        bool held = false;
-        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) held = held || work.state(l) == kHeldAtStep;
-        if (!held || to.flows == from.flows) continue;
-        ++held_passes;
-        EXPECT_LT(merit(to, from, work), merit(from, from, work));
+  for (const std::uint64_t seed : {std::uint64_t{25}, std::uint64_t{194}}) {
+    const Network net = wide_network(seed);
+    for (const double start : {0.01, 0.0}) {
+      for (const double dampm : {1.0, 0.5}) {
+        for (std::int32_t pass = 1; pass <= 40; ++pass) {
+          SCOPED_TRACE("seed " + std::to_string(seed) + " from " + std::to_string(start) + " kg/s at DAMPM " +
+                       std::to_string(dampm) + ", pass " + std::to_string(pass));
+          TestHydraulicWork before, work;
+          if (!passes_up_to(net, start, dampm, pass - 1, before)) break;
+          const State from = present_state();
+          if (!passes_up_to(net, start, dampm, pass, work)) break;
+          const State to = present_state();
+          bool held = false;
+          for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) held = held || work.state(l) == kHeldAtStep;
+          if (!held || to.flows == from.flows) continue;
+          ++held_passes;
+          EXPECT_LT(merit(to, from, work), merit(from, from, work));
+        }
       }
     }
   }
