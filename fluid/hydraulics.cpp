@@ -133,7 +133,9 @@ struct MomentumFlux {
 };
 
 // SFMOFL: the momentum-flux terms of link l (first f, second s) with flow m.
-MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m, const HydraulicWork& w) {
+// (Inlined into the law, its one caller, whatever the size of this file.)
+[[gnu::always_inline]] inline MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m,
+                                                  const HydraulicWork& w) {
   const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s);
   const double hf = w.densities(f) * af * af, hs = w.densities(s) * as * as;
   const char cf = status_of(f), cs = status_of(s);
@@ -204,7 +206,8 @@ class HydraulicPasses {
   // Link l's law at flow m; `from` is the flow at which the pass took the
   // pump head (its slope carries it to m). The parts not asked for are 0.
   LawPoint law(std::int32_t l, double m, double from, LawParts parts) const;
-  double gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf, double ls) const;
+  [[gnu::always_inline]] double gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
+                                             double ls) const;
   static bool has_gravity() { return !(GLOR.GRAVX == 0.0 && GLOR.GRAVY == 0.0 && GLOR.GRAVZ == 0.0); }
   // The flow, of the sign of `drop`, at which link l's law asks that drop,
   // m R(m) = drop, bracketed (law_flow_at_drop, fluid/law_flow.hpp).
@@ -359,8 +362,8 @@ LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts pa
 // rho_s, lengths lf and ls), taken about the point lf / (lf + ls) of the way
 // from f to s; none without gravity (a model in orbit), where the
 // coordinates are not read.
-double HydraulicPasses::gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
-                                     double ls) const {
+inline double HydraulicPasses::gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
+                                            double ls) const {
   if (!gravity_) return 0.0;
   const double w = lf / (lf + ls);
   const double xf = gar_fluidnodecoordsx(f), xs = gar_fluidnodecoordsx(s);
@@ -821,8 +824,15 @@ double HydraulicPasses::step_factor() {
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
   // The present state's merit, measured as the trials' are: a link held at
-  // a step of its fit by its held residual (held_residual) on both sides.
-  const double present = held_ ? merit(0.0) : link_merit_ + balance_merit(0.0);
+  // a step of its fit by its held residual (held_residual) on both sides,
+  // which differs from the law's residual FLHYCF summed only where its
+  // flow is already the jump's (held in the pass before too).
+  bool at_jump = false;
+  for (std::int32_t l = 1; held_ && !at_jump && l <= nl_; ++l)
+    at_jump =
+        w_.states(l) == kHeldAtStep && gar_massflowlinkstatuses(l)[0] == 'A' &&
+        std::fabs(gar_massflowlinkflowrates(l) - w_.newton_flows(l)) <= kJumpResidual * std::fabs(w_.newton_flows(l));
+  const double present = at_jump ? merit(0.0) : link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
   for (int trial = 0; trial < kLineSearchTrials; ++trial) {
