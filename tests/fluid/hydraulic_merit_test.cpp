@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fluid/hydraulics.hpp"
@@ -135,19 +136,21 @@ TEST_F(HydraulicMerit, APassThatHoldsALinkLowersTheMeritOverTheLinksItMeasures) 
     const Network net = wide_network(seed);
     for (const double start : {0.01, 0.0}) {
       for (const double dampm : {1.0, 0.5}) {
+        TestHydraulicWork loaded;
+        passes_up_to(net, start, dampm, 0, loaded);
+        State from = present_state();
         for (std::int32_t pass = 1; pass <= 40; ++pass) {
           SCOPED_TRACE("seed " + std::to_string(seed) + " from " + std::to_string(start) + " kg/s at DAMPM " +
                        std::to_string(dampm) + ", pass " + std::to_string(pass));
-          TestHydraulicWork before, work;
-          if (!passes_up_to(net, start, dampm, pass - 1, before)) break;
-          const State from = present_state();
+          TestHydraulicWork work;
           if (!passes_up_to(net, start, dampm, pass, work)) break;
           const State to = present_state();
+          const State before = std::exchange(from, to);
           bool held = false;
           for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) held = held || work.state(l) == kHeldAtStep;
-          if (!held || to.flows == from.flows) continue;
+          if (!held || to.flows == before.flows) continue;
           ++held_passes;
-          EXPECT_LT(merit(to, from, work), merit(from, from, work));
+          EXPECT_LT(merit(to, before, work), merit(before, before, work));
         }
       }
     }
