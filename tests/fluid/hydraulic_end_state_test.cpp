@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -555,31 +557,59 @@ TEST_F(HydraulicEndState, DISABLED_WideNetworksWithoutAPhysicalStateEndTheRunSay
 // status 0 and the line on standard error saying the flows did not converge
 // (the passes stalled short of any state); never refused for anything else
 // (a zero pivot, a property out of its table, a liquid past its saturation
-// temperature).
-TEST_F(HydraulicEndState, WideNetworksWithoutAPhysicalStateNeverEndSilently) {
-  for (const std::uint64_t seed : {std::uint64_t{715}, std::uint64_t{753}}) {
-    const Network net = wide_network(seed);
-    for (const NamedSolution& s : kSinglePhase) {
-      for (const WideRun& run : kWideRuns) {
-        SCOPED_TRACE("the network of seed " + std::to_string(seed) + " under " + s.name + ", links at " +
-                     std::to_string(run.start) + " kg/s, DAMPM " + std::to_string(run.dampm));
-        load(net, run.start, run.dampm, 500);
-        const int status = run_end_status(s.run);
-        const std::string out = printed();
-        if (status == 1) {
-          EXPECT_TRUE(printed_contains(out, std::string(s.name) + ": Hydraulic network has no physical state"))
-              << tail_of(out);
-          continue;
-        }
-        EXPECT_EQ(status, -1) << tail_of(out);
-        const std::string model(text_trimmed(gfl_getmodelname()));
-        const std::string line = run_end_line(0, model, model + ".out");
-        EXPECT_NE(line.find(std::string(s.name) + ": Flows did not converge within RELXMA in "), std::string::npos)
-            << line;
-      }
-    }
+// temperature). Each run (network, solution, start and DAMPM) is a test of
+// its own: a run that stalls makes its 500 passes at each of ten steps.
+struct SilentRun {
+  std::uint64_t seed;
+  std::size_t solution;  // in kSinglePhase
+  WideRun run;
+};
+
+class WideNetworkWithoutAPhysicalState : public HydraulicEndState, public ::testing::WithParamInterface<SilentRun> {};
+
+TEST_P(WideNetworkWithoutAPhysicalState, NeverEndsSilently) {
+  const SilentRun& p = GetParam();
+  const NamedSolution& s = kSinglePhase[p.solution];
+  load(wide_network(p.seed), p.run.start, p.run.dampm, 500);
+  const int status = run_end_status(s.run);
+  const std::string out = printed();
+  if (status == 1) {
+    EXPECT_TRUE(printed_contains(out, std::string(s.name) + ": Hydraulic network has no physical state"))
+        << tail_of(out);
+    return;
   }
+  EXPECT_EQ(status, -1) << tail_of(out);
+  const std::string model(text_trimmed(gfl_getmodelname()));
+  const std::string line = run_end_line(0, model, model + ".out");
+  EXPECT_NE(line.find(std::string(s.name) + ": Flows did not converge within RELXMA in "), std::string::npos) << line;
 }
+
+std::vector<SilentRun> silent_runs() {
+  std::vector<SilentRun> runs;
+  for (const std::uint64_t seed : {std::uint64_t{715}, std::uint64_t{753}})
+    for (std::size_t s = 0; s < std::size(kSinglePhase); ++s)
+      for (const WideRun& run : kWideRuns) runs.push_back({seed, s, run});
+  return runs;
+}
+
+// "Seed715FLTNTSFrom0p01Dampm1p3": the network, the solution, the links'
+// start in kg/s and DAMPM.
+std::string silent_run_name(const SilentRun& r) {
+  const auto number = [](double v) {
+    std::string t = std::to_string(v);
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+    for (char& c : t)
+      if (c == '.') c = 'p';
+    return t;
+  };
+  return "Seed" + std::to_string(r.seed) + kSinglePhase[r.solution].name + "From" + number(r.run.start) + "Dampm" +
+         number(r.run.dampm);
+}
+void PrintTo(const SilentRun& r, std::ostream* os) { *os << silent_run_name(r); }
+
+INSTANTIATE_TEST_SUITE_P(Runs, WideNetworkWithoutAPhysicalState, ::testing::ValuesIn(silent_runs()),
+                         [](const ::testing::TestParamInfo<SilentRun>& i) { return silent_run_name(i.param); });
 
 // ---- the kit's networks ----
 

@@ -6,16 +6,17 @@
 // slice read holds the values the run wrote (those of a file the same run
 // completed, and the temperatures the child sets for that slice).
 //
-// The child stops at every write the HDF5 library makes for the slice, one
-// copy of it per write (tmd_child's "fan"), whole or cut at a page boundary
-// as a kill that falls inside the system call leaves it, and is killed
-// there: the kills take turns with the writes by a handshake, never by
-// timing. The slices are chosen where the writes differ: the file's first
-// slice (its creation), a slice in a chunk's band, the first slice of a new
-// band, a band of three chunks of rows, the slices at which the chunk index
-// splits its root (641) and then a leaf (1211), the file's close (which
-// compresses it), and the end of a band at which the file is compressed on
-// the way and the slice after it.
+// The child keeps, at every write the HDF5 library makes for the slice,
+// what a kill there leaves (tmd_child's "fan": the folder's files as they
+// are before that write, in the torn cases with the write made up to a page
+// boundary, as a kill that falls inside the system call leaves it), by a
+// handshake, never by timing.
+// The slices are chosen where the writes differ: the file's first slice (its
+// creation), a slice in a chunk's band, the first slice of a new band, a
+// band of three chunks of rows, the slices at which the chunk index splits
+// its root (641) and then a leaf (1211), the file's close (which compresses
+// it), and the end of a band at which the file is compressed on the way and
+// the slice after it. Each is a test of its own.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include "tests/output/tmd_fixture.hpp"
@@ -33,8 +35,6 @@ namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
 namespace fs = std::filesystem;
-
-using TmdKilledInsideASlice = TmdFixture;
 
 int number_in(const fs::path& p) {
   std::ifstream in(p);
@@ -135,48 +135,55 @@ struct KillCase {
   bool compact;  // the file is compressed on the way at the end of a band
 };
 
-TEST_F(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBeforeTheKill) {
-  // slices, wide, torn, closing, compact
-  const KillCase cases[] = {
-      {1, false, false, false, false},    {2, false, false, false, false},   {2, false, true, false, false},
-      {10, false, false, false, false},   {11, false, false, false, false},  {11, false, true, false, false},
-      {15, false, false, false, false},   {15, false, true, false, false},   {2, true, false, false, false},
-      {11, true, true, false, false},     {641, false, false, false, false}, {641, false, true, false, false},
-      {1211, false, false, false, false}, {1211, false, true, false, false}, {15, false, false, true, false},
-      {15, false, true, true, false},     {11, true, false, true, false},    {10, false, false, false, true},
-      {10, false, true, false, true},     {11, false, false, false, true},   {11, true, true, false, true},
-      {15, false, false, true, true}};
-  int kills = 0, shown = 0;
-  for (const KillCase& c : cases) {
-    const std::string name = std::to_string(c.slices) + (c.wide ? " wide" : "") + (c.torn ? " torn" : "") +
-                             (c.closing ? " close" : "") + (c.compact ? " compact" : "");
-    SCOPED_TRACE(name);
-    const fs::path d = dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") +
-                                (c.closing ? "c" : "") + (c.compact ? "z" : ""));
-    std::vector<std::string> args = {std::to_string(c.slices), "fan"};
-    if (c.torn) args.push_back("torn");
-    if (c.closing) args.push_back("close");
-    if (c.wide) args.push_back("wide");
-    if (c.compact) args.push_back("compact");
-    ASSERT_TRUE(run_child(d, args)) << "the child did not finish its fan";
-    const int fanned = number_in(d / "fanned");
-    ASSERT_GT(fanned, 0);
-    const WholeFile complete = read_every_dataset((d / "MAIN.TMD").string());
-    ASSERT_TRUE(complete.opened && complete.unread().empty()) << complete.failure << complete.unread();
-    for (int n = 1; n <= fanned; ++n) {
-      const fs::path k = d / ("kill" + std::to_string(n));
-      const hsize_t before = static_cast<hsize_t>(c.closing ? c.slices : c.slices - 1);
-      const std::string wrong =
-          judge(read_every_dataset((k / "MAIN.TMD").string()), complete, before, c.closing, shown);
-      EXPECT_EQ(wrong, "") << "killed at write " << n << " (offset, length: " << std::ifstream(k / "held").rdbuf()
-                           << ")";
-      ++kills;
-    }
-    fs::remove_all(d);
-  }
-  std::printf("%d kills inside a slice or a close; %d of them left a dataset with the slice the kill fell on\n", kills,
-              shown);
+class TmdKilledInsideASlice : public TmdFixture, public ::testing::WithParamInterface<KillCase> {};
+
+std::string case_name(const KillCase& c) {
+  return "Slice" + std::to_string(c.slices) + (c.wide ? "Wide" : "") + (c.torn ? "Torn" : "") +
+         (c.closing ? "Close" : "") + (c.compact ? "Compact" : "");
 }
+void PrintTo(const KillCase& c, std::ostream* os) { *os << case_name(c); }
+
+TEST_P(TmdKilledInsideASlice, LeavesEveryDatasetWholeWithEverySliceWrittenBeforeTheKill) {
+  const KillCase& c = GetParam();
+  const fs::path d = dir() / ("fan" + std::to_string(c.slices) + (c.wide ? "w" : "") + (c.torn ? "t" : "") +
+                              (c.closing ? "c" : "") + (c.compact ? "z" : ""));
+  std::vector<std::string> args = {std::to_string(c.slices), "fan"};
+  if (c.torn) args.push_back("torn");
+  if (c.closing) args.push_back("close");
+  if (c.wide) args.push_back("wide");
+  if (c.compact) args.push_back("compact");
+  ASSERT_TRUE(run_child(d, args)) << "the child did not finish its fan";
+  const int fanned = number_in(d / "fanned");
+  ASSERT_GT(fanned, 0);
+  const WholeFile complete = read_every_dataset((d / "MAIN.TMD").string());
+  ASSERT_TRUE(complete.opened && complete.unread().empty()) << complete.failure << complete.unread();
+  int shown = 0;
+  for (int n = 1; n <= fanned; ++n) {
+    const fs::path k = d / ("kill" + std::to_string(n));
+    const hsize_t before = static_cast<hsize_t>(c.closing ? c.slices : c.slices - 1);
+    const std::string wrong = judge(read_every_dataset((k / "MAIN.TMD").string()), complete, before, c.closing, shown);
+    EXPECT_EQ(wrong, "") << "killed at write " << n << " (offset, length: " << std::ifstream(k / "held").rdbuf() << ")";
+  }
+  fs::remove_all(d);
+  std::printf("%d kills inside the slice or the close; %d of them left a dataset with the slice the kill fell on\n",
+              fanned, shown);
+}
+
+// slices, wide, torn, closing, compact
+INSTANTIATE_TEST_SUITE_P(
+    Kills, TmdKilledInsideASlice,
+    ::testing::Values(KillCase{1, false, false, false, false}, KillCase{2, false, false, false, false},
+                      KillCase{2, false, true, false, false}, KillCase{10, false, false, false, false},
+                      KillCase{11, false, false, false, false}, KillCase{11, false, true, false, false},
+                      KillCase{15, false, false, false, false}, KillCase{15, false, true, false, false},
+                      KillCase{2, true, false, false, false}, KillCase{11, true, true, false, false},
+                      KillCase{641, false, false, false, false}, KillCase{641, false, true, false, false},
+                      KillCase{1211, false, false, false, false}, KillCase{1211, false, true, false, false},
+                      KillCase{15, false, false, true, false}, KillCase{15, false, true, true, false},
+                      KillCase{11, true, false, true, false}, KillCase{10, false, false, false, true},
+                      KillCase{10, false, true, false, true}, KillCase{11, false, false, false, true},
+                      KillCase{11, true, true, false, true}, KillCase{15, false, false, true, true}),
+    [](const ::testing::TestParamInfo<KillCase>& i) { return case_name(i.param); });
 
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -16,28 +16,28 @@
 //                             (it died or hangs) ends it with exit status 4;
 //   tmd_child <slices> fan [torn]
 //                             writes the slices before the last one, then
-//                             fans out: for n = 1, 2, ... a copy of the
-//                             process (fork) goes into the new folder
-//                             "kill<n>" with a copy of the file and writes
-//                             the last slice there until the file system is
-//                             asked for its n-th write of that slice (counted
-//                             over the writes of the slice's creation of the
-//                             file, if any, its appends and its flushes):
-//                             that write is not made ("torn": only its bytes
-//                             up to the first page boundary past its middle
-//                             are), "kill<n>/held" is created holding the
-//                             write's offset and length, and this program
-//                             kills the copy there. The copy that writes the
-//                             slice whole with fewer writes creates
-//                             "kill<n>/passed" instead; then "fanned" is
-//                             created, holding the number of copies killed,
-//                             and the program writes the last slice to its
-//                             own file, creates "ready" and sleeps until it
-//                             is killed;
+//                             the last one, keeping at each write the file
+//                             system is asked for (counted over the writes of
+//                             the slice's creation of the file, if any, its
+//                             appends and its flushes) what a kill there
+//                             would leave: before its n-th write, every file
+//                             of the folder is copied into the new folder
+//                             "kill<n>" as it is then (with "torn", the n-th
+//                             write's bytes up to the first page boundary
+//                             past its middle are made in the copy too, as a
+//                             kill that falls inside the system call leaves
+//                             them), and "kill<n>/held" holds the write's
+//                             offset and length. A process killed there
+//                             leaves its files as they are then: every byte
+//                             it has handed to the file system is in them,
+//                             none that it still holds. Once the slice is
+//                             written, "fanned" holds the number of writes
+//                             kept, "ready" is created and the program
+//                             sleeps until it is killed;
 //   tmd_child <slices> fan [torn] close
 //                             the same with the file's close in place of the
 //                             last slice: all the slices are written, and the
-//                             copies are held in the writes of the close.
+//                             writes kept are those of the close.
 //
 // With "wide" after <slices>, the model has 2,500 more thermal nodes, so
 // that a slice spans three chunks of rows; with "compact", the file is
@@ -50,10 +50,9 @@
 // 2000 k + f, so that a reader can tell every slice's values apart.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "frame/global_arrays.hpp"
@@ -113,15 +113,15 @@ void mark(const char* name, const std::string& text) {
 
 constexpr int kWideExtraNodes = 2500;
 
-// The hold: armed for the last slice, counting the writes the HDF5 library
-// makes (it writes through pwrite).
-struct Hold {
+// The fan: armed for the last slice (or the close), counting the writes
+// the HDF5 library makes (it writes through pwrite).
+struct Fan {
   bool armed = false;
-  long at = 0;  // the write to hold at
   bool torn = false;
+  bool copying = false;  // a write of the copy itself is not one of the slice's
   long writes = 0;
 };
-Hold g_hold;
+Fan g_fan;
 
 using PwriteFunction = ssize_t (*)(int, const void*, size_t, off_t);
 
@@ -130,21 +130,44 @@ PwriteFunction real_pwrite() {
   return f;
 }
 
+// The name in this folder of the file `fd` writes to.
+std::string name_of(int fd) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  return ec ? std::string() : p.filename().string();
+}
+
+// Keeps in "kill<n>" what a kill at the n-th write leaves: the folder's
+// files as they are before it, and with "torn" the part of it made.
+void keep(long n, int fd, const void* buf, size_t count, off_t offset) {
+  namespace fs = std::filesystem;
+  g_fan.copying = true;
+  const fs::path dir = "kill" + std::to_string(n);
+  fs::create_directory(dir);
+  for (const fs::directory_entry& e : fs::directory_iterator(".")) {
+    if (!e.is_regular_file()) continue;
+    fs::copy_file(e.path(), dir / e.path().filename());
+  }
+  if (g_fan.torn) {
+    constexpr off_t kPage = 4096;
+    const off_t middle = offset + static_cast<off_t>(count / 2);
+    const off_t end = (middle / kPage + 1) * kPage;
+    const auto part = static_cast<size_t>(std::min<off_t>(end - offset, static_cast<off_t>(count)));
+    const std::string name = name_of(fd);
+    const int copy = name.empty() ? -1 : ::open((dir / name).c_str(), O_WRONLY | O_CLOEXEC);
+    if (copy < 0) ::_exit(6);
+    if (part < count && real_pwrite()(copy, buf, part, offset) != static_cast<ssize_t>(part)) ::_exit(6);
+    ::close(copy);
+  }
+  mark((dir / "held").c_str(), std::to_string(offset) + " " + std::to_string(count) + "\n");
+  g_fan.copying = false;
+}
+
 }  // namespace
 
 // The library's writes pass through here.
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
-  if (g_hold.armed && ++g_hold.writes == g_hold.at) {
-    if (g_hold.torn) {
-      constexpr off_t kPage = 4096;
-      const off_t middle = offset + static_cast<off_t>(count / 2);
-      const off_t end = (middle / kPage + 1) * kPage;
-      const auto part = static_cast<size_t>(std::min<off_t>(end - offset, static_cast<off_t>(count)));
-      if (part < count) real_pwrite()(fd, buf, part, offset);
-    }
-    mark("held", std::to_string(offset) + " " + std::to_string(count) + "\n");
-    sleep_until_killed();
-  }
+  if (g_fan.armed && !g_fan.copying) keep(++g_fan.writes, fd, buf, count, offset);
   return real_pwrite()(fd, buf, count, offset);
 }
 
@@ -159,58 +182,6 @@ void write_slice(int k) {
   for (std::int64_t f = 1; f <= gar_fluidnodetemps.size(); ++f)
     gar_fluidnodetemps(f) = 2000.0 * k + static_cast<double>(f);
   DMPTMD("", "NODES, CONDUCTORS, CONSTANTS", 1, "");
-}
-
-// One branch of the fan: a copy of this process, in the folder `dir`, that
-// writes slice k to a copy of the file as it is now (its file descriptor
-// put onto the copy) and is held at its n-th write. The marker the branch
-// made ("held" or "passed"), or "" when it ended without one.
-std::string branch(const std::string& dir, int k, long n, bool torn, bool close) {
-  namespace fs = std::filesystem;
-  fs::create_directory(dir);
-  const pid_t pid = ::fork();
-  if (pid < 0) return "";
-  if (pid == 0) {
-    const tna::TmdSlot& slot = tna::tmd_slot(1);
-    if (slot.fileid.ok()) {
-      void* handle = nullptr;
-      if (H5Fget_vfd_handle(slot.fileid.get(), H5P_DEFAULT, &handle) < 0 || handle == nullptr) ::_exit(6);
-      const std::string copy = dir + "/MAIN.TMD";
-      fs::copy_file("MAIN.TMD", copy);
-      const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd < 0 || ::dup2(fd, *static_cast<int*>(handle)) < 0) ::_exit(6);
-      ::close(fd);
-    }
-    if (::chdir(dir.c_str()) != 0) ::_exit(6);
-    g_hold.at = n;
-    g_hold.torn = torn;
-    g_hold.armed = true;
-    if (close) {
-      tna::tmd_close_all();
-    } else {
-      write_slice(k);
-    }
-    g_hold.armed = false;
-    mark("passed", std::to_string(g_hold.writes) + "\n");
-    ::_exit(0);  // not through the library's close at exit: the file stays as the slice left it
-  }
-  std::string found;
-  int wstatus = 0;
-  bool ended = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (found.empty() && !ended && std::chrono::steady_clock::now() < give_up) {
-    for (const char* m : {"held", "passed"})
-      if (fs::exists(dir + "/" + m)) found = m;
-    if (found.empty()) {
-      ended = ::waitpid(pid, &wstatus, WNOHANG) == pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &wstatus, 0);
-  }
-  return found;
 }
 
 }  // namespace
@@ -251,19 +222,15 @@ int main(int argc, char** argv) {
   }
   if (turns) return 0;
   if (fan) {
-    long held = 0;
-    for (long n = 1;; ++n) {
-      const std::string found = branch("kill" + std::to_string(n), slices - 1, n, torn, close);
-      if (found.empty()) return 5;
-      if (found == "passed") break;
-      ++held;
-    }
-    mark("fanned", std::to_string(held) + "\n");
+    g_fan.torn = torn;
+    g_fan.armed = true;
     if (close) {
       tmd_close_all();
     } else {
       write_slice(slices - 1);
     }
+    g_fan.armed = false;
+    mark("fanned", std::to_string(g_fan.writes) + "\n");
   }
   if (std::FILE* f = std::fopen("ready", "w")) std::fclose(f);
   sleep_until_killed();
