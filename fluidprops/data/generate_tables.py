@@ -464,7 +464,16 @@ def fit_form(t):
         return (np.log, lambda y: y, lambda y: y)
     return (lambda x: x, lambda y: y, lambda y: y)
 
+_FIT = {}
+
 def fit_through_anchors(t):
+    """The smooth fit through a table's anchors, made once per table (the
+    saturation solves ask for the liquid's at every point)."""
+    if t['name'] not in _FIT:
+        _FIT[t['name']] = _fit_through_anchors(t)
+    return _FIT[t['name']]
+
+def _fit_through_anchors(t):
     fx, fy, iy = fit_form(t)
     anc = anchor_positions(t)
     X = np.array([fx(x) for x, _ in anc]); Y = np.array([fy(float(d)) for _, d in anc])
