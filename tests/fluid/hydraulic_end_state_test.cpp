@@ -193,22 +193,25 @@ TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
 // (the benchmark's 4,000 networks give 14 at DAMPM 1 and 15 at 0.5;
 // passes that took at most min(DAMPM, 1) of every step gave 30 at DAMPM
 // 0.5, and on this table 29 at 0.5 and 52 at 0.3), and the calls that
-// converge are at least those at DAMPM 1 less one in a hundred.
-TEST_F(HydraulicEndState, DampedPassesConvergeInAsFewPassesAsUndampedOnes) {
+// converge are at least those at DAMPM 1 less one in a hundred. Each damped
+// DAMPM is a test of its own, beside DAMPM 1.
+class DampedPasses : public HydraulicEndState, public ::testing::WithParamInterface<double> {};
+
+TEST_P(DampedPasses, ConvergeInAsFewPassesAsUndampedOnes) {
   constexpr double kStarts[] = {0.01, 0.0};
-  constexpr double kDampms[] = {0.3, 0.5, 0.7, 1.0};
+  const double dampms[] = {GetParam(), 1.0};
   constexpr std::int32_t kMostPasses = 20;
   std::vector<Network> nets;
   std::mt19937_64 g(20240521);
   for (int i = 0; i < 24; ++i) nets.push_back(random_network(g));
   for (std::uint64_t seed = 1; seed <= 200; ++seed) nets.push_back(wide_network(seed));
-  std::vector<std::int32_t> passes[std::size(kDampms)];
+  std::vector<std::int32_t> passes[std::size(dampms)];
   int calls = 0;
   for (std::size_t i = 0; i < nets.size(); ++i) {
     for (const double start : kStarts) {
       ++calls;
-      for (std::size_t d = 0; d < std::size(kDampms); ++d) {
-        load(nets[i], start, kDampms[d], 500);
+      for (std::size_t d = 0; d < std::size(dampms); ++d) {
+        load(nets[i], start, dampms[d], 500);
         TestHydraulicWork work;
         work.build();
         HydraulicOutcome outcome;
@@ -217,16 +220,21 @@ TEST_F(HydraulicEndState, DampedPassesConvergeInAsFewPassesAsUndampedOnes) {
       }
     }
   }
-  for (std::size_t d = 0; d < std::size(kDampms); ++d) {
-    SCOPED_TRACE("DAMPM " + std::to_string(kDampms[d]) + ", " + std::to_string(passes[d].size()) + " of " +
+  for (std::size_t d = 0; d < std::size(dampms); ++d) {
+    SCOPED_TRACE("DAMPM " + std::to_string(dampms[d]) + ", " + std::to_string(passes[d].size()) + " of " +
                  std::to_string(calls) + " calls converged");
     ASSERT_FALSE(passes[d].empty());
     std::sort(passes[d].begin(), passes[d].end());
     const std::size_t rank = (99 * passes[d].size() + 99) / 100;  // the 99th percentile, nearest rank
     EXPECT_LE(passes[d][rank - 1], kMostPasses);
-    EXPECT_GE(passes[d].size() + static_cast<std::size_t>(calls / 100), passes[3].size());
   }
+  EXPECT_GE(passes[0].size() + static_cast<std::size_t>(calls / 100), passes[1].size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Dampms, DampedPasses, ::testing::Values(0.3, 0.5, 0.7),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                           return "Dampm0p" + std::to_string(static_cast<int>(std::lround(10.0 * i.param)));
+                         });
 
 // The water network of eight nodes: a pump of 16.7 kPa on the link out of
 // the "J" node 1 drives a loop through the free nodes 2 to 7 and back into
