@@ -19,7 +19,8 @@ and exits with status 128 + the signal's number.
 
   --help    this text
 
-Environment: TNA_JOBS=<n> builds with n jobs (default: all cores).
+Environment: TNA_JOBS=<n> builds with n jobs and runs n tests at a time
+(default: all cores).
 USAGE
 }
 for arg in "$@"; do
@@ -64,6 +65,9 @@ trap 'on_signal TERM 15' TERM
 trap 'on_signal HUP 1' HUP
 
 bash scripts/setup.sh
+# As many tests at a time as cores: on two cores four tests at a time took
+# longer in all than two, and each of them twice as long.
+test_jobs="${TNA_JOBS:-$(nproc)}"
 for preset in "${presets[@]}"; do
   echo "== build $preset"
   summary+=("$preset: build failed")
@@ -78,7 +82,7 @@ for preset in "${presets[@]}"; do
   interrupted_reason="the $preset tests were interrupted by"
   log=$(mktemp)
   status=0
-  ctest --preset "$preset" | tee "$log" || status=$?
+  ctest --preset "$preset" -j "$test_jobs" | tee "$log" || status=$?
   # ctest's own count: "<p>% tests passed, <f> tests failed out of <n>".
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
   rm -f "$log"
