@@ -1,13 +1,16 @@
 // Random water networks for the hydraulic passes, and the networks' own
 // solution: what the hydraulic tests and the network benchmark
-// (bench/hydraulic_networks.cpp) share. No GoogleTest here.
+// (bench/hydraulics/network_driver.cpp) share. No GoogleTest here.
 //
 // A network is fluid nodes 1, 2, ... (status "J" or "F", a pipe piece each)
 // and links between them; network_description makes its model description
-// (water at 2 bar and 20 degrees), set_heads puts its pump heads on the
-// loaded links. own_solution solves the loaded network's law independently
-// of the hydraulic passes: Newton's method with a trust region, from several
-// starts, on the law written out in tests/fluid/friction_law.hpp.
+// (water at 20 degrees, each node at its start pressure), set_heads puts its
+// pump heads on the loaded links and set_sources its node mass sources on
+// the loaded nodes. own_solution solves the loaded network's law
+// independently of the hydraulic passes: Newton's method with a trust
+// region, from several starts, on the law written out in
+// tests/fluid/friction_law.hpp; damped_newton solves it by Newton's method
+// with a line search from one start.
 #pragma once
 
 #include <algorithm>
@@ -36,6 +39,8 @@ struct NetNode {
   char status;
   double bore, length;
   double roughness = 1.5e-6;  // a drawn tube's
+  double pressure = 2.0e5;    // its start, Pa (a "J" node's held pressure)
+  double source = 0.0;        // its mass source, kg/s (into the node)
 };
 struct NetLink {
   std::int32_t first, second;
@@ -46,8 +51,8 @@ struct Network {
   std::vector<NetLink> links;
 };
 
-// Water at 2 bar and 20 degrees in the network's pipes, every link at
-// `start` kg/s.
+// Water at 20 degrees in the network's pipes, each node at its start
+// pressure, every link at `start` kg/s.
 inline mdb::ModelDescription network_description(const Network& net, double start) {
   constexpr double kPi = 3.1415926535897931;
   mdb::ModelDescription d;
@@ -60,7 +65,7 @@ inline mdb::ModelDescription network_description(const Network& net, double star
     mdb::FluidNode n = fluid_node(static_cast<std::int32_t>(k + 1));
     n.status = net.nodes[k].status;
     n.T = 20.0;
-    n.P = 2.0e5;
+    n.P = net.nodes[k].pressure;
     n.FD = net.nodes[k].bore;
     n.FLA = kPi * n.FD * n.FD / 4.0;
     n.FL = net.nodes[k].length;
@@ -87,6 +92,17 @@ inline void set_heads(const Network& net) {
         break;
       }
     }
+  }
+}
+
+// The node mass sources, after loading, each on its loaded node (the
+// network's node k is fluid node k), at the node's temperature, as a
+// model's blocks put them on.
+inline void set_sources(const Network& net) {
+  for (std::size_t k = 0; k < net.nodes.size(); ++k) {
+    const auto node = static_cast<std::int32_t>(k + 1);
+    gar_fluidnodemassflowsources(node) = net.nodes[k].source;
+    if (net.nodes[k].source != 0.0) gar_fluidnodemasssourcetemps(node) = gar_fluidnodetemps(node);
   }
 }
 
@@ -221,6 +237,7 @@ inline constexpr std::int32_t kStartGuess = -1, kStartRest = 0, kStartFlowing = 
 // node's pressure, every link's flow).
 struct NetworkGuess {
   std::vector<double> pressures, flows;
+  std::int32_t start = kStartGuess;  // the number its state is found under
 };
 
 // One state that meets the network's law (see own_solution).
@@ -279,8 +296,8 @@ struct OwnSolution {
 // its drop, give or take the drop's rounding (8 units in the last place of
 // the pressures, head and law value), found to within a factor of 2 by
 // doubling a bracket about the flow from 1E-15 M; for each free node its
-// balance. At a step of the fit a drop between the step's two sides is met
-// at the step's flow.
+// balance with its source. At a step of the fit a drop between the step's
+// two sides is met at the step's flow.
 struct LawMiss {
   double link = 0.0, node = 0.0;  // the largest of each, over M
   std::int32_t worst_link = 0, worst_node = 0;
@@ -299,6 +316,7 @@ inline LawMiss law_miss(const NetworkGuess& state) {
   for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
   LawMiss miss;
   std::vector<double> balance(sz(nf) + 1, 0.0);
+  for (std::int32_t k = 1; k <= nf; ++k) balance[sz(k)] = gar_fluidnodemassflowsources(k);
   for (std::int32_t l = 1; l <= nl; ++l) {
     const std::int32_t a = network_first(l), b = network_second(l);
     const double m = state.flows[sz(l - 1)], pa = state.pressures[sz(a - 1)], pb = state.pressures[sz(b - 1)];
@@ -338,12 +356,15 @@ struct OwnStarts {
   bool own = true;     // false: the guesses alone, each of them
   bool every = false;  // true: the own starts up to `random` all, for every state they find;
                        // false: up to the first that finds a physical state
+  // Newton's method with a backtracking line search in place of the trust
+  // region (damped_newton).
+  bool line_search = false;
 };
 
 // The loaded network's own solution at its present temperatures: every
 // link's flow m meets its law, m R(m) = P(first) - P(second) + head, every
-// free node balances (no sources, no storage), the "J" and "R" nodes hold
-// their pressures, and water properties at each node's pressure.
+// free node balances with its mass source (no storage), the "J" and "R"
+// nodes hold their pressures, and water properties at each node's pressure.
 //
 // Unknowns: the free pressures and the flows. Newton's method on them with
 // a trust region (Powell's dogleg, the variables scaled by the norms of the
@@ -395,11 +416,18 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   for (std::int32_t k = 1; k <= nf; ++k) loaded[sz(k - 1)] = gar_fluidnodepressures(k);
   std::vector<double> heads(sz(nl));
   for (std::int32_t l = 1; l <= nl; ++l) heads[sz(l - 1)] = gar_massflowlinkpressuresources(l);
+  std::vector<double> sources(sz(nf) + 1, 0.0);  // per free node, by number
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (unknown[sz(k)] >= 0) sources[sz(k)] = gar_fluidnodemassflowsources(k);
 
   constexpr double kBalanceTolerance = 1.0e-12, kFlowTolerance = 1.0e-12, kLeastFlow = 1.0e-15;
   constexpr double kStepBand = 1.0e-2;      // a link within this of a step's flow is placed along its graph
   constexpr double kStepSide = 1.0e-13;     // the step's sides: its flow -+ this of it
   constexpr double kRounding = 8.0 * std::numeric_limits<double>::epsilon();
+  // The line search's (OwnStarts::line_search): its sufficient decrease,
+  // its least factor, and the part of the flow scale its balances are
+  // scaled by.
+  constexpr double kArmijo = 1.0e-4, kLeastFactor = 0x1p-40, kLineSearchBalance = 0.1;
 
   const auto ends_at = [&](const std::vector<double>& p) {
     std::vector<PipeEnd> ends;
@@ -443,6 +471,9 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     }
     if (!(flow_scale > 0.0)) flow_scale = 1.0e-3;
   }
+  // The balances' scale: the flow scale, a tenth of it for the line search
+  // (see damped_newton).
+  const double balance_scale = options.line_search ? kLineSearchBalance * flow_scale : flow_scale;
   const auto law = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
     const double own = network_law_drop(l, m, ends);
     return added == 0.0 ? own : own + added * added_loss[sz(l - 1)] * m * std::fabs(m);
@@ -501,7 +532,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // Whether x meets the law with these properties (the tolerances above).
   const auto meets_law = [&](const Round& x, const std::vector<PipeEnd>& ends) {
     const double big = largest_flow(x);
-    std::vector<double> balance(sz(nf) + 1, 0.0);
+    std::vector<double> balance = sources;
     for (std::int32_t l = 1; l <= nl; ++l) {
       const double m = x.m[sz(l - 1)], drop = drop_of(x, l), d = kFlowTolerance * big;
       balance[sz(network_first(l))] -= m;
@@ -539,6 +570,8 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // The scaled residuals: the np node rows, then the links'.
   const auto residual = [&](const Round& x, const std::vector<Form>& forms, const std::vector<PipeEnd>& ends) {
     std::vector<double> r(n, 0.0);
+    for (std::int32_t k = 1; k <= nf; ++k)
+      if (unknown[sz(k)] >= 0) r[sz(unknown[sz(k)])] = sources[sz(k)] / balance_scale;
     for (std::int32_t l = 1; l <= nl; ++l) {
       const auto i = sz(l - 1);
       const Form& f = forms[i];
@@ -549,8 +582,8 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
         if (s >= 0.0 && s <= 1.0) asked = f.low + s * (f.high - f.low);
       }
       r[np + i] = (asked - drop_of(x, l)) / drop_scale;
-      if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) r[sz(a)] -= m / flow_scale;
-      if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) r[sz(b)] += m / flow_scale;
+      if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) r[sz(a)] -= m / balance_scale;
+      if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) r[sz(b)] += m / balance_scale;
     }
     return r;
   };
@@ -573,11 +606,11 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       j[row * n + row] = by_law / drop_scale;
       if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) {
         j[row * n + sz(a)] = -1.0 / drop_scale;
-        j[sz(a) * n + row] = -by_flow / flow_scale;
+        j[sz(a) * n + row] = -by_flow / balance_scale;
       }
       if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) {
         j[row * n + sz(b)] = 1.0 / drop_scale;
-        j[sz(b) * n + row] = by_flow / flow_scale;
+        j[sz(b) * n + row] = by_flow / balance_scale;
       }
     }
     return j;
@@ -652,6 +685,28 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
         for (std::size_t c = 0; c < n; ++c) a[c * n + c] += 1.0e-12 * mu * scale[c] * scale[c];
         for (std::size_t c = 0; c < n; ++c) newton[c] = -gradient[c];
         has_newton = mu > 0.0 && network_dense_solve(normal, newton, n);
+      }
+      if (options.line_search) {
+        // The largest factor of the step, from 1 down by halves to
+        // kLeastFactor, that lowers the sum of squares f enough (Armijo:
+        // by 1E-4 of what its slope along the step, 2 g'p, promises).
+        double promised = 0.0;
+        for (std::size_t c = 0; c < n; ++c) promised += 2.0 * gradient[c] * newton[c];
+        if (!has_newton || !(promised < 0.0)) return meets_law(x, ends);
+        const double now = norm2(r);
+        bool taken = false;
+        for (double factor = 1.0; factor >= kLeastFactor && !taken; factor *= 0.5) {
+          std::vector<double> step = newton;
+          for (double& v : step) v *= factor;
+          const Round y = moved(x, forms, step);
+          const double then = norm2(residual(y, forms, ends));
+          if (std::isfinite(then) && then <= now + kArmijo * factor * promised) {
+            x = y;
+            taken = true;
+          }
+        }
+        if (!taken) return meets_law(x, ends);
+        continue;
       }
       std::vector<double> descent(n);  // -D^-2 g
       for (std::size_t c = 0; c < n; ++c) descent[c] = -gradient[c] / (scale[c] * scale[c]);
@@ -825,7 +880,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     Round x{guess.pressures, guess.flows, std::vector<double>(sz(nl), 0.5)};
     for (std::int32_t k = 1; k <= nf; ++k)
       if (unknown[sz(k)] < 0) x.p[sz(k - 1)] = loaded[sz(k - 1)];
-    try_start(kStartGuess, x);
+    try_start(guess.start, x);
   }
 
   own.solved = !own.states.empty();
@@ -844,6 +899,35 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     own.conductances = own.states.front().conductances;
   }
   return own;
+}
+
+// A damped Newton on the loaded network's law: the unknowns, residuals and
+// Jacobian of own_solution, from the loaded pressures with every link at
+// `flow` kg/s, each step the largest factor of the Newton step, from 1 down
+// by halves to 2^-40, that lowers the sum of squares of the scaled
+// residuals by 1E-4 of what its slope promises (Armijo), at most 400 steps
+// a round of the water properties (where the Jacobian is singular, the
+// Gauss-Newton step of least norm as in own_solution). Its states: the one
+// it ends on, where it meets the law.
+//
+// Where a line search ends depends on how its merit weighs the residuals.
+// Its balances are scaled by a tenth of own_solution's flow scale: so
+// weighed, it ends wherever the row fixtures' README says the damped Newton
+// of their independent solve ends (tests/data/fluid/rows/,
+// row_networks_test.cpp), as it does anywhere from 0.03 to 0.3 of the flow
+// scale; at the flow scale itself it stops short of a state where that one
+// reaches one (ROW148 and ROW342 from rest), and at 0.01 of it it solves
+// the network that one fails on (ROW32).
+inline OwnSolution damped_newton(double flow) {
+  OwnStarts options;
+  options.own = false;
+  options.line_search = true;
+  NetworkGuess start;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) start.pressures.push_back(gar_fluidnodepressures(k));
+  start.flows.assign(static_cast<std::size_t>(FLAGS.NumMassFlowLinks), flow);
+  start.start = flow != 0.0 ? kStartFlowing : kStartRest;
+  options.guesses = {start};
+  return own_solution(options);
 }
 
 }  // namespace tna::testing
