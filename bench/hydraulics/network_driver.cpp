@@ -1,9 +1,11 @@
 // Hydraulic network driver: the hydraulic passes (FLHYSL) on random water
 // networks, judged against each network's own solution. Not run by ctest.
 //
-//   tna_hydraulic_networks [--count N] [--seed S] [--list]
+//   tna_hydraulic_networks [--kind wide|rows] [--count N] [--seed S] [--list]
+//                          [--runs FILE] [--show SEED] [--starts K] [--more K]
 //
-// Networks: N (default 4000) of the widened mix of the tests' generator
+// Two kinds of network. The first (--kind wide, the default):
+// N (default 4000) of the widened mix of the tests' generator
 // (tests/fluid/random_networks.hpp: rough pipes, links without fitting loss,
 // heads 100 Pa to 32 kPa), seeds S (default 1) to S + N - 1, one network a
 // seed. Each is loaded in process as the fluid tests load it (model-data
@@ -30,6 +32,29 @@
 // misses by more than 1E-6 or ends without a fatal on a network without
 // physical state (and whether the own solve reached its state from the
 // run's start).
+//
+// The second (--kind rows): N row networks (tests/fluid/row_networks.hpp:
+// rows of 2 to 6 links between two "J" nodes a few to some hundred Pa apart
+// about 2 bar, dead-end branches, some with loops, smooth walls among rough
+// ones, widenings and contractions, node mass sources of 1E-8 to 5E-2 kg/s
+// either way), each solved by its own solution with the row scan's starts
+// besides its own, and by one FLHYSL call from 0.01 kg/s and from rest at
+// DAMPM 1 and 0.5, NLOOPH 500, RELXMA 1E-10, the sources put on the loaded
+// nodes after loading. Each run is also judged by a damped Newton
+// (random_networks.hpp's damped_newton: Newton's method with a backtracking
+// line search on the own solution's equations) from the run's own start:
+// whether it reaches a physical state. Per DAMPM, and over both, a table in
+// the first kind's layout with what the rows add: false "no physical state"
+// verdicts, runs that end after one pass with every flow exactly 0, and the
+// runs the damped Newton solves from their start.
+//
+// --runs FILE writes one line per run (kind, seed, start, DAMPM, outcome
+// with a fatal message's first words, passes, RELXMC, whether the damped
+// Newton reaches a physical state from the run's start: on the first kind
+// it then runs too, and its tables stay as they are), in the order run, for
+// comparing two builds with diff. --show SEED prints one network of the
+// kind, its own states, its runs and, on the rows, the damped Newton from
+// each start.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,9 +64,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -62,6 +89,7 @@
 #include "store/store_reset.hpp"
 #include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/random_networks.hpp"
+#include "tests/fluid/row_networks.hpp"
 #include "thermal/solution_seams.hpp"
 #include "tools/acd_writer/acd_writer.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
@@ -73,21 +101,32 @@ using tna::testing::Network;
 using tna::testing::OwnSolution;
 
 constexpr double kStarts[] = {0.01, 0.0};
-constexpr double kDampms[] = {1.0, 0.5, 1.3};
 constexpr std::int32_t kNlooph = 500;
-constexpr double kRelxma = 1.0e-9;
-// A converged state whose law miss (law_miss, flow terms over the largest
-// flow) exceeds this is counted off the law: ten RELXMA, about what a
-// flow's last change of RELXMA leaves where several links meet.
-constexpr double kOffLaw = 10.0 * kRelxma;
+
+// A kind of network: its generator and the controls of its runs.
+struct Kind {
+  const char* name;
+  const char* networks;  // what its networks are, in the summary's words
+  Network (*network)(std::uint64_t seed);
+  std::vector<double> dampms;
+  double relxma;
+  // A converged state whose law miss (law_miss, flow terms over the largest
+  // flow) exceeds this is counted off the law: ten RELXMA, about what a
+  // flow's last change of RELXMA leaves where several links meet.
+  double off_law() const { return 10.0 * relxma; }
+  bool rows() const { return std::string_view(name) == "rows"; }
+};
+const Kind kWide{"wide", "random water\nnetworks of the widened mix", testing::wide_network, {1.0, 0.5, 1.3}, 1.0e-9};
+const Kind kRows{"rows", "random row\nnetworks", testing::row_network, {1.0, 0.5}, 1.0e-10};
 
 void throw_run_ended(int status) { throw RunEnded{status}; }
 
 // Loads the network in process as the fluid tests do (tests/support/
 // load_fixture.hpp, FluidFixture::load_fluid): every state reset, the
 // printed output into `print`, the model-data and analysis-case files
-// written into the working folder, SCOMLD, FINITS; then the heads. False
-// where the load or FINITS failed.
+// written into the working folder, SCOMLD, FINITS; then the heads and the
+// node mass sources, as a model's blocks put them on. False where the load
+// or FINITS failed.
 bool load(const Network& net, double start, const std::filesystem::path& print) {
   store_reset_for_tests();
   thermal_reset_for_tests();
@@ -115,14 +154,15 @@ bool load(const Network& net, double start, const std::filesystem::path& print) 
     return false;
   }
   testing::set_heads(net);
+  testing::set_sources(net);
   return true;
 }
 
 // The controls of the hydraulic passes.
-void set_controls(double dampm) {
+void set_controls(const Kind& kind, double dampm) {
   GLOR.MINDP = 1.0e-6;
   GLOR.MINFLO = 1.0e-9;
-  GLOR.RELXMA = kRelxma;
+  GLOR.RELXMA = kind.relxma;
   GLOR.DAMPM = dampm;
   GLOI.NLOOPH = kNlooph;
   GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
@@ -134,8 +174,10 @@ struct Run {
   double start = 0.0, dampm = 0.0;
   bool fatal = false, converged = false;
   std::string message;  // the fatal message's first words
-  std::int32_t passes = 0;
-  double relxmc = 0.0;
+  std::int32_t passes = 0;  // a fatal's: the passes begun
+  double relxmc = 0.0;      // a fatal's: as the passes left it
+  bool no_flow = false;     // not fatal, ended after one pass with every flow exactly 0
+  bool newton = false;      // the damped Newton reaches a physical state from the run's start
   double miss = -1.0;            // miss_of
   double law_off = -1.0;         // where converged: how far its state is off the law (law_miss, the larger)
   std::int32_t worst_link = 0;   // and the link furthest off
@@ -156,9 +198,16 @@ std::string first_words(const std::string& printed_file) {
   return out.empty() ? std::string("(no message)") : out;
 }
 
+// Whether a fatal message is a verdict that the network has no physical
+// state.
+bool says_no_physical_state(const Run& r) {
+  return r.fatal && r.message.find("no physical state") != std::string::npos;
+}
+
 // One FLHYSL call from the loaded state; a converged call keeps the state
-// it ended with.
-Run solve_once(const Network& net, std::uint64_t seed, double start, double dampm,
+// it ended with. The passes are counted by the first variables block, which
+// each pass calls.
+Run solve_once(const Kind& kind, const Network& net, std::uint64_t seed, double start, double dampm,
                const std::filesystem::path& print) {
   Run r;
   r.seed = seed;
@@ -169,7 +218,11 @@ Run solve_once(const Network& net, std::uint64_t seed, double start, double damp
     r.message = "(load failed)";
     return r;
   }
-  set_controls(dampm);
+  set_controls(kind, dampm);
+  std::int32_t begun = 0;
+  ModelBlocks blocks;
+  blocks.V10001 = [&begun] { ++begun; };
+  register_model_blocks(blocks);
   testing::TestHydraulicWork work;
   work.build();
   try {
@@ -180,9 +233,14 @@ Run solve_once(const Network& net, std::uint64_t seed, double start, double damp
     io::unit_flush(6);
     r.fatal = true;
     r.message = first_words(print.string());
+    r.passes = begun;
+    r.relxmc = GLOR.RELXMC;
     return r;
   }
   r.relxmc = GLOR.RELXMC;
+  r.no_flow = r.passes == 1;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks && r.no_flow; ++l)
+    r.no_flow = gar_massflowlinkflowrates(l) == 0.0;
   if (r.converged) {
     for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) r.state.pressures.push_back(gar_fluidnodepressures(k));
     for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) r.state.flows.push_back(gar_massflowlinkflowrates(l));
@@ -222,112 +280,187 @@ struct Verdict {
   bool reached_from_rest = false, reached_from_flowing = false;
 };
 
-void print_table(double dampm, const std::vector<Run>& runs, const std::map<std::uint64_t, Verdict>& verdicts) {
-  struct Column {
-    std::int64_t runs = 0, fatal = 0, fatal_physical = 0, unconverged = 0, converged = 0, off_law = 0,
-                 exit0_unphysical = 0, exit0_unphysical_converged = 0, runs_physical = 0, converged_physical = 0,
-                 runs_reached = 0, converged_reached = 0, converged_unreached = 0;
-    std::vector<std::int32_t> passes;
-    double miss = 0.0, law_off = 0.0;
-    std::uint64_t miss_seed = 0, law_off_seed = 0;
-  };
-  Column columns[3];
-  for (const Run& r : runs) {
-    if (r.dampm != dampm) continue;
-    const Verdict& v = verdicts.at(r.seed);
+// What one column of a table counts: the runs of one start, or of both.
+struct Column {
+  std::int64_t runs = 0, fatal = 0, fatal_physical = 0, unconverged = 0, converged = 0, off_law = 0,
+               exit0_unphysical = 0, exit0_unphysical_converged = 0, runs_physical = 0, converged_physical = 0,
+               runs_reached = 0, converged_reached = 0, converged_unreached = 0;
+  // The rows' additions: false verdicts; one pass with every flow 0 (on a
+  // network with a physical own solution; the damped Newton reaching a
+  // physical state from its start); the runs the damped Newton solves and
+  // how they end; the runs not converged (fatal or not) on networks with a
+  // physical own solution.
+  std::int64_t false_verdicts = 0, no_flow = 0, no_flow_physical = 0, no_flow_newton = 0, newton = 0,
+               newton_converged = 0, newton_unconverged = 0, newton_no_flow = 0, newton_fatal = 0,
+               failed_physical = 0, failed_physical_newton = 0;
+  std::set<std::uint64_t> fatal_networks, fatal_physical_networks;
+  std::vector<std::int32_t> passes;
+  double miss = 0.0, law_off = 0.0;
+  std::uint64_t miss_seed = 0, law_off_seed = 0;
+
+  void add(const Run& r, const Verdict& v, double off_law_above) {
     const bool physical = v.physical;
     const bool reached = r.start != 0.0 ? v.reached_from_flowing : v.reached_from_rest;
-    for (const int c : {r.start != 0.0 ? 0 : 1, 2}) {
-      Column& k = columns[c];
-      ++k.runs;
-      k.runs_physical += physical ? 1 : 0;
-      k.converged_physical += physical && r.converged ? 1 : 0;
-      k.runs_reached += reached ? 1 : 0;
-      k.converged_reached += reached && r.converged && !r.fatal ? 1 : 0;
-      k.converged_unreached += physical && !reached && r.converged && !r.fatal ? 1 : 0;
-      if (r.fatal) {
-        ++k.fatal;
-        k.fatal_physical += physical ? 1 : 0;
-        continue;
-      }
-      if (!physical) {
-        ++k.exit0_unphysical;
-        k.exit0_unphysical_converged += r.converged ? 1 : 0;
-      }
-      if (!r.converged) {
-        ++k.unconverged;
-        continue;
-      }
-      ++k.converged;
-      k.off_law += r.law_off > kOffLaw ? 1 : 0;
-      if (r.law_off > k.law_off) {
-        k.law_off = r.law_off;
-        k.law_off_seed = r.seed;
-      }
-      k.passes.push_back(r.passes);
-      if (physical && r.miss > k.miss) {
-        k.miss = r.miss;
-        k.miss_seed = r.seed;
-      }
+    ++runs;
+    runs_physical += physical ? 1 : 0;
+    converged_physical += physical && r.converged ? 1 : 0;
+    runs_reached += reached ? 1 : 0;
+    converged_reached += reached && r.converged && !r.fatal ? 1 : 0;
+    converged_unreached += physical && !reached && r.converged && !r.fatal ? 1 : 0;
+    false_verdicts += physical && says_no_physical_state(r) ? 1 : 0;
+    no_flow += r.no_flow ? 1 : 0;
+    no_flow_physical += r.no_flow && physical ? 1 : 0;
+    no_flow_newton += r.no_flow && r.newton ? 1 : 0;
+    if (r.newton) {
+      ++newton;
+      newton_converged += r.converged && !r.fatal ? 1 : 0;
+      newton_unconverged += !r.converged && !r.fatal ? 1 : 0;
+      newton_no_flow += r.no_flow ? 1 : 0;
+      newton_fatal += r.fatal ? 1 : 0;
+    }
+    if (physical && (r.fatal || !r.converged)) {
+      ++failed_physical;
+      failed_physical_newton += r.newton ? 1 : 0;
+    }
+    if (r.fatal) {
+      ++fatal;
+      fatal_physical += physical ? 1 : 0;
+      fatal_networks.insert(r.seed);
+      if (physical) fatal_physical_networks.insert(r.seed);
+      return;
+    }
+    if (!physical) {
+      ++exit0_unphysical;
+      exit0_unphysical_converged += r.converged ? 1 : 0;
+    }
+    if (!r.converged) {
+      ++unconverged;
+      return;
+    }
+    ++converged;
+    off_law += r.law_off > off_law_above ? 1 : 0;
+    if (r.law_off > law_off) {
+      law_off = r.law_off;
+      law_off_seed = r.seed;
+    }
+    passes.push_back(r.passes);
+    if (physical && r.miss > miss) {
+      miss = r.miss;
+      miss_seed = r.seed;
     }
   }
-  std::printf("\nDAMPM %g, NLOOPH %d, RELXMA %g\n", dampm, kNlooph, kRelxma);
+};
+
+// A table of the runs at one DAMPM (all of the kind's where `dampm` is
+// NaN): a column for each start and one for both, then the fatal messages
+// by their first words.
+void print_table(const Kind& kind, double dampm, const std::vector<Run>& runs,
+                 const std::map<std::uint64_t, Verdict>& verdicts) {
+  const auto taken = [dampm](const Run& r) { return std::isnan(dampm) || r.dampm == dampm; };
+  Column columns[3];
+  for (const Run& r : runs) {
+    if (!taken(r)) continue;
+    for (const int c : {r.start != 0.0 ? 0 : 1, 2}) columns[c].add(r, verdicts.at(r.seed), kind.off_law());
+  }
+  if (std::isnan(dampm)) {
+    std::string all;
+    for (const double d : kind.dampms) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%s%g", all.empty() ? "" : " and ", d);
+      all += b;
+    }
+    std::printf("\nDAMPM %s, NLOOPH %d, RELXMA %g\n", all.c_str(), kNlooph, kind.relxma);
+  } else {
+    std::printf("\nDAMPM %g, NLOOPH %d, RELXMA %g\n", dampm, kNlooph, kind.relxma);
+  }
   std::printf("%-52s %14s %14s %14s\n", "", "from 0.01 kg/s", "from rest", "both");
-  const auto row = [&](const char* name, auto value) {
-    std::printf("%-52s", name);
-    for (const Column& k : columns) std::printf(" %14s", value(k).c_str());
-    std::printf("\n");
+  using Cell = std::function<std::string(const Column&)>;
+  const auto count = [](std::int64_t Column::*field) -> Cell {
+    return [field](const Column& k) { return std::to_string(k.*field); };
   };
-  const auto count = [](std::int64_t v) { return std::to_string(v); };
-  row("runs", [&](const Column& k) { return count(k.runs); });
-  row("fatal exits", [&](const Column& k) { return count(k.fatal); });
-  row("  of them on networks with a physical own solution", [&](const Column& k) { return count(k.fatal_physical); });
-  row("unconverged at NLOOPH (RELXMC >= RELXMA)", [&](const Column& k) { return count(k.unconverged); });
-  row("converged", [&](const Column& k) { return count(k.converged); });
-  row("  of runs with a physical own solution (%)", [&](const Column& k) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", k.runs_physical > 0 ? 100.0 * static_cast<double>(k.converged_physical) /
-                                                                 static_cast<double>(k.runs_physical)
-                                                           : 0.0);
-    return std::string(b);
-  });
-  row("own solve reaches a physical state from this start", [&](const Column& k) { return count(k.runs_reached); });
-  row("  of them converged (%)", [&](const Column& k) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f",
-                  k.runs_reached > 0
-                      ? 100.0 * static_cast<double>(k.converged_reached) / static_cast<double>(k.runs_reached)
-                      : 0.0);
-    return std::string(b);
-  });
-  row("converged where it does not (physical state)", [&](const Column& k) { return count(k.converged_unreached); });
-  row("passes median (converged)", [&](const Column& k) { return count(percentile(k.passes, 50.0)); });
-  row("passes p99 (converged)", [&](const Column& k) { return count(percentile(k.passes, 99.0)); });
-  row("largest miss of converged flows (of the largest)", [&](const Column& k) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2e", k.miss);
-    return std::string(b);
-  });
-  row("  on the network of seed", [&](const Column& k) { return count(static_cast<std::int64_t>(k.miss_seed)); });
-  row("largest law miss of converged states (flow terms)", [&](const Column& k) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2e", k.law_off);
-    return std::string(b);
-  });
-  row("  on the network of seed", [&](const Column& k) { return count(static_cast<std::int64_t>(k.law_off_seed)); });
-  row("converged off the law by more than 10 RELXMA", [&](const Column& k) { return count(k.off_law); });
-  row("no fatal where the own solution has no physical state",
-      [&](const Column& k) { return count(k.exit0_unphysical); });
-  row("  of them converged", [&](const Column& k) { return count(k.exit0_unphysical_converged); });
+  const auto networks = [](std::set<std::uint64_t> Column::*field) -> Cell {
+    return [field](const Column& k) { return std::to_string((k.*field).size()); };
+  };
+  const auto percent = [](std::int64_t Column::*part, std::int64_t Column::*whole) -> Cell {
+    return [part, whole](const Column& k) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%.2f",
+                    k.*whole > 0 ? 100.0 * static_cast<double>(k.*part) / static_cast<double>(k.*whole) : 0.0);
+      return std::string(b);
+    };
+  };
+  const auto scientific = [](double Column::*field) -> Cell {
+    return [field](const Column& k) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%.2e", k.*field);
+      return std::string(b);
+    };
+  };
+  const auto seed = [](std::uint64_t Column::*field) -> Cell {
+    return [field](const Column& k) { return std::to_string(static_cast<std::int64_t>(k.*field)); };
+  };
+  const Cell median = [](const Column& k) { return std::to_string(percentile(k.passes, 50.0)); };
+  const Cell p99 = [](const Column& k) { return std::to_string(percentile(k.passes, 99.0)); };
+  const std::vector<std::pair<const char*, Cell>> wide_rows = {
+      {"runs", count(&Column::runs)},
+      {"fatal exits", count(&Column::fatal)},
+      {"  of them on networks with a physical own solution", count(&Column::fatal_physical)},
+      {"unconverged at NLOOPH (RELXMC >= RELXMA)", count(&Column::unconverged)},
+      {"converged", count(&Column::converged)},
+      {"  of runs with a physical own solution (%)", percent(&Column::converged_physical, &Column::runs_physical)},
+      {"own solve reaches a physical state from this start", count(&Column::runs_reached)},
+      {"  of them converged (%)", percent(&Column::converged_reached, &Column::runs_reached)},
+      {"converged where it does not (physical state)", count(&Column::converged_unreached)},
+      {"passes median (converged)", median},
+      {"passes p99 (converged)", p99},
+      {"largest miss of converged flows (of the largest)", scientific(&Column::miss)},
+      {"  on the network of seed", seed(&Column::miss_seed)},
+      {"largest law miss of converged states (flow terms)", scientific(&Column::law_off)},
+      {"  on the network of seed", seed(&Column::law_off_seed)},
+      {"converged off the law by more than 10 RELXMA", count(&Column::off_law)},
+      {"no fatal where the own solution has no physical state", count(&Column::exit0_unphysical)},
+      {"  of them converged", count(&Column::exit0_unphysical_converged)},
+  };
+  // The rows': what they add, then the first kind's from the own solve's
+  // reach on.
+  std::vector<std::pair<const char*, Cell>> row_rows = {
+      {"runs", count(&Column::runs)},
+      {"  on networks with a physical own solution", count(&Column::runs_physical)},
+      {"converged", count(&Column::converged)},
+      {"  of runs with a physical own solution (%)", percent(&Column::converged_physical, &Column::runs_physical)},
+      {"unconverged, no fatal (RELXMC >= RELXMA)", count(&Column::unconverged)},
+      {"  one pass, every flow exactly 0", count(&Column::no_flow)},
+      {"    of them on networks with a physical own solution", count(&Column::no_flow_physical)},
+      {"    of them the damped Newton solves from this start", count(&Column::no_flow_newton)},
+      {"fatal exits", count(&Column::fatal)},
+      {"  of them on networks with a physical own solution", count(&Column::fatal_physical)},
+      {"  networks with a fatal exit", networks(&Column::fatal_networks)},
+      {"    of them with a physical own solution", networks(&Column::fatal_physical_networks)},
+      {"  false \"no physical state\" (own solution physical)", count(&Column::false_verdicts)},
+      {"not converged (physical own solution)", count(&Column::failed_physical)},
+      {"  of them the damped Newton solves from this start", count(&Column::failed_physical_newton)},
+      {"damped Newton from this start: a physical state", count(&Column::newton)},
+      {"  of them converged (%)", percent(&Column::newton_converged, &Column::newton)},
+      {"  of them unconverged, no fatal", count(&Column::newton_unconverged)},
+      {"    of them one pass, every flow exactly 0", count(&Column::newton_no_flow)},
+      {"  of them fatal", count(&Column::newton_fatal)},
+  };
+  row_rows.insert(row_rows.end(), wide_rows.begin() + 6, wide_rows.end());
+  for (const auto& [name, cell] : kind.rows() ? row_rows : wide_rows) {
+    std::printf("%-52s", name);
+    for (const Column& k : columns) std::printf(" %14s", cell(k).c_str());
+    std::printf("\n");
+  }
   std::map<std::string, std::int64_t> messages;
   for (const Run& r : runs)
-    if (r.dampm == dampm && r.fatal) ++messages[r.message];
+    if (taken(r) && r.fatal) ++messages[r.message];
   for (const auto& [text, n] : messages) std::printf("  fatal %6lld x %s\n", static_cast<long long>(n), text.c_str());
 }
 
 // What one run ended with, in words.
 std::string describe(const Run& r) {
-  if (r.fatal) return "fatal: " + r.message;
+  if (r.fatal) return "fatal after " + std::to_string(r.passes) + " passes begun: " + r.message;
+  if (r.no_flow) return "unconverged after 1 pass, every flow exactly 0";
   if (!r.converged)
     return "unconverged after " + std::to_string(r.passes) + " passes, RELXMC " + std::to_string(r.relxmc);
   char miss[64];
@@ -360,26 +493,36 @@ void merge(OwnSolution& into, const OwnSolution& from) {
   }
 }
 
-// One network: its own solution and its six runs. A converged run that
+// One network: its own solution and its runs. A converged run that
 // misses every state of the own solution by more than 1E-6 of the largest
 // flow gives the own solution a start: from the run's state alone (its own
 // Newton's method, to its own tolerances) it may find a state its own
 // starts missed, which then joins its states (`other_states`; `guessed`
-// counts those that were the network's first physical one).
+// counts those that were the network's first physical one). A row network's
+// own solution takes the row scan's starts too (row_scan_guesses). With
+// `newton`, the damped Newton from each start (by kStarts), and each run
+// whether it reaches a physical state from the run's.
 struct NetworkResult {
   bool loaded = false;
   std::int32_t guessed = 0, other_states = 0;
   OwnSolution own;
+  OwnSolution newton[2];
   std::vector<Run> runs;
 };
-NetworkResult run_network(const Network& net, std::uint64_t seed, const testing::OwnStarts& starts,
-                          const std::filesystem::path& print, bool keep_states = false) {
+NetworkResult run_network(const Kind& kind, const Network& net, std::uint64_t seed, testing::OwnStarts starts,
+                          const std::filesystem::path& print, bool newton, bool keep_states = false) {
   NetworkResult n;
   if (!load(net, 0.0, print)) return n;
   n.loaded = true;
+  if (kind.rows()) starts.guesses = testing::row_scan_guesses();
   n.own = testing::own_solution(starts);
-  for (const double start : kStarts)
-    for (const double dampm : kDampms) n.runs.push_back(solve_once(net, seed, start, dampm, print));
+  if (newton)
+    for (std::size_t s = 0; s < 2; ++s) n.newton[s] = testing::damped_newton(kStarts[s]);
+  for (std::size_t s = 0; s < 2; ++s)
+    for (const double dampm : kind.dampms) {
+      n.runs.push_back(solve_once(kind, net, seed, kStarts[s], dampm, print));
+      n.runs.back().newton = n.newton[s].physical();
+    }
   for (Run& r : n.runs) {
     r.miss = miss_of(r, n.own);
     if (!r.converged || (r.miss >= 0.0 && r.miss <= 1.0e-6)) continue;
@@ -406,7 +549,7 @@ NetworkResult run_network(const Network& net, std::uint64_t seed, const testing:
 // How far a state is off the network's law (the loaded network's, water at
 // each node's pressure): per link its drop residual law(m) - drop and the
 // flow that residual is worth (over the law's slope), per free node its
-// balance; printed where above 1E-9 of the largest flow.
+// balance with its source; printed where above 1E-9 of the largest flow.
 void print_misses(const testing::NetworkGuess& g) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   std::vector<testing::PipeEnd> ends;
@@ -419,6 +562,7 @@ void print_misses(const testing::NetworkGuess& g) {
   double largest = 0.0;
   for (const double m : g.flows) largest = std::fmax(largest, std::fabs(m));
   std::vector<double> balance(static_cast<std::size_t>(nf) + 1, 0.0);
+  for (std::int32_t k = 1; k <= nf; ++k) balance[static_cast<std::size_t>(k)] = gar_fluidnodemassflowsources(k);
   for (std::int32_t l = 1; l <= nl; ++l) {
     const std::int32_t a = testing::network_first(l), b = testing::network_second(l);
     const double m = g.flows[static_cast<std::size_t>(l - 1)];
@@ -438,16 +582,37 @@ void print_misses(const testing::NetworkGuess& g) {
       std::printf("    node %d: balance %.3g kg/s\n", k, balance[static_cast<std::size_t>(k)]);
 }
 
+// The name of an own solution's start.
+std::string start_name(std::int32_t start, const testing::OwnStarts& starts) {
+  switch (start) {
+    case testing::kStartGuess: return "a run's state";
+    case testing::kStartRowScan: return "the row scan";
+    case testing::kStartRest: return "rest";
+    case testing::kStartFlowing: return "0.01 kg/s";
+    case testing::kStartLaminar: return "laminar";
+    case testing::kStartContinued: return "continuation";
+    default: break;
+  }
+  return (start < testing::kStartRandom + starts.random ? "random " : "further random ") +
+         std::to_string(start - testing::kStartRandom + 1);
+}
+
 // The network of one seed, its own solution's states, its runs, and how
-// far each converged run's state is off the law (--show).
-void show(std::uint64_t seed, const testing::OwnStarts& starts, const std::filesystem::path& print) {
-  const Network net = testing::wide_network(seed);
-  std::printf("network of seed %llu: %zu nodes, %zu links\n", static_cast<unsigned long long>(seed), net.nodes.size(),
-              net.links.size());
-  for (std::size_t k = 0; k < net.nodes.size(); ++k)
-    std::printf("  node %zu %c bore %.4g mm, %.3g m, roughness %.3g mm\n", k + 1, net.nodes[k].status,
-                net.nodes[k].bore * 1e3, net.nodes[k].length, net.nodes[k].roughness * 1e3);
-  const NetworkResult n = run_network(net, seed, starts, print, true);
+// far each converged run's state is off the law (--show); where the damped
+// Newton ran (the rows), where it ends from each start.
+void show(const Kind& kind, std::uint64_t seed, const testing::OwnStarts& starts, const std::filesystem::path& print) {
+  const Network net = kind.network(seed);
+  std::printf("%s network of seed %llu: %zu nodes, %zu links\n", kind.name, static_cast<unsigned long long>(seed),
+              net.nodes.size(), net.links.size());
+  for (std::size_t k = 0; k < net.nodes.size(); ++k) {
+    const testing::NetNode& d = net.nodes[k];
+    std::printf("  node %zu %c bore %.4g mm, %.3g m, roughness %.3g mm", k + 1, d.status, d.bore * 1e3, d.length,
+                d.roughness * 1e3);
+    if (d.pressure != testing::kRowBase) std::printf(", %.10g Pa", d.pressure);
+    if (d.source != 0.0) std::printf(", source %.6g kg/s", d.source);
+    std::printf("\n");
+  }
+  const NetworkResult n = run_network(kind, net, seed, starts, print, kind.rows(), true);
   if (!n.loaded || !load(net, 0.0, print)) {
     std::printf("not loaded\n");
     return;
@@ -455,16 +620,42 @@ void show(std::uint64_t seed, const testing::OwnStarts& starts, const std::files
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
     std::printf("  link %d: %d -> %d, GP %g, head %g Pa\n", l, testing::network_first(l), testing::network_second(l),
                 gar_massflowlinkfittinglosses(l), gar_massflowlinkpressuresources(l));
-  for (const testing::NetworkState& st : n.own.states) {
-    std::printf("own state from start %d (%s):\n", st.start, st.physical() ? "physical" : "not physical");
+  for (std::size_t i = 0; i < n.own.states.size(); ++i) {
+    const testing::NetworkState& st = n.own.states[i];
+    std::printf("own state %zu from %s (%s):\n", i + 1, start_name(st.start, starts).c_str(),
+                st.physical() ? "physical" : "not physical");
     for (std::size_t k = 0; k < st.pressures.size(); ++k) std::printf("  P%zu %.10g\n", k + 1, st.pressures[k]);
     for (std::size_t l = 0; l < st.flows.size(); ++l) std::printf("  m%zu %.10g\n", l + 1, st.flows[l]);
   }
   if (n.own.states.empty()) std::printf("own solution: no state found\n");
+  for (std::size_t s = 0; s < 2 && kind.rows(); ++s) {
+    std::printf("damped Newton from %s: ", kStarts[s] != 0.0 ? "0.01 kg/s" : "rest");
+    if (n.newton[s].states.empty()) {
+      std::printf("no state\n");
+      continue;
+    }
+    const testing::NetworkState& st = n.newton[s].states.front();
+    const testing::NetworkState* near = n.own.nearest(st.flows);
+    std::printf("a %s state, own state %td's\n", st.physical() ? "physical" : "not physical",
+                near != nullptr ? near - n.own.states.data() + 1 : 0);
+  }
   for (const Run& r : n.runs) {
     std::printf("from %s at DAMPM %g: %s\n", r.start != 0.0 ? "0.01 kg/s" : "rest", r.dampm, describe(r).c_str());
     if (r.converged && !r.state.flows.empty()) print_misses(r.state);
   }
+}
+
+// One line for a run (--runs): kind, seed, start, DAMPM, outcome, passes,
+// RELXMC, and whether the damped Newton reaches a physical state from the
+// run's start.
+void print_run(std::FILE* out, const Kind& kind, const Run& r) {
+  const std::string outcome = r.fatal       ? "fatal \"" + r.message + "\""
+                              : r.converged ? std::string("converged")
+                              : r.no_flow   ? std::string("unconverged, no flow")
+                                            : std::string("unconverged");
+  std::fprintf(out, "%s seed %llu start %g DAMPM %g: %s; passes %d; RELXMC %.3e; damped Newton %s\n", kind.name,
+               static_cast<unsigned long long>(r.seed), r.start, r.dampm, outcome.c_str(), r.passes, r.relxmc,
+               r.newton ? "reaches a physical state" : "does not");
 }
 
 }  // namespace
@@ -473,6 +664,8 @@ int main(int argc, char** argv) {
   std::int64_t count = 4000;
   std::uint64_t seed = 1, shown = 0;
   bool list = false;
+  const Kind* kind = &kWide;
+  std::string runs_file;
   testing::OwnStarts starts;
   starts.every = true;
   for (int i = 1; i < argc; ++i) {
@@ -489,14 +682,27 @@ int main(int argc, char** argv) {
       starts.more = std::atoi(argv[++i]);
     } else if (a == "--list") {
       list = true;
+    } else if (a == "--kind" && i + 1 < argc && (argv[i + 1] == std::string_view("wide") ||
+                                                 argv[i + 1] == std::string_view("rows"))) {
+      kind = argv[++i] == std::string_view("rows") ? &kRows : &kWide;
+    } else if (a == "--runs" && i + 1 < argc) {
+      runs_file = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: tna_hydraulic_networks [--count N] [--seed S] [--list] [--show SEED] [--starts K] "
-                   "[--more K]\n");
+                   "usage: tna_hydraulic_networks [--kind wide|rows] [--count N] [--seed S] [--list] [--runs FILE] "
+                   "[--show SEED] [--starts K] [--more K]\n");
       return 2;
     }
   }
   const std::filesystem::path home = std::filesystem::current_path();
+  std::FILE* runs_out = nullptr;
+  if (!runs_file.empty()) {
+    runs_out = std::fopen(std::filesystem::absolute(runs_file).c_str(), "w");
+    if (runs_out == nullptr) {
+      std::fprintf(stderr, "tna_hydraulic_networks: cannot write %s\n", runs_file.c_str());
+      return 2;
+    }
+  }
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tna_hydraulic_networks_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -504,24 +710,26 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);
   const std::filesystem::path print = dir / "print.txt";
   if (shown != 0) {
-    show(shown, starts, print);
+    show(*kind, shown, starts, print);
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
     return 0;
   }
 
+  // The damped Newton runs on the rows, and on the first kind for --runs.
+  const bool newton = kind->rows() || runs_out != nullptr;
   const auto began = std::chrono::steady_clock::now();
   std::vector<Run> runs;
   std::map<std::uint64_t, Verdict> verdicts;
   std::int64_t physical = 0, unphysical = 0, unsolved = 0, several = 0, unloaded = 0, guessed = 0, other = 0;
   // Networks by the start from which their first physical state was found:
   // rest, 0.01 kg/s, laminar, continuation, the first random starts, the
-  // further ones, a run's state.
-  std::int64_t found_from[7] = {};
+  // further ones, a run's state, the row scan.
+  std::int64_t found_from[8] = {};
   for (std::int64_t i = 0; i < count; ++i) {
     const std::uint64_t s = seed + static_cast<std::uint64_t>(i);
-    const Network net = testing::wide_network(s);
-    const NetworkResult n = run_network(net, s, starts, print);
+    const Network net = kind->network(s);
+    const NetworkResult n = run_network(*kind, net, s, starts, print, newton);
     if (!n.loaded) {
       ++unloaded;
       continue;
@@ -539,42 +747,48 @@ int main(int argc, char** argv) {
     for (const testing::NetworkState& st : own.states) {
       if (!st.physical()) continue;
       const std::int32_t from = st.start;
-      ++found_from[from == testing::kStartGuess              ? 6
-                   : from < testing::kStartRandom             ? from
+      ++found_from[from == testing::kStartRowScan                ? 7
+                   : from == testing::kStartGuess                ? 6
+                   : from < testing::kStartRandom                ? from
                    : from < testing::kStartRandom + starts.random ? 4
-                                                              : 5];
+                                                                  : 5];
       break;
     }
     for (const Run& r : n.runs) {
       runs.push_back(r);
-      const bool notable = r.fatal || !r.converged || r.miss > 1.0e-6 || r.law_off > kOffLaw || !own.physical();
+      if (runs_out != nullptr) print_run(runs_out, *kind, r);
+      const bool notable =
+          r.fatal || !r.converged || r.miss > 1.0e-6 || r.law_off > kind->off_law() || !own.physical();
       if (!list || !notable) continue;
       const bool reached = r.start != 0.0 ? own.reached_from_flowing : own.reached_from_rest;
       std::printf("seed %llu from %s DAMPM %g: own %s%s; %s%s\n", static_cast<unsigned long long>(s),
                   r.start != 0.0 ? "0.01 kg/s" : "rest", r.dampm,
                   own.physical() ? "physical" : (own.solved ? "not physical" : "no state found"),
                   own.physical() && !reached ? " (not from this start)" : "", describe(r).c_str(),
-                  r.law_off > kOffLaw ? " (off the law)" : "");
+                  r.law_off > kind->off_law() ? " (off the law)" : "");
       std::fflush(stdout);
     }
   }
+  if (runs_out != nullptr) std::fclose(runs_out);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const auto ll = [](std::int64_t v) { return static_cast<long long>(v); };
-  std::printf("\nHydraulic passes (one FLHYSL call from the start, couple 0, as FLTNTS) on %lld random water\n"
-              "networks of the widened mix, seeds %llu to %llu (%.0f s)\n",
-              ll(count), static_cast<unsigned long long>(seed),
+  std::printf("\nHydraulic passes (one FLHYSL call from the start, couple 0, as FLTNTS) on %lld %s, seeds %llu to "
+              "%llu (%.0f s)\n",
+              ll(count), kind->networks, static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(seed + static_cast<std::uint64_t>(count) - 1), seconds);
   std::printf("own solution: %lld physical, %lld with states only out of range, %lld without any state found,\n"
               "%lld with more than one state; %lld not loaded\n",
               ll(physical), ll(unphysical), ll(unsolved), ll(several), ll(unloaded));
   std::printf("first physical state from: rest %lld, 0.01 kg/s %lld, laminar %lld, continuation %lld,\n"
-              "the first %d random starts %lld, further random starts %lld, a converged run's state %lld\n",
+              "the first %d random starts %lld, further random starts %lld, a converged run's state %lld%s\n",
               ll(found_from[0]), ll(found_from[1]), ll(found_from[2]), ll(found_from[3]), starts.random,
-              ll(found_from[4]), ll(found_from[5]), ll(found_from[6]));
+              ll(found_from[4]), ll(found_from[5]), ll(found_from[6]),
+              kind->rows() ? (", the row scan " + std::to_string(found_from[7])).c_str() : "");
   std::printf("states of the law found from a converged run's state, missed by the own starts: %lld (%lld\n"
               "networks' first physical state)\n",
               ll(other), ll(guessed));
-  for (const double dampm : kDampms) print_table(dampm, runs, verdicts);
+  for (const double dampm : kind->dampms) print_table(*kind, dampm, runs, verdicts);
+  if (kind->rows()) print_table(*kind, std::numeric_limits<double>::quiet_NaN(), runs, verdicts);
   std::filesystem::current_path(home);
   std::filesystem::remove_all(dir);
   return 0;
