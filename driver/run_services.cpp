@@ -91,6 +91,7 @@ void register_paramcase_services() {
                                           std::int32_t& status) {
     par_prepare_run_loop(model_name, kUnitParameters, outputs, status);
   };
+  run_setup_hooks().cases_only_checked = par_run_loop_checks_only;
   run_setup_hooks().run_loop = [](std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
     PARAMX(par_present, model_name, status, kUnitState, kUnitParameters, kUnitCsv);
   };

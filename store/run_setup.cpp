@@ -176,6 +176,7 @@ RunSetupHooks default_hooks() {
   h.acd_array_value_counts = acda_size_arrays;
   h.acds_open_and_load = [](std::string_view) {};
   h.prepare_run_loop = [](std::string_view, std::vector<RunOutputFile>&, std::int32_t& status) { status = 0; };
+  h.cases_only_checked = [] { return false; };
   h.dmpcom = DMPCOM;
   h.run_loop = run_base_case;
   return h;
@@ -275,6 +276,7 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
       {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
       {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
   int iostat = 0;
+  bool cases_only_checked = false;
   if (par_regular) {
     // So is the parameter-case file: it is judged, and the per-case files it
     // names are checked with the run's own, before any of them is emptied.
@@ -293,24 +295,31 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
       status = kSetupCasesRefused;
       return;
     }
+    // A check of the cases writes nothing: of the run's own files it opens
+    // the state file alone.
+    cases_only_checked = run_setup_hooks().cases_only_checked();
+    if (cases_only_checked)
+      std::erase_if(outputs, [](const RunOutputFile& o) { return o.role != unit_file_role(kUnitState); });
   }
   if (!outputs_ready(model_name, name(kFileKindMonitor), outputs)) {
     io::run_lock_release_unused();
     status = kSetupLockHeld;
     return;
   }
-  SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
-  if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
-  if (iostat != 0) {
-    io::run_lock_release_unused();  // no monitor file of a run that never started
-    status = iostat;
-    return;
-  }
-  prm_open(name(kFileKindMonitor));
-  SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
-  if (iostat != 0) {
-    status = iostat;
-    return;
+  if (!cases_only_checked) {
+    SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
+    if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
+    if (iostat != 0) {
+      io::run_lock_release_unused();  // no monitor file of a run that never started
+      status = iostat;
+      return;
+    }
+    prm_open(name(kFileKindMonitor));
+    SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
+    if (iostat != 0) {
+      status = iostat;
+      return;
+    }
   }
   if (par_present == 0) return;
   SOPSQ(name(kFileKindState), "UNFORMATTED", "REPLACE", kUnitState, iostat);

@@ -262,5 +262,63 @@ TEST(EarlierRun, ACaseTitledByTheCaseBeforeItHasItsFilesCheckedBeforeAnyIsEmptie
   fs::remove_all(earlier);
 }
 
+// "$PARAMETERS, CHECK" reads, applies and reports every case and runs
+// nothing: it opens no output (docs/parameter-cases.md, "The options
+// record"). So in a folder that an earlier run of the cases left, every file
+// stays byte for byte as it was - the monitor and the trace file above all,
+// which the set-up of a run empties, the trace given a line of its own here
+// so that an emptied one shows - and the check leaves no file of its own
+// (its state file it deletes); nor does it in a fresh folder, which it
+// leaves without a monitor or trace file. So when its cases pass (exit
+// status 0) and when a statement of the last case fails (exit status 1).
+TEST(EarlierRun, ACheckOfTheCasesLeavesEveryFileAsItWas) {
+  const fs::path earlier = cool1_folder("earlier_checked_run");
+  std::ofstream(earlier / "COOL1.PAR") << eight_cases();
+  ASSERT_EQ(exit_status_of(start_run(earlier, Start{})), 0) << read_text(earlier / "ERRORS.TXT");
+  ASSERT_FALSE(read_text(earlier / "COOL1.MON").empty());
+  std::ofstream(earlier / "COOL1.TRA", std::ios::app) << "the earlier run's trace\n";
+  std::string checked = eight_cases();
+  checked.replace(checked.find("$PARAMETERS,"), 12, "$PARAMETERS, CHECK,");
+  struct Row {
+    std::string what;
+    std::string par;
+    int status;
+    std::string line;  // on standard error; empty: none
+  };
+  const Row rows[] = {
+      {"cases that pass", checked, 0, ""},
+      {"a statement of the last case that fails", checked + "CHANGE NOPE=1\n", 1,
+       "COOL1: exit status 1: Line 18: Unrecognised entity reference (printed output: PRINT.TXT)\n"},
+  };
+  for (const Row& row : rows) {
+    for (const bool fresh : {false, true}) {
+      SCOPED_TRACE(row.what + (fresh ? ", a fresh folder" : ", the earlier run's folder"));
+      const fs::path dir = fresh ? cool1_folder("checked_fresh") : copy_of(earlier, "checked_again");
+      std::ofstream(dir / "COOL1.PAR", std::ios::trunc) << row.par;
+      std::map<std::string, std::string> before = contents_of(dir);
+      const int status = exit_status_of(start_run(dir, Start{}));
+      const std::string printed = read_text(dir / "PRINT.TXT");
+      EXPECT_EQ(status, row.status) << printed;
+      EXPECT_NE(printed.find("Parameter Case No.:     8"), std::string::npos) << "not every case was checked";
+      EXPECT_EQ(read_text(dir / "ERRORS.TXT"), row.line);
+      std::map<std::string, std::string> after = contents_of(dir);
+      for (auto* files : {&before, &after})
+        for (const char* made : {"PRINT.TXT", "ERRORS.TXT"}) files->erase(made);
+      // Each file there before and after alike, or in neither.
+      const auto kept = [&](const std::string& file) {
+        const auto a = after.find(file), b = before.find(file);
+        return a == after.end() ? b == before.end() : b != before.end() && a->second == b->second;
+      };
+      EXPECT_TRUE(kept("COOL1.MON")) << "the monitor file was changed or made";
+      EXPECT_TRUE(kept("COOL1.TRA")) << "the trace file was changed or made";
+      for (const auto* files : {&before, &after})
+        for (const auto& entry : *files)
+          EXPECT_TRUE(kept(entry.first)) << entry.first << " was changed, made or removed";
+      fs::remove_all(dir);
+    }
+  }
+  fs::remove_all(earlier);
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
