@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -333,10 +332,9 @@ TEST_F(UnitsOpen, ReplaceRefusesAFileAnotherUnitHoldsAsThatUnitsOutput) {
 // An output that is not there can be made when the folder it would be made
 // in takes a new file; for a symbolic link to no file that is the folder of
 // the file at the end of its links, which the open would create. A link
-// into a folder that is missing, is no folder, may not be written, or
-// passes the write check but makes no file (a tmpfs with no free inode,
-// /sys/kernel) is found before anything is opened, with the file the open
-// would have made. The probe leaves no file behind.
+// into a folder that is missing, is no folder or may not be written is
+// found before anything is opened, with the file the open would have made.
+// The probe leaves no file behind.
 TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
   const std::filesystem::path d = dir_.path();
   std::filesystem::create_directory(d / "sub");
@@ -360,19 +358,6 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
       {"X.COM", "plain/X.COM", io::kErrnoBase + ENOTDIR, dir_.file("plain/X.COM")},
       {"R.TRA", "ro/R.TRA", io::kErrnoBase + EACCES, dir_.file("ro/R.TRA")},
   };
-  const NoInodeFolder no_inode("probe");
-  if (no_inode.why_not().empty()) {
-    const std::string full = (no_inode.path() / "I.GFF").string();
-    cases.push_back({"I.GFF", full, io::kErrnoBase + ENOSPC, full});
-  } else {
-    std::cout << "[ SKIPPED  ] a folder with no free inode: " << no_inode.why_not() << "\n";
-  }
-  if (const std::string why_not = kernel_folder_why_not(); why_not.empty()) {
-    const std::string kernel = std::string(kKernelFolder) + "/K.GFF";
-    cases.push_back({"K.GFF", kernel, io::kErrnoBase + EACCES, kernel});
-  } else {
-    std::cout << "[ SKIPPED  ] a folder of the kernel's: " << why_not << "\n";
-  }
   const NoFileOverride no_override;
   // Whether the folder's mode holds here: a file made there says it does not.
   const int made_in_ro = ::open(dir_.file("ro/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -394,6 +379,32 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
   }
   for (const char* missing : {"gone", "ro/R.TRA", "sub/X.DMP", "X.MON"})
     EXPECT_FALSE(std::filesystem::exists(d / missing)) << missing;
+}
+
+// A link into a folder that passes the write check but makes no file is
+// found by the probe with the create's reason and the file the open would
+// have made, and leaves no file behind.
+void expect_link_into_folder_refused(const std::string& link, const std::string& folder, int status) {
+  const std::string target = folder + "/I.GFF";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  std::string made = "left over";
+  EXPECT_EQ(io::output_probe(link, &made), status);
+  EXPECT_EQ(made, target);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// The folder: a tmpfs with no free inode (skipped where none can be
+// mounted) ...
+TEST_F(UnitsOpen, ALinkIntoAFolderWithNoFreeInodeIsFoundByTheProbe) {
+  const NoInodeFolder no_inode("probe");
+  if (!no_inode.why_not().empty()) GTEST_SKIP() << no_inode.why_not();
+  expect_link_into_folder_refused(dir_.file("I.GFF"), no_inode.path().string(), io::kErrnoBase + ENOSPC);
+}
+
+// ... and /sys/kernel (skipped where it fails the write check: not as root).
+TEST_F(UnitsOpen, ALinkIntoAFolderOfTheKernelsIsFoundByTheProbe) {
+  if (const std::string why_not = kernel_folder_why_not(); !why_not.empty()) GTEST_SKIP() << why_not;
+  expect_link_into_folder_refused(dir_.file("K.GFF"), kKernelFolder, io::kErrnoBase + EACCES);
 }
 
 // The run's inputs are opened for reading only, and no open waits on a
