@@ -119,16 +119,20 @@ std::string outputs_share_a_file_text(std::string_view later, std::string_view e
 }
 
 // Before the first of the run's files is emptied: each of them is a regular
-// file or missing, may be written (a missing one, or a link to no file, can
-// be made where the open would make it), is none of the run's inputs under
-// another name, nor another of them (two names that lead to one file, or
-// would make one). False, after the message, when one fails: the run ends
-// with every file of an earlier run as it was. Blank names are skipped.
+// file or missing, is none of the run's inputs under another name, nor
+// another of them (two names that lead to one file, or would make one), and
+// may be written: every missing one, or link to no file, is made where the
+// open would make it, all of them at once (io::OutputProbes), so that a
+// folder with too few free inodes for them all is found here. False, after
+// the message, when one fails: the run ends with every file of an earlier
+// run as it was. Blank names are skipped.
 bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
                    const std::vector<RunOutputFile>& outputs) {
   const std::string model(text_trimmed(model_name));
   const std::string monitor(text_trimmed(monitor_name));
   std::map<std::string, std::string> named;  // by output_identity, the first name that leads there
+  // What each name is, before the probes make any file: a probe's file
+  // would give a later name that leads there an identity of its own.
   for (const RunOutputFile& output : outputs) {
     const std::string name(text_trimmed(output.name));
     if (name.empty()) continue;
@@ -148,8 +152,13 @@ bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
              "LSETUP");
       return false;
     }
+  }
+  io::OutputProbes probes;  // the files they make are removed when the check ends
+  for (const RunOutputFile& output : outputs) {
+    const std::string name(text_trimmed(output.name));
+    if (name.empty()) continue;
     std::string made;
-    if (const int probe = io::output_probe(name, &made); probe != io::kOk) {
+    if (const int probe = probes.probe(name, &made); probe != io::kOk) {
       if (!made.empty()) {
         // A link to no file: the open would make the file where the link
         // leads, and that folder takes none.

@@ -203,6 +203,41 @@ void expect_refused_leaving_every_file(const fs::path& dir, const std::string& m
   EXPECT_EQ(after.size(), before.size()) << "the run left a file of its own";
 }
 
+// A folder whose file system has fewer free inodes left than the files the
+// run makes at its set-up: every output that is not there yet is made at
+// the set-up's check, all of them at once, so the run ends there, naming
+// the first file beyond the free inodes, and every file of the earlier run
+// stays as it was (before, each file was made alone, passed, and the run
+// emptied the earlier monitor file before it found no inode for its state
+// file). In the earlier run's folder the run makes its dump and state
+// files: one free inode is one too few; with a ninth case added, that
+// case's listing, GFF and results file too, so two are too few. Skipped
+// where no tmpfs can be mounted.
+TEST(EarlierRun, AFolderWithFewerFreeInodesThanTheSetUpMakesFilesIsRefusedAtTheSetUp) {
+  const fs::path earlier = earlier_run("earlier_run_few_inodes");
+  struct Row {
+    std::string what;
+    int left;           // free inodes
+    std::string added;  // to the case file
+    std::string file;   // the first beyond the free inodes
+  };
+  const Row rows[] = {{"the same cases", 1, "", "COOL1.COM"},
+                      {"a ninth case", 2, "!INITIAL='CASE 9'\nCHANGE T1=90\n", "COOL1_PAR0009_CASE-9.out"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what + ", " + std::to_string(row.left) + " free inodes");
+    TmpfsFolder tmpfs("few_inodes", "size=64m,nr_inodes=256,mode=0755");
+    if (!tmpfs.why_not().empty()) GTEST_SKIP() << tmpfs.why_not();
+    const fs::path dir = tmpfs.path();
+    for (const auto& entry : fs::directory_iterator(earlier)) fs::copy(entry.path(), dir / entry.path().filename());
+    std::ofstream(dir / "COOL1.PAR", std::ios::app) << row.added;
+    ASSERT_TRUE(tmpfs.leave_inodes(row.left)) << tmpfs.why_not();
+    const std::string headline = "File " + row.file + " cannot be written: no space left on device";
+    expect_refused_leaving_every_file(dir, headline + "@Starting the run of model COOL1, files of stem COOL1",
+                                      headline);
+  }
+  fs::remove_all(earlier);
+}
+
 // The three ways an item of CSV_ENTITIES names nothing in COOL1 (a third
 // conductor GL(1,2) where there is one, a submodel NOPE, a node 77), after
 // an earlier run of the same cases with a list that can be headed, with one

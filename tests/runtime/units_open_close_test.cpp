@@ -407,6 +407,43 @@ TEST_F(UnitsOpen, ALinkIntoAFolderOfTheKernelsIsFoundByTheProbe) {
   expect_link_into_folder_refused(dir_.file("K.GFF"), kKernelFolder, io::kErrnoBase + EACCES);
 }
 
+// Outputs that are not there yet, probed together (io::OutputProbes) on a
+// file system with one or two free inodes, one output more than it has
+// inodes left: each of them alone passes the probe, as it did when each
+// probe removed its file at once; together each holds a file of its own,
+// so the first beyond the free inodes fails with "no space left on device".
+// An output that is there takes no inode and is left as it was. When the
+// probes end their files are gone and the inodes free again.
+TEST_F(UnitsOpen, OutputsProbedTogetherEachHoldAFileOfTheirOwn) {
+  for (const int left : {1, 2}) {
+    SCOPED_TRACE(std::to_string(left) + " free inodes");
+    TmpfsFolder folder("probes_" + std::to_string(left), "size=1m,nr_inodes=16,mode=0755");
+    if (!folder.why_not().empty()) GTEST_SKIP() << folder.why_not();
+    const std::filesystem::path d = folder.path();
+    spit((d / "RUN.MON").string(), "earlier\n");
+    ASSERT_TRUE(folder.leave_inodes(left)) << folder.why_not();
+    std::vector<std::string> missing;
+    for (int k = 0; k <= left; ++k) missing.push_back((d / ("RUN" + std::to_string(k) + ".GFF")).string());
+    for (const std::string& name : missing) EXPECT_EQ(io::output_probe(name), io::kOk) << name << " alone";
+    {
+      io::OutputProbes probes;
+      EXPECT_EQ(probes.probe((d / "RUN.MON").string()), io::kOk);
+      for (int k = 0; k < left; ++k) EXPECT_EQ(probes.probe(missing[static_cast<std::size_t>(k)]), io::kOk) << k;
+      std::string made = "left over";
+      EXPECT_EQ(probes.probe(missing.back(), &made), io::kErrnoBase + ENOSPC);
+      EXPECT_EQ(made, "");
+    }
+    for (const std::string& name : missing) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    EXPECT_EQ(slurp((d / "RUN.MON").string()), "earlier\n");
+    // The inodes are free again: as many new files can be made as before.
+    for (int k = 0; k < left; ++k) {
+      const int fd = ::open(missing[static_cast<std::size_t>(k)].c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      EXPECT_GE(fd, 0) << k;
+      if (fd >= 0) ::close(fd);
+    }
+  }
+}
+
 // The run's inputs are opened for reading only, and no open waits on a
 // FIFO: a FIFO that nobody writes is connected at once.
 TEST_F(UnitsOpen, AReadOnlyOpenTakesNoWriteAccessAndNoOpenWaitsOnAFifo) {
