@@ -134,6 +134,15 @@ inline bool blocked_on_pipe(pid_t pid) {
   return wchan.find("pipe_write") != std::string::npos;
 }
 
+// The options record `options` and `count` cases: case k titled "CASE k",
+// with T1 changed to 10 k.
+inline std::string numbered_cases(const std::string& options, int count) {
+  std::string par = options + "\n";
+  for (int k = 1; k <= count; ++k)
+    par += "!INITIAL='CASE " + std::to_string(k) + "'\nCHANGE T1=" + std::to_string(10 * k) + "\n";
+  return par;
+}
+
 // COOL1 with sixty cases: far more printed output than a pipe holds.
 inline std::string many_cases() {
   std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n";

@@ -24,10 +24,8 @@ namespace fs = std::filesystem;
 // Eight cases with every per-case file: one CSV file for all runs, and a
 // GFF file, a results file and a listing per run.
 std::string eight_cases() {
-  std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES', OUTPUT=MULTIPLE\n";
-  for (int k = 1; k <= 8; ++k)
-    par += "!INITIAL='CASE " + std::to_string(k) + "'\nCHANGE T1=" + std::to_string(10 * k) + "\n";
-  return par;
+  return numbered_cases("$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES', OUTPUT=MULTIPLE",
+                        8);
 }
 
 // A copy of the folder `from` in a fresh folder.

@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 // COOL1 with seven cases, a GFF file and a results file per run and one CSV
 // file for all runs.
 std::string seven_cases() {
-  std::string par = "$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'\n";
-  for (int k = 1; k <= 7; ++k)
-    par += "!INITIAL='CASE " + std::to_string(k) + "'\nCHANGE T1=" + std::to_string(10 * k) + "\n";
-  return par;
+  return numbered_cases("$PARAMETERS, CSV_ENTITIES=(T1), GFF_ENTITIES='NODES', TMD_ENTITIES='NODES'", 7);
 }
 
 // The runs that end before the third case begins, by the stem of their files.
