@@ -71,12 +71,16 @@ void register_fluid_services() {
 // results file failed (a full disk), the library may hold a file it could not
 // finish and can no longer release: closing the library then prints a list of
 // what it holds on standard error, or worse, so the process ends with the
-// library open (every file of the run is closed, or was reported).
+// library open (every file of the run is closed, or was reported). So it does
+// whenever the library still holds a file once every results file is
+// closed: the copy that compresses a results file, whose close failed on a
+// disk that filled (reported as the file left uncompressed), stays in the
+// library's hands, and closing the library crashed on it.
 void register_output_services() {
   run_setup_hooks().hdf5_open = [] { H5open(); };
   frame_seams().hdf5_close = [] {
     tmd_close_all();
-    if (!tmd_file_failed()) H5close();
+    if (!tmd_file_failed() && H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE) == 0) H5close();
   };
   dmptmd_seams().submodel_text = [](std::string_view option) {
     std::string text(kSubmodPathLength, ' ');
@@ -91,6 +95,7 @@ void register_paramcase_services() {
                                           std::int32_t& status) {
     par_prepare_run_loop(model_name, kUnitParameters, outputs, status);
   };
+  run_setup_hooks().cases_only_checked = par_run_loop_checks_only;
   run_setup_hooks().run_loop = [](std::int32_t par_present, std::string_view model_name, std::int32_t& status) {
     PARAMX(par_present, model_name, status, kUnitState, kUnitParameters, kUnitCsv);
   };

@@ -1,7 +1,10 @@
 #include "frame/monitor.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
@@ -28,6 +31,7 @@ struct MonitorState {
   bool opened = false;
   int model_type = kModelThermal;
   std::string file_name;
+  std::uint64_t whole_bytes = 0;  // of the lines written whole so far
 };
 
 MonitorState& monitor() {
@@ -45,10 +49,23 @@ bool positive_multiple(std::int32_t value, std::int32_t interval) { return value
 
 // Writes one line and flushes it: the I/O status of the first step that failed.
 int write_line(std::string_view line) {
-  const int unit = monitor().file_unit;
-  const int written = io::unit_write_line(unit, text_trimmed(line));
-  const int flushed = io::unit_flush(unit);
-  return written != io::kOk ? written : flushed;
+  MonitorState& m = monitor();
+  const std::string_view text = text_trimmed(line);
+  const int written = io::unit_write_line(m.file_unit, text);
+  const int flushed = io::unit_flush(m.file_unit);
+  if (written != io::kOk) return written;
+  if (flushed == io::kOk) m.whole_bytes += text.size() + 1;
+  return flushed;
+}
+
+// Closes the file after a line that could not be written, and takes back
+// what part of it reached the file (a full disk takes part of a line): the
+// file ends with its last whole line.
+void give_up_file(MonitorState& m) {
+  io::unit_close(m.file_unit, "KEEP");
+  std::error_code ignored;
+  if (std::filesystem::file_size(m.file_name, ignored) > m.whole_bytes)
+    std::filesystem::resize_file(m.file_name, m.whole_bytes, ignored);
 }
 
 // The message of a failed write: the file and the system's reason, what was
@@ -60,11 +77,12 @@ std::string write_failure_text(int iostat, std::string_view action) {
 }
 
 // A line that could not be written: the file is given up (no further line,
-// no last line glued to a row cut short) and the run ends with exit status 1.
+// no last line glued to a row cut short; the part of the row that reached
+// the file taken back) and the run ends with exit status 1.
 [[noreturn]] void write_failure(int iostat, std::string_view action, std::string_view routine) {
   MonitorState& m = monitor();
   m.opened = false;
-  io::unit_close(m.file_unit, "KEEP");  // what it still holds cannot be written either
+  give_up_file(m);  // what it still holds cannot be written either
   fatal_message(write_failure_text(iostat, action), 1, routine);
 }
 
@@ -179,6 +197,7 @@ void prm_open(std::string_view file_name) {
   MonitorState& m = monitor();
   m.model_type = FLAGS.NumFluidNodes != 0 ? kModelFluid : kModelThermal;
   m.file_name = std::string(text_trimmed(file_name));
+  m.whole_bytes = 0;
   int status = 0;
   SOPSQ(file_name, "FORMATTED", "REPLACE", kUnitMonitor, status);
   if (status != 0) {
@@ -225,7 +244,7 @@ void prm_close() {
   // ends the run with exit status 1, after the rest of the close-down.
   const int iostat = write_line(std::string(ZDAYTM().view()) + ",  EXIT");
   if (iostat != io::kOk) {
-    io::unit_close(m.file_unit, "KEEP");
+    give_up_file(m);
     SETERX(write_failure_text(iostat, "Writing the last line of the progress monitor"), 3, 2, "prm_close");
     note_close_down_failure();
     return;

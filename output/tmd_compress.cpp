@@ -51,12 +51,16 @@ herr_t copy_attributes(hid_t from, hid_t to) {
   return copy.status;
 }
 
-// A time-extendible dataset made anew in `to` as it is in `from` (type,
-// extent, creation properties, attributes) and its chunks copied one by one:
-// a chunk that went through the filter as it is, an unfiltered one through
-// the deflate filter of the dataset (the library's own filter is deflate at
-// level 1 over the whole chunk, which gives the same bytes).
-herr_t copy_data_dataset(hid_t from_group, hid_t to_group, const char* name) {
+// A dataset made anew in `to` as it is in `from` (type, extent, creation
+// properties, attributes) and its chunks copied one by one: a chunk that went
+// through the filter as it is, an unfiltered one through the deflate filter
+// of the dataset (the library's own filter is deflate at level 1 over the
+// whole chunk, which gives the same bytes). Every dataset of the file is
+// chunked with that filter: the time-extendible ones, whose chunks the run
+// wrote unfiltered, and the once-only ones, written through it. (The
+// library's own object copy is not used: where a write of the copy failed,
+// on a disk that filled, it crashed in its clean-up.)
+herr_t copy_dataset(hid_t from_group, hid_t to_group, const char* name) {
   h5::Handle from(H5Dopen2(from_group, name, H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(from.get()));
   h5::Handle type(H5Dget_type(from.get()), H5Tclose);
@@ -113,8 +117,8 @@ herr_t member_names(hid_t group, std::vector<std::string>& names) {
 }
 
 // The copy: the root's attributes, "AnalysisSet1" with its attributes and
-// its once-only datasets as they are (their chunks went through the filter
-// when they were written), and "DataGroup1" with its datasets made anew.
+// its once-only datasets, and "DataGroup1" with its attributes and its
+// time-extendible datasets, each dataset made anew (copy_dataset).
 herr_t copy_file(hid_t from, hid_t to) {
   TMD_TRY(copy_attributes(from, to));
   h5::Handle from_set(H5Gopen2(from, "AnalysisSet1", H5P_DEFAULT), H5Gclose);
@@ -126,7 +130,7 @@ herr_t copy_file(hid_t from, hid_t to) {
   TMD_TRY(member_names(from_set.get(), names));
   for (const std::string& name : names) {
     if (name == "DataGroup1") continue;
-    TMD_TRY(H5Ocopy(from_set.get(), name.c_str(), to_set.get(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT));
+    TMD_TRY(copy_dataset(from_set.get(), to_set.get(), name.c_str()));
   }
   if (std::find(names.begin(), names.end(), "DataGroup1") == names.end()) return 0;
   h5::Handle from_data(H5Gopen2(from_set.get(), "DataGroup1", H5P_DEFAULT), H5Gclose);
@@ -136,7 +140,7 @@ herr_t copy_file(hid_t from, hid_t to) {
   TMD_TRY(copy_attributes(from_data.get(), to_data.get()));
   std::vector<std::string> data;
   TMD_TRY(member_names(from_data.get(), data));
-  for (const std::string& name : data) TMD_TRY(copy_data_dataset(from_data.get(), to_data.get(), name.c_str()));
+  for (const std::string& name : data) TMD_TRY(copy_dataset(from_data.get(), to_data.get(), name.c_str()));
   return 0;
 }
 

@@ -488,6 +488,8 @@ void par_prepare_run_loop(std::string_view model_name, int par_unit, std::vector
   if (status == 0) add_case_outputs(stem_of(model_name), prepared(), outputs);
 }
 
+bool par_run_loop_checks_only() { return prepared().done && prepared().check != 0; }
+
 void par_run_loop_reset_for_tests() { prepared() = Prepared{}; }
 
 void PARAMX(std::int32_t par_present, std::string_view model_name, std::int32_t& status, int state_unit, int par_unit,

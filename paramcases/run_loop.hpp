@@ -62,6 +62,9 @@ inline constexpr std::int32_t kMaxParameterCases = 9999;
 // order of their opening. The held text is left rewound for PARAMX.
 void par_prepare_run_loop(std::string_view model_name, int par_unit, std::vector<RunOutputFile>& outputs,
                           std::int32_t& status);
+// Whether the prepared run loop only checks its cases (the option CHECK): it
+// then runs nothing and opens no file (no per-case file is named either).
+bool par_run_loop_checks_only();
 // Forgets a preparation that no run loop took, for tests.
 void par_run_loop_reset_for_tests();
 

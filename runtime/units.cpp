@@ -479,19 +479,46 @@ int folder_takes_new_file(const std::string& folder) {
 }
 
 // Whether the missing file `name` can be made: it is made (an exclusive
-// create, so that no file of anyone else is touched) and removed at once. A
+// create, so that no file of anyone else is touched) and removed at once,
+// or, with `kept`, noted there and left for its holder to remove. A
 // folder that passes the write check but makes no file - a file system with
 // no free inode, a folder of the kernel's own such as one under /sys - is
 // found here rather than at the open, which may come only after other
 // outputs were emptied. A name that someone else made meanwhile is left
 // alone: the open decides.
-int new_file_can_be_made(const std::string& name) {
+int new_file_can_be_made(const std::string& name, std::vector<std::string>* kept = nullptr) {
   errno = 0;
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? kOk : errno_status();
   ::close(fd);
-  ::unlink(name.c_str());
+  if (kept != nullptr) {
+    kept->push_back(name);
+  } else {
+    ::unlink(name.c_str());
+  }
   return kOk;
+}
+
+// output_probe, a file it makes kept in `kept` when that is given.
+int probe_output(std::string_view path, std::string* made, std::vector<std::string>* kept) {
+  if (made != nullptr) made->clear();
+  const std::string name = clean_path(path);
+  if (!usable_name(name)) return kFileNotFound;
+  errno = 0;
+  const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return kOk;
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return errno_status();
+  // Missing, or a link to a file yet to be made: the open creates it, if the
+  // folder it would be made in takes a new file.
+  int status = kOk;
+  const std::string to_make = name_to_make(name, status);
+  if (made != nullptr && to_make != name) *made = to_make;
+  if (status != kOk) return status;
+  if (const int folder = folder_takes_new_file(folder_of(to_make)); folder != kOk) return folder;
+  return new_file_can_be_made(to_make, kept);
 }
 
 }  // namespace
@@ -689,26 +716,13 @@ std::string run_output_behind(std::string_view path) {
 
 void run_outputs_reset() { run_outputs().clear(); }
 
-int output_probe(std::string_view path, std::string* made) {
-  if (made != nullptr) made->clear();
-  const std::string name = clean_path(path);
-  if (!usable_name(name)) return kFileNotFound;
-  errno = 0;
-  const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return kOk;
-  }
-  if (errno != ENOENT && errno != ENOTDIR) return errno_status();
-  // Missing, or a link to a file yet to be made: the open creates it, if the
-  // folder it would be made in takes a new file.
-  int status = kOk;
-  const std::string to_make = name_to_make(name, status);
-  if (made != nullptr && to_make != name) *made = to_make;
-  if (status != kOk) return status;
-  if (const int folder = folder_takes_new_file(folder_of(to_make)); folder != kOk) return folder;
-  return new_file_can_be_made(to_make);
+int output_probe(std::string_view path, std::string* made) { return probe_output(path, made, nullptr); }
+
+OutputProbes::~OutputProbes() {
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::unlink(it->c_str());
 }
+
+int OutputProbes::probe(std::string_view path, std::string* made) { return probe_output(path, made, &made_); }
 
 std::string output_identity(std::string_view path) {
   const std::string name = clean_path(path);

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/text.hpp"
 
@@ -120,6 +121,26 @@ void run_outputs_reset();  // for tests
 // no file would create ("" for any other name). Never waits (a FIFO is
 // opened without blocking).
 int output_probe(std::string_view path, std::string* made = nullptr);
+// The output probe of several outputs at once: each probe() is
+// output_probe's, but a file it makes stays until the object ends (its
+// destructor removes them, the latest first), so that every output that is
+// not there yet holds a file of its own at one moment. A folder that takes
+// some new files but not all of them - its file system has one or two free
+// inodes left - is so found before any output is emptied, and not at the
+// open that finds no inode after others were emptied. Made only where no
+// file had the name (exclusive create), so no file of anyone else is
+// touched.
+class OutputProbes {
+ public:
+  OutputProbes() = default;
+  ~OutputProbes();
+  OutputProbes(const OutputProbes&) = delete;
+  OutputProbes& operator=(const OutputProbes&) = delete;
+  int probe(std::string_view path, std::string* made = nullptr);
+
+ private:
+  std::vector<std::string> made_;
+};
 // Which file an output name stands for, so that two names of a run's
 // outputs can be told to be one file before either is opened: the file it
 // leads to (device and inode, followed through its links), or, for a name

@@ -119,16 +119,20 @@ std::string outputs_share_a_file_text(std::string_view later, std::string_view e
 }
 
 // Before the first of the run's files is emptied: each of them is a regular
-// file or missing, may be written (a missing one, or a link to no file, can
-// be made where the open would make it), is none of the run's inputs under
-// another name, nor another of them (two names that lead to one file, or
-// would make one). False, after the message, when one fails: the run ends
-// with every file of an earlier run as it was. Blank names are skipped.
+// file or missing, is none of the run's inputs under another name, nor
+// another of them (two names that lead to one file, or would make one), and
+// may be written: every missing one, or link to no file, is made where the
+// open would make it, all of them at once (io::OutputProbes), so that a
+// folder with too few free inodes for them all is found here. False, after
+// the message, when one fails: the run ends with every file of an earlier
+// run as it was. Blank names are skipped.
 bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
                    const std::vector<RunOutputFile>& outputs) {
   const std::string model(text_trimmed(model_name));
   const std::string monitor(text_trimmed(monitor_name));
   std::map<std::string, std::string> named;  // by output_identity, the first name that leads there
+  // What each name is, before the probes make any file: a probe's file
+  // would give a later name that leads there an identity of its own.
   for (const RunOutputFile& output : outputs) {
     const std::string name(text_trimmed(output.name));
     if (name.empty()) continue;
@@ -148,8 +152,13 @@ bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
              "LSETUP");
       return false;
     }
+  }
+  io::OutputProbes probes;  // the files they make are removed when the check ends
+  for (const RunOutputFile& output : outputs) {
+    const std::string name(text_trimmed(output.name));
+    if (name.empty()) continue;
     std::string made;
-    if (const int probe = io::output_probe(name, &made); probe != io::kOk) {
+    if (const int probe = probes.probe(name, &made); probe != io::kOk) {
       if (!made.empty()) {
         // A link to no file: the open would make the file where the link
         // leads, and that folder takes none.
@@ -176,6 +185,7 @@ RunSetupHooks default_hooks() {
   h.acd_array_value_counts = acda_size_arrays;
   h.acds_open_and_load = [](std::string_view) {};
   h.prepare_run_loop = [](std::string_view, std::vector<RunOutputFile>&, std::int32_t& status) { status = 0; };
+  h.cases_only_checked = [] { return false; };
   h.dmpcom = DMPCOM;
   h.run_loop = run_base_case;
   return h;
@@ -275,6 +285,7 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
       {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
       {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
   int iostat = 0;
+  bool cases_only_checked = false;
   if (par_regular) {
     // So is the parameter-case file: it is judged, and the per-case files it
     // names are checked with the run's own, before any of them is emptied.
@@ -293,24 +304,31 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
       status = kSetupCasesRefused;
       return;
     }
+    // A check of the cases writes nothing: of the run's own files it opens
+    // the state file alone.
+    cases_only_checked = run_setup_hooks().cases_only_checked();
+    if (cases_only_checked)
+      std::erase_if(outputs, [](const RunOutputFile& o) { return o.role != unit_file_role(kUnitState); });
   }
   if (!outputs_ready(model_name, name(kFileKindMonitor), outputs)) {
     io::run_lock_release_unused();
     status = kSetupLockHeld;
     return;
   }
-  SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
-  if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
-  if (iostat != 0) {
-    io::run_lock_release_unused();  // no monitor file of a run that never started
-    status = iostat;
-    return;
-  }
-  prm_open(name(kFileKindMonitor));
-  SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
-  if (iostat != 0) {
-    status = iostat;
-    return;
+  if (!cases_only_checked) {
+    SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
+    if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
+    if (iostat != 0) {
+      io::run_lock_release_unused();  // no monitor file of a run that never started
+      status = iostat;
+      return;
+    }
+    prm_open(name(kFileKindMonitor));
+    SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
+    if (iostat != 0) {
+      status = iostat;
+      return;
+    }
   }
   if (par_present == 0) return;
   SOPSQ(name(kFileKindState), "UNFORMATTED", "REPLACE", kUnitState, iostat);

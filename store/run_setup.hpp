@@ -48,6 +48,12 @@ struct RunSetupHooks {
   // there with the run loop's banner. Default: nothing, status 0.
   std::function<void(std::string_view model_name, std::vector<RunOutputFile>& outputs, std::int32_t& status)>
       prepare_run_loop;
+  // Whether the run loop, once prepared, only checks the cases (the case
+  // file's CHECK): it runs no block and writes no output, so the set-up opens
+  // none of its own either - the progress-monitor, dump and trace files of an
+  // earlier run stay as they were - but the state file, from which the cases
+  // are applied. Default: false.
+  std::function<bool()> cases_only_checked;
   // The run loop (base run and parameter cases). Default: run_base_case
   // (run_loop.hpp), the base run alone.
   std::function<void(std::int32_t par_present, std::string_view model_name, std::int32_t& status)> run_loop;

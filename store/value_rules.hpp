@@ -84,10 +84,11 @@ constexpr ValueRule control_constant_value_rule(std::string_view name) {
 inline constexpr int kValueDigits = 10;
 
 // A real as the refusals (a case's, the model-data writer's) write it:
-// `digits` significant digits ("-400", "5.67e-08").
+// `digits` significant digits ("-400", "5.67e-08"). A zero is "0" whatever
+// its sign: a scale by -1 makes 0 a negative zero, which is no value below 0.
 inline std::string value_text(double v, int digits = kValueDigits) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.*g", digits, v);
+  std::snprintf(text, sizeof text, "%.*g", digits, v == 0.0 ? 0.0 : v);
   return text;
 }
 

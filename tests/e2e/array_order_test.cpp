@@ -95,8 +95,8 @@ TEST_F(ArrayOrder, ACaseThatMakesTheAbscissaeDescendIsRefusedBeforeAnythingRunsO
       {"CHANGE PWR_A(1,3) = 100", "pair 3 would have x = 100 after x = 300 of pair 2"},
       // x2 = 300, y2 = 150, x3 = 200: x 0, 300, 200, 4060
       {"CHANGE PWR_A(1,2) = 300, 150, 200", "pair 3 would have x = 200 after x = 300 of pair 2"},
-      // x: -0, -300, -600, -4060
-      {"SCALE PWR_A(1,*) * -1", "pair 2 would have x = -300 after x = -0 of pair 1"},
+      // x: -0, -300, -600, -4060 (a zero is written 0, whatever its sign)
+      {"SCALE PWR_A(1,*) * -1", "pair 2 would have x = -300 after x = 0 of pair 1"},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.statement);

@@ -19,6 +19,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/file_override.hpp"
 
@@ -34,6 +36,9 @@ struct Start {
   rlim_t file_size_limit = 0;     // a disk that fills: no file grows beyond it (0: no limit)
   int output = -1;
   bool no_file_locks = false;  // the folder's file system keeps no locks (flock fails with ENOLCK)
+  // The hold inside the writes of a results file (signal_hold_shim.c)
+  // loaded, with these settings (TNA_HOLD_FILE, ...); none: not loaded.
+  std::vector<std::pair<std::string, std::string>> hold = {};
 };
 
 // Exit codes of a child that could not start the model.
@@ -56,10 +61,15 @@ inline pid_t start_run(const std::filesystem::path& dir, const Start& how, const
     const rlimit limit{how.file_size_limit, how.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotStart);
   }
-  if (how.no_file_locks) {
+  std::string preload;
+  if (how.no_file_locks) preload = TNA_NO_FLOCK_SHIM;
+  if (!how.hold.empty()) preload += (preload.empty() ? "" : ":") + std::string(TNA_SIGNAL_HOLD_SHIM);
+  for (const auto& [name, value] : how.hold)
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(kCannotStart);
+  if (!preload.empty()) {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
-    if (::setenv("LD_PRELOAD", TNA_NO_FLOCK_SHIM, 1) != 0 || ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0)
+    if (::setenv("LD_PRELOAD", preload.c_str(), 1) != 0 || ::setenv("ASAN_OPTIONS", options.c_str(), 1) != 0)
       ::_exit(kCannotStart);
   }
   ::execl(kCool1Program.c_str(), kCool1Program.c_str(), static_cast<char*>(nullptr));
@@ -122,6 +132,15 @@ inline std::string clock_masked(std::string text) {
 inline bool blocked_on_pipe(pid_t pid) {
   std::string wchan = read_text("/proc/" + std::to_string(pid) + "/wchan");
   return wchan.find("pipe_write") != std::string::npos;
+}
+
+// The options record `options` and `count` cases: case k titled "CASE k",
+// with T1 changed to 10 k.
+inline std::string numbered_cases(const std::string& options, int count) {
+  std::string par = options + "\n";
+  for (int k = 1; k <= count; ++k)
+    par += "!INITIAL='CASE " + std::to_string(k) + "'\nCHANGE T1=" + std::to_string(10 * k) + "\n";
+  return par;
 }
 
 // COOL1 with sixty cases: far more printed output than a pipe holds.

@@ -6,6 +6,10 @@
    has handled a signal (the test, seeing "HELD", sends SIGTERM, SIGINT or
    SIGHUP), then makes the write and goes on. The signals are blocked from
    before "HELD" is made until the wait, so that none is missed. With
+   TNA_HOLD_STOP set as well, the hold is a stop instead: the process stops
+   itself (SIGSTOP) at that write, and makes it once the test, which sees it
+   stopped (waitpid with WUNTRACED), has done its part and continues it
+   (SIGCONT). With
    TNA_COUNT_WRITES set instead, it writes the number of such writes so far
    to the file it names, after every one. */
 #define _GNU_SOURCE
@@ -45,6 +49,8 @@ ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
         fprintf(f, "%ld\n", written);
         fclose(f);
       }
+    } else if (at != NULL && written == atol(at) && getenv("TNA_HOLD_STOP") != NULL) {
+      raise(SIGSTOP);
     } else if (at != NULL && written == atol(at)) {
       sigset_t stop;
       sigset_t before;

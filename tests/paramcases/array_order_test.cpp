@@ -111,7 +111,8 @@ TEST_F(ArrayOrder, TheFileIsJudgedOnTheValuesAsTheCasesWouldLeaveThem) {
        {refusal(3, "pair 3 would have x = 200 after x = 300 of pair 2")}},
       {"every abscissa scaled by -1",
        "!INITIAL\nSCALE PWR_A(1,*) * -1\n",
-       {refusal(3, "pair 2 would have x = -300 after x = -0 of pair 1")}},
+       // -1 x 0 is 0, whatever sign the product's zero has.
+       {refusal(3, "pair 2 would have x = -300 after x = 0 of pair 1")}},
       {"a descent below ten digits",
        "!INITIAL\nCHANGE PWR_A(1,3) = 299.99999999999\n",
        {refusal(3, "pair 3 would have x = 299.99999999999 after x = 300 of pair 2")}},
@@ -189,7 +190,7 @@ TEST_F(ArrayOrder, UnderCheckAStatementThatLeavesTheAbscissaeDescendingFailsTheR
             2);
   EXPECT_EQ(take_frames(),
             (std::vector<std::vector<std::string>>{refusal(3, "pair 3 would have x = 100 after x = 300 of pair 2"),
-                                                   refusal(6, "pair 2 would have x = -300 after x = -0 of pair 1")}));
+                                                   refusal(6, "pair 2 would have x = -300 after x = 0 of pair 1")}));
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(values(), (std::vector<double>{0, 150, 300, 150, 600, 7, 4060, 150}));
 }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -333,10 +332,9 @@ TEST_F(UnitsOpen, ReplaceRefusesAFileAnotherUnitHoldsAsThatUnitsOutput) {
 // An output that is not there can be made when the folder it would be made
 // in takes a new file; for a symbolic link to no file that is the folder of
 // the file at the end of its links, which the open would create. A link
-// into a folder that is missing, is no folder, may not be written, or
-// passes the write check but makes no file (a tmpfs with no free inode,
-// /sys/kernel) is found before anything is opened, with the file the open
-// would have made. The probe leaves no file behind.
+// into a folder that is missing, is no folder or may not be written is
+// found before anything is opened, with the file the open would have made.
+// The probe leaves no file behind.
 TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
   const std::filesystem::path d = dir_.path();
   std::filesystem::create_directory(d / "sub");
@@ -360,19 +358,6 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
       {"X.COM", "plain/X.COM", io::kErrnoBase + ENOTDIR, dir_.file("plain/X.COM")},
       {"R.TRA", "ro/R.TRA", io::kErrnoBase + EACCES, dir_.file("ro/R.TRA")},
   };
-  const NoInodeFolder no_inode("probe");
-  if (no_inode.why_not().empty()) {
-    const std::string full = (no_inode.path() / "I.GFF").string();
-    cases.push_back({"I.GFF", full, io::kErrnoBase + ENOSPC, full});
-  } else {
-    std::cout << "[ SKIPPED  ] a folder with no free inode: " << no_inode.why_not() << "\n";
-  }
-  if (const std::string why_not = kernel_folder_why_not(); why_not.empty()) {
-    const std::string kernel = std::string(kKernelFolder) + "/K.GFF";
-    cases.push_back({"K.GFF", kernel, io::kErrnoBase + EACCES, kernel});
-  } else {
-    std::cout << "[ SKIPPED  ] a folder of the kernel's: " << why_not << "\n";
-  }
   const NoFileOverride no_override;
   // Whether the folder's mode holds here: a file made there says it does not.
   const int made_in_ro = ::open(dir_.file("ro/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -394,6 +379,69 @@ TEST_F(UnitsOpen, AnOutputThatIsNotThereIsProbedWhereTheOpenWouldMakeIt) {
   }
   for (const char* missing : {"gone", "ro/R.TRA", "sub/X.DMP", "X.MON"})
     EXPECT_FALSE(std::filesystem::exists(d / missing)) << missing;
+}
+
+// A link into a folder that passes the write check but makes no file is
+// found by the probe with the create's reason and the file the open would
+// have made, and leaves no file behind.
+void expect_link_into_folder_refused(const std::string& link, const std::string& folder, int status) {
+  const std::string target = folder + "/I.GFF";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  std::string made = "left over";
+  EXPECT_EQ(io::output_probe(link, &made), status);
+  EXPECT_EQ(made, target);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// The folder: a tmpfs with no free inode (skipped where none can be
+// mounted) ...
+TEST_F(UnitsOpen, ALinkIntoAFolderWithNoFreeInodeIsFoundByTheProbe) {
+  const NoInodeFolder no_inode("probe");
+  if (!no_inode.why_not().empty()) GTEST_SKIP() << no_inode.why_not();
+  expect_link_into_folder_refused(dir_.file("I.GFF"), no_inode.path().string(), io::kErrnoBase + ENOSPC);
+}
+
+// ... and /sys/kernel (skipped where it fails the write check: not as root).
+TEST_F(UnitsOpen, ALinkIntoAFolderOfTheKernelsIsFoundByTheProbe) {
+  if (const std::string why_not = kernel_folder_why_not(); !why_not.empty()) GTEST_SKIP() << why_not;
+  expect_link_into_folder_refused(dir_.file("K.GFF"), kKernelFolder, io::kErrnoBase + EACCES);
+}
+
+// Outputs that are not there yet, probed together (io::OutputProbes) on a
+// file system with one or two free inodes, one output more than it has
+// inodes left: each of them alone passes the probe, as it did when each
+// probe removed its file at once; together each holds a file of its own,
+// so the first beyond the free inodes fails with "no space left on device".
+// An output that is there takes no inode and is left as it was. When the
+// probes end their files are gone and the inodes free again.
+TEST_F(UnitsOpen, OutputsProbedTogetherEachHoldAFileOfTheirOwn) {
+  for (const int left : {1, 2}) {
+    SCOPED_TRACE(std::to_string(left) + " free inodes");
+    TmpfsFolder folder("probes_" + std::to_string(left), "size=1m,nr_inodes=16,mode=0755");
+    if (!folder.why_not().empty()) GTEST_SKIP() << folder.why_not();
+    const std::filesystem::path d = folder.path();
+    spit((d / "RUN.MON").string(), "earlier\n");
+    ASSERT_TRUE(folder.leave_inodes(left)) << folder.why_not();
+    std::vector<std::string> missing;
+    for (int k = 0; k <= left; ++k) missing.push_back((d / ("RUN" + std::to_string(k) + ".GFF")).string());
+    for (const std::string& name : missing) EXPECT_EQ(io::output_probe(name), io::kOk) << name << " alone";
+    {
+      io::OutputProbes probes;
+      EXPECT_EQ(probes.probe((d / "RUN.MON").string()), io::kOk);
+      for (int k = 0; k < left; ++k) EXPECT_EQ(probes.probe(missing[static_cast<std::size_t>(k)]), io::kOk) << k;
+      std::string made = "left over";
+      EXPECT_EQ(probes.probe(missing.back(), &made), io::kErrnoBase + ENOSPC);
+      EXPECT_EQ(made, "");
+    }
+    for (const std::string& name : missing) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    EXPECT_EQ(slurp((d / "RUN.MON").string()), "earlier\n");
+    // The inodes are free again: as many new files can be made as before.
+    for (int k = 0; k < left; ++k) {
+      const int fd = ::open(missing[static_cast<std::size_t>(k)].c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      EXPECT_GE(fd, 0) << k;
+      if (fd >= 0) ::close(fd);
+    }
+  }
 }
 
 // The run's inputs are opened for reading only, and no open waits on a

@@ -9,6 +9,10 @@
 #
 #   bash tests/scripts/scripts_test.sh <repository>
 set -uo pipefail
+# The user's own TNA_JOBS (the README's `TNA_JOBS=3 bash scripts/test.sh`
+# runs this test with it set) is no part of the cases below: each case sets
+# it in its environment or runs without it.
+unset TNA_JOBS
 repo=$(cd "${1:?repository folder}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -187,10 +187,11 @@ TEST(AcdValidation, AFunctionOfOneVariableWhoseAbscissaeDescendIsRefusedAtItsFir
        {2, 2},
        {1.00000000002, 0, 1.00000000001, 1},
        at + "pair 2 has x = 1.00000000001 after x = 1.00000000002 of pair 1" + rule},
+      // -0 is no value below 0: it is written 0.
       {"every abscissa negated",
        {2, 3},
        {-0.0, 150, -300, 150, -600, 150},
-       at + "pair 2 has x = -300 after x = -0 of pair 1" + rule},
+       at + "pair 2 has x = -300 after x = 0 of pair 1" + rule},
       {"a step", {2, 4}, {0, 0, 95, 0, 95, 10, 1e6, 10}, ""},
       {"the ordinates descending", {2, 3}, {0, 30, 10, 20, 20, 10}, ""},
       {"a single pair", {2, 1}, {7, 1}, ""},
