@@ -10,6 +10,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/fluid_step_frame.hpp"
+#include "fluid/hydraulic_structure.hpp"
 #include "fluid/hydraulic_support.hpp"
 #include "fluid/law_flow.hpp"
 #include "fluid/low_drop_links.hpp"
@@ -49,16 +50,6 @@ constexpr double kRangeStall = 1.0e-6;
 // Passes a range cut may add beyond NLOOPH, at most: a network without a
 // physical state reaches kRangeStall within some ten passes cut short.
 constexpr std::int32_t kRangePasses = 50;
-// The flows at which a row of links is asked its drop (judge_row): about
-// each flow along the row at which one of its links is at rest, every
-// magnitude from kRowLeastFlow to kRowMostFlow (kg/s) kRowFlowStep apart,
-// of either sign; and the margin, of the drop asked most (or least), by
-// which the fixed pressures' difference must lie beyond it. The margin
-// covers the sampling: where the row's drop has its extreme inside the
-// range (a hump), samples 1 % apart in flow miss the extreme by the order
-// of (1 %)^2 of it, the drop being flat there; elsewhere the extreme lies
-// at an end of the range, where it is sampled.
-constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
 // A full step whose RELXMC is at most this is taken whole, untried.
 constexpr double kTrustedStep = 1.0e-3;
 // A pass that takes less than this of its first factor has stalled; so many
@@ -182,22 +173,19 @@ struct LawPoint {
   double drop = 0.0;   // D(m)
   double slope = 0.0;  // dD/dm, of either sign
 };
-// The searches of the branches off a row of links (dead_end_branch): the
-// nodes each has met, marked with its number, and its queue.
-struct BranchSearch {
-  std::vector<std::int32_t> met;
-  std::vector<std::int32_t> queue;
-  std::int32_t number = 0;
-};
-
 // What a caller of law() uses: R alone (the flow at a drop, solved on R),
 // the drop (a trial of the line search), or all of it (the linearisation).
 enum class LawParts { resistance, drop, linearisation };
 
-class HydraulicPasses {
+class HydraulicPasses final : private LinkDrops {
  public:
   HydraulicPasses(const HydraulicWork& w, std::int32_t couple, double dt)
-      : w_(w), couple_(couple), dt_(dt), nf_(FLAGS.NumFluidNodes), nl_(FLAGS.NumMassFlowLinks) {}
+      : w_(w),
+        couple_(couple),
+        dt_(dt),
+        nf_(FLAGS.NumFluidNodes),
+        nl_(FLAGS.NumMassFlowLinks),
+        structure_(couple, w.volume_rates, w.branch_marks, w.branch_queue) {}
 
   // FLHYAS: the passes made.
   std::int32_t run();
@@ -206,6 +194,8 @@ class HydraulicPasses {
   // Link l's law at flow m; `from` is the flow at which the pass took the
   // pump head (its slope carries it to m). The parts not asked for are 0.
   LawPoint law(std::int32_t l, double m, double from, LawParts parts) const;
+  // The drop link l's law asks at flow m, as the structure's verdicts ask it.
+  double drop(std::int32_t l, double m) const override { return law(l, m, m, LawParts::drop).drop; }
   [[gnu::always_inline]] double gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
                                              double ls) const;
   static bool has_gravity() { return !(GLOR.GRAVX == 0.0 && GLOR.GRAVY == 0.0 && GLOR.GRAVZ == 0.0); }
@@ -223,16 +213,19 @@ class HydraulicPasses {
   void assemble();
   void FAMATY(std::int32_t l);
   // The pass's corrections into `corrections`, in node order.
-  void solve();
+  bool solve();
   std::int32_t factor_and_substitute(bool guard, std::string& routine);
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
+  double pass_factor();
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
-  void FLMSFL();
+  bool FLMSFL(bool trials);
   void judge_corrections(double& relxmc, std::int32_t& nrlxmc) const;
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
-  bool on_falling_secant(std::int32_t l);
+  // The secants a pass takes: none, on a flow the balances fix, on trial.
+  enum class Secant { none, fixed_flow, trial };
+  Secant on_falling_secant(std::int32_t l, bool trials);
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
@@ -248,17 +241,6 @@ class HydraulicPasses {
   bool at_rest() const;
   bool at_pressure_rounding() const;
   void start_from_rest();
-  void refuse_no_physical_state(std::int32_t node, double stepped) const;
-  bool forced_pressure(std::int32_t node, double& pressure) const;
-  void judge_rows_of_links() const;
-  bool carries_a_row(std::int32_t l) const;
-  bool stores_mass(std::int32_t k) const;
-  bool dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, BranchSearch& search,
-                       double& inflow) const;
-  std::int32_t passed_on(std::int32_t node, std::int32_t from, BranchSearch& search, double& inflow) const;
-  void judge_row(std::int32_t start, std::int32_t first, BranchSearch& search) const;
-  [[noreturn]] void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
-                                             std::string_view bound, double asked, double held) const;
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
@@ -282,6 +264,14 @@ class HydraulicPasses {
   // The first link of the pass whose drop reached MINDP but whose law gave
   // no flow for it (0: none): refused only where the passes end converged.
   UnstartedLink unstarted_;
+  HydraulicStructure structure_;
+  // Whether the next pass takes its full step whole (the state the
+  // balances give, from rest).
+  bool take_whole_ = false;
+  // Whether the range alone held the pass back to next to no step.
+  bool range_stall_ = false;
+  // Whether the pass took a secant on trial (FLMSFL).
+  bool trial_secants_ = false;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
@@ -517,14 +507,18 @@ std::int32_t HydraulicPasses::factor_and_substitute(bool guard, std::string& rou
 // A system whose elimination breaks down where a link's law falls is solved
 // again with those links on their slope's magnitude (o turned so that each
 // still passes through its flow): a step that the line search judges as any
-// other. A zero pivot of the definite system is the network's.
-void HydraulicPasses::solve() {
+// other. A zero pivot is the network's only where a group of free nodes has
+// no fixed pressure to hold to (untied_node: the run ends naming one of
+// them); elsewhere it is the pass's own linearisation that the elimination
+// cannot take (conductances apart by more than the doubles resolve), and
+// the pass has no step (false).
+bool HydraulicPasses::solve() {
   bool falling = false;
   for (std::int32_t l = 1; l <= nl_ && !falling; ++l)
     falling = gar_massflowlinkstatuses(l)[0] == 'A' && w_.conductances(l) < 0.0;
   std::string routine;
   std::int32_t failed = factor_and_substitute(falling, routine);
-  if (failed == 0) return;
+  if (failed == 0) return true;
   if (falling) {
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || !(w_.conductances(l) < 0.0)) continue;
@@ -534,9 +528,12 @@ void HydraulicPasses::solve() {
     }
     assemble();
     failed = factor_and_substitute(false, routine);
-    if (failed == 0) return;
+    if (failed == 0) return true;
   }
-  report_pivot(failed, routine);
+
+  const std::int32_t untied = structure_.untied_node(failed);
+  if (untied != 0) report_pivot(untied, routine);
+  return false;
 }
 
 // FLMSFL: the flows of the pass's full step, and RELXMC and NRLXMC. Every
@@ -547,23 +544,27 @@ void HydraulicPasses::solve() {
 // asks of a flow (MFCHK), or of a free node's pressure (judge_corrections),
 // whatever factor of it the pass then takes: the passes are judged by how
 // far the network still is from its solution, not by how far a pass moved.
-void HydraulicPasses::FLMSFL() {
+// False where the solve again (with links held or on a secant) has no step.
+bool HydraulicPasses::FLMSFL(bool trials) {
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   unstarted_ = UnstartedLink();
   full_step_flows();
   held_ = false;
+  trial_secants_ = false;
   bool secant = false;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     if (w_.states(l) == 1) {
       held_ = hold_at_fit_step(l) || held_;
     } else if (w_.states(l) == -1) {
-      secant = on_falling_secant(l) || secant;
+      const Secant kind = on_falling_secant(l, trials);
+      secant = kind != Secant::none || secant;
+      trial_secants_ = kind == Secant::trial || trial_secants_;
     }
   }
   if (held_ || secant) {
     assemble();
-    solve();
+    if (!solve()) return false;
     full_step_flows();
   }
   double relxmc = 0.0;
@@ -573,6 +574,7 @@ void HydraulicPasses::FLMSFL() {
   judge_corrections(relxmc, nrlxmc);
   GLOR.RELXMC = relxmc;
   GLOI.NRLXMC = nrlxmc;
+  return true;
 }
 
 // The flows of the full step. The solve balances every free node with the
@@ -665,28 +667,48 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
 // merit, which weighs its nodes' balances by that short's conductance, has
 // a least value next to rest (a flow of some 1E-9 kg/s, far below MINDP's)
 // that no factor of such a step leaves. Where its law falls between its
-// flow and its full step's, it enters the pass's solve again as a law link
-// on its law's secant between the two flows (state 1: the line through
-// both, exact in one pass for a law of the square of the flow, steep as
-// the law is over that step), and its nodes weigh their balances by that
-// line's conductance. A low-pressure-drop link whose law rises at its flow
-// (friction at rest), or that runs between two fixed pressures, is left as
-// it is.
-bool HydraulicPasses::on_falling_secant(std::int32_t l) {
+// flow and the flow it must carry, it enters the pass's solve again as a
+// law link on its law's secant between the two flows (state 1: the line
+// through both, exact in one pass for a law of the square of the flow,
+// steep as the law is over that step), and its nodes weigh their balances
+// by that line's conductance. The flow it must carry is the one the
+// balances fix where it leads into a dead-end branch (what the branch's
+// sources sum to, whatever the laws: Secant::fixed_flow); elsewhere its
+// full step's, which its own short made, and the secant is on trial
+// (Secant::trial): in a row between fixed pressures a widening's secant
+// from rest can turn the row's flow round, where a loop of widenings needs
+// it to settle (pass_factor keeps it only where the pass does not stall
+// with it). A secant between flows both within MINFLO of rest is none (at
+// 1E-19 kg/s it would be a line of 1E12 kg/(s Pa) that the elimination
+// cannot take beside the network's others). A low-pressure-drop link whose
+// law rises at its flow (friction at rest), or that runs between two fixed
+// pressures, is left as it is.
+HydraulicPasses::Secant HydraulicPasses::on_falling_secant(std::int32_t l, bool trials) {
   const std::int32_t f = first_of(l), s = second_of(l);
-  if (fixed_pressure(f) && fixed_pressure(s)) return false;
-  const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
-  if (!(full != m) || !std::isfinite(full)) return false;
+  if (fixed_pressure(f) && fixed_pressure(s)) return Secant::none;
+  const double m = gar_massflowlinkflowrates(l);
+  if (law(l, m, m, LawParts::linearisation).slope > 0.0) return Secant::none;
+  // The flow the balances fix, what the dead-end side's sources sum to;
+  // elsewhere the full step's, on trial.
+  double full = 0.0;
+  Secant kind = Secant::fixed_flow;
+  if (!structure_.balance_fixed_flow(l, full)) {
+    if (!trials) return Secant::none;
+    full = w_.newton_flows(l);
+    kind = Secant::trial;
+  }
+  if (!(full != m) || !std::isfinite(full)) return Secant::none;
+  if (!(std::fmax(std::fabs(m), std::fabs(full)) > GLOR.MINFLO)) return Secant::none;
   const double at = law(l, m, m, LawParts::drop).drop;
   const double secant = (law(l, full, m, LawParts::drop).drop - at) / (full - m);
-  const double t = 1.0 / secant;
-  if (!(secant < 0.0) || !std::isfinite(t) || law(l, m, m, LawParts::linearisation).slope > 0.0) return false;
+  double t = 1.0 / secant;
+  if (!(secant < 0.0) || !std::isfinite(t)) return Secant::none;
   w_.node_scales(f) -= std::fabs(w_.conductances(l)) - std::fabs(t);
   w_.node_scales(s) -= std::fabs(w_.conductances(l)) - std::fabs(t);
   w_.states(l) = 1;
   w_.conductances(l) = t;
   w_.offsets(l) = m - t * at;
-  return true;
+  return kind;
 }
 
 // Where a law link's full step crosses a step of its friction fit (the
@@ -755,7 +777,12 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 }
 
 // The flow against which a link's change is judged: its full step's; for a
-// link held at a step of its fit, the flow its law gives the drop the full
+// low-pressure-drop link, the part of its full step's change beyond what
+// its pressures resolve, its conductance times their rounding
+// (pressure_resolution: its flow is known to no better; the balances that
+// set it in a tree set it exactly, but round a loop of such links, whose
+// drops lie below the pressures' rounding, nothing sets the flow that
+// circulates); for a link held at a step of its fit, the flow its law gives the drop the full
 // step leaves it (the jump's flow where that drop lies inside the jump), so
 // that a link held where the rest of the network then puts its drop outside
 // the jump is not judged settled off its law. A pass that meets a RELXMA
@@ -765,6 +792,13 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 // changes as they move across their jumps), and a pass that ends with them
 // short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
+  if (w_.states(l) == -1) {
+    const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
+    const double resolved = std::fabs(w_.conductances(l)) *
+                            pressure_resolution(gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)));
+    const double beyond = std::fmax(std::fabs(full - m) - resolved, 0.0);
+    return std::isnan(full) ? full : m + (full < m ? -beyond : beyond);
+  }
   if (w_.states(l) != kHeldAtStep) return w_.newton_flows(l);
   const std::int32_t f = first_of(l), s = second_of(l);
   const double m = gar_massflowlinkflowrates(l), held = w_.newton_flows(l);
@@ -815,6 +849,7 @@ double HydraulicPasses::first_factor() const {
 double HydraulicPasses::step_factor() {
   const double first = first_factor();
   range_cut_ = false;
+  range_stall_ = false;
   if (!(first > 0.0)) return 0.0;
   if (!(GLOR.RELXMC > kTrustedStep)) {
     const double full = within_range(1.0);
@@ -823,24 +858,23 @@ double HydraulicPasses::step_factor() {
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
   range_cut_ = cut_node != 0;
-  // The present state's merit, measured as the trials' are: a link held at
-  // a step of its fit by its held residual (held_residual) on both sides,
-  // which differs from the law's residual FLHYCF summed only where its
-  // flow is already the jump's (held in the pass before too).
-  bool at_jump = false;
-  for (std::int32_t l = 1; held_ && !at_jump && l <= nl_; ++l)
-    at_jump =
-        w_.states(l) == kHeldAtStep && gar_massflowlinkstatuses(l)[0] == 'A' &&
-        std::fabs(gar_massflowlinkflowrates(l) - w_.newton_flows(l)) <= kJumpResidual * std::fabs(w_.newton_flows(l));
-  const double present = at_jump ? merit(0.0) : link_merit_ + balance_merit(0.0);
+  // The present state's merit: the links' part FLHYCF summed and the
+  // nodes' balances. (A link held at a step of its fit whose flow is already
+  // the jump's counts here by its law's residual, in the trials by how far
+  // its drop lies outside the jump's band; measuring it so at the start too
+  // changed no pass's factor on the 36,000 runs of both kinds of the network
+  // benchmark, and costs a merit a pass.)
+  const double present = link_merit_ + balance_merit(0.0);
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
   for (int trial = 0; trial < kLineSearchTrials; ++trial) {
     const double factor = std::ldexp(range, -trial);
     const double m = merit(factor);
     if (present - m >= kArmijo * present * (1.0 - (1.0 - factor) * (1.0 - factor))) {
-      if (trial == 0 && range_cut_ && factor < kRangeStall * first)
-        refuse_no_physical_state(cut_node, gar_fluidnodepressures(cut_node) + w_.corrections(cut_node));
+      if (trial == 0 && range_cut_ && factor < kRangeStall * first) {
+        structure_.refuse_forced_pressure(cut_node, *this);
+        range_stall_ = true;
+      }
       return factor;
     }
     if (m < least) {
@@ -1007,283 +1041,91 @@ void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) 
   fatal_message(text_padded(text, kPivotTextLength), 1, "FLHYAS");
 }
 
-// The passes' step, cut short by the range at free node `node`, asks it
-// `stepped`, which no fluid can have. Where the balances alone set the flows
-// between the node and a fixed pressure (forced_pressure: a dead end, or a
-// branch of one), the laws at those flows give the node's pressure whatever
-// the rest of the network does: beyond the range, the run ends naming that
-// pressure; inside it, the step's pressure is its linearisation's, not its
-// laws' (a link started far from the flow it must carry), and nothing is
-// refused: the passes go on, and start again from rest where they stall.
-// Elsewhere the run ends naming the step's pressure as such.
-void HydraulicPasses::refuse_no_physical_state(std::int32_t node, double stepped) const {
-  std::string text(text_trimmed(gcc_getmodule().view()));
-  text += ": Hydraulic network has no physical state@";
-  double forced = 0.0;
-  if (forced_pressure(node, forced)) {
-    if (physical_pressure(forced + GLOR.PABS)) return;
-    text += "The flows its links must carry ask pressure " + scientific(forced) + " Pa, which no fluid can have";
-  } else {
-    text += "The passes' step, cut short by the range, asks pressure " + scientific(stepped) +
-            " Pa, which no fluid can have";
-  }
-  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
-}
-
-// The pressure free node `node` must have where a path of links joins it to
-// a fixed pressure and each link of the path carries a flow that the
-// balances alone set: seen from the node's side, the rest of the network
-// lies beyond the link, and the node's side is a dead-end branch
-// (dead_end_branch: no fixed pressure, no storage, no other way out), so
-// that the link carries what the side's sources sum to. The pressure is the
-// fixed one plus the drops the path's laws ask at those flows (at the pass's
-// properties). False where the node has no such path (it lies in a loop, or
-// between fixed pressures, or stores mass).
-bool HydraulicPasses::forced_pressure(std::int32_t node, double& pressure) const {
-  BranchSearch search;
-  search.met.assign(static_cast<std::size_t>(nf_) + 1, 0);
-  const FluidStoreView store;
-  double above = 0.0;  // P(node) - P(at)
-  std::int32_t at = node;
-  for (std::int32_t count = 0; !fixed_pressure(at); ++count) {
-    if (count > nl_) return false;
-    std::int32_t toward = 0;
-    double out = 0.0;  // the flow from the node's side through `toward`
-    for (const PcsEntry e : store.links(at)) {
-      if (!carries_a_row(e.conductor)) continue;
-      if (dead_end_branch(e.neighbour, e.conductor, at, search, out)) {
-        toward = e.conductor;
-        break;
-      }
-    }
-    if (toward == 0) return false;
-    // P(first) - P(second) = D(m), m the flow from first to second.
-    const bool from_first = first_of(toward) == at;
-    const double m = from_first ? out : -out;
-    const double drop = law(toward, m, m, LawParts::drop).drop;
-    above += from_first ? drop : -drop;
-    at = from_first ? second_of(toward) : first_of(toward);
-  }
-  pressure = gar_fluidnodepressures(at) + above;
-  return true;
-}
-
 void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pressure) const {
   nonphysical_state_fatal("in the hydraulic solution", "Pressure", pressure, " Pa", node, 2, "FLHYAS");
 }
 
-// Passes that no factor of their full step improves end there. Where a row
-// of links runs between two fixed pressures through free nodes that pass its
-// flow on (passed_on), the flow of each of its links is one flow m along the
-// row plus what the row's nodes before it bring in (their sources and those
-// of their dead-end branches: a node's balance holds in every steady
-// state), and its laws ask the sum of their drops across it: where no flow m
-// of either sign asks the difference the fixed pressures hold (a widening
-// link recovering more than the row's friction takes, driven the other
-// way), the network has no state, physical or not, and the run ends saying
-// so (judge_row). Elsewhere the passes have stalled short of the network's
-// state (RELXMC says how far), which the step counts.
-void HydraulicPasses::judge_rows_of_links() const {
-  BranchSearch search;
-  search.met.assign(static_cast<std::size_t>(nf_) + 1, 0);
-  for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (!carries_a_row(l)) continue;
-    for (const std::int32_t start : {first_of(l), second_of(l)})
-      if (fixed_pressure(start)) judge_row(start, l, search);
+// One pass from the present state: the linearisation, the solve and the
+// full step (FLHYCF, solve, FLMSFL), and the factor of the full step the
+// pass takes (step_factor; the whole step, within the range, where the
+// pass starts from the state the balances give). A secant that a pass takes
+// off the balances' flows (on trial) is kept only where the pass does not
+// stall with it: else the pass is made again without. A pass without a
+// step (its linearisation's elimination breaks down) takes 0: it vouches
+// for nothing of the state it leaves as it was, as a pass from rest, whose
+// every flow changes by all of itself (RELXMC 1).
+double HydraulicPasses::pass_factor() {
+  const auto taken = [this] { return take_whole_ ? within_range(1.0) : step_factor(); };
+  range_cut_ = range_stall_ = trial_secants_ = false;
+  FLHYCF();
+  bool stepped = solve() && FLMSFL(true);
+  double factor = stepped ? taken() : 0.0;
+  if (trial_secants_ && (!stepped || (!take_whole_ && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0))))) {
+    range_cut_ = range_stall_ = false;
+    FLHYCF();
+    stepped = solve() && FLMSFL(false);
+    factor = stepped ? taken() : 0.0;
   }
+  take_whole_ = false;
+  if (stepped) return factor;
+  GLOR.RELXMC = 1.0;
+  GLOI.NRLXMC = 0;
+  return 0.0;
 }
-
-// Whether link l carries a flow in the passes: active, with a fitting loss
-// (a GP of 0 closes it: the passes give it none).
-bool HydraulicPasses::carries_a_row(std::int32_t l) const {
-  return gar_massflowlinkstatuses(l)[0] == 'A' && !SMINDL(gar_massflowlinkfittinglosses(l));
-}
-
-// Whether free node k's balance takes up mass besides its links and its
-// source: a volume that changes in the step (its rate, or a compliance, whose
-// change follows the passes' pressures), with the volume coupling on. What
-// its links carry then depends on its pressure, and neither a row through
-// it nor a branch that holds it carries a flow the structure sets.
-bool HydraulicPasses::stores_mass(std::int32_t k) const {
-  return couple_ != 0 && (w_.volume_rates(k) != 0.0 || gar_fluidnodecompliances(k) != 0.0);
-}
-
-// Whether link `link` of node `node` leads into a dead-end branch: the nodes
-// its far node `far` reaches without it hold no fixed pressure, store no mass
-// and do not reach `node` again (the link is their only way out, whether
-// they form a tree or loops). Every steady state balances each of them, so
-// the link carries into `node` exactly what their sources sum to
-// (`inflow`), whatever its law and theirs: none where they have none.
-bool HydraulicPasses::dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, BranchSearch& search,
-                                      double& inflow) const {
-  const FluidStoreView store;
-  const std::int32_t number = ++search.number;
-  search.queue.assign(1, far);
-  search.met[static_cast<std::size_t>(far)] = number;
-  inflow = 0.0;
-  for (std::size_t at = 0; at < search.queue.size(); ++at) {
-    const std::int32_t k = search.queue[at];
-    if (k == node || fixed_pressure(k) || stores_mass(k)) return false;
-    inflow += gar_fluidnodemassflowsources(k);
-    for (const PcsEntry e : store.links(k)) {
-      const auto next = static_cast<std::size_t>(e.neighbour);
-      if (e.conductor == link || !carries_a_row(e.conductor) || search.met[next] == number) continue;
-      search.met[next] = number;
-      search.queue.push_back(e.neighbour);
-    }
-  }
-  return true;
-}
-
-// The link by which free node `node` passes on the flow a row brings it by
-// link `from`: its one other link that carries a flow and does not lead into
-// a dead-end branch; 0 where it has none or several, or stores mass.
-// `inflow`: what the node brings into the row, its source and its branches'.
-// A source of any size enters so: one too small to move a drop moves none
-// of the row's.
-std::int32_t HydraulicPasses::passed_on(std::int32_t node, std::int32_t from, BranchSearch& search,
-                                        double& inflow) const {
-  if (stores_mass(node)) return 0;
-  inflow = gar_fluidnodemassflowsources(node);
-  const FluidStoreView store;
-  std::int32_t other = 0;
-  for (const PcsEntry e : store.links(node)) {
-    if (e.conductor == from || !carries_a_row(e.conductor)) continue;
-    double brought = 0.0;
-    if (dead_end_branch(node, e.conductor, e.neighbour, search, brought)) {
-      inflow += brought;
-      continue;
-    }
-    if (other != 0) return 0;
-    other = e.conductor;
-  }
-  return other;
-}
-
-// The row that leaves fixed node `start` by link `first`: where it ends at
-// a fixed node (once, from its lower end) and no flow of its laws asks the
-// difference of the two fixed pressures, the run ends.
-void HydraulicPasses::judge_row(std::int32_t start, std::int32_t first, BranchSearch& search) const {
-  const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
-  // The row's links, each with its sense along the row (1 where the row
-  // runs from the link's first node) and what the row's nodes before it
-  // bring in: it carries m + brought along the row at a flow m.
-  struct RowLink {
-    std::int32_t link;
-    double along, brought;
-  };
-  std::vector<RowLink> row;
-  std::int32_t at = start, link = first, count = 0;
-  double brought = 0.0;
-  for (;;) {
-    row.push_back({link, first_of(link) == at ? 1.0 : -1.0, brought});
-    at = next_node(link, at);
-    if (fixed_pressure(at)) break;
-    double inflow = 0.0;
-    link = passed_on(at, link, search, inflow);
-    if (link == 0 || ++count > nl_) return;
-    brought += inflow;
-  }
-  const std::int32_t end = at;
-  if (end < start || (end == start && link < first)) return;
-  // The drop from `start` to `end` the row's laws ask at a flow m along it.
-  const auto asked = [&](double m) {
-    double sum = 0.0;
-    for (const RowLink& r : row) {
-      const double q = r.along * (m + r.brought);
-      sum += r.along * law(r.link, q, q, LawParts::drop).drop;
-    }
-    return sum;
-  };
-  // The flows m are taken about each one at which a link of the row is at
-  // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
-  // each link's flow runs through the magnitudes kRowLeastFlow to
-  // kRowMostFlow of either sign. A difference within the margin of what
-  // the flows taken so far ask, above their least and below their most,
-  // stays so whatever further flows ask: the row is then left at once, and
-  // first asked at the flow its first link carries now (next to a state of
-  // the row's where the passes stall near one).
-  const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
-  double least = std::numeric_limits<double>::infinity(), most = -least;
-  const auto above_most = [&] { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; };
-  const auto below_least = [&] { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; };
-  const auto sample = [&](double m) {
-    const double d = asked(m);
-    least = std::fmin(least, d);
-    most = std::fmax(most, d);
-    return !above_most() && !below_least();
-  };
-  if (sample(row.front().along * gar_massflowlinkflowrates(row.front().link))) return;
-  std::vector<double> rests;
-  for (const RowLink& r : row)
-    if (std::find(rests.begin(), rests.end(), -r.brought) == rests.end()) rests.push_back(-r.brought);
-  for (const double rest : rests) {
-    if (sample(rest)) return;
-    for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep)
-      if (sample(rest + q) || sample(rest - q)) return;
-  }
-  if (above_most()) refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
-  if (below_least()) refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
-}
-
-void HydraulicPasses::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
-                                               std::string_view bound, double asked, double held) const {
-  std::string text(text_trimmed(gcc_getmodule().view()));
-  text += ": Hydraulic network has no physical state@The links from node " + std::to_string(gar_fluidnodenums(start)) +
-          " to node " + std::to_string(gar_fluidnodenums(end)) + " ask " + std::string(bound) + scientific(asked) +
-          " Pa across them at any flow, where their ends hold " + scientific(held) + " Pa";
-  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
-}
-
 
 // The passes, each one step of the Newton iteration from the state the last
 // one left. A pass that no factor of its full step improves leaves the
-// state as it is, and the next pass would repeat it; passes that take less
-// than kStalledStep of min(DAMPM, 1) of it, kStalledPasses in a row, crawl
+// state as it is, and the next pass would repeat it (as does one the range
+// holds back to next to no step, where no structure proves the network
+// without a physical state: step_factor); passes that take less than
+// kStalledStep of min(DAMPM, 1) of it, kStalledPasses in a row, crawl
 // towards the same: both have stalled at, or next to, a least value of the
 // merit. Where laws fall with their flows the merit has such values
 // besides the network's states, and which one the passes meet depends on
 // where they start: a call that did not start at rest starts once more
-// from rest at its first stall short of RELXMA, unless the state there is
-// as close to the laws as its pressures resolve (at_pressure_rounding),
-// within the passes NLOOPH leaves (docs/performance.md gives what this and
-// the alternatives measured). A pass that takes nothing after that, or in
-// a call from rest, ends the passes there, not converged. Passes that met
-// RELXMA with a link whose law gives no flow for its drop (law_flow_back)
-// end the run.
+// from rest at its first stall short of RELXMA, and a pass from rest that
+// takes no step starts once more from the state the balances give (the
+// full step from rest, taken whole: every node's balance met by the laws'
+// lines at rest), unless the state there is as close to the laws as its
+// pressures resolve (at_pressure_rounding), within the passes NLOOPH leaves
+// (docs/performance.md gives what this and the alternatives measured). A
+// crawl from rest crawls on (a crawl may yet converge). A pass without a
+// step after those starts ends the passes there, not converged. Passes
+// that met RELXMA with a link whose law gives no flow for its drop
+// (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
-  bool may_start_again = !at_rest();
+  // The starts a stalled call may still take: from rest (where it did not
+  // start there), then from the state the balances give.
+  bool may_start_again = !at_rest(), may_take_balanced = true;
   std::int32_t stalled_passes = 0;  // in a row
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
     ++passes;
     model_blocks().V10001();
-    FLHYCF();
-    solve();
-    FLMSFL();
-    const double factor = step_factor();
+    const double factor = pass_factor();
     last_factor_ = factor;
     take_step(factor);
-    // A stalled pass may have met a row of links that no flow carries
-    // across its fixed pressures (judge_rows_of_links). A pass the range
-    // cut short is no state of the network's to end on (its pressures were
-    // pulled towards one no fluid can have): the passes go on until one is
-    // not, or the network is found to have no physical state (step_factor),
-    // at most kRangePasses beyond NLOOPH.
     const bool stalled = !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
-    if (!(GLOR.RELXMA > GLOR.RELXMC) && stalled) judge_rows_of_links();
+    if (!(GLOR.RELXMA > GLOR.RELXMC) && stalled) structure_.judge_rows_of_links(*this);
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
     stalled_passes = stalled ? stalled_passes + 1 : 0;
-    if ((stalled_passes >= kStalledPasses || factor == 0.0) && may_start_again && !(GLOR.RELXMA > GLOR.RELXMC) &&
-        passes < GLOI.NLOOPH && !at_pressure_rounding()) {
-      may_start_again = false;
+    const bool no_step = factor == 0.0 || range_stall_;
+    const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step : no_step && may_take_balanced;
+    if (again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH && !at_pressure_rounding()) {
       start_from_rest();
-    } else if (factor == 0.0) {
+      if (may_start_again) {
+        may_start_again = false;
+      } else {
+        may_take_balanced = false;
+        take_whole_ = true;
+      }
+      stalled_passes = 0;
+    } else if (no_step) {
       break;
     }
     node_properties(w_, nf_);

@@ -33,11 +33,14 @@
 // state, which laws that fall with their flows give) at a state farther
 // from the laws than its pressures resolve starts once more from rest:
 // every active link's flow 0, the first factor min(DAMPM, 1) again, within
-// the passes NLOOPH leaves. RELXMC is the largest relative change the full
-// step asks of a flow or of a free node's absolute pressure, whatever
-// factor the pass takes; the passes end when RELXMA exceeds it, or after
-// NLOOPH passes; with the volume coupling on, the first pass ends them only
-// when NLOOPH is 1 or less.
+// the passes NLOOPH leaves; a pass from rest that then takes no step at all
+// starts once more from the state the balances give (the full step from
+// rest, taken whole). RELXMC is the largest relative change the full step
+// asks of a flow or of a free node's absolute pressure, whatever factor the
+// pass takes (of a low-pressure-drop link's flow, the part beyond what its
+// pressures resolve, t times their rounding); the passes end when RELXMA
+// exceeds it, or after NLOOPH passes; with the volume coupling on, the
+// first pass ends them only when NLOOPH is 1 or less.
 //
 // Link states: 1 law link (linearised on its law), -1 low-pressure-drop
 // link (|m R| below MINDP or not above what its pressures resolve, or R
@@ -49,11 +52,14 @@
 // law's slope, no steeper than its conductance at the threshold drop (the
 // flow at which its law asks MINDP, over MINDP); once its flow asks MINDP
 // the next pass linearises it on its law. One without a rising slope of its
-// own (a smooth widening at rest) whose law falls between its flow and its
-// full step's enters the pass's solve again as a law link on its law's
-// secant between the two (state 1). Between two fixed pressures it keeps
-// its flow until its drop reaches MINDP, and then takes the flow its law
-// gives that drop.
+// own (a smooth widening at rest) whose law falls between its flow and the
+// flow it must carry enters the pass's solve again as a law link on its
+// law's secant between the two (state 1), where either flow is above
+// MINFLO: on a flow the balances fix (the link leads into a dead-end
+// branch: what the branch's sources sum to) always, elsewhere (its full
+// step's flow) on trial, kept only where the pass does not stall with it.
+// Between two fixed pressures it keeps its flow until its drop reaches
+// MINDP, and then takes the flow its law gives that drop.
 //
 // Reads the global fluid-node and link arrays and the control constants
 // MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z, PABS and MODULE; writes
@@ -61,18 +67,21 @@
 //
 // Verdicts, each on the state the passes reach (fluid/hydraulics.cpp):
 // converged (RELXMA > RELXMC); stopped by NLOOPH, or stalled where no
-// factor lowers the merit, from rest or after starting again from it (not
-// converged: the run goes on, the step counts it); no physical state
-// (message 2 of "FLHYAS"), where the range alone holds a pass back to next
-// to no step of a full step that asks a node a pressure no fluid can have
-// (naming the node and that pressure), or where the stalled passes meet a
-// row of links between two fixed pressures that no flow of its laws can
-// carry across them (naming the row and the drops);
+// factor lowers the merit after every start (not converged: the run goes
+// on, the step counts it); no physical state (message 2 of "FLHYAS") only
+// where the network's structure proves it (fluid/hydraulic_structure.hpp):
+// where the range holds a pass back to next to no step at a node whose
+// pressure a path of dead-end links forces beyond the range (naming the
+// node and that pressure), or where the stalled passes meet a row of links
+// between two fixed pressures that no flow of its laws can carry across
+// them (naming the row and the drops); a range stall elsewhere is a stall;
 // a link between fixed pressures whose law gives no flow for its drop where
-// the passes converged (message 3 of "FLMSFL"). A zero pivot of a system
-// that is singular ends the run (message 1 of "FLHYAS", naming the node); a
+// the passes converged (message 3 of "FLMSFL"). A zero pivot ends the run
+// only where a group of free nodes has no link to a fixed pressure
+// (message 1 of "FLHYAS", naming one of them); elsewhere the pass's own
+// linearisation broke the elimination down, and the pass takes no step. A
 // pass whose pressures are not numbers, or which starts from a pressure no
-// fluid can have (one the model's logic set), ends it at once.
+// fluid can have (one the model's logic set), ends the run at once.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +120,10 @@ struct HydraulicWork {
   Vec<double> node_scales{};
   Vec<double> trial_balances{};
   Vec<double> rounding_allowances{};
+  // nf each: the marks and the queue of the searches of the network's
+  // structure (fluid/hydraulic_structure.hpp).
+  Vec<std::int32_t> branch_marks{};
+  Vec<std::int32_t> branch_queue{};
 };
 
 struct HydraulicOutcome {

@@ -57,7 +57,7 @@ void fluid_enthalpies(Vec<double> quality) {
 }
 
 std::int64_t profile_int_words(const FluidSolutionShape& shape) {
-  return 5 * static_cast<std::int64_t>(shape.nf) + shape.nl;
+  return 7 * static_cast<std::int64_t>(shape.nf) + shape.nl;
 }
 
 FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionShape& shape) {
@@ -65,6 +65,8 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
   const Vec<std::int32_t> table = frame.take_int(5 * static_cast<std::int64_t>(shape.nf));
   s.table = Mat<std::int32_t>(table.data(), shape.nf, kProfileTableColumns);
   s.link_states = frame.take_int(shape.nl);
+  s.branch_marks = frame.take_int(shape.nf);
+  s.branch_queue = frame.take_int(shape.nf);
   if (shape.nf >= 1)
     FPNTRS(shape.nf, s.table.column(kDiagonal), s.table.column(kNodeToRow), s.table.column(kRowToNode),
            s.table.column(kFirstColumn), s.table.column(kLastColumn), s.length, gar_pcsfluid.vec(),
@@ -96,6 +98,8 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.rhs = part(rhs, shape.nf);
   std::fill(w.matrix.begin(), w.matrix.end(), 0.0);
   w.states = profile.link_states;
+  w.branch_marks = profile.branch_marks;
+  w.branch_queue = profile.branch_queue;
   w.densities = densities;
   w.viscosities = viscosities;
   w.volume_rates = volume_rates;

@@ -36,11 +36,13 @@ void single_phase_start_services(const FluidSolutionShape& shape);
 // SNFE over the fluid nodes as they are now (`quality` its scratch list).
 void fluid_enthalpies(Vec<double> quality);
 
-// Integer words: the profile index table (5 NF) and one state per link.
+// Integer words: the profile index table (5 NF), one state per link, and
+// the marks and queue of the hydraulic passes' branch searches (NF each).
 std::int64_t profile_int_words(const FluidSolutionShape& shape);
 struct FluidProfileSpace {
   Mat<std::int32_t> table;
   Vec<std::int32_t> link_states;
+  Vec<std::int32_t> branch_marks, branch_queue;
   std::int32_t length = 0;       // profile length (0 without fluid nodes)
 };
 // Takes the integer words (after their test) and orders the fluid nodes.

@@ -362,8 +362,10 @@ TEST_F(FltntsDriver, WorkSpaceOneWordShortIsReportedWithTheShortfall) {
     SCOPED_TRACE(real);
     load_chain();  // 1 thermal node, 3 fluid nodes, 2 links: a profile of 7 words
     const std::int64_t nt = 1, nf = 3, nl = 2, profile = 7;
-    // (The mass check's groups: one parent and one allowance per fluid node.)
-    const std::int64_t ints = 6 * nf + nt + nl + nf;
+    // (The mass check's groups: one parent and one allowance per fluid node;
+    // the hydraulic passes' branch searches: a mark and a queue place per
+    // fluid node.)
+    const std::int64_t ints = 6 * nf + nt + nl + nf + 2 * nf;
     // (The step's five lists, what a rejected step puts back: 9 NF + NL, and
     // the hydraulic arrays with a pass's full step, line search and stall
     // test: NL + 3 NF.)

@@ -79,12 +79,13 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
        "<solution>: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S: Node 3 in "
        "main model"},
       // The ring's pressures would have to reach some 1E29 Pa, far above
-      // every property table: the network has no physical state. Its flow is
-      // its laws' (no balance sets it), and the message gives the pressure
-      // the passes' step asks.
+      // every property table: the network has no physical state. The ring
+      // is a row of links from its "J" node back to it, whose laws ask the
+      // head's -1E30 Pa and less (their drops at up to 1E4 kg/s, some 1E14
+      // Pa, do not show beside it) where its ends hold 0 Pa.
       {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; },
-       "<solution>: Hydraulic network has no physical state@The passes' step, cut short by the range, asks "
-       "pressure "},
+       "<solution>: Hydraulic network has no physical state@The links from node 1 to node 1 ask at most "
+       "-1.0000E+30 Pa across them at any flow, where their ends hold 0.0000E+00 Pa"},
       // One damped pass a step, from flows that do not balance: the user's
       // pass limit stops the passes short of the network's flows, which is
       // reported (the run-end line's warning), not refused.

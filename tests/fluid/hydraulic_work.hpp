@@ -34,8 +34,12 @@ class TestHydraulicWork {
       v->assign(static_cast<std::size_t>(nf), 0.0);
     for (auto* v : {&o_, &t_, &newton_}) v->assign(static_cast<std::size_t>(nl), 0.0);
     states_.assign(static_cast<std::size_t>(nl), 0);
-    work_ = {view(matrix_), view(pnew_),  view(o_), view(t_),      view(rhs_),    view(states_),   view(rho_),
-             view(mu_),     view(rates_), t,        view(newton_), view(scales_), view(balances_), view(allowances_)};
+    marks_.assign(static_cast<std::size_t>(nf), 0);
+    queue_.assign(static_cast<std::size_t>(nf), 0);
+    work_ = {view(matrix_),  view(pnew_),   view(o_),      view(t_),           view(rhs_),
+             view(states_),  view(rho_),    view(mu_),     view(rates_),       t,
+             view(newton_),  view(scales_), view(balances_), view(allowances_), view(marks_),
+             view(queue_)};
   }
 
   const HydraulicWork& work() const { return work_; }
@@ -49,7 +53,7 @@ class TestHydraulicWork {
     return Vec<T>(v.data(), static_cast<std::int64_t>(v.size()));
   }
 
-  std::vector<std::int32_t> table_, states_;
+  std::vector<std::int32_t> table_, states_, marks_, queue_;
   std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, newton_, scales_, balances_, allowances_;
   HydraulicWork work_;
 };

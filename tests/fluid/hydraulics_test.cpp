@@ -686,8 +686,8 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   }
   for (const double v : w.matrix) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(w.states.data(), profile.link_states.data());
-  const Vec<std::int32_t> ints[] = {profile.table.column(1), w.states};
-  const std::int64_t int_sizes[] = {5 * static_cast<std::int64_t>(shape.nf), shape.nl};
+  const Vec<std::int32_t> ints[] = {profile.table.column(1), w.states, w.branch_marks, w.branch_queue};
+  const std::int64_t int_sizes[] = {5 * static_cast<std::int64_t>(shape.nf), shape.nl, shape.nf, shape.nf};
   const std::int32_t* int_low = gar_dynamiccoreint.vec().data() + (ints_before - 1);
   const std::int32_t* int_high = gar_dynamiccoreint.vec().data() + (FLAGS.NextFreeIntCore - 1);
   for (std::size_t i = 0; i < std::size(ints); ++i) {

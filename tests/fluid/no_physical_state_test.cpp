@@ -213,7 +213,7 @@ mdb::ModelDescription dead_end_off_a_loop(double start) {
 // the flows the balances set, the pressure the passes' step asks where the
 // range cut it, and the most the widening chain's links ask.
 constexpr const char* kForcedWords = "The flows its links must carry ask pressure ";
-constexpr const char* kSteppedWords = "The passes' step, cut short by the range, asks pressure ";
+constexpr const char* kRootWords = "The flows its links must carry ask a pressure that differs from node 5's by ";
 constexpr const char* kRowWords = "The links from node 1 to node 4 ask at most ";
 // Five digits: the printed number within half a unit of its fifth.
 constexpr double kFiveDigits = 5.0e-5;
@@ -233,6 +233,8 @@ struct Row {
   std::function<double()> number;
   double within;
   double held;
+  // How the message ends where no row is named.
+  const char* ending = " Pa, which no fluid can have";
 };
 
 class NoPhysicalState : public FluidFixture {
@@ -265,7 +267,7 @@ class NoPhysicalState : public FluidFixture {
                   "Pa across them at any flow, where their ends hold " + pressure_text(row.held) + " Pa";
               EXPECT_TRUE(printed_contains(out, held)) << held << "\n" << tail_of(out);
             } else {
-              EXPECT_TRUE(printed_contains(out, " Pa, which no fluid can have")) << tail_of(out);
+              EXPECT_TRUE(printed_contains(out, row.ending)) << tail_of(out);
             }
             bool named = false;
             for (const std::int32_t k : row.nodes)
@@ -307,7 +309,10 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
        kFiveDigits,
        0.0},
       // Off the loop, the dead end's pressure follows node 5's, which only
-      // the passes know: the message gives the pressure their step asks.
+      // the passes know; but the dead end carries no flow, so its laws ask
+      // no drop and its nodes lie the head above node 5 whatever node 5's
+      // pressure: more than the range's width above any pressure node 5 can
+      // have. The message gives that difference.
       {"a narrowing dead end pumped above 1E9 Pa off a pumped loop",
        dead_end_off_a_loop,
        [] {
@@ -317,12 +322,11 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
          gar_massflowlinkpressuresources(kDeadEndLink) = kAboveTheRange;
        },
        {9, 10},
-       kSteppedWords,
-       // Node 5's pressure and the head: to five digits, 2 bar and the head
-       // (node 5 lies between 200.0 and 208.1 kPa).
-       [] { return kBase + kAboveTheRange; },
+       kRootWords,
+       [] { return kAboveTheRange; },
        kFiveDigits,
-       0.0},
+       0.0,
+       " Pa, more than the range a fluid's pressure can have"},
       // "J" node 1 at 2 bar and free node 2, both of 2 mm drawn tube 1 m
       // long, and a sink of 0.05 kg/s on node 2: its link carries 0.05 kg/s
       // whatever the pressures, and its law (turbulent, Re some 32,000) asks

@@ -1,0 +1,285 @@
+#include "fluid/hydraulic_structure.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
+#include "frame/array_utils.hpp"
+#include "frame/control_constants.hpp"
+#include "frame/global_arrays.hpp"
+#include "frame/strings.hpp"
+#include "store/pcs_fluid_view.hpp"
+
+namespace tna {
+
+namespace {
+
+// The flows at which a row of links is asked its drop (judge_row): about
+// each flow along the row at which one of its links is at rest, every
+// magnitude from kRowLeastFlow to kRowMostFlow (kg/s) kRowFlowStep apart,
+// of either sign; and the margin, of the drop asked most (or least), by
+// which the fixed pressures' difference must lie beyond it. The margin
+// covers the sampling: where the row's drop has its extreme inside the
+// range (a hump), samples 1 % apart in flow miss the extreme by the order
+// of (1 %)^2 of it, the drop being flat there; elsewhere the extreme lies
+// at an end of the range, where it is sampled.
+constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
+
+std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
+std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
+
+}  // namespace
+
+HydraulicStructure::HydraulicStructure(std::int32_t couple, Vec<double> volume_rates, Vec<std::int32_t> marks,
+                                       Vec<std::int32_t> queue)
+    : couple_(couple), volume_rates_(volume_rates), marks_(marks), queue_(queue) {}
+
+std::int32_t HydraulicStructure::new_search() {
+  // The marks are cleared at the first search: most calls of the passes
+  // make none.
+  if (number_ == 0) std::fill(marks_.begin(), marks_.end(), 0);
+  return ++number_;
+}
+
+bool HydraulicStructure::carries(std::int32_t l) {
+  return gar_massflowlinkstatuses(l)[0] == 'A' && !SMINDL(gar_massflowlinkfittinglosses(l));
+}
+
+bool HydraulicStructure::stores_mass(std::int32_t k) const {
+  return couple_ != 0 && (volume_rates_(k) != 0.0 || gar_fluidnodecompliances(k) != 0.0);
+}
+
+bool HydraulicStructure::dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, double& inflow) {
+  const FluidStoreView store;
+  const std::int32_t number = new_search();
+  std::int32_t queued = 1;
+  queue_(1) = far;
+  marks_(far) = number;
+  inflow = 0.0;
+  for (std::int32_t at = 1; at <= queued; ++at) {
+    const std::int32_t k = queue_(at);
+    if (k == node || fixed_pressure(k) || stores_mass(k)) return false;
+    inflow += gar_fluidnodemassflowsources(k);
+    for (const PcsEntry e : store.links(k)) {
+      if (e.conductor == link || !carries(e.conductor) || marks_(e.neighbour) == number) continue;
+      marks_(e.neighbour) = number;
+      queue_(++queued) = e.neighbour;
+    }
+  }
+  return true;
+}
+
+bool HydraulicStructure::balance_fixed_flow(std::int32_t l, double& flow) {
+  const std::int32_t f = first_of(l), s = second_of(l);
+  double inflow = 0.0;
+  if (dead_end_branch(f, l, s, inflow)) {
+    flow = -inflow;
+    return true;
+  }
+  if (dead_end_branch(s, l, f, inflow)) {
+    flow = inflow;
+    return true;
+  }
+  return false;
+}
+
+ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law) {
+  const FluidStoreView store;
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  ForcedPressure r;
+  double above = 0.0;  // P(node) - P(at)
+  std::int32_t at = node;
+  for (std::int32_t count = 0; !fixed_pressure(at); ++count) {
+    if (count > nl) return r;
+    std::int32_t toward = 0;
+    double out = 0.0;  // the flow from the node's side through `toward`
+    for (const PcsEntry e : store.links(at)) {
+      if (!carries(e.conductor)) continue;
+      if (dead_end_branch(e.neighbour, e.conductor, at, out)) {
+        toward = e.conductor;
+        break;
+      }
+    }
+    if (toward == 0) {
+      // The branch's root: a free node of a loop or a row.
+      if (at == node) return r;
+      r.kind = ForcedPressure::Kind::above_root;
+      r.root = at;
+      r.pressure = above;
+      return r;
+    }
+    // P(first) - P(second) = D(m), m the flow from first to second.
+    const bool from_first = first_of(toward) == at;
+    const double m = from_first ? out : -out;
+    const double drop = law.drop(toward, m);
+    above += from_first ? drop : -drop;
+    at = from_first ? second_of(toward) : first_of(toward);
+  }
+  r.kind = ForcedPressure::Kind::absolute;
+  r.root = at;
+  r.pressure = gar_fluidnodepressures(at) + above;
+  return r;
+}
+
+void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDrops& law) {
+  const ForcedPressure forced = forced_pressure(node, law);
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Hydraulic network has no physical state@The flows its links must carry ask ";
+  if (forced.kind == ForcedPressure::Kind::absolute) {
+    if (physical_pressure(forced.pressure + GLOR.PABS)) return;
+    text += "pressure " + scientific(forced.pressure) + " Pa, which no fluid can have";
+  } else if (forced.kind == ForcedPressure::Kind::above_root) {
+    // Whatever pressure in the range the root has, the node's lies the
+    // difference away from it: beyond the range where the difference is
+    // as wide as the range itself.
+    if (std::fabs(forced.pressure) < kFarAbovePropertyTables) return;
+    text += "a pressure that differs from node " + std::to_string(gar_fluidnodenums(forced.root)) + "'s by " +
+            scientific(forced.pressure) + " Pa, more than the range a fluid's pressure can have";
+  } else {
+    return;
+  }
+  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
+void HydraulicStructure::judge_rows_of_links(const LinkDrops& law) {
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    if (!carries(l)) continue;
+    for (const std::int32_t start : {first_of(l), second_of(l)})
+      if (fixed_pressure(start)) judge_row(start, l, law);
+  }
+}
+
+// The link by which free node `node` passes on the flow a row brings it by
+// link `from`: its one other link that carries a flow and does not lead into
+// a dead-end branch; 0 where it has none or several, or stores mass.
+// `inflow`: what the node brings into the row, its source and its branches'.
+// A source of any size enters so: one too small to move a drop moves none
+// of the row's.
+std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from, double& inflow) {
+  if (stores_mass(node)) return 0;
+  inflow = gar_fluidnodemassflowsources(node);
+  const FluidStoreView store;
+  std::int32_t other = 0;
+  for (const PcsEntry e : store.links(node)) {
+    if (e.conductor == from || !carries(e.conductor)) continue;
+    double brought = 0.0;
+    if (dead_end_branch(node, e.conductor, e.neighbour, brought)) {
+      inflow += brought;
+      continue;
+    }
+    if (other != 0) return 0;
+    other = e.conductor;
+  }
+  return other;
+}
+
+// The row that leaves fixed node `start` by link `first`: where it ends at
+// a fixed node (once, from its lower end) and no flow of its laws asks the
+// difference of the two fixed pressures, the run ends.
+void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law) {
+  const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
+  // The row's links, each with its sense along the row (1 where the row
+  // runs from the link's first node) and what the row's nodes before it
+  // bring in: it carries m + brought along the row at a flow m.
+  struct RowLink {
+    std::int32_t link;
+    double along, brought;
+  };
+  std::vector<RowLink> row;
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  std::int32_t at = start, link = first, count = 0;
+  double brought = 0.0;
+  for (;;) {
+    row.push_back({link, first_of(link) == at ? 1.0 : -1.0, brought});
+    at = next_node(link, at);
+    if (fixed_pressure(at)) break;
+    double inflow = 0.0;
+    link = passed_on(at, link, inflow);
+    if (link == 0 || ++count > nl) return;
+    brought += inflow;
+  }
+  const std::int32_t end = at;
+  if (end < start || (end == start && link < first)) return;
+  // The drop from `start` to `end` the row's laws ask at a flow m along it.
+  const auto asked = [&](double m) {
+    double sum = 0.0;
+    for (const RowLink& r : row) sum += r.along * law.drop(r.link, r.along * (m + r.brought));
+    return sum;
+  };
+  // The flows m are taken about each one at which a link of the row is at
+  // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
+  // each link's flow runs through the magnitudes kRowLeastFlow to
+  // kRowMostFlow of either sign. A difference within the margin of what
+  // the flows taken so far ask, above their least and below their most,
+  // stays so whatever further flows ask: the row is then left at once, and
+  // first asked at the flow its first link carries now (next to a state of
+  // the row's where the passes stall near one).
+  const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
+  double least = std::numeric_limits<double>::infinity(), most = -least;
+  const auto above_most = [&] { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; };
+  const auto below_least = [&] { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; };
+  const auto sample = [&](double m) {
+    const double d = asked(m);
+    least = std::fmin(least, d);
+    most = std::fmax(most, d);
+    return !above_most() && !below_least();
+  };
+  if (sample(row.front().along * gar_massflowlinkflowrates(row.front().link))) return;
+  std::vector<double> rests;
+  for (const RowLink& r : row)
+    if (std::find(rests.begin(), rests.end(), -r.brought) == rests.end()) rests.push_back(-r.brought);
+  for (const double rest : rests) {
+    if (sample(rest)) return;
+    for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep)
+      if (sample(rest + q) || sample(rest - q)) return;
+  }
+  if (above_most()) refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
+  if (below_least()) refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
+}
+
+void HydraulicStructure::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
+                                                  std::string_view bound, double asked, double held) {
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Hydraulic network has no physical state@The links from node " + std::to_string(gar_fluidnodenums(start)) +
+          " to node " + std::to_string(gar_fluidnodenums(end)) + " ask " + std::string(bound) + scientific(asked) +
+          " Pa across them at any flow, where their ends hold " + scientific(held) + " Pa";
+  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+}
+
+std::int32_t HydraulicStructure::untied_node(std::int32_t preferred) {
+  const FluidStoreView store;
+  const std::int32_t nf = FLAGS.NumFluidNodes;
+  // One search from every fixed pressure at once: the nodes it meets are
+  // tied.
+  const std::int32_t number = new_search();
+  std::int32_t queued = 0;
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    if (!fixed_pressure(k)) continue;
+    marks_(k) = number;
+    queue_(++queued) = k;
+  }
+  for (std::int32_t at = 1; at <= queued; ++at) {
+    for (const PcsEntry e : store.links(queue_(at))) {
+      if (!carries(e.conductor) || marks_(e.neighbour) == number) continue;
+      marks_(e.neighbour) = number;
+      queue_(++queued) = e.neighbour;
+    }
+  }
+  const auto untied = [&](std::int32_t k) {
+    if (marks_(k) == number) return false;
+    for (const PcsEntry e : store.links(k))
+      if (carries(e.conductor)) return true;
+    return false;
+  };
+  if (preferred >= 1 && preferred <= nf && untied(preferred)) return preferred;
+  for (std::int32_t k = 1; k <= nf; ++k)
+    if (untied(k)) return k;
+  return 0;
+}
+
+}  // namespace tna

@@ -1,0 +1,121 @@
+// What the statuses of a fluid network alone fix, whatever its links' laws,
+// and the verdicts of the hydraulic passes (fluid/hydraulics.cpp) that rest
+// on it:
+// - a dead-end branch: nodes beyond one link of a node that hold no fixed
+//   pressure, store no mass and have no other way out. Every steady state
+//   balances each of them, so the link carries exactly what their sources
+//   sum to (balance_fixed_flow);
+// - a node's forced pressure: a path of such links from a free node to a
+//   fixed pressure, each carrying what the balances set, so that the laws
+//   at those flows give the node's pressure whatever the rest of the network
+//   does (forced_pressure, refuse_forced_pressure);
+// - a row of links between two fixed pressures through free nodes that pass
+//   its flow on: one flow m along the row (plus what the row's nodes bring
+//   in) whose laws must ask the difference the fixed pressures hold
+//   (judge_rows_of_links);
+// - a group of free nodes that no conducting link ties to a fixed pressure,
+//   whose pressures no balance can set (untied_node).
+//
+//   HydraulicStructure structure(couple, w.volume_rates, w.branch_marks, w.branch_queue);
+//   double flow;
+//   if (structure.balance_fixed_flow(l, flow)) ...
+//
+// Only these verdicts end a run saying that the network has no physical
+// state: each is a proof from the network's structure and its laws, never
+// from where the passes happen to stand.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/array.hpp"
+
+namespace tna {
+
+// The law of a link as the structure asks it: the drop D(m) that link l
+// asks at flow m (m R(m) - h, at the pass's properties).
+class LinkDrops {
+ public:
+  virtual double drop(std::int32_t l, double m) const = 0;
+
+ protected:
+  ~LinkDrops() = default;
+};
+
+// A free node's pressure as a path of dead-end links fixes it.
+struct ForcedPressure {
+  enum class Kind { none, absolute, above_root };
+  Kind kind = Kind::none;
+  std::int32_t root = 0;  // the fixed node, or the branch's root
+  double pressure = 0.0;  // absolute, or the node's less the root's
+};
+
+class HydraulicStructure {
+ public:
+  // couple: whether the step couples the volumes (a free node with a volume
+  // rate or a compliance then stores mass); volume_rates: the step's imposed
+  // rates (nf). marks and queue: nf each, the branch searches' work space
+  // (the marks are cleared here).
+  HydraulicStructure(std::int32_t couple, Vec<double> volume_rates, Vec<std::int32_t> marks, Vec<std::int32_t> queue);
+
+  // Whether link l carries a flow in the passes: active, with a fitting
+  // loss (a GP of 0 closes it: the passes give it none).
+  static bool carries(std::int32_t l);
+  // Whether free node k's balance takes up mass besides its links and its
+  // source: a volume that changes in the step (its rate, or a compliance,
+  // whose change follows the passes' pressures), with the volume coupling
+  // on.
+  bool stores_mass(std::int32_t k) const;
+
+  // Whether link `link` of node `node` leads into a dead-end branch: the
+  // nodes its far node `far` reaches without it hold no fixed pressure,
+  // store no mass and do not reach `node` again (the link is their only way
+  // out, whether they form a tree or loops). `inflow`: what the link then
+  // carries into `node`, their sources' sum (none where they have none).
+  bool dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, double& inflow);
+  // The flow (first to second node) of a carrying link one side of which is
+  // a dead-end branch; false where neither side is one.
+  bool balance_fixed_flow(std::int32_t l, double& flow);
+
+  // The pressure free node `node` must have where a path of links joins it
+  // to a fixed pressure, or to the root of the dead-end branches it lies
+  // in, and each link of the path carries a flow the balances alone set
+  // (its side of each link a dead-end branch): the drops the path's laws
+  // ask at those flows, added to the fixed pressure (absolute) or to be
+  // added to the root's (above_root). None where the node has no such path
+  // (it lies in a loop, or between fixed pressures, or stores mass).
+  ForcedPressure forced_pressure(std::int32_t node, const LinkDrops& law);
+  // Where free node `node` has a forced pressure that no fluid can have
+  // (absolute: outside the range; above a root: apart from the root's by
+  // the range's width or more, whatever the root's), the run ends saying
+  // that the network has no physical state, naming the node and that
+  // pressure (message 2 of "FLHYAS"); elsewhere nothing.
+  void refuse_forced_pressure(std::int32_t node, const LinkDrops& law);
+
+  // Every row of links between two fixed pressures whose laws ask, at no
+  // flow of either sign, the difference the fixed pressures hold: the run
+  // ends saying that the network has no physical state, naming the row and
+  // the drops (message 2 of "FLHYAS"). Elsewhere nothing.
+  void judge_rows_of_links(const LinkDrops& law);
+
+  // A free node that no path of carrying links ties to a fixed pressure
+  // (with another free node: a node alone, whose links are all closed,
+  // keeps its pressure): `preferred` where it is one, else the first; 0
+  // where every one is tied.
+  std::int32_t untied_node(std::int32_t preferred);
+
+ private:
+  // A new search: its number marks the nodes it meets.
+  std::int32_t new_search();
+  std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow);
+  void judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law);
+  [[noreturn]] static void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
+                                                    std::string_view bound, double asked, double held);
+
+  std::int32_t couple_;
+  Vec<double> volume_rates_;
+  Vec<std::int32_t> marks_, queue_;
+  std::int32_t number_ = 0;
+};
+
+}  // namespace tna
