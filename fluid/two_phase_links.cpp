@@ -68,6 +68,11 @@ GeometryRates geometry_rates(std::int32_t k, double vr) {
   return {};
 }
 
+// Whether a momentum link of resistance r at flow m takes its flow from its
+// nodes' balances (state -1): its drop |r m| is below MINDP, or its law has
+// no resistance to invert (|r| about 0), whatever MINDP is.
+bool below_law(double r, double m) { return std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero; }
+
 [[noreturn]] void unknown_link_type(std::string_view routine) {
   fatal_message(
       text_padded("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", kLinkTypeTextLength), 1,
@@ -242,7 +247,7 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
   // A law without resistance (|R| about 0) cannot be inverted: its flow comes
   // from the mass balances, whatever MINDP is. Such a link keeps its law's
   // terms with C = 1 (the balance sweeps and the way back read them).
-  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
+  if (below_law(r, m)) {
     links.state(l) = -1;
     links.c(l) = 1.0;
     links.m(l) = m_term;
@@ -330,6 +335,10 @@ class StartLaw {
 
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop) {
   return StartLaw(l, nodes, qtrsol, !(drop < 0.0)).flow_at(drop);
+}
+
+bool law_link_at(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double m) {
+  return !below_law(StartLaw(l, nodes, qtrsol, m >= 0.0)(m), m);
 }
 
 void weigh_low_drop_links(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {

@@ -59,6 +59,10 @@ void weigh_low_drop_links(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links
 // it.
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop);
 
+// Whether FCMOMK makes momentum link l a law link (state 1) at flow m: its
+// law asks MINDP or more there and has a resistance to invert.
+bool law_link_at(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double m);
+
 // A momentum law link (state 1) whose flow at the iteration's pressures,
 // `full` (its linearisation at its flow m), lies across a step of its
 // friction fit from m (friction_fit_band_at, at either end) may be asked a
