@@ -209,6 +209,36 @@ TEST_F(FgenfiBalanceLink, ALinkBelowMindpHasTheDropItsLawAsksOfItsBalanceFlow) {
   }
 }
 
+// A dead end at rest on a "J" node, both at a gauge pressure of 0 (PABS
+// 101325 Pa), MINDP 0, smooth walls: the link's law has no resistance at
+// rest, so its flow is its balance's (none), and its pressures resolve no
+// drop at all at which it could leave the balance (4 rounding units of 0
+// Pa). It enters the pressure rows with its law's C = 1 then, and the run
+// goes on at rest: three steps, no flow, node 2 at the gauge pressure 0.
+TEST_F(FgenfiBalanceLink, ADeadEndAtAGaugePressureOfZeroStaysAtRest) {
+  mdb::ModelDescription d = fluid_model("GAUGE");
+  d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2)};
+  for (mdb::FluidNode& n : d.main.fluid_nodes) {
+    n.P = 0.0;
+    n.FF = 0.0;
+  }
+  d.control_constants["PABS"] = {true, 101325.0};
+  d.main.mass_flow_links = {flow(here(1), here(2), 0.0)};
+  d.main.mass_flow_links[0].GP = kGp;
+  load_fluid(d);
+  smooth_controls(0.0);
+  GLOR.PABS = 101325.0;
+  std::int64_t steps = 0;
+  ModelBlocks b;
+  b.V20001 = [&steps] { ++steps; };
+  register_model_blocks(b);
+  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+  EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << printed();
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(gar_massflowlinkflowrates(1), 0.0);
+  EXPECT_EQ(gar_fluidnodepressures(2), 0.0);
+}
+
 // The conductance with which a low-pressure-drop link enters the pressures
 // (low_drop_conductance, fluid/low_drop_links.hpp), for laws whose flow at
 // a drop has a closed form: K 1E12, water of 998 kg/m3, a 4 mm pipe, the
