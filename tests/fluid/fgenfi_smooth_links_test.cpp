@@ -48,7 +48,7 @@ constexpr double kPi = 3.1415926535897931;
 constexpr double kIapwsWater = 998.251, kDensityPart = 0.0003;
 
 // Three steps of 1 s (DTMIN 1 ms) at tight tolerances with QTRSOL "YES";
-// NLOOP 25 iterations a step.
+// NLOOP 40 iterations a step.
 void smooth_controls(double mindp) {
   GLOR.TIMEO = 0.0;
   GLOR.TIMEND = 3.0;
@@ -56,7 +56,7 @@ void smooth_controls(double mindp) {
   GLOR.DTIMEI = 1.0;
   GLOR.DTMIN = 1.0e-3;
   GLOR.DTMAX = 1.0;
-  GLOI.NLOOP = 25;
+  GLOI.NLOOP = 40;
   GLOI.NLOOPT = 0;
   GLOI.NLOOPH = 0;
   GLOR.RELXCA = 1.0e-9;
@@ -129,11 +129,15 @@ std::string run_name(const ::testing::TestParamInfo<SmoothRun>& info) {
 
 class FgenfiSmoothLinks : public FluidFixture, public ::testing::WithParamInterface<SmoothRun> {};
 
-// From rest, three steps of 1 s: every step converged within NLOOP 25 (none
-// repeated shorter, none accepted at DTMIN: the run ends normally after
-// three steps), both links at the sink's flow to RELXMA, and each link's
-// drop its law's at that flow (to 1E-6 of it, what the flows' settling
-// leaves: the drop rises as the square of the flow).
+// From rest, three steps of 1 s: every step converged within NLOOP 40 (none
+// repeated shorter, none accepted at DTMIN: the run ends normally after three
+// steps; the iteration moves a flow by DAMPM^2 of its Newton step, so that a
+// first step that starts its links on their balance flows, the sink's, settles
+// in about 20 iterations, and one that starts a contraction on the flow its law
+// gives the first pressures' drop, 3 % of the sink's, takes 60 to 90), both
+// links at the sink's flow to RELXMA, and each link's drop its law's at that
+// flow (to 1E-6 of it, what the flows' settling leaves: the drop rises as the
+// square of the flow).
 TEST_P(FgenfiSmoothLinks, AChainOfSmoothLinksRunsFromRestToTheStateItsSinkAndLawsSet) {
   const SmoothRun& run = GetParam();
   const Chain& c = run.chain;
@@ -164,8 +168,9 @@ TEST_P(FgenfiSmoothLinks, AChainOfSmoothLinksRunsFromRestToTheStateItsSinkAndLaw
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, FgenfiSmoothLinks,
-                         ::testing::Values(SmoothRun{kChains[0], 1.0e-6}, SmoothRun{kChains[1], 1.0e-6}, SmoothRun{kChains[2], 1.0e-6},
-                                           SmoothRun{kChains[3], 1.0e-6}, SmoothRun{kChains[0], 0.0}, SmoothRun{kChains[2], 0.0}),
+                         ::testing::Values(SmoothRun{kChains[0], 1.0e-6}, SmoothRun{kChains[1], 1.0e-6},
+                                           SmoothRun{kChains[2], 1.0e-6}, SmoothRun{kChains[3], 1.0e-6},
+                                           SmoothRun{kChains[0], 0.0}, SmoothRun{kChains[2], 0.0}),
                          run_name);
 
 // A link whose law asks less than MINDP of the flow its nodes' balances give
