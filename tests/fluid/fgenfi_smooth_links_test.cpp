@@ -9,9 +9,9 @@
 // 101 -> 102 -> 103, a sink on node 103, at 2 bar and 20 degrees:
 // - the widening sink (tests/data/fluid/widening_sink.json): 4, 4 and 40 mm,
 //   0.01 kg/s of water (its widening recovers some 317 Pa);
-// - the same widening with dry air at 1E-3 kg/s (at the file's 0.01 kg/s air
-//   would pass the 4 mm pipe at about the speed of sound, where no law of
-//   these links holds, with friction or inertia either);
+// - the same widening with dry air at 1E-3 kg/s (at the file's 0.01 kg/s
+//   air would pass the 4 mm pipe at about the speed of sound, where FGENFI
+//   finds no state with friction or with inertia either);
 // - a contraction of 20, 20 and 2 mm at 1E-4 kg/s, water (node 103 some
 //   0.51 Pa below 2 bar) and air (some 213 Pa below).
 // Each is a chain: the sink sets the flow of both links, and each link's
@@ -26,6 +26,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -127,7 +128,22 @@ std::string run_name(const ::testing::TestParamInfo<SmoothRun>& info) {
   return s;
 }
 
-class FgenfiSmoothLinks : public FluidFixture, public ::testing::WithParamInterface<SmoothRun> {};
+class SmoothFixture : public FluidFixture {
+ protected:
+  // Runs FGENFI over its three steps of 1 s: it must end normally after
+  // three steps, none repeated shorter and none accepted at DTMIN.
+  void run_three_steps() {
+    std::int64_t steps = 0;
+    ModelBlocks b;
+    b.V20001 = [&steps] { ++steps; };
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
+    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << printed();
+    EXPECT_EQ(steps, 3);
+  }
+};
+
+class FgenfiSmoothLinks : public SmoothFixture, public ::testing::WithParamInterface<SmoothRun> {};
 
 // From rest, three steps of 1 s: every step converged within NLOOP 40 (none
 // repeated shorter, none accepted at DTMIN: the run ends normally after three
@@ -145,13 +161,7 @@ TEST_P(FgenfiSmoothLinks, AChainOfSmoothLinksRunsFromRestToTheStateItsSinkAndLaw
   ASSERT_EQ(gar_fluidnodewallroughnesses(2), 0.0);
   gar_fluidnodemassflowsources(3) = -c.sink;
   smooth_controls(run.mindp);
-  std::int64_t steps = 0;
-  ModelBlocks b;
-  b.V20001 = [&steps] { ++steps; };
-  register_model_blocks(b);
-  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
-  EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << printed();
-  EXPECT_EQ(steps, 3);
+  ASSERT_NO_FATAL_FAILURE(run_three_steps());
   for (std::int32_t l = 1; l <= 2; ++l)
     EXPECT_NEAR(gar_massflowlinkflowrates(l), c.sink, GLOR.RELXMA * c.sink) << "link " << l;
   for (std::int32_t l = 1; l <= 2; ++l) {
@@ -183,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, FgenfiSmoothLinks,
 // 1 s: link 2's drop is its law's at the chain's flow (momentum_link_drop,
 // friction_law.hpp), to what the iteration settles (RELXMA 1E-9 of the
 // flow: 1E-7 of the 1 kPa across), and stays below MINDP.
-class FgenfiBalanceLink : public FluidFixture {};
+class FgenfiBalanceLink : public SmoothFixture {};
 
 TEST_F(FgenfiBalanceLink, ALinkBelowMindpHasTheDropItsLawAsksOfItsBalanceFlow) {
   constexpr double kAcross = 1000.0, kShort = 1.0e-3;
@@ -203,8 +213,7 @@ TEST_F(FgenfiBalanceLink, ALinkBelowMindpHasTheDropItsLawAsksOfItsBalanceFlow) {
     gar_fluidnodepressures(4) -= kAcross / 2.0;
     smooth_controls(10.0);
     GLOI.NLOOP = 100;
-    ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
-    EXPECT_EQ(printed().find("Non-convergence"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(run_three_steps());
     const double m = gar_massflowlinkflowrates(2);
     ASSERT_GT(m, 0.0);
     const double law = momentum_link_drop(m, node_end(2), node_end(3), kGp);
@@ -233,13 +242,7 @@ TEST_F(FgenfiBalanceLink, ADeadEndAtAGaugePressureOfZeroStaysAtRest) {
   load_fluid(d);
   smooth_controls(0.0);
   GLOR.PABS = 101325.0;
-  std::int64_t steps = 0;
-  ModelBlocks b;
-  b.V20001 = [&steps] { ++steps; };
-  register_model_blocks(b);
-  ASSERT_EQ(run_end_status(FGENFI), -1) << printed();
-  EXPECT_EQ(printed().find("Non-convergence"), std::string::npos) << printed();
-  EXPECT_EQ(steps, 3);
+  ASSERT_NO_FATAL_FAILURE(run_three_steps());
   EXPECT_EQ(gar_massflowlinkflowrates(1), 0.0);
   EXPECT_EQ(gar_fluidnodepressures(2), 0.0);
 }
