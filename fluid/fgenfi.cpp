@@ -370,7 +370,10 @@ class TwoPhaseSolution {
     c.enthalpy = solve(nodes_.h_new, 1);
     STSOLT("FLUID");
     model_blocks().V10001();
-    if (nl_ > 0) FCMOMK(nodes_, links_, qtrsol);
+    if (nl_ > 0) {
+      FCMOMK(nodes_, links_, qtrsol);
+      weigh_low_drop_links(nodes_, links_, qtrsol);
+    }
     FGFIPS(profile_, nodes_, links_, qtrsol);
     (void)solve(nodes_.dp, 2);
     if (nl_ > 0) hold_at_fit_steps(qtrsol);
@@ -623,9 +626,11 @@ void FGENFI() {
         &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new, &nodes.p_new, &nodes.vr, &nodes.rhs})
     *v = frame.take_real(nf);
   for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0}) *v = frame.take_real(nl);
-  std::vector<double> viscosities(2 * static_cast<std::size_t>(nl), 0.0);
-  links.mu_f = Vec<double>(viscosities.data(), nl);
-  links.mu_s = Vec<double>(viscosities.data() + nl, nl);
+  std::vector<double> link_buffers(4 * static_cast<std::size_t>(nl), 0.0);
+  links.mu_f = Vec<double>(link_buffers.data(), nl);
+  links.mu_s = Vec<double>(link_buffers.data() + nl, nl);
+  links.row_c = Vec<double>(link_buffers.data() + 2 * static_cast<std::size_t>(nl), nl);
+  links.row_drop = Vec<double>(link_buffers.data() + 3 * static_cast<std::size_t>(nl), nl);
   TwoPhaseThermal thermal;
   for (Vec<double>* v : {&thermal.t0, &thermal.d0, &thermal.gf, &thermal.hf, &thermal.tp}) *v = frame.take_real(nt);
   profile.masses = frame.take_real(profile.components);

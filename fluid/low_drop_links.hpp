@@ -2,8 +2,10 @@
 // two-phase iteration (FMCALC, fluid/two_phase_update.cpp) do alike with a
 // low-pressure-drop link, one whose law asks less than MINDP at its flow (or
 // has no resistance): its flow comes from the mass balances of its nodes
-// (the balance sweeps), and once its drop reaches MINDP it goes back to its
-// law (leaves_balance, law_flow_back).
+// (the balance sweeps), it enters the pressures with its law's conductance
+// at the drop at which it leaves the balance (low_drop_conductance), and
+// once its drop reaches MINDP it goes back to its law (leaves_balance,
+// law_flow_back).
 #pragma once
 
 #include <cmath>
@@ -62,6 +64,29 @@ void balance_sweeps(std::int32_t nl, Vec<double> flows, const LowDrop& low_drop,
 // is 0).
 inline bool leaves_balance(double drop, double pf, double ps, double h) {
   return drop != 0.0 && std::fabs(drop) >= GLOR.MINDP && std::fabs(drop) > pressure_resolution(pf, ps, h);
+}
+
+// The conductance (kg/s per Pa) with which a low-pressure-drop link enters
+// the pressures: its law's at `threshold` (> 0), the drop at which it leaves
+// the balance (MINDP, or what its pressures resolve where that is more), in
+// the direction `sign` (+1 or -1) of its flow: the flow its law gives that
+// drop (`law_flow_at(drop)`) over the drop, the largest its law has above
+// the threshold. The pressures then give it no more drop than its law asks
+// of the flow they put through it, so that the way back (law_flow_back)
+// cannot start it on a flow its nodes never saw. Where the law carries no
+// flow at the threshold (momentum-flux terms that outweigh a fitting loss
+// without friction), the conductance of its fitting loss alone there:
+// m / dp with m^2 / (2 K rho_u A_u^2) = dp (K the fitting loss, rho_u and
+// A_u the density and flow area of the node the flow leaves).
+template <class LawFlowAt>
+double low_drop_conductance(double threshold, double sign, const LawFlowAt& law_flow_at, double fitting_loss,
+                            double rho_u, double a_u) {
+  const LawFlow flow = law_flow_at(sign * threshold);
+  if (flow.outcome == LawFlowOutcome::solved) {
+    const double t = std::fabs(flow.flow) / threshold;
+    if (t > 0.0 && std::isfinite(t)) return t;
+  }
+  return std::sqrt(2.0 * std::fabs(fitting_loss) * rho_u * a_u * a_u / threshold);
 }
 
 // The flow with which a low-pressure-drop link whose drop leaves the balance

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/hydraulic_support.hpp"
+#include "fluid/low_drop_links.hpp"
 #include "fluid/shared_kernels.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "frame/array_utils.hpp"
@@ -65,6 +67,11 @@ GeometryRates geometry_rates(std::int32_t k, double vr) {
   if (flag == 'L') return {0.0, vr / gar_fluidnodeflowareas(k)};
   return {};
 }
+
+// Whether a momentum link of resistance r at flow m takes its flow from its
+// nodes' balances (state -1): its drop |r m| is below MINDP, or its law has
+// no resistance to invert (|r| about 0), whatever MINDP is.
+bool below_law(double r, double m) { return std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero; }
 
 [[noreturn]] void unknown_link_type(std::string_view routine) {
   fatal_message(
@@ -240,7 +247,7 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
   // A law without resistance (|R| about 0) cannot be inverted: its flow comes
   // from the mass balances, whatever MINDP is. Such a link keeps its law's
   // terms with C = 1 (the balance sweeps and the way back read them).
-  if (std::fabs(r * m) < GLOR.MINDP || std::fabs(r) < kFluidZero) {
+  if (below_law(r, m)) {
     links.state(l) = -1;
     links.c(l) = 1.0;
     links.m(l) = m_term;
@@ -293,18 +300,67 @@ void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseL
 
 }  // namespace
 
+namespace {
+
+// Momentum link l's resistance R(m) as FCMOMK forms it at a flow m of one
+// direction (forward: from its first node to its second, or at rest), the
+// law a link at rest starts on: its ends for that direction, a junction
+// end's momentum flux as the iteration's flows give it.
+class StartLaw {
+ public:
+  StartLaw(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, bool forward)
+      : l_(l), e_(momentum_ends(l, nodes, qtrsol, forward)) {
+    q_f_ = node_status(e_.f) == 'Q';
+    q_s_ = node_status(e_.s) == 'Q';
+    if (q_f_ || q_s_) x_ = forward ? SMFLX1(l) : SMFLX2(l);
+  }
+  double operator()(double m) const {
+    const double g_f = (q_f_ ? x_.first : m) / (e_.a_f * e_.a_f), g_s = (q_s_ ? x_.second : m) / (e_.a_s * e_.a_s);
+    return momentum_resistance(l_, e_, m, g_f, g_s);
+  }
+  // The flow, of the sign of `drop`, at which the law asks `drop`.
+  LawFlow flow_at(double drop) const {
+    return law_flow_at_drop(*this, drop, gar_massflowlinkfittinglosses(l_), e_.rho_u, e_.a_u);
+  }
+  const MomentumEnds& ends() const { return e_; }
+
+ private:
+  std::int32_t l_;
+  MomentumEnds e_;
+  bool q_f_ = false, q_s_ = false;
+  FluxNumerators x_;
+};
+
+}  // namespace
+
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop) {
-  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, !(drop < 0.0));
-  // A junction end's momentum flux as the iteration's flows give it.
-  const bool q_f = node_status(e.f) == 'Q', q_s = node_status(e.s) == 'Q';
-  FluxNumerators x;
-  if (q_f || q_s) x = drop < 0.0 ? SMFLX2(l) : SMFLX1(l);
-  return law_flow_at_drop(
-      [&](double m) {
-        const double g_f = (q_f ? x.first : m) / (e.a_f * e.a_f), g_s = (q_s ? x.second : m) / (e.a_s * e.a_s);
-        return momentum_resistance(l, e, m, g_f, g_s);
-      },
-      drop, gar_massflowlinkfittinglosses(l), e.rho_u, e.a_u);
+  return StartLaw(l, nodes, qtrsol, !(drop < 0.0)).flow_at(drop);
+}
+
+bool law_link_at(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double m) {
+  return !below_law(StartLaw(l, nodes, qtrsol, m >= 0.0)(m), m);
+}
+
+void weigh_low_drop_links(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  const double mindp = GLOR.MINDP;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (links.state(l) != -1 || gar_massflowlinkstatuses(l)[0] != 'A' || gar_massflowlinktypes(l) != kMomentumLink)
+      continue;
+    const std::int32_t f = first_node(l), s = second_node(l);
+    const double m = gar_massflowlinkflowrates(l);
+    const bool forward = m >= 0.0;
+    const StartLaw law(l, nodes, qtrsol, forward);
+    links.row_drop(l) = m * law(m);
+    const double terms = links.n(l) * nodes.rho(f) + links.m(l) * nodes.rho(s) + links.o(l);
+    const double threshold =
+        std::fmax(mindp, pressure_resolution(gar_fluidnodepressures(f), gar_fluidnodepressures(s), terms));
+    links.row_c(l) = 1.0;
+    if (!(threshold > 0.0) || !std::isfinite(threshold)) continue;
+    links.row_c(l) = low_drop_conductance(
+        threshold, forward ? 1.0 : -1.0, [&](double drop) { return law.flow_at(drop); },
+        gar_massflowlinkfittinglosses(l), law.ends().rho_u, law.ends().a_u);
+  }
 }
 
 double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol,

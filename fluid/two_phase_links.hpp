@@ -38,6 +38,19 @@ namespace tna {
 // A link type other than 1 or 2 ends the run ("FCMOMK" 1).
 void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol);
 
+// How every active momentum link of state -1 (its flow from its nodes'
+// balances, its law with C = 1) enters the pressure rows (FSUMGP): into
+// links.row_drop the drop m R(m) its law asks at its flow m, into
+// links.row_c the conductance its law has at the drop at which it leaves
+// the balance, MINDP or what its pressures and its law's pressure terms
+// resolve where that is more, in the direction of its flow
+// (low_drop_conductance, fluid/low_drop_links.hpp, as the single-phase
+// passes weigh such a link); 1 between pressures that resolve no drop at
+// all (MINDP 0 at pressures of 0). Called after FCMOMK, before the pressure
+// rows read them (a held link formed again at its flow,
+// relinearise_momentum_link, keeps the state 1 FCMOMK gave it there).
+void weigh_low_drop_links(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol);
+
 // The flow, of the sign of `drop`, at which momentum link l's law asks
 // `drop` (the law's drop with C = 1 at the link's present flow), solved over
 // the resistance FCMOMK forms at each trial flow from the start both
@@ -46,6 +59,10 @@ void FCMOMK(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t
 // MINDP. A junction end keeps the momentum flux the iteration's flows give
 // it.
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop);
+
+// Whether FCMOMK makes momentum link l a law link (state 1) at flow m: its
+// law asks MINDP or more there and has a resistance to invert.
+bool law_link_at(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double m);
 
 // A momentum law link (state 1) whose flow at the iteration's pressures,
 // `full` (its linearisation at its flow m), lies across a step of its

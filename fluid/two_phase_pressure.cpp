@@ -50,23 +50,32 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
     const std::int32_t m = e.neighbour;
     const std::int32_t c = profile.row_of(m);
     const bool second = gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)) == n;
-    const double lc = links.c(l), lm = links.m(l), ln = links.n(l), lo = links.o(l);
+    double lc = links.c(l), lm = links.m(l), ln = links.n(l), lo = links.o(l);
+    if (links.state(l) == -1) {
+      // A low-pressure-drop link (its law with C = 1: the drop D it is
+      // given, the pressures' difference and the law's pressure terms) on
+      // the line through its flow m at the drop m R(m) its law asks there,
+      // of the conductance t its law has at the drop at which it leaves the
+      // balance: m + t (D - m R(m)).
+      const double t = links.row_c(l);
+      lc *= t;
+      lm *= t;
+      ln *= t;
+      lo = t * (lo - links.row_drop(l)) + gar_massflowlinkflowrates(l);
+    }
     switch (gar_massflowlinktypes(l)) {
       case kMomentumLink: {
         // The law's flow at the present pressures, from their difference.
         const double rho_n = present_density(nodes, n), rho_m = present_density(nodes, m);
         const double pm = gar_fluidnodepressures(m);
-        const double flow = gar_massflowlinkflowrates(l);
         if (second) {
           diag += lc - lm * nodes.drho_dp(n);
           balance += lc * (pm - p) + ln * rho_m + lm * rho_n + lo;
           if (!fixed_pressure(m)) profile.at(r, c) -= lc + ln * nodes.drho_dp(m);
-          if (links.state(l) == -1) balance -= flow;
         } else {
           diag += lc + ln * nodes.drho_dp(n);
           balance -= lc * (p - pm) + ln * rho_n + lm * rho_m + lo;
           if (!fixed_pressure(m)) profile.at(r, c) -= lc - lm * nodes.drho_dp(m);
-          if (links.state(l) == -1) balance += flow;
         }
         break;
       }

@@ -9,12 +9,27 @@
 // the difference of its two pressures (not from the pressures' products
 // with its conductance, which round to the pressures' scale, some 1E5 Pa),
 // so that a link of large conductance and small drop knows its flow to the
-// rounding of its drop. A node of status "J" or "R" keeps its pressure (no
-// correction). With QTRSOL "YES" the density change is left out of the
-// balances (only the compliance stores mass) and, in every connected
-// component without a "J" or "R" node, the balance of the component's last
-// row is replaced by the conservation of its mass: sum of V rho' over the
-// component = its mass at the start of the step (profile.masses).
+// rounding of its drop. A low-pressure-drop link (state -1: its flow comes
+// from its nodes' balances, FMCALC; its law has C = 1) enters on its law's
+// line through its flow m at the drop m R(m) its law asks there, with the
+// conductance t its law has at the drop at which it leaves the balance
+// (weigh_low_drop_links):
+//   flow = m + t (D - m R(m)),
+// D the drop its law with C = 1 is given (the pressures' difference and the
+// law's pressure terms). C = 1 kg/s per Pa is no conductance of the link's
+// law, and its flow taken off the balance instead of added to it doubles
+// the drop: the drop the rows then give a link of little resistance (a
+// smooth pipe of one bore) is many times what its law asks of its flow, and
+// the way back to its law (FMCALC) started it on the flow its law gives
+// that drop, thousands of times the flow its nodes pass on. On the line the
+// rows give the link the drop its law asks of the flow they put through it,
+// and no more than MINDP unless its law asks that much. A node of status
+// "J" or "R" keeps its pressure (no correction). With QTRSOL "YES" the
+// density change is left out of the balances (only the compliance stores
+// mass) and, in every connected component without a "J" or "R" node, the
+// balance of the component's last row is replaced by the conservation of
+// its mass: sum of V rho' over the component = its mass at the start of the
+// step (profile.masses).
 #pragma once
 
 #include <cstdint>

@@ -172,14 +172,23 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
                                       gar_thermalnodestatuses.vec());
         },
         [&](std::int32_t l, double flow) { MFCHK(l, minflo, flow, flows(l), worst_link, worst); });
-    // A link whose drop leaves the balance goes back to its law with the
-    // flow its law gives that drop (the next iteration linearises it as a
-    // law link); where its law gives none, it keeps its balance flow.
+    // A link whose drop leaves the balance goes back to its law: with its
+    // balance flow where its law asks MINDP or more there (its nodes' flow,
+    // on which the next iteration linearises it as a law link), otherwise
+    // (a link its balance leaves at rest, as in a chain at rest between two
+    // pressures) with the flow its law gives the drop. The drop is the
+    // pressure rows', in which the link has only the conductance its law
+    // has at MINDP: a law whose conductance falls with the drop (a fitting
+    // loss, a contraction) gives the flow its nodes pass on a larger drop
+    // than that, so that the flow its law gives the rows' drop falls short
+    // of that flow. Where its law gives no flow for the drop, the link
+    // keeps its balance flow.
     for (std::int32_t l = 1; l <= nl; ++l) {
       if (!low_drop(l)) continue;
       const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
       const UnitLaw d = unit_law(nodes, links, l, f, s);
       if (!leaves_balance(d.drop, nodes.p_new(f), nodes.p_new(s), d.terms)) continue;
+      if (law_link_at(l, nodes, qtrsol, flows(l))) continue;
       const FlowBack back =
           law_flow_back(l, d.drop, [&](double drop) { return momentum_law_flow(l, nodes, qtrsol, drop); }, unstarted);
       if (!back.taken) continue;

@@ -80,6 +80,11 @@ struct TwoPhaseLinks {
   // work space), with which the iteration finds where a link's friction fit
   // steps between its flow and its next.
   Vec<double> mu_f, mu_s;
+  // How a low-pressure-drop link (state -1) enters the pressure rows
+  // (weigh_low_drop_links, fluid/two_phase_links.hpp): the conductance of
+  // its law at the drop at which it leaves the balance, and the drop its law
+  // asks at its flow. Buffers of the solution's own beside the work space.
+  Vec<double> row_c, row_drop;
 };
 
 // Per thermal node (1 .. NumThermalNodes).
