@@ -375,19 +375,11 @@ LawFlow HydraulicPasses::law_flow(std::int32_t l, double drop) const {
 // that is more), the largest its law has above the threshold; where the law
 // carries no flow at that drop, its fitting loss's alone.
 double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf, double ps, double h) const {
-  const double threshold = std::fmax(GLOR.MINDP, pressure_resolution(pf, ps, h));
-  const LawFlow flow = law_flow(l, m < 0.0 ? -threshold : threshold);
-  if (flow.outcome == LawFlowOutcome::solved) {
-    const double t = std::fabs(flow.flow) / threshold;
-    if (t > 0.0 && std::isfinite(t)) return t;
-  }
-  // No flow of the law asks the threshold (its momentum-flux terms outweigh
-  // a fitting loss without friction): the conductance (kg/s per Pa) of the
-  // link's fitting loss alone at the threshold, m / dp with
-  // m^2 / (2 GP rho_u A_u^2) = dp.
   const std::int32_t u = m < 0.0 ? second_of(l) : first_of(l);
-  const double au = gar_fluidnodeflowareas(u);
-  return std::sqrt(2.0 * std::fabs(gar_massflowlinkfittinglosses(l)) * w_.densities(u) * au * au / threshold);
+  return tna::low_drop_conductance(
+      std::fmax(GLOR.MINDP, pressure_resolution(pf, ps, h)), m < 0.0 ? -1.0 : 1.0,
+      [&](double drop) { return law_flow(l, drop); }, gar_massflowlinkfittinglosses(l), w_.densities(u),
+      gar_fluidnodeflowareas(u));
 }
 
 // A law link is linearised on its law's own slope at its flow m: the flow
