@@ -74,20 +74,6 @@ bool HydraulicStructure::dead_end_branch(std::int32_t node, std::int32_t link, s
   return true;
 }
 
-bool HydraulicStructure::balance_fixed_flow(std::int32_t l, double& flow) {
-  const std::int32_t f = first_of(l), s = second_of(l);
-  double inflow = 0.0;
-  if (dead_end_branch(f, l, s, inflow)) {
-    flow = -inflow;
-    return true;
-  }
-  if (dead_end_branch(s, l, f, inflow)) {
-    flow = inflow;
-    return true;
-  }
-  return false;
-}
-
 ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law) {
   const FluidStoreView store;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
@@ -249,37 +235,6 @@ void HydraulicStructure::refuse_row_without_state(std::int32_t start, std::int32
           " to node " + std::to_string(gar_fluidnodenums(end)) + " ask " + std::string(bound) + scientific(asked) +
           " Pa across them at any flow, where their ends hold " + scientific(held) + " Pa";
   fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
-}
-
-std::int32_t HydraulicStructure::untied_node(std::int32_t preferred) {
-  const FluidStoreView store;
-  const std::int32_t nf = FLAGS.NumFluidNodes;
-  // One search from every fixed pressure at once: the nodes it meets are
-  // tied.
-  const std::int32_t number = new_search();
-  std::int32_t queued = 0;
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    if (!fixed_pressure(k)) continue;
-    marks_(k) = number;
-    queue_(++queued) = k;
-  }
-  for (std::int32_t at = 1; at <= queued; ++at) {
-    for (const PcsEntry e : store.links(queue_(at))) {
-      if (!carries(e.conductor) || marks_(e.neighbour) == number) continue;
-      marks_(e.neighbour) = number;
-      queue_(++queued) = e.neighbour;
-    }
-  }
-  const auto untied = [&](std::int32_t k) {
-    if (marks_(k) == number) return false;
-    for (const PcsEntry e : store.links(k))
-      if (carries(e.conductor)) return true;
-    return false;
-  };
-  if (preferred >= 1 && preferred <= nf && untied(preferred)) return preferred;
-  for (std::int32_t k = 1; k <= nf; ++k)
-    if (untied(k)) return k;
-  return 0;
 }
 
 }  // namespace tna

@@ -4,7 +4,7 @@
 // - a dead-end branch: nodes beyond one link of a node that hold no fixed
 //   pressure, store no mass and have no other way out. Every steady state
 //   balances each of them, so the link carries exactly what their sources
-//   sum to (balance_fixed_flow);
+//   sum to (dead_end_branch);
 // - a node's forced pressure: a path of such links from a free node to a
 //   fixed pressure, each carrying what the balances set, so that the laws
 //   at those flows give the node's pressure whatever the rest of the network
@@ -13,12 +13,9 @@
 //   its flow on: one flow m along the row (plus what the row's nodes bring
 //   in) whose laws must ask the difference the fixed pressures hold
 //   (judge_rows_of_links);
-// - a group of free nodes that no conducting link ties to a fixed pressure,
-//   whose pressures no balance can set (untied_node).
 //
 //   HydraulicStructure structure(couple, w.volume_rates, w.branch_marks, w.branch_queue);
-//   double flow;
-//   if (structure.balance_fixed_flow(l, flow)) ...
+//   structure.judge_rows_of_links(law);  // ends the run where a row proves it
 //
 // Only these verdicts end a run saying that the network has no physical
 // state: each is a proof from the network's structure and its laws, never
@@ -73,9 +70,6 @@ class HydraulicStructure {
   // out, whether they form a tree or loops). `inflow`: what the link then
   // carries into `node`, their sources' sum (none where they have none).
   bool dead_end_branch(std::int32_t node, std::int32_t link, std::int32_t far, double& inflow);
-  // The flow (first to second node) of a carrying link one side of which is
-  // a dead-end branch; false where neither side is one.
-  bool balance_fixed_flow(std::int32_t l, double& flow);
 
   // The pressure free node `node` must have where a path of links joins it
   // to a fixed pressure, or to the root of the dead-end branches it lies
@@ -98,11 +92,6 @@ class HydraulicStructure {
   // the drops (message 2 of "FLHYAS"). Elsewhere nothing.
   void judge_rows_of_links(const LinkDrops& law);
 
-  // A free node that no path of carrying links ties to a fixed pressure
-  // (with another free node: a node alone, whose links are all closed,
-  // keeps its pressure): `preferred` where it is one, else the first; 0
-  // where every one is tied.
-  std::int32_t untied_node(std::int32_t preferred);
 
  private:
   // A new search: its number marks the nodes it meets.

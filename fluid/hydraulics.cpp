@@ -65,6 +65,11 @@ constexpr std::int32_t kStalledPasses = 5;
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
+// Where the elimination of a definite system breaks down, its conductances
+// are taken at most this many times the least: where every free node is
+// tied to a fixed pressure, the pivots then keep some 1E-8 of themselves
+// through the rounding (a double's 2.2E-16 of the largest).
+constexpr double kConductanceSpread = 1.0e8;
 // The state of a link held at a step of its friction fit for a pass is
 // kHeldAtStep (hold_at_fit_step; it, the kJumpResidual that tells a jump
 // from a root and kHeldConductance, the line of a jump of no width, are
@@ -213,19 +218,17 @@ class HydraulicPasses final : private LinkDrops {
   void assemble();
   void FAMATY(std::int32_t l);
   // The pass's corrections into `corrections`, in node order.
-  bool solve();
+  void solve();
   std::int32_t factor_and_substitute(bool guard, std::string& routine);
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   double pass_factor();
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
-  bool FLMSFL(bool trials);
+  void FLMSFL(bool secants);
   void judge_corrections(double& relxmc, std::int32_t& nrlxmc) const;
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l);
-  // The secants a pass takes: none, on a flow the balances fix, on trial.
-  enum class Secant { none, fixed_flow, trial };
-  Secant on_falling_secant(std::int32_t l, bool trials);
+  bool on_falling_secant(std::int32_t l);
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
@@ -270,8 +273,8 @@ class HydraulicPasses final : private LinkDrops {
   bool take_whole_ = false;
   // Whether the range alone held the pass back to next to no step.
   bool range_stall_ = false;
-  // Whether the pass took a secant on trial (FLMSFL).
-  bool trial_secants_ = false;
+  // Whether the pass took a low-pressure-drop link on a secant (FLMSFL).
+  bool secants_ = false;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
@@ -499,18 +502,18 @@ std::int32_t HydraulicPasses::factor_and_substitute(bool guard, std::string& rou
 // A system whose elimination breaks down where a link's law falls is solved
 // again with those links on their slope's magnitude (o turned so that each
 // still passes through its flow): a step that the line search judges as any
-// other. A zero pivot is the network's only where a group of free nodes has
-// no fixed pressure to hold to (untied_node: the run ends naming one of
-// them); elsewhere it is the pass's own linearisation that the elimination
-// cannot take (conductances apart by more than the doubles resolve), and
-// the pass has no step (false).
-bool HydraulicPasses::solve() {
+// other. A zero pivot of the definite system is the pass's own
+// linearisation's where its conductances lie further apart than the
+// elimination resolves: the system is solved again with them drawn
+// together, and only a zero pivot that stays (a group of free nodes with no
+// fixed pressure to hold to, whatever the conductances) ends the run.
+void HydraulicPasses::solve() {
   bool falling = false;
   for (std::int32_t l = 1; l <= nl_ && !falling; ++l)
     falling = gar_massflowlinkstatuses(l)[0] == 'A' && w_.conductances(l) < 0.0;
   std::string routine;
   std::int32_t failed = factor_and_substitute(falling, routine);
-  if (failed == 0) return true;
+  if (failed == 0) return;
   if (falling) {
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || !(w_.conductances(l) < 0.0)) continue;
@@ -520,12 +523,31 @@ bool HydraulicPasses::solve() {
     }
     assemble();
     failed = factor_and_substitute(false, routine);
-    if (failed == 0) return true;
+    if (failed == 0) return;
   }
-
-  const std::int32_t untied = structure_.untied_node(failed);
-  if (untied != 0) report_pivot(untied, routine);
-  return false;
+  // Conductances so far apart that the elimination rounds a pivot away (a
+  // wide dead end joined by an all but frictionless link to a node that
+  // thin pipes hold), or a group of free nodes with no fixed pressure to
+  // hold to: each conductance is taken at most kConductanceSpread times the
+  // least, on a line through its flow at the same drop as before (o from
+  // D = (m - o) / t). A zero pivot that stays is the network's.
+  double least = std::numeric_limits<double>::infinity();
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A' && w_.states(l) != 0 && w_.conductances(l) > 0.0)
+      least = std::fmin(least, w_.conductances(l));
+  const double most = kConductanceSpread * least;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    const double t = w_.conductances(l);
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || w_.states(l) == 0 || !(t > most)) continue;
+    const double m = gar_massflowlinkflowrates(l);
+    w_.offsets(l) = m - most * ((m - w_.offsets(l)) / t);
+    w_.conductances(l) = most;
+    w_.node_scales(first_of(l)) -= t - most;
+    w_.node_scales(second_of(l)) -= t - most;
+  }
+  assemble();
+  failed = factor_and_substitute(false, routine);
+  if (failed != 0) report_pivot(failed, routine);
 }
 
 // FLMSFL: the flows of the pass's full step, and RELXMC and NRLXMC. Every
@@ -536,27 +558,23 @@ bool HydraulicPasses::solve() {
 // asks of a flow (MFCHK), or of a free node's pressure (judge_corrections),
 // whatever factor of it the pass then takes: the passes are judged by how
 // far the network still is from its solution, not by how far a pass moved.
-// False where the solve again (with links held or on a secant) has no step.
-bool HydraulicPasses::FLMSFL(bool trials) {
+void HydraulicPasses::FLMSFL(bool secants) {
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   unstarted_ = UnstartedLink();
   full_step_flows();
   held_ = false;
-  trial_secants_ = false;
-  bool secant = false;
+  secants_ = false;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     if (w_.states(l) == 1) {
       held_ = hold_at_fit_step(l) || held_;
-    } else if (w_.states(l) == -1) {
-      const Secant kind = on_falling_secant(l, trials);
-      secant = kind != Secant::none || secant;
-      trial_secants_ = kind == Secant::trial || trial_secants_;
+    } else if (w_.states(l) == -1 && secants) {
+      secants_ = on_falling_secant(l) || secants_;
     }
   }
-  if (held_ || secant) {
+  if (held_ || secants_) {
     assemble();
-    if (!solve()) return false;
+    solve();
     full_step_flows();
   }
   double relxmc = 0.0;
@@ -566,7 +584,6 @@ bool HydraulicPasses::FLMSFL(bool trials) {
   judge_corrections(relxmc, nrlxmc);
   GLOR.RELXMC = relxmc;
   GLOI.NRLXMC = nrlxmc;
-  return true;
 }
 
 // The flows of the full step. The solve balances every free node with the
@@ -659,48 +676,33 @@ void HydraulicPasses::judge_corrections(double& relxmc, std::int32_t& nrlxmc) co
 // merit, which weighs its nodes' balances by that short's conductance, has
 // a least value next to rest (a flow of some 1E-9 kg/s, far below MINDP's)
 // that no factor of such a step leaves. Where its law falls between its
-// flow and the flow it must carry, it enters the pass's solve again as a
-// law link on its law's secant between the two flows (state 1: the line
-// through both, exact in one pass for a law of the square of the flow,
-// steep as the law is over that step), and its nodes weigh their balances
-// by that line's conductance. The flow it must carry is the one the
-// balances fix where it leads into a dead-end branch (what the branch's
-// sources sum to, whatever the laws: Secant::fixed_flow); elsewhere its
-// full step's, which its own short made, and the secant is on trial
-// (Secant::trial): in a row between fixed pressures a widening's secant
-// from rest can turn the row's flow round, where a loop of widenings needs
-// it to settle (pass_factor keeps it only where the pass does not stall
-// with it). A secant between flows both within MINFLO of rest is none (at
-// 1E-19 kg/s it would be a line of 1E12 kg/(s Pa) that the elimination
-// cannot take beside the network's others). A low-pressure-drop link whose
-// law rises at its flow (friction at rest), or that runs between two fixed
-// pressures, is left as it is.
-HydraulicPasses::Secant HydraulicPasses::on_falling_secant(std::int32_t l, bool trials) {
+// flow and its full step's, it enters the pass's solve again as a law link
+// on its law's secant between the two flows (state 1: the line through
+// both, exact in one pass for a law of the square of the flow, steep as the
+// law is over that step), and its nodes weigh their balances by that
+// line's conductance. In a row between fixed pressures a
+// widening's secant from rest can turn the row's flow round, where a loop
+// of such links needs it to settle: the pass keeps it only where it does
+// not stall with it (pass_factor). A secant between flows both within
+// MINFLO of rest is none (at 1E-19 kg/s it would be a line of 1E12 kg/(s
+// Pa) that the elimination cannot take beside the network's others). A
+// low-pressure-drop link whose law rises at its flow (friction at rest), or
+// that runs between two fixed pressures, is left as it is.
+bool HydraulicPasses::on_falling_secant(std::int32_t l) {
   const std::int32_t f = first_of(l), s = second_of(l);
-  if (fixed_pressure(f) && fixed_pressure(s)) return Secant::none;
-  const double m = gar_massflowlinkflowrates(l);
-  if (law(l, m, m, LawParts::linearisation).slope > 0.0) return Secant::none;
-  // The flow the balances fix, what the dead-end side's sources sum to;
-  // elsewhere the full step's, on trial.
-  double full = 0.0;
-  Secant kind = Secant::fixed_flow;
-  if (!structure_.balance_fixed_flow(l, full)) {
-    if (!trials) return Secant::none;
-    full = w_.newton_flows(l);
-    kind = Secant::trial;
-  }
-  if (!(full != m) || !std::isfinite(full)) return Secant::none;
-  if (!(std::fmax(std::fabs(m), std::fabs(full)) > GLOR.MINFLO)) return Secant::none;
+  if (fixed_pressure(f) && fixed_pressure(s)) return false;
+  const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
+  if (!(full != m) || !std::isfinite(full) || !(std::fmax(std::fabs(m), std::fabs(full)) > GLOR.MINFLO)) return false;
   const double at = law(l, m, m, LawParts::drop).drop;
   const double secant = (law(l, full, m, LawParts::drop).drop - at) / (full - m);
-  double t = 1.0 / secant;
-  if (!(secant < 0.0) || !std::isfinite(t)) return Secant::none;
+  const double t = 1.0 / secant;
+  if (!(secant < 0.0) || !std::isfinite(t) || law(l, m, m, LawParts::linearisation).slope > 0.0) return false;
   w_.node_scales(f) -= std::fabs(w_.conductances(l)) - std::fabs(t);
   w_.node_scales(s) -= std::fabs(w_.conductances(l)) - std::fabs(t);
   w_.states(l) = 1;
   w_.conductances(l) = t;
   w_.offsets(l) = m - t * at;
-  return kind;
+  return true;
 }
 
 // Where a law link's full step crosses a step of its friction fit (the
@@ -1040,29 +1042,29 @@ void HydraulicPasses::refuse_nonphysical_pressure(std::int32_t node, double pres
 // One pass from the present state: the linearisation, the solve and the
 // full step (FLHYCF, solve, FLMSFL), and the factor of the full step the
 // pass takes (step_factor; the whole step, within the range, where the
-// pass starts from the state the balances give). A secant that a pass takes
-// off the balances' flows (on trial) is kept only where the pass does not
-// stall with it: else the pass is made again without. A pass without a
-// step (its linearisation's elimination breaks down) takes 0: it vouches
-// for nothing of the state it leaves as it was, as a pass from rest, whose
-// every flow changes by all of itself (RELXMC 1).
+// pass starts from the state the balances give). The secants a pass takes
+// (on_falling_secant) are kept only where the pass does not stall with
+// them: else the pass is made again without.
 double HydraulicPasses::pass_factor() {
-  const auto taken = [this] { return take_whole_ ? within_range(1.0) : step_factor(); };
-  range_cut_ = range_stall_ = trial_secants_ = false;
+  const auto taken = [this] {
+    if (!take_whole_) return step_factor();
+    const double whole = within_range(1.0);
+    range_cut_ = range_node_ != 0;
+    return whole;
+  };
+  range_cut_ = range_stall_ = false;
   FLHYCF();
-  bool stepped = solve() && FLMSFL(true);
-  double factor = stepped ? taken() : 0.0;
-  if (trial_secants_ && (!stepped || (!take_whole_ && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0))))) {
-    range_cut_ = range_stall_ = false;
+  solve();
+  FLMSFL(true);
+  double factor = taken();
+  if (secants_ && !take_whole_ && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0))) {
     FLHYCF();
-    stepped = solve() && FLMSFL(false);
-    factor = stepped ? taken() : 0.0;
+    solve();
+    FLMSFL(false);
+    factor = taken();
   }
   take_whole_ = false;
-  if (stepped) return factor;
-  GLOR.RELXMC = 1.0;
-  GLOI.NRLXMC = 0;
-  return 0.0;
+  return factor;
 }
 
 // The passes, each one step of the Newton iteration from the state the last
