@@ -12,12 +12,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fluid/hydraulics.hpp"
+#include "fluidprops/dispatchers.hpp"
+#include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/hydraulic_work.hpp"
+#include "tests/fluid/random_networks.hpp"
+#include "tests/fluid/row_networks.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
@@ -182,6 +187,127 @@ TEST_F(RowFixtures, TheSinglePhaseSolutionsRunToAPhysicalState) {
         EXPECT_LT(GLOR.RELXMC, GLOR.RELXMA);
         expect_a_state(*row);
       }
+    }
+  }
+}
+
+// Row networks the benchmark draws (row_network, tests/fluid/
+// row_networks.hpp), each from rest and from 0.01 kg/s at DAMPM 1 and 0.5,
+// under the README's controls: each converges on a physical state of its
+// law, written out in tests/fluid/friction_law.hpp (law_miss: every link's
+// flow within 10 RELXMA of the largest flow of one at which its law asks
+// its drop, give or take the drop's rounding; every free node balanced,
+// sources included, as closely).
+struct DrawnRow {
+  std::uint64_t seed;
+  const char* what;
+};
+void PrintTo(const DrawnRow& row, std::ostream* os) { *os << "seed " << row.seed << ": " << row.what; }
+
+class DrawnRows : public RowFixtures, public ::testing::WithParamInterface<DrawnRow> {};
+
+TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
+  const Network net = row_network(GetParam().seed);
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5}) {
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      reset_model();
+      load_fluid(network_description(net, start));
+      set_sources(net);
+      single_phase_controls(10.0);
+      GLOR.DAMPM = dampm;
+      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+      NetworkGuess state;
+      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+        state.pressures.push_back(gar_fluidnodepressures(k));
+        EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
+      }
+      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
+      const LawMiss miss = law_miss(state);
+      EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
+      EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, DrawnRows,
+    ::testing::Values(
+        // "J" 1 (6 mm) - free 2 (3 mm, a source of 0.032 kg/s) - "J" 3, smooth
+        // but node 3: the source leaves through the widening into node 1,
+        // whose law falls with its flow; without a secant for it the passes
+        // crawl away from the state into the range's edge.
+        DrawnRow{991, "a source between two fixed pressures, one way out a smooth widening"},
+        // A row with a loop of two smooth links in a dead-end branch: a
+        // secant that stalls a pass is dropped, and the pass taken without.
+        DrawnRow{7, "a loop of smooth links in a dead-end branch, where a secant stalls a pass"},
+        // A row with a dead end of two parallel links, one of a fitting loss
+        // only (its law of the square of the flow has a double root at rest),
+        // one without resistance: the circulation round them decays by 0.2 %
+        // a pass, below what their pressures resolve; and from rest the
+        // passes take no step until they start from the state the balances
+        // give.
+        DrawnRow{102, "two parallel links of no friction into a dead end"}),
+    [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
+
+// "J" nodes at 200,010 and 199,990 Pa joined through free node 102 by two
+// 1 mm pipes 10 m long, and off node 102 a dead end of two nodes of 1 m
+// bore, smooth, joined by links of no fitting loss: links whose laws ask
+// next to nothing of any flow, so that their conductance at MINDP is some
+// 1E20 times the pipes'. Eliminating the dead end leaves node 102's pivot to
+// the rounding of those conductances (a zero pivot, where every node is
+// tied to a "J" node): the pass solves again with its conductances within
+// 1E8 of each other, and the passes converge. The state: the row's flow at
+// which the two pipes' laws (tests/fluid/friction_law.hpp, laminar here)
+// ask the 20 Pa between the ends, found by bisection; nothing in the dead
+// end, which stands at node 102's pressure.
+TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
+  const auto wide_dead_end = [](double start) {
+    mdb::ModelDescription d = fluid_model("STUB");
+    const auto node = [](std::int32_t number, char status, double bore, double length, double roughness, double p) {
+      mdb::FluidNode n = pipe_node(number, status);
+      n.FD = bore;
+      n.FL = length;
+      n.FLA = 3.1415926535897931 * bore * bore / 4.0;
+      n.FF = roughness;
+      n.P = p;
+      return n;
+    };
+    d.main.fluid_nodes = {node(101, 'J', 1.0e-3, 10.0, 1.5e-6, 200010.0), node(102, 'F', 1.0e-3, 10.0, 1.5e-6, 2.0e5),
+                          node(103, 'F', 1.0, 1.0, 0.0, 2.0e5), node(104, 'F', 1.0, 1.0, 0.0, 2.0e5),
+                          node(105, 'J', 1.0e-3, 10.0, 1.5e-6, 199990.0)};
+    for (const auto& [a, b] : {std::pair{101, 102}, {102, 103}, {102, 105}, {103, 104}}) {
+      d.main.mass_flow_links.push_back(flow(here(a), here(b), start));
+      d.main.mass_flow_links.back().GP = 1.0e12;
+    }
+    return d;
+  };
+  const auto end = [](std::int32_t k) {
+    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
+    const std::int32_t node = FLAGS.NumThermalNodes + k;
+    return PipeEnd{gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                   gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node),           XVISC(p, t, 0.0, 2, node)};
+  };
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5}) {
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      reset_model();
+      load_fluid(wide_dead_end(start));
+      single_phase_controls(10.0);
+      GLOR.DAMPM = dampm;
+      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+      const auto row = [&](double m) {
+        return link_drop(m, end(1), end(2), 1.0e12) + link_drop(m, end(2), end(5), 1.0e12);
+      };
+      const LawCrossing q = law_crossing(row, gar_fluidnodepressures(1) - gar_fluidnodepressures(5), 1.0);
+      ASSERT_TRUE(q.root);
+      EXPECT_NEAR(gar_massflowlinkflowrates(1), q.flow, 1.0e-9 * q.flow);  // 101 -> 102
+      EXPECT_NEAR(gar_massflowlinkflowrates(3), q.flow, 1.0e-9 * q.flow);  // 102 -> 105
+      EXPECT_NEAR(gar_massflowlinkflowrates(2), 0.0, 1.0e-9 * q.flow);     // into the dead end
+      EXPECT_NEAR(gar_massflowlinkflowrates(4), 0.0, 1.0e-9 * q.flow);
+      EXPECT_NEAR(gar_fluidnodepressures(2), gar_fluidnodepressures(1) - link_drop(q.flow, end(1), end(2), 1.0e12),
+                  1.0e-6);
+      for (const std::int32_t k : {3, 4}) EXPECT_NEAR(gar_fluidnodepressures(k), gar_fluidnodepressures(2), 1.0e-6);
     }
   }
 }
