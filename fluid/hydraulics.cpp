@@ -1052,16 +1052,14 @@ double HydraulicPasses::pass_factor() {
     range_cut_ = range_node_ != 0;
     return whole;
   };
-  range_cut_ = range_stall_ = false;
-  FLHYCF();
-  solve();
-  FLMSFL(true);
-  double factor = taken();
-  if (secants_ && !take_whole_ && !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0))) {
+  double factor = 0.0;
+  for (bool secants = true;; secants = false) {
+    range_cut_ = range_stall_ = false;
     FLHYCF();
     solve();
-    FLMSFL(false);
+    FLMSFL(secants);
     factor = taken();
+    if (!secants_ || take_whole_ || factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)) break;
   }
   take_whole_ = false;
   return factor;
