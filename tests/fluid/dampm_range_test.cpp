@@ -1,19 +1,24 @@
 // DAMPM, the first factor of the hydraulic passes (and the damping of humid
-// air's condensation), must be a finite number greater than zero: at 0 the
-// passes take no part of their step and no flow moves towards its law, a
-// negative factor steps away from the solution, and one that is not a number
-// gives no factor at all. Each single-phase solution refuses such a value
-// at its start, before a block runs or a flow moves, with "<solution>:
-// Control constant DAMPM must be a finite number greater than zero@DAMPM =
-// <value>" (severity 4, its own number), whether the model data file holds
-// it (the model-data writer refuses to write it: the value goes into the
-// written file) or the execution statements set it before the call: on a
-// water loop driven round by a 5 kPa pump, and on an air duct between two
-// rooms at one pressure driven by a 20 Pa fan from still air.
-// At 0.5 and 1.3 (above 1 the passes take 1) each solution runs to its end
-// on both, every link carrying the flow at which the links' law (written
-// out in tests/fluid/friction_law.hpp, each node's fluid at its state at the
-// end) asks the head over the loop or the duct, found here by bisection.
+// air's condensation), must be a finite number of at least kLeastDampm,
+// 2^-26 = 1.4901161193847656e-08 (store/value_rules.hpp, where the bound is
+// derived): at 0 the passes take no part of their step and no flow moves
+// towards its law, a negative factor steps away from the solution, one that
+// is not a number gives no factor at all, and one below the bound damps as 0
+// does (at 1E-16 with NLOOPH 20 a 0.01 kg/s sink drew on a node whose flows
+// stayed at rest). Each single-phase solution refuses such a value at its
+// start, before a block runs or a flow moves, with "<solution>: Control
+// constant DAMPM must be a finite number of at least
+// 1.4901161193847656e-08@DAMPM = <value>" (severity 4, its own number),
+// whether the model data file holds it (the model-data writer refuses to
+// write it: the value goes into the written file) or the execution
+// statements set it before the call: on a water loop driven round by a 5
+// kPa pump, and on an air duct between two rooms at one pressure driven by a
+// 20 Pa fan from still air.
+// At the bound itself, at 0.5 and at 1.3 (above 1 the passes take 1) each
+// solution runs to its end on both, every link carrying the flow at which
+// the links' law (written out in tests/fluid/friction_law.hpp, each node's
+// fluid at its state at the end) asks the head over the loop or the duct,
+// found here by bisection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +33,7 @@
 
 #include "fluid/fluid_node_rules.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "store/value_rules.hpp"
 #include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
@@ -173,12 +179,20 @@ class DampmRange : public FluidFixture {
   BlockRecorder recorder;
 };
 
-TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberAboveZeroIsRefusedAtTheStartOfEverySolution) {
+TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberOfAtLeastItsBoundIsRefusedAtTheStartOfEverySolution) {
   struct Value {
     double dampm;
     const char* shown;
   };
-  const Value values[] = {{0.0, "0"}, {-1.0, "-1"}, {std::numeric_limits<double>::quiet_NaN(), "nan"}};
+  // Ten times below the bound, far below it (1E-16 still moved a sink's
+  // flows at NLOOPH 50, and 1E-300 was taken everywhere), 0, below 0 and
+  // not a number.
+  const Value values[] = {{kLeastDampm / 10.0, "1.4901161193847657e-09"},
+                          {1.0e-16, "1e-16"},
+                          {1.0e-300, "1e-300"},
+                          {0.0, "0"},
+                          {-1.0, "-1"},
+                          {std::numeric_limits<double>::quiet_NaN(), "nan"}};
   for (const Input& input : kInputs) {
     for (const Source source : {Source::Description, Source::Execution}) {
       for (const Value& v : values) {
@@ -192,7 +206,8 @@ TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberAboveZeroIsRefusedAtTheStartOfEve
           EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
           const std::string text =
               std::string(s.name) +
-              ": Control constant DAMPM must be a finite number greater than zero@DAMPM = " + v.shown;
+              ": Control constant DAMPM must be a finite number of at least 1.4901161193847656e-08@DAMPM = " +
+              v.shown;
           EXPECT_EQ(frames(printed()),
                     (std::vector<std::vector<std::string>>{
                         expected_frame(FrameKind::Seterx, text_padded(text, 170), 4, message_number(s.name), s.name)}))
@@ -207,10 +222,10 @@ TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberAboveZeroIsRefusedAtTheStartOfEve
   }
 }
 
-TEST_F(DampmRange, ADampmBelowAndAboveOneRunsToTheFlowTheLawGivesTheHead) {
+TEST_F(DampmRange, ADampmAtItsBoundBelowAndAboveOneRunsToTheFlowTheLawGivesTheHead) {
   for (const Input& input : kInputs) {
     for (const Source source : {Source::Description, Source::Execution}) {
-      for (const double dampm : {0.5, 1.3}) {
+      for (const double dampm : {kLeastDampm, 0.5, 1.3}) {
         for (const NamedSolution& s : kSinglePhase) {
           SCOPED_TRACE(std::string(s.name) + " on " + input.name + ", DAMPM " + std::to_string(dampm) + " from " +
                        source_name(source));
