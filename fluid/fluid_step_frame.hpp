@@ -98,6 +98,18 @@ std::string scientific(double v);
                                           std::string_view unit, std::int32_t fluid_node, std::int32_t number,
                                           std::string_view routine);
 
+// A DAMPM that the model's first variables block (V10001) set during a step
+// to a value the single-phase solutions refuse at their start
+// (finite_positive_value, thermal/solution_frame.hpp: not a finite number of
+// at least kLeastDampm) ends the run where the step takes it, after the
+// V10001 call whose DAMPM it then reads, as the start does: "<MODULE>:
+// Control constant DAMPM must be a finite number of at least
+// 1.4901161193847656e-08@DAMPM = 0@Set by the first variables block (V10001)
+// during the step to time <TIMEN>", severity 4, message `number` of
+// `routine` (the hydraulic passes: FLHYAS 4; the humidity iteration: HMDIPT
+// 2). A value the blocks leave usable changes nothing.
+void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number);
+
 // The check of an accepted step before it is committed (FSTCHK), over every
 // fluid node whatever its status or links: its pressure and temperature and
 // every link's flow a finite number, every absolute pressure (P + PABS) one

@@ -280,6 +280,7 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
   double previous = 0.0;
   for (std::int32_t pass = 1;; ++pass) {
     model_blocks().V10001();
+    refuse_dampm_set_in_step("HMDIPT", 2);
     out.last = WVMCON(true, step, terms);
     out.passes = pass;
     humidity_from_fractions(step, terms, GLOR.DAMPM);

@@ -125,7 +125,9 @@ struct HumidityOutcome {
 // V10001, WVMCON (implicit), x and phi from w and, with thermal nodes,
 // CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 of the pass
 // before (the first pass is compared with 0, so it takes two), are 0, or a
-// pass moves no fraction at all. At NLOOPT passes it stops unsettled and
+// pass moves no fraction at all. A DAMPM that a pass's V10001 call sets
+// below its bound ends the run (HMDIPT, 2: refuse_dampm_set_in_step,
+// fluid/fluid_step_frame.hpp). At NLOOPT passes it stops unsettled and
 // says so; the step it belongs to is not solved
 // (shorten_unsettled_humidity_step). Solution tag "HUMID".
 HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms);

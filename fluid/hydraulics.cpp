@@ -1261,6 +1261,7 @@ std::int32_t HydraulicPasses::run() {
     guard.tick();
     ++passes;
     model_blocks().V10001();
+    refuse_dampm_set_in_step("FLHYAS", 4);
     FLHYCF();
     solve();
     FLMSFL();
