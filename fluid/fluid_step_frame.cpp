@@ -124,13 +124,15 @@ std::string scientific(double v) {
   return text;
 }
 
-void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine) {
+void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine,
+                     std::size_t length) {
   text += " at time " + scientific(GLOR.TIMEN) + ":";
-  node_fatal_message(text, node, number, routine);
+  node_fatal_message(text, node, number, routine, length);
 }
 
-void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine) {
-  node_step_fatal(std::move(text), fluid_node_index(fluid_node), number, routine);
+void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine,
+                      std::size_t length) {
+  node_step_fatal(std::move(text), fluid_node_index(fluid_node), number, routine, length);
 }
 
 void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number) {

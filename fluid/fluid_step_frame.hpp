@@ -87,10 +87,16 @@ std::string scientific(double v);
 
 // "<text> at time <TIMEN>:" and the fluid node's location, severity 4: the
 // fatal message of a fluid step's own checks.
+// The text with its time and location is cut at `length` characters.
 [[noreturn]] void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number,
-                                   std::string_view routine);
+                                   std::string_view routine, std::size_t length = 255);
+// The room a message's location may take (MESBLD, frame/messages.hpp: the
+// node, its submodel's name and its path, cut at 256), for a text that
+// asks a `length` of its own.
+inline constexpr std::size_t kLocationRoom = 300;
 // The same for a node given by its internal index (thermal or fluid).
-[[noreturn]] void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine);
+[[noreturn]] void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine,
+                                  std::size_t length = 255);
 
 // fluid_step_fatal of "<MODULE>: Fluid state not physical <where>@<quantity>
 // <value><unit>".
