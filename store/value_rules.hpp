@@ -57,9 +57,9 @@ enum class ValueRule : std::uint8_t { Any, NotNegative, Positive, Fraction, Abov
 // The least DAMPM is the larger bound, the humid one. At it a call of the
 // hydraulic passes reaches its full step on its 27th pass; below it the
 // condensation stays where it was, whatever NLOOPT, and the passes need
-// log2(1/DAMPM) passes of a call to reach their full step (at 1E-16, 53:
-// with NLOOPH 20 a 0.01 kg/s sink drew on a node whose flows stayed within
-// 1E-11 kg/s of rest).
+// 1 + log2(1/DAMPM) passes of a call, rounded up, to reach their full step
+// (at 1E-16, 55: with NLOOPH 20 a 0.01 kg/s sink drew on a node whose flows
+// stayed within 1E-11 kg/s of rest).
 inline constexpr double kLeastDampm = 0x1p-26;
 
 // Whether v breaks the rule. `tabs`: the control constant TABS; temperatures

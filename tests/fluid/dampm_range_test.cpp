@@ -5,9 +5,9 @@
 // towards its law, a negative factor steps away from the solution, one that
 // is not a number gives no factor at all, and one below the bound damps as 0
 // does (at 1E-16 with NLOOPH 20 a 0.01 kg/s sink drew on a node whose flows
-// stayed at rest). Each single-phase solution refuses such a value at its
-// start, before a block runs or a flow moves, with "<solution>: Control
-// constant DAMPM must be a finite number of at least
+// stayed within 1E-11 kg/s of rest). Each single-phase solution refuses such
+// a value at its start, before a block runs or a flow moves, with
+// "<solution>: Control constant DAMPM must be a finite number of at least
 // 1.4901161193847656e-08@DAMPM = <value>" (severity 4, its own number),
 // whether the model data file holds it (the model-data writer refuses to
 // write it: the value goes into the written file) or the execution
@@ -209,8 +209,7 @@ TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberOfAtLeastItsBoundIsRefusedAtTheSt
           EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
           const std::string text =
               std::string(s.name) +
-              ": Control constant DAMPM must be a finite number of at least 1.4901161193847656e-08@DAMPM = " +
-              v.shown;
+              ": Control constant DAMPM must be a finite number of at least 1.4901161193847656e-08@DAMPM = " + v.shown;
           EXPECT_EQ(frames(printed()),
                     (std::vector<std::vector<std::string>>{
                         expected_frame(FrameKind::Seterx, text_padded(text, 170), 4, message_number(s.name), s.name)}))
@@ -281,16 +280,15 @@ class DampmSetInRun : public FluidFixture {
       }
     });
   }
-  void expect_refused(const std::string& solution, const SetInRun& v, std::int32_t number,
-                      const std::string& routine) {
+  void expect_refused(const std::string& solution, const SetInRun& v, std::int32_t number, const std::string& routine) {
     ASSERT_GT(set_at, 0.0);
     const std::string text = solution +
                              ": Control constant DAMPM must be a finite number of at least "
                              "1.4901161193847656e-08@DAMPM = " +
                              v.shown + "@Set by the first variables block (V10001) during the step to time " +
                              scientific(set_at);
-    EXPECT_EQ(frames(printed()), (std::vector<std::vector<std::string>>{expected_frame(
-                                     FrameKind::Seterx, text_padded(text, 255), 4, number, routine)}))
+    EXPECT_EQ(frames(printed()), (std::vector<std::vector<std::string>>{
+                                     expected_frame(FrameKind::Seterx, text_padded(text, 255), 4, number, routine)}))
         << tail_of(printed());
     EXPECT_EQ(GLOR.TIMEN, set_at);  // the step it was set in, not accepted
   }

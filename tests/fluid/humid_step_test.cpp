@@ -308,10 +308,11 @@ TEST_F(CondensingDuct, ADampmAboveOneOvershootsTheCondensationAndItsFailureNames
           << tail_of(out);
       EXPECT_TRUE(printed_contains(out, "Vapour mass fraction still changing by")) << tail_of(out);
       EXPECT_TRUE(printed_contains(out, "its walls ask, from ")) << tail_of(out);
-      EXPECT_TRUE(printed_contains(out, "kg/s, by DAMPM^2 = 4.0000E+00 of its way (DAMPM = 2.0000E+00): above 1 "
-                                        "DAMPM moves a rate past the one its walls ask, from DAMPM^2 = 2 on farther "
-                                        "each pass than it was short at time " +
-                                            scientific(GLOR.TIMEN) + ": Node"))
+      EXPECT_TRUE(printed_contains(out,
+                                   "kg/s, by DAMPM^2 = 4.0000E+00 of its way (DAMPM = 2.0000E+00): above 1 "
+                                   "DAMPM moves a rate past the one its walls ask, from DAMPM^2 = 2 on farther "
+                                   "each pass than it was short at time " +
+                                       scientific(GLOR.TIMEN) + ": Node"))
           << tail_of(out);
       EXPECT_TRUE(printed_contains(out, "(HMDIPT,   1)")) << tail_of(out);
       EXPECT_NEAR(GLOR.DTIMEU, GLOR.DTMIN, 1.0e-4 * GLOR.DTMIN);
@@ -335,8 +336,9 @@ TEST_F(CondensingDuct, ADampmAboveOneOvershootsTheCondensationAndItsFailureNames
     };
     for (const Unbounded u : {Unbounded{10.0, "DAMPM^2 = 1.0000E+02 of its way (DAMPM = 1.0000E+01):"},
                               Unbounded{1.0e100, "DAMPM^2 = 1.0000E+200 of its way (DAMPM = 1.0000E+100):"},
-                              Unbounded{1.0e300, "DAMPM^2 = INF of its way (DAMPM = 1.0000E+300, whose square is "
-                                                 "no finite number):"}}) {
+                              Unbounded{1.0e300,
+                                        "DAMPM^2 = INF of its way (DAMPM = 1.0000E+300, whose square is "
+                                        "no finite number):"}}) {
       SCOPED_TRACE(std::string(s.name) + " at DAMPM " + std::to_string(u.dampm));
       load_condensing_duct(10.0, 0.25, 1);
       GLOR.DAMPM = u.dampm;
