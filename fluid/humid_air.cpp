@@ -285,26 +285,21 @@ std::string overshoot_words(double d) {
          "was short";
 }
 
-// A condensation rate that the relaxation by d^2 (DAMPM^2 where `by_dampm`)
-// left no finite number ends the run, naming its node, the time and the
-// relaxation that moved it.
-[[noreturn]] void refuse_unbounded_condensation(const CondensationMove& c, double d, bool by_dampm) {
+// A condensation rate that the relaxation by DAMPM^2 left no finite number
+// ends the run, naming its node, the time and the relaxation that moved it.
+[[noreturn]] void refuse_unbounded_condensation(const CondensationMove& c, double dampm) {
   std::string text(text_trimmed(gcc_getmodule().view()));
   text += ": Condensation rate not a finite number@Moved from " + scientific(c.before) + " kg/s towards the " +
-          scientific(c.asked) + " kg/s its walls ask, to " + scientific(c.after) + " kg/s, ";
-  text += by_dampm ? overshoot_words(d) : "by " + scientific(d * d) + " of its way";
+          scientific(c.asked) + " kg/s its walls ask, to " + scientific(c.after) + " kg/s, " + overshoot_words(dampm);
   fluid_step_fatal(text, c.node, 1, "CNDNSE", text.size() + kLocationRoom);
 }
 
 // x and phi from the balance's fractions, then the condensation; its
 // largest move.
-CondensationMove humidity_from_fractions(const VapourStep& step, const HumidTerms& terms, double d, bool by_dampm) {
+CondensationMove humidity_from_fractions(const VapourStep& step, const HumidTerms& terms, double d) {
   HUMFSP(1, step.w);
   HUMRSP(0);
-  if (FLAGS.NumThermalNodes <= 0) return {};
-  const CondensationMove c = CNDNSE(d, terms);
-  if (!std::isfinite(c.after)) refuse_unbounded_condensation(c, d, by_dampm);
-  return c;
+  return FLAGS.NumThermalNodes > 0 ? CNDNSE(d, terms) : CondensationMove{};
 }
 
 }  // namespace
@@ -322,7 +317,8 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
     refuse_dampm_set_in_step("HMDIPT", 2);
     out.last = WVMCON(true, step, terms);
     out.passes = pass;
-    out.condensation = humidity_from_fractions(step, terms, GLOR.DAMPM, true);
+    out.condensation = humidity_from_fractions(step, terms, GLOR.DAMPM);
+    if (!std::isfinite(out.condensation.after)) refuse_unbounded_condensation(out.condensation, GLOR.DAMPM);
     double s = 0.0;
     for (std::int32_t k = 1; k <= nf; ++k) s += step.w(k);
     // A pass that moved no fraction has nothing left to settle (on the
@@ -375,7 +371,7 @@ void HMDNTF(const VapourStep& step, const HumidTerms& terms) {
   STSOLT("HUMID");
   model_blocks().V10001();
   WVMCON(false, step, terms);
-  humidity_from_fractions(step, terms, 1.0, false);
+  humidity_from_fractions(step, terms, 1.0);
 }
 
 namespace {
