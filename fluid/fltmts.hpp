@@ -28,8 +28,9 @@
 //          fluid nodes); 19-25 TABS, STEFAN, DTMIN, DTMAX, DTPMAX, DAMPT,
 //          METHOD
 //   26-29  OUTINT, DTMAX, DTIMEI, DTMIN of 0 or less
-//   35  (with fluid nodes) a DAMPM that is not a finite number greater than
-//       zero ("must be a finite number greater than zero", naming its value)
+//   35  (with fluid nodes) a DAMPM that is not a finite number of at least
+//       kLeastDampm, 2^-26 (store/value_rules.hpp: "must be a finite number
+//       of at least 1.4901161193847656e-08", naming its value)
 //   30, 31  fluid node geometry, linked groups without fixed pressure
 //   32  a stepped fluid node ("F", "J", "Q", "S") of zero volume
 // Every accepted sub-step is checked before it is committed

@@ -19,8 +19,9 @@
 //   9-15  undefined DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ, PABS (with
 //         fluid nodes); 16-21 TABS, STEFAN, DTMIN, DTMAX, DTPMAX, RLCOUR
 //   22-24  OUTINT, DTMAX, DTMIN of 0 or less
-//   29  (with fluid nodes) a DAMPM that is not a finite number greater than
-//       zero ("must be a finite number greater than zero", naming its value)
+//   29  (with fluid nodes) a DAMPM that is not a finite number of at least
+//       kLeastDampm, 2^-26 (store/value_rules.hpp: "must be a finite number
+//       of at least 1.4901161193847656e-08", naming its value)
 //   25, 26  fluid node geometry, linked groups without fixed pressure
 //   27  a stepped fluid node ("F", "J", "Q", "S") of zero volume: the explicit
 //       step divides by its mass

@@ -24,8 +24,9 @@
 //          fluid nodes), TABS, STEFAN, DTMIN, DTMAX, DTPMAX, DAMPT, METHOD
 //   24-27  OUTINT, DTMAX, DTIMEI, DTMIN of 0 or less ("must be greater than
 //          zero"; an OUTINT or DTIMEI that is not a number passes)
-//   33  (with fluid nodes) a DAMPM that is not a finite number greater than
-//       zero ("must be a finite number greater than zero", naming its value)
+//   33  (with fluid nodes) a DAMPM that is not a finite number of at least
+//       kLeastDampm, 2^-26 (store/value_rules.hpp: "must be a finite number
+//       of at least 1.4901161193847656e-08", naming its value)
 //   28, 29  fluid node geometry, linked groups without fixed pressure
 //          (fluid/solution_start.hpp)
 //   30  a stepped fluid node ("F", "J", "Q", "S") of zero volume

@@ -124,13 +124,22 @@ std::string scientific(double v) {
   return text;
 }
 
-void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine) {
+void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine,
+                     std::size_t length) {
   text += " at time " + scientific(GLOR.TIMEN) + ":";
-  node_fatal_message(text, node, number, routine);
+  node_fatal_message(text, node, number, routine, length);
 }
 
-void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine) {
-  node_step_fatal(std::move(text), fluid_node_index(fluid_node), number, routine);
+void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number, std::string_view routine,
+                      std::size_t length) {
+  node_step_fatal(std::move(text), fluid_node_index(fluid_node), number, routine, length);
+}
+
+void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number) {
+  if (finite_positive_value("DAMPM", GLOR.DAMPM)) return;
+  std::string text = finite_positive_refusal(text_trimmed(gcc_getmodule().view()), "DAMPM", GLOR.DAMPM);
+  text += "@Set by the first variables block (V10001) during the step to time " + scientific(GLOR.TIMEN);
+  fatal_message(text_padded(text, std::max<std::size_t>(255, text.size())), number, routine);
 }
 
 void nonphysical_state_fatal(std::string_view where, std::string_view quantity, double value, std::string_view unit,

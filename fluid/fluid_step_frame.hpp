@@ -87,16 +87,34 @@ std::string scientific(double v);
 
 // "<text> at time <TIMEN>:" and the fluid node's location, severity 4: the
 // fatal message of a fluid step's own checks.
+// The text with its time and location is cut at `length` characters.
 [[noreturn]] void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t number,
-                                   std::string_view routine);
+                                   std::string_view routine, std::size_t length = 255);
+// The room a message's location may take (MESBLD, frame/messages.hpp: the
+// node, its submodel's name and its path, cut at 256), for a text that
+// asks a `length` of its own.
+inline constexpr std::size_t kLocationRoom = 300;
 // The same for a node given by its internal index (thermal or fluid).
-[[noreturn]] void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine);
+[[noreturn]] void node_step_fatal(std::string text, std::int32_t node, std::int32_t number, std::string_view routine,
+                                  std::size_t length = 255);
 
 // fluid_step_fatal of "<MODULE>: Fluid state not physical <where>@<quantity>
 // <value><unit>".
 [[noreturn]] void nonphysical_state_fatal(std::string_view where, std::string_view quantity, double value,
                                           std::string_view unit, std::int32_t fluid_node, std::int32_t number,
                                           std::string_view routine);
+
+// A DAMPM that the model's first variables block (V10001) set during a step
+// to a value the single-phase solutions refuse at their start
+// (finite_positive_value, thermal/solution_frame.hpp: not a finite number of
+// at least kLeastDampm) ends the run where the step takes it, after the
+// V10001 call whose DAMPM it then reads, as the start does: "<MODULE>:
+// Control constant DAMPM must be a finite number of at least
+// 1.4901161193847656e-08@DAMPM = 0@Set by the first variables block (V10001)
+// during the step to time <TIMEN>", severity 4, message `number` of
+// `routine` (the hydraulic passes: FLHYAS 4; the humidity iteration: HMDIPT
+// 2). A value the blocks leave usable changes nothing.
+void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number);
 
 // The check of an accepted step before it is committed (FSTCHK), over every
 // fluid node whatever its status or links: its pressure and temperature and

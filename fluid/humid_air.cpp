@@ -215,8 +215,10 @@ double ice_saturation_pressure(double t_kelvin) {
 
 }  // namespace
 
-void CNDNSE(double d, const HumidTerms& terms) {
+CondensationMove CNDNSE(double d, const HumidTerms& terms) {
   const std::int32_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
+  CondensationMove largest;
+  double largest_move = 0.0;
   for (std::int32_t j = 1; j <= nt; ++j) terms.heat(j) = 0.0;
   const double pabs = GLOR.PABS, tabs = GLOR.TABS;
   const double relax = d * d;
@@ -255,17 +257,49 @@ void CNDNSE(double d, const HumidTerms& terms) {
         sum += rate;
       }
     }
-    terms.rate(i) = terms.rate(i) * (1.0 - relax) + sum * relax;
+    const double before = terms.rate(i);
+    // Nothing to move (and no product of 0 with a relaxation that is no
+    // finite number).
+    if (before == 0.0 && sum == 0.0) continue;
+    const double after = before * (1.0 - relax) + sum * relax;
+    terms.rate(i) = after;
+    const double move = std::fabs(after - before);
+    if (!std::isnan(largest_move) && (move > largest_move || std::isnan(move))) {
+      largest_move = move;
+      largest = {i, before, sum, after};
+    }
   }
+  return largest;
 }
 
 namespace {
 
-// x and phi from the balance's fractions, then the condensation.
-void humidity_from_fractions(const VapourStep& step, const HumidTerms& terms, double d) {
+// What DAMPM above 1 does to a condensation rate, the cause that a failure
+// of the humidity iteration names where it moved a rate past what its
+// walls ask.
+std::string overshoot_words(double d) {
+  const bool square = std::isfinite(d * d);
+  return "by DAMPM^2 = " + scientific(d * d) + " of its way (DAMPM = " + scientific(d) +
+         (square ? "" : ", whose square is no finite number") +
+         "): above 1 DAMPM moves a rate past the one its walls ask, from DAMPM^2 = 2 on farther each pass than it "
+         "was short";
+}
+
+// A condensation rate that the relaxation by DAMPM^2 left no finite number
+// ends the run, naming its node, the time and the relaxation that moved it.
+[[noreturn]] void refuse_unbounded_condensation(const CondensationMove& c, double dampm) {
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Condensation rate not a finite number@Moved from " + scientific(c.before) + " kg/s towards the " +
+          scientific(c.asked) + " kg/s its walls ask, to " + scientific(c.after) + " kg/s, " + overshoot_words(dampm);
+  fluid_step_fatal(text, c.node, 1, "CNDNSE", text.size() + kLocationRoom);
+}
+
+// x and phi from the balance's fractions, then the condensation; its
+// largest move.
+CondensationMove humidity_from_fractions(const VapourStep& step, const HumidTerms& terms, double d) {
   HUMFSP(1, step.w);
   HUMRSP(0);
-  if (FLAGS.NumThermalNodes > 0) CNDNSE(d, terms);
+  return FLAGS.NumThermalNodes > 0 ? CNDNSE(d, terms) : CondensationMove{};
 }
 
 }  // namespace
@@ -280,9 +314,11 @@ HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms) {
   double previous = 0.0;
   for (std::int32_t pass = 1;; ++pass) {
     model_blocks().V10001();
+    refuse_dampm_set_in_step("HMDIPT", 2);
     out.last = WVMCON(true, step, terms);
     out.passes = pass;
-    humidity_from_fractions(step, terms, GLOR.DAMPM);
+    out.condensation = humidity_from_fractions(step, terms, GLOR.DAMPM);
+    if (!std::isfinite(out.condensation.after)) refuse_unbounded_condensation(out.condensation, GLOR.DAMPM);
     double s = 0.0;
     for (std::int32_t k = 1; k <= nf; ++k) s += step.w(k);
     // A pass that moved no fraction has nothing left to settle (on the
@@ -312,6 +348,14 @@ void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSt
     text += ": Humidity iteration not converged within NLOOPT passes at the smallest step DTMIN@";
     text += "Vapour mass fraction still changing by " + scientific(humidity.last.change) + " after " +
             std::to_string(humidity.passes) + " passes, step " + scientific(GLOR.DTIMEU) + " s";
+    // A node whose condensation rate DAMPM above 1 moved past what its walls
+    // ask: the cause, named with its node.
+    const CondensationMove& c = humidity.condensation;
+    if (GLOR.DAMPM > 1.0 && c.node != 0 && (c.after - c.asked) * (c.before - c.asked) < 0.0) {
+      text += "@Condensation rate moved past the " + scientific(c.asked) + " kg/s its walls ask, from " +
+              scientific(c.before) + " to " + scientific(c.after) + " kg/s, " + overshoot_words(GLOR.DAMPM);
+      fluid_step_fatal(text, c.node, 1, "HMDIPT", text.size() + kLocationRoom);
+    }
     // A change that is not a number may have named no node: the first.
     fluid_step_fatal(std::move(text), std::max<std::int32_t>(humidity.last.node, 1), 1, "HMDIPT");
   }

@@ -109,14 +109,24 @@ void vapour_visiting_order(Vec<std::int32_t> order, Vec<std::int32_t> pending);
 // takes nothing and gives nothing back: walls hold no condensate, so a dry
 // wall never evaporates vapour. The node's condensation rate relaxes towards
 // the sum: rate := rate (1 - d^2) + sum d^2 (every fluid node; the sum is 0
-// for those that are not "AIRW"). The heats are set anew.
-void CNDNSE(double d, const HumidTerms& terms);
+// for those that are not "AIRW"); a rate of 0 whose sum is 0 stays 0,
+// whatever d (d^2 may be no finite number: a DAMPM of 1E300). The heats are
+// set anew. Returns the largest move of a rate.
+struct CondensationMove {
+  std::int32_t node = 0;  // the fluid node whose rate moved most (0: none moved)
+  double before = 0.0;    // its rate before the relaxation (kg/s)
+  double asked = 0.0;     // the sum its walls ask (kg/s)
+  double after = 0.0;     // its rate after it; a move that is not a number is the largest
+};
+CondensationMove CNDNSE(double d, const HumidTerms& terms);
 
 // How the humidity iteration ended: settled, or stopped at NLOOPT passes
-// with the largest change of its last pass (the node that had not settled).
+// with the largest change of its last pass (the node that had not settled)
+// and the largest move of a condensation rate in that pass.
 struct HumidityOutcome {
   bool converged = true;
   VapourChange last;
+  CondensationMove condensation;
   std::int32_t passes = 0;
 };
 
@@ -125,7 +135,14 @@ struct HumidityOutcome {
 // V10001, WVMCON (implicit), x and phi from w and, with thermal nodes,
 // CNDNSE (DAMPM) until the summed fractions settle to 1.0E-5 of the pass
 // before (the first pass is compared with 0, so it takes two), are 0, or a
-// pass moves no fraction at all. At NLOOPT passes it stops unsettled and
+// pass moves no fraction at all. A DAMPM that a pass's V10001 call sets
+// below its bound ends the run (HMDIPT, 2: refuse_dampm_set_in_step,
+// fluid/fluid_step_frame.hpp). A condensation rate that a pass leaves no
+// finite number ends it too, naming the node, the time and the relaxation
+// ("<MODULE>: Condensation rate not a finite number@... relaxed by DAMPM^2
+// ...", CNDNSE 1): above 1, DAMPM^2 moves a rate past what its walls ask,
+// from DAMPM^2 = 2 on farther each pass, until no number holds it, or
+// DAMPM^2 itself is none (DAMPM above 1.34E154). At NLOOPT passes it stops unsettled and
 // says so; the step it belongs to is not solved
 // (shorten_unsettled_humidity_step). Solution tag "HUMID".
 HumidityOutcome HMDIPT(const VapourStep& step, const HumidTerms& terms);
@@ -143,7 +160,11 @@ void refuse_short_humidity_iteration(std::string_view routine, std::int32_t numb
 // NLOOP, counted in `repeats`, after which the steps grow back gradually
 // (regrown_step); the caller puts back what the step changed. At DTMIN the
 // run ends with a fatal message (HMDIPT, 1) naming the time, the node whose
-// vapour fraction moved most in the last pass and by how much.
+// vapour fraction moved most in the last pass and by how much; where DAMPM
+// is above 1 and the last pass moved the node's condensation rate past what
+// its walls ask, the message names that node instead, the rate's move and
+// DAMPM^2, the cause: the iteration cannot settle a rate it overshoots by
+// more than its way, as DAMPM^2 of 2 and more does.
 void shorten_unsettled_humidity_step(const HumidityOutcome& humidity, RepeatedSteps& repeats);
 
 // One explicit humidity pass of the explicit solution: w0 from x, V10001,

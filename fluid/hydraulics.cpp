@@ -1097,6 +1097,7 @@ std::int32_t HydraulicPasses::run() {
     guard.tick();
     ++passes;
     model_blocks().V10001();
+    refuse_dampm_set_in_step("FLHYAS", 4);
     const double factor = pass_factor();
     last_factor_ = factor;
     take_step(factor);

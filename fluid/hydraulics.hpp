@@ -77,11 +77,12 @@
 // them (naming the row and the drops); a range stall elsewhere is a stall;
 // a link between fixed pressures whose law gives no flow for its drop where
 // the passes converged (message 3 of "FLMSFL"). A zero pivot ends the run
-// only where a group of free nodes has no link to a fixed pressure
-// (message 1 of "FLHYAS", naming one of them); elsewhere the pass's own
-// linearisation broke the elimination down, and the pass takes no step. A
-// pass whose pressures are not numbers, or which starts from a pressure no
-// fluid can have (one the model's logic set), ends the run at once.
+// only where it stays with the conductances drawn within 1E8 of each other
+// (a group of free nodes with no link to a fixed pressure: message 1 of
+// "FLHYAS", naming the node). A pass whose pressures are not numbers, or
+// which starts from a pressure no fluid can have (one the model's logic
+// set), ends the run at once; so does a DAMPM that the pass's V10001 set
+// below its least (message 4 of "FLHYAS").
 #pragma once
 
 #include <cstdint>

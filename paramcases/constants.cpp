@@ -119,8 +119,8 @@ bool new_real_value(std::string_view command, std::string_view name, std::string
 }
 
 // A real control constant: as PARCCR, and a value the model-data writer
-// refuses (STEFAN or DAMPM not above 0, a TABS that puts a node below
-// absolute zero) fails and changes nothing.
+// refuses (STEFAN not above 0, DAMPM below 2^-26, a TABS that puts a node
+// below absolute zero) fails and changes nothing.
 void change_real_control_constant(std::string_view command, std::string_view name, std::string_view value,
                                   double& target, std::int32_t& error) {
   double v = 0.0;

@@ -85,8 +85,8 @@ void PARCCZ(std::string_view command, std::string_view name, std::string_view va
 // A control constant by name (NODES and NODESM of the submodel). Error 1
 // "Unrecognised entity reference" when the name is not in the table. A real
 // one goes through PARCCR's reading, and a value the model-data writer
-// refuses (paramcases/value_rules_support.hpp: STEFAN or DAMPM not above 0,
-// a TABS that puts a node below absolute zero) fails with
+// refuses (paramcases/value_rules_support.hpp: STEFAN not above 0, DAMPM
+// below 2^-26, a TABS that puts a node below absolute zero) fails with
 // kValueRefusedStatus and changes nothing.
 void PARCCT(std::string_view command, std::string_view name, std::string_view value, std::int32_t submodel,
             std::int32_t& error);

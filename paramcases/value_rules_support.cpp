@@ -39,7 +39,8 @@ ValueRefusal control_constant_refusal(std::string_view name, double value) {
   name = text_trimmed(name);
   ValueRefusal r;
   if (const ValueRule rule = control_constant_value_rule(name); breaks_value_rule(rule, value, 0.0)) {
-    r.head = std::string(name) + " = " + value_text(value) + " refused";
+    r.head = std::string(name) + " = " +
+             value_text(value, value_digits_apart(value, value_rule_bound(rule, value, 0.0))) + " refused";
     r.reason = std::string(name) + " " + std::string(value_rule_words(rule));
     return r;
   }

@@ -1,8 +1,8 @@
 // The value rules of parameter cases: a statement that would store a value no
 // model description may hold (store/value_rules.hpp: a negative C, GL, GP or
-// FF, a temperature below -TABS, STEFAN or DAMPM not above 0, an FT that
-// names no fluid, ...) fails, naming its line, the item and the value, and
-// changes nothing.
+// FF, a temperature below -TABS, STEFAN not above 0, DAMPM below 2^-26, an
+// FT that names no fluid, ...) fails, naming its line, the item and the
+// value, and changes nothing.
 //
 // The checks are pure: an item and a value judged against the model as it
 // stands, nothing applied and no block run, so that they serve both the
@@ -75,7 +75,9 @@ struct ValueRefusal {
 std::int32_t report_value_refusal(const ValueRefusal& refusal, std::string_view routine);
 
 // A real control constant taking `value` (after a CHANGE, or the product of a
-// SCALE): STEFAN and DAMPM must be greater than 0; TABS may not put the
+// SCALE): STEFAN must be greater than 0, DAMPM at least kLeastDampm
+// (store/value_rules.hpp), written with the digits that tell it from that
+// bound; TABS may not put the
 // temperature of any node (thermal or fluid, undefined ones aside) below
 // absolute zero, -TABS; the refusal names the first such node in index order
 // and counts them. No refusal (an empty head) for every other constant and

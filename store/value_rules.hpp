@@ -10,9 +10,10 @@
 //   GL, GR, GV conductors                 not negative
 //   GP, the fitting loss of a link        not negative (0 closes the link)
 //   the control constant STEFAN           greater than 0
-//   the control constant DAMPM            greater than 0 (the first factor
-//                                          of the hydraulic passes, the
-//                                          humidity iteration's damping)
+//   the control constant DAMPM            at least kLeastDampm, 2^-26 (the
+//                                          first factor of the hydraulic
+//                                          passes, the humidity iteration's
+//                                          damping; below)
 //   the control constant TABS             no node temperature below -TABS
 //   FT, the fluid type of a fluid node    a fluid of the property library
 //                                          (fluidprops/fluid_names.hpp)
@@ -35,7 +36,31 @@
 
 namespace tna {
 
-enum class ValueRule : std::uint8_t { Any, NotNegative, Positive, Fraction, AboveAbsoluteZero };
+enum class ValueRule : std::uint8_t { Any, NotNegative, Positive, Fraction, AboveAbsoluteZero, NotBelowLeastDampm };
+
+// The least DAMPM, 2^-26 = 1.4901161193847656E-08, the square root of
+// DBL_EPSILON (2^-52, the spacing of doubles at 1 relative to 1: a change of
+// less than DBL_EPSILON of a double's own size may be lost to its rounding).
+// DAMPM is a part of a change that the fluid solutions add to a value:
+//   - humid air's condensation rate moves each pass of the humidity
+//     iteration by DAMPM^2 of its way to what its walls ask, rate (1 -
+//     DAMPM^2) + asked DAMPM^2 (fluid/humid_air.cpp, CNDNSE): below DAMPM^2 =
+//     DBL_EPSILON that move, on a way of the rate's own size, may be lost to
+//     the rate's rounding, and the rate stays where it was (at DAMPM 1E-9
+//     the factor 1 - DAMPM^2 is 1 exactly); at 2^-26 DAMPM^2 is DBL_EPSILON;
+//   - the hydraulic passes try min(DAMPM, 1) of their full step on a call's
+//     first pass and twice what the pass before took on each later one, and
+//     count a pass that takes less than 1E-3 of min(DAMPM, 1) as stalled
+//     (fluid/hydraulics.cpp): that judgement needs a step of 1E-3 DAMPM of a
+//     change of a value's own size to hold, 1E-3 DAMPM at least DBL_EPSILON,
+//     DAMPM at least 2.2E-13.
+// The least DAMPM is the larger bound, the humid one. At it a call of the
+// hydraulic passes reaches its full step on its 27th pass; below it the
+// condensation stays where it was, whatever NLOOPT, and the passes need
+// 1 + log2(1/DAMPM) passes of a call, rounded up, to reach their full step
+// (at 1E-16, 55: with NLOOPH 20 a 0.01 kg/s sink drew on a node whose flows
+// stayed within 1E-11 kg/s of rest).
+inline constexpr double kLeastDampm = 0x1p-26;
 
 // Whether v breaks the rule. `tabs`: the control constant TABS; temperatures
 // are relative to it, so their rule holds only while TABS is a finite number
@@ -46,6 +71,7 @@ inline bool breaks_value_rule(ValueRule rule, double v, double tabs) {
     case ValueRule::Positive: return v <= 0.0;
     case ValueRule::Fraction: return v < 0.0 || v > 1.0;
     case ValueRule::AboveAbsoluteZero: return std::isfinite(tabs) && v < -tabs;
+    case ValueRule::NotBelowLeastDampm: return v < kLeastDampm;
     case ValueRule::Any: break;
   }
   return false;
@@ -72,7 +98,8 @@ constexpr ValueRule conductor_value_rule(std::string_view keyword) {
 // it moves absolute zero under the node temperatures, whose rule it keeps
 // (AboveAbsoluteZero at every node).
 constexpr ValueRule control_constant_value_rule(std::string_view name) {
-  if (name == "STEFAN" || name == "DAMPM") return ValueRule::Positive;
+  if (name == "STEFAN") return ValueRule::Positive;
+  if (name == "DAMPM") return ValueRule::NotBelowLeastDampm;
   return ValueRule::Any;
 }
 
@@ -101,10 +128,11 @@ inline int value_digits_apart(double v, double compared) {
 }
 
 // The bound a value that breaks the rule is compared with (`tabs`: as for
-// breaks_value_rule): 0, 1 for a fraction above it, -TABS.
+// breaks_value_rule): 0, 1 for a fraction above it, -TABS, kLeastDampm.
 inline double value_rule_bound(ValueRule rule, double v, double tabs) {
   if (rule == ValueRule::Fraction && v > 1.0) return 1.0;
   if (rule == ValueRule::AboveAbsoluteZero) return -tabs;
+  if (rule == ValueRule::NotBelowLeastDampm) return kLeastDampm;
   return 0.0;
 }
 
@@ -115,6 +143,7 @@ constexpr std::string_view value_rule_words(ValueRule rule) {
     case ValueRule::Positive: return "must be greater than 0";
     case ValueRule::Fraction: return "must lie within 0..1";
     case ValueRule::AboveAbsoluteZero: return "may not lie below absolute zero, -TABS";
+    case ValueRule::NotBelowLeastDampm: return "must be at least 1.4901161193847656e-08";
     case ValueRule::Any: break;
   }
   return "";

@@ -12,6 +12,7 @@
 #include "frame/flags.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
+#include "store/value_rules.hpp"
 #include "thermal/node_services.hpp"
 #include "thermal/solution_seams.hpp"
 
@@ -168,12 +169,22 @@ void SolutionFrame::check_outint(std::int32_t number) {
   refuse_value("OUTINT", GLOR.OUTINT, number);
 }
 
-void SolutionFrame::refuse_value(std::string_view name, double value, std::int32_t number) const {
+bool finite_positive_value(std::string_view name, double value) {
+  const double least = control_constant_value_rule(name) == ValueRule::NotBelowLeastDampm ? kLeastDampm : 0.0;
+  return std::isfinite(value) && (least > 0.0 ? value >= least : value > 0.0);
+}
+
+std::string finite_positive_refusal(std::string_view routine, std::string_view name, double value) {
   const std::string n(name);
-  fatal_message(text_padded(routine_ + ": Control constant " + n + " must be a finite number greater than zero@" + n +
-                                " = " + shown_value(value),
-                            texts_.text_length),
-                number, routine_);
+  const std::string bound = control_constant_value_rule(name) == ValueRule::NotBelowLeastDampm
+                                ? "of at least " + shown_value(kLeastDampm)
+                                : "greater than zero";
+  return std::string(routine) + ": Control constant " + n + " must be a finite number " + bound + "@" + n + " = " +
+         shown_value(value);
+}
+
+void SolutionFrame::refuse_value(std::string_view name, double value, std::int32_t number) const {
+  fatal_message(text_padded(finite_positive_refusal(routine_, name, value), texts_.text_length), number, routine_);
 }
 
 void SolutionFrame::check_required(std::initializer_list<Required> constants) {
@@ -229,7 +240,7 @@ void SolutionFrame::refuse_not_finite_positive(std::initializer_list<Required> c
   if (skipped_) return;
   for (const Required& c : constants) {
     const double v = cc_value(c.id);
-    if (!(v > 0.0 && std::isfinite(v))) refuse_value(cc_id_name(c.id), v, c.number);
+    if (!finite_positive_value(cc_id_name(c.id), v)) refuse_value(cc_id_name(c.id), v, c.number);
   }
 }
 

@@ -121,6 +121,16 @@ constexpr SolutionTexts thermal_solution_texts(std::string_view routine) {
           .work_space_needed = kWorkSpaceCommaRecord};
 }
 
+// The values of a constant that a solution divides or damps by
+// (refuse_not_finite_positive): finite numbers greater than 0; for DAMPM at
+// least kLeastDampm (store/value_rules.hpp), below which its damping acts as
+// 0. The refusal of another value: "<routine>: Control constant <name> must
+// be a finite number greater than zero@<name> = <value>" (DAMPM: "... must
+// be a finite number of at least 1.4901161193847656e-08@DAMPM = <value>"),
+// the value as shown_value writes it.
+bool finite_positive_value(std::string_view name, double value);
+std::string finite_positive_refusal(std::string_view routine, std::string_view name, double value);
+
 // The output and event times of a running solution.
 struct StepTimes {
   double nominal_output = 0.0;
@@ -193,8 +203,9 @@ class SolutionFrame {
   void refuse_not_positive(std::initializer_list<Required> constants);
   // Unless the solution is skipped, the first constant of the list that is
   // not a finite number greater than 0 (0, negative, infinite or not a
-  // number) ends the run with "<routine>: Control constant <name> must be a
-  // finite number greater than zero@<name> = <value>" (severity 4), as
+  // number; DAMPM below kLeastDampm too: finite_positive_value) ends the run
+  // with "<routine>: Control constant <name> must be a finite number greater
+  // than zero@<name> = <value>" (severity 4; finite_positive_refusal), as
   // check_outint words it. For the constants a solution divides or damps by
   // (DAMPM), which no value of 0 or less, and no value that is not a number,
   // gives a meaning. Called after check_required has noted them (an undefined

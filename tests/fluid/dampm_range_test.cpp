@@ -1,19 +1,24 @@
 // DAMPM, the first factor of the hydraulic passes (and the damping of humid
-// air's condensation), must be a finite number greater than zero: at 0 the
-// passes take no part of their step and no flow moves towards its law, a
-// negative factor steps away from the solution, and one that is not a number
-// gives no factor at all. Each single-phase solution refuses such a value
-// at its start, before a block runs or a flow moves, with "<solution>:
-// Control constant DAMPM must be a finite number greater than zero@DAMPM =
-// <value>" (severity 4, its own number), whether the model data file holds
-// it (the model-data writer refuses to write it: the value goes into the
-// written file) or the execution statements set it before the call: on a
-// water loop driven round by a 5 kPa pump, and on an air duct between two
-// rooms at one pressure driven by a 20 Pa fan from still air.
-// At 0.5 and 1.3 (above 1 the passes take 1) each solution runs to its end
-// on both, every link carrying the flow at which the links' law (written
-// out in tests/fluid/friction_law.hpp, each node's fluid at its state at the
-// end) asks the head over the loop or the duct, found here by bisection.
+// air's condensation), must be a finite number of at least kLeastDampm,
+// 2^-26 = 1.4901161193847656e-08 (store/value_rules.hpp, where the bound is
+// derived): at 0 the passes take no part of their step and no flow moves
+// towards its law, a negative factor steps away from the solution, one that
+// is not a number gives no factor at all, and one below the bound damps as 0
+// does (at 1E-16 with NLOOPH 20 a 0.01 kg/s sink drew on a node whose flows
+// stayed within 1E-11 kg/s of rest). Each single-phase solution refuses such
+// a value at its start, before a block runs or a flow moves, with
+// "<solution>: Control constant DAMPM must be a finite number of at least
+// 1.4901161193847656e-08@DAMPM = <value>" (severity 4, its own number),
+// whether the model data file holds it (the model-data writer refuses to
+// write it: the value goes into the written file) or the execution
+// statements set it before the call: on a water loop driven round by a 5
+// kPa pump, and on an air duct between two rooms at one pressure driven by a
+// 20 Pa fan from still air.
+// At the bound itself, at 0.5 and at 1.3 (above 1 the passes take 1) each
+// solution runs to its end on both, every link carrying the flow at which
+// the links' law (written out in tests/fluid/friction_law.hpp, each node's
+// fluid at its state at the end) asks the head over the loop or the duct,
+// found here by bisection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,10 +32,14 @@
 #include <vector>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/fluid_step_frame.hpp"
 #include "fluidprops/dispatchers.hpp"
+#include "store/value_rules.hpp"
 #include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/humid_duct.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
+#include "tools/mdb_writer/description_json.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
@@ -173,12 +182,20 @@ class DampmRange : public FluidFixture {
   BlockRecorder recorder;
 };
 
-TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberAboveZeroIsRefusedAtTheStartOfEverySolution) {
+TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberOfAtLeastItsBoundIsRefusedAtTheStartOfEverySolution) {
   struct Value {
     double dampm;
     const char* shown;
   };
-  const Value values[] = {{0.0, "0"}, {-1.0, "-1"}, {std::numeric_limits<double>::quiet_NaN(), "nan"}};
+  // Ten times below the bound, far below it (1E-16 still moved a sink's
+  // flows at NLOOPH 50, and 1E-300 was taken everywhere), 0, below 0 and
+  // not a number.
+  const Value values[] = {{kLeastDampm / 10.0, "1.4901161193847657e-09"},
+                          {1.0e-16, "1e-16"},
+                          {1.0e-300, "1e-300"},
+                          {0.0, "0"},
+                          {-1.0, "-1"},
+                          {std::numeric_limits<double>::quiet_NaN(), "nan"}};
   for (const Input& input : kInputs) {
     for (const Source source : {Source::Description, Source::Execution}) {
       for (const Value& v : values) {
@@ -192,7 +209,7 @@ TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberAboveZeroIsRefusedAtTheStartOfEve
           EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
           const std::string text =
               std::string(s.name) +
-              ": Control constant DAMPM must be a finite number greater than zero@DAMPM = " + v.shown;
+              ": Control constant DAMPM must be a finite number of at least 1.4901161193847656e-08@DAMPM = " + v.shown;
           EXPECT_EQ(frames(printed()),
                     (std::vector<std::vector<std::string>>{
                         expected_frame(FrameKind::Seterx, text_padded(text, 170), 4, message_number(s.name), s.name)}))
@@ -207,10 +224,10 @@ TEST_F(DampmRange, ADampmThatIsNotAFiniteNumberAboveZeroIsRefusedAtTheStartOfEve
   }
 }
 
-TEST_F(DampmRange, ADampmBelowAndAboveOneRunsToTheFlowTheLawGivesTheHead) {
+TEST_F(DampmRange, ADampmAtItsBoundBelowAndAboveOneRunsToTheFlowTheLawGivesTheHead) {
   for (const Input& input : kInputs) {
     for (const Source source : {Source::Description, Source::Execution}) {
-      for (const double dampm : {0.5, 1.3}) {
+      for (const double dampm : {kLeastDampm, 0.5, 1.3}) {
         for (const NamedSolution& s : kSinglePhase) {
           SCOPED_TRACE(std::string(s.name) + " on " + input.name + ", DAMPM " + std::to_string(dampm) + " from " +
                        source_name(source));
@@ -224,6 +241,100 @@ TEST_F(DampmRange, ADampmBelowAndAboveOneRunsToTheFlowTheLawGivesTheHead) {
             EXPECT_NEAR(gar_massflowlinkflowrates(l), own, 1.0e-6 * own) << "link " << l;
         }
       }
+    }
+  }
+}
+
+// A DAMPM the first variables block sets during the run is refused where
+// the step takes it, as the start refuses it: the hydraulic passes read it
+// after each of their V10001 calls, the humidity iteration of FLTNTS and
+// FLTMTS after each of its own. The block sets it from the third step on
+// (the steps are 1 s long, 0.25 s in the humid duct), only in the calls of
+// the one iteration (SOLTYP "FLUID" or "HUMID"), and 1 in every other call,
+// so that the iteration that reads it is the one that must refuse it. The
+// values: ten times below the bound, far below it, 0 and below 0. Before,
+// nothing was refused: the passes took no step from then on while the sink
+// of 0.01 kg/s drew on its node (or, at -1, the humidity iteration damped
+// by DAMPM^2 = 1), and every run ended with exit 0. The refusal names the
+// time of the step the block set it in, noted here by the block.
+struct SetInRun {
+  double dampm;
+  const char* shown;
+};
+const SetInRun kSetInRun[] = {
+    {kLeastDampm / 10.0, "1.4901161193847657e-09"}, {1.0e-300, "1e-300"}, {0.0, "0"}, {-1.0, "-1"}};
+
+class DampmSetInRun : public FluidFixture {
+ protected:
+  // The blocks: DAMPM := `bad` in the V10001 calls of SOLTYP `soltyp` from
+  // TIMEN `from` on (the first such call's TIMEN into set_at), 1 elsewhere.
+  void install(const std::string& soltyp, double from, double bad) {
+    set_at = -1.0;
+    recorder.install([this, soltyp, from, bad] {
+      const bool iteration = text_trimmed(gcc_getsoltyp().view()) == soltyp;
+      if (iteration && GLOR.TIMEN > from) {
+        if (set_at < 0.0) set_at = GLOR.TIMEN;
+        GLOR.DAMPM = bad;
+      } else {
+        GLOR.DAMPM = 1.0;
+      }
+    });
+  }
+  void expect_refused(const std::string& solution, const SetInRun& v, std::int32_t number, const std::string& routine) {
+    ASSERT_GT(set_at, 0.0);
+    const std::string text = solution +
+                             ": Control constant DAMPM must be a finite number of at least "
+                             "1.4901161193847656e-08@DAMPM = " +
+                             v.shown + "@Set by the first variables block (V10001) during the step to time " +
+                             scientific(set_at);
+    EXPECT_EQ(frames(printed()), (std::vector<std::vector<std::string>>{
+                                     expected_frame(FrameKind::Seterx, text_padded(text, 255), 4, number, routine)}))
+        << tail_of(printed());
+    EXPECT_EQ(GLOR.TIMEN, set_at);  // the step it was set in, not accepted
+  }
+  BlockRecorder recorder;
+  double set_at = -1.0;
+};
+
+TEST_F(DampmSetInRun, TheHydraulicPassesRefuseADampmTheBlocksSetBelowItsBound) {
+  for (const SetInRun& v : kSetInRun) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + ", DAMPM " + v.shown);
+      reset_model();
+      load_fluid(mdb::load_description(std::string(TNA_TEST_DATA_DIR) + "/fluid/widening_sink.json"));
+      single_phase_controls(10.0);
+      GLOR.RELXMA = 1.0e-9;
+      gar_fluidnodemassflowsources(3) = -0.01;
+      install("FLUID", 2.5, v.dampm);
+      capture_print();
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      expect_refused(s.name, v, 4, "FLHYAS");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(DampmSetInRun, TheHumidityIterationRefusesADampmTheBlocksSetBelowItsBound) {
+  for (const SetInRun& v : kSetInRun) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + ", DAMPM " + v.shown);
+      reset_model();
+      HumidDuctSetup duct;
+      load_fluid(humid_duct_description(duct));
+      humid_duct_controls(duct);
+      install("HUMID", 0.6, v.dampm);
+      capture_print();
+      if (std::string(s.name) == "FLTNTF") {
+        // Its one explicit humidity pass a step takes no DAMPM: the run
+        // goes on to its end.
+        EXPECT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+        EXPECT_GT(set_at, 0.0);
+        EXPECT_EQ(GLOR.TIMEO, duct.timend);
+        continue;
+      }
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      expect_refused(s.name, v, 2, "HMDIPT");
+      if (HasFatalFailure()) return;
     }
   }
 }

@@ -203,5 +203,51 @@ TEST_F(HumidDuctRuns, ANlooptBelowTwoIsRefusedWhereTheHumidityIterationRuns) {
   }
 }
 
+// Where no wall condenses, DAMPM above 1 has nothing to move: every rate
+// stays 0 (DAMPM^2 times a way of 0), even where DAMPM^2 is no finite
+// number. The duct pumped and still, its wall from 60 degrees (above the
+// air's dew point of 23.9 degrees for the 10 s of the run: the wall cools
+// towards 7.5 degrees with a time constant of 21 s), at DAMPM 1E300 runs
+// to its end in the state of DAMPM 1 (the hydraulic passes take 1 of it),
+// and the air keeps the humidity ratio FINITS gave it. Before, the first
+// humidity pass made every rate not a number (0 times DAMPM^2 = INF) and the
+// next step's hydraulic solution ended the run with "Pressure -NAN Pa" at
+// the reservoir.
+TEST_F(HumidDuctRuns, WhereNoWallCondensesADampmWhoseSquareIsNoNumberRunsAsDampmOne) {
+  for (const double head : {50.0, 0.0}) {
+    for (const NamedSolution& s : {kSinglePhase[0], kSinglePhase[1]}) {
+      SCOPED_TRACE(std::string(s.name) + ", pump head " + std::to_string(head));
+      struct End {
+        std::vector<double> x, t, p, m;
+      };
+      End ends[2];
+      for (const int k : {0, 1}) {
+        reset_model();
+        HumidDuctSetup duct;
+        duct.wall_t = 60.0;
+        duct.head = head;
+        load_fluid(humid_duct_description(duct));
+        humid_duct_controls(duct);
+        std::vector<double> x0;
+        for (std::int32_t i = 1; i <= FLAGS.NumFluidNodes; ++i) x0.push_back(gar_fluidnodespechumidities(i));
+        GLOR.DAMPM = k == 0 ? 1.0 : 1.0e300;
+        ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+        EXPECT_GT(gar_thermalnodetemps(1), 23.9);
+        for (std::int32_t i = 1; i <= FLAGS.NumFluidNodes; ++i) {
+          EXPECT_NEAR(gar_fluidnodespechumidities(i), x0[i - 1], 1.0e-12 * x0[i - 1]) << i;
+          ends[k].x.push_back(gar_fluidnodespechumidities(i));
+          ends[k].t.push_back(gar_fluidnodetemps(i));
+          ends[k].p.push_back(gar_fluidnodepressures(i));
+        }
+        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) ends[k].m.push_back(gar_massflowlinkflowrates(l));
+      }
+      EXPECT_EQ(ends[1].x, ends[0].x);
+      EXPECT_EQ(ends[1].t, ends[0].t);
+      EXPECT_EQ(ends[1].p, ends[0].p);
+      EXPECT_EQ(ends[1].m, ends[0].m);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

@@ -258,5 +258,107 @@ TEST_F(CondensingDuct, AStepTheHumidityIterationCannotSolveAtDtminEndsTheRun) {
   }
 }
 
+// The humidity iteration relaxes a node's condensation rate by DAMPM^2 of
+// its way to what its walls ask each pass: rate' = rate + DAMPM^2 (asked -
+// rate), so that rate' - asked = (1 - DAMPM^2) (rate - asked). Above 1 a pass
+// moves the rate past what the walls ask; from DAMPM^2 = 2 on it lands
+// farther past it than it was short, and a condensing node's iteration
+// cannot settle. On the duct (steps of 0.25 s, DTMIN 1E-4 s): at 1.3
+// (DAMPM^2 1.69) the run reaches the state whose wall balance closes,
+// as at 1, if in shorter steps; at 2 the steps are halved down to DTMIN
+// (a first few of it are taken, too short for the swing to show in the
+// vapour fractions the iteration judges), where the run ends naming a node
+// along the wall, the time and the cause, the rate's last move, whose three
+// rates meet the relation above (to the five digits they are written with); at 10, 1E100 and 1E300 the rates leave the
+// doubles' range within the first step's passes (1E300: DAMPM^2 itself is
+// none), and the run ends there, naming the node, the time and the
+// relaxation. Before, DAMPM 2 ended with the iteration's plain "not
+// converged" and no cause; 10 and above with "Vapour mass fraction still
+// changing by INF" (or NAN) at the smallest step.
+TEST_F(CondensingDuct, ADampmAboveOneOvershootsTheCondensationAndItsFailureNamesTheNodeTheTimeAndTheCause) {
+  // The number that follows `word` in a message's squeezed words.
+  const auto number_after = [](const std::string& words, const std::string& word) {
+    const std::size_t at = words.find(word);
+    return at == std::string::npos ? std::nan("") : std::strtod(words.c_str() + at + word.size(), nullptr);
+  };
+  const auto walled_node = [](const std::string& words) {
+    const std::size_t at = words.rfind(":Node");
+    if (at == std::string::npos) return -1L;
+    return std::strtol(words.c_str() + at + 5, nullptr, 10);
+  };
+  for (const NamedSolution& s : {kSinglePhase[0], kSinglePhase[1]}) {
+    {
+      SCOPED_TRACE(std::string(s.name) + " at DAMPM 1.3");
+      load_condensing_duct(60.0, 0.25, 1);
+      GLOR.DAMPM = 1.3;
+      ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+      const WallBalance w = wall_balance();
+      EXPECT_GT(w.latent, 300.0);
+      EXPECT_NEAR(w.sensible + w.latent, 0.0, 0.005 * w.latent) << w.sensible << " " << w.latent;
+    }
+    {
+      SCOPED_TRACE(std::string(s.name) + " at DAMPM 2");
+      load_condensing_duct(10.0, 0.25, 1);
+      GLOR.DAMPM = 2.0;
+      EXPECT_EQ(run_end_status(s.run), 1);
+      const std::string out = printed();
+      EXPECT_TRUE(printed_contains(out, std::string(s.name) +
+                                            ": Humidity iteration not converged within NLOOPT passes at the "
+                                            "smallest step DTMIN"))
+          << tail_of(out);
+      EXPECT_TRUE(printed_contains(out, "Vapour mass fraction still changing by")) << tail_of(out);
+      EXPECT_TRUE(printed_contains(out, "its walls ask, from ")) << tail_of(out);
+      EXPECT_TRUE(printed_contains(out,
+                                   "kg/s, by DAMPM^2 = 4.0000E+00 of its way (DAMPM = 2.0000E+00): above 1 "
+                                   "DAMPM moves a rate past the one its walls ask, from DAMPM^2 = 2 on farther "
+                                   "each pass than it was short at time " +
+                                       scientific(GLOR.TIMEN) + ": Node"))
+          << tail_of(out);
+      EXPECT_TRUE(printed_contains(out, "(HMDIPT,   1)")) << tail_of(out);
+      EXPECT_NEAR(GLOR.DTIMEU, GLOR.DTMIN, 1.0e-4 * GLOR.DTMIN);
+      const std::string words = squeezed_words(out);
+      const double asked = number_after(words, "Condensationratemovedpastthe");
+      const double before = number_after(words, "itswallsask,from");
+      // "from <before> to <after> kg/s"
+      const std::size_t to = words.find("to", words.find("itswallsask,from"));
+      ASSERT_NE(to, std::string::npos);
+      const double moved_to = std::strtod(words.c_str() + to + 2, nullptr);
+      ASSERT_TRUE(std::isfinite(asked) && std::isfinite(before) && std::isfinite(moved_to)) << tail_of(out);
+      EXPECT_GT(asked, 0.0);
+      EXPECT_NEAR(moved_to - asked, (1.0 - 4.0) * (before - asked), 2.0e-4 * std::fabs(moved_to - asked));
+      const long node = walled_node(words);
+      EXPECT_GE(node, kFirstWalled);
+      EXPECT_LE(node, kLastWalled);
+    }
+    struct Unbounded {
+      double dampm;
+      const char* shown;
+    };
+    for (const Unbounded u : {Unbounded{10.0, "DAMPM^2 = 1.0000E+02 of its way (DAMPM = 1.0000E+01):"},
+                              Unbounded{1.0e100, "DAMPM^2 = 1.0000E+200 of its way (DAMPM = 1.0000E+100):"},
+                              Unbounded{1.0e300,
+                                        "DAMPM^2 = INF of its way (DAMPM = 1.0000E+300, whose square is "
+                                        "no finite number):"}}) {
+      SCOPED_TRACE(std::string(s.name) + " at DAMPM " + std::to_string(u.dampm));
+      load_condensing_duct(10.0, 0.25, 1);
+      GLOR.DAMPM = u.dampm;
+      EXPECT_EQ(run_end_status(s.run), 1);
+      const std::string out = printed();
+      EXPECT_TRUE(printed_contains(out, std::string(s.name) + ": Condensation rate not a finite number@Moved from"))
+          << tail_of(out);
+      EXPECT_TRUE(printed_contains(out, std::string("kg/s, by ") + u.shown +
+                                            " above 1 DAMPM moves a rate past the one its walls ask, from "
+                                            "DAMPM^2 = 2 on farther each pass than it was short at time "
+                                            "2.5000E-01: Node"))
+          << tail_of(out);
+      EXPECT_TRUE(printed_contains(out, "(CNDNSE,   1)")) << tail_of(out);
+      const long node = walled_node(squeezed_words(out));
+      EXPECT_GE(node, kFirstWalled);
+      EXPECT_LE(node, kLastWalled);
+      EXPECT_TRUE(wall_history.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

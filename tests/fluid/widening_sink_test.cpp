@@ -92,13 +92,15 @@ TEST_F(WideningSink, ASinkFedThroughASmoothWideningRunsFromRestToItsState) {
 // finds nothing to change. The source's (on node 103, driving the flow back
 // through the widening, which rises with its flow that way as a
 // contraction's law does) reaches its state too, as it did before any
-// secant was taken.
+// secant was taken. At the least DAMPM, 2^-26 (store/value_rules.hpp), the
+// first factors double from it to the full step on the 27th pass, as at 0.5
+// on the second, and two passes more reach the state, as at 0.5.
 TEST_F(WideningSink, ThePassesReachTheStateFromRestEitherWay) {
   struct Run {
     double source, dampm;
     std::int32_t most_passes;  // 0: within NLOOPH
   };
-  constexpr Run kRuns[] = {{-kSink, 1.0, 2}, {-kSink, 0.5, 4}, {kSink, 1.0, 0}, {kSink, 0.5, 0}};
+  constexpr Run kRuns[] = {{-kSink, 1.0, 2}, {-kSink, 0.5, 4}, {kSink, 1.0, 0}, {kSink, 0.5, 0}, {-kSink, 0x1p-26, 29}};
   for (const Run& run : kRuns) {
     SCOPED_TRACE("source " + std::to_string(run.source) + " kg/s at DAMPM " + std::to_string(run.dampm));
     load(run.dampm, run.source);

@@ -254,8 +254,9 @@ TEST_F(CaseValues, ValuesThatCannotBeRightAreRefusedOrTakenAsTheyCanOnlyMean) {
 // changes nothing: a negative C or A, ALP or EPS outside 0..1, a temperature
 // below -TABS (thermal and fluid nodes), a negative FL, FLA or FF (wall
 // roughness), an FT that names no fluid, a negative GL, GR, GV or GP (fitting
-// loss), STEFAN or DAMPM not above 0, a TABS that puts a node below absolute
-// zero; the bounds themselves, a negative GF and a negative flow are taken.
+// loss), STEFAN not above 0, DAMPM below 2^-26, a TABS that puts a node below
+// absolute zero; the bounds themselves, a negative GF and a negative flow are
+// taken.
 // The writer, run on REFS's description holding what the statement would
 // store, refuses exactly the same rows.
 TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
@@ -312,7 +313,8 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
                     zero = "may not lie below absolute zero, -TABS = -273.15",
                     no_fluid =
                         "must be one of \"AMMONIA\", \"WATER\", \"AIR\", \"AIRW\", \"R11\", \"R114\", "
-                        "\"R12\", \"R21\", \"R22\", \"R502\" (upper case, no leading blanks)";
+                        "\"R12\", \"R21\", \"R22\", \"R502\" (upper case, no leading blanks)",
+                    least_dampm = "DAMPM must be at least 1.4901161193847656e-08";
   // The boundary node 5 ("BOX") at -80 degrees.
   const Description box_at_minus_80 = [](mdb::ModelDescription& d) { d.main.nodes[3].T = -80; };
   const auto fluid_ff = [](double ff) {
@@ -411,16 +413,21 @@ TEST_F(CaseValues, AValueNoModelDescriptionMayHoldIsRefusedAndChangesNothing) {
       constant("STEFAN", "-5.6704e-08", "STEFAN must be greater than 0", control("STEFAN", 5.6704e-8),
                control("STEFAN", -5.6704e-8))("SCALE STEFAN*-1"),
       taken(control("STEFAN", 5.6704e-8), control("STEFAN", 5.67e-8))("CHANGE STEFAN=5.67E-8"),
-      // DAMPM (undefined in REFS) greater than 0: the hydraulic passes' first
-      // factor, which above 1 they take as 1.
-      constant("DAMPM", "0", "DAMPM must be greater than 0", as_loaded, control("DAMPM", 0))("CHANGE DAMPM=0"),
-      constant("DAMPM", "-1", "DAMPM must be greater than 0", as_loaded, control("DAMPM", -1))("CHANGE DAMPM=-1"),
-      constant("DAMPM", "0", "DAMPM must be greater than 0", control("DAMPM", 1.3),
-               control("DAMPM", 0))("SCALE DAMPM*0"),
-      constant("DAMPM", "-0.5", "DAMPM must be greater than 0", control("DAMPM", 0.5),
-               control("DAMPM", -0.5))("SCALE DAMPM*-1"),
+      // DAMPM (undefined in REFS) at least 2^-26 (store/value_rules.hpp,
+      // kLeastDampm): the hydraulic passes' first factor, which above 1 they
+      // take as 1, and below the bound damps as 0 does.
+      constant("DAMPM", "0", least_dampm, as_loaded, control("DAMPM", 0))("CHANGE DAMPM=0"),
+      constant("DAMPM", "-1", least_dampm, as_loaded, control("DAMPM", -1))("CHANGE DAMPM=-1"),
+      constant("DAMPM", "0", least_dampm, control("DAMPM", 1.3), control("DAMPM", 0))("SCALE DAMPM*0"),
+      constant("DAMPM", "-0.5", least_dampm, control("DAMPM", 0.5), control("DAMPM", -0.5))("SCALE DAMPM*-1"),
+      constant("DAMPM", "1.490116119e-09", least_dampm, as_loaded,
+               control("DAMPM", 1.4901161193847656e-9))("CHANGE DAMPM=1.4901161193847656E-9"),
+      constant("DAMPM", "1e-300", least_dampm, as_loaded, control("DAMPM", 1.0e-300))("CHANGE DAMPM=1E-300"),
+      constant("DAMPM", "1.490116119e-09", least_dampm, control("DAMPM", 0x1p-26),
+               control("DAMPM", 0x1p-26 * 0.1))("SCALE DAMPM*0.1"),
       taken(control("DAMPM", 1.0), control("DAMPM", 1.3))("CHANGE DAMPM=1.3"),
       taken(control("DAMPM", 1.0), control("DAMPM", 0.5))("SCALE DAMPM*0.5"),
+      taken(control("DAMPM", 1.0), control("DAMPM", 0x1p-26))("CHANGE DAMPM=1.4901161193847656E-8"),
       // TABS moves absolute zero under the node temperatures (thermal nodes
       // at 10 x their number, BOX here at -80, the fluid nodes at 15).
       constant("TABS", "50", "T = -80 at Node 5 in main model would lie below absolute zero, -TABS = -50",
@@ -502,6 +509,10 @@ TEST_F(CaseValues, ARefusedValueIsWrittenWithTenDigitsAndMoreOnlyWhereTenWriteIt
       {"CHANGE GR(2,3)=-0.12345678912345", "GR(2,3) = -0.1234567891 refused@GR may not be negative" + tail, "PARSTR"},
       {"CHANGE STEFAN=-5.67037441912E-8", "STEFAN = -5.670374419e-08 refused@STEFAN must be greater than 0" + tail,
        "PARCCR"},
+      // DAMPM just below its least, 2^-26 = 1.4901161193847656e-08, from
+      // which it first differs at the thirteenth digit.
+      {"CHANGE DAMPM=1.49011611938E-8",
+       "DAMPM = 1.49011611938e-08 refused@DAMPM must be at least 1.4901161193847656e-08" + tail, "PARCCR"},
       // TABS and the node it would put below absolute zero (node 5 at -80),
       // both with ten digits where they differ there.
       {"CHANGE TABS=79.12345678912",

@@ -313,8 +313,8 @@ TEST_F(RunLoop, TheWholeFileIsJudgedBeforeTheBaseRun) {
       {"a control constant outside its range",
        first + "CHANGE DAMPM=0\n",
        1,
-       {line5("DAMPM = 0 refused@DAMPM must be greater than 0 (a model description may not give such a value "
-              "either): the statement changes nothing",
+       {line5("DAMPM = 0 refused@DAMPM must be at least 1.4901161193847656e-08 (a model description may not give "
+              "such a value either): the statement changes nothing",
               10, "PARCCR")}},
       {"a mistake in each of two cases",
        "$PARAMETERS\n!INITIAL\nCHANGE NOPE=1\n!FINAL\nCHANGE TIMEND=1+\n",

@@ -94,12 +94,32 @@ const ValidationCase kCases[] = {
      },
      "control constant \"STEFAN\": the Stefan-Boltzmann constant must be greater than 0"},
     // The hydraulic passes' first factor: at 0 no flow ever leaves its start,
-    // below 0 the passes step away from the solution (above 1 is taken as 1).
-    {"DAMPM of 0", [](ModelDescription& d) { d.control_constants["DAMPM"] = {true, 0.0}; },
-     "control constant \"DAMPM\": the value must be greater than 0"},
-    {"negative DAMPM", [](ModelDescription& d) { d.control_constants["DAMPM"] = {true, -1.0}; },
-     "control constant \"DAMPM\": the value must be greater than 0"},
-    {"DAMPM not a number", [](ModelDescription& d) { d.control_constants["DAMPM"] = {true, std::nan("")}; },
+    // below 0 the passes step away from the solution (above 1 is taken as 1);
+    // below 2^-26 (store/value_rules.hpp: kLeastDampm) it damps as 0 does.
+    {"DAMPM of 0",
+     [](ModelDescription& d) {
+       d.control_constants["DAMPM"] = {true, 0.0};
+     },
+     "control constant \"DAMPM\": the value must be at least 1.4901161193847656e-08"},
+    {"negative DAMPM",
+     [](ModelDescription& d) {
+       d.control_constants["DAMPM"] = {true, -1.0};
+     },
+     "control constant \"DAMPM\": the value must be at least 1.4901161193847656e-08"},
+    {"DAMPM ten times below its least",
+     [](ModelDescription& d) {
+       d.control_constants["DAMPM"] = {true, 0x1p-26 / 10};
+     },
+     "control constant \"DAMPM\": the value must be at least 1.4901161193847656e-08"},
+    {"DAMPM of 1E-300",
+     [](ModelDescription& d) {
+       d.control_constants["DAMPM"] = {true, 1.0e-300};
+     },
+     "control constant \"DAMPM\": the value must be at least 1.4901161193847656e-08"},
+    {"DAMPM not a number",
+     [](ModelDescription& d) {
+       d.control_constants["DAMPM"] = {true, std::nan("")};
+     },
      "control constant \"DAMPM\": the value is not a finite number"},
     {"missing node", [](ModelDescription& d) { d.main.linear[1].n2 = 99; },
      "submodel \"SMALL\" (1), linear conductor 2 (nodes 20, 99): node 99 is not a thermal node of the submodel"},
@@ -318,6 +338,9 @@ TEST(Validation, AcceptsWhatTheStoreBuildersHandle) {
   // the file stem ("SATELLI").
   d.model_name = "SATELLI TWO";
   d.main.name = "SATELLI";
+  EXPECT_TRUE(validate(d).empty());
+  // DAMPM at its least, 2^-26 (store/value_rules.hpp).
+  d.control_constants["DAMPM"] = {true, 0x1p-26};
   EXPECT_TRUE(validate(d).empty());
 }
 
