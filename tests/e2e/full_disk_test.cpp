@@ -164,9 +164,7 @@ TEST_P(FullDisk, ADiskThatFillsWhileAResultsFileIsOpenEndsTheRunWithTheFailureNa
 
 // Bytes left free: none, one page, four, eight.
 INSTANTIATE_TEST_SUITE_P(BytesLeft, FullDisk, ::testing::Values<std::uint64_t>(0, 4096, 16384, 32768),
-                         [](const ::testing::TestParamInfo<std::uint64_t>& info) {
-                           return std::to_string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<std::uint64_t>& p) { return std::to_string(p.param); });
 
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
