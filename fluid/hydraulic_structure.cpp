@@ -168,7 +168,9 @@ std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from,
 // a fixed node (once, from its lower end) and no flow of its laws asks the
 // difference of the two fixed pressures, the run ends.
 void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law) {
-  const auto next_node = [](std::int32_t l, std::int32_t from) { return first_of(l) == from ? second_of(l) : first_of(l); };
+  const auto next_node = [](std::int32_t l, std::int32_t from) {
+    return first_of(l) == from ? second_of(l) : first_of(l);
+  };
   // The row's links, each with its sense along the row (1 where the row
   // runs from the link's first node) and what the row's nodes before it
   // bring in: it carries m + brought along the row at a flow m.

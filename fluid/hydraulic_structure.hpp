@@ -92,7 +92,6 @@ class HydraulicStructure {
   // the drops (message 2 of "FLHYAS"). Elsewhere nothing.
   void judge_rows_of_links(const LinkDrops& law);
 
-
  private:
   // A new search: its number marks the nodes it meets.
   std::int32_t new_search();

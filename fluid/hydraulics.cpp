@@ -776,10 +776,10 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 // (pressure_resolution: its flow is known to no better; the balances that
 // set it in a tree set it exactly, but round a loop of such links, whose
 // drops lie below the pressures' rounding, nothing sets the flow that
-// circulates); for a link held at a step of its fit, the flow its law gives the drop the full
-// step leaves it (the jump's flow where that drop lies inside the jump), so
-// that a link held where the rest of the network then puts its drop outside
-// the jump is not judged settled off its law. A pass that meets a RELXMA
+// circulates); for a link held at a step of its fit, the flow its law gives
+// the drop the full step leaves it (the jump's flow where that drop lies
+// inside the jump), so that a link held where the rest of the network then
+// puts its drop outside the jump is not judged settled off its law. A pass that meets a RELXMA
 // above kTrustedStep may take only part of its step (from min(DAMPM, 1),
 // step_factor): the drop that part leaves it is judged too, as the
 // pressures between links held in a row move by nothing else (no flow
@@ -788,8 +788,9 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 double HydraulicPasses::judged_flow(std::int32_t l) const {
   if (w_.states(l) == -1) {
     const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
-    const double resolved = std::fabs(w_.conductances(l)) *
-                            pressure_resolution(gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)));
+    const double resolved =
+        std::fabs(w_.conductances(l)) *
+        pressure_resolution(gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)));
     const double beyond = std::fmax(std::fabs(full - m) - resolved, 0.0);
     return std::isnan(full) ? full : m + (full < m ? -beyond : beyond);
   }

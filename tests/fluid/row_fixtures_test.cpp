@@ -36,37 +36,35 @@ struct State {
 };
 
 struct RowNetwork {
-  const char* name;  // the file's stem
+  const char* name;                                      // the file's stem
   std::vector<std::pair<std::int32_t, double>> sources;  // (fluid node number, kg/s)
-  std::vector<State> states;                              // its physical states
+  std::vector<State> states;                             // its physical states
 };
 
 const RowNetwork kRow18{"row18",
                         {},
                         {{{0.001478231024, 0.0, -0.001478231024, 0.001478231024, -0.001478231024, 0.0, 0.0},
                           {200003.291, 200000.090, 199996.887, 199989.958, 199996.709, 200000.090, 200000.090}}}};
-const RowNetwork kRow148{
-    "row148",
-    {{105, -0.01}},
-    {{{0.006899784892, 0.006899784892, 0.006899784892, 0.006899784892, -0.003100215108},
-      {199971.194, 200121.915, 200122.141, 200104.176, 200085.911, 200028.806}},
-     {{0.01753931216, 0.01753931216, 0.01753931216, 0.01753931216, 0.007539312164},
-      {199971.194, 200945.121, 200946.584, 200879.913, 200811.472, 200028.806}}}};
+const RowNetwork kRow148{"row148",
+                         {{105, -0.01}},
+                         {{{0.006899784892, 0.006899784892, 0.006899784892, 0.006899784892, -0.003100215108},
+                           {199971.194, 200121.915, 200122.141, 200104.176, 200085.911, 200028.806}},
+                          {{0.01753931216, 0.01753931216, 0.01753931216, 0.01753931216, 0.007539312164},
+                           {199971.194, 200945.121, 200946.584, 200879.913, 200811.472, 200028.806}}}};
 const RowNetwork kRow168{"row168",
                          {{105, 1.0e-8}},
                          {{{0.0005911820041, -0.0005911720041, -0.0005911720041, 1.0e-8, 0.0},
                            {199991.645, 200002.202, 200002.421, 200008.355, 200002.202, 200002.202}}}};
-const RowNetwork kRow342{"row342",
-                         {{102, -1.0e-6}, {105, -0.05}},
-                         {{{0.02762526921, 0.05, 0.02237573079, 0.05},
-                           {200118.021, 194889.660, 199881.979, 156313.040, 142589.688}}}};
-const RowNetwork kRow32{
-    "row32",
-    {{102, -0.05}, {104, -0.05}, {107, -1.0e-4}, {108, 0.05}, {111, 1.0e-6}},
-    {{{0.02221739013, 0.02211739013, -0.0499, 0.02211839013, -1.0e-6, -0.02788160987, -0.02788160987, -0.05, 0.0,
-       -1.0e-6},
-      {199997.143, 200064.661, 199038.799, 198732.510, 199219.194, 200002.857, 423937.211, 641841.251, 641841.251,
-       199038.799, 199038.799}}}};
+const RowNetwork kRow342{
+    "row342",
+    {{102, -1.0e-6}, {105, -0.05}},
+    {{{0.02762526921, 0.05, 0.02237573079, 0.05}, {200118.021, 194889.660, 199881.979, 156313.040, 142589.688}}}};
+const RowNetwork kRow32{"row32",
+                        {{102, -0.05}, {104, -0.05}, {107, -1.0e-4}, {108, 0.05}, {111, 1.0e-6}},
+                        {{{0.02221739013, 0.02211739013, -0.0499, 0.02211839013, -1.0e-6, -0.02788160987,
+                           -0.02788160987, -0.05, 0.0, -1.0e-6},
+                          {199997.143, 200064.661, 199038.799, 198732.510, 199219.194, 200002.857, 423937.211,
+                           641841.251, 641841.251, 199038.799, 199038.799}}}};
 
 // The README's flows are given to ten digits, its pressures to 1 mPa.
 constexpr double kFlowDigits = 1.0e-9, kPressureRounding = 0.6e-3;
@@ -114,8 +112,7 @@ class RowFixtures : public FluidFixture {
     double largest = 0.0;
     for (const double m : nearest->flows) largest = std::fmax(largest, std::fabs(m));
     for (std::size_t l = 0; l < nearest->flows.size(); ++l)
-      EXPECT_NEAR(gar_massflowlinkflowrates(static_cast<std::int32_t>(l + 1)), nearest->flows[l],
-                  kFlowDigits * largest)
+      EXPECT_NEAR(gar_massflowlinkflowrates(static_cast<std::int32_t>(l + 1)), nearest->flows[l], kFlowDigits * largest)
           << "link " << l + 1;
     for (std::size_t k = 0; k < nearest->pressures.size(); ++k)
       EXPECT_NEAR(gar_fluidnodepressures(static_cast<std::int32_t>(k + 1)), nearest->pressures[k], kPressureRounding)
@@ -230,25 +227,26 @@ TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, DrawnRows,
-    ::testing::Values(
-        // "J" 1 (6 mm) - free 2 (3 mm, a source of 0.032 kg/s) - "J" 3, smooth
-        // but node 3: the source leaves through the widening into node 1,
-        // whose law falls with its flow; without a secant for it the passes
-        // crawl away from the state into the range's edge.
-        DrawnRow{991, "a source between two fixed pressures, one way out a smooth widening"},
-        // A row with a loop of two smooth links in a dead-end branch: a
-        // secant that stalls a pass is dropped, and the pass taken without.
-        DrawnRow{7, "a loop of smooth links in a dead-end branch, where a secant stalls a pass"},
-        // A row with a dead end of two parallel links, one of a fitting loss
-        // only (its law of the square of the flow has a double root at rest),
-        // one without resistance: the circulation round them decays by 0.2 %
-        // a pass, below what their pressures resolve; and from rest the
-        // passes take no step until they start from the state the balances
-        // give.
-        DrawnRow{102, "two parallel links of no friction into a dead end"}),
-    [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
+INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
+                         ::testing::Values(
+                             // "J" 1 (6 mm) - free 2 (3 mm, a source of 0.032 kg/s) - "J" 3, smooth
+                             // but node 3: the source leaves through the widening into node 1,
+                             // whose law falls with its flow; without a secant for it the passes
+                             // crawl away from the state into the range's edge.
+                             DrawnRow{991, "a source between two fixed pressures, one way out a smooth widening"},
+                             // A row with a loop of two smooth links in a dead-end branch: a
+                             // secant that stalls a pass is dropped, and the pass taken without.
+                             DrawnRow{7, "a loop of smooth links in a dead-end branch, where a secant stalls a pass"},
+                             // A row with a dead end of two parallel links, one of a fitting loss
+                             // only (its law of the square of the flow has a double root at rest),
+                             // one without resistance: the circulation round them decays by 0.2 %
+                             // a pass, below what their pressures resolve; and from rest the
+                             // passes take no step until they start from the state the balances
+                             // give.
+                             DrawnRow{102, "two parallel links of no friction into a dead end"}),
+                         [](const ::testing::TestParamInfo<DrawnRow>& p) {
+                           return "Seed" + std::to_string(p.param.seed);
+                         });
 
 // "J" nodes at 200,010 and 199,990 Pa joined through free node 102 by two
 // 1 mm pipes 10 m long, and off node 102 a dead end of two nodes of 1 m
