@@ -200,15 +200,7 @@ TEST_F(FgenfiBalanceLink, ALinkBelowMindpHasTheDropItsLawAsksOfItsBalanceFlow) {
   for (const double start : {0.0, 0.01}) {
     SCOPED_TRACE("links at " + std::to_string(start) + " kg/s");
     reset_model();
-    mdb::ModelDescription d = fluid_model("SHORTPAIR");
-    d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2), pipe_node(3), pipe_node(4, 'J')};
-    for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 1.5e-6;
-    d.main.fluid_nodes[1].FL = kShort;
-    d.main.fluid_nodes[2].FL = kShort;
-    d.main.mass_flow_links = {flow(here(1), here(2), start), flow(here(2), here(3), start),
-                              flow(here(3), here(4), start)};
-    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = kGp;
-    load_fluid(d);
+    load_fluid(short_pair_model(start, kGp, kShort));
     gar_fluidnodepressures(1) += kAcross / 2.0;
     gar_fluidnodepressures(4) -= kAcross / 2.0;
     smooth_controls(10.0);

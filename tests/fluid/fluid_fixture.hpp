@@ -137,6 +137,21 @@ inline mdb::ModelDescription unlinked_model(std::int32_t n) {
   return d;
 }
 
+// Fluid nodes 1 (J), 2, 3 and 4 (J) of drawn tube (FF 1.5E-6), the middle
+// two `short_length` long, linked 1 -> 2 -> 3 -> 4 at `start` kg/s with
+// fitting loss `gp`: the middle link is short enough to lie below MINDP.
+inline mdb::ModelDescription short_pair_model(double start, double gp, double short_length) {
+  mdb::ModelDescription d = fluid_model("SHORTPAIR");
+  d.main.fluid_nodes = {pipe_node(1, 'J'), pipe_node(2), pipe_node(3), pipe_node(4, 'J')};
+  for (mdb::FluidNode& n : d.main.fluid_nodes) n.FF = 1.5e-6;
+  d.main.fluid_nodes[1].FL = short_length;
+  d.main.fluid_nodes[2].FL = short_length;
+  d.main.mass_flow_links = {flow(here(1), here(2), start), flow(here(2), here(3), start),
+                            flow(here(3), here(4), start)};
+  for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.GP = gp;
+  return d;
+}
+
 // J node 1 and F node 2 joined by two links 1 -> 2, then 2 -> 3 (J).
 inline mdb::ModelDescription parallel_links_model() {
   mdb::ModelDescription d = fluid_model("PARALLEL");
