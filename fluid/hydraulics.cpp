@@ -232,6 +232,7 @@ class HydraulicPasses final : private LinkDrops {
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
+  bool on_secant(std::int32_t l) const;
   // The factor of its full step the pass takes (0: none lowers the merit).
   double step_factor();
   double first_factor() const;
@@ -770,8 +771,21 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
   return sign * hi;
 }
 
+// Whether law link l (of a falling line) entered the pass as a
+// low-pressure-drop link and took its secant: its law asks less than MINDP
+// at its flow, or less than its pressures resolve.
+bool HydraulicPasses::on_secant(std::int32_t l) const {
+  const double m = gar_massflowlinkflowrates(l);
+  if (!(std::fabs(w_.newton_flows(l) - m) > GLOR.RELXMA * std::fabs(m))) return false;
+  const LawPoint k = law(l, m, m, LawParts::drop);
+  const double asked = std::fabs(m * k.r);
+  return asked < GLOR.MINDP ||
+         !(asked > pressure_resolution(gar_fluidnodepressures(first_of(l)), gar_fluidnodepressures(second_of(l)), k.h));
+}
+
 // The flow against which a link's change is judged: its full step's; for a
-// low-pressure-drop link, the part of its full step's change beyond what
+// low-pressure-drop link, also one the pass took on its secant
+// (on_secant), the part of its full step's change beyond what
 // its pressures resolve, its conductance times their rounding
 // (pressure_resolution: its flow is known to no better; the balances that
 // set it in a tree set it exactly, but round a loop of such links, whose
@@ -786,7 +800,7 @@ double HydraulicPasses::jump_flow(std::int32_t l, double a, double b) const {
 // changes as they move across their jumps), and a pass that ends with them
 // short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
-  if (w_.states(l) == -1) {
+  if (w_.states(l) == -1 || (w_.states(l) == 1 && w_.conductances(l) < 0.0 && on_secant(l))) {
     const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
     const double resolved =
         std::fabs(w_.conductances(l)) *

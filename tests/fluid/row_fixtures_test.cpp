@@ -243,7 +243,13 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
                              // a pass, below what their pressures resolve; and from rest the
                              // passes take no step until they start from the state the balances
                              // give.
-                             DrawnRow{102, "two parallel links of no friction into a dead end"}),
+                             DrawnRow{102, "two parallel links of no friction into a dead end"},
+        // A dead end of three nodes off the row whose first two are joined
+        // by two links of 40 to 6 mm, one without fitting loss (on its
+        // secant, its law falling that way) and one of GP 0.5: the flow
+        // round them, some 3E-7 kg/s for a source of 2E-8 kg/s, moves by
+        // 4E-4 of itself a pass, below what the secant's pressures resolve.
+        DrawnRow{791, "two parallel smooth links into a dead end, one on its secant"}),
                          [](const ::testing::TestParamInfo<DrawnRow>& p) {
                            return "Seed" + std::to_string(p.param.seed);
                          });
