@@ -135,8 +135,7 @@ void fluid_step_fatal(std::string text, std::int32_t fluid_node, std::int32_t nu
   node_step_fatal(std::move(text), fluid_node_index(fluid_node), number, routine, length);
 }
 
-void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number) {
-  if (finite_positive_value("DAMPM", GLOR.DAMPM)) return;
+void refuse_dampm_in_step(std::string_view routine, std::int32_t number) {
   std::string text = finite_positive_refusal(text_trimmed(gcc_getmodule().view()), "DAMPM", GLOR.DAMPM);
   text += "@Set by the first variables block (V10001) during the step to time " + scientific(GLOR.TIMEN);
   fatal_message(text_padded(text, std::max<std::size_t>(255, text.size())), number, routine);

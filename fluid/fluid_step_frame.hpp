@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "frame/control_constants.hpp"
+#include "store/value_rules.hpp"
 #include "thermal/solution_frame.hpp"
 
 namespace tna {
@@ -113,8 +116,13 @@ inline constexpr std::size_t kLocationRoom = 300;
 // 1.4901161193847656e-08@DAMPM = 0@Set by the first variables block (V10001)
 // during the step to time <TIMEN>", severity 4, message `number` of
 // `routine` (the hydraulic passes: FLHYAS 4; the humidity iteration: HMDIPT
-// 2). A value the blocks leave usable changes nothing.
-void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number);
+// 2). A value the blocks leave usable changes nothing (and is told apart
+// without a call: the passes ask at every pass).
+[[noreturn]] void refuse_dampm_in_step(std::string_view routine, std::int32_t number);
+inline void refuse_dampm_set_in_step(std::string_view routine, std::int32_t number) {
+  if (GLOR.DAMPM >= kLeastDampm && GLOR.DAMPM <= std::numeric_limits<double>::max()) return;
+  refuse_dampm_in_step(routine, number);
+}
 
 // The check of an accepted step before it is committed (FSTCHK), over every
 // fluid node whatever its status or links: its pressure and temperature and

@@ -232,7 +232,7 @@ class HydraulicPasses final : private LinkDrops {
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
-  bool on_secant(std::int32_t l) const;
+  [[gnu::noinline]] bool on_secant(std::int32_t l) const;
   // The factor of its full step the pass takes (0: none lowers the merit).
   double step_factor();
   double first_factor() const;
@@ -800,7 +800,9 @@ bool HydraulicPasses::on_secant(std::int32_t l) const {
 // changes as they move across their jumps), and a pass that ends with them
 // short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
-  if (w_.states(l) == -1 || (w_.states(l) == 1 && w_.conductances(l) < 0.0 && on_secant(l))) {
+  const std::int32_t state = w_.states(l);
+  if (state == 1 && !(w_.conductances(l) < 0.0)) return w_.newton_flows(l);
+  if (state == -1 || (state == 1 && on_secant(l))) {
     const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
     const double resolved =
         std::fabs(w_.conductances(l)) *
