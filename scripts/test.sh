@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and sanitizer presets and runs
-# every test in both; the last lines sum up each preset's result (a preset not
+# every test in both; each phase starts with a line that gives its clock time
+# and the time since the start, and the run ends with the time of each phase
+# and of all, then the lines that sum up each preset's result (a preset not
 # reached with the reason; a build or test run stopped by a signal as such).
 # The exit status is 0 only when both presets built and passed every test.
 set -euo pipefail
@@ -11,11 +13,14 @@ usage: bash scripts/test.sh [--help]
 Installs the packages that are missing (scripts/setup.sh), then builds the
 release and asan presets and runs every test of each (ctest), release first;
 a build or a test run that fails ends the script there with a non-zero exit
-status. The last lines sum up each preset (a preset not reached: why not) and
-the tests of both. Stopped by a signal (SIGINT, SIGTERM, SIGHUP) once what it
-runs has ended (at once when the signal reaches that too, as an interrupt
-from the terminal does), it says which build or test run the signal stopped
-and exits with status 128 + the signal's number.
+status. Each phase (setup, build and tests of each preset) starts with a line
+"== <clock time> (+<minutes:seconds> since the start) <phase>"; the run ends
+with the minutes and seconds of each phase and of all, then the lines that
+sum up each preset (a preset not reached: why not) and the tests of both.
+Stopped by a signal (SIGINT, SIGTERM, SIGHUP) once what it runs has ended
+(at once when the signal reaches that too, as an interrupt from the terminal
+does), it says which build or test run the signal stopped and exits with
+status 128 + the signal's number.
 
   --help    this text
 
@@ -40,8 +45,28 @@ stopped="the setup failed"
 passed=0
 failed=0
 counted=0
+# The phases started, each "<name> <seconds since the start>", for their
+# lines and the times at the end.
+phases=()
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+start_phase() {
+  phases+=("$1 $SECONDS")
+  echo "== $(date +%T) (+$(minutes "$SECONDS") since the start) $1"
+}
+print_times() {
+  local line="" i name start end
+  for i in "${!phases[@]}"; do
+    name=${phases[$i]% *}
+    start=${phases[$i]##* }
+    end=$SECONDS
+    if [ $((i + 1)) -lt ${#phases[@]} ]; then end=${phases[$((i + 1))]##* }; fi
+    line+=", $name $(minutes $((end - start)))"
+  done
+  echo "test.sh: $(minutes "$SECONDS") in all${line:+:${line#,}}"
+}
 print_summary() {
   local line="test.sh:" entry preset
+  print_times
   for entry in "${summary[@]}"; do line+=" $entry;"; done
   for preset in "${presets[@]:${#summary[@]}}"; do line+=" $preset: not run, $stopped;"; done
   echo "${line%;}"
@@ -64,18 +89,19 @@ trap 'on_signal INT 2' INT
 trap 'on_signal TERM 15' TERM
 trap 'on_signal HUP 1' HUP
 
+start_phase setup
 bash scripts/setup.sh
 # As many tests at a time as cores: on two cores four tests at a time took
 # longer in all than two, and each of them twice as long.
 test_jobs="${TNA_JOBS:-$(nproc)}"
 for preset in "${presets[@]}"; do
-  echo "== build $preset"
+  start_phase "build $preset"
   summary+=("$preset: build failed")
   stopped="the $preset build failed"
   interrupted_entry="$preset: build interrupted by"
   interrupted_reason="the $preset build was interrupted by"
   bash scripts/build.sh "$preset"
-  echo "== test $preset"
+  start_phase "test $preset"
   summary[${#summary[@]} - 1]="$preset: tests did not finish"
   stopped="the $preset tests did not finish"
   interrupted_entry="$preset: tests interrupted by"

@@ -192,6 +192,25 @@ for entry in "${interrupts[@]}"; do
   check_outcome
 done
 
+# Each phase test.sh reaches starts with a line that gives its clock time and
+# the time since the start, and the line before the summary gives the time of
+# each of them and of all.
+# environment | phases reached
+phase_cases=(
+  "|setup,build release,test release,build asan,test asan"
+  "STUB_BUILD_FAIL=release|setup,build release"
+)
+for entry in "${phase_cases[@]}"; do
+  IFS='|' read -r environment expected_phases <<<"$entry"
+  out=$(env $environment bash "$work/repo/scripts/test.sh" 2>&1)
+  time_re='[0-9]+:[0-5][0-9]'
+  phases=$(printf '%s\n' "$out" | sed -nE "s/^== [0-2][0-9]:[0-5][0-9]:[0-5][0-9] \(\+$time_re since the start\) (.*)$/\1/p" |
+    paste -sd,)
+  [ "$phases" = "$expected_phases" ] || fail "test.sh ($environment): phase lines '$phases', expected '$expected_phases'"
+  times_re="^test.sh: $time_re in all: ${expected_phases//,/ $time_re, } $time_re\$"
+  printf '%s\n' "$out" | grep -qE "$times_re" || fail "test.sh ($environment): no line '$times_re' in: $out"
+done
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1

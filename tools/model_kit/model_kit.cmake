@@ -10,7 +10,8 @@
 # sizes; the executable's entry program writes them and calls the block
 # source's
 #   tna::ModelBlocks tna_model_blocks();
-# (normally tna::kit::standard_blocks(), tools/model_kit/standard_blocks.hpp).
+# (normally tna::kit::standard_blocks(), tools/model_kit/standard_blocks.hpp,
+# compiled once for all models into the library tna_model_kit).
 # The analysis-case writer writes the analysis-case file from ACD_DESCRIPTION,
 # which is required: every run reads that file. The run looks for its files by
 # the description's model name: <stem>.MDB (the name's first 8 characters up
@@ -156,7 +157,12 @@ function(tna_add_model)
     list(APPEND data ${out}/${acd_file})
   endif()
   add_custom_target(${M_NAME}_data DEPENDS ${data})
-  add_executable(${M_NAME} ${kit_dir}/model_entry.cpp ${kit_dir}/standard_blocks.cpp ${sources})
+  if(NOT TARGET tna_model_kit)
+    message(FATAL_ERROR "tna_add_model(${M_NAME}): the model kit's library tna_model_kit is not defined: the kit "
+                        "needs the project's libraries (add_subdirectory() of it after they are, or "
+                        "TNA_PREBUILT_DIR of a build that holds it)")
+  endif()
+  add_executable(${M_NAME} ${kit_dir}/model_entry.cpp ${sources})
   set_target_properties(${M_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out})
   target_compile_definitions(${M_NAME} PRIVATE TNA_MODEL_SIZES_HEADER="${header}")
   # This project's compile and link options, which a calling project's folder
@@ -173,6 +179,6 @@ function(tna_add_model)
       endif()
     endif()
   endforeach()
-  target_link_libraries(${M_NAME} PRIVATE tna_driver)
+  target_link_libraries(${M_NAME} PRIVATE tna_model_kit tna_driver)
   add_dependencies(${M_NAME} ${M_NAME}_data)
 endfunction()

@@ -1,0 +1,62 @@
+# What the build compiles, read from its compile_commands.json:
+#  - no source file is compiled twice: code that several targets need (the
+#    example's blocks, the model kit's standard blocks) is compiled once
+#    into a library they link; only the kit's entry program is compiled once
+#    a model, with that model's sizes header;
+#  - every C++ file is compiled with one of the two shared precompiled
+#    headers: the standard headers of the libraries, tools, models and child
+#    programs (precompiled by the runtime library) or GoogleTest's (by the
+#    first test executable), so that no target parses them file by file.
+# With EXECUTABLES (a sanitizer build): each of these files is an executable
+# linked at a fixed address (ELF type EXEC), whose start relocates none of
+# the sanitizers' records.
+#
+#   cmake -DCOMMANDS=<compile_commands.json> -DSOURCE_DIR=<repository>
+#         [-DEXECUTABLES=<file>|<file>...] -P build_layout.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(variable COMMANDS SOURCE_DIR)
+  if(NOT ${variable})
+    message(FATAL_ERROR "build_layout: ${variable} is not set")
+  endif()
+endforeach()
+
+file(READ ${COMMANDS} commands)
+string(JSON count LENGTH "${commands}")
+set(faults "")
+set(compiled "")
+set(checked 0)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  string(JSON file GET "${commands}" ${index} file)
+  string(JSON command GET "${commands}" ${index} command)
+  # The precompiled headers' own compiles, and C files (the preloaded shims).
+  if(file MATCHES "cmake_pch\\.hxx\\.cxx$" OR NOT file MATCHES "\\.(cpp|cxx)$")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  if(file IN_LIST compiled AND NOT file STREQUAL "${SOURCE_DIR}/tools/model_kit/model_entry.cpp")
+    string(APPEND faults "  ${file} is compiled more than once\n")
+  endif()
+  list(APPEND compiled ${file})
+  if(NOT command MATCHES "-include [^ ]*/(tna_runtime|runtime_tests)\\.dir/cmake_pch\\.hxx( |$)")
+    string(APPEND faults "  ${file} is compiled without a shared precompiled header\n")
+  endif()
+endforeach()
+if(checked EQUAL 0)
+  string(APPEND faults "  no C++ file in ${COMMANDS}\n")
+endif()
+
+string(REPLACE "|" ";" executables "${EXECUTABLES}")
+foreach(executable IN LISTS executables)
+  # e_type, the 16-bit little-endian word at offset 16: 2 EXEC, 3 DYN (PIE).
+  file(READ ${executable} type OFFSET 16 LIMIT 2 HEX)
+  if(NOT type STREQUAL "0200")
+    string(APPEND faults "  ${executable} is not linked at a fixed address (ELF type ${type})\n")
+  endif()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "build_layout:\n${faults}")
+endif()
+list(LENGTH executables linked)
+message(STATUS "build_layout: ${checked} compiles, ${linked} executables checked")
