@@ -25,7 +25,12 @@ fail() {
 # Stand-ins: every call is noted in $work/calls; ctest answers as
 # STUB_CTEST_<preset> says ("pass", "fail", "crash": it ends before its
 # count, or "wait": it notes in $work/running that it runs and waits to be
-# stopped).
+# stopped). The note is written by the shell itself, not by a command such as
+# touch: a shell that receives SIGINT while it waits for a command that then
+# exits normally takes the signal as the command's to handle, and goes on;
+# the signal, sent as soon as the note is there, could find the stand-in
+# still waiting for touch (one run in eight where the note was watched
+# without a pause) and leave it asleep for its 300 s.
 mkdir -p "$work/bin"
 for tool in cmake apt-get sudo dpkg-query; do
   printf '#!/usr/bin/env bash\necho "%s $*" >> "%s/calls"\nexit 0\n' "$tool" "$work" > "$work/bin/$tool"
@@ -44,7 +49,7 @@ if [ "\${!answer:-pass}" = crash ]; then
   exit 139
 fi
 if [ "\${!answer:-pass}" = wait ]; then
-  touch "$work/running"
+  : > "$work/running"
   sleep 300
 fi
 echo "100% tests passed, 0 tests failed out of 5"
@@ -122,8 +127,8 @@ check_outcome() {
 # test.sh as .ci/run calls it, from a copy with stand-in setup and build
 # scripts (STUB_SETUP_FAIL set: the setup fails; STUB_BUILD_FAIL names a preset
 # whose build fails; STUB_BUILD_WAIT one whose build notes in $work/running
-# that it runs and waits to be stopped). The summary names every preset, the
-# ones not reached with the reason.
+# that it runs, as the ctest stand-in does, and waits to be stopped). The
+# summary names every preset, the ones not reached with the reason.
 mkdir -p "$work/repo/scripts"
 cp "$repo/scripts/test.sh" "$work/repo/scripts/"
 cat > "$work/repo/scripts/setup.sh" <<STUB
@@ -133,7 +138,7 @@ STUB
 cat > "$work/repo/scripts/build.sh" <<STUB
 echo "build \$1" >> "$work/calls"
 if [ "\$1" = "\${STUB_BUILD_WAIT:-}" ]; then
-  touch "$work/running"
+  : > "$work/running"
   sleep 300
 fi
 [ "\$1" != "\${STUB_BUILD_FAIL:-}" ]
