@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release and sanitizer presets and runs
-# every test in both; each phase starts with a line that gives its clock time
+# Installs what is missing, builds what the tests need of the release and
+# sanitizer presets (tna_for_tests: all but the benchmarks) and runs every
+# test in both; each phase starts with a line that gives its clock time
 # and the time since the start, and the run ends with the time of each phase
 # and of all, then the lines that sum up each preset's result (a preset not
 # reached with the reason; a build or test run stopped by a signal as such).
@@ -10,8 +11,10 @@ usage() {
   cat <<'USAGE'
 usage: bash scripts/test.sh [--help]
 
-Installs the packages that are missing (scripts/setup.sh), then builds the
-release and asan presets and runs every test of each (ctest), release first;
+Installs the packages that are missing (scripts/setup.sh), then builds what
+the tests need of the release and asan presets (the target tna_for_tests:
+all but the benchmarks, which scripts/build.sh builds) and runs every test
+of each (ctest), release first;
 a build or a test run that fails ends the script there with a non-zero exit
 status. Each phase (setup, build and tests of each preset) starts with a line
 "== <clock time> (+<minutes:seconds> since the start) <phase>"; the run ends
@@ -100,7 +103,7 @@ for preset in "${presets[@]}"; do
   stopped="the $preset build failed"
   interrupted_entry="$preset: build interrupted by"
   interrupted_reason="the $preset build was interrupted by"
-  bash scripts/build.sh "$preset"
+  bash scripts/build.sh "$preset" tna_for_tests
   start_phase "test $preset"
   summary[${#summary[@]} - 1]="$preset: tests did not finish"
   stopped="the $preset tests did not finish"
