@@ -6,13 +6,17 @@
 #  - every C++ file is compiled with one of the two shared precompiled
 #    headers: the standard headers of the libraries, tools, models and child
 #    programs (precompiled by the runtime library) or GoogleTest's (by the
-#    first test executable), so that no target parses them file by file.
+#    first test executable), so that no target parses them file by file;
+#  - with SANITIZED (a sanitizer build, compiled at -O1): the hydraulic
+#    passes' three files compile at -O2 of their own (fluid/CMakeLists.txt),
+#    and they alone without the shared header, which GCC cannot read into a
+#    compile at another level.
 # With EXECUTABLES (a sanitizer build): each of these files is an executable
 # linked at a fixed address (ELF type EXEC), whose start relocates none of
 # the sanitizers' records.
 #
 #   cmake -DCOMMANDS=<compile_commands.json> -DSOURCE_DIR=<repository>
-#         [-DEXECUTABLES=<file>|<file>...] -P build_layout.cmake
+#         [-DSANITIZED=ON] [-DEXECUTABLES=<file>|<file>...] -P build_layout.cmake
 cmake_minimum_required(VERSION 3.20)
 foreach(variable COMMANDS SOURCE_DIR)
   if(NOT ${variable})
@@ -25,6 +29,13 @@ string(JSON count LENGTH "${commands}")
 set(faults "")
 set(compiled "")
 set(checked 0)
+set(own_level "")
+if(SANITIZED)
+  foreach(name hydraulics shared_kernels hydraulic_structure)
+    list(APPEND own_level ${SOURCE_DIR}/fluid/${name}.cpp)
+  endforeach()
+endif()
+set(own_level_left ${own_level})
 math(EXPR last "${count} - 1")
 foreach(index RANGE ${last})
   string(JSON file GET "${commands}" ${index} file)
@@ -38,9 +49,17 @@ foreach(index RANGE ${last})
     string(APPEND faults "  ${file} is compiled more than once\n")
   endif()
   list(APPEND compiled ${file})
-  if(NOT command MATCHES "-include [^ ]*/(tna_runtime|runtime_tests)\\.dir/cmake_pch\\.hxx( |$)")
+  if(file IN_LIST own_level)
+    list(REMOVE_ITEM own_level_left ${file})
+    if(NOT command MATCHES " -O2( |$)")
+      string(APPEND faults "  ${file} is compiled at the build's level, not at -O2\n")
+    endif()
+  elseif(NOT command MATCHES "-include [^ ]*/(tna_runtime|runtime_tests)\\.dir/cmake_pch\\.hxx( |$)")
     string(APPEND faults "  ${file} is compiled without a shared precompiled header\n")
   endif()
+endforeach()
+foreach(file IN LISTS own_level_left)
+  string(APPEND faults "  ${file} is not compiled\n")
 endforeach()
 if(checked EQUAL 0)
   string(APPEND faults "  no C++ file in ${COMMANDS}\n")
