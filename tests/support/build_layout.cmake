@@ -7,10 +7,10 @@
 #    headers: the standard headers of the libraries, tools, models and child
 #    programs (precompiled by the runtime library) or GoogleTest's (by the
 #    first test executable), so that no target parses them file by file;
-#  - with SANITIZED (a sanitizer build, compiled at -O1): the hydraulic
-#    passes' three files compile at -O2 of their own (fluid/CMakeLists.txt),
-#    and they alone without the shared header, which GCC cannot read into a
-#    compile at another level.
+#  - with SANITIZED (a sanitizer build, compiled at -O1): the files of the
+#    hydraulic passes and of the Crank-Nicolson sums compile at -O2 of their
+#    own (fluid/ and thermal/CMakeLists.txt), and they alone without the
+#    shared header, which GCC cannot read into a compile at another level.
 # With EXECUTABLES (a sanitizer build): each of these files is an executable
 # linked at a fixed address (ELF type EXEC), whose start relocates none of
 # the sanitizers' records.
@@ -31,8 +31,8 @@ set(compiled "")
 set(checked 0)
 set(own_level "")
 if(SANITIZED)
-  foreach(name hydraulics shared_kernels hydraulic_structure)
-    list(APPEND own_level ${SOURCE_DIR}/fluid/${name}.cpp)
+  foreach(name fluid/hydraulics fluid/shared_kernels fluid/hydraulic_structure thermal/slcrnc thermal/entry_copy)
+    list(APPEND own_level ${SOURCE_DIR}/${name}.cpp)
   endforeach()
 endif()
 set(own_level_left ${own_level})
