@@ -994,8 +994,12 @@ bool HydraulicPasses::at_rest() const {
 }
 
 // Whether the state is as close to the network's law as its pressures
-// resolve: every law link's residual, D(m) - (P(first) - P(second)), within
-// pressure_resolution of its pressures and head, and every free node's
+// resolve: every active link's residual, D(m) - (P(first) - P(second)),
+// within pressure_resolution of its pressures and head (a low-pressure-drop
+// link's too: round a loop of them in a dead-end branch the balances leave
+// the flow that circulates to the start, and the laws, which ask its links
+// drops below MINDP but beyond the rounding, are met only where another
+// start settles it), and every free node's
 // balance within what that rounding leaves of its links' flows (their |t|
 // times it, as the mass check allows). A stall there (flows that decay
 // below what their pressures resolve: still air, whose stalls leave some
@@ -1010,7 +1014,7 @@ bool HydraulicPasses::at_pressure_rounding() const {
     const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s), m = gar_massflowlinkflowrates(l);
     const LawPoint k = law(l, m, m, LawParts::drop);
     const double resolution = pressure_resolution(pf, ps, k.h);
-    if (w_.states(l) == 1 && !(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
+    if (!(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
     allowed(f) += std::fabs(w_.conductances(l)) * resolution;
     allowed(s) += std::fabs(w_.conductances(l)) * resolution;
   }

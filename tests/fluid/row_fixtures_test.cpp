@@ -249,7 +249,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
         // secant, its law falling that way) and one of GP 0.5: the flow
         // round them, some 3E-7 kg/s for a source of 2E-8 kg/s, moves by
         // 4E-4 of itself a pass, below what the secant's pressures resolve.
-        DrawnRow{791, "two parallel smooth links into a dead end, one on its secant"}),
+        DrawnRow{791, "two parallel smooth links into a dead end, one on its secant"},
+        // A dead end off the row of a loop of three smooth links (40, 6 and
+        // 4 mm) whose laws cancel round it at any flow that circulates: from
+        // 0.01 kg/s the passes stall with some 3E-7 kg/s round it, balanced,
+        // each link's drop below MINDP but 3E-8 to 6E-8 Pa off its law, a
+        // hundred times what the pressures resolve; another start (from rest,
+        // or from the state the balances give) settles it on its law.
+        DrawnRow{2717, "a loop of three smooth links in a dead end, at any circulation a state"}),
                          [](const ::testing::TestParamInfo<DrawnRow>& p) {
                            return "Seed" + std::to_string(p.param.seed);
                          });
