@@ -118,10 +118,10 @@ class RowFixtures : public FluidFixture {
       EXPECT_NEAR(gar_fluidnodepressures(static_cast<std::int32_t>(k + 1)), nearest->pressures[k], kPressureRounding)
           << "node " << gar_fluidnodenums(static_cast<std::int32_t>(k + 1));
   }
-  // One call of the passes from the loaded state, NLOOPH 500: its outcome,
-  // or converged -1 where the run ended.
-  HydraulicOutcome passes() {
-    GLOI.NLOOPH = 500;
+  // One call of the passes from the loaded state, NLOOPH 500 unless said:
+  // its outcome, or converged -1 where the run ended.
+  HydraulicOutcome passes(std::int32_t nlooph = 500) {
+    GLOI.NLOOPH = nlooph;
     TestHydraulicWork work;
     work.build();
     HydraulicOutcome outcome;
@@ -142,6 +142,46 @@ TEST_F(RowFixtures, ThePassesReachAPhysicalStateFromEitherStart) {
         const HydraulicOutcome outcome = passes();
         ASSERT_EQ(outcome.converged, 1) << tail_of(printed());
         expect_a_state(*row);
+      }
+    }
+  }
+}
+
+// NLOOPH ends a call and changes nothing before it: a call allowed fewer
+// passes than the full call (NLOOPH 500) takes makes at least NLOOPH of its
+// passes, at most 50 more (where the range cuts a pass short, the call goes
+// on until it leaves the range's edge), and ends converged only where the
+// full call does, on the same flows, else not converged without ending the
+// run; a call allowed as many or more makes the same passes to the same
+// flows. This holds the starts again (from rest, from the state the
+// balances give) to the passes NLOOPH leaves.
+TEST_F(RowFixtures, NLOOPHEndsACallAndChangesNothingBeforeIt) {
+  for (const RowNetwork* row : {&kRow18, &kRow148, &kRow168, &kRow32, &kRow342}) {
+    for (const double start : {0.0, 0.01}) {
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE(std::string(row->name) + " from " + std::to_string(start) + " kg/s at DAMPM " +
+                     std::to_string(dampm));
+        load(*row, start, dampm);
+        const HydraulicOutcome full = passes();
+        ASSERT_NE(full.converged, -1) << tail_of(printed());
+        std::vector<double> flows;
+        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) flows.push_back(gar_massflowlinkflowrates(l));
+        std::vector<std::int32_t> allowed;  // 1 to 8, and either side of the full call's passes
+        for (std::int32_t n = 1; n <= 8; ++n) allowed.push_back(n);
+        for (std::int32_t n = std::max(9, full.passes - 1); n <= full.passes + 1; ++n) allowed.push_back(n);
+        for (const std::int32_t n : allowed) {
+          SCOPED_TRACE("NLOOPH " + std::to_string(n));
+          load(*row, start, dampm);
+          const HydraulicOutcome cut = passes(n);
+          ASSERT_NE(cut.converged, -1) << tail_of(printed());
+          EXPECT_GE(cut.passes, std::min(n, full.passes));
+          EXPECT_LE(cut.passes, std::min(n + 50, full.passes));
+          if (n < full.passes && cut.converged == 0) continue;
+          EXPECT_EQ(cut.converged, full.converged);
+          EXPECT_EQ(cut.passes, full.passes);
+          for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+            EXPECT_EQ(gar_massflowlinkflowrates(l), flows[static_cast<std::size_t>(l - 1)]) << "link " << l;
+        }
       }
     }
   }
