@@ -303,9 +303,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
 
 // "J" nodes at 200,010 and 199,990 Pa joined through free node 102 by two
 // 1 mm pipes 10 m long, and off node 102 a dead end of two nodes of 1 m
-// bore, smooth, joined by links of no fitting loss: links whose laws ask
-// next to nothing of any flow, so that their conductance at MINDP is some
-// 1E20 times the pipes'. Eliminating the dead end leaves node 102's pivot to
+// bore (and of 0.1 m and 1 cm, each of which also meets a zero pivot
+// without the second solve), smooth, joined by links of no fitting loss:
+// links whose laws ask next to nothing of any flow, so that their
+// conductance at MINDP is some 1E20 times the pipes' at 1 m. Eliminating the dead end leaves node 102's pivot to
 // the rounding of those conductances (a zero pivot, where every node is
 // tied to a "J" node): the pass solves again with its conductances within
 // 1E8 of each other, and the passes converge. The state: the row's flow at
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
 // ask the 20 Pa between the ends, found by bisection; nothing in the dead
 // end, which stands at node 102's pressure.
 TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
-  const auto wide_dead_end = [](double start) {
+  const auto wide_dead_end = [](double start, double bore) {
     mdb::ModelDescription d = fluid_model("STUB");
     const auto node = [](std::int32_t number, char status, double bore, double length, double roughness, double p) {
       mdb::FluidNode n = pipe_node(number, status);
@@ -325,7 +326,7 @@ TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
       return n;
     };
     d.main.fluid_nodes = {node(101, 'J', 1.0e-3, 10.0, 1.5e-6, 200010.0), node(102, 'F', 1.0e-3, 10.0, 1.5e-6, 2.0e5),
-                          node(103, 'F', 1.0, 1.0, 0.0, 2.0e5), node(104, 'F', 1.0, 1.0, 0.0, 2.0e5),
+                          node(103, 'F', bore, 1.0, 0.0, 2.0e5), node(104, 'F', bore, 1.0, 0.0, 2.0e5),
                           node(105, 'J', 1.0e-3, 10.0, 1.5e-6, 199990.0)};
     for (const auto& [a, b] : {std::pair{101, 102}, {102, 103}, {102, 105}, {103, 104}}) {
       d.main.mass_flow_links.push_back(flow(here(a), here(b), start));
@@ -339,11 +340,13 @@ TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
     return PipeEnd{gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node),           XVISC(p, t, 0.0, 2, node)};
   };
+  for (const double bore : {1.0, 0.1, 0.01}) {
   for (const double start : {0.0, 0.01}) {
     for (const double dampm : {1.0, 0.5}) {
-      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      SCOPED_TRACE("dead end of " + std::to_string(bore) + " m bore from " + std::to_string(start) +
+                   " kg/s at DAMPM " + std::to_string(dampm));
       reset_model();
-      load_fluid(wide_dead_end(start));
+      load_fluid(wide_dead_end(start, bore));
       single_phase_controls(10.0);
       GLOR.DAMPM = dampm;
       ASSERT_EQ(passes().converged, 1) << tail_of(printed());
@@ -360,6 +363,7 @@ TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
                   1.0e-6);
       for (const std::int32_t k : {3, 4}) EXPECT_NEAR(gar_fluidnodepressures(k), gar_fluidnodepressures(2), 1.0e-6);
     }
+  }
   }
 }
 
