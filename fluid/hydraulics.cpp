@@ -999,12 +999,12 @@ bool HydraulicPasses::at_rest() const {
 // link's too: round a loop of them in a dead-end branch the balances leave
 // the flow that circulates to the start, and the laws, which ask its links
 // drops below MINDP but beyond the rounding, are met only where another
-// start settles it), and every free node's
-// balance within what that rounding leaves of its links' flows (their |t|
-// times it, as the mass check allows). A stall there (flows that decay
-// below what their pressures resolve: still air, whose stalls leave some
-// 1E-14 Pa) is no least value that another start could leave; the random
-// networks' stalls leave 0.3 Pa and more. Asked only at a stall.
+// start settles it), and every free node's balance within what that
+// rounding leaves of its links' flows (their |t| times it, as the mass
+// check allows). A stall there (flows that decay below what their
+// pressures resolve: still air, whose stalls leave some 1E-14 Pa) is no
+// least value that another start could leave; the random networks' stalls
+// leave 0.3 Pa and more. Asked only at a stall.
 bool HydraulicPasses::at_pressure_rounding() const {
   const Vec<double> allowed = w_.rounding_allowances;
   std::fill(allowed.begin(), allowed.end(), 0.0);

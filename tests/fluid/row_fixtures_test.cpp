@@ -306,15 +306,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
 // bore (and of 0.1 m and 1 cm, each of which also meets a zero pivot
 // without the second solve), smooth, joined by links of no fitting loss:
 // links whose laws ask next to nothing of any flow, so that their
-// conductance at MINDP is some 1E20 times the pipes' at 1 m. Eliminating the dead end leaves node 102's pivot to
-// the rounding of those conductances (a zero pivot, where every node is
-// tied to a "J" node): the pass solves again with its conductances within
-// 1E8 of each other, and the passes converge. The state: the row's flow at
-// which the two pipes' laws (tests/fluid/friction_law.hpp, laminar here)
-// ask the 20 Pa between the ends, found by bisection; nothing in the dead
-// end, which stands at node 102's pressure.
+// conductance at MINDP is some 1E20 times the pipes' at 1 m. Eliminating
+// the dead end leaves node 102's pivot to the rounding of those
+// conductances (a zero pivot, where every node is tied to a "J" node): the
+// pass solves again with its conductances within 1E8 of each other, and the
+// passes converge. The state: the row's flow at which the two pipes' laws
+// (tests/fluid/friction_law.hpp, laminar here) ask the 20 Pa between the
+// ends, found by bisection; nothing in the dead end, which stands at node
+// 102's pressure.
 TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
-  const auto wide_dead_end = [](double start, double bore) {
+  const auto wide_dead_end = [](double start, double dead_end_bore) {
     mdb::ModelDescription d = fluid_model("STUB");
     const auto node = [](std::int32_t number, char status, double bore, double length, double roughness, double p) {
       mdb::FluidNode n = pipe_node(number, status);
@@ -326,7 +327,8 @@ TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
       return n;
     };
     d.main.fluid_nodes = {node(101, 'J', 1.0e-3, 10.0, 1.5e-6, 200010.0), node(102, 'F', 1.0e-3, 10.0, 1.5e-6, 2.0e5),
-                          node(103, 'F', bore, 1.0, 0.0, 2.0e5), node(104, 'F', bore, 1.0, 0.0, 2.0e5),
+                          node(103, 'F', dead_end_bore, 1.0, 0.0, 2.0e5),
+                          node(104, 'F', dead_end_bore, 1.0, 0.0, 2.0e5),
                           node(105, 'J', 1.0e-3, 10.0, 1.5e-6, 199990.0)};
     for (const auto& [a, b] : {std::pair{101, 102}, {102, 103}, {102, 105}, {103, 104}}) {
       d.main.mass_flow_links.push_back(flow(here(a), here(b), start));
@@ -341,29 +343,29 @@ TEST_F(RowFixtures, AWideDeadEndOnLinksOfNoResistanceIsSolvedNotAZeroPivot) {
                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node),           XVISC(p, t, 0.0, 2, node)};
   };
   for (const double bore : {1.0, 0.1, 0.01}) {
-  for (const double start : {0.0, 0.01}) {
-    for (const double dampm : {1.0, 0.5}) {
-      SCOPED_TRACE("dead end of " + std::to_string(bore) + " m bore from " + std::to_string(start) +
-                   " kg/s at DAMPM " + std::to_string(dampm));
-      reset_model();
-      load_fluid(wide_dead_end(start, bore));
-      single_phase_controls(10.0);
-      GLOR.DAMPM = dampm;
-      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
-      const auto row = [&](double m) {
-        return link_drop(m, end(1), end(2), 1.0e12) + link_drop(m, end(2), end(5), 1.0e12);
-      };
-      const LawCrossing q = law_crossing(row, gar_fluidnodepressures(1) - gar_fluidnodepressures(5), 1.0);
-      ASSERT_TRUE(q.root);
-      EXPECT_NEAR(gar_massflowlinkflowrates(1), q.flow, 1.0e-9 * q.flow);  // 101 -> 102
-      EXPECT_NEAR(gar_massflowlinkflowrates(3), q.flow, 1.0e-9 * q.flow);  // 102 -> 105
-      EXPECT_NEAR(gar_massflowlinkflowrates(2), 0.0, 1.0e-9 * q.flow);     // into the dead end
-      EXPECT_NEAR(gar_massflowlinkflowrates(4), 0.0, 1.0e-9 * q.flow);
-      EXPECT_NEAR(gar_fluidnodepressures(2), gar_fluidnodepressures(1) - link_drop(q.flow, end(1), end(2), 1.0e12),
-                  1.0e-6);
-      for (const std::int32_t k : {3, 4}) EXPECT_NEAR(gar_fluidnodepressures(k), gar_fluidnodepressures(2), 1.0e-6);
+    for (const double start : {0.0, 0.01}) {
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE("dead end of " + std::to_string(bore) + " m bore from " + std::to_string(start) +
+                     " kg/s at DAMPM " + std::to_string(dampm));
+        reset_model();
+        load_fluid(wide_dead_end(start, bore));
+        single_phase_controls(10.0);
+        GLOR.DAMPM = dampm;
+        ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+        const auto row = [&](double m) {
+          return link_drop(m, end(1), end(2), 1.0e12) + link_drop(m, end(2), end(5), 1.0e12);
+        };
+        const LawCrossing q = law_crossing(row, gar_fluidnodepressures(1) - gar_fluidnodepressures(5), 1.0);
+        ASSERT_TRUE(q.root);
+        EXPECT_NEAR(gar_massflowlinkflowrates(1), q.flow, 1.0e-9 * q.flow);  // 101 -> 102
+        EXPECT_NEAR(gar_massflowlinkflowrates(3), q.flow, 1.0e-9 * q.flow);  // 102 -> 105
+        EXPECT_NEAR(gar_massflowlinkflowrates(2), 0.0, 1.0e-9 * q.flow);     // into the dead end
+        EXPECT_NEAR(gar_massflowlinkflowrates(4), 0.0, 1.0e-9 * q.flow);
+        EXPECT_NEAR(gar_fluidnodepressures(2), gar_fluidnodepressures(1) - link_drop(q.flow, end(1), end(2), 1.0e12),
+                    1.0e-6);
+        for (const std::int32_t k : {3, 4}) EXPECT_NEAR(gar_fluidnodepressures(k), gar_fluidnodepressures(2), 1.0e-6);
+      }
     }
-  }
   }
 }
 
