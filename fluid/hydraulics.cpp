@@ -243,7 +243,9 @@ class HydraulicPasses final : private LinkDrops {
   double balance_merit(double factor) const;
   void take_step(double factor);
   bool at_rest() const;
-  bool at_pressure_rounding() const;
+  // Asked only at a stall: kept out of the passes' loop, into which it
+  // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
+  [[gnu::noinline]] bool at_pressure_rounding() const;
   void start_from_rest();
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
