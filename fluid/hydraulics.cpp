@@ -61,6 +61,19 @@ constexpr double kTrustedStep = 1.0e-3;
 // of the passes on the tests' table exceeds 20.
 constexpr double kStalledStep = 1.0e-3;
 constexpr std::int32_t kStalledPasses = 5;
+// A crawl: passes that each take less than kCrawlStep of min(DAMPM, 1) of
+// their full step, kCrawlPasses in a row (a full step that asks several
+// times the flows, where laws fall with them: the line search takes 2^-10
+// to 2^-7 of it, pass after pass). A crawl that goes on with no more than
+// kLastPasses of NLOOPH left is left for the state the balances give. Of the
+// benchmark's row networks (docs/performance.md), some crawls converge
+// after 108 and 347 passes of crawling, and others never do: taken after
+// 30 or 60 passes of crawling, that start lost both; with 100 passes of
+// NLOOPH's 500 left it lost none, and the crawls it rescued converged
+// within 20 passes of it.
+constexpr double kCrawlStep = 0.03;
+constexpr std::int32_t kCrawlPasses = 30;
+constexpr std::int32_t kLastPasses = 100;
 // Where a link's law falls with its flow, the system is not definite: a
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
@@ -1104,8 +1117,10 @@ double HydraulicPasses::pass_factor() {
 // lines at rest), unless the state there is as close to the laws as its
 // pressures resolve (at_pressure_rounding), within the passes NLOOPH leaves
 // (docs/performance.md gives what this and the alternatives measured). A
-// crawl from rest crawls on (a crawl may yet converge). A pass without a
-// step after those starts ends the passes there, not converged. Passes
+// crawl crawls on (a crawl may yet converge) until it still crawls with
+// kLastPasses of NLOOPH left: it then starts from the state the balances
+// give, where the call has not yet done so. A pass without a step after
+// those starts ends the passes there, not converged. Passes
 // that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
@@ -1115,6 +1130,7 @@ std::int32_t HydraulicPasses::run() {
   // start there), then from the state the balances give.
   bool may_start_again = !at_rest(), may_take_balanced = true;
   std::int32_t stalled_passes = 0;  // in a row
+  std::int32_t crawl_passes = 0;    // in a row
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
@@ -1131,7 +1147,10 @@ std::int32_t HydraulicPasses::run() {
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
     stalled_passes = stalled ? stalled_passes + 1 : 0;
     const bool no_step = factor == 0.0 || range_stall_;
-    const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step : no_step && may_take_balanced;
+    crawl_passes = factor < kCrawlStep * std::fmin(GLOR.DAMPM, 1.0) ? crawl_passes + 1 : 0;
+    const bool last_crawl = crawl_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
+    const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step
+                                       : (no_step || last_crawl) && may_take_balanced;
     if (again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH && !at_pressure_rounding()) {
       start_from_rest();
       if (may_start_again) {
@@ -1141,6 +1160,7 @@ std::int32_t HydraulicPasses::run() {
         take_whole_ = true;
       }
       stalled_passes = 0;
+      crawl_passes = 0;
     } else if (no_step) {
       break;
     }

@@ -147,15 +147,18 @@ TEST_F(RowFixtures, ThePassesReachAPhysicalStateFromEitherStart) {
   }
 }
 
-// NLOOPH ends a call and changes nothing before it: a call allowed fewer
-// passes than the full call (NLOOPH 500) takes makes at least NLOOPH of its
-// passes, at most 50 more (where the range cuts a pass short, the call goes
-// on until it leaves the range's edge), and ends converged only where the
-// full call does, on the same flows, else not converged without ending the
-// run; a call allowed as many or more makes the same passes to the same
-// flows. This holds the starts again (from rest, from the state the
-// balances give) to the passes NLOOPH leaves.
-TEST_F(RowFixtures, NLOOPHEndsACallAndChangesNothingBeforeIt) {
+// NLOOPH bounds a call: allowed n passes, a call makes at most n (50 more
+// where the range cuts a pass short, until it leaves the range's edge),
+// never ends the run, and where it converges, it does so on a state of the
+// network. Before its last 100 passes NLOOPH changes nothing: allowed 1 to
+// 8 passes, a call makes the full call's (NLOOPH 500) first ones, and
+// allowed 100 more than the full call takes, the same passes to the same
+// flows. In those last 100 a crawl starts from the state the balances give:
+// ROW342 from rest crawls until it ends without a step after 97 passes (99
+// at DAMPM 0.5), not converged, and allowed 96 to 100 it starts so after 30
+// passes of crawling and ends in 39 or 40. This holds the starts again (from rest,
+// from the state the balances give) to the passes NLOOPH leaves.
+TEST_F(RowFixtures, NLOOPHBoundsACallAndChangesNothingBeforeItsLastPasses) {
   for (const RowNetwork* row : {&kRow18, &kRow148, &kRow168, &kRow32, &kRow342}) {
     for (const double start : {0.0, 0.01}) {
       for (const double dampm : {1.0, 0.5}) {
@@ -166,17 +169,22 @@ TEST_F(RowFixtures, NLOOPHEndsACallAndChangesNothingBeforeIt) {
         ASSERT_NE(full.converged, -1) << tail_of(printed());
         std::vector<double> flows;
         for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) flows.push_back(gar_massflowlinkflowrates(l));
-        std::vector<std::int32_t> allowed;  // 1 to 8, and either side of the full call's passes
+        // 1 to 8, either side of the full call's passes, and 100 more.
+        std::vector<std::int32_t> allowed;
         for (std::int32_t n = 1; n <= 8; ++n) allowed.push_back(n);
         for (std::int32_t n = std::max(9, full.passes - 1); n <= full.passes + 1; ++n) allowed.push_back(n);
+        allowed.insert(allowed.end(), {full.passes + 100, full.passes + 101});
         for (const std::int32_t n : allowed) {
           SCOPED_TRACE("NLOOPH " + std::to_string(n));
           load(*row, start, dampm);
           const HydraulicOutcome cut = passes(n);
           ASSERT_NE(cut.converged, -1) << tail_of(printed());
+          EXPECT_LE(cut.passes, n + 50);
+          if (cut.converged == 1) expect_a_state(*row);
+          if (n > 8 && n < full.passes + 100) continue;
           EXPECT_GE(cut.passes, std::min(n, full.passes));
-          EXPECT_LE(cut.passes, std::min(n + 50, full.passes));
-          if (n < full.passes && cut.converged == 0) continue;
+          EXPECT_LE(cut.passes, full.passes);
+          if (cut.converged == 0 && cut.passes < full.passes) continue;
           EXPECT_EQ(cut.converged, full.converged);
           EXPECT_EQ(cut.passes, full.passes);
           for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
@@ -238,6 +246,7 @@ TEST_F(RowFixtures, TheSinglePhaseSolutionsRunToAPhysicalState) {
 struct DrawnRow {
   std::uint64_t seed;
   const char* what;
+  bool from_rest_only = false;  // where the passes from 0.01 kg/s reach no state
 };
 void PrintTo(const DrawnRow& row, std::ostream* os) { *os << "seed " << row.seed << ": " << row.what; }
 
@@ -246,6 +255,7 @@ class DrawnRows : public RowFixtures, public ::testing::WithParamInterface<Drawn
 TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
   const Network net = row_network(GetParam().seed);
   for (const double start : {0.0, 0.01}) {
+    if (GetParam().from_rest_only && start != 0.0) continue;
     for (const double dampm : {1.0, 0.5}) {
       SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
       reset_model();
@@ -296,7 +306,18 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
         // each link's drop below MINDP but 3E-8 to 6E-8 Pa off its law, a
         // hundred times what the pressures resolve; another start (from rest,
         // or from the state the balances give) settles it on its law.
-        DrawnRow{2717, "a loop of three smooth links in a dead end, at any circulation a state"}),
+        DrawnRow{2717, "a loop of three smooth links in a dead end, at any circulation a state"},
+        // Two widenings in series into a row node whose conductances sum
+        // below 0 (their laws fall with the flow): the full step asks changes
+        // of several times the flows, and from either start the passes crawl
+        // at 2^-10 to 2^-9 of it; with NLOOPH's last 100 passes left they
+        // start from the state the balances give and converge within 10.
+        DrawnRow{305, "a crawl between two falling widenings, left for the balances' state"},
+        // Crawls that converge late are left to: from rest the passes crawl
+        // 347 passes and converge in 379 (a start from the balances' state
+        // after 30 or 60 passes of crawling ends without a step, not
+        // converged). From 0.01 kg/s they reach no state.
+        DrawnRow{2140, "a crawl that converges after 347 passes", true}),
                          [](const ::testing::TestParamInfo<DrawnRow>& p) {
                            return "Seed" + std::to_string(p.param.seed);
                          });
