@@ -1117,10 +1117,11 @@ double HydraulicPasses::pass_factor() {
 // lines at rest), unless the state there is as close to the laws as its
 // pressures resolve (at_pressure_rounding), within the passes NLOOPH leaves
 // (docs/performance.md gives what this and the alternatives measured). A
-// crawl crawls on (a crawl may yet converge) until it still crawls with
-// kLastPasses of NLOOPH left: it then starts from the state the balances
-// give, where the call has not yet done so. A pass without a step after
-// those starts ends the passes there, not converged. Passes
+// crawl from rest (a call's own, or its start again from rest) crawls on (a
+// crawl may yet converge) until it still crawls with kLastPasses of NLOOPH
+// left: it then starts from the state the balances give, where the call
+// has not yet done so. A pass without a step after those starts ends the
+// passes there, not converged. Passes
 // that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
