@@ -29,6 +29,9 @@ namespace {
 // of (1 %)^2 of it, the drop being flat there; elsewhere the extreme lies
 // at an end of the range, where it is sampled.
 constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
+// A row's flow on its law (start_rows_on_their_laws) is found in at most so
+// many halvings (some 60 reach the double's resolution from 1 % apart).
+constexpr int kRowRootHalvings = 200;
 
 std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
 std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
@@ -164,41 +167,55 @@ std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from,
   return other;
 }
 
-// The row that leaves fixed node `start` by link `first`: where it ends at
-// a fixed node (once, from its lower end) and no flow of its laws asks the
-// difference of the two fixed pressures, the run ends.
-void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law) {
-  const auto next_node = [](std::int32_t l, std::int32_t from) {
-    return first_of(l) == from ? second_of(l) : first_of(l);
-  };
-  // The row's links, each with its sense along the row (1 where the row
-  // runs from the link's first node) and what the row's nodes before it
-  // bring in: it carries m + brought along the row at a flow m.
-  struct RowLink {
-    std::int32_t link;
-    double along, brought;
-  };
-  std::vector<RowLink> row;
+// The row that leaves fixed node `start` by link `first`, into `row`: each
+// link with its sense along the row (1 where the row runs from the link's
+// first node) and what the row's nodes before it bring in, so that it
+// carries m + brought along the row at a flow m. Whether the row ends at a
+// fixed node, `end`, and is taken from there (once, from its lower end).
+bool HydraulicStructure::row_from(std::int32_t start, std::int32_t first, std::vector<RowLink>& row,
+                                  std::int32_t& end) {
+  row.clear();
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   std::int32_t at = start, link = first, count = 0;
   double brought = 0.0;
   for (;;) {
     row.push_back({link, first_of(link) == at ? 1.0 : -1.0, brought});
-    at = next_node(link, at);
+    at = first_of(link) == at ? second_of(link) : first_of(link);
     if (fixed_pressure(at)) break;
     double inflow = 0.0;
     link = passed_on(at, link, inflow);
-    if (link == 0 || ++count > nl) return;
+    if (link == 0 || ++count > nl) return false;
     brought += inflow;
   }
-  const std::int32_t end = at;
-  if (end < start || (end == start && link < first)) return;
-  // The drop from `start` to `end` the row's laws ask at a flow m along it.
-  const auto asked = [&](double m) {
-    double sum = 0.0;
-    for (const RowLink& r : row) sum += r.along * law.drop(r.link, r.along * (m + r.brought));
-    return sum;
-  };
+  end = at;
+  return !(end < start || (end == start && link < first));
+}
+
+// The drop from the row's start to its end its laws ask at a flow m along
+// it.
+double HydraulicStructure::row_drop(const std::vector<RowLink>& row, double m, const LinkDrops& law) {
+  double sum = 0.0;
+  for (const RowLink& r : row) sum += r.along * law.drop(r.link, r.along * (m + r.brought));
+  return sum;
+}
+
+// The flows about each one at which a link of the row is at rest (m =
+// -brought; about 0 alone where the nodes bring nothing).
+std::vector<double> HydraulicStructure::row_rests(const std::vector<RowLink>& row) {
+  std::vector<double> rests;
+  for (const RowLink& r : row)
+    if (std::find(rests.begin(), rests.end(), -r.brought) == rests.end()) rests.push_back(-r.brought);
+  return rests;
+}
+
+// The row that leaves fixed node `start` by link `first`: where it ends at
+// a fixed node and no flow of its laws asks the difference of the two fixed
+// pressures, the run ends.
+void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law) {
+  std::vector<RowLink> row;
+  std::int32_t end = 0;
+  if (!row_from(start, first, row, end)) return;
+  const auto asked = [&](double m) { return row_drop(row, m, law); };
   // The flows m are taken about each one at which a link of the row is at
   // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
   // each link's flow runs through the magnitudes kRowLeastFlow to
@@ -218,16 +235,72 @@ void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const
     return !above_most() && !below_least();
   };
   if (sample(row.front().along * gar_massflowlinkflowrates(row.front().link))) return;
-  std::vector<double> rests;
-  for (const RowLink& r : row)
-    if (std::find(rests.begin(), rests.end(), -r.brought) == rests.end()) rests.push_back(-r.brought);
-  for (const double rest : rests) {
+  for (const double rest : row_rests(row)) {
     if (sample(rest)) return;
     for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep)
       if (sample(rest + q) || sample(rest - q)) return;
   }
-  if (above_most()) refuse_row_without_state(start, end, next_node(first, start), "at most ", most, held);
-  if (below_least()) refuse_row_without_state(start, end, next_node(first, start), "at least ", least, held);
+  const std::int32_t node = first_of(first) == start ? second_of(first) : first_of(first);
+  if (above_most()) refuse_row_without_state(start, end, node, "at most ", most, held);
+  if (below_least()) refuse_row_without_state(start, end, node, "at least ", least, held);
+}
+
+// Every row of links between two fixed pressures takes the flow along it,
+// nearest the one its first link carries now, at which its laws ask the
+// difference its ends hold: found between two neighbours of the flows
+// judge_row samples whose drops lie either side of that difference, by
+// halves down to the double's resolution (where a law jumps across it, the
+// jump's flow: the passes hold a link there as at a root). Its links then
+// carry that flow and what the row's nodes before each bring in.
+void HydraulicStructure::start_rows_on_their_laws(const LinkDrops& law) {
+  std::vector<RowLink> row;
+  std::vector<double> flows;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    if (!carries(l)) continue;
+    for (const std::int32_t start : {first_of(l), second_of(l)}) {
+      std::int32_t end = 0;
+      if (!fixed_pressure(start) || !row_from(start, l, row, end)) continue;
+      const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
+      const auto miss = [&](double m) { return row_drop(row, m, law) - held; };
+      const double present = row.front().along * gar_massflowlinkflowrates(row.front().link);
+      flows.clear();
+      for (const double rest : row_rests(row)) {
+        flows.push_back(rest);
+        for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
+          flows.push_back(rest + q);
+          flows.push_back(rest - q);
+        }
+      }
+      std::sort(flows.begin(), flows.end());
+      flows.erase(std::unique(flows.begin(), flows.end()), flows.end());
+      double taken = std::numeric_limits<double>::quiet_NaN();
+      double below = flows.front(), below_miss = miss(below);
+      for (std::size_t i = 1; i < flows.size(); ++i) {
+        const double above = flows[i], above_miss = miss(above);
+        if ((below_miss <= 0.0) != (above_miss <= 0.0) || below_miss == 0.0) {
+          double lo = below, hi = above, lo_miss = below_miss, hi_miss = above_miss;
+          for (int halving = 0; halving < kRowRootHalvings; ++halving) {
+            const double mid = 0.5 * (lo + hi);
+            if (mid == lo || mid == hi) break;
+            const double mid_miss = miss(mid);
+            if ((mid_miss <= 0.0) == (lo_miss <= 0.0)) {
+              lo = mid;
+              lo_miss = mid_miss;
+            } else {
+              hi = mid;
+              hi_miss = mid_miss;
+            }
+          }
+          const double root = std::fabs(lo_miss) <= std::fabs(hi_miss) ? lo : hi;
+          if (!(std::fabs(root - present) >= std::fabs(taken - present))) taken = root;
+        }
+        below = above;
+        below_miss = above_miss;
+      }
+      if (std::isnan(taken)) continue;
+      for (const RowLink& r : row) gar_massflowlinkflowrates(r.link) = r.along * (taken + r.brought);
+    }
+  }
 }
 
 void HydraulicStructure::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,

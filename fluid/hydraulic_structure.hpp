@@ -12,7 +12,9 @@
 // - a row of links between two fixed pressures through free nodes that pass
 //   its flow on: one flow m along the row (plus what the row's nodes bring
 //   in) whose laws must ask the difference the fixed pressures hold
-//   (judge_rows_of_links);
+//   (judge_rows_of_links), and so the flow the row carries at every state
+//   of the network, a start for passes that stall elsewhere
+//   (start_rows_on_their_laws);
 //
 //   HydraulicStructure structure(couple, w.volume_rates, w.branch_marks, w.branch_queue);
 //   structure.judge_rows_of_links(law);  // ends the run where a row proves it
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "runtime/array.hpp"
 
@@ -92,7 +95,22 @@ class HydraulicStructure {
   // the drops (message 2 of "FLHYAS"). Elsewhere nothing.
   void judge_rows_of_links(const LinkDrops& law);
 
+  // A start for the passes: every such row's links take the flow nearest
+  // the present one at which the row's laws ask the difference its fixed
+  // pressures hold (a row's flow is that at every state of the network,
+  // whatever the rest of it does).
+  void start_rows_on_their_laws(const LinkDrops& law);
+
  private:
+  // A link of a row: its sense along the row (1 where the row runs from the
+  // link's first node) and what the row's nodes before it bring in.
+  struct RowLink {
+    std::int32_t link;
+    double along, brought;
+  };
+  bool row_from(std::int32_t start, std::int32_t first, std::vector<RowLink>& row, std::int32_t& end);
+  static double row_drop(const std::vector<RowLink>& row, double m, const LinkDrops& law);
+  static std::vector<double> row_rests(const std::vector<RowLink>& row);
   // A new search: its number marks the nodes it meets.
   std::int32_t new_search();
   std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow);

@@ -1120,16 +1120,23 @@ double HydraulicPasses::pass_factor() {
 // crawl from rest (a call's own, or its start again from rest) crawls on (a
 // crawl may yet converge) until it still crawls with kLastPasses of NLOOPH
 // left: it then starts from the state the balances give, where the call
-// has not yet done so. A pass without a step after those starts ends the
-// passes there, not converged. Passes
-// that met RELXMA with a link whose law gives no flow for its drop
+// has not yet done so. Where the passes stall or crawl so after those
+// starts too, each row of links between two fixed pressures takes the flow
+// its laws ask for the difference its ends hold, nearest the one it has
+// (HydraulicStructure::start_rows_on_their_laws: a row carries that flow
+// at every state of the network, and a fold of a row's law, where the
+// row's drop has a least miss that is no root, holds the passes from every
+// other start), once, and the passes go on from there. A pass without a
+// step after all of those starts ends the passes there, not converged.
+// Passes that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
   // The starts a stalled call may still take: from rest (where it did not
-  // start there), then from the state the balances give.
-  bool may_start_again = !at_rest(), may_take_balanced = true;
+  // start there), then from the state the balances give, then from the
+  // rows' flows on their laws.
+  bool may_start_again = !at_rest(), may_take_balanced = true, may_take_rows = true;
   std::int32_t stalled_passes = 0;  // in a row
   std::int32_t crawl_passes = 0;    // in a row
   LoopGuard guard("FLHYAS");
@@ -1151,14 +1158,18 @@ std::int32_t HydraulicPasses::run() {
     crawl_passes = factor < kCrawlStep * std::fmin(GLOR.DAMPM, 1.0) ? crawl_passes + 1 : 0;
     const bool last_crawl = crawl_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
     const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step
-                                       : (no_step || last_crawl) && may_take_balanced;
+                                       : (no_step || last_crawl) && (may_take_balanced || may_take_rows);
     if (again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH && !at_pressure_rounding()) {
-      start_from_rest();
       if (may_start_again) {
+        start_from_rest();
         may_start_again = false;
-      } else {
+      } else if (may_take_balanced) {
+        start_from_rest();
         may_take_balanced = false;
         take_whole_ = true;
+      } else {
+        may_take_rows = false;
+        structure_.start_rows_on_their_laws(*this);
       }
       stalled_passes = 0;
       crawl_passes = 0;

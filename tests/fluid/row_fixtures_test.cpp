@@ -246,7 +246,6 @@ TEST_F(RowFixtures, TheSinglePhaseSolutionsRunToAPhysicalState) {
 struct DrawnRow {
   std::uint64_t seed;
   const char* what;
-  bool from_rest_only = false;  // where the passes from 0.01 kg/s reach no state
 };
 void PrintTo(const DrawnRow& row, std::ostream* os) { *os << "seed " << row.seed << ": " << row.what; }
 
@@ -255,7 +254,6 @@ class DrawnRows : public RowFixtures, public ::testing::WithParamInterface<Drawn
 TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
   const Network net = row_network(GetParam().seed);
   for (const double start : {0.0, 0.01}) {
-    if (GetParam().from_rest_only && start != 0.0) continue;
     for (const double dampm : {1.0, 0.5}) {
       SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
       reset_model();
@@ -316,8 +314,25 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
         // Crawls that converge late are left to: from rest the passes crawl
         // 347 passes and converge in 379 (a start from the balances' state
         // after 30 or 60 passes of crawling ends without a step, not
-        // converged). From 0.01 kg/s they reach no state.
-        DrawnRow{2140, "a crawl that converges after 347 passes", true}),
+        // converged). From 0.01 kg/s they stall after their own start and
+        // after the balances' state, and converge within 5 passes of the
+        // row's flow on its law (the damped Newton reaches no state from
+        // 0.01 kg/s).
+        DrawnRow{2140, "a crawl that converges after 347 passes"},
+        // "J" ends 6.5 Pa apart, and in the row a smooth 4 to 40 mm
+        // widening whose recovery holds the row's one state, 0.026 kg/s
+        // into the row. After each of their starts (their own, from rest,
+        // from the balances' state) the passes stall with some 0.0015 kg/s
+        // back into node 1, at a least value of the row's miss (its laws'
+        // drop less the ends' difference has no root there; the full step,
+        // Newton's on a system all but singular, asks flows of up to 3E5
+        // kg/s). The row's flow on its law is the start that leaves it.
+        DrawnRow{2026, "a row stalled at a fold of its law, started on the law's flow"},
+        // From either start at either DAMPM the passes crawl (2^-18 to
+        // 2^-10 of their full step) into NLOOPH's last 100 passes, and from
+        // the balances' state crawl again (2^-30); started on the row's flow
+        // on its law, they converge within 6 passes.
+        DrawnRow{2885, "a crawl that the balances' state does not end, started on the row's law"}),
                          [](const ::testing::TestParamInfo<DrawnRow>& p) {
                            return "Seed" + std::to_string(p.param.seed);
                          });
