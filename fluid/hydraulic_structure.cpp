@@ -29,7 +29,7 @@ namespace {
 // of (1 %)^2 of it, the drop being flat there; elsewhere the extreme lies
 // at an end of the range, where it is sampled.
 constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1.01, kRowMargin = 1.0e-2;
-// A row's flow on its law (start_rows_on_their_laws) is found in at most so
+// A row's flow on its law (start_on_rows_and_dead_ends) is found in at most so
 // many halvings (some 60 reach the double's resolution from 1 % apart).
 constexpr int kRowRootHalvings = 200;
 
@@ -251,8 +251,10 @@ void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const
 // judge_row samples whose drops lie either side of that difference, by
 // halves down to the double's resolution (where a law jumps across it, the
 // jump's flow: the passes hold a link there as at a root). Its links then
-// carry that flow and what the row's nodes before each bring in.
-void HydraulicStructure::start_rows_on_their_laws(const LinkDrops& law) {
+// carry that flow and what the row's nodes before each bring in, and the
+// dead-end branches off its nodes what their sources set
+// (start_branch_on_its_sources).
+void HydraulicStructure::start_on_rows_and_dead_ends(const LinkDrops& law) {
   std::vector<RowLink> row;
   std::vector<double> flows;
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
@@ -299,7 +301,57 @@ void HydraulicStructure::start_rows_on_their_laws(const LinkDrops& law) {
       }
       if (std::isnan(taken)) continue;
       for (const RowLink& r : row) gar_massflowlinkflowrates(r.link) = r.along * (taken + r.brought);
+      // The dead-end branches off the row's nodes: the flows their sources
+      // set.
+      const FluidStoreView store;
+      std::int32_t at = start;
+      for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+        at = first_of(row[i].link) == at ? second_of(row[i].link) : first_of(row[i].link);
+        for (const PcsEntry e : store.links(at)) {
+          if (e.conductor == row[i].link || e.conductor == row[i + 1].link || !carries(e.conductor)) continue;
+          start_branch_on_its_sources(at, e.conductor, e.neighbour);
+        }
+      }
     }
+  }
+}
+
+// The dead-end branch that link `link` of node `node` leads into (far node
+// `far`; nothing where it is none): each link of a tree of the branch (the
+// first by which a search from `far` reaches each node) carries what the
+// sources beyond it sum to, every other link of the branch (one that closes
+// a loop) none.
+void HydraulicStructure::start_branch_on_its_sources(std::int32_t node, std::int32_t link, std::int32_t far) {
+  double inflow = 0.0;
+  if (!dead_end_branch(node, link, far, inflow)) return;
+  const FluidStoreView store;
+  const std::int32_t number = new_search();
+  // The branch's nodes in the order the search meets them, each with the
+  // link it was met by and the place of the node it was met from.
+  struct Met {
+    std::int32_t node, by;
+    std::size_t from;
+    double beyond;
+  };
+  std::vector<Met> met{{far, link, 0, 0.0}};
+  marks_(far) = number;
+  marks_(node) = number;
+  for (std::size_t at = 0; at < met.size(); ++at) {
+    for (const PcsEntry e : store.links(met[at].node)) {
+      if (!carries(e.conductor) || e.conductor == met[at].by) continue;
+      if (marks_(e.neighbour) == number) {
+        gar_massflowlinkflowrates(e.conductor) = 0.0;  // it closes a loop
+        continue;
+      }
+      marks_(e.neighbour) = number;
+      met.push_back({e.neighbour, e.conductor, at, 0.0});
+    }
+  }
+  for (std::size_t i = met.size(); i-- > 0;) {
+    Met& k = met[i];
+    k.beyond += gar_fluidnodemassflowsources(k.node);
+    gar_massflowlinkflowrates(k.by) = first_of(k.by) == k.node ? k.beyond : -k.beyond;
+    if (i != 0) met[k.from].beyond += k.beyond;
   }
 }
 

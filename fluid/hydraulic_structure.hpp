@@ -12,9 +12,10 @@
 // - a row of links between two fixed pressures through free nodes that pass
 //   its flow on: one flow m along the row (plus what the row's nodes bring
 //   in) whose laws must ask the difference the fixed pressures hold
-//   (judge_rows_of_links), and so the flow the row carries at every state
-//   of the network, a start for passes that stall elsewhere
-//   (start_rows_on_their_laws);
+//   (judge_rows_of_links);
+// - so the flows of a row and of the dead-end branches off its nodes at
+//   every state of the network: a start for passes that stall elsewhere
+//   (start_on_rows_and_dead_ends);
 //
 //   HydraulicStructure structure(couple, w.volume_rates, w.branch_marks, w.branch_queue);
 //   structure.judge_rows_of_links(law);  // ends the run where a row proves it
@@ -98,8 +99,9 @@ class HydraulicStructure {
   // A start for the passes: every such row's links take the flow nearest
   // the present one at which the row's laws ask the difference its fixed
   // pressures hold (a row's flow is that at every state of the network,
-  // whatever the rest of it does).
-  void start_rows_on_their_laws(const LinkDrops& law);
+  // whatever the rest of it does), and the dead-end branches off its nodes
+  // the flows their sources set, none round a loop.
+  void start_on_rows_and_dead_ends(const LinkDrops& law);
 
  private:
   // A link of a row: its sense along the row (1 where the row runs from the
@@ -111,6 +113,7 @@ class HydraulicStructure {
   bool row_from(std::int32_t start, std::int32_t first, std::vector<RowLink>& row, std::int32_t& end);
   static double row_drop(const std::vector<RowLink>& row, double m, const LinkDrops& law);
   static std::vector<double> row_rests(const std::vector<RowLink>& row);
+  void start_branch_on_its_sources(std::int32_t node, std::int32_t link, std::int32_t far);
   // A new search: its number marks the nodes it meets.
   std::int32_t new_search();
   std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow);

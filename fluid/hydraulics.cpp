@@ -1121,13 +1121,19 @@ double HydraulicPasses::pass_factor() {
 // crawl may yet converge) until it still crawls with kLastPasses of NLOOPH
 // left: it then starts from the state the balances give, where the call
 // has not yet done so. Where the passes stall or crawl so after those
-// starts too, each row of links between two fixed pressures takes the flow
-// its laws ask for the difference its ends hold, nearest the one it has
-// (HydraulicStructure::start_rows_on_their_laws: a row carries that flow
-// at every state of the network, and a fold of a row's law, where the
-// row's drop has a least miss that is no root, holds the passes from every
-// other start), once, and the passes go on from there. A pass without a
-// step after all of those starts ends the passes there, not converged.
+// starts too, they start once more from the flows the network's structure
+// sets (HydraulicStructure::start_on_rows_and_dead_ends): each row of links
+// between two fixed pressures on the flow its laws ask for the difference
+// its ends hold, nearest the one it has (a fold of a row's law, where the
+// row's drop has a least miss that is no root, holds the passes there from
+// every other start), and the dead-end branches off its nodes on the flows
+// their sources set, none round a loop (where the balances give a loop of
+// low-pressure-drop links its flows, the flow round it decays by 0.3 to 2 %
+// a pass). That start is also the one taken where a pass takes
+// no step at a state as close to the laws as its pressures resolve: there
+// the flow round such a loop can have decayed below what the pressures
+// resolve, and still be far from the laws' RELXMA. A pass without a step
+// after all of those starts ends the passes there, not converged.
 // Passes that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run.
 std::int32_t HydraulicPasses::run() {
@@ -1159,7 +1165,14 @@ std::int32_t HydraulicPasses::run() {
     const bool last_crawl = crawl_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
     const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step
                                        : (no_step || last_crawl) && (may_take_balanced || may_take_rows);
-    if (again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH && !at_pressure_rounding()) {
+    const bool may_start = again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH;
+    const bool at_rounding = may_start && at_pressure_rounding();
+    if (at_rounding && no_step && may_take_rows) {
+      may_start_again = may_take_balanced = may_take_rows = false;
+      structure_.start_on_rows_and_dead_ends(*this);
+      stalled_passes = 0;
+      crawl_passes = 0;
+    } else if (may_start && !at_rounding) {
       if (may_start_again) {
         start_from_rest();
         may_start_again = false;
@@ -1169,7 +1182,7 @@ std::int32_t HydraulicPasses::run() {
         take_whole_ = true;
       } else {
         may_take_rows = false;
-        structure_.start_rows_on_their_laws(*this);
+        structure_.start_on_rows_and_dead_ends(*this);
       }
       stalled_passes = 0;
       crawl_passes = 0;

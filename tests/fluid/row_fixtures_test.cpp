@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fluid/hydraulic_structure.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/friction_law.hpp"
@@ -332,10 +333,108 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
         // 2^-10 of their full step) into NLOOPH's last 100 passes, and from
         // the balances' state crawl again (2^-30); started on the row's flow
         // on its law, they converge within 6 passes.
-        DrawnRow{2885, "a crawl that the balances' state does not end, started on the row's law"}),
+        DrawnRow{2885, "a crawl that the balances' state does not end, started on the row's law"},
+        // Off row node 2 a dead end of a 40 mm node (a source of 5E-6 kg/s)
+        // and a 10 mm one (a sink of 2.8E-8 kg/s) joined by two smooth links
+        // of no fitting loss, one each way: low-pressure-drop links, which
+        // take the flows the balances leave them and so keep whatever flows
+        // round them. From rest at DAMPM 0.5, after the balances' state, some
+        // 1.5E-7 kg/s round the pair decays by 1.7 % a pass until a pass
+        // takes no step; the dead end's flows as its sources set them (none
+        // in the link that closes the loop) are the start that ends it.
+        DrawnRow{2656, "a loop of two smooth links in a dead end, started on its sources' flows"},
+        // Off row node 2 a dead end whose last two nodes are joined by two
+        // links of 20 to 6 mm, one without fitting loss. From 0.01 kg/s at
+        // DAMPM 0.5 the passes never stall until the flow round the pair,
+        // some 2.3E-7 kg/s decaying by 0.3 to 0.7 % a pass, is as close to
+        // the laws as its pressures resolve: a pass then takes no step, at
+        // RELXMC 1.1E-3, where no other start does better than the flows
+        // the structure sets, which converge in one pass.
+        DrawnRow{1704, "a stall at the pressures' rounding, started on the structure's flows"}),
                          [](const ::testing::TestParamInfo<DrawnRow>& p) {
                            return "Seed" + std::to_string(p.param.seed);
                          });
+
+// The start the passes take last (HydraulicStructure::start_on_rows_and_dead_ends),
+// on drawn rows with loops in their dead ends, every link at 0.01 kg/s
+// before it, against the law written out (tests/fluid/friction_law.hpp,
+// water at each node's pressure): the row's laws, walked from one "J" end,
+// ask the pressure the other end holds; every free node is balanced with
+// its source; and no loop carries a flow round it (the links that carry a
+// flow close no loop).
+TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
+  for (const std::uint64_t seed : {2656u, 1704u, 2026u, 2717u, 7u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Network net = row_network(seed);
+    reset_model();
+    load_fluid(network_description(net, 0.01));
+    set_sources(net);
+    single_phase_controls(10.0);
+    const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+    const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+    std::vector<PipeEnd> ends;
+    for (std::int32_t k = 1; k <= nf; ++k) {
+      const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
+      const std::int32_t node = FLAGS.NumThermalNodes + k;
+      ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                      gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)});
+    }
+    struct Law final : LinkDrops {
+      const std::vector<PipeEnd>* ends;
+      double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, *ends); }
+    } law;
+    law.ends = &ends;
+    std::vector<double> rates(sz(nf), 0.0);
+    std::vector<std::int32_t> marks(sz(nf), 0), queue(sz(nf), 0);
+    HydraulicStructure structure(0, Vec<double>(rates.data(), nf), Vec<std::int32_t>(marks.data(), nf),
+                                 Vec<std::int32_t>(queue.data(), nf));
+    structure.start_on_rows_and_dead_ends(law);
+
+    double largest = 0.0, drops = 0.0;
+    for (std::int32_t l = 1; l <= nl; ++l) largest = std::fmax(largest, std::fabs(gar_massflowlinkflowrates(l)));
+    // The row: the drawn network's nodes 1 to its second "J" node, each
+    // joined to the next by one link.
+    std::int32_t end = 2;
+    while (net.nodes[sz(end - 1)].status != 'J') ++end;
+    double p = gar_fluidnodepressures(1);
+    for (std::int32_t k = 1; k < end; ++k) {
+      std::int32_t link = 0;
+      for (std::int32_t l = 1; l <= nl && link == 0; ++l)
+        if (std::min(network_first(l), network_second(l)) == k && std::max(network_first(l), network_second(l)) == k + 1)
+          link = l;
+      ASSERT_NE(link, 0) << "row node " << k;
+      const double d = network_law_drop(link, gar_massflowlinkflowrates(link), ends);
+      p += network_first(link) == k ? -d : d;
+      drops += std::fabs(d);
+    }
+    EXPECT_NEAR(p, gar_fluidnodepressures(end), 1.0e-9 * (drops + std::fabs(p - gar_fluidnodepressures(1))))
+        << "the row's laws at its flow, from node 1 to node " << end;
+    std::vector<double> balance(sz(nf) + 1, 0.0);
+    for (std::int32_t k = 1; k <= nf; ++k) balance[sz(k)] = gar_fluidnodemassflowsources(k);
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      balance[sz(network_first(l))] -= gar_massflowlinkflowrates(l);
+      balance[sz(network_second(l))] += gar_massflowlinkflowrates(l);
+    }
+    for (std::int32_t k = 1; k <= nf; ++k) {
+      if (fixed_pressure(k)) continue;
+      EXPECT_LE(std::fabs(balance[sz(k)]), 1.0e-12 * largest) << "node " << k;
+    }
+    // The links that carry a flow, joined node by node: none joins two
+    // nodes already joined (the "J" ends taken apart).
+    std::vector<std::int32_t> group(sz(nf) + 1);
+    for (std::int32_t k = 1; k <= nf; ++k) group[sz(k)] = k;
+    const auto root = [&](std::int32_t k) {
+      while (group[sz(k)] != k) k = group[sz(k)];
+      return k;
+    };
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      if (gar_massflowlinkflowrates(l) == 0.0) continue;
+      const std::int32_t a = root(network_first(l)), b = root(network_second(l));
+      EXPECT_NE(a, b) << "link " << l << " closes a loop that carries " << gar_massflowlinkflowrates(l) << " kg/s";
+      group[sz(a)] = b;
+    }
+  }
+}
 
 // "J" nodes at 200,010 and 199,990 Pa joined through free node 102 by two
 // 1 mm pipes 10 m long, and off node 102 a dead end of two nodes of 1 m
