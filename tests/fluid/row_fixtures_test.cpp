@@ -315,10 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
         // Crawls that converge late are left to: from rest the passes crawl
         // 347 passes and converge in 379 (a start from the balances' state
         // after 30 or 60 passes of crawling ends without a step, not
-        // converged). From 0.01 kg/s they stall after their own start and
-        // after the balances' state, and converge within 5 passes of the
-        // row's flow on its law (the damped Newton reaches no state from
-        // 0.01 kg/s).
+        // converged). From 0.01 kg/s they stall after each of their other
+        // starts (their own, from rest, the balances' state), and converge
+        // within 5 passes of the row's flow on its law (the damped Newton
+        // reaches no state from 0.01 kg/s).
         DrawnRow{2140, "a crawl that converges after 347 passes"},
         // "J" ends 6.5 Pa apart, and in the row a smooth 4 to 40 mm
         // widening whose recovery holds the row's one state, 0.026 kg/s
