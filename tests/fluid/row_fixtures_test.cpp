@@ -348,8 +348,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
         // DAMPM 0.5 the passes never stall until the flow round the pair,
         // some 2.3E-7 kg/s decaying by 0.3 to 0.7 % a pass, is as close to
         // the laws as its pressures resolve: a pass then takes no step, at
-        // RELXMC 1.1E-3, where no other start does better than the flows
-        // the structure sets, which converge in one pass.
+        // RELXMC 1.1E-3, where the passes start neither from rest nor from
+        // the balances' state; from the flows the structure sets, taken
+        // there, they converge in one pass.
         DrawnRow{1704, "a stall at the pressures' rounding, started on the structure's flows"}),
                          [](const ::testing::TestParamInfo<DrawnRow>& p) {
                            return "Seed" + std::to_string(p.param.seed);
@@ -420,7 +421,7 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
       EXPECT_LE(std::fabs(balance[sz(k)]), 1.0e-12 * largest) << "node " << k;
     }
     // The links that carry a flow, joined node by node: none joins two
-    // nodes already joined (the "J" ends taken apart).
+    // nodes already joined.
     std::vector<std::int32_t> group(sz(nf) + 1);
     for (std::int32_t k = 1; k <= nf; ++k) group[sz(k)] = k;
     const auto root = [&](std::int32_t k) {
