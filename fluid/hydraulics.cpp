@@ -1018,8 +1018,9 @@ bool HydraulicPasses::at_rest() const {
 // rounding leaves of its links' flows (their |t| times it, as the mass
 // check allows). A stall there (flows that decay below what their
 // pressures resolve: still air, whose stalls leave some 1E-14 Pa) is no
-// least value that another start could leave; the random networks' stalls
-// leave 0.3 Pa and more. Asked only at a stall.
+// least value that a start from rest or from the balances' state could
+// leave (only the flows the structure sets are tried there: run()); the
+// random networks' stalls leave 0.3 Pa and more. Asked only at a stall.
 bool HydraulicPasses::at_pressure_rounding() const {
   const Vec<double> allowed = w_.rounding_allowances;
   std::fill(allowed.begin(), allowed.end(), 0.0);
