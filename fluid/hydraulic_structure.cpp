@@ -135,12 +135,24 @@ void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDro
   fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
 }
 
-void HydraulicStructure::judge_rows_of_links(const LinkDrops& law) {
+// Each row of links between two fixed pressures, once (row_from): f(start,
+// first link, end, row).
+template <class F>
+void HydraulicStructure::for_each_row(F&& f) {
+  std::vector<RowLink> row;
   for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
     if (!carries(l)) continue;
-    for (const std::int32_t start : {first_of(l), second_of(l)})
-      if (fixed_pressure(start)) judge_row(start, l, law);
+    for (const std::int32_t start : {first_of(l), second_of(l)}) {
+      std::int32_t end = 0;
+      if (fixed_pressure(start) && row_from(start, l, row, end)) f(start, l, end, row);
+    }
   }
+}
+
+void HydraulicStructure::judge_rows_of_links(const LinkDrops& law) {
+  for_each_row([&](std::int32_t start, std::int32_t first, std::int32_t end, const std::vector<RowLink>& row) {
+    judge_row(start, first, end, row, law);
+  });
 }
 
 // The link by which free node `node` passes on the flow a row brings it by
@@ -208,13 +220,11 @@ std::vector<double> HydraulicStructure::row_rests(const std::vector<RowLink>& ro
   return rests;
 }
 
-// The row that leaves fixed node `start` by link `first`: where it ends at
-// a fixed node and no flow of its laws asks the difference of the two fixed
-// pressures, the run ends.
-void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law) {
-  std::vector<RowLink> row;
-  std::int32_t end = 0;
-  if (!row_from(start, first, row, end)) return;
+// The row from fixed node `start` by link `first` to fixed node `end`: where
+// no flow of its laws asks the difference of the two fixed pressures, the
+// run ends.
+void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
+                                   const std::vector<RowLink>& row, const LinkDrops& law) {
   const auto asked = [&](double m) { return row_drop(row, m, law); };
   // The flows m are taken about each one at which a link of the row is at
   // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
@@ -245,85 +255,80 @@ void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, const
   if (below_least()) refuse_row_without_state(start, end, node, "at least ", least, held);
 }
 
-// Every row of links between two fixed pressures takes the flow along it,
-// nearest the one its first link carries now, at which its laws ask the
-// difference its ends hold: found between two neighbours of the flows
-// judge_row samples whose drops lie either side of that difference, by
-// halves down to the double's resolution (where a law jumps across it, the
-// jump's flow: the passes hold a link there as at a root). Its links then
-// carry that flow and what the row's nodes before each bring in, and the
-// dead-end branches off its nodes what their sources set
+// Every row of links between two fixed pressures takes the flow along it
+// at which its laws ask the difference its ends hold (row_flow_on_its_law),
+// its links that flow and what the row's nodes before each bring in, and
+// the dead-end branches off its nodes what their sources set
 // (start_branch_on_its_sources).
 void HydraulicStructure::start_on_rows_and_dead_ends(const LinkDrops& law) {
-  std::vector<RowLink> row;
-  std::vector<double> flows;
-  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
-    if (!carries(l)) continue;
-    for (const std::int32_t start : {first_of(l), second_of(l)}) {
-      std::int32_t end = 0;
-      if (!fixed_pressure(start) || !row_from(start, l, row, end)) continue;
-      const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
-      const auto miss = [&](double m) { return row_drop(row, m, law) - held; };
-      const double present = row.front().along * gar_massflowlinkflowrates(row.front().link);
-      flows.clear();
-      for (const double rest : row_rests(row)) {
-        flows.push_back(rest);
-        for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
-          flows.push_back(rest + q);
-          flows.push_back(rest - q);
-        }
-      }
-      std::sort(flows.begin(), flows.end());
-      flows.erase(std::unique(flows.begin(), flows.end()), flows.end());
-      double taken = std::numeric_limits<double>::quiet_NaN();
-      double below = flows.front(), below_miss = miss(below);
-      for (std::size_t i = 1; i < flows.size(); ++i) {
-        const double above = flows[i], above_miss = miss(above);
-        if ((below_miss <= 0.0) != (above_miss <= 0.0) || below_miss == 0.0) {
-          double lo = below, hi = above, lo_miss = below_miss, hi_miss = above_miss;
-          for (int halving = 0; halving < kRowRootHalvings; ++halving) {
-            const double mid = 0.5 * (lo + hi);
-            if (mid == lo || mid == hi) break;
-            const double mid_miss = miss(mid);
-            if ((mid_miss <= 0.0) == (lo_miss <= 0.0)) {
-              lo = mid;
-              lo_miss = mid_miss;
-            } else {
-              hi = mid;
-              hi_miss = mid_miss;
-            }
-          }
-          const double root = std::fabs(lo_miss) <= std::fabs(hi_miss) ? lo : hi;
-          if (!(std::fabs(root - present) >= std::fabs(taken - present))) taken = root;
-        }
-        below = above;
-        below_miss = above_miss;
-      }
-      if (std::isnan(taken)) continue;
-      for (const RowLink& r : row) gar_massflowlinkflowrates(r.link) = r.along * (taken + r.brought);
-      // The dead-end branches off the row's nodes: the flows their sources
-      // set.
-      const FluidStoreView store;
-      std::int32_t at = start;
-      for (std::size_t i = 0; i + 1 < row.size(); ++i) {
-        at = first_of(row[i].link) == at ? second_of(row[i].link) : first_of(row[i].link);
-        for (const PcsEntry e : store.links(at)) {
-          if (e.conductor == row[i].link || e.conductor == row[i + 1].link || !carries(e.conductor)) continue;
+  for_each_row([&](std::int32_t start, std::int32_t, std::int32_t end, const std::vector<RowLink>& row) {
+    const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
+    const double taken = row_flow_on_its_law(row, held, law);
+    if (std::isnan(taken)) return;
+    for (const RowLink& r : row) gar_massflowlinkflowrates(r.link) = r.along * (taken + r.brought);
+    // Every other link of a row node that carries a flow leads into a
+    // dead-end branch (passed_on).
+    const FluidStoreView store;
+    std::int32_t at = start;
+    for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+      at = first_of(row[i].link) == at ? second_of(row[i].link) : first_of(row[i].link);
+      for (const PcsEntry e : store.links(at))
+        if (e.conductor != row[i].link && e.conductor != row[i + 1].link && carries(e.conductor))
           start_branch_on_its_sources(at, e.conductor, e.neighbour);
-        }
-      }
+    }
+  });
+}
+
+// The flow along a row, nearest the one its first link carries now, at
+// which its laws ask `held`: found between two neighbours of the flows
+// judge_row samples whose drops lie either side of it, by halves down to
+// the double's resolution (where a law jumps across it, the jump's flow:
+// the passes hold a link there as at a root). NaN where there is none.
+double HydraulicStructure::row_flow_on_its_law(const std::vector<RowLink>& row, double held,
+                                               const LinkDrops& law) {
+  const auto miss = [&](double m) { return row_drop(row, m, law) - held; };
+  const double present = row.front().along * gar_massflowlinkflowrates(row.front().link);
+  std::vector<double> flows;
+  for (const double rest : row_rests(row)) {
+    flows.push_back(rest);
+    for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
+      flows.push_back(rest + q);
+      flows.push_back(rest - q);
     }
   }
+  std::sort(flows.begin(), flows.end());
+  flows.erase(std::unique(flows.begin(), flows.end()), flows.end());
+  double taken = std::numeric_limits<double>::quiet_NaN();
+  double below = flows.front(), below_miss = miss(below);
+  for (std::size_t i = 1; i < flows.size(); ++i) {
+    double lo = below, lo_miss = below_miss, hi = flows[i], hi_miss = miss(hi);
+    below = hi;
+    below_miss = hi_miss;
+    if ((lo_miss <= 0.0) == (hi_miss <= 0.0) && lo_miss != 0.0) continue;
+    for (int halving = 0; halving < kRowRootHalvings; ++halving) {
+      const double mid = 0.5 * (lo + hi);
+      if (mid == lo || mid == hi) break;
+      const double mid_miss = miss(mid);
+      if ((mid_miss <= 0.0) == (lo_miss <= 0.0)) {
+        lo = mid;
+        lo_miss = mid_miss;
+      } else {
+        hi = mid;
+        hi_miss = mid_miss;
+      }
+    }
+    const double root = std::fabs(lo_miss) <= std::fabs(hi_miss) ? lo : hi;
+    if (!(std::fabs(root - present) >= std::fabs(taken - present))) taken = root;
+  }
+  return taken;
 }
 
 // The dead-end branch that link `link` of node `node` leads into (far node
-// `far`; nothing where it is none): each link of a tree of the branch (the
-// first by which a search from `far` reaches each node) carries what the
-// sources beyond it sum to, every other link of the branch (one that closes
-// a loop) none.
+// `far`; dead_end_branch holds for it): each link of a tree of the branch
+// (the first by which a search from `far` reaches each node) carries what
+// the sources beyond it sum to, every other link of the branch (one that
+// closes a loop) none.
 void HydraulicStructure::start_branch_on_its_sources(std::int32_t node, std::int32_t link, std::int32_t far) {
-  double inflow = 0.0;
-  if (!dead_end_branch(node, link, far, inflow)) return;
   const FluidStoreView store;
   const std::int32_t number = new_search();
   // The branch's nodes in the order the search meets them, each with the

@@ -111,13 +111,17 @@ class HydraulicStructure {
     double along, brought;
   };
   bool row_from(std::int32_t start, std::int32_t first, std::vector<RowLink>& row, std::int32_t& end);
+  template <class F>
+  void for_each_row(F&& f);
   static double row_drop(const std::vector<RowLink>& row, double m, const LinkDrops& law);
   static std::vector<double> row_rests(const std::vector<RowLink>& row);
+  static double row_flow_on_its_law(const std::vector<RowLink>& row, double held, const LinkDrops& law);
   void start_branch_on_its_sources(std::int32_t node, std::int32_t link, std::int32_t far);
   // A new search: its number marks the nodes it meets.
   std::int32_t new_search();
   std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow);
-  void judge_row(std::int32_t start, std::int32_t first, const LinkDrops& law);
+  void judge_row(std::int32_t start, std::int32_t first, std::int32_t end, const std::vector<RowLink>& row,
+                 const LinkDrops& law);
   [[noreturn]] static void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
                                                     std::string_view bound, double asked, double held);
 

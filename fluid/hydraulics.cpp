@@ -1142,8 +1142,8 @@ std::int32_t HydraulicPasses::run() {
   std::int32_t passes = 0;
   // The starts a stalled call may still take: from rest (where it did not
   // start there), then from the state the balances give, then from the
-  // rows' flows on their laws.
-  bool may_start_again = !at_rest(), may_take_balanced = true, may_take_rows = true;
+  // flows the structure sets.
+  bool may_start_again = !at_rest(), may_take_balanced = true, may_take_structure = true;
   std::int32_t stalled_passes = 0;  // in a row
   std::int32_t crawl_passes = 0;    // in a row
   LoopGuard guard("FLHYAS");
@@ -1165,15 +1165,13 @@ std::int32_t HydraulicPasses::run() {
     crawl_passes = factor < kCrawlStep * std::fmin(GLOR.DAMPM, 1.0) ? crawl_passes + 1 : 0;
     const bool last_crawl = crawl_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
     const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step
-                                       : (no_step || last_crawl) && (may_take_balanced || may_take_rows);
+                                       : (no_step || last_crawl) && (may_take_balanced || may_take_structure);
     const bool may_start = again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH;
     const bool at_rounding = may_start && at_pressure_rounding();
-    if (at_rounding && no_step && may_take_rows) {
-      may_start_again = may_take_balanced = may_take_rows = false;
-      structure_.start_on_rows_and_dead_ends(*this);
-      stalled_passes = 0;
-      crawl_passes = 0;
-    } else if (may_start && !at_rounding) {
+    // At the pressures' rounding, only the structure's flows, after a pass
+    // without a step.
+    if (at_rounding && no_step && may_take_structure) may_start_again = may_take_balanced = false;
+    if (may_start && (!at_rounding || (no_step && may_take_structure))) {
       if (may_start_again) {
         start_from_rest();
         may_start_again = false;
@@ -1182,7 +1180,7 @@ std::int32_t HydraulicPasses::run() {
         may_take_balanced = false;
         take_whole_ = true;
       } else {
-        may_take_rows = false;
+        may_take_structure = false;
         structure_.start_on_rows_and_dead_ends(*this);
       }
       stalled_passes = 0;

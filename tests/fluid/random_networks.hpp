@@ -184,6 +184,19 @@ inline Network wide_network(std::uint64_t seed) {
 inline std::int32_t network_first(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l - 1); }
 inline std::int32_t network_second(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l); }
 
+// Each fluid node's pipe end for the law: water at its temperature and at
+// pressure p[k - 1].
+inline std::vector<PipeEnd> network_pipe_ends(const std::vector<double>& p) {
+  std::vector<PipeEnd> ends;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    const double t = gar_fluidnodetemps(k), pk = p[static_cast<std::size_t>(k - 1)];
+    const std::int32_t node = FLAGS.NumThermalNodes + k;
+    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                    gar_fluidnodewallroughnesses(k), XRHO(pk, t, 0.0, 2, node), XVISC(pk, t, 0.0, 2, node)});
+  }
+  return ends;
+}
+
 // The drop link l asks at flow m of either sign: the law of the flow's
 // direction, its upstream end first (ends per fluid node).
 inline double network_law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
@@ -305,13 +318,7 @@ struct LawMiss {
 inline LawMiss law_miss(const NetworkGuess& state) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-  std::vector<PipeEnd> ends;
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    const double p = state.pressures[sz(k - 1)], t = gar_fluidnodetemps(k);
-    const std::int32_t node = FLAGS.NumThermalNodes + k;
-    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)});
-  }
+  const std::vector<PipeEnd> ends = network_pipe_ends(state.pressures);
   double big = 1.0e-15;
   for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
   LawMiss miss;
@@ -429,16 +436,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // scaled by.
   constexpr double kArmijo = 1.0e-4, kLeastFactor = 0x1p-40, kLineSearchBalance = 0.1;
 
-  const auto ends_at = [&](const std::vector<double>& p) {
-    std::vector<PipeEnd> ends;
-    for (std::int32_t k = 1; k <= nf; ++k) {
-      const double t = gar_fluidnodetemps(k), pk = p[sz(k - 1)];
-      const std::int32_t node = FLAGS.NumThermalNodes + k;
-      ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-                      gar_fluidnodewallroughnesses(k), XRHO(pk, t, 0.0, 2, node), XVISC(pk, t, 0.0, 2, node)});
-    }
-    return ends;
-  };
+  const auto ends_at = network_pipe_ends;
   // The drop scale: the largest head or difference of held pressures, at
   // least 1 Pa. The flow scale: the largest flow at which a link's law asks
   // the drop scale (at the loaded pressures), 1 g/s where none does.

@@ -155,9 +155,9 @@ TEST_F(RowFixtures, ThePassesReachAPhysicalStateFromEitherStart) {
 // 8 passes, a call makes the full call's (NLOOPH 500) first ones, and
 // allowed 100 more than the full call takes, the same passes to the same
 // flows. In those last 100 a crawl starts from the state the balances give:
-// ROW342 from rest crawls until it ends without a step after 97 passes (99
-// at DAMPM 0.5), not converged, and allowed 96 to 100 it starts so after 30
-// passes of crawling and ends in 39 or 40. This holds the starts again (from rest,
+// ROW342 from rest crawls until it ends without a step after 98 passes (100
+// at DAMPM 0.5), not converged, and allowed 97 to 101 it starts so after 30
+// passes of crawling and ends in 40 or 41. This holds the starts again (from rest,
 // from the state the balances give) to the passes NLOOPH leaves.
 TEST_F(RowFixtures, NLOOPHBoundsACallAndChangesNothingBeforeItsLastPasses) {
   for (const RowNetwork* row : {&kRow18, &kRow148, &kRow168, &kRow32, &kRow342}) {
@@ -373,13 +373,8 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
     single_phase_controls(10.0);
     const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
     const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-    std::vector<PipeEnd> ends;
-    for (std::int32_t k = 1; k <= nf; ++k) {
-      const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
-      const std::int32_t node = FLAGS.NumThermalNodes + k;
-      ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-                      gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)});
-    }
+    const std::vector<double> loaded(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end());
+    const std::vector<PipeEnd> ends = network_pipe_ends(loaded);
     struct Law final : LinkDrops {
       const std::vector<PipeEnd>* ends;
       double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, *ends); }

@@ -174,13 +174,7 @@ inline std::vector<NetworkGuess> row_scan_guesses() {
 
   std::vector<double> loaded(sz(nf));
   for (std::int32_t k = 1; k <= nf; ++k) loaded[sz(k - 1)] = gar_fluidnodepressures(k);
-  std::vector<PipeEnd> ends;
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    const double p = loaded[sz(k - 1)], t = gar_fluidnodetemps(k);
-    const std::int32_t node = FLAGS.NumThermalNodes + k;
-    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-                    gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)});
-  }
+  const std::vector<PipeEnd> ends = network_pipe_ends(loaded);
   // Link l carrying `m` from node `from` to its other node: that node's
   // pressure from `from`'s by the law, and the link's flow.
   const auto across = [&](std::int32_t l, std::int32_t from, double m, double p_from, double& flow) {
