@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the example's executable of the release
 # preset (the library, the two writers and the example's model data and
-# orbital analysis-case files; no test or benchmark) and runs VORN_SAT_ACASE01
-# in a run folder. TNA_JOBS sets the number of build jobs (default: all
-# cores). With --cases the run folder also gets the example's
-# parameter-case file model/vorn_sat/VORN_SAT.PAR, so that the base run is
-# followed by its parameter cases.
+# orbital analysis-case files; no test or benchmark) and what a project of
+# models built on build/release needs of it (the target tna_for_models: the
+# libraries, the model kit's standard blocks and the two writers;
+# docs/model-kit.md), and runs VORN_SAT_ACASE01 in a run folder. TNA_JOBS
+# sets the number of build jobs (default: all cores). With --cases the run
+# folder also gets the example's parameter-case file
+# model/vorn_sat/VORN_SAT.PAR, so that the base run is followed by its
+# parameter cases.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -13,8 +16,9 @@ usage: bash scripts/example.sh [--cases] [--help]
 
 Installs the packages that are missing (scripts/setup.sh), builds the
 example's executable of the release preset with its model data and
-analysis-case files, and runs it in build/example-run; the exit status is
-the run's.
+analysis-case files, and what a project of models built on build/release
+needs of it (docs/model-kit.md), and runs the example in build/example-run;
+the exit status is the run's.
 
   --cases   the run folder also gets the example's parameter-case file, so
             that the base run is followed by its parameter cases
@@ -33,7 +37,7 @@ for arg in "$@"; do
 done
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh release VORN_SAT
+bash scripts/build.sh release VORN_SAT tna_for_models
 run_dir=build/example-run
 rm -rf "$run_dir" && mkdir -p "$run_dir"
 cp build/release/model/VORN_SAT.MDB build/release/model/VORN_SAT_ACASE01.acd "$run_dir"/

@@ -289,15 +289,80 @@ int configure(const fs::path& source, const fs::path& build, const std::string& 
   return boxrad_exit_status(std::system(command.c_str()));
 }
 
+// cmake's output without its line breaks and indents (it breaks long messages).
+std::string flattened(const std::string& log) {
+  std::string flat;
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);) {
+    const std::size_t first = l.find_first_not_of(' ');
+    if (first != std::string::npos) flat += (flat.empty() ? "" : " ") + l.substr(first);
+  }
+  return flat;
+}
+
+// The targets scripts/example.sh builds: the words after
+// "bash scripts/build.sh release" on its build line.
+std::vector<std::string> example_script_targets() {
+  const std::string build = "bash scripts/build.sh release ";
+  std::vector<std::string> targets;
+  std::istringstream in(read_text(kSourceDir / "scripts" / "example.sh"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(build, 0) != 0) continue;
+    std::istringstream words(line.substr(build.size()));
+    for (std::string word; words >> word;) targets.push_back(word);
+  }
+  return targets;
+}
+
+// A build folder as scripts/example.sh leaves it on a fresh clone, made at
+// `folder` from this build: the files that building the script's targets
+// makes (every file of the build tool's graph of those targets), each a link
+// to its file here, and no other; and this build's list of what a project of
+// models needs (tna-targets.cmake), its files named in `folder`.
+void make_example_script_folder(const fs::path& folder) {
+  const fs::path binary = TNA_BINARY_DIR;
+  const std::vector<std::string> targets = example_script_targets();
+  ASSERT_FALSE(targets.empty()) << "no line \"bash scripts/build.sh release ...\" in scripts/example.sh";
+  std::string command = quoted(TNA_MAKE_PROGRAM) + " -C " + quoted(binary.string()) + " -t graph";
+  for (const std::string& target : targets) command += " " + quoted(target);
+  const fs::path graph = folder.string() + ".dot";
+  ASSERT_EQ(boxrad_exit_status(std::system((command + " > " + quoted(graph.string()) + " 2>&1").c_str())), 0)
+      << command << "\n"
+      << read_text(graph);
+  // Its nodes: files ("0x... [label="driver/libtna_driver.a"]", relative
+  // inside the build) and the build's rules ("phony", "CUSTOM_COMMAND", ...).
+  const std::string text = read_text(graph), label = "[label=\"";
+  std::size_t files = 0;
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+    const std::size_t begin = at + label.size(), end = text.find('"', begin);
+    const fs::path path = text.substr(begin, end - begin);
+    if (path.is_absolute() || !fs::is_regular_file(binary / path) || fs::exists(folder / path)) continue;
+    fs::create_directories((folder / path).parent_path());
+    fs::create_symlink(binary / path, folder / path);
+    ++files;
+  }
+  ASSERT_GT(files, 0u) << read_text(graph);
+  fs::copy_file(binary / "tna-targets.cmake", folder / "tna-targets.cmake");
+  std::string exported = read_text(binary / "tna-exported-targets.cmake");
+  const std::string from = binary.string() + "/", to = folder.string() + "/";
+  for (std::size_t at = exported.find(from); at != std::string::npos; at = exported.find(from, at + to.size())) {
+    exported.replace(at, from.size(), to);
+  }
+  std::ofstream(folder / "tna-exported-targets.cmake") << exported;
+}
+
 // The walkthrough's own project, which adds this repository with
 // add_subdirectory() and calls tna_add_model() with relative paths and
 // neither STEM nor ACD_FILE, configured and built against the libraries and
-// writers of this build, then run.
+// writers of a build folder as scripts/example.sh leaves it, as
+// docs/model-kit.md offers after the README's first command, then run.
 TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
-  const fs::path build = dir_ / "build";
+  const fs::path build = dir_ / "build", prebuilt = dir_ / "release";
+  ASSERT_NO_FATAL_FAILURE(make_example_script_folder(prebuilt));
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(
-      configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(TNA_BINARY_DIR), dir_ / "CONFIGURE.TXT"), 0)
+      configure(kBoxradWalkthrough, build, "-DTNA_PREBUILT_DIR=" + quoted(prebuilt.string()), dir_ / "CONFIGURE.TXT"),
+      0)
       << read_text(dir_ / "CONFIGURE.TXT");
   const std::string make = quoted(TNA_CMAKE_COMMAND) + " --build " + quoted(build.string()) + " -j 2 > " +
                            quoted((dir_ / "BUILD.TXT").string()) + " 2>&1";
@@ -306,6 +371,31 @@ TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
   std::printf("the outside project: configured and built in %.1f s\n", seconds);
   ASSERT_EQ(run(build / "boxrad", "boxrad"), 0) << printed();
   compare_with_reference(dir_ / "BOXRAD.TMD");
+}
+
+// A build folder that lacks a library or a writer of those it lists for a
+// project of models (a build of a few targets of its own, or one that
+// stopped) stops the project's configuration, naming each missing file and
+// the command that builds them, instead of its build stopping at the first
+// with "missing and no known rule to make it".
+TEST_F(Walkthrough, APrebuiltFolderThatLacksALibraryOrAWriterStopsTheConfigurationNamingThem) {
+  const fs::path prebuilt = dir_ / "release";
+  ASSERT_NO_FATAL_FAILURE(make_example_script_folder(prebuilt));
+  const fs::path library = prebuilt / "tools" / "model_kit" / "libtna_model_kit.a";
+  const fs::path writer = prebuilt / "tools" / "mdb_writer" / "mdb_writer";
+  ASSERT_TRUE(fs::remove(library));
+  ASSERT_TRUE(fs::remove(writer));
+  EXPECT_NE(configure(kBoxradWalkthrough, dir_ / "build", "-DTNA_PREBUILT_DIR=" + quoted(prebuilt.string()),
+                      dir_ / "CONFIGURE.TXT"),
+            0);
+  const std::string log = read_text(dir_ / "CONFIGURE.TXT");
+  const std::string p = prebuilt.string();
+  EXPECT_NE(flattened(log).find("TNA_PREBUILT_DIR " + p + " lacks what a project of models links or runs: " +
+                                library.string() + ", " + writer.string() + "; build it with \"cmake --build " + p +
+                                " --target tna_for_models\" (for build/release of the repository, \"bash "
+                                "scripts/example.sh\" builds it too)"),
+            std::string::npos)
+      << log;
 }
 
 // A writer that refuses its description fails the build and leaves no data
@@ -488,14 +578,7 @@ TEST_F(Walkthrough, TheKitConfiguresForAnOutsideProjectAndRefusesWrongNames) {
       }
     } else {
       EXPECT_NE(status, 0) << log;
-      // cmake breaks long messages: compare without the line breaks and indents.
-      std::string flat;
-      std::istringstream in(log);
-      for (std::string l; std::getline(in, l);) {
-        const std::size_t first = l.find_first_not_of(' ');
-        if (first != std::string::npos) flat += (flat.empty() ? "" : " ") + l.substr(first);
-      }
-      EXPECT_NE(flat.find(c.message), std::string::npos) << log;
+      EXPECT_NE(flattened(log).find(c.message), std::string::npos) << log;
     }
     fs::remove_all(dir_ / "named");
   }
