@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one preset (default: release), and of it the given
 # targets (default: all). TNA_JOBS sets the number of build jobs (default:
-# all cores).
+# all cores); a value that is not a whole number from 1 to 9999 is refused
+# before anything runs (scripts/jobs.sh).
 #
 #   bash scripts/build.sh [preset [target...]]
 set -euo pipefail
@@ -15,7 +16,8 @@ of it (default: all).
 
   --help    this text
 
-Environment: TNA_JOBS=<n> builds with n jobs (default: all cores).
+Environment: TNA_JOBS=<n> builds with n jobs, a whole number from 1 to 9999
+(default: all cores).
 USAGE
 }
 for arg in "$@"; do
@@ -25,9 +27,10 @@ for arg in "$@"; do
   esac
 done
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+tna_jobs build.sh
 preset="${1:-release}"
 shift $(($# > 0 ? 1 : 0))
-jobs="${TNA_JOBS:-$(nproc)}"
 cmake --preset "$preset" >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done

@@ -5,9 +5,9 @@
 # models built on build/release needs of it (the target tna_for_models: the
 # libraries, the model kit's standard blocks and the two writers;
 # docs/model-kit.md), and runs VORN_SAT_ACASE01 in a run folder. TNA_JOBS
-# sets the number of build jobs (default: all cores). With --cases the run
-# folder also gets the example's parameter-case file
-# model/vorn_sat/VORN_SAT.PAR, so that the base run is followed by its
+# sets the number of build jobs (default: all cores), a whole number from 1
+# to 9999. With --cases the run folder also gets the example's parameter-case
+# file model/vorn_sat/VORN_SAT.PAR, so that the base run is followed by its
 # parameter cases.
 set -euo pipefail
 usage() {
@@ -24,7 +24,8 @@ the exit status is the run's.
             that the base run is followed by its parameter cases
   --help    this text
 
-Environment: TNA_JOBS=<n> builds with n jobs (default: all cores).
+Environment: TNA_JOBS=<n> builds with n jobs, a whole number from 1 to 9999
+(default: all cores).
 USAGE
 }
 cases=0
@@ -36,6 +37,8 @@ for arg in "$@"; do
   esac
 done
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+tna_jobs example.sh
 bash scripts/setup.sh
 bash scripts/build.sh release VORN_SAT tna_for_models
 run_dir=build/example-run

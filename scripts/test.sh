@@ -27,8 +27,8 @@ status 128 + the signal's number.
 
   --help    this text
 
-Environment: TNA_JOBS=<n> builds with n jobs and runs n tests at a time
-(default: all cores).
+Environment: TNA_JOBS=<n> builds with n jobs and runs n tests at a time, a
+whole number from 1 to 9999 (default: all cores).
 USAGE
 }
 for arg in "$@"; do
@@ -38,6 +38,11 @@ for arg in "$@"; do
   esac
 done
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+# As many tests at a time as build jobs, by default as cores: on two cores
+# four tests at a time took longer in all than two, and each of them twice as
+# long.
+tna_jobs test.sh
 
 presets=(release asan)
 # One entry per preset reached: "<preset>: <result>"; the presets after them
@@ -94,9 +99,6 @@ trap 'on_signal HUP 1' HUP
 
 start_phase setup
 bash scripts/setup.sh
-# As many tests at a time as cores: on two cores four tests at a time took
-# longer in all than two, and each of them twice as long.
-test_jobs="${TNA_JOBS:-$(nproc)}"
 for preset in "${presets[@]}"; do
   start_phase "build $preset"
   summary+=("$preset: build failed")
@@ -111,7 +113,7 @@ for preset in "${presets[@]}"; do
   interrupted_reason="the $preset tests were interrupted by"
   log=$(mktemp)
   status=0
-  ctest --preset "$preset" -j "$test_jobs" | tee "$log" || status=$?
+  ctest --preset "$preset" -j "$jobs" | tee "$log" || status=$?
   # ctest's own count: "<p>% tests passed, <f> tests failed out of <n>".
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
   rm -f "$log"

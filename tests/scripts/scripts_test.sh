@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The scripts of scripts/ on their command lines: --help prints the usage and
 # exits 0 without building or installing anything; an unknown argument gives
-# the usage on stderr and exit status 2; test.sh sums up both presets on its
-# last line and keeps the exit status of what failed. cmake, ctest, apt-get,
-# sudo and dpkg-query are stand-ins here that note every call, so nothing is
-# built or installed; test.sh runs from a copy whose setup and build scripts
-# are stand-ins too.
+# the usage on stderr and exit status 2; a TNA_JOBS that is not a whole
+# number from 1 to 9999 is refused before anything runs; test.sh sums up both
+# presets on its last lines and keeps the exit status of what failed. cmake,
+# ctest, apt-get, sudo and dpkg-query are stand-ins here that note every call,
+# so nothing is built or installed; test.sh and example.sh run from a copy
+# whose setup and build scripts are stand-ins too.
 #
 #   bash tests/scripts/scripts_test.sh <repository>
 set -uo pipefail
@@ -130,7 +131,7 @@ check_outcome() {
 # that it runs, as the ctest stand-in does, and waits to be stopped). The
 # summary names every preset, the ones not reached with the reason.
 mkdir -p "$work/repo/scripts"
-cp "$repo/scripts/test.sh" "$work/repo/scripts/"
+cp "$repo/scripts/test.sh" "$repo/scripts/example.sh" "$repo/scripts/jobs.sh" "$work/repo/scripts/"
 cat > "$work/repo/scripts/setup.sh" <<STUB
 echo "setup" >> "$work/calls"
 [ -z "\${STUB_SETUP_FAIL:-}" ]
@@ -214,6 +215,33 @@ for entry in "${phase_cases[@]}"; do
   [ "$phases" = "$expected_phases" ] || fail "test.sh ($environment): phase lines '$phases', expected '$expected_phases'"
   times_re="^test.sh: $time_re in all: ${expected_phases//,/ $time_re, } $time_re\$"
   printf '%s\n' "$out" | grep -qE "$times_re" || fail "test.sh ($environment): no line '$times_re' in: $out"
+done
+
+# TNA_JOBS: a value cmake or ctest would not take as a limit of that many
+# jobs is refused with exit status 2, naming it, before the script starts
+# anything (not the setup either); the bounds themselves are taken. build.sh
+# runs from the repository with the cmake stand-in, example.sh and test.sh
+# from the copy above.
+for script in "$repo/scripts/build.sh" "$work/repo/scripts/example.sh" "$work/repo/scripts/test.sh"; do
+  name=$(basename "$script")
+  for value in abc 0 -2 03 10000 "2 3" 1.5; do
+    rm -f "$work/calls"
+    out=$(TNA_JOBS="$value" bash "$script" 2> "$work/err")
+    status=$?
+    [ "$status" -eq 2 ] || fail "$name at TNA_JOBS='$value': exit status $status, expected 2"
+    [ -z "$out" ] || fail "$name at TNA_JOBS='$value': wrote to stdout: $out"
+    expected="$name: TNA_JOBS must be a whole number from 1 to 9999, not '$value'"
+    [ "$(cat "$work/err")" = "$expected" ] || fail "$name at TNA_JOBS='$value': stderr '$(cat "$work/err")', expected '$expected'"
+    [ -e "$work/calls" ] && fail "$name at TNA_JOBS='$value': started $(head -n 1 "$work/calls")"
+  done
+done
+for value in 1 9999; do
+  rm -f "$work/calls"
+  TNA_JOBS=$value bash "$repo/scripts/build.sh" release tna_for_tests > /dev/null 2>&1 ||
+    fail "build.sh at TNA_JOBS=$value: refused"
+  calls=$(paste -sd, "$work/calls")
+  expected="cmake --preset release,cmake --build --preset release -j $value --target tna_for_tests"
+  [ "$calls" = "$expected" ] || fail "build.sh at TNA_JOBS=$value: calls '$calls', expected '$expected'"
 done
 
 if [ "$failures" -gt 0 ]; then
