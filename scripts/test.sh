@@ -4,7 +4,8 @@
 # test in both; each phase starts with a line that gives its clock time
 # and the time since the start, and the run ends with the time of each phase
 # and of all, then the lines that sum up each preset's result (a preset not
-# reached with the reason; a build or test run stopped by a signal as such).
+# reached with the reason; a build or test run stopped by a signal as such)
+# and the tests counted over both, naming a preset whose tests did not all run.
 # The exit status is 0 only when both presets built and passed every test.
 set -euo pipefail
 usage() {
@@ -19,7 +20,9 @@ a build or a test run that fails ends the script there with a non-zero exit
 status. Each phase (setup, build and tests of each preset) starts with a line
 "== <clock time> (+<minutes:seconds> since the start) <phase>"; the run ends
 with the minutes and seconds of each phase and of all, then the lines that
-sum up each preset (a preset not reached: why not) and the tests of both.
+sum up each preset (a preset not reached: why not) and the tests of both
+("test.sh: <n> passed, <n> failed", followed by "; asan did not run to its
+end" when the asan tests did not all run).
 Stopped by a signal (SIGINT, SIGTERM, SIGHUP) once what it runs has ended
 (at once when the signal reaches that too, as an interrupt from the terminal
 does), it says which build or test run the signal stopped and exits with
@@ -52,7 +55,8 @@ summary=()
 stopped="the setup failed"
 passed=0
 failed=0
-counted=0
+# The presets whose test runs finished (their counts are in those sums).
+finished=()
 # The phases started, each "<name> <seconds since the start>", for their
 # lines and the times at the end.
 phases=()
@@ -78,8 +82,16 @@ print_summary() {
   for entry in "${summary[@]}"; do line+=" $entry;"; done
   for preset in "${presets[@]:${#summary[@]}}"; do line+=" $preset: not run, $stopped;"; done
   echo "${line%;}"
-  # The closing line in the plain form test reports end with.
-  if [ "$counted" -gt 0 ]; then echo "test.sh: $passed passed, $failed failed"; fi
+  # The closing line in the plain form test reports end with, and the presets
+  # whose tests did not all run (stopped, failed or not reached): the count
+  # of the others alone would read as a clean run.
+  if [ ${#finished[@]} -gt 0 ]; then
+    line="test.sh: $passed passed, $failed failed"
+    for preset in "${presets[@]}"; do
+      if [[ " ${finished[*]} " != *" $preset "* ]]; then line+="; $preset did not run to its end"; fi
+    done
+    echo "$line"
+  fi
 }
 trap print_summary EXIT
 # What a signal stops: the entry of the preset whose build or tests run (none
@@ -122,7 +134,7 @@ for preset in "${presets[@]}"; do
     summary[${#summary[@]} - 1]="$preset: $((total - preset_failed)) of $total tests passed, $preset_failed failed"
     passed=$((passed + total - preset_failed))
     failed=$((failed + preset_failed))
-    counted=1
+    finished+=("$preset")
     stopped="the $preset tests failed"
   fi
   if [ "$status" -ne 0 ]; then exit "$status"; fi

@@ -150,10 +150,10 @@ jobs=$(nproc)
 cases=(
   "all pass||0|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 5 of 5 tests passed, 0 failed|test.sh: 10 passed, 0 failed|setup,build release tna_for_tests,ctest --preset release -j $jobs,build asan tna_for_tests,ctest --preset asan -j $jobs"
   "asan fails|STUB_CTEST_asan=fail|8|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 4 of 5 tests passed, 1 failed|test.sh: 9 passed, 1 failed|setup,build release tna_for_tests,ctest --preset release -j $jobs,build asan tna_for_tests,ctest --preset asan -j $jobs"
-  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed; asan: not run, the release tests failed|test.sh: 4 passed, 1 failed|setup,build release tna_for_tests,ctest --preset release -j $jobs"
+  "release fails|STUB_CTEST_release=fail|8|test.sh: release: 4 of 5 tests passed, 1 failed; asan: not run, the release tests failed|test.sh: 4 passed, 1 failed; asan did not run to its end|setup,build release tna_for_tests,ctest --preset release -j $jobs"
   "release tests crash|STUB_CTEST_release=crash|139|test.sh: release: tests did not finish; asan: not run, the release tests did not finish||setup,build release tna_for_tests,ctest --preset release -j $jobs"
   "release build fails|STUB_BUILD_FAIL=release|1|test.sh: release: build failed; asan: not run, the release build failed||setup,build release tna_for_tests"
-  "asan build fails|STUB_BUILD_FAIL=asan|1|test.sh: release: 5 of 5 tests passed, 0 failed; asan: build failed|test.sh: 5 passed, 0 failed|setup,build release tna_for_tests,ctest --preset release -j $jobs,build asan tna_for_tests"
+  "asan build fails|STUB_BUILD_FAIL=asan|1|test.sh: release: 5 of 5 tests passed, 0 failed; asan: build failed|test.sh: 5 passed, 0 failed; asan did not run to its end|setup,build release tna_for_tests,ctest --preset release -j $jobs,build asan tna_for_tests"
   "tests at TNA_JOBS|TNA_JOBS=3|0|test.sh: release: 5 of 5 tests passed, 0 failed; asan: 5 of 5 tests passed, 0 failed|test.sh: 10 passed, 0 failed|setup,build release tna_for_tests,ctest --preset release -j 3,build asan tna_for_tests,ctest --preset asan -j 3"
   "setup fails|STUB_SETUP_FAIL=1|1|test.sh: release: not run, the setup failed; asan: not run, the setup failed||setup"
 )
@@ -173,7 +173,7 @@ done
 # bound on that wait only catches a hang.
 # case | environment | signal | exit status | summary line | closing line | calls
 interrupts=(
-  "INT during the asan build|STUB_BUILD_WAIT=asan|INT|130|test.sh: release: 5 of 5 tests passed, 0 failed; asan: build interrupted by SIGINT|test.sh: 5 passed, 0 failed|setup,build release tna_for_tests,ctest --preset release -j $jobs,build asan tna_for_tests"
+  "INT during the asan build|STUB_BUILD_WAIT=asan|INT|130|test.sh: release: 5 of 5 tests passed, 0 failed; asan: build interrupted by SIGINT|test.sh: 5 passed, 0 failed; asan did not run to its end|setup,build release tna_for_tests,ctest --preset release -j $jobs,build asan tna_for_tests"
   "TERM during the release build|STUB_BUILD_WAIT=release|TERM|143|test.sh: release: build interrupted by SIGTERM; asan: not run, the release build was interrupted by SIGTERM||setup,build release tna_for_tests"
   "INT during the release tests|STUB_CTEST_release=wait|INT|130|test.sh: release: tests interrupted by SIGINT; asan: not run, the release tests were interrupted by SIGINT||setup,build release tna_for_tests,ctest --preset release -j $jobs"
 )
