@@ -169,6 +169,28 @@ TEST_P(FullDisk, ADiskThatFillsWhileAResultsFileIsOpenEndsTheRunWithTheFailureNa
 INSTANTIATE_TEST_SUITE_P(BytesLeft, FullDisk, ::testing::Values<std::uint64_t>(0, 4096, 16384, 32768),
                          [](const ::testing::TestParamInfo<std::uint64_t>& p) { return std::to_string(p.param); });
 
+// Printed output sent to a file on a full disk (./COOL1 > PRINT.TXT, the
+// file on a tmpfs with no room left): the run ends with exit status 1, and
+// the line on standard error names that file twice, where the printed output
+// went and what was not written in full, with the reason (docs/running.md,
+// "The line on standard error"; "standard output" is for a terminal, a pipe
+// or a device: RunFolder's printed output to /dev/full). Skipped where no
+// tmpfs can be mounted.
+TEST(FullDiskUnderThePrintedOutput, TheLineOnStandardErrorNamesTheFileNotWrittenInFull) {
+  TmpfsFolder tmpfs("printed_output", "size=1m,mode=0755");
+  if (!tmpfs.why_not().empty()) GTEST_SKIP() << tmpfs.why_not();
+  const fs::path printed = tmpfs.path() / "PRINT.TXT";
+  std::ofstream(printed).flush();
+  ASSERT_TRUE(fill_leaving(tmpfs.path(), 0)) << "the tmpfs could not be filled";
+  const fs::path dir = cool1_folder("printed_output");
+  std::ofstream(dir / "COOL1.PAR") << "$PARAMETERS\n!INITIAL\n";  // the case's banner is printed
+  fs::create_symlink(printed, dir / "PRINT.TXT");                 // the run's standard output goes there
+  EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1);
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "COOL1: exit status 1 (printed output: " + printed.string() + "; " +
+                                               printed.string() + " not written in full: no space left on device)\n");
+  fs::remove_all(dir);
+}
+
 // COOL1 with one case and a results file per run: the case's is the last
 // file the run closes, at its close-down, after the progress monitor's last
 // line "EXIT".
