@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "output/tmd_internal.hpp"
@@ -144,36 +141,15 @@ herr_t copy_file(hid_t from, hid_t to) {
   return 0;
 }
 
-// The file a name leads to, through any symbolic links: the copy is made in
-// its folder and renamed over it, so that a link keeps leading to it.
-std::string file_behind(const std::string& name) {
-  char* resolved = ::realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return name;
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
-
-// The copy's name: the file's own with ".compressing" added, the name cut
-// first where that would make it longer than a file name may be.
-std::string copy_name(const std::string& target) {
-  static constexpr std::string_view kSuffix = ".compressing";
-  // The longest name a folder entry may have (NAME_MAX: 255 on Linux).
-  static constexpr std::size_t kNameMax = NAME_MAX;
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = target.substr(base);
-  if (name.size() + kSuffix.size() > kNameMax) name.resize(kNameMax - kSuffix.size());
-  return target.substr(0, base) + name + std::string(kSuffix);
-}
-
 }  // namespace
 
 herr_t compress_closed_file(const std::string& name, std::string& reason) {
   h5::QuietErrors quiet;
   h5::clear_system_error();
-  const std::string target = file_behind(name);
-  const std::string copy = copy_name(target);
+  // The copy is made in the folder of the file the name leads to and renamed
+  // over that file, so that a symbolic link keeps leading to it.
+  const std::string target = io::file_behind(name);
+  const std::string copy = io::copy_beside(target, kTmdCopySuffix);
   // A copy a killed run left behind is taken over.
   ::unlink(copy.c_str());
   auto run = [&]() -> herr_t {

@@ -210,22 +210,6 @@ int writes_to(const fs::path& dir, const std::string& file) {
   return text.empty() ? 0 : std::stoi(text);
 }
 
-// The filter mask of the first chunk of a time-extendible dataset: 0 through
-// the deflate filter, 1 unfiltered (the filter skipped); -1 when it cannot be
-// read.
-int first_chunk_mask(const fs::path& file) {
-  h5::QuietErrors quiet;
-  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-  const h5::Handle data(f.ok() ? H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT) : -1,
-                        H5Dclose);
-  const hsize_t origin[3] = {0, 0, 0};
-  unsigned mask = 0;
-  haddr_t address = 0;
-  hsize_t size = 0;
-  if (!data.ok() || H5Dget_chunk_info_by_coord(data.get(), origin, &mask, &address, &size) < 0) return -1;
-  return static_cast<int>(mask);
-}
-
 // The disk fills at the close-down, after the monitor's "EXIT": the run ends
 // as on a disk with room - exit status 0, nothing on standard error, from no
 // library either - but for its last results file, for whose compression's
@@ -300,7 +284,7 @@ TEST(FullDiskAtTheCloseDown, LeavesTheLastResultsFileUncompressedAndSaysNothingO
         EXPECT_EQ(got.times, want.times);
         EXPECT_EQ(got.nodes, want.nodes);
         EXPECT_EQ(got.temperatures, want.temperatures);
-        EXPECT_EQ(first_chunk_mask(dir / tmd), tmd == kLastResults ? 1 : 0);
+        EXPECT_EQ(tmd_first_chunk_mask(dir / tmd), tmd == kLastResults ? 1 : 0);
       }
       EXPECT_FALSE(fs::exists(dir / kLastCopy));
       fs::remove_all(outside);
