@@ -56,7 +56,16 @@ herr_t copy_attributes(hid_t from, hid_t to) {
 // chunked with that filter: the time-extendible ones, whose chunks the run
 // wrote unfiltered, and the once-only ones, written through it. (The
 // library's own object copy is not used: where a write of the copy failed,
-// on a disk that filled, it crashed in its clean-up.)
+// on a disk that filled, it crashed in its clean-up.) Its object header is
+// made as small as its messages (H5Pset_dset_no_attrs_hint), but for the
+// room for one continuation message that the library keeps: a dataset the
+// library makes otherwise gets a header of 256 bytes at least, room for
+// attributes that these datasets never get, where the object copy kept a
+// header's messages alone (up to 104 bytes more a dataset, 288 a per-case
+// file of the example's, 808 the example's results file, 864 COOLLOOP's).
+// So made, the files are as large as with the object copy or smaller (the
+// time-extendible datasets were made anew already, with the larger
+// headers).
 herr_t copy_dataset(hid_t from_group, hid_t to_group, const char* name) {
   h5::Handle from(H5Dopen2(from_group, name, H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(from.get()));
@@ -73,6 +82,7 @@ herr_t copy_dataset(hid_t from_group, hid_t to_group, const char* name) {
   if (H5Pget_nfilters(dcpl.get()) != 1 ||
       H5Pget_filter2(dcpl.get(), 0, &flags, &n_values, &level, 0, nullptr, nullptr) != H5Z_FILTER_DEFLATE)
     return -1;
+  TMD_TRY(H5Pset_dset_no_attrs_hint(dcpl.get(), true));
   h5::Handle to(H5Dcreate2(to_group, name, type.get(), space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(to.get()));
   TMD_TRY(copy_attributes(from.get(), to.get()));
