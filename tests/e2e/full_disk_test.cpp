@@ -219,14 +219,13 @@ int writes_to(const fs::path& dir, const std::string& file) {
 // docs/results-file.md says; the base run's results file is compressed, and
 // both read as those of the run that no disk stopped; no copy is left, and
 // the monitor ends with "EXIT". The disk fills at the last results file's
-// last write (its close, the first write after "EXIT"), at the first write
-// of the copy (just after its create) and at the copy's last write (its
-// close), with 0 and 1 kB left, on a disk of 1 kB blocks. (The run once
-// ended so with exit status 0, but with "HDF5: infinite loop closing
-// library" and a line of the library's codes on standard error: the library
-// still held the copy whose close had failed, where no identifier led to it
-// any more, and was ended all the same.) Skipped where no such disk can be
-// mounted.
+// last write (its close, the first write after "EXIT"), at the copy's first
+// write (within its create) and halfway through the copy's writes, with 0
+// and 1 kB left, on a disk of 1 kB blocks. (The run once ended so with exit
+// status 0, but with "HDF5: infinite loop closing library" and a line of
+// the library's codes on standard error: the library still held the copy
+// whose create had failed, where no identifier led to it, and was ended all
+// the same.) Skipped where no such disk can be mounted.
 TEST(FullDiskAtTheCloseDown, LeavesTheLastResultsFileUncompressedAndSaysNothingOnStandardError) {
   const fs::path complete = cool1_folder("close_down_complete");
   std::ofstream(complete / "COOL1.PAR") << one_case();
@@ -240,7 +239,7 @@ TEST(FullDiskAtTheCloseDown, LeavesTheLastResultsFileUncompressedAndSaysNothingO
     int write;
   };
   const Moment moments[] = {{"the last results file's last write, after EXIT", kLastResults, last_writes},
-                            {"the copy's first write, after its create", kLastCopy, 1},
+                            {"the copy's first write, within its create", kLastCopy, 1},
                             {"the copy's writes half made", kLastCopy, copy_writes / 2}};
   for (const Moment& moment : moments) {
     for (const std::uint64_t left : {std::uint64_t{0}, KilobyteDisk::kBlock}) {
