@@ -26,6 +26,7 @@
 #include "output/tmd_variables.hpp"
 #include "paramcases/records.hpp"
 #include "paramcases/run_loop.hpp"
+#include "runtime/hdf5_handles.hpp"
 #include "store/run_setup.hpp"
 #include "store/store_reset.hpp"
 #include "thermal/solution_seams.hpp"
@@ -67,20 +68,29 @@ void register_fluid_services() {
 }
 
 // The results files: the HDF5 library opens with the run and closes after the
-// last results file; DMPTMD names files after the current submodel. After a
-// results file failed (a full disk), the library may hold a file it could not
-// finish and can no longer release: closing the library then prints a list of
-// what it holds on standard error, or worse, so the process ends with the
-// library open (every file of the run is closed, or was reported). So it does
-// whenever the library still holds a file once every results file is
-// closed: the copy that compresses a results file, whose close failed on a
-// disk that filled (reported as the file left uncompressed), stays in the
-// library's hands, and closing the library crashed on it.
+// last results file; DMPTMD names files after the current submodel. Nothing
+// of the library's own reaches standard error: it prints no error stack
+// (every caller reports a failure itself, with the system's reason), and it
+// is ended only where it holds nothing. A call that failed on a full disk -
+// the create, a write or the close of a results file, or of the copy that
+// compresses one (the file then left uncompressed, as reported) - may leave
+// a file in the library's hands where no identifier leads to it, unseen by
+// the library's count of open objects; ending the library then prints a
+// list of what it holds ("infinite loop closing library"), or crashes. So
+// the library is ended only where none of its calls failed and it counts no
+// open object; else the run ends with it open: every file of the run is
+// closed or was reported, and the system releases what is left when the
+// process ends. The library's own exit handler, which would end it all the
+// same, never runs: the run ends through process_exit (runtime/process.hpp),
+// which runs no exit handler.
 void register_output_services() {
-  run_setup_hooks().hdf5_open = [] { H5open(); };
+  run_setup_hooks().hdf5_open = [] {
+    H5open();
+    h5::note_failures_for_the_process();
+  };
   frame_seams().hdf5_close = [] {
     tmd_close_all();
-    if (!tmd_file_failed() && H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE) == 0) H5close();
+    if (!h5::call_failed() && H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL) == 0) H5close();
   };
   dmptmd_seams().submodel_text = [](std::string_view option) {
     std::string text(kSubmodPathLength, ' ');

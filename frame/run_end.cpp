@@ -107,14 +107,20 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-// Where the printed output went: the file unit 6 is connected to, else the
-// file standard output is redirected to (its name alone when it lies in the
-// current folder), else "standard output".
+// The file standard output is redirected to (its name alone when it lies in
+// the current folder), else "standard output" (a terminal, a pipe, a
+// device).
+std::string standard_output_name() {
+  const std::string path = stdout_file_path();
+  return path.empty() ? "standard output" : path;
+}
+
+// Where the printed output went: the file unit 6 is connected to, else where
+// standard output goes.
 std::string output_name(int unit) {
-  std::string path = io::unit_path(unit);
-  if (path.empty() && unit == kUnitPrint) path = stdout_file_path();
-  if (path.empty()) return "standard output";
-  return path;
+  const std::string path = io::unit_path(unit);
+  if (!path.empty()) return path;
+  return unit == kUnitPrint ? standard_output_name() : "standard output";
 }
 
 std::string printed_output_name() { return output_name(kUnitPrint); }
@@ -313,7 +319,8 @@ void end_run(int status) {
   std::string lost;
   if (const int printed = io::printed_output_failure(&lost); printed != io::kOk) {
     if (status == 0) status = 1;
-    output += "; " + (lost.empty() ? std::string("standard output") : lost) + " not written in full";
+    // The file that lost it: unit 6's, else the one standard output went to.
+    output += "; " + (lost.empty() ? standard_output_name() : lost) + " not written in full";
     if (const std::string reason = io::status_reason(printed); !reason.empty()) output += ": " + reason;
   }
   const std::string_view job = cc_text(JOBINF.ModelName);

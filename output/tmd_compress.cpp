@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "output/tmd_internal.hpp"
@@ -59,7 +56,16 @@ herr_t copy_attributes(hid_t from, hid_t to) {
 // chunked with that filter: the time-extendible ones, whose chunks the run
 // wrote unfiltered, and the once-only ones, written through it. (The
 // library's own object copy is not used: where a write of the copy failed,
-// on a disk that filled, it crashed in its clean-up.)
+// on a disk that filled, it crashed in its clean-up.) Its object header is
+// made as small as its messages (H5Pset_dset_no_attrs_hint), but for the
+// room for one continuation message that the library keeps: a dataset the
+// library makes otherwise gets a header of 256 bytes at least, room for
+// attributes that these datasets never get, where the object copy kept a
+// header's messages alone (up to 104 bytes more a dataset, 288 a per-case
+// file of the example's, 808 the example's results file, 864 COOLLOOP's).
+// So made, the files are as large as with the object copy or smaller (the
+// time-extendible datasets were made anew already, with the larger
+// headers).
 herr_t copy_dataset(hid_t from_group, hid_t to_group, const char* name) {
   h5::Handle from(H5Dopen2(from_group, name, H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(from.get()));
@@ -76,6 +82,7 @@ herr_t copy_dataset(hid_t from_group, hid_t to_group, const char* name) {
   if (H5Pget_nfilters(dcpl.get()) != 1 ||
       H5Pget_filter2(dcpl.get(), 0, &flags, &n_values, &level, 0, nullptr, nullptr) != H5Z_FILTER_DEFLATE)
     return -1;
+  TMD_TRY(H5Pset_dset_no_attrs_hint(dcpl.get(), true));
   h5::Handle to(H5Dcreate2(to_group, name, type.get(), space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT), H5Dclose);
   TMD_TRY(id_status(to.get()));
   TMD_TRY(copy_attributes(from.get(), to.get()));
@@ -144,36 +151,15 @@ herr_t copy_file(hid_t from, hid_t to) {
   return 0;
 }
 
-// The file a name leads to, through any symbolic links: the copy is made in
-// its folder and renamed over it, so that a link keeps leading to it.
-std::string file_behind(const std::string& name) {
-  char* resolved = ::realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return name;
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
-
-// The copy's name: the file's own with ".compressing" added, the name cut
-// first where that would make it longer than a file name may be.
-std::string copy_name(const std::string& target) {
-  static constexpr std::string_view kSuffix = ".compressing";
-  // The longest name a folder entry may have (NAME_MAX: 255 on Linux).
-  static constexpr std::size_t kNameMax = NAME_MAX;
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = target.substr(base);
-  if (name.size() + kSuffix.size() > kNameMax) name.resize(kNameMax - kSuffix.size());
-  return target.substr(0, base) + name + std::string(kSuffix);
-}
-
 }  // namespace
 
 herr_t compress_closed_file(const std::string& name, std::string& reason) {
   h5::QuietErrors quiet;
   h5::clear_system_error();
-  const std::string target = file_behind(name);
-  const std::string copy = copy_name(target);
+  // The copy is made in the folder of the file the name leads to and renamed
+  // over that file, so that a symbolic link keeps leading to it.
+  const std::string target = io::file_behind(name);
+  const std::string copy = io::copy_beside(target, kTmdCopySuffix);
   // A copy a killed run left behind is taken over.
   ::unlink(copy.c_str());
   auto run = [&]() -> herr_t {

@@ -46,6 +46,9 @@ inline constexpr hsize_t kTmdRowChunk = 1000;
 // many bytes and more than its compressed part: it then never takes much more
 // room than twice its compressed size and this.
 inline constexpr std::uint64_t kTmdCompressUnfilteredBytes = std::uint64_t{64} << 20;
+// A file is compressed through a copy beside the file its name leads to,
+// named as that file with this added (io::copy_beside), and renamed over it.
+inline constexpr std::string_view kTmdCopySuffix = ".compressing";
 
 // Conductor kinds in the order of the type flags.
 enum TmdConductorKind : int { kTmdGL = 0, kTmdGR = 1, kTmdGF = 2, kTmdGV = 3, kTmdM = 4, kTmdGP = 5 };

@@ -14,6 +14,7 @@
 #include "frame/strings.hpp"
 #include "output/print_page.hpp"
 #include "output/print_records.hpp"
+#include "output/tmd_file.hpp"
 #include "paramcases/case_file.hpp"
 #include "paramcases/csv.hpp"
 #include "paramcases/gff.hpp"
@@ -345,7 +346,7 @@ std::int32_t prepare_cases(std::int32_t par_present, int par_unit) {
 // every run that takes place (the base run unless PARMONLY, then each case
 // under the title its header gives) its listing, its CSV file, and the first
 // of its GFF and TMD files, as the options ask, in the order of their
-// opening.
+// opening; a TMD file with the suffix of the copy that compresses it.
 void add_case_outputs(std::string_view stem, const Prepared& p, std::vector<RunOutputFile>& outputs) {
   const auto add_run = [&](std::int32_t case_number, std::string_view title) {
     const std::string base = par_file_base(stem, case_number, title);
@@ -355,7 +356,7 @@ void add_case_outputs(std::string_view stem, const Prepared& p, std::vector<RunO
       if (!csv.empty()) outputs.push_back({std::string(unit_file_role(kUnitCsv)), std::move(csv)});
     }
     if (PARNUM(4) != 0) outputs.push_back({std::string(unit_file_role(kUnitGff)), gff_file_name(base, 1)});
-    if (PARNUM(7) != 0) outputs.push_back({"Results file", par_tmd_file_name(base, 1)});
+    if (PARNUM(7) != 0) outputs.push_back({"Results file", par_tmd_file_name(base, 1), std::string(kTmdCopySuffix)});
   };
   if (p.check != 0) return;  // CHECK runs nothing and names no file
   if (p.parmonly == 0) add_run(0, "ORIGINAL");

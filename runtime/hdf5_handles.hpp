@@ -1,5 +1,6 @@
 // HDF5 identifiers as scoped values, and a guard that keeps the library's own
-// error-stack printing quiet while our code reports failures itself.
+// error-stack printing quiet while our code reports failures itself (or, in
+// a run, note_failures_for_the_process, which keeps it quiet for good).
 //
 //   h5::Handle file(H5Fopen(name, H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
 //   if (!file.ok()) ...            // the identifier is closed when `file` goes
@@ -72,6 +73,19 @@ inline void clear_system_error() {
   last_library_error().clear();
 }
 
+// Whether a call of the library failed in this process while its failures
+// were noted (under QuietErrors; in a run, everywhere). A call that fails on
+// a file - its create, a write, its close, on a full disk - may leave the
+// file in the library's hands where no identifier leads to it: its count of
+// open objects (H5Fget_obj_count) does not see it, and ending the library
+// (H5close) finds it and cannot ("infinite loop closing library" on
+// standard error). Never cleared: the library holds it until the process
+// ends.
+inline bool& call_failed() {
+  static bool failed = false;
+  return failed;
+}
+
 namespace detail {
 
 inline herr_t find_errno(unsigned, const H5E_error2_t* entry, void* found) {
@@ -95,6 +109,7 @@ inline herr_t innermost_text(unsigned, const H5E_error2_t* entry, void* text) {
 // The library calls this when one of its calls fails, instead of printing
 // the error stack.
 inline herr_t note_system_error(hid_t stack, void*) {
+  call_failed() = true;
   int found = 0;
   H5Ewalk2(stack, H5E_WALK_DOWNWARD, find_errno, &found);
   if (found > 0 && last_system_error() == 0) last_system_error() = found;
@@ -106,7 +121,19 @@ inline herr_t note_system_error(hid_t stack, void*) {
   return 0;
 }
 
+// The same outside QuietErrors: the failure is noted, nothing printed.
+inline herr_t note_failure(hid_t, void*) {
+  call_failed() = true;
+  return 0;
+}
+
 }  // namespace detail
+
+// From now on the library prints nothing of its own on a failure, anywhere
+// in the process, and notes it (call_failed): every caller reports a failure
+// itself, with the system's reason (QuietErrors restores this, not the
+// printing).
+inline void note_failures_for_the_process() { H5Eset_auto2(H5E_DEFAULT, detail::note_failure, nullptr); }
 
 // Silences the library's automatic error-stack printing while alive; the
 // system error behind a failure is kept (last_system_error).

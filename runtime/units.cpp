@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -737,6 +739,25 @@ std::string output_identity(std::string_view path) {
   if (status != kOk || ::stat(folder_of(to_make).c_str(), &st) != 0) return {};
   const std::size_t slash = to_make.rfind('/');
   return identity(st) + "/" + (slash == std::string::npos ? to_make : to_make.substr(slash + 1));
+}
+
+std::string file_behind(std::string_view path) {
+  const std::string name = clean_path(path);
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+std::string copy_beside(const std::string& file, std::string_view suffix) {
+  // The longest name a folder entry may have (NAME_MAX: 255 on Linux).
+  static constexpr std::size_t kNameMax = NAME_MAX;
+  const std::size_t slash = file.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = file.substr(base);
+  if (name.size() + suffix.size() > kNameMax) name.resize(kNameMax - std::min(suffix.size(), kNameMax));
+  return file.substr(0, base) + name + std::string(suffix);
 }
 
 PathKind path_kind(std::string_view path, int* status) {

@@ -150,6 +150,14 @@ class OutputProbes {
 // output probe refuses).
 std::string output_identity(std::string_view path);
 
+// The file a name leads to, through any symbolic links (the name as it is
+// when it leads to no file).
+std::string file_behind(std::string_view path);
+// The name of a copy made beside the file `file` (a path as file_behind
+// gives it): in its folder, named as it with `suffix` added, the name cut
+// first where that would make it longer than a folder entry may be.
+std::string copy_beside(const std::string& file, std::string_view suffix);
+
 // What a path names: nothing, a regular file, something else that exists (a
 // folder, a FIFO, a device), or a name that is there but leads nowhere (a
 // symbolic link whose target is missing, a loop of links). `status` gets the

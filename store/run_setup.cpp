@@ -1,8 +1,11 @@
 #include "store/run_setup.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -109,6 +112,22 @@ bool take_folder_lock(std::string_view model_name, std::string_view monitor_name
   return false;
 }
 
+// The folder a path names a file in ("." for a name alone).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A path as a message shows it: its name alone when it lies in the current
+// folder.
+std::string shown_name(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p(path);
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return !ec && p.parent_path() == here ? p.filename().string() : path;
+}
+
 // The refusal of two outputs of the run that are one file, before either is
 // opened: the later name first, as the run would open them.
 std::string outputs_share_a_file_text(std::string_view later, std::string_view earlier, std::string_view doing) {
@@ -122,10 +141,12 @@ std::string outputs_share_a_file_text(std::string_view later, std::string_view e
 // file or missing, is none of the run's inputs under another name, nor
 // another of them (two names that lead to one file, or would make one), and
 // may be written: every missing one, or link to no file, is made where the
-// open would make it, all of them at once (io::OutputProbes), so that a
-// folder with too few free inodes for them all is found here. False, after
-// the message, when one fails: the run ends with every file of an earlier
-// run as it was. Blank names are skipped.
+// open would make it, all of them at once (io::OutputProbes), and with them
+// a copy of a file the run copies for a while (a results file's compression
+// copy), one on each file system where such copies are made - the run makes
+// one at a time - so that a folder with too few free inodes for them all is
+// found here. False, after the message, when one fails: the run ends with
+// every file of an earlier run as it was. Blank names are skipped.
 bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
                    const std::vector<RunOutputFile>& outputs) {
   const std::string model(text_trimmed(model_name));
@@ -173,6 +194,27 @@ bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
       ERRNEW("File " + name + " cannot be written: " + io::status_reason(probe) + "@" +
                  starting_the_run(model, monitor) + "@" + std::string(kLeavesEverything),
              1, 7, "LSETUP");
+      return false;
+    }
+  }
+  // The copies, where the files now are (a missing one made by its probe).
+  std::set<dev_t> copied_on;  // the file systems that hold a copy's probe
+  for (const RunOutputFile& output : outputs) {
+    const std::string name(text_trimmed(output.name));
+    if (name.empty() || output.copy_suffix.empty()) continue;
+    const std::string copy = io::copy_beside(io::file_behind(name), output.copy_suffix);
+    // A copy an earlier run left is replaced, which takes no new inode; a
+    // name that is something else leaves the file uncompressed, as
+    // documented.
+    struct stat folder {};
+    if (io::path_kind(copy) != io::PathKind::Missing || ::stat(folder_of(copy).c_str(), &folder) != 0) continue;
+    if (!copied_on.insert(folder.st_dev).second) continue;
+    if (const int probe = probes.probe(copy); probe != io::kOk) {
+      const std::string shown = shown_name(copy);
+      ERRNEW("File " + shown + " cannot be written: " + io::status_reason(probe) + "@" +
+                 starting_the_run(model, monitor) + "@The run compresses the results file " + name +
+                 " through this copy beside it. " + std::string(kLeavesEverything),
+             1, 11, "LSETUP");
       return false;
     }
   }

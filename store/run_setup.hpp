@@ -21,10 +21,13 @@
 namespace tna {
 
 // An output file of the run by what it is to the run ("Dump file", "GFF
-// file") and its name.
+// file") and its name; for a file the run also copies for a while beside the
+// file the name leads to (a results file, which is compressed through such a
+// copy: docs/results-file.md), the copy's suffix (io::copy_beside).
 struct RunOutputFile {
   std::string role;
   std::string name;
+  std::string copy_suffix = {};
 };
 
 struct RunSetupHooks {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/cool1_runs.hpp"
+#include "tests/e2e/tmd_results.hpp"
 #include "tests/support/refusing_folders.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -209,8 +210,11 @@ void expect_refused_leaving_every_file(const fs::path& dir, const std::string& m
 // emptied the earlier monitor file before it found no inode for its state
 // file). In the earlier run's folder the run makes its dump and state
 // files: one free inode is one too few; with a ninth case added, that
-// case's listing, GFF and results file too, so two are too few. Skipped
-// where no tmpfs can be mounted.
+// case's listing, GFF and results file too, so two are too few. Two are too
+// few for the same cases as well: the run makes a copy of each results file
+// beside it for a while, to compress it (docs/results-file.md), and with
+// only two every results file was left uncompressed. Skipped where no tmpfs
+// can be mounted.
 TEST(EarlierRun, AFolderWithFewerFreeInodesThanTheSetUpMakesFilesIsRefusedAtTheSetUp) {
   const fs::path earlier = earlier_run("earlier_run_few_inodes");
   struct Row {
@@ -220,6 +224,7 @@ TEST(EarlierRun, AFolderWithFewerFreeInodesThanTheSetUpMakesFilesIsRefusedAtTheS
     std::string file;   // the first beyond the free inodes
   };
   const Row rows[] = {{"the same cases", 1, "", "COOL1.COM"},
+                      {"the same cases", 2, "", "COOL1_PAR0000_ORIGINAL.TMD.compressing"},
                       {"a ninth case", 2, "!INITIAL='CASE 9'\nCHANGE T1=90\n", "COOL1_PAR0009_CASE-9.out"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what + ", " + std::to_string(row.left) + " free inodes");
@@ -233,6 +238,30 @@ TEST(EarlierRun, AFolderWithFewerFreeInodesThanTheSetUpMakesFilesIsRefusedAtTheS
     expect_refused_leaving_every_file(dir, headline + "@Starting the run of model COOL1, files of stem COOL1",
                                       headline);
   }
+  fs::remove_all(earlier);
+}
+
+// With three free inodes the same cases run: one for the dump file, one for
+// the state file and one for the copy through which each results file in
+// turn is compressed (the copies are made one at a time, and the set-up
+// counts one). Every results file is compressed. Skipped where no tmpfs can
+// be mounted.
+TEST(EarlierRun, AFolderWithFreeInodesForTheFilesAndOneCopyRunsAndCompressesEveryResultsFile) {
+  const fs::path earlier = earlier_run("earlier_run_three_inodes");
+  TmpfsFolder tmpfs("three_inodes", "size=64m,nr_inodes=256,mode=0755");
+  if (!tmpfs.why_not().empty()) GTEST_SKIP() << tmpfs.why_not();
+  const fs::path dir = tmpfs.path();
+  for (const auto& entry : fs::directory_iterator(earlier)) fs::copy(entry.path(), dir / entry.path().filename());
+  ASSERT_TRUE(tmpfs.leave_inodes(3)) << tmpfs.why_not();
+  EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 0) << read_text(dir / "ERRORS.TXT");
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "");
+  int results_files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".TMD") continue;
+    ++results_files;
+    EXPECT_EQ(tmd_first_chunk_mask(entry.path()), 0) << entry.path() << " left uncompressed";
+  }
+  EXPECT_EQ(results_files, 9);
   fs::remove_all(earlier);
 }
 

@@ -1,7 +1,9 @@
 #include "tests/support/text_files.hpp"
 // A disk that fills in the middle of a run, while a results file is open:
 // the run ends as for any output that cannot be written (docs/running.md,
-// "Exit status", "The line on standard error"), not by a crash.
+// "Exit status", "The line on standard error"), not by a crash. One that
+// fills at the close-down leaves the last results file uncompressed
+// (docs/results-file.md), and the run ends as it would have.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 
 #include "tests/e2e/cool1_runs.hpp"
 #include "tests/e2e/tmd_results.hpp"
+#include "tests/support/kilobyte_disk.hpp"
 #include "tests/support/refusing_folders.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -165,6 +168,129 @@ TEST_P(FullDisk, ADiskThatFillsWhileAResultsFileIsOpenEndsTheRunWithTheFailureNa
 // Bytes left free: none, one page, four, eight.
 INSTANTIATE_TEST_SUITE_P(BytesLeft, FullDisk, ::testing::Values<std::uint64_t>(0, 4096, 16384, 32768),
                          [](const ::testing::TestParamInfo<std::uint64_t>& p) { return std::to_string(p.param); });
+
+// Printed output sent to a file on a full disk (./COOL1 > PRINT.TXT, the
+// file on a tmpfs with no room left): the run ends with exit status 1, and
+// the line on standard error names that file twice, where the printed output
+// went and what was not written in full, with the reason (docs/running.md,
+// "The line on standard error"; "standard output" is for a terminal, a pipe
+// or a device: RunFolder's printed output to /dev/full). Skipped where no
+// tmpfs can be mounted.
+TEST(FullDiskUnderThePrintedOutput, TheLineOnStandardErrorNamesTheFileNotWrittenInFull) {
+  TmpfsFolder tmpfs("printed_output", "size=1m,mode=0755");
+  if (!tmpfs.why_not().empty()) GTEST_SKIP() << tmpfs.why_not();
+  const fs::path printed = tmpfs.path() / "PRINT.TXT";
+  std::ofstream(printed).flush();
+  ASSERT_TRUE(fill_leaving(tmpfs.path(), 0)) << "the tmpfs could not be filled";
+  const fs::path dir = cool1_folder("printed_output");
+  std::ofstream(dir / "COOL1.PAR") << "$PARAMETERS\n!INITIAL\n";  // the case's banner is printed
+  fs::create_symlink(printed, dir / "PRINT.TXT");                 // the run's standard output goes there
+  EXPECT_EQ(exit_status_of(start_run(dir, Start{})), 1);
+  EXPECT_EQ(read_text(dir / "ERRORS.TXT"), "COOL1: exit status 1 (printed output: " + printed.string() + "; " +
+                                               printed.string() + " not written in full: no space left on device)\n");
+  fs::remove_all(dir);
+}
+
+// COOL1 with one case and a results file per run: the case's is the last
+// file the run closes, at its close-down, after the progress monitor's last
+// line "EXIT".
+std::string one_case() { return numbered_cases("$PARAMETERS, TMD_ENTITIES='NODES'", 1); }
+const std::string kLastResults = "COOL1_PAR0001_CASE-1.TMD";
+const std::string kLastCopy = kLastResults + ".compressing";
+
+// The number of writes a run of one_case() in `dir` makes to `file` (the
+// hold's count, signal_hold_shim.c); 0 when the run fails.
+int writes_to(const fs::path& dir, const std::string& file) {
+  const fs::path count = dir / "WRITES.TXT";
+  Start counted;
+  counted.hold = {{"TNA_HOLD_FILE", file}, {"TNA_COUNT_WRITES", count.string()}};
+  if (exit_status_of(start_run(dir, counted)) != 0) return 0;
+  const std::string text = read_text(count);
+  fs::remove(count);
+  return text.empty() ? 0 : std::stoi(text);
+}
+
+// The disk fills at the close-down, after the monitor's "EXIT": the run ends
+// as on a disk with room - exit status 0, nothing on standard error, from no
+// library either - but for its last results file, for whose compression's
+// copy there is no room: that file is left uncompressed, whole and as
+// written, and the printed output warns "Results file
+// COOL1_PAR0001_CASE-1.TMD left uncompressed: no space left on device", as
+// docs/results-file.md says; the base run's results file is compressed, and
+// both read as those of the run that no disk stopped; no copy is left, and
+// the monitor ends with "EXIT". The disk fills at the last results file's
+// last write (its close, the first write after "EXIT"), at the copy's first
+// write (within its create) and halfway through the copy's writes, with 0
+// and 1 kB left, on a disk of 1 kB blocks. (The run once ended so with exit
+// status 0, but with "HDF5: infinite loop closing library" and a line of
+// the library's codes on standard error: the library still held the copy
+// whose create had failed, where no identifier led to it, and was ended all
+// the same.) Skipped where no such disk can be mounted.
+TEST(FullDiskAtTheCloseDown, LeavesTheLastResultsFileUncompressedAndSaysNothingOnStandardError) {
+  const fs::path complete = cool1_folder("close_down_complete");
+  std::ofstream(complete / "COOL1.PAR") << one_case();
+  const int last_writes = writes_to(complete, kLastResults);
+  const int copy_writes = writes_to(complete, kLastCopy);
+  ASSERT_GT(last_writes, 0) << read_text(complete / "ERRORS.TXT");
+  ASSERT_GT(copy_writes, 1) << read_text(complete / "ERRORS.TXT");
+  struct Moment {
+    std::string what;
+    std::string file;  // held at its write number `write`
+    int write;
+  };
+  const Moment moments[] = {{"the last results file's last write, after EXIT", kLastResults, last_writes},
+                            {"the copy's first write, within its create", kLastCopy, 1},
+                            {"the copy's writes half made", kLastCopy, copy_writes / 2}};
+  for (const Moment& moment : moments) {
+    for (const std::uint64_t left : {std::uint64_t{0}, KilobyteDisk::kBlock}) {
+      SCOPED_TRACE("the disk filled at " + moment.what + ", " + std::to_string(left) + " bytes left");
+      const KilobyteDisk disk("close_down", 4);
+      if (!disk.why_not().empty()) GTEST_SKIP() << disk.why_not();
+      const fs::path dir = disk.path();
+      for (const char* file : {"COOL1.MDB", "COOL1.acd", "COOL1.PAR"}) fs::copy_file(complete / file, dir / file);
+      const fs::path outside = cool1_folder("close_down_outputs");
+      for (const char* file : {"PRINT.TXT", "ERRORS.TXT"}) fs::create_symlink(outside / file, dir / file);
+      Start held;
+      held.hold = {
+          {"TNA_HOLD_FILE", moment.file}, {"TNA_HOLD_WRITE", std::to_string(moment.write)}, {"TNA_HOLD_STOP", "1"}};
+      const pid_t pid = start_run(dir, held);
+      int wstatus = 0;
+      ASSERT_EQ(::waitpid(pid, &wstatus, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(wstatus)) << "the run did not reach the write: " << wstatus << "\n"
+                                       << read_text(outside / "ERRORS.TXT");
+      const std::string monitor_at_the_fill = read_text(dir / "COOL1.MON");
+      const bool filled = disk.fill_leaving(left);
+      ::kill(pid, SIGCONT);
+      ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+      ASSERT_TRUE(filled) << "the disk could not be filled";
+      EXPECT_TRUE(monitor_at_the_fill.ends_with(",  EXIT\n")) << "not yet at the close-down";
+      const std::string printed = read_text(outside / "PRINT.TXT");
+      ASSERT_TRUE(WIFEXITED(wstatus)) << "the run did not end by itself: " << wstatus;
+      EXPECT_EQ(WEXITSTATUS(wstatus), 0) << printed;
+      EXPECT_EQ(read_text(outside / "ERRORS.TXT"), "");
+      EXPECT_NE(framed_texts(printed).find(
+                    without_blanks("Results file " + kLastResults + " left uncompressed: no space left on device")),
+                std::string::npos)
+          << printed;
+      bool exit_line = false;
+      EXPECT_TRUE(whole_lines(read_text(dir / "COOL1.MON"), exit_line));
+      EXPECT_TRUE(exit_line);
+      for (const std::string& tmd : {std::string("COOL1_PAR0000_ORIGINAL.TMD"), kLastResults}) {
+        SCOPED_TRACE(tmd);
+        const TmdResults got = read_tmd_results(dir / tmd);
+        const TmdResults want = read_tmd_results(complete / tmd);
+        ASSERT_EQ(want.times.size(), 11u);
+        EXPECT_EQ(got.times, want.times);
+        EXPECT_EQ(got.nodes, want.nodes);
+        EXPECT_EQ(got.temperatures, want.temperatures);
+        EXPECT_EQ(tmd_first_chunk_mask(dir / tmd), tmd == kLastResults ? 1 : 0);
+      }
+      EXPECT_FALSE(fs::exists(dir / kLastCopy));
+      fs::remove_all(outside);
+    }
+  }
+  fs::remove_all(complete);
+}
 
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID

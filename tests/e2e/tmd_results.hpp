@@ -81,4 +81,20 @@ inline TmdLinks read_tmd_links(const std::filesystem::path& file) {
   return r;
 }
 
+// The filter mask of the first chunk of the thermal nodes' real data: 0
+// through the deflate filter (a compressed file), 1 unfiltered (the filter
+// skipped: a file left uncompressed); -1 when it cannot be read.
+inline int tmd_first_chunk_mask(const std::filesystem::path& file) {
+  h5::QuietErrors quiet;
+  const h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  const h5::Handle data(f.ok() ? H5Dopen2(f.get(), "/AnalysisSet1/DataGroup1/thermalNodesRealData", H5P_DEFAULT) : -1,
+                        H5Dclose);
+  const hsize_t origin[3] = {0, 0, 0};
+  unsigned mask = 0;
+  haddr_t address = 0;
+  hsize_t size = 0;
+  if (!data.ok() || H5Dget_chunk_info_by_coord(data.get(), origin, &mask, &address, &size) < 0) return -1;
+  return static_cast<int>(mask);
+}
+
 }  // namespace tna::testing

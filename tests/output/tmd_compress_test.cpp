@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/output/tmd_fixture.hpp"
 #include "tests/support/tmd_whole_read.hpp"
@@ -117,6 +119,59 @@ TEST_F(TmdCompress, AFileWhoseUnfilteredChunksGrowLargeIsCompressedOnTheWay) {
   tmd_close_all();
   for (unsigned m : chunk_filter_masks("MAIN.TMD")) EXPECT_EQ(m, 0u);
   expect_written_temperatures("MAIN.TMD", 25);
+}
+
+// The bytes of the object header of every dataset of a file, by its path,
+// and the same dataset's header where the library's own object copy
+// (H5Ocopy, which keeps a header's messages and nothing else) puts it, in a
+// file in memory.
+struct HeaderSizes {
+  std::vector<std::string> paths;
+  std::vector<hsize_t> in_file;
+  std::vector<hsize_t> copied;
+};
+HeaderSizes dataset_headers(const std::string& file) {
+  HeaderSizes sizes;
+  h5::Handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  h5::Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  if (!f.ok() || !fapl.ok() || H5Pset_fapl_core(fapl.get(), 1 << 16, false) < 0) return sizes;
+  h5::Handle copies(H5Fcreate("in memory", H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get()), H5Fclose);
+  auto each = [](hid_t, const char* name, const H5O_info_t* info, void* data) -> herr_t {
+    if (info->type == H5O_TYPE_DATASET) static_cast<HeaderSizes*>(data)->paths.emplace_back(name);
+    return 0;
+  };
+  if (!copies.ok() || H5Ovisit2(f.get(), H5_INDEX_NAME, H5_ITER_INC, each, &sizes, H5O_INFO_BASIC) < 0) return sizes;
+  for (std::size_t k = 0; k < sizes.paths.size(); ++k) {
+    const std::string copy = "copy" + std::to_string(k);
+    H5O_info_t mine{};
+    H5O_info_t theirs{};
+    if (H5Oget_info_by_name2(f.get(), sizes.paths[k].c_str(), &mine, H5O_INFO_HDR, H5P_DEFAULT) < 0 ||
+        H5Ocopy(f.get(), sizes.paths[k].c_str(), copies.get(), copy.c_str(), H5P_DEFAULT, H5P_DEFAULT) < 0 ||
+        H5Oget_info_by_name2(copies.get(), copy.c_str(), &theirs, H5O_INFO_HDR, H5P_DEFAULT) < 0)
+      return HeaderSizes{};
+    sizes.in_file.push_back(mine.hdr.space.total);
+    sizes.copied.push_back(theirs.hdr.space.total);
+  }
+  return sizes;
+}
+
+// The compression makes each dataset anew (not by the library's object
+// copy), and a closed file is no larger for it: every dataset's object
+// header is as large as the library's own copy of it makes it, but for the
+// room for one continuation message that a header the library makes keeps
+// (24 bytes: a message's prefix of 8 bytes and a continuation's address and
+// length, 8 bytes each). (Made as the library makes a new dataset's header,
+// at 256 bytes at least, every header was up to 104 bytes larger: 288 bytes
+// a per-case file of the example's.)
+TEST_F(TmdCompress, AClosedFileKeepsEveryDatasetHeaderAsSmallAsTheLibrarysOwnCopyMakesIt) {
+  constexpr hsize_t kContinuationMessage = 24;
+  write_slices(12);
+  tmd_close_all();
+  const HeaderSizes sizes = dataset_headers("MAIN.TMD");
+  ASSERT_GE(sizes.paths.size(), 10u);
+  ASSERT_EQ(sizes.in_file.size(), sizes.paths.size());
+  for (std::size_t k = 0; k < sizes.paths.size(); ++k)
+    EXPECT_LE(sizes.in_file[k], sizes.copied[k] + kContinuationMessage) << sizes.paths[k];
 }
 
 TEST_F(TmdCompress, ANameThatIsALinkKeepsLeadingToTheCompressedFile) {
