@@ -249,7 +249,9 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
   // solution, and an imbalance they leave is that of the flows not
   // converged, which the step counts and the run reports as such (the
   // user's pass limit, not a fault of the model); a source with nowhere to
-  // go is one whatever the passes did.
+  // go (no link that carries a flow joins its node) is one whatever the
+  // passes did, and where they could not meet its balance they did not
+  // converge.
   const MassResidual mass = step.hydraulics_ran && step.hydraulics_converged
                                 ? MassResidual{step.mass_residual, step.mass_residual_node}
                                 : stranded_mass_sources();

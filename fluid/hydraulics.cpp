@@ -256,6 +256,9 @@ class HydraulicPasses final : private LinkDrops {
   double balance_merit(double factor) const;
   void take_step(double factor);
   bool at_rest() const;
+  // Asked only where a pass meets RELXMA: kept out of the passes' loop.
+  [[gnu::noinline]] double off_the_laws(double factor, std::int32_t& link) const;
+  double law_miss(std::int32_t l) const;
   // Asked only at a stall: kept out of the passes' loop, into which it
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
   [[gnu::noinline]] bool at_pressure_rounding() const;
@@ -1008,6 +1011,112 @@ bool HydraulicPasses::at_rest() const {
   return true;
 }
 
+// How far the state a pass left where it met RELXMA is off the network's
+// laws, in RELXMC's terms (0: it meets them, as closely as the passes judge
+// a state), and the link it names (NRLXMC). The full step meets every
+// linearised link's line and every free node's balance that the solve
+// holds, and a link whose flow moved less than RELXMA of itself meets its
+// law about as closely as that line does at its flow (a law link's is its
+// law's tangent; a low-pressure-drop link's is steep enough that its drop
+// follows its law's). What no pass judges is a flow of at most MINFLO,
+// whose change MFCHK does not count: a line of next to no conductance (a
+// secant from rest) may hold any drop across it. Nor does the pass judge a
+// node's balance where it took less than its full step, or one that no
+// link it linearised joins (a source behind a closed link): the solve
+// keeps such a node's pressure. So:
+// - a link of at most MINFLO whose drop (with its law's heads) reaches
+//   MINDP and more than its pressures resolve meets its law where its law
+//   asks that drop at a flow of at most MINFLO, give or take their
+//   rounding (law_miss);
+// - each such node balances its links' flows, its source and its stored
+//   mass to within what they resolve: RELXMA of each term, MINFLO a link
+//   (the change MFCHK does not count) and the flow its links' pressures
+//   resolve (|t| times their rounding), or MINFLO where no link joins it
+//   in the solve.
+// The result is the larger of the links' misses and the nodes' balances
+// over what the node's terms sum to (1 where no flow meets a link's drop,
+// or where a node's terms are all its balance). Asked of every pass that
+// meets RELXMA, so kept out of the passes' loop.
+double HydraulicPasses::off_the_laws(double factor, std::int32_t& link) const {
+  double worst = 0.0;
+  link = 0;
+  const auto raise = [&](double miss, std::int32_t at) {
+    if (!std::isnan(worst) && !(miss <= worst)) {
+      worst = miss;
+      link = at;
+    }
+  };
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    if (w_.states(l) != 0 && !(std::fabs(gar_massflowlinkflowrates(l)) > GLOR.MINFLO)) raise(law_miss(l), l);
+  }
+  // The full step balanced every node its linearised links join; a node
+  // they do not join keeps its pressure in the solve, its balance unmet.
+  const bool whole = factor == 1.0;
+  const Vec<double> allowed = w_.rounding_allowances, terms = w_.rhs;
+  if (!whole) {
+    std::fill(allowed.begin(), allowed.end(), 0.0);
+    std::fill(terms.begin(), terms.end(), 0.0);
+    for (std::int32_t l = 1; l <= nl_; ++l) {
+      if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+      const std::int32_t f = first_of(l), s = second_of(l);
+      const double m = gar_massflowlinkflowrates(l);
+      const double resolution = pressure_resolution(gar_fluidnodepressures(f), gar_fluidnodepressures(s));
+      const double allowance = GLOR.RELXMA * std::fabs(m) + GLOR.MINFLO + std::fabs(w_.conductances(l)) * resolution;
+      allowed(f) += allowance;
+      allowed(s) += allowance;
+      terms(f) += std::fabs(m);
+      terms(s) += std::fabs(m);
+    }
+  }
+  const FluidStoreView store;
+  bool balanced = false;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || (whole && w_.node_scales(k) > 0.0)) continue;
+    if (!balanced) {
+      balance_merit(0.0);  // the balances into trial_balances
+      balanced = true;
+    }
+    const double stored = couple_ != 0 ? std::fabs(w_.densities(k) * w_.volume_rates(k)) : 0.0;
+    const double own = std::fabs(gar_fluidnodemassflowsources(k)) + stored;
+    const bool joined = !whole && allowed(k) > 0.0;
+    const double allowance = joined ? allowed(k) + GLOR.RELXMA * own : GLOR.MINFLO;
+    const double balance = std::fabs(w_.trial_balances(k));
+    if (balance <= allowance) continue;
+    // (Named by its first link, as judge_corrections names a node.)
+    std::int32_t first = 0;
+    for (const PcsEntry e : store.links(k))
+      if (first == 0) first = e.conductor;
+    const double over = joined ? terms(k) + own : own;
+    raise(std::isnan(balance) ? balance : std::fmin(1.0, balance / std::fmax(over, balance)), first);
+  }
+  return worst;
+}
+
+// Link l's miss of its law at the present state, as off_the_laws judges a
+// flow of at most MINFLO: 0 where the drop its pressures give it (with its
+// law's heads) lies below MINDP or within what they resolve, or where its
+// law asks that drop at a flow of at most MINFLO; else 1.
+double HydraulicPasses::law_miss(std::int32_t l) const {
+  const std::int32_t f = first_of(l), s = second_of(l);
+  const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s), m = gar_massflowlinkflowrates(l);
+  const LawPoint at = law(l, m, m, LawParts::drop);
+  const double drop = pf - ps;
+  const double rounding = pressure_resolution(pf, ps, at.h) + pressure_resolution(at.drop, 0.0);
+  // (The drop that drives a flow: P(first) - P(second) + h = m R.)
+  const double driving = drop + at.h;
+  if (!(std::fabs(driving) >= GLOR.MINDP) || !(std::fabs(driving) > rounding)) return 0.0;
+  // The law's drops at both ends of that range and at rest (a law of the
+  // square of the flow turns there).
+  double lo = at.drop, hi = at.drop;
+  for (const double q : {-GLOR.MINFLO, 0.0, GLOR.MINFLO}) {
+    const double v = law(l, q, m, LawParts::drop).drop;
+    lo = std::fmin(lo, v);
+    hi = std::fmax(hi, v);
+  }
+  return lo <= drop + rounding && hi >= drop - rounding ? 0.0 : 1.0;
+}
+
 // Whether the state is as close to the network's law as its pressures
 // resolve: every active link's residual, D(m) - (P(first) - P(second)),
 // within pressure_resolution of its pressures and head (a low-pressure-drop
@@ -1155,13 +1264,29 @@ std::int32_t HydraulicPasses::run() {
     const double factor = pass_factor();
     last_factor_ = factor;
     take_step(factor);
-    const bool stalled = !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
+    // Passes that met RELXMA with a link whose law gives no flow for its
+    // drop (law_flow_back) end the run.
+    if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)
+      refuse_unstarted_link(unstarted_.link, unstarted_.drop, unstarted_.outcome, "FLMSFL");
+    // A pass that meets RELXMA at a state off the network's laws has not
+    // converged: the passes go on as after a pass without a step.
+    bool off_laws = false;
+    if (GLOR.RELXMA > GLOR.RELXMC) {
+      std::int32_t link = 0;
+      const double off = off_the_laws(factor, link);
+      if (off != 0.0) {
+        GLOR.RELXMC = std::isnan(off) ? off : std::fmax(off, GLOR.RELXMA);
+        GLOI.NRLXMC = link;
+        off_laws = true;
+      }
+    }
+    const bool stalled = off_laws || !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
     if (!(GLOR.RELXMA > GLOR.RELXMC) && stalled) structure_.judge_rows_of_links(*this);
     const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1
                                                   : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
     if (ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses)) break;
     stalled_passes = stalled ? stalled_passes + 1 : 0;
-    const bool no_step = factor == 0.0 || range_stall_;
+    const bool no_step = off_laws || factor == 0.0 || range_stall_;
     crawl_passes = factor < kCrawlStep * std::fmin(GLOR.DAMPM, 1.0) ? crawl_passes + 1 : 0;
     const bool last_crawl = crawl_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
     const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step
@@ -1190,8 +1315,6 @@ std::int32_t HydraulicPasses::run() {
     }
     node_properties(w_, nf_);
   }
-  if (GLOR.RELXMA > GLOR.RELXMC && unstarted_.link != 0)
-    refuse_unstarted_link(unstarted_.link, unstarted_.drop, unstarted_.outcome, "FLMSFL");
   STSOLT(" ");
   return passes;
 }

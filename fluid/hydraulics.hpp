@@ -66,7 +66,8 @@
 // pressures, flows, volumes and geometry (compliance), RELXMC and NRLXMC.
 //
 // Verdicts, each on the state the passes reach (fluid/hydraulics.cpp):
-// converged (RELXMA > RELXMC); stopped by NLOOPH, or stalled where no
+// converged (RELXMA > RELXMC at a state the laws meet: a pass that meets
+// RELXMA elsewhere goes on as after a pass without a step); stopped by NLOOPH, or stalled where no
 // factor lowers the merit after every start (not converged: the run goes
 // on, the step counts it); no physical state (message 2 of "FLHYAS") only
 // where the network's structure proves it (fluid/hydraulic_structure.hpp):

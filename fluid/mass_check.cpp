@@ -50,6 +50,15 @@ bool joined_by_active_link(std::int32_t k) {
   return false;
 }
 
+// Whether an active link that can carry a flow joins node k: one that a
+// fitting loss GP of 0 does not close.
+bool joined_by_open_link(std::int32_t k) {
+  const FluidStoreView store;
+  for (const PcsEntry e : store.links(k))
+    if (active(e.conductor) && !SMINDL(gar_massflowlinkfittinglosses(e.conductor))) return true;
+  return false;
+}
+
 // Whether any active link of node k carries a flow beyond MINFLO.
 bool carries_resolved_flow(std::int32_t k) {
   const FluidStoreView store;
@@ -163,7 +172,7 @@ bool stranded_mass_source(std::int32_t k) {
 MassResidual stranded_mass_sources() {
   MassResidual r;
   for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
-    if (!fixed_pressure(k) && !joined_by_active_link(k)) judge_stranded_source(r, k);
+    if (!fixed_pressure(k) && !joined_by_open_link(k)) judge_stranded_source(r, k);
   return r;
 }
 

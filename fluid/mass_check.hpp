@@ -60,8 +60,10 @@ MassResidual fluid_mass_residual(const HydraulicWork& w, const MassCheckWork& gr
 bool stranded_mass_source(std::int32_t k);
 
 // The balances of a step without a hydraulic solution (a model without
-// links): those of the nodes no active link joins, as fluid_mass_residual
-// judges them (a source beyond MINFLO is all imbalance: relative 1).
+// links), or whose passes did not meet RELXMA: those of the nodes that no
+// active link joins, or only links closed by a GP of 0 (their sources have
+// nowhere to go whatever the passes do), as fluid_mass_residual judges them
+// (a source beyond MINFLO is all imbalance: relative 1).
 MassResidual stranded_mass_sources();
 
 }  // namespace tna

@@ -33,11 +33,13 @@
 // physical state (and whether the own solve reached its state from the
 // run's start).
 //
-// The second (--kind rows): N row networks (tests/fluid/row_networks.hpp:
-// rows of 2 to 6 links between two "J" nodes a few to some hundred Pa apart
-// about 2 bar, dead-end branches, some with loops, smooth walls among rough
-// ones, widenings and contractions, node mass sources of 1E-8 to 5E-2 kg/s
-// either way), each solved by its own solution with the row scan's starts
+// The second (--kind rows): N row networks and their neighbours
+// (tests/fluid/row_networks.hpp, row_network with kRowNeighbours: rows of 2
+// to 6 links between two "J" nodes 1 Pa to 1E4 Pa apart about 2 bar,
+// dead-end branches, some with loops, some rejoining the row, smooth walls
+// among rough ones, rows without any loss, widenings and contractions,
+// meshes of 3 to 5 "J" nodes, closed links, node mass sources of 1E-8 to
+// 5E-2 kg/s either way), each solved by its own solution with the row scan's starts
 // besides its own, and by one FLHYSL call from 0.01 kg/s and from rest at
 // DAMPM 1 and 0.5, NLOOPH 500, RELXMA 1E-10, the sources put on the loaded
 // nodes after loading. Each run is also judged by a damped Newton
@@ -49,10 +51,11 @@
 // runs the damped Newton solves from their start.
 //
 // --runs FILE writes one line per run (kind, seed, start, DAMPM, outcome
-// with a fatal message's first words, passes, RELXMC, whether the damped
-// Newton reaches a physical state from the run's start: on the first kind
-// it then runs too, and its tables stay as they are), in the order run, for
-// comparing two builds with diff. --show SEED prints one network of the
+// with a fatal message's first words, or whether a converged state is off
+// the law, passes, RELXMC, whether the damped Newton reaches a physical
+// state from the run's start: on the first kind it then runs too, and its
+// tables stay as they are, and whether the own solution has a physical
+// state), in the order run, for comparing two builds with diff. --show SEED prints one network of the
 // kind, its own states, its runs and, on the rows, the damped Newton from
 // each start.
 #include <unistd.h>
@@ -69,6 +72,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -92,6 +96,7 @@
 #include "tests/fluid/row_networks.hpp"
 #include "thermal/solution_seams.hpp"
 #include "tools/acd_writer/acd_writer.hpp"
+#include "tools/mdb_writer/description_json.hpp"
 #include "tools/mdb_writer/mdb_writer.hpp"
 
 namespace {
@@ -111,13 +116,14 @@ struct Kind {
   std::vector<double> dampms;
   double relxma;
   // A converged state whose law miss (law_miss, flow terms over the largest
-  // flow) exceeds this is counted off the law: ten RELXMA, about what a
-  // flow's last change of RELXMA leaves where several links meet.
+  // flow, at least MINFLO; still fluid and drops below MINDP as the passes
+  // judge them) exceeds this is counted off the law: ten RELXMA, about what
+  // a flow's last change of RELXMA leaves where several links meet.
   double off_law() const { return 10.0 * relxma; }
   bool rows() const { return std::string_view(name) == "rows"; }
 };
 const Kind kWide{"wide", "random water\nnetworks of the widened mix", testing::wide_network, {1.0, 0.5, 1.3}, 1.0e-9};
-const Kind kRows{"rows", "random row\nnetworks", testing::row_network, {1.0, 0.5}, 1.0e-10};
+const Kind kRows{"rows", "random row\nnetworks and their neighbours", testing::row_neighbour_network, {1.0, 0.5}, 1.0e-10};
 
 void throw_run_ended(int status) { throw RunEnded{status}; }
 
@@ -244,7 +250,7 @@ Run solve_once(const Kind& kind, const Network& net, std::uint64_t seed, double 
   if (r.converged) {
     for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) r.state.pressures.push_back(gar_fluidnodepressures(k));
     for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) r.state.flows.push_back(gar_massflowlinkflowrates(l));
-    const testing::LawMiss off = testing::law_miss(r.state);
+    const testing::LawMiss off = testing::law_miss(r.state, GLOR.MINFLO, GLOR.MINDP);
     r.law_off = std::fmax(off.link, off.node);
     r.worst_link = off.worst_link;
   }
@@ -271,6 +277,32 @@ std::int32_t percentile(std::vector<std::int32_t> v, double p) {
   std::sort(v.begin(), v.end());
   const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
   return v[std::max<std::size_t>(rank, 1) - 1];
+}
+
+// Whether every free node of the network reaches a fixed pressure over
+// links that are not closed (GP 0). Where a group of free nodes reaches
+// none, its pressures have no value to settle on: the passes end the run
+// naming a node of it ("Zero divide in matrix solution for pressure ...
+// Check boundary node definitions"), and such a network counts as one
+// without a physical state, whatever the own solution finds.
+bool pressures_determined(const Network& net) {
+  const std::size_t n = net.nodes.size();
+  std::vector<bool> reached(n + 1, false);
+  std::vector<std::int32_t> queue;
+  for (std::size_t k = 1; k <= n; ++k)
+    if (net.nodes[k - 1].status != 'F') {
+      reached[k] = true;
+      queue.push_back(static_cast<std::int32_t>(k));
+    }
+  for (std::size_t at = 0; at < queue.size(); ++at)
+    for (const testing::NetLink& l : net.links) {
+      if (l.gp == 0.0 || (l.first != queue[at] && l.second != queue[at])) continue;
+      const std::int32_t other = l.first == queue[at] ? l.second : l.first;
+      if (reached[static_cast<std::size_t>(other)]) continue;
+      reached[static_cast<std::size_t>(other)] = true;
+      queue.push_back(other);
+    }
+  return std::all_of(reached.begin() + 1, reached.end(), [](bool r) { return r; });
 }
 
 struct Verdict {
@@ -521,7 +553,7 @@ NetworkResult run_network(const Kind& kind, const Network& net, std::uint64_t se
   for (std::size_t s = 0; s < 2; ++s)
     for (const double dampm : kind.dampms) {
       n.runs.push_back(solve_once(kind, net, seed, kStarts[s], dampm, print));
-      n.runs.back().newton = n.newton[s].physical();
+      n.runs.back().newton = n.newton[s].physical() && pressures_determined(net);
     }
   for (Run& r : n.runs) {
     r.miss = miss_of(r, n.own);
@@ -600,10 +632,9 @@ std::string start_name(std::int32_t start, const testing::OwnStarts& starts) {
 // The network of one seed, its own solution's states, its runs, and how
 // far each converged run's state is off the law (--show); where the damped
 // Newton ran (the rows), where it ends from each start.
-void show(const Kind& kind, std::uint64_t seed, const testing::OwnStarts& starts, const std::filesystem::path& print) {
-  const Network net = kind.network(seed);
-  std::printf("%s network of seed %llu: %zu nodes, %zu links\n", kind.name, static_cast<unsigned long long>(seed),
-              net.nodes.size(), net.links.size());
+void show(const Kind& kind, const Network& net, std::uint64_t seed, const std::string& label,
+          const testing::OwnStarts& starts, const std::filesystem::path& print) {
+  std::printf("%s: %zu nodes, %zu links\n", label.c_str(), net.nodes.size(), net.links.size());
   for (std::size_t k = 0; k < net.nodes.size(); ++k) {
     const testing::NetNode& d = net.nodes[k];
     std::printf("  node %zu %c bore %.4g mm, %.3g m, roughness %.3g mm", k + 1, d.status, d.bore * 1e3, d.length,
@@ -645,17 +676,43 @@ void show(const Kind& kind, std::uint64_t seed, const testing::OwnStarts& starts
   }
 }
 
+// A network written as a model description (--fixture: the rows of
+// tests/data/fluid/rows/, say): its fluid nodes in order as the network's
+// nodes 1, 2, ..., its links as listed, and the node mass sources given as
+// (node number, kg/s), which the descriptions leave to a model's blocks.
+// The description's start flows are not taken: the runs start from both
+// starts.
+Network fixture_network(const std::string& path, const std::vector<std::pair<std::int32_t, double>>& sources) {
+  const mdb::ModelDescription d = mdb::load_description(path);
+  Network net;
+  std::map<std::int32_t, std::int32_t> index;
+  for (const mdb::FluidNode& n : d.main.fluid_nodes) {
+    testing::NetNode node{n.status, n.FD, n.FL};
+    node.roughness = n.FF;
+    node.pressure = n.P;
+    net.nodes.push_back(node);
+    index[n.number] = static_cast<std::int32_t>(net.nodes.size());
+  }
+  for (const auto& [number, source] : sources) {
+    if (index.count(number) == 0) throw std::runtime_error("no fluid node " + std::to_string(number));
+    net.nodes[static_cast<std::size_t>(index[number] - 1)].source = source;
+  }
+  for (const mdb::MassFlowLink& l : d.main.mass_flow_links)
+    net.links.push_back({index.at(l.first.node), index.at(l.second.node), l.GP, 0.0});
+  return net;
+}
+
 // One line for a run (--runs): kind, seed, start, DAMPM, outcome, passes,
 // RELXMC, and whether the damped Newton reaches a physical state from the
 // run's start.
-void print_run(std::FILE* out, const Kind& kind, const Run& r) {
+void print_run(std::FILE* out, const Kind& kind, const Run& r, bool physical) {
   const std::string outcome = r.fatal       ? "fatal \"" + r.message + "\""
-                              : r.converged ? std::string("converged")
+                              : r.converged ? std::string(r.law_off > kind.off_law() ? "converged off the law" : "converged")
                               : r.no_flow   ? std::string("unconverged, no flow")
                                             : std::string("unconverged");
-  std::fprintf(out, "%s seed %llu start %g DAMPM %g: %s; passes %d; RELXMC %.3e; damped Newton %s\n", kind.name,
+  std::fprintf(out, "%s seed %llu start %g DAMPM %g: %s; passes %d; RELXMC %.3e; damped Newton %s; own %s\n", kind.name,
                static_cast<unsigned long long>(r.seed), r.start, r.dampm, outcome.c_str(), r.passes, r.relxmc,
-               r.newton ? "reaches a physical state" : "does not");
+               r.newton ? "reaches a physical state" : "does not", physical ? "physical" : "not physical");
 }
 
 }  // namespace
@@ -665,7 +722,8 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1, shown = 0;
   bool list = false;
   const Kind* kind = &kWide;
-  std::string runs_file;
+  std::string runs_file, fixture;
+  std::vector<std::pair<std::int32_t, double>> sources;
   testing::OwnStarts starts;
   starts.every = true;
   for (int i = 1; i < argc; ++i) {
@@ -687,10 +745,17 @@ int main(int argc, char** argv) {
       kind = argv[++i] == std::string_view("rows") ? &kRows : &kWide;
     } else if (a == "--runs" && i + 1 < argc) {
       runs_file = argv[++i];
+    } else if (a == "--fixture" && i + 1 < argc) {
+      fixture = std::filesystem::absolute(argv[++i]).string();
+    } else if (a == "--source" && i + 1 < argc && std::string_view(argv[i + 1]).find('=') != std::string_view::npos) {
+      const std::string_view v = argv[++i];
+      sources.emplace_back(std::atoi(std::string(v.substr(0, v.find('='))).c_str()),
+                           std::strtod(std::string(v.substr(v.find('=') + 1)).c_str(), nullptr));
     } else {
       std::fprintf(stderr,
                    "usage: tna_hydraulic_networks [--kind wide|rows] [--count N] [--seed S] [--list] [--runs FILE] "
-                   "[--show SEED] [--starts K] [--more K]\n");
+                   "[--show SEED] [--starts K] [--more K]\n"
+                   "       tna_hydraulic_networks --fixture FILE [--source NODE=KG/S]... [--starts K] [--more K]\n");
       return 2;
     }
   }
@@ -709,8 +774,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   const std::filesystem::path print = dir / "print.txt";
+  if (!fixture.empty()) {
+    show(kRows, fixture_network(fixture, sources), 0, fixture, starts, print);
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
   if (shown != 0) {
-    show(*kind, shown, starts, print);
+    show(*kind, kind->network(shown), shown,
+         std::string(kind->name) + " network of seed " + std::to_string(shown), starts, print);
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
     return 0;
@@ -721,7 +793,8 @@ int main(int argc, char** argv) {
   const auto began = std::chrono::steady_clock::now();
   std::vector<Run> runs;
   std::map<std::uint64_t, Verdict> verdicts;
-  std::int64_t physical = 0, unphysical = 0, unsolved = 0, several = 0, unloaded = 0, guessed = 0, other = 0;
+  std::int64_t physical = 0, unphysical = 0, unsolved = 0, several = 0, unloaded = 0, guessed = 0, other = 0,
+               undetermined = 0;
   // Networks by the start from which their first physical state was found:
   // rest, 0.01 kg/s, laminar, continuation, the first random starts, the
   // further ones, a run's state, the row scan.
@@ -735,11 +808,13 @@ int main(int argc, char** argv) {
       continue;
     }
     const OwnSolution& own = n.own;
-    verdicts[s].physical = own.physical();
+    const bool determined = pressures_determined(net);
+    undetermined += determined ? 0 : 1;
+    verdicts[s].physical = own.physical() && determined;
     verdicts[s].reached_from_rest = own.reached_from_rest;
     verdicts[s].reached_from_flowing = own.reached_from_flowing;
-    physical += own.physical() ? 1 : 0;
-    unphysical += own.solved && !own.physical() ? 1 : 0;
+    physical += own.physical() && determined ? 1 : 0;
+    unphysical += own.solved && !(own.physical() && determined) ? 1 : 0;
     unsolved += own.solved ? 0 : 1;
     several += own.states.size() > 1 ? 1 : 0;
     guessed += n.guessed;
@@ -756,15 +831,18 @@ int main(int argc, char** argv) {
     }
     for (const Run& r : n.runs) {
       runs.push_back(r);
-      if (runs_out != nullptr) print_run(runs_out, *kind, r);
+      if (runs_out != nullptr) print_run(runs_out, *kind, r, verdicts[s].physical);
       const bool notable =
-          r.fatal || !r.converged || r.miss > 1.0e-6 || r.law_off > kind->off_law() || !own.physical();
+          r.fatal || !r.converged || r.miss > 1.0e-6 || r.law_off > kind->off_law() || !verdicts[s].physical;
       if (!list || !notable) continue;
       const bool reached = r.start != 0.0 ? own.reached_from_flowing : own.reached_from_rest;
       std::printf("seed %llu from %s DAMPM %g: own %s%s; %s%s\n", static_cast<unsigned long long>(s),
                   r.start != 0.0 ? "0.01 kg/s" : "rest", r.dampm,
-                  own.physical() ? "physical" : (own.solved ? "not physical" : "no state found"),
-                  own.physical() && !reached ? " (not from this start)" : "", describe(r).c_str(),
+                  verdicts[s].physical ? "physical"
+                  : !determined        ? "pressures undetermined"
+                  : own.solved         ? "not physical"
+                                       : "no state found",
+                  verdicts[s].physical && !reached ? " (not from this start)" : "", describe(r).c_str(),
                   r.law_off > kind->off_law() ? " (off the law)" : "");
       std::fflush(stdout);
     }
@@ -776,9 +854,9 @@ int main(int argc, char** argv) {
               "%llu (%.0f s)\n",
               ll(count), kind->networks, static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(seed + static_cast<std::uint64_t>(count) - 1), seconds);
-  std::printf("own solution: %lld physical, %lld with states only out of range, %lld without any state found,\n"
-              "%lld with more than one state; %lld not loaded\n",
-              ll(physical), ll(unphysical), ll(unsolved), ll(several), ll(unloaded));
+  std::printf("own solution: %lld physical, %lld with states only out of range (or pressures no fixed one\n"
+              "determines: %lld), %lld without any state found, %lld with more than one state; %lld not loaded\n",
+              ll(physical), ll(unphysical), ll(undetermined), ll(unsolved), ll(several), ll(unloaded));
   std::printf("first physical state from: rest %lld, 0.01 kg/s %lld, laminar %lld, continuation %lld,\n"
               "the first %d random starts %lld, further random starts %lld, a converged run's state %lld%s\n",
               ll(found_from[0]), ll(found_from[1]), ll(found_from[2]), ll(found_from[3]), starts.random,

@@ -184,6 +184,10 @@ inline Network wide_network(std::uint64_t seed) {
 inline std::int32_t network_first(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l - 1); }
 inline std::int32_t network_second(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * l); }
 
+// Whether link l is closed: a fitting loss GP of 0 lets no flow through,
+// whatever its drop.
+inline bool network_closed(std::int32_t l) { return gar_massflowlinkfittinglosses(l) == 0.0; }
+
 // Each fluid node's pipe end for the law: water at its temperature and at
 // pressure p[k - 1].
 inline std::vector<PipeEnd> network_pipe_ends(const std::vector<double>& p) {
@@ -310,16 +314,25 @@ struct OwnSolution {
 // the pressures, head and law value), found to within a factor of 2 by
 // doubling a bracket about the flow from 1E-15 M; for each free node its
 // balance with its source. At a step of the fit a drop between the step's
-// two sides is met at the step's flow.
+// two sides is met at the step's flow. M is floored at 1E-15 kg/s. With
+// `still` (the network benchmark gives MINFLO, below which the passes count
+// no change of a flow), flows and balances of at most `still` are the
+// still fluid the passes do not resolve: M is floored at `still`, a link
+// whose flow is at most `still` meets its law where its law asks its drop
+// at a flow of at most `still`, and only a node's imbalance beyond `still`
+// counts; and with `mindp` (MINDP) a link whose law at its flow and whose
+// drop both lie below `mindp` (in magnitude, the drop with its head) meets
+// its law, as the passes leave such a link the flow its nodes' balances
+// give it.
 struct LawMiss {
   double link = 0.0, node = 0.0;  // the largest of each, over M
   std::int32_t worst_link = 0, worst_node = 0;
 };
-inline LawMiss law_miss(const NetworkGuess& state) {
+inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mindp = 0.0) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
   const std::vector<PipeEnd> ends = network_pipe_ends(state.pressures);
-  double big = 1.0e-15;
+  double big = std::fmax(1.0e-15, still);
   for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
   LawMiss miss;
   std::vector<double> balance(sz(nf) + 1, 0.0);
@@ -330,11 +343,28 @@ inline LawMiss law_miss(const NetworkGuess& state) {
     const double head = gar_massflowlinkpressuresources(l), drop = pa - pb + head;
     balance[sz(a)] -= m;
     balance[sz(b)] += m;
+    if (network_closed(l)) {
+      // A closed link carries none.
+      if (std::fabs(m) / big > miss.link) {
+        miss.link = std::fabs(m) / big;
+        miss.worst_link = l;
+      }
+      continue;
+    }
     const double at = network_law_drop(l, m, ends);
     const double rounding =
         8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(pa) + std::fabs(pb) + std::fabs(head) + std::fabs(at));
     double off = std::numeric_limits<double>::infinity();
-    for (double d = 1.0e-15 * big; d <= 10.0 * big; d *= 2.0) {
+    if (std::fabs(at) < mindp && std::fabs(drop) < mindp) off = 0.0;
+    if (off != 0.0 && std::fabs(m) <= still) {
+      double lo = at, hi = at;
+      for (const double q : {-still, 0.0, still}) {
+        lo = std::fmin(lo, network_law_drop(l, q, ends));
+        hi = std::fmax(hi, network_law_drop(l, q, ends));
+      }
+      if (lo <= drop + rounding && hi >= drop - rounding) off = 0.0;
+    }
+    for (double d = 1.0e-15 * big; off != 0.0 && d <= 10.0 * big; d *= 2.0) {
       const double below = network_law_drop(l, m - d, ends), above = network_law_drop(l, m + d, ends);
       if (std::fmin(at, std::fmin(below, above)) <= drop + rounding &&
           std::fmax(at, std::fmax(below, above)) >= drop - rounding) {
@@ -348,8 +378,9 @@ inline LawMiss law_miss(const NetworkGuess& state) {
     }
   }
   for (std::int32_t k = 1; k <= nf; ++k) {
-    if (fixed_pressure(k) || !(std::fabs(balance[sz(k)]) / big > miss.node)) continue;
-    miss.node = std::fabs(balance[sz(k)]) / big;
+    const double beyond = std::fmax(0.0, std::fabs(balance[sz(k)]) - still);
+    if (fixed_pressure(k) || !(beyond / big > miss.node)) continue;
+    miss.node = beyond / big;
     miss.worst_node = k;
   }
   return miss;
@@ -491,6 +522,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // Reynolds number crosses a step of the fit's roughness term.
   const auto step_flows = [&](std::int32_t l, const std::vector<PipeEnd>& ends) {
     std::vector<double> out;
+    if (network_closed(l)) return out;
     for (const std::int32_t k : {network_first(l), network_second(l)}) {
       const PipeEnd& e = ends[sz(k - 1)];
       for (const double re : fit_step_reynolds(4000.0, 1.0e16, e.roughness, e.diameter)) {
@@ -535,6 +567,10 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       const double m = x.m[sz(l - 1)], drop = drop_of(x, l), d = kFlowTolerance * big;
       balance[sz(network_first(l))] -= m;
       balance[sz(network_second(l))] += m;
+      if (network_closed(l)) {
+        if (!(std::fabs(m) <= d)) return false;
+        continue;
+      }
       const double at = law(l, m, ends), below = law(l, m - d, ends), above = law(l, m + d, ends);
       const double rounding = kRounding * (std::fabs(x.p[sz(network_first(l) - 1)]) +
                                            std::fabs(x.p[sz(network_second(l) - 1)]) + std::fabs(heads[sz(l - 1)]) +
@@ -579,7 +615,8 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
         const double s = variable(x, forms, i);
         if (s >= 0.0 && s <= 1.0) asked = f.low + s * (f.high - f.low);
       }
-      r[np + i] = (asked - drop_of(x, l)) / drop_scale;
+      // A closed link's equation: its flow, none.
+      r[np + i] = network_closed(l) ? m / balance_scale : (asked - drop_of(x, l)) / drop_scale;
       if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) r[sz(a)] -= m / balance_scale;
       if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) r[sz(b)] += m / balance_scale;
     }
@@ -600,6 +637,12 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
           by_law *= f.width;
           by_flow = f.width;
         }
+      }
+      if (network_closed(l)) {
+        j[row * n + row] = 1.0 / balance_scale;
+        if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) j[sz(a) * n + row] = -1.0 / balance_scale;
+        if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) j[sz(b) * n + row] = 1.0 / balance_scale;
+        continue;
       }
       j[row * n + row] = by_law / drop_scale;
       if (const std::int32_t a = unknown[sz(network_first(l))]; a >= 0) {
@@ -812,7 +855,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     const std::vector<PipeEnd> ends = ends_at(x.p);
     for (std::int32_t l = 1; l <= nl; ++l) {
       const double m = x.m[sz(l - 1)];
-      st.conductances.push_back(m != 0.0 ? m / law(l, m, ends) : 1.0 / slope(l, 0.0, ends));
+      st.conductances.push_back(network_closed(l) ? 0.0 : m != 0.0 ? m / law(l, m, ends) : 1.0 / slope(l, 0.0, ends));
     }
     own.states.push_back(st);
   };

@@ -67,6 +67,10 @@ const RowNetwork kRow32{"row32",
                           {199997.143, 200064.661, 199038.799, 198732.510, 199219.194, 200002.857, 423937.211,
                            641841.251, 641841.251, 199038.799, 199038.799}}}};
 
+// Five more rows (README, "Five more rows"): their states as the README
+// gives them, with the library's water at 2 bar for every node.
+const RowNetwork kRow5867{"row5867", {}, {}};
+
 // The README's flows are given to ten digits, its pressures to 1 mPa.
 constexpr double kFlowDigits = 1.0e-9, kPressureRounding = 0.6e-3;
 
@@ -144,6 +148,73 @@ TEST_F(RowFixtures, ThePassesReachAPhysicalStateFromEitherStart) {
         ASSERT_EQ(outcome.converged, 1) << tail_of(printed());
         expect_a_state(*row);
       }
+    }
+  }
+}
+
+// A call ends converged only on a state the network's laws meet: where a
+// pass meets RELXMA at a state off them, the passes go on as after a pass
+// without a step. Each case below once ended converged off its laws:
+// - ROW5867 (README, "Five more rows") from rest: a row of two links of no
+//   loss at all (FF 0 on all three nodes, no fitting loss), whose laws ask
+//   only the area terms, a rise of the pressure from node 101 (3 mm) to 103
+//   (20 mm) at any flow either way and none at rest, where the ends hold
+//   +1.119 Pa: no state. The first pass from rest takes a secant through rest
+//   and ends at -3.4E-13 kg/s (below MINFLO, whose changes MFCHK does not
+//   count) with 1.11 Pa across link 101 -> 102, where its law asks 1E-18 Pa;
+//   refused, as from 0.01 kg/s, by the row's verdict (at most 0 Pa across
+//   the row at any flow);
+// - a node behind a closed link (GP 0) with a sink of 0.01 kg/s off a row
+//   between two "J" nodes: no flow reaches it, and the row converges at
+//   once; the node's balance is its sink, whatever the passes do, so the
+//   call does not end converged;
+// - the drawn network of seed 5665 (row_neighbour_network): three "J" nodes
+//   joined by links of no loss at all, without a state (no start of the
+//   independent solve finds one); the passes ended converged with 2655 Pa
+//   across link 3 -> 6 at 1E-10 kg/s, on a line of next to no conductance.
+//   Whatever the call ends with, a state it calls converged meets the law
+//   (law_miss, tests/fluid/random_networks.hpp, at 10 RELXMA).
+TEST_F(RowFixtures, ACallEndsConvergedOnlyOnAStateItsLawsMeet) {
+  for (const double dampm : {1.0, 0.5}) {
+    SCOPED_TRACE("DAMPM " + std::to_string(dampm));
+    load(kRow5867, 0.0, dampm);
+    EXPECT_EQ(passes().converged, -1);
+    EXPECT_TRUE(printed_contains(printed(), "Hydraulic network has no physical state@The links from node 101 to node "
+                                            "103 ask at most 0.0000E+00 Pa across them at any flow"))
+        << tail_of(printed());
+
+    Network stranded;
+    stranded.nodes = {{'J', 6.0e-3, 1.0}, {'F', 6.0e-3, 1.0}, {'J', 6.0e-3, 1.0}, {'F', 6.0e-3, 1.0}};
+    stranded.nodes[0].pressure = 2.0e5 + 50.0;
+    stranded.nodes[3].source = -0.01;
+    stranded.links = {{1, 2, 0.5, 0.0}, {2, 3, 0.5, 0.0}, {2, 4, 0.0, 0.0}};
+    for (const double start : {0.0, 0.01}) {
+      SCOPED_TRACE("a sink behind a closed link from " + std::to_string(start) + " kg/s");
+      reset_model();
+      load_fluid(network_description(stranded, start));
+      set_sources(stranded);
+      single_phase_controls(10.0);
+      GLOR.DAMPM = dampm;
+      EXPECT_EQ(passes().converged, 0) << tail_of(printed());
+      EXPECT_GE(GLOR.RELXMC, GLOR.RELXMA);
+    }
+
+    const Network mesh = row_neighbour_network(5665);
+    for (const double start : {0.0, 0.01}) {
+      SCOPED_TRACE("seed 5665 from " + std::to_string(start) + " kg/s");
+      reset_model();
+      load_fluid(network_description(mesh, start));
+      set_sources(mesh);
+      single_phase_controls(10.0);
+      GLOR.DAMPM = dampm;
+      const HydraulicOutcome outcome = passes();
+      if (outcome.converged != 1) continue;
+      NetworkGuess state;
+      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) state.pressures.push_back(gar_fluidnodepressures(k));
+      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
+      const LawMiss miss = law_miss(state, GLOR.MINFLO, GLOR.MINDP);
+      EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
+      EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
     }
   }
 }

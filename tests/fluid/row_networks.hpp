@@ -13,6 +13,11 @@
 // numbered along the row first, then branch by branch; links are listed in
 // ascending first node (as the model-data writer asks).
 //
+// The rows kind of the benchmark draws the neighbours of such rows too
+// (row_network with kRowNeighbours): rows of one free node, rows of links
+// without any loss, ends up to 1E4 Pa apart, branches that leave the row
+// and rejoin it, meshes of 3 to 5 fixed pressures and closed links.
+//
 // row_scan_guesses gives own_solution starts for such a network: every flow
 // of the row at which the row's laws carry it from one held pressure to the
 // other.
@@ -41,6 +46,23 @@ inline constexpr double kRowLeastDifference = 1.0, kRowGreatestDifference = 300.
 // A node mass source's magnitude, log-uniform between these (kg/s).
 inline constexpr double kRowLeastSource = 1.0e-8, kRowGreatestSource = 5.0e-2;
 
+// What row_network draws beyond its plain draw. The neighbours draw more
+// numbers, so that a seed gives another network with them than without.
+struct RowMix {
+  // A row of one free node (two links) with probability 0.2, else 2 to 6
+  // links as in the plain draw; the ends up to 1E4 Pa apart, not 300; with
+  // probability 0.15 a row without any loss (every wall smooth, no fitting
+  // loss; with probability one half one node rough again); a branch that
+  // rejoins the row (its last node joined to another row node) with
+  // probability 0.3 a branch; with probability 0.2 one to three more "J"
+  // nodes, each joined to a free node by a link (3 to 5 fixed pressures);
+  // each link closed (GP 0) with probability 0.05.
+  bool neighbours = false;
+};
+inline constexpr RowMix kRowNeighbours{true};
+// The ends' greatest difference with the neighbours (Pa).
+inline constexpr double kNeighbourGreatestDifference = 1.0e4;
+
 // The network of one seed: a row of 2 to 6 links, its ends' pressures
 // 2 bar -+ half their difference; on each free row node a branch with
 // probability 0.4, a chain of 1 to 3 nodes whose links point either way,
@@ -48,8 +70,9 @@ inline constexpr double kRowLeastSource = 1.0e-8, kRowGreatestSource = 5.0e-2;
 // node's bore and length drawn from the sets above, its wall smooth (FF 0)
 // with probability 0.4, else of roughness 1.5E-6 or 4.5E-5 m (0.3 each);
 // each link's GP 1E12 (no fitting loss) with probability 0.5, else 0.5 or 2
-// (0.25 each); each free node a mass source with probability 0.35.
-inline Network row_network(std::uint64_t seed) {
+// (0.25 each); each free node a mass source with probability 0.35. `mix`
+// adds the neighbours (RowMix).
+inline Network row_network(std::uint64_t seed, RowMix mix = {}) {
   std::mt19937_64 g(seed);
   const auto chance = [&](double p) { return network_uniform(g) < p; };
   const auto log_uniform = [&](double lo, double hi) { return lo * std::pow(hi / lo, network_uniform(g)); };
@@ -71,11 +94,14 @@ inline Network row_network(std::uint64_t seed) {
     net.links.push_back({a, b, gp(), 0.0});
   };
 
-  const std::int32_t row_links = network_pick(g, 2, 6), ends = row_links + 1;
+  const bool neighbours = mix.neighbours;
+  const std::int32_t row_links = neighbours && chance(0.2) ? 2 : network_pick(g, 2, 6), ends = row_links + 1;
   for (std::int32_t k = 1; k <= ends; ++k) net.nodes.push_back(node(k == 1 || k == ends ? 'J' : 'F'));
-  const double difference = log_uniform(kRowLeastDifference, kRowGreatestDifference) * (chance(0.5) ? 1.0 : -1.0);
-  net.nodes.front().pressure = kRowBase + 0.5 * difference;
-  net.nodes.back().pressure = kRowBase - 0.5 * difference;
+  const double greatest = neighbours ? kNeighbourGreatestDifference : kRowGreatestDifference;
+  const auto difference = [&] { return log_uniform(kRowLeastDifference, greatest) * (chance(0.5) ? 1.0 : -1.0); };
+  const double ends_apart = difference();
+  net.nodes.front().pressure = kRowBase + 0.5 * ends_apart;
+  net.nodes.back().pressure = kRowBase - 0.5 * ends_apart;
   for (std::int32_t k = 1; k < ends; ++k) link(k, k + 1);
   for (std::int32_t r = 2; r < ends; ++r) {
     if (!chance(0.4)) continue;
@@ -89,7 +115,34 @@ inline Network row_network(std::uint64_t seed) {
       const std::int32_t b = (a + network_pick(g, 1, size - 1)) % size;
       link(first + a, first + b);
     }
+    // The branch's last node joined to another node of the row.
+    if (neighbours && chance(0.3)) {
+      std::int32_t other = network_pick(g, 1, ends - 1);
+      if (other >= r) ++other;
+      link(first + size - 1, other);
+    }
   }
+  if (neighbours && chance(0.2)) {
+    const std::int32_t free = static_cast<std::int32_t>(net.nodes.size()), more = network_pick(g, 1, 3);
+    for (std::int32_t j = 0; j < more; ++j) {
+      std::int32_t to = network_pick(g, 2, free);
+      while (net.nodes[static_cast<std::size_t>(to - 1)].status != 'F') to = network_pick(g, 2, free);
+      net.nodes.push_back(node('J'));
+      net.nodes.back().pressure = kRowBase + 0.5 * difference();
+      link(to, static_cast<std::int32_t>(net.nodes.size()));
+    }
+  }
+  if (neighbours && chance(0.15)) {
+    for (NetNode& n : net.nodes) n.roughness = 0.0;
+    for (NetLink& l : net.links) l.gp = 1.0e12;
+    if (chance(0.5)) {
+      NetNode& n = net.nodes[static_cast<std::size_t>(network_pick(g, 1, static_cast<std::int32_t>(net.nodes.size())) - 1)];
+      n.roughness = chance(0.5) ? 1.5e-6 : 4.5e-5;
+    }
+  }
+  if (neighbours)
+    for (NetLink& l : net.links)
+      if (chance(0.05)) l.gp = 0.0;
   for (NetNode& n : net.nodes)
     if (n.status == 'F' && chance(0.35))
       n.source = log_uniform(kRowLeastSource, kRowGreatestSource) * (chance(0.5) ? 1.0 : -1.0);
@@ -97,6 +150,9 @@ inline Network row_network(std::uint64_t seed) {
                    [](const NetLink& a, const NetLink& b) { return a.first < b.first; });
   return net;
 }
+
+// The network of one seed with the neighbours (the benchmark's rows kind).
+inline Network row_neighbour_network(std::uint64_t seed) { return row_network(seed, kRowNeighbours); }
 
 // The start number of the row scan's states (own_solution).
 inline constexpr std::int32_t kStartRowScan = -2;
