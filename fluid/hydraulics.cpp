@@ -78,6 +78,13 @@ constexpr std::int32_t kLastPasses = 100;
 // pivot below this fraction of its node's conductance is taken as a
 // breakdown of the elimination, not as the network's.
 constexpr double kIndefinitePivot = 1.0e-12;
+// Passes whose systems break down so, kTurnedPasses in a row, each solved
+// with those links turned (a step that is not Newton's), converge at best
+// linearly: the rest of the call solves such systems with row pivoting
+// (Newton's own step), where the network has at most kPivotedNodes fluid
+// nodes (its work space, the free nodes' system in full, is taken then).
+constexpr std::int32_t kTurnedPasses = 50;
+constexpr std::int32_t kPivotedNodes = 500;
 // Where the elimination of a definite system breaks down, its conductances
 // are taken at most this many times the least: where every free node is
 // tied to a fixed pressure, the pivots then keep some 1E-8 of themselves
@@ -233,6 +240,7 @@ class HydraulicPasses final : private LinkDrops {
   // The pass's corrections into `corrections`, in node order.
   void solve();
   std::int32_t factor_and_substitute(bool guard, std::string& routine);
+  bool solve_with_pivoting();
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   double pass_factor();
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
@@ -294,6 +302,12 @@ class HydraulicPasses final : private LinkDrops {
   bool range_stall_ = false;
   // Whether the pass took a low-pressure-drop link on a secant (FLMSFL).
   bool secants_ = false;
+  // Whether the pass solved a system with its falling links turned
+  // (solve), and whether the call solves such systems with row pivoting
+  // instead, in the free nodes' system in full (pivoted_, pivoted_rows_).
+  bool turned_ = false, pivoting_ = false;
+  std::vector<double> pivoted_;
+  std::vector<std::int32_t> pivoted_rows_;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
@@ -533,7 +547,9 @@ void HydraulicPasses::solve() {
   std::string routine;
   std::int32_t failed = factor_and_substitute(falling, routine);
   if (failed == 0) return;
+  if (falling && pivoting_ && solve_with_pivoting()) return;
   if (falling) {
+    turned_ = true;
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || !(w_.conductances(l) < 0.0)) continue;
       // o = m - t D turns into m + t D = 2 m - o.
@@ -567,6 +583,66 @@ void HydraulicPasses::solve() {
   assemble();
   failed = factor_and_substitute(false, routine);
   if (failed != 0) report_pivot(failed, routine);
+}
+
+// The pass's system solved by Gaussian elimination with row pivoting over
+// the free nodes that the solve does not hold (FAMATY's and assemble()'s
+// rows, in full): Newton's step where the elimination without pivoting
+// breaks down on an indefinite system. False where it is singular (a
+// pivot within the rounding of its column's node's conductance), or its
+// corrections are not numbers; the matrix is left 0.
+bool HydraulicPasses::solve_with_pivoting() {
+  assemble();
+  std::fill(w_.matrix.begin(), w_.matrix.end(), 0.0);
+  const Mat<std::int32_t>& table = w_.table;
+  // The free nodes the solve solves for, by index into the system.
+  pivoted_rows_.assign(static_cast<std::size_t>(nf_) + 1, 0);
+  std::size_t n = 0;
+  for (std::int32_t k = 1; k <= nf_; ++k)
+    if (!fixed_pressure(k) && w_.node_scales(k) > 0.0) pivoted_rows_[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(++n);
+  pivoted_.assign(n * (n + 2), 0.0);  // row-major, the right-hand side last
+  const auto at = [&](std::int32_t k) { return static_cast<std::size_t>(pivoted_rows_[static_cast<std::size_t>(k)]); };
+  const auto a = [&](std::size_t i, std::size_t j) -> double& { return pivoted_[(i - 1) * (n + 1) + (j - 1)]; };
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::size_t f = at(first_of(l)), s = at(second_of(l));
+    const double t = w_.conductances(l);
+    if (f != 0) a(f, f) -= t;
+    if (s != 0) a(s, s) -= t;
+    if (f != 0 && s != 0) {
+      a(f, s) += t;
+      a(s, f) += t;
+    }
+  }
+  for (std::int32_t k = 1; k <= nf_; ++k)
+    if (at(k) != 0) a(at(k), n + 1) = w_.rhs(table(k, kNodeToRow));
+  // A pivot within what n additions round of its column's node's
+  // conductance (after the system) is none.
+  const double rounding = static_cast<double>(n) * std::numeric_limits<double>::epsilon();
+  const auto scale = [&](std::size_t c) -> double& { return pivoted_[n * (n + 1) + c - 1]; };
+  for (std::int32_t k = 1; k <= nf_; ++k)
+    if (at(k) != 0) scale(at(k)) = w_.node_scales(k);
+  for (std::size_t c = 1; c <= n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r <= n; ++r)
+      if (std::fabs(a(r, c)) > std::fabs(a(pivot, c))) pivot = r;
+    if (!(std::fabs(a(pivot, c)) > rounding * scale(c))) return false;
+    if (pivot != c)
+      for (std::size_t j = c; j <= n + 1; ++j) std::swap(a(c, j), a(pivot, j));
+    for (std::size_t r = c + 1; r <= n; ++r) {
+      const double factor = a(r, c) / a(c, c);
+      if (factor == 0.0) continue;
+      for (std::size_t j = c; j <= n + 1; ++j) a(r, j) -= factor * a(c, j);
+    }
+  }
+  for (std::size_t c = n; c >= 1; --c) {
+    double v = a(c, n + 1);
+    for (std::size_t j = c + 1; j <= n; ++j) v -= a(c, j) * a(j, n + 1);
+    a(c, n + 1) = v / a(c, c);
+    if (!std::isfinite(a(c, n + 1))) return false;
+  }
+  for (std::int32_t k = 1; k <= nf_; ++k) w_.corrections(k) = at(k) != 0 ? a(at(k), n + 1) : 0.0;
+  return true;
 }
 
 // FLMSFL: the flows of the pass's full step, and RELXMC and NRLXMC. Every
@@ -1255,14 +1331,18 @@ std::int32_t HydraulicPasses::run() {
   bool may_start_again = !at_rest(), may_take_balanced = true, may_take_structure = true;
   std::int32_t stalled_passes = 0;  // in a row
   std::int32_t crawl_passes = 0;    // in a row
+  std::int32_t turned_passes = 0;   // in a row
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
     ++passes;
     model_blocks().V10001();
     refuse_dampm_set_in_step("FLHYAS", 4);
+    turned_ = false;
     const double factor = pass_factor();
     last_factor_ = factor;
+    turned_passes = turned_ ? turned_passes + 1 : 0;
+    if (turned_passes >= kTurnedPasses && nf_ <= kPivotedNodes) pivoting_ = true;
     take_step(factor);
     // Passes that met RELXMA with a link whose law gives no flow for its
     // drop (law_flow_back) end the run.

@@ -427,6 +427,49 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
                            return "Seed" + std::to_string(p.param.seed);
                          });
 
+// The neighbours of the drawn rows (row_neighbour_network, the benchmark's
+// rows kind), each from rest and from 0.01 kg/s at DAMPM 1 and 0.5, as
+// DrawnRows: each converges on a physical state of its law.
+class DrawnNeighbours : public RowFixtures, public ::testing::WithParamInterface<DrawnRow> {};
+
+TEST_P(DrawnNeighbours, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
+  const Network net = row_neighbour_network(GetParam().seed);
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5}) {
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      reset_model();
+      load_fluid(network_description(net, start));
+      set_sources(net);
+      single_phase_controls(10.0);
+      GLOR.DAMPM = dampm;
+      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+      NetworkGuess state;
+      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+        state.pressures.push_back(gar_fluidnodepressures(k));
+        EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
+      }
+      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
+      const LawMiss miss = law_miss(state);
+      EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
+      EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, DrawnNeighbours,
+    ::testing::Values(
+        // "J" 1 (6 mm) - free 2 (4 mm, a source of 1.7 g/s) - free 3 (4 mm) -
+        // "J" 4 (6 mm), every wall smooth, no fitting loss: the row's laws
+        // fall where it widens, and the elimination of the pressures' system
+        // breaks down at every pass near the state. Solved with those links
+        // turned, the passes take their whole step and creep away from the
+        // state (RELXMC from 3.7E-7 up by 0.2 % a pass); after 50 such
+        // passes the system is solved with row pivoting, and the passes
+        // converge within three more.
+        DrawnRow{61, "a row whose pressures' system is indefinite near its state, solved with pivoting"}),
+    [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
+
 // The start the passes take last (HydraulicStructure::start_on_rows_and_dead_ends),
 // on drawn rows with loops in their dead ends, every link at 0.01 kg/s
 // before it, against the law written out (tests/fluid/friction_law.hpp,
