@@ -70,7 +70,14 @@ constexpr std::int32_t kStalledPasses = 5;
 // after 108 and 347 passes of crawling, and others never do: taken after
 // 30 or 60 passes of crawling, that start lost both; with 100 passes of
 // NLOOPH's 500 left it lost none, and the crawls it rescued converged
-// within 20 passes of it.
+// within 20 passes of it. So is a call that goes round: kCrawlPasses in a
+// row none of which halves the least RELXMC since its last start (a row of
+// links without loss about rest, whose states lie far from it, where the
+// secants and the links at rest take turns; a row that folds, whose passes
+// return to the fold every dozen passes), and a call from its own start
+// goes on to the next start so too (from rest). Taken anywhere after 60 or
+// 100 passes so, that start lost runs of the row networks that converged
+// (docs/performance.md); with 100 passes of NLOOPH left it lost none.
 constexpr double kCrawlStep = 0.03;
 constexpr std::int32_t kCrawlPasses = 30;
 constexpr std::int32_t kLastPasses = 100;
@@ -1303,10 +1310,13 @@ double HydraulicPasses::pass_factor() {
 // lines at rest), unless the state there is as close to the laws as its
 // pressures resolve (at_pressure_rounding), within the passes NLOOPH leaves
 // (docs/performance.md gives what this and the alternatives measured). A
-// crawl from rest (a call's own, or its start again from rest) crawls on (a
-// crawl may yet converge) until it still crawls with kLastPasses of NLOOPH
-// left: it then starts from the state the balances give, where the call
-// has not yet done so. Where the passes stall or crawl so after those
+// crawl, or passes that go round without halving their least RELXMC,
+// carry on (they may yet converge) until they still do so with kLastPasses
+// of NLOOPH left: they then take the next start (from rest, where the call
+// did not start there; else from the state the balances give, where the
+// call has not yet done so). A pass that meets RELXMA at a state off the
+// network's laws (off_the_laws) is taken as one without a step, and so are
+// the starts. Where the passes stall or crawl so after those
 // starts too, they start once more from the flows the network's structure
 // sets (HydraulicStructure::start_on_rows_and_dead_ends): each row of links
 // between two fixed pressures on the flow its laws ask for the difference
@@ -1321,7 +1331,9 @@ double HydraulicPasses::pass_factor() {
 // resolve, and still be far from the laws' RELXMA. A pass without a step
 // after all of those starts ends the passes there, not converged.
 // Passes that met RELXMA with a link whose law gives no flow for its drop
-// (law_flow_back) end the run.
+// (law_flow_back) end the run. Where the pressures' system breaks down on
+// falling links kTurnedPasses in a row, the rest of the call solves it
+// with row pivoting (solve).
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;
@@ -1332,6 +1344,8 @@ std::int32_t HydraulicPasses::run() {
   std::int32_t stalled_passes = 0;  // in a row
   std::int32_t crawl_passes = 0;    // in a row
   std::int32_t turned_passes = 0;   // in a row
+  double least_relxmc = std::numeric_limits<double>::infinity();
+  std::int32_t idle_passes = 0;
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
@@ -1368,8 +1382,17 @@ std::int32_t HydraulicPasses::run() {
     stalled_passes = stalled ? stalled_passes + 1 : 0;
     const bool no_step = off_laws || factor == 0.0 || range_stall_;
     crawl_passes = factor < kCrawlStep * std::fmin(GLOR.DAMPM, 1.0) ? crawl_passes + 1 : 0;
-    const bool last_crawl = crawl_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
-    const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step
+    // Idle passes: none of the last kCrawlPasses has halved the least
+    // RELXMC since the call's last start.
+    if (!(GLOR.RELXMC >= 0.5 * least_relxmc)) {
+      least_relxmc = GLOR.RELXMC;
+      idle_passes = 0;
+    } else {
+      ++idle_passes;
+    }
+    const bool last_crawl =
+        (crawl_passes >= kCrawlPasses || idle_passes >= kCrawlPasses) && passes >= GLOI.NLOOPH - kLastPasses;
+    const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step || last_crawl
                                        : (no_step || last_crawl) && (may_take_balanced || may_take_structure);
     const bool may_start = again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH;
     const bool at_rounding = may_start && at_pressure_rounding();
@@ -1390,6 +1413,8 @@ std::int32_t HydraulicPasses::run() {
       }
       stalled_passes = 0;
       crawl_passes = 0;
+      least_relxmc = std::numeric_limits<double>::infinity();
+      idle_passes = 0;
     } else if (no_step) {
       break;
     }

@@ -70,6 +70,21 @@ const RowNetwork kRow32{"row32",
 // Five more rows (README, "Five more rows"): their states as the README
 // gives them, with the library's water at 2 bar for every node.
 const RowNetwork kRow5867{"row5867", {}, {}};
+const RowNetwork kRow4213{"row4213", {}, {{{0.09668781596, 0.09668781596}, {}}, {{-0.09683540357, -0.09683540357}, {}}}};
+const RowNetwork kRow713{"row713",
+                         {},
+                         {{{-0.009163311994, -0.009163311994, -0.009163311994, 0.009163311994}, {}},
+                          {{0.04795739655, 0.04795739655, 0.04795739655, -0.04795739655}, {}}}};
+const RowNetwork kRow699{"row699",
+                         {{102, 0.01}, {107, -0.01}, {109, -0.05}},
+                         {{{0.06178018174, 0.01, -0.06178018174, 0.06178018174, 0.06178018174, 0.01178018174, 0.05,
+                            0.05, 0.0},
+                           {}}}};
+const RowNetwork kRow5040{"row5040",
+                          {{104, 1.0e-8}, {106, -1.0e-4}},
+                          {{{-0.001538334222, 0.001538334222, -6.141802911e-05, -6.142802911e-05, -6.142802911e-05,
+                             -0.001438344222, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -0.001476916193, 0.001476916193},
+                            {}}}};
 
 // The README's flows are given to ten digits, its pressures to 1 mPa.
 constexpr double kFlowDigits = 1.0e-9, kPressureRounding = 0.6e-3;
@@ -215,6 +230,78 @@ TEST_F(RowFixtures, ACallEndsConvergedOnlyOnAStateItsLawsMeet) {
       const LawMiss miss = law_miss(state, GLOR.MINFLO, GLOR.MINDP);
       EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
       EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
+    }
+  }
+}
+
+// The four other rows of the README's "Five more rows", each from the
+// start on which main 6c25711 failed (ROW4213 and ROW713 from both), one
+// call at DAMPM 1 and 0.5, and the three single-phase solutions over 10 s:
+// each converges on a physical state of its law (law_miss at 10 RELXMA,
+// water at each node's pressure), and every step converges. The README's
+// states take the water at 2 bar for every node; at each node's pressure
+// the flows lie 3E-7 (ROW713), 6E-6 (ROW699) and 1E-9 (ROW5040) of the
+// largest flow from them, and ROW4213's 4.4E-3 below: its two links' area
+// terms, some 3.2E6 Pa/(kg/s)^2 each, all but cancel, so that the density
+// of its 4 mm node at 1.71 bar, 1.35E-5 below 2 bar's, raises their sum
+// from 4763.8 to 4806.5 Pa/(kg/s)^2, and the flow the ends' 44.534 Pa
+// drive from sqrt(44.534 / 4763.8) = 0.096688 to sqrt(44.534 / 4806.5) =
+// 0.096256 kg/s.
+struct OtherRow {
+  const RowNetwork* row;
+  double start;
+  double apart;  // the largest distance from the README's state, of its largest flow
+};
+constexpr double kFourOfTheirWater = 5.0e-3, kOthersOfTheirWater = 1.0e-5;
+
+void expect_on_the_law_near(const OtherRow& run) {
+  NetworkGuess state;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) state.pressures.push_back(gar_fluidnodepressures(k));
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
+  const LawMiss miss = law_miss(state);
+  EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
+  EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
+  double apart = 1.0e300;
+  for (const State& s : run.row->states) {
+    double largest = 0.0, d = 0.0;
+    for (std::size_t l = 0; l < s.flows.size(); ++l) {
+      largest = std::fmax(largest, std::fabs(s.flows[l]));
+      d = std::fmax(d, std::fabs(state.flows[l] - s.flows[l]));
+    }
+    apart = std::fmin(apart, d / largest);
+  }
+  EXPECT_LE(apart, run.apart);
+}
+
+const OtherRow kOtherRows[] = {{&kRow4213, 0.0, kFourOfTheirWater},  {&kRow4213, 0.01, kFourOfTheirWater},
+                               {&kRow713, 0.0, kOthersOfTheirWater}, {&kRow713, 0.01, kOthersOfTheirWater},
+                               {&kRow699, 0.01, kOthersOfTheirWater}, {&kRow5040, 0.01, kOthersOfTheirWater}};
+
+TEST_F(RowFixtures, TheFourOtherRowsConvergeOnAStateOfTheirLaw) {
+  for (const OtherRow& run : kOtherRows) {
+    for (const double dampm : {1.0, 0.5}) {
+      SCOPED_TRACE(std::string(run.row->name) + " from " + std::to_string(run.start) + " kg/s at DAMPM " +
+                   std::to_string(dampm));
+      load(*run.row, run.start, dampm);
+      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+      expect_on_the_law_near(run);
+    }
+  }
+}
+
+TEST_F(RowFixtures, TheFourOtherRowsRunTheSinglePhaseSolutionsToAStateOfTheirLaw) {
+  for (const OtherRow& run : kOtherRows) {
+    for (const NamedSolution& s : kSinglePhase) {
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE(std::string(run.row->name) + " under " + s.name + " from " + std::to_string(run.start) +
+                     " kg/s at DAMPM " + std::to_string(dampm));
+        load(*run.row, run.start, dampm);
+        GLOI.NLOOPH = 500;
+        ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+        EXPECT_FALSE(printed_contains(printed(), "RELXMA exceeded")) << tail_of(printed());
+        EXPECT_LT(GLOR.RELXMC, GLOR.RELXMA);
+        expect_on_the_law_near(run);
+      }
     }
   }
 }
