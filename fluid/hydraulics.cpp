@@ -92,6 +92,11 @@ constexpr double kIndefinitePivot = 1.0e-12;
 // nodes (its work space, the free nodes' system in full, is taken then).
 constexpr std::int32_t kTurnedPasses = 50;
 constexpr std::int32_t kPivotedNodes = 500;
+// The last start, the damped Newton from the call's own start
+// (newton_start), weighs each free node's balance by the network's drop
+// scale over this part of its flow scale, as the network benchmark's
+// damped Newton does (tests/fluid/random_networks.hpp, damped_newton).
+constexpr double kNewtonBalance = 0.1;
 // Where the elimination of a definite system breaks down, its conductances
 // are taken at most this many times the least: where every free node is
 // tied to a fixed pressure, the pivots then keep some 1E-8 of themselves
@@ -251,11 +256,11 @@ class HydraulicPasses final : private LinkDrops {
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   double pass_factor();
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
-  void FLMSFL(bool secants);
+  void FLMSFL(bool secants, bool crossings);
   void judge_corrections(double& relxmc, std::int32_t& nrlxmc) const;
   void full_step_flows();
   void balance_low_drop_links() const;
-  bool hold_at_fit_step(std::int32_t l);
+  bool hold_at_fit_step(std::int32_t l, bool crossing);
   bool on_falling_secant(std::int32_t l);
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
@@ -278,6 +283,7 @@ class HydraulicPasses final : private LinkDrops {
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
   [[gnu::noinline]] bool at_pressure_rounding() const;
   void start_from_rest();
+  void newton_start();
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
@@ -313,6 +319,14 @@ class HydraulicPasses final : private LinkDrops {
   // (solve), and whether the call solves such systems with row pivoting
   // instead, in the free nodes' system in full (pivoted_, pivoted_rows_).
   bool turned_ = false, pivoting_ = false;
+  // Whether the passes are the damped Newton from the call's own start
+  // (newton_start): its merit weighs each free node's balance by
+  // balance_weight_ (Pa per kg/s).
+  bool newton_ = false;
+  double balance_weight_ = 0.0;
+  // Whether a law link's full step crossed a jump of its law to a drop
+  // outside it, and was not held there (FLMSFL).
+  bool crossed_ = false;
   std::vector<double> pivoted_;
   std::vector<std::int32_t> pivoted_rows_;
 };
@@ -548,6 +562,7 @@ std::int32_t HydraulicPasses::factor_and_substitute(bool guard, std::string& rou
 // together, and only a zero pivot that stays (a group of free nodes with no
 // fixed pressure to hold to, whatever the conductances) ends the run.
 void HydraulicPasses::solve() {
+  if (newton_ && nf_ <= kPivotedNodes && solve_with_pivoting()) return;
   bool falling = false;
   for (std::int32_t l = 1; l <= nl_ && !falling; ++l)
     falling = gar_massflowlinkstatuses(l)[0] == 'A' && w_.conductances(l) < 0.0;
@@ -660,16 +675,17 @@ bool HydraulicPasses::solve_with_pivoting() {
 // asks of a flow (MFCHK), or of a free node's pressure (judge_corrections),
 // whatever factor of it the pass then takes: the passes are judged by how
 // far the network still is from its solution, not by how far a pass moved.
-void HydraulicPasses::FLMSFL(bool secants) {
+void HydraulicPasses::FLMSFL(bool secants, bool crossings) {
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   unstarted_ = UnstartedLink();
   full_step_flows();
   held_ = false;
   secants_ = false;
+  crossed_ = false;
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
     if (w_.states(l) == 1) {
-      held_ = hold_at_fit_step(l) || held_;
+      held_ = hold_at_fit_step(l, crossings) || held_;
     } else if (w_.states(l) == -1 && secants) {
       secants_ = on_falling_secant(l) || secants_;
     }
@@ -823,7 +839,7 @@ bool HydraulicPasses::on_falling_secant(std::int32_t l) {
 // again and its flow no longer changes; where it leaves the jump the link is
 // judged by its law's flow there (judged_flow), and the next pass takes its
 // law on that side.
-bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
+bool HydraulicPasses::hold_at_fit_step(std::int32_t l, bool crossing) {
   const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
   if (!(m * full > 0.0)) return false;
   const std::int32_t f = first_of(l), s = second_of(l);
@@ -838,8 +854,12 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l) {
   const double below = law(l, jump * (1.0 - kJumpResidual), m, LawParts::drop).drop;
   const double above = law(l, jump * (1.0 + kJumpResidual), m, LawParts::drop).drop;
   // A drop outside the jump has its root on one side of it: the full step's
-  // own flow stands.
-  if (!(drop >= std::fmin(below, above) && drop <= std::fmax(below, above))) return false;
+  // own flow stands, but where a `crossing` pass holds every link whose
+  // full step crosses a jump (pass_factor).
+  if (!(drop >= std::fmin(below, above) && drop <= std::fmax(below, above))) {
+    crossed_ = true;
+    if (!crossing) return false;
+  }
   const double band = std::fabs(above - below);
   const double t = band > 0.0 ? 2.0 * kHeldSpread * std::fabs(jump) / band
                               : kHeldConductance * std::fabs(w_.conductances(l));
@@ -937,6 +957,7 @@ double HydraulicPasses::judged_flow(std::int32_t l) const {
 // ones, up to the full step, as far as the merit accepts them.
 double HydraulicPasses::first_factor() const {
   const double least = std::fmin(GLOR.DAMPM, 1.0);
+  if (newton_) return 1.0;
   if (!(least > 0.0) || last_factor_ < 0.0) return least;
   return std::fmin(1.0, std::fmax(least, 2.0 * last_factor_));
 }
@@ -1081,7 +1102,7 @@ double HydraulicPasses::balance_merit(double factor) const {
   double sum = 0.0;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-    const double e = balance(k) / w_.node_scales(k);
+    const double e = newton_ ? balance(k) * balance_weight_ : balance(k) / w_.node_scales(k);
     sum += e * e;
   }
   return sum;
@@ -1242,6 +1263,48 @@ void HydraulicPasses::start_from_rest() {
   last_factor_ = -1.0;
 }
 
+// The last start: the damped Newton from the call's own start. The
+// pressures go back to the call's (the volumes with them, through their
+// compliance) and the flows too; every pass from then on tries its full
+// step first (factor 1, whatever DAMPM), solves the pressures' system with
+// row pivoting (on networks of up to kPivotedNodes fluid nodes), takes no
+// secant, and where no factor of its step lowers the merit makes the pass
+// again holding every link whose full step crosses a jump of its law at
+// the jump; and its merit weighs each free node's balance by the network's
+// scales, fixed for the rest of the call (not by its node's conductance,
+// which changes with the pass's linearisation): the drop scale, the
+// largest difference of fixed pressures or pump head (at least 1 Pa), over
+// kNewtonBalance of the flow scale, the largest flow at which a link's law
+// asks the drop scale (1 g/s where none does).
+void HydraulicPasses::newton_start() {
+  for (std::int32_t k = 1; k <= nf_; ++k) w_.corrections(k) = w_.start_pressures(k) - gar_fluidnodepressures(k);
+  compliant_changes(nf_, 1.0, w_.corrections, gar_fluidnodecompliances.vec(), couple_, dt_,
+                    gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
+                    gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+  for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) = w_.start_pressures(k);
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = w_.start_flows(l);
+  node_properties(w_, nf_);
+  double drop_scale = 1.0, flow_scale = 0.0, least = std::numeric_limits<double>::infinity(), most = -least;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (!fixed_pressure(k)) continue;
+    least = std::fmin(least, gar_fluidnodepressures(k));
+    most = std::fmax(most, gar_fluidnodepressures(k));
+  }
+  if (most > least) drop_scale = std::fmax(drop_scale, most - least);
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') drop_scale = std::fmax(drop_scale, std::fabs(gar_massflowlinkpressuresources(l)));
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (!HydraulicStructure::carries(l)) continue;
+    const LawFlow q = law_flow(l, drop_scale);
+    if (q.outcome == LawFlowOutcome::solved) flow_scale = std::fmax(flow_scale, std::fabs(q.flow));
+  }
+  if (!(flow_scale > 0.0)) flow_scale = 1.0e-3;
+  balance_weight_ = drop_scale / (kNewtonBalance * flow_scale);
+  newton_ = true;
+  last_factor_ = -1.0;
+}
+
 // The pass's step: pressures and flows by `factor` of their full step, the
 // volumes following the pressures through their compliance.
 void HydraulicPasses::take_step(double factor) {
@@ -1282,13 +1345,21 @@ double HydraulicPasses::pass_factor() {
     return whole;
   };
   double factor = 0.0;
-  for (bool secants = true;; secants = false) {
+  bool secants = !newton_, crossings = false;
+  for (;;) {
     range_cut_ = range_stall_ = false;
     FLHYCF();
     solve();
-    FLMSFL(secants);
+    FLMSFL(secants, crossings);
     factor = taken();
-    if (!secants_ || take_whole_ || factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)) break;
+    if (take_whole_ || factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)) break;
+    if (secants_) {
+      secants = false;
+    } else if (newton_ && crossed_ && !crossings) {
+      crossings = true;
+    } else {
+      break;
+    }
   }
   take_whole_ = false;
   return factor;
@@ -1341,6 +1412,8 @@ std::int32_t HydraulicPasses::run() {
   // start there), then from the state the balances give, then from the
   // flows the structure sets.
   bool may_start_again = !at_rest(), may_take_balanced = true, may_take_structure = true;
+  std::copy(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end(), w_.start_pressures.begin());
+  std::copy(gar_massflowlinkflowrates.vec().begin(), gar_massflowlinkflowrates.vec().end(), w_.start_flows.begin());
   std::int32_t stalled_passes = 0;  // in a row
   std::int32_t crawl_passes = 0;    // in a row
   std::int32_t turned_passes = 0;   // in a row
@@ -1415,6 +1488,11 @@ std::int32_t HydraulicPasses::run() {
       crawl_passes = 0;
       least_relxmc = std::numeric_limits<double>::infinity();
       idle_passes = 0;
+    } else if (no_step && !newton_ && passes < GLOI.NLOOPH) {
+      newton_start();
+      may_start_again = may_take_balanced = may_take_structure = false;
+      stalled_passes = crawl_passes = idle_passes = 0;
+      least_relxmc = std::numeric_limits<double>::infinity();
     } else if (no_step) {
       break;
     }

@@ -35,7 +35,15 @@
 // every active link's flow 0, the first factor min(DAMPM, 1) again, within
 // the passes NLOOPH leaves; a pass from rest that then takes no step at all
 // starts once more from the state the balances give (the full step from
-// rest, taken whole). RELXMC is the largest relative change the full step
+// rest, taken whole), and then from the flows the network's structure sets;
+// where a pass takes no step after all of those, the passes start a last
+// time as the damped Newton from the call's own start (its pressures and
+// flows): each pass tries its full step whole first, solves the pressures'
+// system with row pivoting, takes no secant and holds a link whose full
+// step crosses a jump of its law where no factor of the step lowers the
+// merit, and weighs the nodes' balances by the network's fixed scales.
+// Where the elimination breaks down on falling links 50 passes in a row, the
+// rest of a call solves with row pivoting too. RELXMC is the largest relative change the full step
 // asks of a flow or of a free node's absolute pressure, whatever factor the
 // pass takes (of a low-pressure-drop link's flow, the part beyond what its
 // pressures resolve, t times their rounding); the passes end when RELXMA
@@ -126,6 +134,10 @@ struct HydraulicWork {
   // structure (fluid/hydraulic_structure.hpp).
   Vec<std::int32_t> branch_marks{};
   Vec<std::int32_t> branch_queue{};
+  // The call's start, nf pressures and nl flows, for its last start (the
+  // damped Newton from it).
+  Vec<double> start_pressures{};
+  Vec<double> start_flows{};
 };
 
 struct HydraulicOutcome {

@@ -668,10 +668,11 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   const std::int64_t before = FLAGS.NextFreeRealCore;
   const HydraulicWork w = take_hydraulic_work(frame, shape, profile, density, viscosity, rates);
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
-  const Vec<double> parts[] = {w.matrix,       w.corrections, w.offsets,        w.conductances,       w.rhs,
-                               w.newton_flows, w.node_scales, w.trial_balances, w.rounding_allowances};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf,
-                                shape.nl,       shape.nf, shape.nf, shape.nf};
+  const Vec<double> parts[] = {w.matrix,       w.corrections, w.offsets,        w.conductances,
+                               w.rhs,          w.newton_flows, w.node_scales,   w.trial_balances,
+                               w.rounding_allowances, w.start_pressures, w.start_flows};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl,
+                                shape.nf,       shape.nf, shape.nf, shape.nf, shape.nl};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {

@@ -554,7 +554,40 @@ INSTANTIATE_TEST_SUITE_P(
         // state (RELXMC from 3.7E-7 up by 0.2 % a pass); after 50 such
         // passes the system is solved with row pivoting, and the passes
         // converge within three more.
-        DrawnRow{61, "a row whose pressures' system is indefinite near its state, solved with pivoting"}),
+        DrawnRow{61, "a row whose pressures' system is indefinite near its state, solved with pivoting"},
+        // Where the passes stall after every start, the last start is the
+        // damped Newton from the call's own start; each of the networks
+        // below converges only so, and fails without one of its parts.
+        // "J" 1 (6 mm) - 2 (3 mm) - 3 (40 mm) - 4 (40 mm) - "J" 5 (3 mm), a
+        // 40 mm node 6 joined to 2 and 4, smooth but the ends and 6: the
+        // passes stall at a flow of 0.7 kg/s into node 2 that the range
+        // holds; from the call's start (not from where the passes stalled),
+        // and with the pressures' system solved with row pivoting, the
+        // damped Newton converges.
+        DrawnRow{3486, "the damped Newton from the call's start, its system solved with pivoting"},
+        // Three "J" nodes, two joined to a 3 mm node 3 and one to a 40 mm
+        // node 2 with a sink of 21 g/s, link 3 -> 2 between them: with the
+        // nodes' balances weighed by their
+        // conductances, which the linearisation changes pass by pass, the
+        // damped Newton stalls; weighed by the network's fixed scales, it
+        // converges.
+        DrawnRow{4399, "the damped Newton, its merit's balances weighed by the network's scales"},
+        // A 3 mm node (a source of 22.6 g/s) between "J" nodes, its link
+        // into the 10 mm node 2 at a step of the 3 mm node's friction fit
+        // (B = 20 at Re 20,300): its state holds the link at the step, its
+        // drop inside the jump. Each full step from below crosses the jump
+        // to a drop outside it and is not held there, and no factor of it
+        // lowers the merit; the damped Newton makes such a pass again
+        // holding it at the jump, and converges.
+        DrawnRow{1520, "the damped Newton holding a link whose full step crosses a jump of its law"},
+        // Five "J" nodes (a mesh) and a closed link: from rest at DAMPM 0.5
+        // the damped Newton converges where it tries each full step whole
+        // first, and not from half of it.
+        DrawnRow{3752, "the damped Newton trying each full step whole, whatever DAMPM"},
+        // A 3 mm node joining four "J" nodes through smooth links: from rest
+        // the damped Newton converges without the secants of the links at
+        // rest, and stalls with them.
+        DrawnRow{4610, "the damped Newton without secants"}),
     [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
 
 // The start the passes take last (HydraulicStructure::start_on_rows_and_dead_ends),
