@@ -32,6 +32,12 @@ constexpr double kRowLeastFlow = 1.0e-12, kRowMostFlow = 1.0e4, kRowFlowStep = 1
 // A row's flow on its law (start_on_rows_and_dead_ends) is found in at most so
 // many halvings (some 60 reach the double's resolution from 1 % apart).
 constexpr int kRowRootHalvings = 200;
+// The rounds of a link's law in which a row's walk finds the pressure of
+// the link's far end (row_walk): the law's fluid at the far end follows the
+// far end's pressure, which the law gives; the drops of water move by some
+// 1E-9 of themselves from the second round to the third, those of air by
+// some 1E-3 where a link drops a tenth of the pressure.
+constexpr int kWalkRounds = 3;
 
 std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
 std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
@@ -211,6 +217,35 @@ double HydraulicStructure::row_drop(const std::vector<RowLink>& row, double m, c
   return sum;
 }
 
+// The drop from the row's start to its end its laws ask at a flow m along
+// it, walked from the start's fixed pressure: each node's fluid at the
+// pressure the links before it give it (each link's far end found from its
+// near one in kWalkRounds rounds of its law, the far end's fluid taken at
+// the last round's pressure). NaN where a node's pressure leaves the range
+// a fluid can have, or is not a number.
+double HydraulicStructure::row_walk(const std::vector<RowLink>& row, std::int32_t start, double m,
+                                    const LinkDrops& law) {
+  const double pabs = GLOR.PABS;
+  double p = gar_fluidnodepressures(start);
+  std::int32_t at = start;
+  for (const RowLink& r : row) {
+    const double q = r.along * (m + r.brought);
+    const bool from_first = r.along > 0.0;
+    const std::int32_t far = from_first ? second_of(r.link) : first_of(r.link);
+    // P(first) - P(second) = D(q).
+    double p_far = p;
+    for (int round = 0; round < kWalkRounds; ++round) {
+      const double d = from_first ? law.drop_at(r.link, q, p, p_far) : law.drop_at(r.link, q, p_far, p);
+      p_far = from_first ? p - d : p + d;
+      if (!physical_pressure(p_far + pabs)) return std::numeric_limits<double>::quiet_NaN();
+    }
+    p = p_far;
+    at = far;
+  }
+  (void)at;
+  return gar_fluidnodepressures(start) - p;
+}
+
 // The flows about each one at which a link of the row is at rest (m =
 // -brought; about 0 alone where the nodes bring nothing).
 std::vector<double> HydraulicStructure::row_rests(const std::vector<RowLink>& row) {
@@ -225,34 +260,40 @@ std::vector<double> HydraulicStructure::row_rests(const std::vector<RowLink>& ro
 // run ends.
 void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
                                    const std::vector<RowLink>& row, const LinkDrops& law) {
-  const auto asked = [&](double m) { return row_drop(row, m, law); };
+  const auto asked = [&](double m) { return row_walk(row, start, m, law); };
   // The flows m are taken about each one at which a link of the row is at
   // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
   // each link's flow runs through the magnitudes kRowLeastFlow to
-  // kRowMostFlow of either sign. A difference within the margin of what
-  // the flows taken so far ask, above their least and below their most,
-  // stays so whatever further flows ask: the row is then left at once, and
-  // first asked at the flow its first link carries now (next to a state of
-  // the row's where the passes stall near one).
+  // kRowMostFlow of either sign; a flow whose walk takes a node's pressure
+  // out of the range is no state of the row's, and is left out. A
+  // difference within the margin of what the flows taken so far ask, above
+  // their least and below their most, stays so whatever further flows ask:
+  // the row is then left at once. (Where it is refused, the drops named are
+  // those of these flows alone: the same from any state of the passes.)
   const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
   double least = std::numeric_limits<double>::infinity(), most = -least;
   const auto above_most = [&] { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; };
   const auto below_least = [&] { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; };
+  bool left_out = false;
   const auto sample = [&](double m) {
     const double d = asked(m);
+    if (std::isnan(d)) {
+      left_out = true;
+      return false;
+    }
     least = std::fmin(least, d);
     most = std::fmax(most, d);
     return !above_most() && !below_least();
   };
-  if (sample(row.front().along * gar_massflowlinkflowrates(row.front().link))) return;
   for (const double rest : row_rests(row)) {
     if (sample(rest)) return;
     for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep)
       if (sample(rest + q) || sample(rest - q)) return;
   }
   const std::int32_t node = first_of(first) == start ? second_of(first) : first_of(first);
-  if (above_most()) refuse_row_without_state(start, end, node, "at most ", most, held);
-  if (below_least()) refuse_row_without_state(start, end, node, "at least ", least, held);
+  if (!(least <= most)) refuse_row_without_state(start, end, node, "", 0.0, held, true);
+  if (above_most()) refuse_row_without_state(start, end, node, "at most ", most, held, left_out);
+  if (below_least()) refuse_row_without_state(start, end, node, "at least ", least, held, left_out);
 }
 
 // Every row of links between two fixed pressures takes the flow along it
@@ -361,12 +402,20 @@ void HydraulicStructure::start_branch_on_its_sources(std::int32_t node, std::int
 }
 
 void HydraulicStructure::refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
-                                                  std::string_view bound, double asked, double held) {
+                                                  std::string_view bound, double asked, double held,
+                                                  bool in_range) {
   std::string text(text_trimmed(gcc_getmodule().view()));
   text += ": Hydraulic network has no physical state@The links from node " + std::to_string(gar_fluidnodenums(start)) +
-          " to node " + std::to_string(gar_fluidnodenums(end)) + " ask " + std::string(bound) + scientific(asked) +
-          " Pa across them at any flow, where their ends hold " + scientific(held) + " Pa";
-  fluid_step_fatal(std::move(text), node, 2, "FLHYAS");
+          " to node " + std::to_string(gar_fluidnodenums(end)) + " ask ";
+  // (No bound: every flow takes a node's pressure out of the range.)
+  if (bound.empty())
+    text += "pressures no fluid can have at any flow";
+  else
+    text += std::string(bound) + scientific(asked) + " Pa across them at any flow" +
+            (in_range ? " that keeps their pressures in range" : "");
+  text += ", where their ends hold " + scientific(held) + " Pa";
+  const std::size_t length = text.size() + kLocationRoom;
+  fluid_step_fatal(std::move(text), node, 2, "FLHYAS", length);
 }
 
 }  // namespace tna

@@ -34,10 +34,12 @@
 namespace tna {
 
 // The law of a link as the structure asks it: the drop D(m) that link l
-// asks at flow m (m R(m) - h, at the pass's properties).
+// asks at flow m (m R(m) - h), at the pass's properties (drop), or with its
+// ends' fluid at the pressures given (drop_at).
 class LinkDrops {
  public:
   virtual double drop(std::int32_t l, double m) const = 0;
+  virtual double drop_at(std::int32_t l, double m, double p_first, double p_second) const = 0;
 
  protected:
   ~LinkDrops() = default;
@@ -91,9 +93,11 @@ class HydraulicStructure {
   void refuse_forced_pressure(std::int32_t node, const LinkDrops& law);
 
   // Every row of links between two fixed pressures whose laws ask, at no
-  // flow of either sign, the difference the fixed pressures hold: the run
-  // ends saying that the network has no physical state, naming the row and
-  // the drops (message 2 of "FLHYAS"). Elsewhere nothing.
+  // flow of either sign that keeps its nodes' pressures in the range a
+  // fluid can have, the difference the fixed pressures hold: the run ends
+  // saying that the network has no physical state, naming the row and the
+  // drops (message 2 of "FLHYAS"). Elsewhere nothing. The row is judged on
+  // its laws alone (row_walk), whatever state the passes stand at.
   void judge_rows_of_links(const LinkDrops& law);
 
   // A start for the passes: every such row's links take the flow nearest
@@ -114,6 +118,7 @@ class HydraulicStructure {
   template <class F>
   void for_each_row(F&& f);
   static double row_drop(const std::vector<RowLink>& row, double m, const LinkDrops& law);
+  static double row_walk(const std::vector<RowLink>& row, std::int32_t start, double m, const LinkDrops& law);
   static std::vector<double> row_rests(const std::vector<RowLink>& row);
   static double row_flow_on_its_law(const std::vector<RowLink>& row, double held, const LinkDrops& law);
   void start_branch_on_its_sources(std::int32_t node, std::int32_t link, std::int32_t far);
@@ -123,7 +128,8 @@ class HydraulicStructure {
   void judge_row(std::int32_t start, std::int32_t first, std::int32_t end, const std::vector<RowLink>& row,
                  const LinkDrops& law);
   [[noreturn]] static void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
-                                                    std::string_view bound, double asked, double held);
+                                                    std::string_view bound, double asked, double held,
+                                                    bool in_range);
 
   std::int32_t couple_;
   Vec<double> volume_rates_;

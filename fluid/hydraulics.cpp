@@ -124,13 +124,25 @@ std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 
 // Viscosity and density of every fluid node at its pressure, temperature and
 // quality; the passes change the pressures only, so each node's density keeps
 // what depends on its temperature alone.
+struct NodeProperties {
+  double density, viscosity;
+};
+// Fluid node i's at pressure p, its temperature and its quality.
+NodeProperties properties_at(std::int32_t i, double p) {
+  const double t = gar_fluidnodetemps(i), x = gar_fluidnodevapourqualities(i);
+  const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
+  NodeProperties r;
+  r.viscosity = XVISC(p, t, x, type, node);
+  KeptDensity* kept = kept_density(i);
+  r.density = kept != nullptr ? (*kept)(p, t, x, type, node) : XRHO(p, t, x, type, node);
+  return r;
+}
+
 void node_properties(const HydraulicWork& w, std::int32_t nf) {
   for (std::int32_t i = 1; i <= nf; ++i) {
-    const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i), x = gar_fluidnodevapourqualities(i);
-    const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
-    w.viscosities(i) = XVISC(p, t, x, type, node);
-    KeptDensity* kept = kept_density(i);
-    w.densities(i) = kept != nullptr ? (*kept)(p, t, x, type, node) : XRHO(p, t, x, type, node);
+    const NodeProperties r = properties_at(i, gar_fluidnodepressures(i));
+    w.viscosities(i) = r.viscosity;
+    w.densities(i) = r.density;
   }
 }
 
@@ -163,9 +175,9 @@ struct MomentumFlux {
 // SFMOFL: the momentum-flux terms of link l (first f, second s) with flow m.
 // (Inlined into the law, its one caller, whatever the size of this file.)
 [[gnu::always_inline]] inline MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m,
-                                                  const HydraulicWork& w) {
+                                                  double rho_f, double rho_s) {
   const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s);
-  const double hf = w.densities(f) * af * af, hs = w.densities(s) * as * as;
+  const double hf = rho_f * af * af, hs = rho_s * as * as;
   const char cf = status_of(f), cs = status_of(s);
   MomentumFlux r;
   if (m > 0.0) {
@@ -230,9 +242,20 @@ class HydraulicPasses final : private LinkDrops {
  private:
   // Link l's law at flow m; `from` is the flow at which the pass took the
   // pump head (its slope carries it to m). The parts not asked for are 0.
-  LawPoint law(std::int32_t l, double m, double from, LawParts parts) const;
-  // The drop link l's law asks at flow m, as the structure's verdicts ask it.
+  LawPoint law(std::int32_t l, double m, double from, LawParts parts) const {
+    const std::int32_t f = first_of(l), s = second_of(l);
+    return law_of(l, m, from, parts, {w_.densities(f), w_.viscosities(f)}, {w_.densities(s), w_.viscosities(s)});
+  }
+  // The same with the ends' properties given.
+  [[gnu::always_inline]] LawPoint law_of(std::int32_t l, double m, double from, LawParts parts, NodeProperties pf,
+                                         NodeProperties ps) const;
+  // The drop link l's law asks at flow m, as the structure's start asks it.
   double drop(std::int32_t l, double m) const override { return law(l, m, m, LawParts::drop).drop; }
+  // ... and as its verdicts ask it: the ends' fluid at the pressures given.
+  double drop_at(std::int32_t l, double m, double p_first, double p_second) const override {
+    return law_of(l, m, m, LawParts::drop, properties_at(first_of(l), p_first), properties_at(second_of(l), p_second))
+        .drop;
+  }
   [[gnu::always_inline]] double gravity_head(std::int32_t f, std::int32_t s, double rho_f, double rho_s, double lf,
                                              double ls) const;
   static bool has_gravity() { return !(GLOR.GRAVX == 0.0 && GLOR.GRAVY == 0.0 && GLOR.GRAVZ == 0.0); }
@@ -366,10 +389,11 @@ void HydraulicPasses::FAMATY(std::int32_t l) {
 // constant, -2 m times the momentum-flux and area-change terms (constant
 // for flows of one direction), and the pump head's -S'/rho_u. The terms of
 // the other links' flows (the momentum flux fed to a "Q" end) are held.
-LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts parts) const {
+inline LawPoint HydraulicPasses::law_of(std::int32_t l, double m, double from, LawParts parts, NodeProperties pf,
+                                        NodeProperties ps) const {
   const std::int32_t f = first_of(l), s = second_of(l);
   const std::int32_t u = m > 0.0 ? f : s;
-  const double rho_f = w_.densities(f), rho_s = w_.densities(s), rho_u = w_.densities(u);
+  const double rho_f = pf.density, rho_s = ps.density, rho_u = m > 0.0 ? rho_f : rho_s;
   const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s), au = gar_fluidnodeflowareas(u);
   const double df = gar_fluidnodehydraulicdiameters(f), ds = gar_fluidnodehydraulicdiameters(s);
   const double lf = gar_fluidnodelengths(f), ls = gar_fluidnodelengths(s);
@@ -377,13 +401,13 @@ LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts pa
   const bool slope = parts == LawParts::linearisation;
   FrictionLaw ff, fs;
   if (slope) {
-    ff = friction_factor_and_slope(af, df, m, ef, w_.viscosities(f), 0.0);
-    fs = friction_factor_and_slope(as, ds, m, es, w_.viscosities(s), 0.0);
+    ff = friction_factor_and_slope(af, df, m, ef, pf.viscosity, 0.0);
+    fs = friction_factor_and_slope(as, ds, m, es, ps.viscosity, 0.0);
   } else {
-    FLFRLS(af, df, m, ef, w_.viscosities(f), ff.factor);
-    FLFRLS(as, ds, m, es, w_.viscosities(s), fs.factor);
+    FLFRLS(af, df, m, ef, pf.viscosity, ff.factor);
+    FLFRLS(as, ds, m, es, ps.viscosity, fs.factor);
   }
-  const MomentumFlux mf = SFMOFL(l, f, s, m, w_);
+  const MomentumFlux mf = SFMOFL(l, f, s, m, rho_f, rho_s);
   const double pump_slope = gar_massflowlinkpsourcederivs(l) / rho_u;
   const double friction_f = ff.factor * lf / (rho_f * df * af * af);
   const double friction_s = fs.factor * ls / (rho_s * ds * as * as);
@@ -399,7 +423,7 @@ LawPoint HydraulicPasses::law(std::int32_t l, double m, double from, LawParts pa
     return SMINRL(eps) ? 0.0 : 16.0 * mu * len / (rho * d * d * area);
   };
   const double friction =
-      SMINRL(m) ? laminar(af, df, lf, ef, w_.viscosities(f), rho_f) + laminar(as, ds, ls, es, w_.viscosities(s), rho_s)
+      SMINRL(m) ? laminar(af, df, lf, ef, pf.viscosity, rho_f) + laminar(as, ds, ls, es, ps.viscosity, rho_s)
                 : friction_f * std::fabs(m) * (2.0 + ff.log_slope) + friction_s * std::fabs(m) * (2.0 + fs.log_slope);
   p.slope = friction + 2.0 * fitting * std::fabs(m) - 2.0 * flux * m - pump_slope;
   return p;

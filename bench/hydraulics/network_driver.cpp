@@ -180,6 +180,7 @@ struct Run {
   double start = 0.0, dampm = 0.0;
   bool fatal = false, converged = false;
   std::string message;  // the fatal message's first words
+  std::string problem;  // and the whole problem it names
   std::int32_t passes = 0;  // a fatal's: the passes begun
   double relxmc = 0.0;      // a fatal's: as the passes left it
   bool no_flow = false;     // not fatal, ended after one pass with every flow exactly 0
@@ -192,11 +193,17 @@ struct Run {
 
 // The first words of a fatal message: its problem as the run-end line gives
 // it, up to its first "@" or its eighth word.
-std::string first_words(const std::string& printed_file) {
+// The problem a fatal message names, as the run-end line gives it.
+std::string fatal_problem(const std::string& printed_file) {
   std::string line = run_end_line(1, "NET", printed_file);
   const std::string lead = "NET: exit status 1: ";
   if (line.rfind(lead, 0) == 0) line = line.substr(lead.size());
   if (const auto at = line.find(" (printed output"); at != std::string::npos) line = line.substr(0, at);
+  return line;
+}
+
+std::string first_words(const std::string& printed_file) {
+  std::string line = fatal_problem(printed_file);
   if (const auto at = line.find('@'); at != std::string::npos) line = line.substr(0, at);
   std::istringstream words(line);
   std::string w, out;
@@ -239,6 +246,7 @@ Run solve_once(const Kind& kind, const Network& net, std::uint64_t seed, double 
     io::unit_flush(6);
     r.fatal = true;
     r.message = first_words(print.string());
+    r.problem = fatal_problem(print.string());
     r.passes = begun;
     r.relxmc = GLOR.RELXMC;
     return r;
@@ -491,7 +499,7 @@ void print_table(const Kind& kind, double dampm, const std::vector<Run>& runs,
 
 // What one run ended with, in words.
 std::string describe(const Run& r) {
-  if (r.fatal) return "fatal after " + std::to_string(r.passes) + " passes begun: " + r.message;
+  if (r.fatal) return "fatal after " + std::to_string(r.passes) + " passes begun: " + r.problem;
   if (r.no_flow) return "unconverged after 1 pass, every flow exactly 0";
   if (!r.converged)
     return "unconverged after " + std::to_string(r.passes) + " passes, RELXMC " + std::to_string(r.relxmc);

@@ -81,11 +81,12 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
       // The ring's pressures would have to reach some 1E29 Pa, far above
       // every property table: the network has no physical state. The ring
       // is a row of links from its "J" node back to it, whose laws ask the
-      // head's -1E30 Pa and less (their drops at up to 1E4 kg/s, some 1E14
-      // Pa, do not show beside it) where its ends hold 0 Pa.
+      // head's -1E30 Pa and less of the link that carries it, at any flow:
+      // walked from the "J" node, the row takes the next node's pressure
+      // out of the range a fluid can have, where its ends hold 0 Pa.
       {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; },
-       "<solution>: Hydraulic network has no physical state@The links from node 1 to node 1 ask at most "
-       "-1.0000E+30 Pa across them at any flow, where their ends hold 0.0000E+00 Pa"},
+       "<solution>: Hydraulic network has no physical state@The links from node 1 to node 1 ask pressures no "
+       "fluid can have at any flow, where their ends hold 0.0000E+00 Pa"},
       // One damped pass a step, from flows that do not balance: the user's
       // pass limit stops the passes short of the network's flows, which is
       // reported (the run-end line's warning), not refused.

@@ -17,9 +17,11 @@
 // whose flows only the passes know, it gives the pressure the passes' step
 // asks, as such. The widening chain has no state at all, physical or not:
 // its message names the row of links from one "J" node to the other, the
-// most drop their laws ask at any flow (checked to 1 % against the law
-// written out here, the source's flow added beyond its node) and the
-// difference their ends hold, and names node 2, the first of the row.
+// most drop their laws ask at any flow that keeps their nodes' pressures in
+// the range (checked to 1 % against the law written out here, the source's
+// flow added beyond its node; the flows of 1E4 kg/s that the verdict also
+// samples would take them out of it) and the difference their ends hold,
+// and names node 2, the first of the row.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -264,7 +266,8 @@ class NoPhysicalState : public FluidFixture {
             EXPECT_NEAR(printed_number_after(out, words), number, row.within * std::fabs(number)) << tail_of(out);
             if (row.held != 0.0) {
               const std::string held =
-                  "Pa across them at any flow, where their ends hold " + pressure_text(row.held) + " Pa";
+                  "Pa across them at any flow that keeps their pressures in range, where their ends hold " +
+                  pressure_text(row.held) + " Pa";
               EXPECT_TRUE(printed_contains(out, held)) << held << "\n" << tail_of(out);
             } else {
               EXPECT_TRUE(printed_contains(out, row.ending)) << tail_of(out);
@@ -651,6 +654,81 @@ TEST_F(NoPhysicalState, ADeadEndThatHasAStateIsNotRefusedWhereverThePassesStart)
                   GLOR.RELXMA * p1);
     }
   }
+}
+
+// A row judged on its laws alone: the widening chain of air (4 mm into 40
+// mm, 100 Pa across about 2 bar) has no state, and is refused from rest and
+// from 0.01 kg/s at DAMPM 1, 0.5 and 1.3 with one and the same message,
+// wherever its passes stand when they stall. The most drop it names is that
+// of the chain's laws walked from node 1, each node's air at the pressure
+// the links before it give it (its law written out in tests/fluid/
+// friction_law.hpp, the far end's air taken at the pressure three rounds of
+// the law give it), to 1E-4 of it: the verdict samples the flows 1 % apart,
+// and misses a hump by some (1 %)^2 of it. Earlier builds took each node's
+// air at the pressure the passes had left it, and named 1.5723 to 1.5731
+// Pa by start and DAMPM.
+TEST_F(NoPhysicalState, ARowIsJudgedOnItsLawsAloneWhereverThePassesStand) {
+  constexpr std::int32_t kAir = 3;
+  const std::string words = "Hydraulic network has no physical state@The links from node 1 to node 4 ask at most ";
+  std::string first;
+  double named = 0.0;
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5, 1.3}) {
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      reset_model();
+      mdb::ModelDescription d = chain(kWideningChain, kSmooth, 1.0e12, start);
+      for (mdb::FluidNode& n : d.main.fluid_nodes) n.FT = "AIR";
+      load_fluid(d);
+      single_phase_controls(2.0);
+      GLOR.RELXMA = 1.0e-9;
+      GLOR.DAMPM = dampm;
+      GLOI.NLOOPH = 500;
+      gar_fluidnodepressures(1) = kBase + 50.0;
+      gar_fluidnodepressures(4) = kBase - 50.0;
+      TestHydraulicWork work;
+      work.build();
+      EXPECT_EQ(run_end_status([&] { FLHYSL(work.work(), 0, 0.0); }), 1);
+      const std::string out = printed(), flat = squeezed_words(out);
+      const std::size_t at = flat.find(squeezed_words(words));
+      ASSERT_NE(at, std::string::npos) << tail_of(out);
+      // (Its words squeezed as printed_contains compares them.)
+      const std::string message = flat.substr(at, flat.find("attime", at) - at);
+      if (first.empty()) {
+        first = message;
+        named = printed_number_after(out, words);
+      }
+      EXPECT_EQ(message, first);
+    }
+  }
+  // The chain's laws walked from node 1 at a flow m of either sign; NaN
+  // where a node's pressure leaves the range (no state of the chain's).
+  const auto end_at = [](std::int32_t k, double p) {
+    const double t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
+    const std::int32_t node = FLAGS.NumThermalNodes + k;
+    return PipeEnd{gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                   gar_fluidnodewallroughnesses(k), XRHO(p, t, x, kAir, node),          XVISC(p, t, x, kAir, node)};
+  };
+  const auto walk = [&](double m) {
+    const double p1 = gar_fluidnodepressures(1);
+    double p = p1;
+    for (std::int32_t k = 1; k < 4; ++k) {
+      double next = p;
+      for (int round = 0; round < 3; ++round) {
+        next = p - (m >= 0.0 ? link_drop(m, end_at(k, p), end_at(k + 1, next), 1.0e12)
+                             : -link_drop(-m, end_at(k + 1, next), end_at(k, p), 1.0e12));
+        if (!physical_pressure(next + GLOR.PABS)) return std::nan("");
+      }
+      p = next;
+    }
+    return p1 - p;
+  };
+  double most = -1.0e300;
+  ASSERT_EQ(run_end_status([&] {
+              for (double m = 1.0e-8; m < 10.0; m *= 1.001) most = std::fmax(most, std::fmax(walk(m), walk(-m)));
+            }),
+            -1)
+      << tail_of(printed());
+  EXPECT_NEAR(named, most, 1.0e-4 * most);
 }
 
 }  // namespace

@@ -612,6 +612,8 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
     struct Law final : LinkDrops {
       const std::vector<PipeEnd>* ends;
       double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, *ends); }
+      // (The start asks drop alone.)
+      double drop_at(std::int32_t l, double m, double, double) const override { return drop(l, m); }
     } law;
     law.ends = &ends;
     std::vector<double> rates(sz(nf), 0.0);
