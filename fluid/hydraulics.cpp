@@ -300,7 +300,7 @@ class HydraulicPasses final : private LinkDrops {
   void take_step(double factor);
   bool at_rest() const;
   // Asked only where a pass meets RELXMA: kept out of the passes' loop.
-  [[gnu::noinline]] double off_the_laws(double factor, std::int32_t& link) const;
+  [[gnu::noinline]] double off_the_laws(std::int32_t& link) const;
   double law_miss(std::int32_t l) const;
   // Asked only at a stall: kept out of the passes' loop, into which it
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
@@ -1149,14 +1149,16 @@ bool HydraulicPasses::at_rest() const {
 // follows its law's). What no pass judges is a flow of at most MINFLO,
 // whose change MFCHK does not count: a line of next to no conductance (a
 // secant from rest) may hold any drop across it. Nor does the pass judge a
-// node's balance where it took less than its full step, or one that no
-// link it linearised joins (a source behind a closed link): the solve
-// keeps such a node's pressure. So:
+// node's balance: where it took less than its full step, where the flows
+// it took are not those its solve balanced (a secant taken again, a
+// low-pressure-drop link's flow from its nodes' balances), or where no
+// link it linearised joins the node (a source behind a closed link: the
+// solve keeps such a node's pressure). So:
 // - a link of at most MINFLO whose drop (with its law's heads) reaches
 //   MINDP and more than its pressures resolve meets its law where its law
 //   asks that drop at a flow of at most MINFLO, give or take their
 //   rounding (law_miss);
-// - each such node balances its links' flows, its source and its stored
+// - every free node balances its links' flows, its source and its stored
 //   mass to within what they resolve: RELXMA of each term, MINFLO a link
 //   (the change MFCHK does not count) and the flow its links' pressures
 //   resolve (|t| times their rounding), or MINFLO where no link joins it
@@ -1165,7 +1167,7 @@ bool HydraulicPasses::at_rest() const {
 // over what the node's terms sum to (1 where no flow meets a link's drop,
 // or where a node's terms are all its balance). Asked of every pass that
 // meets RELXMA, so kept out of the passes' loop.
-double HydraulicPasses::off_the_laws(double factor, std::int32_t& link) const {
+double HydraulicPasses::off_the_laws(std::int32_t& link) const {
   double worst = 0.0;
   link = 0;
   const auto raise = [&](double miss, std::int32_t at) {
@@ -1174,40 +1176,28 @@ double HydraulicPasses::off_the_laws(double factor, std::int32_t& link) const {
       link = at;
     }
   };
+  const Vec<double> allowed = w_.rounding_allowances, terms = w_.rhs;
+  std::fill(allowed.begin(), allowed.end(), 0.0);
+  std::fill(terms.begin(), terms.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l) {
     if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    if (w_.states(l) != 0 && !(std::fabs(gar_massflowlinkflowrates(l)) > GLOR.MINFLO)) raise(law_miss(l), l);
+    const std::int32_t f = first_of(l), s = second_of(l);
+    const double m = gar_massflowlinkflowrates(l);
+    if (w_.states(l) != 0 && !(std::fabs(m) > GLOR.MINFLO)) raise(law_miss(l), l);
+    const double resolution = pressure_resolution(gar_fluidnodepressures(f), gar_fluidnodepressures(s));
+    const double allowance = GLOR.RELXMA * std::fabs(m) + GLOR.MINFLO + std::fabs(w_.conductances(l)) * resolution;
+    allowed(f) += allowance;
+    allowed(s) += allowance;
+    terms(f) += std::fabs(m);
+    terms(s) += std::fabs(m);
   }
-  // The full step balanced every node its linearised links join; a node
-  // they do not join keeps its pressure in the solve, its balance unmet.
-  const bool whole = factor == 1.0;
-  const Vec<double> allowed = w_.rounding_allowances, terms = w_.rhs;
-  if (!whole) {
-    std::fill(allowed.begin(), allowed.end(), 0.0);
-    std::fill(terms.begin(), terms.end(), 0.0);
-    for (std::int32_t l = 1; l <= nl_; ++l) {
-      if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-      const std::int32_t f = first_of(l), s = second_of(l);
-      const double m = gar_massflowlinkflowrates(l);
-      const double resolution = pressure_resolution(gar_fluidnodepressures(f), gar_fluidnodepressures(s));
-      const double allowance = GLOR.RELXMA * std::fabs(m) + GLOR.MINFLO + std::fabs(w_.conductances(l)) * resolution;
-      allowed(f) += allowance;
-      allowed(s) += allowance;
-      terms(f) += std::fabs(m);
-      terms(s) += std::fabs(m);
-    }
-  }
+  balance_merit(0.0);  // the balances into trial_balances
   const FluidStoreView store;
-  bool balanced = false;
   for (std::int32_t k = 1; k <= nf_; ++k) {
-    if (fixed_pressure(k) || (whole && w_.node_scales(k) > 0.0)) continue;
-    if (!balanced) {
-      balance_merit(0.0);  // the balances into trial_balances
-      balanced = true;
-    }
+    if (fixed_pressure(k)) continue;
     const double stored = couple_ != 0 ? std::fabs(w_.densities(k) * w_.volume_rates(k)) : 0.0;
     const double own = std::fabs(gar_fluidnodemassflowsources(k)) + stored;
-    const bool joined = !whole && allowed(k) > 0.0;
+    const bool joined = allowed(k) > 0.0;
     const double allowance = joined ? allowed(k) + GLOR.RELXMA * own : GLOR.MINFLO;
     const double balance = std::fabs(w_.trial_balances(k));
     if (balance <= allowance) continue;
@@ -1215,8 +1205,7 @@ double HydraulicPasses::off_the_laws(double factor, std::int32_t& link) const {
     std::int32_t first = 0;
     for (const PcsEntry e : store.links(k))
       if (first == 0) first = e.conductor;
-    const double over = joined ? terms(k) + own : own;
-    raise(std::isnan(balance) ? balance : std::fmin(1.0, balance / std::fmax(over, balance)), first);
+    raise(std::isnan(balance) ? balance : std::fmin(1.0, balance / std::fmax(terms(k) + own, balance)), first);
   }
   return worst;
 }
@@ -1464,7 +1453,7 @@ std::int32_t HydraulicPasses::run() {
     bool off_laws = false;
     if (GLOR.RELXMA > GLOR.RELXMC) {
       std::int32_t link = 0;
-      const double off = off_the_laws(factor, link);
+      const double off = off_the_laws(link);
       if (off != 0.0) {
         GLOR.RELXMC = std::isnan(off) ? off : std::fmax(off, GLOR.RELXMA);
         GLOI.NRLXMC = link;

@@ -516,7 +516,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
 
 // The neighbours of the drawn rows (row_neighbour_network, the benchmark's
 // rows kind), each from rest and from 0.01 kg/s at DAMPM 1 and 0.5, as
-// DrawnRows: each converges on a physical state of its law.
+// DrawnRows: each converges on a physical state of its law, flows of at
+// most MINFLO and drops below MINDP judged as the passes judge them
+// (law_miss with MINFLO and MINDP, as the network benchmark judges them).
 class DrawnNeighbours : public RowFixtures, public ::testing::WithParamInterface<DrawnRow> {};
 
 TEST_P(DrawnNeighbours, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
@@ -536,7 +538,7 @@ TEST_P(DrawnNeighbours, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
         EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
       }
       for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
-      const LawMiss miss = law_miss(state);
+      const LawMiss miss = law_miss(state, GLOR.MINFLO, GLOR.MINDP);
       EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
       EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
     }
@@ -553,7 +555,10 @@ INSTANTIATE_TEST_SUITE_P(
         // turned, the passes take their whole step and creep away from the
         // state (RELXMC from 3.7E-7 up by 0.2 % a pass); after 50 such
         // passes the system is solved with row pivoting, and the passes
-        // converge within three more.
+        // converge within three more. From rest they get there from the
+        // start on the row's law (start_on_rows_and_dead_ends), on the flow
+        // nearest theirs at which the row's laws ask its ends' difference:
+        // from the lowest such flow they leave for the range's edge.
         DrawnRow{61, "a row whose pressures' system is indefinite near its state, solved with pivoting"},
         // Where the passes stall after every start, the last start is the
         // damped Newton from the call's own start; each of the networks
@@ -587,7 +592,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A 3 mm node joining four "J" nodes through smooth links: from rest
         // the damped Newton converges without the secants of the links at
         // rest, and stalls with them.
-        DrawnRow{4610, "the damped Newton without secants"}),
+        DrawnRow{4610, "the damped Newton without secants"},
+        // A row of smooth links without fitting loss that a closed link cuts
+        // into two dead ends, its state rest everywhere: the passes from rest
+        // end at flows of 1E-21 kg/s; a secant between two such flows, both
+        // within MINFLO of rest, would be a line of next to no flow for any
+        // drop (at 0.01 kg/s, DAMPM 1, it takes the passes out of the range),
+        // and is none.
+        DrawnRow{239, "no secant between flows within MINFLO of rest"},
+        // Smooth links without fitting loss from two "J" nodes 1.3 kPa apart,
+        // a branch that rejoins the row and a loop in a dead end with sinks:
+        // from rest the passes stall with the secants of the links at rest,
+        // and converge where each such pass is made again without them.
+        DrawnRow{4697, "a pass that stalls with its secants made again without them"}),
     [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
 
 // The start the passes take last (HydraulicStructure::start_on_rows_and_dead_ends),
