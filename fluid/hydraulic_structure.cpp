@@ -227,11 +227,9 @@ double HydraulicStructure::row_walk(const std::vector<RowLink>& row, std::int32_
                                     const LinkDrops& law) {
   const double pabs = GLOR.PABS;
   double p = gar_fluidnodepressures(start);
-  std::int32_t at = start;
   for (const RowLink& r : row) {
     const double q = r.along * (m + r.brought);
     const bool from_first = r.along > 0.0;
-    const std::int32_t far = from_first ? second_of(r.link) : first_of(r.link);
     // P(first) - P(second) = D(q).
     double p_far = p;
     for (int round = 0; round < kWalkRounds; ++round) {
@@ -240,9 +238,7 @@ double HydraulicStructure::row_walk(const std::vector<RowLink>& row, std::int32_
       if (!physical_pressure(p_far + pabs)) return std::numeric_limits<double>::quiet_NaN();
     }
     p = p_far;
-    at = far;
   }
-  (void)at;
   return gar_fluidnodepressures(start) - p;
 }
 

@@ -42,13 +42,14 @@
 // system with row pivoting, takes no secant and holds a link whose full
 // step crosses a jump of its law where no factor of the step lowers the
 // merit, and weighs the nodes' balances by the network's fixed scales.
-// Where the elimination breaks down on falling links 50 passes in a row, the
-// rest of a call solves with row pivoting too. RELXMC is the largest relative change the full step
-// asks of a flow or of a free node's absolute pressure, whatever factor the
-// pass takes (of a low-pressure-drop link's flow, the part beyond what its
-// pressures resolve, t times their rounding); the passes end when RELXMA
-// exceeds it, or after NLOOPH passes; with the volume coupling on, the
-// first pass ends them only when NLOOPH is 1 or less.
+// Where the elimination breaks down on falling links 50 passes in a row,
+// the rest of a call solves with row pivoting too. RELXMC is the largest
+// relative change the full step asks of a flow or of a free node's
+// absolute pressure, whatever factor the pass takes (of a low-pressure-drop
+// link's flow, the part beyond what its pressures resolve, t times their
+// rounding); the passes end when RELXMA exceeds it at a state the laws
+// meet, or after NLOOPH passes; with the volume coupling on, the first
+// pass ends them only when NLOOPH is 1 or less.
 //
 // Link states: 1 law link (linearised on its law), -1 low-pressure-drop
 // link (|m R| below MINDP or not above what its pressures resolve, or R
@@ -62,10 +63,9 @@
 // the next pass linearises it on its law. One without a rising slope of its
 // own (a smooth widening at rest) whose law falls between its flow and the
 // flow it must carry enters the pass's solve again as a law link on its
-// law's secant between the two (state 1), where either flow is above
-// MINFLO: on a flow the balances fix (the link leads into a dead-end
-// branch: what the branch's sources sum to) always, elsewhere (its full
-// step's flow) on trial, kept only where the pass does not stall with it.
+// law's secant between the two (state 1: its flow and its full step's),
+// where either is above MINFLO, on trial: kept only where the pass does not
+// stall with it.
 // Between two fixed pressures it keeps its flow until its drop reaches
 // MINDP, and then takes the flow its law gives that drop.
 //
@@ -75,7 +75,9 @@
 //
 // Verdicts, each on the state the passes reach (fluid/hydraulics.cpp):
 // converged (RELXMA > RELXMC at a state the laws meet: a pass that meets
-// RELXMA elsewhere goes on as after a pass without a step); stopped by NLOOPH, or stalled where no
+// RELXMA elsewhere, a flow of at most MINFLO whose drop its law asks at no
+// such flow or a node no linearised link joins left unbalanced, goes on as
+// after a pass without a step); stopped by NLOOPH, or stalled where no
 // factor lowers the merit after every start (not converged: the run goes
 // on, the step counts it); no physical state (message 2 of "FLHYAS") only
 // where the network's structure proves it (fluid/hydraulic_structure.hpp):
