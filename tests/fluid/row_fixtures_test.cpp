@@ -443,6 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
                              DrawnRow{991, "a source between two fixed pressures, one way out a smooth widening"},
                              // A row with a loop of two smooth links in a dead-end branch: a
                              // secant that stalls a pass is dropped, and the pass taken without.
+                             // (It now converges without that rule too; seed 4697 of the
+                             // neighbours holds the rule.)
                              DrawnRow{7, "a loop of smooth links in a dead-end branch, where a secant stalls a pass"},
                              // A row with a dead end of two parallel links, one of a fitting loss
                              // only (its law of the square of the flow has a double root at rest),
