@@ -23,9 +23,18 @@ double present_density(const TwoPhaseNodes& nodes, std::int32_t k) {
   return nodes.rho(k) + nodes.drho_dh(k) * (nodes.h_new(k) - gar_fluidnodespecenthalpies(k));
 }
 
-void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
-            std::int32_t qtrsol) {
-  const std::int32_t r = profile.row_of(n);
+namespace {
+
+// The diagonal and the balance of a pressure row.
+struct RowSums {
+  double diag = 0.0, balance = 0.0;
+};
+
+// The row of free node n before its links: its mass storage over the step
+// (from its compliance alone at a node of status "H" or with QTRSOL, else
+// from its compliance and its density's change), its mass source and its
+// volume change rate.
+RowSums storage_terms(std::int32_t n, const TwoPhaseNodes& nodes, std::int32_t qtrsol) {
   const double dt = GLOR.DTIMEU;
   const double v = gar_fluidnodevolumes(n), cc = gar_fluidnodecompliances(n);
   const double rho = nodes.rho(n), src = gar_fluidnodemassflowsources(n);
@@ -40,7 +49,37 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
     diag = (cc * rho + nodes.drho_dp(n)) * b;
     balance = b * (nodes.rho0(n) - present_density(nodes, n) + cc * rho * (p0 - p)) + src - rho * nodes.vr(n);
   }
+  return {diag, balance};
+}
 
+// The coefficients C, M, N, O of link l's law as its nodes' rows take them.
+struct RowLaw {
+  double lc = 0.0, lm = 0.0, ln = 0.0, lo = 0.0;
+};
+RowLaw row_law(const TwoPhaseLinks& links, std::int32_t l) {
+  double lc = links.c(l), lm = links.m(l), ln = links.n(l), lo = links.o(l);
+  if (links.state(l) == -1) {
+    // A low-pressure-drop link (its law with C = 1: the drop D it is
+    // given, the pressures' difference and the law's pressure terms) on
+    // the line through its flow m at the drop m R(m) its law asks there,
+    // of the conductance t its law has at the drop at which it leaves the
+    // balance: m + t (D - m R(m)).
+    const double t = links.row_c(l);
+    lc *= t;
+    lm *= t;
+    ln *= t;
+    lo = t * (lo - links.row_drop(l)) + gar_massflowlinkflowrates(l);
+  }
+  return {lc, lm, ln, lo};
+}
+
+// The laws of free node n's active links (its row r) added to the row from
+// `start` (storage_terms): its diagonal and balance, and a free neighbour's
+// column.
+RowSums link_terms(std::int32_t n, std::int32_t r, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes,
+                   const TwoPhaseLinks& links, RowSums start) {
+  const double p = gar_fluidnodepressures(n);
+  double diag = start.diag, balance = start.balance;
   const FluidStoreView store;
   LoopGuard guard("FSUMGP");
   for (const PcsEntry e : store.links(n)) {
@@ -50,19 +89,7 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
     const std::int32_t m = e.neighbour;
     const std::int32_t c = profile.row_of(m);
     const bool second = gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)) == n;
-    double lc = links.c(l), lm = links.m(l), ln = links.n(l), lo = links.o(l);
-    if (links.state(l) == -1) {
-      // A low-pressure-drop link (its law with C = 1: the drop D it is
-      // given, the pressures' difference and the law's pressure terms) on
-      // the line through its flow m at the drop m R(m) its law asks there,
-      // of the conductance t its law has at the drop at which it leaves the
-      // balance: m + t (D - m R(m)).
-      const double t = links.row_c(l);
-      lc *= t;
-      lm *= t;
-      ln *= t;
-      lo = t * (lo - links.row_drop(l)) + gar_massflowlinkflowrates(l);
-    }
+    const auto [lc, lm, ln, lo] = row_law(links, l);
     switch (gar_massflowlinktypes(l)) {
       case kMomentumLink: {
         // The law's flow at the present pressures, from their difference.
@@ -94,8 +121,18 @@ void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes&
             1, "FSUMGP");
     }
   }
-  profile.diagonal(r) += diag;
-  nodes.rhs(r) = balance;
+  return {diag, balance};
+}
+
+}  // namespace
+
+// FSUMGP: the row of free node n, in its stages (two_phase_pressure.hpp).
+void FSUMGP(std::int32_t n, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+            std::int32_t qtrsol) {
+  const std::int32_t r = profile.row_of(n);
+  const RowSums row = link_terms(n, r, profile, nodes, links, storage_terms(n, nodes, qtrsol));
+  profile.diagonal(r) += row.diag;
+  nodes.rhs(r) = row.balance;
 }
 
 void FGFIPS(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,

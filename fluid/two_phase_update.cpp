@@ -117,54 +117,73 @@ double MFCONT(const TwoPhaseNodes& nodes, std::int32_t node, std::int32_t exclud
   return inflow - stored;
 }
 
-UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
-  UnstartedLink unstarted;
+namespace {
+
+// FMCALC's pass over the links, stage by stage: the links' flows and node
+// pairs, MINFLO, and the largest relative change of a flow so far with its
+// link (MFCHK).
+struct LinkFlowPass {
+  LinkFlowPass(const TwoPhaseNodes& n, const TwoPhaseLinks& k, std::int32_t q) : nodes(n), links(k), qtrsol(q) {}
+
+  const TwoPhaseNodes& nodes;
+  const TwoPhaseLinks& links;
+  const std::int32_t qtrsol;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   const double minflo = GLOR.MINFLO;
-  const double d2 = dampm * dampm;
-  double worst = 0.0;
-  std::int32_t worst_link = 0;
-  bool low = false;
   const Vec<double> flows = gar_massflowlinkflowrates.vec();
   const Vec<std::int32_t> pairs = gar_massflowlinkcondnodepairs.vec();
-  for (std::int32_t l = 1; l <= nl; ++l) {
-    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-    const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
-    const double flow = flows(l);
-    switch (gar_massflowlinktypes(l)) {
-      case kMomentumLink:
-        if (links.state(l) == 1 || links.state(l) == kHeldAtStep) {
-          const double law = law_flow_at_iterate(nodes, links, l, f, s);
-          MFCHK(l, minflo, law, flow, worst_link, worst);
-          // A link held at a step of its fit takes the step's flow.
-          flows(l) = links.state(l) == kHeldAtStep ? law : flow + d2 * (law - flow);
-        } else if (links.state(l) == 0) {
-          MFCHK(l, minflo, 0.0, flow, worst_link, worst);
-          flows(l) = 0.0;
-        } else {
-          low = true;
-        }
-        break;
-      case kEvaporativeLink:
-        MFCHK(l, minflo, links.m(l), flow, worst_link, worst);
-        flows(l) = flow + d2 * (links.m(l) - flow);
-        break;
-      default:
-        fatal_message(
-            text_padded("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", kLinkTypeTextLength),
-            1, "FMCALC");
-    }
+  double worst = 0.0;
+  std::int32_t worst_link = 0;
+
+  // Whether link l is an active momentum link of low drop (its flow from
+  // its nodes' balances).
+  bool low_drop(std::int32_t l) const {
+    return gar_massflowlinkstatuses(l)[0] == 'A' && gar_massflowlinktypes(l) == kMomentumLink && links.state(l) == -1;
   }
 
-  if (low) {
-    // The balance sweeps (fluid/low_drop_links.hpp), each link's balance over
-    // its nodes' other links, sources and, without QTRSOL, the mass their
-    // density change takes up (MFCONT).
-    auto low_drop = [&](std::int32_t l) {
-      return gar_massflowlinkstatuses(l)[0] == 'A' && gar_massflowlinktypes(l) == kMomentumLink && links.state(l) == -1;
-    };
+  // Every active link's flow from its law, relaxed by DAMPM squared (a
+  // closed link's 0, an evaporative link's M); a link of low drop waits for
+  // the balance sweeps: true when there is one.
+  bool take_law_flows(double dampm) {
+    const double d2 = dampm * dampm;
+    bool low = false;
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+      const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
+      const double flow = flows(l);
+      switch (gar_massflowlinktypes(l)) {
+        case kMomentumLink:
+          if (links.state(l) == 1 || links.state(l) == kHeldAtStep) {
+            const double law = law_flow_at_iterate(nodes, links, l, f, s);
+            MFCHK(l, minflo, law, flow, worst_link, worst);
+            // A link held at a step of its fit takes the step's flow.
+            flows(l) = links.state(l) == kHeldAtStep ? law : flow + d2 * (law - flow);
+          } else if (links.state(l) == 0) {
+            MFCHK(l, minflo, 0.0, flow, worst_link, worst);
+            flows(l) = 0.0;
+          } else {
+            low = true;
+          }
+          break;
+        case kEvaporativeLink:
+          MFCHK(l, minflo, links.m(l), flow, worst_link, worst);
+          flows(l) = flow + d2 * (links.m(l) - flow);
+          break;
+        default:
+          fatal_message(text_padded("Unrecognised mass flow link type@Allowed types: momentum, evaporative.",
+                                    kLinkTypeTextLength),
+                        1, "FMCALC");
+      }
+    }
+    return low;
+  }
+
+  // The balance sweeps (fluid/low_drop_links.hpp), each link's balance over
+  // its nodes' other links, sources and, without QTRSOL, the mass their
+  // density change takes up (MFCONT).
+  void sweep_balances() {
     balance_sweeps(
-        nl, flows, low_drop,
+        nl, flows, [&](std::int32_t l) { return low_drop(l); },
         [&](std::int32_t node, std::int32_t l) {
           return qtrsol == 0 ? MFCONT(nodes, node, l)
                              : MFCONS(gar_massflowlinkstatuses.vec(), gar_fluidnodemassflowsources.vec(), pairs,
@@ -172,32 +191,48 @@ UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, dou
                                       gar_thermalnodestatuses.vec());
         },
         [&](std::int32_t l, double flow) { MFCHK(l, minflo, flow, flows(l), worst_link, worst); });
-    // A link whose drop leaves the balance goes back to its law: with its
-    // balance flow where its law asks MINDP or more there (its nodes' flow,
-    // on which the next iteration linearises it as a law link), otherwise
-    // (a link its balance leaves at rest, as in a chain at rest between two
-    // pressures) with the flow its law gives the drop. The drop is the
-    // pressure rows', in which the link has only the conductance its law
-    // has at MINDP: a law whose conductance falls with the drop (a fitting
-    // loss, a contraction) gives the flow its nodes pass on a larger drop
-    // than that, so that the flow its law gives the rows' drop falls short
-    // of that flow. Where its law gives no flow for the drop, the link
-    // keeps its balance flow.
+  }
+
+  // A link whose drop leaves the balance goes back to its law: with its
+  // balance flow where its law asks MINDP or more there (its nodes' flow,
+  // on which the next iteration linearises it as a law link), otherwise
+  // (a link its balance leaves at rest, as in a chain at rest between two
+  // pressures) with the flow its law gives the drop. The drop is the
+  // pressure rows', in which the link has only the conductance its law
+  // has at MINDP: a law whose conductance falls with the drop (a fitting
+  // loss, a contraction) gives the flow its nodes pass on a larger drop
+  // than that, so that the flow its law gives the rows' drop falls short
+  // of that flow. Where its law gives no flow for the drop, the link
+  // keeps its balance flow.
+  void take_back_to_law(UnstartedLink& unstarted) {
     for (std::int32_t l = 1; l <= nl; ++l) {
       if (!low_drop(l)) continue;
       const std::int32_t f = pairs(2 * static_cast<std::int64_t>(l) - 1), s = pairs(2 * static_cast<std::int64_t>(l));
       const UnitLaw d = unit_law(nodes, links, l, f, s);
       if (!leaves_balance(d.drop, nodes.p_new(f), nodes.p_new(s), d.terms)) continue;
       if (law_link_at(l, nodes, qtrsol, flows(l))) continue;
-      const FlowBack back =
-          law_flow_back(l, d.drop, [&](double drop) { return momentum_law_flow(l, nodes, qtrsol, drop); }, unstarted);
+      const FlowBack back = law_flow_back(
+          l, d.drop, [&](double drop) { return momentum_law_flow(l, nodes, qtrsol, drop); }, unstarted);
       if (!back.taken) continue;
       MFCHK(l, minflo, back.flow, flows(l), worst_link, worst);
       flows(l) = back.flow;
     }
   }
-  GLOR.RELXMC = worst;
-  GLOI.NRLXMC = worst_link;
+};
+
+}  // namespace
+
+// FMCALC: the links' new flows, in its stages (two_phase_update.hpp).
+UnstartedLink FMCALC(const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, double dampm, std::int32_t qtrsol) {
+  UnstartedLink unstarted;
+  LinkFlowPass pass(nodes, links, qtrsol);
+  const bool low = pass.take_law_flows(dampm);
+  if (low) {
+    pass.sweep_balances();
+    pass.take_back_to_law(unstarted);
+  }
+  GLOR.RELXMC = pass.worst;
+  GLOI.NRLXMC = pass.worst_link;
   return unstarted;
 }
 

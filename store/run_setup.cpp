@@ -221,6 +221,146 @@ bool outputs_ready(std::string_view model_name, std::string_view monitor_name,
   return true;
 }
 
+// LSETUP's other stages (beside take_folder_lock and outputs_ready), in the
+// order it runs them.
+
+// Loads the model: JOBINF and PRTINF (SLDINA, SLDINB), then the model data
+// file. False when the model data file was not loaded.
+bool load_model(std::string_view model_name) {
+  SLDINA(model_name);
+  SLDINB();
+  std::int32_t load_status = 0;
+  SCOMLD(kUnitModelData, load_status);
+  return load_status == 0;
+}
+
+// The names of the run's files by kind, as SFLNAM makes them of the model's
+// name.
+class RunFileNames {
+ public:
+  explicit RunFileNames(std::string_view model_name) {
+    int st = 0;
+    SFLNAM(model_name, kFileKindsBuilt, names_.vec(), st);
+  }
+  std::string_view operator()(int kind) const { return names_(kind).view(); }
+
+ private:
+  TextArray names_{kFileKindsBuilt, kFileNameLength};
+};
+
+// Notes the files the run reads: the model data file, the analysis-case file
+// and the parameter-case file par_name when it is a regular file (then
+// true).
+bool note_run_inputs(std::string_view model_name, const RunFileNames& name, std::string_view par_name) {
+  const bool par_regular = io::path_kind(par_name) == io::PathKind::Regular;
+  io::run_input_note(name(kFileKindModelData));
+  io::run_input_note(acda_file_name(model_name));
+  if (par_regular) io::run_input_note(par_name);
+  return par_regular;
+}
+
+// A user who wrote a case file wants its cases: a name that is there but
+// cannot be read as one ends the run, naming the file and the reason,
+// before any file is emptied. The set-up status of such a name (the lock
+// released), else 0.
+std::int32_t refuse_unreadable_case_file(std::string_view model_name, const RunFileNames& name,
+                                         std::string_view par_name) {
+  int lookup = 0;
+  switch (io::path_kind(par_name, &lookup)) {
+    case io::PathKind::Unreachable: {
+      const std::string reason = io::status_reason(lookup);
+      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) + "\": " + reason +
+                 " (a symbolic link that leads to no file)",
+             1, 1, "LSETUP", "Parameter-case file " + std::string(par_name) + " cannot be opened: " + reason);
+      io::run_lock_release_unused();
+      return 2;
+    }
+    case io::PathKind::NotRegular:
+      ERRNEW(not_regular_file_text(unit_file_role(kUnitParameters), par_name,
+                                   starting_the_run(text_trimmed(model_name), text_trimmed(name(kFileKindMonitor))),
+                                   kAndLeavesEverything),
+             1, 2, "LSETUP");
+      io::run_lock_release_unused();
+      return 5;
+    default: break;
+  }
+  return 0;
+}
+
+// The run's own outputs, in the order it opens them: the dump, the progress
+// monitor and the trace.
+std::vector<RunOutputFile> own_outputs(const RunFileNames& name) {
+  return {{std::string(unit_file_role(kUnitDump)), std::string(name(kFileKindDump))},
+          {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
+          {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
+}
+
+// Adds the state file to `outputs`, opens the parameter-case file (then
+// par_present is 1) and has the run loop judge it, which adds the per-case
+// files it names. 0, or the set-up status at which the run ends (the lock
+// released).
+std::int32_t judge_cases(std::string_view model_name, const RunFileNames& name, std::vector<RunOutputFile>& outputs,
+                         std::int32_t& par_present) {
+  outputs.push_back({std::string(unit_file_role(kUnitState)), std::string(name(kFileKindState))});
+  int iostat = 0;
+  SOPSQ(name(kFileKindParameters), "FORMATTED", "OLD", kUnitParameters, iostat);
+  if (iostat != 0) {
+    io::run_lock_release_unused();
+    return iostat;
+  }
+  par_present = 1;
+  std::int32_t judged = 0;
+  run_setup_hooks().prepare_run_loop(text_trimmed(model_name), outputs, judged);
+  if (judged != 0) {
+    io::run_lock_release_unused();
+    return kSetupCasesRefused;
+  }
+  return 0;
+}
+
+// Whether the run loop only checks the cases; `outputs` then keeps the
+// state file alone.
+bool only_checks_cases(std::vector<RunOutputFile>& outputs) {
+  // A check of the cases writes nothing: of the run's own files it opens
+  // the state file alone.
+  const bool cases_only_checked = run_setup_hooks().cases_only_checked();
+  if (cases_only_checked)
+    std::erase_if(outputs, [](const RunOutputFile& o) { return o.role != unit_file_role(kUnitState); });
+  return cases_only_checked;
+}
+
+// Opens the run's own files, emptied: the dump, the progress monitor and the
+// trace. 0, or the I/O status at which the run ends.
+int open_own_files(const RunFileNames& name) {
+  int iostat = 0;
+  SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
+  if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
+  if (iostat != 0) {
+    io::run_lock_release_unused();  // no monitor file of a run that never started
+    return iostat;
+  }
+  prm_open(name(kFileKindMonitor));
+  SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
+  return iostat;
+}
+
+// Opens the state file, emptied, and writes the model state as loaded to
+// it, for the parameter cases. 0, the I/O status of a failed open, or 4
+// when the state is not written.
+std::int32_t write_loaded_state(const RunFileNames& name) {
+  int iostat = 0;
+  SOPSQ(name(kFileKindState), "UNFORMATTED", "REPLACE", kUnitState, iostat);
+  if (iostat != 0) return iostat;
+  std::int32_t dump_status = 0;
+  run_setup_hooks().dmpcom(kUnitState, dump_status);
+  if (dump_status != 0) {
+    ERRNEW(state_file_failure_text(true, kUnitState, "Writing the model state as loaded, for the parameter cases"), 1,
+           4, "LSETUP");
+    return 4;
+  }
+  return 0;
+}
+
 RunSetupHooks default_hooks() {
   RunSetupHooks h;
   h.hdf5_open = [] {};
@@ -264,28 +404,19 @@ std::vector<std::string> setup_banner_lines(std::int32_t status) {
   return lines;
 }
 
+// LSETUP: the set-up in its stages (store/run_setup.hpp).
 void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t& status) {
   status = 0;
   par_present = 0;
-  SLDINA(model_name);
-  SLDINB();
-  std::int32_t load_status = 0;
-  SCOMLD(kUnitModelData, load_status);
-  if (load_status != 0) {
+  if (!load_model(model_name)) {
     status = 1;
     return;
   }
-  TextArray names(kFileKindsBuilt, kFileNameLength);
-  int st = 0;
-  SFLNAM(model_name, kFileKindsBuilt, names.vec(), st);
-  const auto name = [&names](int kind) { return names(kind).view(); };
+  const RunFileNames name(model_name);
 
   // What the run reads: no output it empties may be one of these.
   const std::string_view par_name = text_trimmed(name(kFileKindParameters));
-  const bool par_regular = io::path_kind(par_name) == io::PathKind::Regular;
-  io::run_input_note(name(kFileKindModelData));
-  io::run_input_note(acda_file_name(model_name));
-  if (par_regular) io::run_input_note(par_name);
+  const bool par_regular = note_run_inputs(model_name, name, par_name);
 
   // One run at a time in a folder: the run takes its lock before it opens
   // any file of its own, and a second run of the model leaves every file of
@@ -295,62 +426,19 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
     status = kSetupLockHeld;
     return;
   }
-  // A user who wrote a case file wants its cases: a name that is there but
-  // cannot be read as one ends the run, naming the file and the reason,
-  // before any file is emptied.
-  int lookup = 0;
-  switch (io::path_kind(par_name, &lookup)) {
-    case io::PathKind::Unreachable: {
-      const std::string reason = io::status_reason(lookup);
-      ERRNEW("Parameter-case file cannot be opened@File name = \"" + std::string(par_name) + "\": " + reason +
-                 " (a symbolic link that leads to no file)",
-             1, 1, "LSETUP", "Parameter-case file " + std::string(par_name) + " cannot be opened: " + reason);
-      io::run_lock_release_unused();
-      status = 2;
-      return;
-    }
-    case io::PathKind::NotRegular:
-      ERRNEW(not_regular_file_text(unit_file_role(kUnitParameters), par_name,
-                                   starting_the_run(text_trimmed(model_name), text_trimmed(name(kFileKindMonitor))),
-                                   kAndLeavesEverything),
-             1, 2, "LSETUP");
-      io::run_lock_release_unused();
-      status = 5;
-      return;
-    default: break;
-  }
+  status = refuse_unreadable_case_file(model_name, name, par_name);
+  if (status != 0) return;
   // The analysis-case file is read before any output is emptied: a run that
   // cannot open it ends with its earlier run's files as they were.
   run_setup_hooks().acds_open_and_load(text_trimmed(model_name));
-  std::vector<RunOutputFile> outputs = {
-      {std::string(unit_file_role(kUnitDump)), std::string(name(kFileKindDump))},
-      {std::string(unit_file_role(kUnitMonitor)), std::string(name(kFileKindMonitor))},
-      {std::string(unit_file_role(kUnitTrace)), std::string(name(kFileKindTrace))}};
-  int iostat = 0;
+  std::vector<RunOutputFile> outputs = own_outputs(name);
   bool cases_only_checked = false;
   if (par_regular) {
     // So is the parameter-case file: it is judged, and the per-case files it
     // names are checked with the run's own, before any of them is emptied.
-    outputs.push_back({std::string(unit_file_role(kUnitState)), std::string(name(kFileKindState))});
-    SOPSQ(name(kFileKindParameters), "FORMATTED", "OLD", kUnitParameters, iostat);
-    if (iostat != 0) {
-      io::run_lock_release_unused();
-      status = iostat;
-      return;
-    }
-    par_present = 1;
-    std::int32_t judged = 0;
-    run_setup_hooks().prepare_run_loop(text_trimmed(model_name), outputs, judged);
-    if (judged != 0) {
-      io::run_lock_release_unused();
-      status = kSetupCasesRefused;
-      return;
-    }
-    // A check of the cases writes nothing: of the run's own files it opens
-    // the state file alone.
-    cases_only_checked = run_setup_hooks().cases_only_checked();
-    if (cases_only_checked)
-      std::erase_if(outputs, [](const RunOutputFile& o) { return o.role != unit_file_role(kUnitState); });
+    status = judge_cases(model_name, name, outputs, par_present);
+    if (status != 0) return;
+    cases_only_checked = only_checks_cases(outputs);
   }
   if (!outputs_ready(model_name, name(kFileKindMonitor), outputs)) {
     io::run_lock_release_unused();
@@ -358,33 +446,11 @@ void LSETUP(std::int32_t& par_present, std::string_view model_name, std::int32_t
     return;
   }
   if (!cases_only_checked) {
-    SOPSQ(name(kFileKindDump), "UNFORMATTED", "REPLACE", kUnitDump, iostat);
-    if (iostat == 0) iostat = io::unit_rewind(kUnitDump);
-    if (iostat != 0) {
-      io::run_lock_release_unused();  // no monitor file of a run that never started
-      status = iostat;
-      return;
-    }
-    prm_open(name(kFileKindMonitor));
-    SOPSQ(name(kFileKindTrace), "FORMATTED", "REPLACE", kUnitTrace, iostat);
-    if (iostat != 0) {
-      status = iostat;
-      return;
-    }
+    status = open_own_files(name);
+    if (status != 0) return;
   }
   if (par_present == 0) return;
-  SOPSQ(name(kFileKindState), "UNFORMATTED", "REPLACE", kUnitState, iostat);
-  if (iostat != 0) {
-    status = iostat;
-    return;
-  }
-  std::int32_t dump_status = 0;
-  run_setup_hooks().dmpcom(kUnitState, dump_status);
-  if (dump_status != 0) {
-    ERRNEW(state_file_failure_text(true, kUnitState, "Writing the model state as loaded, for the parameter cases"), 1,
-           4, "LSETUP");
-    status = 4;
-  }
+  status = write_loaded_state(name);
 }
 
 void MAINA(std::string_view model_name) {
