@@ -72,6 +72,17 @@ bool whole_lines(const std::string& monitor, bool& exit_line) {
   return true;
 }
 
+// A results file written beside the disk's filling holds the eleven output
+// times, nodes and temperatures of the same run written on a disk with room.
+void expect_same_results(const fs::path& got_file, const fs::path& want_file) {
+  const TmdResults got = read_tmd_results(got_file);
+  const TmdResults want = read_tmd_results(want_file);
+  ASSERT_EQ(want.times.size(), 11u);
+  EXPECT_EQ(got.times, want.times);
+  EXPECT_EQ(got.nodes, want.nodes);
+  EXPECT_EQ(got.temperatures, want.temperatures);
+}
+
 // The seven cases run in a 64 MB tmpfs whose space runs out while the third
 // case writes its results file: the run stops itself at a write to that
 // file (the hold: the run and the test take turns), the test fills the
@@ -147,12 +158,7 @@ TEST_P(FullDisk, ADiskThatFillsWhileAResultsFileIsOpenEndsTheRunWithTheFailureNa
     for (const char* run : kFinished) {
       SCOPED_TRACE(run);
       const std::string tmd = std::string(run) + ".TMD";
-      const TmdResults got = read_tmd_results(dir / tmd);
-      const TmdResults want = read_tmd_results(complete_ / tmd);
-      ASSERT_EQ(want.times.size(), 11u);
-      EXPECT_EQ(got.times, want.times);
-      EXPECT_EQ(got.nodes, want.nodes);
-      EXPECT_EQ(got.temperatures, want.temperatures);
+      expect_same_results(dir / tmd, complete_ / tmd);
       const std::string gff = std::string(run) + ".GFF";
       EXPECT_TRUE(clock_masked(read_text(dir / gff)) == clock_masked(read_text(complete_ / gff))) << gff << " differs";
     }
@@ -277,12 +283,7 @@ TEST(FullDiskAtTheCloseDown, LeavesTheLastResultsFileUncompressedAndSaysNothingO
       EXPECT_TRUE(exit_line);
       for (const std::string& tmd : {std::string("COOL1_PAR0000_ORIGINAL.TMD"), kLastResults}) {
         SCOPED_TRACE(tmd);
-        const TmdResults got = read_tmd_results(dir / tmd);
-        const TmdResults want = read_tmd_results(complete / tmd);
-        ASSERT_EQ(want.times.size(), 11u);
-        EXPECT_EQ(got.times, want.times);
-        EXPECT_EQ(got.nodes, want.nodes);
-        EXPECT_EQ(got.temperatures, want.temperatures);
+        expect_same_results(dir / tmd, complete / tmd);
         EXPECT_EQ(tmd_first_chunk_mask(dir / tmd), tmd == kLastResults ? 1 : 0);
       }
       EXPECT_FALSE(fs::exists(dir / kLastCopy));

@@ -408,10 +408,17 @@ struct DrawnRow {
 };
 void PrintTo(const DrawnRow& row, std::ostream* os) { *os << "seed " << row.seed << ": " << row.what; }
 
-class DrawnRows : public RowFixtures, public ::testing::WithParamInterface<DrawnRow> {};
+class DrawnNetworks : public RowFixtures, public ::testing::WithParamInterface<DrawnRow> {
+ protected:
+  // A drawn network from rest and from 0.01 kg/s at DAMPM 1 and 0.5: each
+  // call converges on physical pressures at which every link meets its law
+  // and every free node balances within 10 RELXMA (law_miss, the law
+  // written out); `as_the_passes` judges flows of at most MINFLO and drops
+  // below MINDP as the passes judge them.
+  void expect_converged_on_its_law(const Network& net, bool as_the_passes);
+};
 
-TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
-  const Network net = row_network(GetParam().seed);
+void DrawnNetworks::expect_converged_on_its_law(const Network& net, bool as_the_passes) {
   for (const double start : {0.0, 0.01}) {
     for (const double dampm : {1.0, 0.5}) {
       SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
@@ -427,11 +434,17 @@ TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
         EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
       }
       for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
-      const LawMiss miss = law_miss(state);
+      const LawMiss miss = as_the_passes ? law_miss(state, GLOR.MINFLO, GLOR.MINDP) : law_miss(state);
       EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
       EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
     }
   }
+}
+
+class DrawnRows : public DrawnNetworks {};
+
+TEST_P(DrawnRows, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
+  expect_converged_on_its_law(row_network(GetParam().seed), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
@@ -521,30 +534,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnRows,
 // DrawnRows: each converges on a physical state of its law, flows of at
 // most MINFLO and drops below MINDP judged as the passes judge them
 // (law_miss with MINFLO and MINDP, as the network benchmark judges them).
-class DrawnNeighbours : public RowFixtures, public ::testing::WithParamInterface<DrawnRow> {};
+class DrawnNeighbours : public DrawnNetworks {};
 
 TEST_P(DrawnNeighbours, ThePassesConvergeOnAPhysicalStateOfTheLaw) {
-  const Network net = row_neighbour_network(GetParam().seed);
-  for (const double start : {0.0, 0.01}) {
-    for (const double dampm : {1.0, 0.5}) {
-      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
-      reset_model();
-      load_fluid(network_description(net, start));
-      set_sources(net);
-      single_phase_controls(10.0);
-      GLOR.DAMPM = dampm;
-      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
-      NetworkGuess state;
-      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
-        state.pressures.push_back(gar_fluidnodepressures(k));
-        EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
-      }
-      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
-      const LawMiss miss = law_miss(state, GLOR.MINFLO, GLOR.MINDP);
-      EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
-      EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
-    }
-  }
+  expect_converged_on_its_law(row_neighbour_network(GetParam().seed), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
