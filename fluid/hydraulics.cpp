@@ -1394,14 +1394,16 @@ double HydraulicPasses::pass_factor() {
     solve();
     FLMSFL(secants, crossings);
     factor = taken();
-    if (take_whole_ || factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0)) break;
-    if (secants_) {
-      secants = false;
-    } else if (newton_ && crossed_ && !crossings) {
-      crossings = true;
-    } else {
+    // (What the pass could make again is asked before whether it stalled:
+    // most passes have neither secants nor crossings.)
+    const bool again_without_secants = secants_, again_holding = newton_ && crossed_ && !crossings;
+    if (take_whole_ || !(again_without_secants || again_holding) ||
+        factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0))
       break;
-    }
+    if (again_without_secants)
+      secants = false;
+    else
+      crossings = true;
   }
   take_whole_ = false;
   return factor;
