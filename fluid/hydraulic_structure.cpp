@@ -38,6 +38,24 @@ constexpr int kRowRootHalvings = 200;
 // 1E-9 of themselves from the second round to the third, those of air by
 // some 1E-3 where a link drops a tenth of the pressure.
 constexpr int kWalkRounds = 3;
+// A row is first asked at every kCoarseSamples-th of those magnitudes (some
+// 1.01^232 = 10 apart): where those already find the fixed pressures'
+// difference between drops the row asks, every magnitude would, and the
+// row is left after a few dozen walks instead of thousands. Only a row
+// they do not leave so is asked at every magnitude, as a refusal needs.
+constexpr std::size_t kCoarseSamples = 232;
+
+// The magnitudes of the flows about a rest, kRowLeastFlow to kRowMostFlow
+// kRowFlowStep apart (each the last times the step, as the samples always
+// were).
+const std::vector<double>& row_magnitudes() {
+  static const std::vector<double> magnitudes = [] {
+    std::vector<double> q;
+    for (double m = kRowLeastFlow; m <= kRowMostFlow; m *= kRowFlowStep) q.push_back(m);
+    return q;
+  }();
+  return magnitudes;
+}
 
 std::int32_t first_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1); }
 std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
@@ -281,10 +299,17 @@ void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::
     most = std::fmax(most, d);
     return !above_most() && !below_least();
   };
-  for (const double rest : row_rests(row)) {
-    if (sample(rest)) return;
-    for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep)
-      if (sample(rest + q) || sample(rest - q)) return;
+  // The coarse samples are some of the full ones: where they leave the row
+  // the full ones would too, and where they do not, the full ones' least
+  // and most (what a refusal names) are those they alone give.
+  const std::vector<double>& magnitudes = row_magnitudes();
+  const std::vector<double> rests = row_rests(row);
+  for (const std::size_t every : {kCoarseSamples, std::size_t{1}}) {
+    for (const double rest : rests) {
+      if (sample(rest)) return;
+      for (std::size_t i = 0; i < magnitudes.size(); i += every)
+        if (sample(rest + magnitudes[i]) || sample(rest - magnitudes[i])) return;
+    }
   }
   const std::int32_t node = first_of(first) == start ? second_of(first) : first_of(first);
   if (!(least <= most)) refuse_row_without_state(start, end, node, "", 0.0, held, true);
@@ -328,7 +353,7 @@ double HydraulicStructure::row_flow_on_its_law(const std::vector<RowLink>& row, 
   std::vector<double> flows;
   for (const double rest : row_rests(row)) {
     flows.push_back(rest);
-    for (double q = kRowLeastFlow; q <= kRowMostFlow; q *= kRowFlowStep) {
+    for (const double q : row_magnitudes()) {
       flows.push_back(rest + q);
       flows.push_back(rest - q);
     }

@@ -680,6 +680,53 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
   }
 }
 
+// The row verdict (HydraulicStructure::judge_rows_of_links) on drawn rows
+// that have a state (the passes converge on one from every start): it
+// leaves each row without refusing it, after at most 33 walks of the row
+// for each flow about which it samples (the rest and 16 magnitudes of each
+// sign, 1.01^232 apart from 1E-12 kg/s), where sampling every magnitude
+// 1 % apart walks the row up to 7,407 times for each (these rows 3,753 to
+// 9,223 times in all, before their 1 to 300 Pa lay between two of the
+// drops asked). A walk is
+// counted where it starts: the law asked for a link with both ends at the
+// pressure of a "J" node. Those rests are at most one for each link.
+TEST_F(RowFixtures, TheRowVerdictLeavesARowWithAStateAfterAFewWalks) {
+  for (const std::uint64_t seed : {2656u, 1704u, 2026u, 2717u, 7u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Network net = row_network(seed);
+    reset_model();
+    load_fluid(network_description(net, 0.01));
+    set_sources(net);
+    single_phase_controls(10.0);
+    const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+    const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+    const std::vector<double> loaded(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end());
+    const std::vector<PipeEnd> ends = network_pipe_ends(loaded);
+    std::vector<double> held;
+    for (std::int32_t k = 1; k <= nf; ++k)
+      if (fixed_pressure(k)) held.push_back(gar_fluidnodepressures(k));
+    struct Law final : LinkDrops {
+      const std::vector<PipeEnd>* ends;
+      const std::vector<double>* held;
+      mutable std::int64_t walks = 0;
+      double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, *ends); }
+      double drop_at(std::int32_t l, double m, double p_first, double p_second) const override {
+        if (p_first == p_second && std::find(held->begin(), held->end(), p_first) != held->end()) ++walks;
+        return drop(l, m);
+      }
+    } law;
+    law.ends = &ends;
+    law.held = &held;
+    std::vector<double> rates(sz(nf), 0.0);
+    std::vector<std::int32_t> marks(sz(nf), 0), queue(sz(nf), 0);
+    HydraulicStructure structure(0, Vec<double>(rates.data(), nf), Vec<std::int32_t>(marks.data(), nf),
+                                 Vec<std::int32_t>(queue.data(), nf));
+    ASSERT_EQ(run_end_status([&] { structure.judge_rows_of_links(law); }), -1) << tail_of(printed());
+    EXPECT_GT(law.walks, 0);
+    EXPECT_LE(law.walks, 33 * nl);
+  }
+}
+
 // "J" nodes at 200,010 and 199,990 Pa joined through free node 102 by two
 // 1 mm pipes 10 m long, and off node 102 a dead end of two nodes of 1 m
 // bore (and of 0.1 m and 1 cm, each of which also meets a zero pivot
