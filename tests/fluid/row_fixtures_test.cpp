@@ -108,6 +108,24 @@ class RowFixtures : public FluidFixture {
       gar_fluidnodemasssourcetemps(k) = gar_fluidnodetemps(k);
     }
   }
+  // A drawn network with every link at `start` kg/s and its sources on,
+  // under the README's controls at `dampm`.
+  void load_network(const Network& net, double start, double dampm) {
+    reset_model();
+    load_fluid(network_description(net, start));
+    set_sources(net);
+    single_phase_controls(10.0);
+    GLOR.DAMPM = dampm;
+  }
+  // The drawn row network of `seed` loaded with every link at 0.01 kg/s
+  // and its sources, and its laws written out (network_law_drop: water at
+  // the loaded pressures).
+  std::vector<PipeEnd> load_drawn_row(std::uint64_t seed, Network& net) {
+    net = row_network(seed);
+    load_network(net, 0.01, 1.0);
+    const std::vector<double> loaded(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end());
+    return network_pipe_ends(loaded);
+  }
   static std::int32_t fluid_index(std::int32_t number) {
     for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
       if (gar_fluidnodenums(k) == number) return k;
@@ -205,11 +223,7 @@ TEST_F(RowFixtures, ACallEndsConvergedOnlyOnAStateItsLawsMeet) {
     stranded.links = {{1, 2, 0.5, 0.0}, {2, 3, 0.5, 0.0}, {2, 4, 0.0, 0.0}};
     for (const double start : {0.0, 0.01}) {
       SCOPED_TRACE("a sink behind a closed link from " + std::to_string(start) + " kg/s");
-      reset_model();
-      load_fluid(network_description(stranded, start));
-      set_sources(stranded);
-      single_phase_controls(10.0);
-      GLOR.DAMPM = dampm;
+      load_network(stranded, start, dampm);
       EXPECT_EQ(passes().converged, 0) << tail_of(printed());
       EXPECT_GE(GLOR.RELXMC, GLOR.RELXMA);
     }
@@ -217,11 +231,7 @@ TEST_F(RowFixtures, ACallEndsConvergedOnlyOnAStateItsLawsMeet) {
     const Network mesh = row_neighbour_network(5665);
     for (const double start : {0.0, 0.01}) {
       SCOPED_TRACE("seed 5665 from " + std::to_string(start) + " kg/s");
-      reset_model();
-      load_fluid(network_description(mesh, start));
-      set_sources(mesh);
-      single_phase_controls(10.0);
-      GLOR.DAMPM = dampm;
+      load_network(mesh, start, dampm);
       const HydraulicOutcome outcome = passes();
       if (outcome.converged != 1) continue;
       NetworkGuess state;
@@ -422,11 +432,7 @@ void DrawnNetworks::expect_converged_on_its_law(const Network& net, bool as_the_
   for (const double start : {0.0, 0.01}) {
     for (const double dampm : {1.0, 0.5}) {
       SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
-      reset_model();
-      load_fluid(network_description(net, start));
-      set_sources(net);
-      single_phase_controls(10.0);
-      GLOR.DAMPM = dampm;
+      load_network(net, start, dampm);
       ASSERT_EQ(passes().converged, 1) << tail_of(printed());
       NetworkGuess state;
       for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
@@ -602,6 +608,39 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnRow{4697, "a pass that stalls with its secants made again without them"}),
     [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
 
+// A HydraulicStructure on the loaded network (no volume coupling), with
+// its work space.
+struct LoadedStructure {
+  explicit LoadedStructure(std::int32_t nf)
+      : rates(static_cast<std::size_t>(nf), 0.0),
+        marks(static_cast<std::size_t>(nf), 0),
+        queue(static_cast<std::size_t>(nf), 0),
+        structure(0, Vec<double>(rates.data(), nf), Vec<std::int32_t>(marks.data(), nf),
+                  Vec<std::int32_t>(queue.data(), nf)) {}
+  std::vector<double> rates;
+  std::vector<std::int32_t> marks, queue;
+  HydraulicStructure structure;
+};
+
+// A drawn network's laws written out (network_law_drop, water at the loaded
+// pressures) as the structure asks them, at any pressures; `walks` counts
+// the walks of a row (row_walk) that start at a "J" node's pressure: its
+// first link's law asked with both ends there.
+struct WrittenOutLaw final : LinkDrops {
+  explicit WrittenOutLaw(const std::vector<PipeEnd>& e) : ends(e) {
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+      if (fixed_pressure(k)) held.push_back(gar_fluidnodepressures(k));
+  }
+  double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, ends); }
+  double drop_at(std::int32_t l, double m, double p_first, double p_second) const override {
+    if (p_first == p_second && std::find(held.begin(), held.end(), p_first) != held.end()) ++walks;
+    return drop(l, m);
+  }
+  const std::vector<PipeEnd>& ends;
+  std::vector<double> held;
+  mutable std::int64_t walks = 0;
+};
+
 // The start the passes take last (HydraulicStructure::start_on_rows_and_dead_ends),
 // on drawn rows with loops in their dead ends, every link at 0.01 kg/s
 // before it, against the law written out (tests/fluid/friction_law.hpp,
@@ -612,27 +651,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
   for (const std::uint64_t seed : {2656u, 1704u, 2026u, 2717u, 7u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const Network net = row_network(seed);
-    reset_model();
-    load_fluid(network_description(net, 0.01));
-    set_sources(net);
-    single_phase_controls(10.0);
+    Network net;
+    const std::vector<PipeEnd> ends = load_drawn_row(seed, net);
     const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
     const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-    const std::vector<double> loaded(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end());
-    const std::vector<PipeEnd> ends = network_pipe_ends(loaded);
-    struct Law final : LinkDrops {
-      const std::vector<PipeEnd>* ends;
-      double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, *ends); }
-      // (The start asks drop alone.)
-      double drop_at(std::int32_t l, double m, double, double) const override { return drop(l, m); }
-    } law;
-    law.ends = &ends;
-    std::vector<double> rates(sz(nf), 0.0);
-    std::vector<std::int32_t> marks(sz(nf), 0), queue(sz(nf), 0);
-    HydraulicStructure structure(0, Vec<double>(rates.data(), nf), Vec<std::int32_t>(marks.data(), nf),
-                                 Vec<std::int32_t>(queue.data(), nf));
-    structure.start_on_rows_and_dead_ends(law);
+    LoadedStructure(nf).structure.start_on_rows_and_dead_ends(WrittenOutLaw(ends));
 
     double largest = 0.0, drops = 0.0;
     for (std::int32_t l = 1; l <= nl; ++l) largest = std::fmax(largest, std::fabs(gar_massflowlinkflowrates(l)));
@@ -687,41 +710,16 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
 // sign, 1.01^232 apart from 1E-12 kg/s), where sampling every magnitude
 // 1 % apart walks the row up to 7,407 times for each (these rows 3,753 to
 // 9,223 times in all, before their 1 to 300 Pa lay between two of the
-// drops asked). A walk is
-// counted where it starts: the law asked for a link with both ends at the
-// pressure of a "J" node. Those rests are at most one for each link.
+// drops asked); those rests are at most one for each link.
 TEST_F(RowFixtures, TheRowVerdictLeavesARowWithAStateAfterAFewWalks) {
   for (const std::uint64_t seed : {2656u, 1704u, 2026u, 2717u, 7u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const Network net = row_network(seed);
-    reset_model();
-    load_fluid(network_description(net, 0.01));
-    set_sources(net);
-    single_phase_controls(10.0);
+    Network net;
+    const std::vector<PipeEnd> ends = load_drawn_row(seed, net);
     const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-    const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-    const std::vector<double> loaded(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end());
-    const std::vector<PipeEnd> ends = network_pipe_ends(loaded);
-    std::vector<double> held;
-    for (std::int32_t k = 1; k <= nf; ++k)
-      if (fixed_pressure(k)) held.push_back(gar_fluidnodepressures(k));
-    struct Law final : LinkDrops {
-      const std::vector<PipeEnd>* ends;
-      const std::vector<double>* held;
-      mutable std::int64_t walks = 0;
-      double drop(std::int32_t l, double m) const override { return network_law_drop(l, m, *ends); }
-      double drop_at(std::int32_t l, double m, double p_first, double p_second) const override {
-        if (p_first == p_second && std::find(held->begin(), held->end(), p_first) != held->end()) ++walks;
-        return drop(l, m);
-      }
-    } law;
-    law.ends = &ends;
-    law.held = &held;
-    std::vector<double> rates(sz(nf), 0.0);
-    std::vector<std::int32_t> marks(sz(nf), 0), queue(sz(nf), 0);
-    HydraulicStructure structure(0, Vec<double>(rates.data(), nf), Vec<std::int32_t>(marks.data(), nf),
-                                 Vec<std::int32_t>(queue.data(), nf));
-    ASSERT_EQ(run_end_status([&] { structure.judge_rows_of_links(law); }), -1) << tail_of(printed());
+    const WrittenOutLaw law(ends);
+    LoadedStructure space(nf);
+    ASSERT_EQ(run_end_status([&] { space.structure.judge_rows_of_links(law); }), -1) << tail_of(printed());
     EXPECT_GT(law.walks, 0);
     EXPECT_LE(law.walks, 33 * nl);
   }
