@@ -305,6 +305,13 @@ class HydraulicPasses final : private LinkDrops {
   // Asked only where a pass meets RELXMA: kept out of the passes' loop;
   // off_the_laws only where left_to_judge finds something to judge.
   [[gnu::noinline]] bool left_to_judge() const;
+  // What off_the_laws judges: an active link that the pass linearised, of
+  // at most MINFLO; a free node that no linearised link joins.
+  bool small_flow_to_judge(std::int32_t l, double minflo) const {
+    return !(std::fabs(gar_massflowlinkflowrates(l)) > minflo) && w_.states(l) != 0 &&
+           gar_massflowlinkstatuses(l)[0] == 'A';
+  }
+  bool unjoined_free_node(std::int32_t k) const { return !(w_.node_scales(k) > 0.0) && !fixed_pressure(k); }
   [[gnu::noinline, gnu::cold]] double off_the_laws(std::int32_t& link) const;
   double law_miss(std::int32_t l) const;
   // Asked only at a stall: kept out of the passes' loop, into which it
@@ -1199,15 +1206,13 @@ double HydraulicPasses::off_the_laws(std::int32_t& link) const {
       link = at;
     }
   };
-  const Vec<double> flows = gar_massflowlinkflowrates.vec();
   const double minflo = GLOR.MINFLO;
   for (std::int32_t l = 1; l <= nl_; ++l)
-    if (!(std::fabs(flows(l)) > minflo) && w_.states(l) != 0 && gar_massflowlinkstatuses(l)[0] == 'A')
-      raise(law_miss(l), l);
+    if (small_flow_to_judge(l, minflo)) raise(law_miss(l), l);
   const FluidStoreView store;
   bool balanced = false;
   for (std::int32_t k = 1; k <= nf_; ++k) {
-    if (w_.node_scales(k) > 0.0 || fixed_pressure(k)) continue;
+    if (!unjoined_free_node(k)) continue;
     if (!balanced) {
       balance_merit(0.0);  // the balances into trial_balances
       balanced = true;
@@ -1229,12 +1234,11 @@ double HydraulicPasses::off_the_laws(std::int32_t& link) const {
 // a free node no linearised link joins. (Most passes that meet RELXMA have
 // neither: the screen spares them the judgement's setting up.)
 bool HydraulicPasses::left_to_judge() const {
-  const Vec<double> flows = gar_massflowlinkflowrates.vec();
   const double minflo = GLOR.MINFLO;
   for (std::int32_t l = 1; l <= nl_; ++l)
-    if (!(std::fabs(flows(l)) > minflo) && w_.states(l) != 0 && gar_massflowlinkstatuses(l)[0] == 'A') return true;
+    if (small_flow_to_judge(l, minflo)) return true;
   for (std::int32_t k = 1; k <= nf_; ++k)
-    if (!(w_.node_scales(k) > 0.0) && !fixed_pressure(k)) return true;
+    if (unjoined_free_node(k)) return true;
   return false;
 }
 
@@ -1463,6 +1467,11 @@ std::int32_t HydraulicPasses::run() {
   std::int32_t turned_passes = 0;   // in a row
   double least_relxmc = std::numeric_limits<double>::infinity();
   std::int32_t idle_passes = 0;
+  // What the passes count is counted again from each start.
+  const auto counts_from_a_start = [&] {
+    stalled_passes = crawl_passes = idle_passes = 0;
+    least_relxmc = std::numeric_limits<double>::infinity();
+  };
   LoopGuard guard("FLHYAS");
   for (;;) {
     guard.tick();
@@ -1528,15 +1537,11 @@ std::int32_t HydraulicPasses::run() {
         may_take_structure = false;
         structure_.start_on_rows_and_dead_ends(*this);
       }
-      stalled_passes = 0;
-      crawl_passes = 0;
-      least_relxmc = std::numeric_limits<double>::infinity();
-      idle_passes = 0;
+      counts_from_a_start();
     } else if (no_step && !newton_ && passes < GLOI.NLOOPH) {
       newton_start();
       may_start_again = may_take_balanced = may_take_structure = false;
-      stalled_passes = crawl_passes = idle_passes = 0;
-      least_relxmc = std::numeric_limits<double>::infinity();
+      counts_from_a_start();
     } else if (no_step) {
       break;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fluid/fluid_node_rules.hpp"
+#include "fluid/hydraulic_structure.hpp"
 #include "fluid/hydraulic_support.hpp"
 #include "frame/array_utils.hpp"
 #include "frame/control_constants.hpp"
@@ -51,11 +52,11 @@ bool joined_by_active_link(std::int32_t k) {
 }
 
 // Whether an active link that can carry a flow joins node k: one that a
-// fitting loss GP of 0 does not close.
+// fitting loss GP of 0 does not close (HydraulicStructure::carries).
 bool joined_by_open_link(std::int32_t k) {
   const FluidStoreView store;
   for (const PcsEntry e : store.links(k))
-    if (active(e.conductor) && !SMINDL(gar_massflowlinkfittinglosses(e.conductor))) return true;
+    if (HydraulicStructure::carries(e.conductor)) return true;
   return false;
 }
 
