@@ -97,6 +97,17 @@ constexpr std::int32_t kPivotedNodes = 500;
 // scale over this part of its flow scale, as the network benchmark's
 // damped Newton does (tests/fluid/random_networks.hpp, damped_newton).
 constexpr double kNewtonBalance = 0.1;
+// Where the damped Newton from the call's own start takes no step, it
+// starts again with every link that carries flow at this part of the flow
+// scale, from its first node to its second, and then the other way: the
+// damped Newton's further starts (newton_start). At 0.03, 0.1 and 0.3 of
+// the flow scale these starts lost no run of the network benchmark that
+// converged without them; at 0.3 they left the fewest of the runs that a
+// damped Newton of flows and pressures solves not converged (11 of 75,020,
+// 13 at 0.1; docs/performance.md).
+constexpr double kNewtonFlowing = 0.3;
+// The damped Newton's starts: the call's own, then flowing each way.
+constexpr std::int32_t kNewtonStarts = 3;
 // Where the elimination of a definite system breaks down, its conductances
 // are taken at most this many times the least: where every free node is
 // tied to a fixed pressure, the pivots then keep some 1E-8 of themselves
@@ -242,6 +253,8 @@ class HydraulicPasses final : private LinkDrops {
 
   // FLHYAS: the passes made.
   std::int32_t run();
+  // The damped Newton's starts the passes took (newton_start).
+  std::int32_t newton_starts() const { return newton_starts_; }
 
  private:
   // Link l's law at flow m; `from` is the flow at which the pass took the
@@ -318,7 +331,7 @@ class HydraulicPasses final : private LinkDrops {
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
   [[gnu::noinline]] bool at_pressure_rounding() const;
   void start_from_rest();
-  [[gnu::noinline, gnu::cold]] void newton_start();
+  [[gnu::noinline, gnu::cold]] void newton_start(std::int32_t start);
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
 
   const HydraulicWork& w_;
@@ -356,9 +369,11 @@ class HydraulicPasses final : private LinkDrops {
   bool turned_ = false, pivoting_ = false;
   // Whether the passes are the damped Newton from the call's own start
   // (newton_start): its merit weighs each free node's balance by
-  // balance_weight_ (Pa per kg/s).
+  // balance_weight_ (Pa per kg/s); flow_scale_ (kg/s) sets its further
+  // starts' flows.
   bool newton_ = false;
-  double balance_weight_ = 0.0;
+  double balance_weight_ = 0.0, flow_scale_ = 0.0;
+  std::int32_t newton_starts_ = 0;
   // Whether a law link's full step crossed a jump of its law to a drop
   // outside it, and was not held there (FLMSFL).
   bool crossed_ = false;
@@ -1308,7 +1323,18 @@ void HydraulicPasses::start_from_rest() {
   last_factor_ = -1.0;
 }
 
-// The last start: the damped Newton from the call's own start. The
+// The last starts: the damped Newton from the call's own start (`start`
+// 0), and where that takes no step, from the call's pressures with every
+// link that carries flow at kNewtonFlowing of the flow scale from its first
+// node to its second (1), then from its second to its first (2). Where a
+// link's law has a fold (a widening that recovers more than it loses
+// flowing its way and loses the other: its drop is greatest about rest),
+// the merit has a least value off the laws where that link stands at the
+// fold and its pressures ask more than that drop: the passes from rest can
+// reach it and stall there, and a start with every link flowing comes to
+// the state from the fold's other side (docs/performance.md: of the benchmark's
+// runs that a damped Newton of flows and pressures solves, those ending not
+// converged went from 30 to 11, and no run that converged changed). The
 // pressures go back to the call's (the volumes with them, through their
 // compliance) and the flows too; every pass from then on tries its full
 // step first (factor 1, whatever DAMPM), solves the pressures' system with
@@ -1320,16 +1346,21 @@ void HydraulicPasses::start_from_rest() {
 // which changes with the pass's linearisation): the drop scale, the
 // largest difference of fixed pressures or pump head (at least 1 Pa), over
 // kNewtonBalance of the flow scale, the largest flow at which a link's law
-// asks the drop scale (1 g/s where none does).
-void HydraulicPasses::newton_start() {
+// asks the drop scale (1 g/s where none does), both taken at the first
+// of these starts.
+void HydraulicPasses::newton_start(std::int32_t start) {
   for (std::int32_t k = 1; k <= nf_; ++k) w_.corrections(k) = w_.start_pressures(k) - gar_fluidnodepressures(k);
   compliant_changes(nf_, 1.0, w_.corrections, gar_fluidnodecompliances.vec(), couple_, dt_,
                     gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
                     gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
   for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) = w_.start_pressures(k);
+  const double flowing = start == 1 ? kNewtonFlowing * flow_scale_ : -kNewtonFlowing * flow_scale_;
   for (std::int32_t l = 1; l <= nl_; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = w_.start_flows(l);
+    if (gar_massflowlinkstatuses(l)[0] == 'A')
+      gar_massflowlinkflowrates(l) = start != 0 && HydraulicStructure::carries(l) ? flowing : w_.start_flows(l);
   node_properties(w_, nf_);
+  last_factor_ = -1.0;
+  if (start != 0) return;
   double drop_scale = 1.0, flow_scale = 0.0, least = std::numeric_limits<double>::infinity(), most = -least;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     if (!fixed_pressure(k)) continue;
@@ -1347,8 +1378,8 @@ void HydraulicPasses::newton_start() {
   }
   if (!(flow_scale > 0.0)) flow_scale = 1.0e-3;
   balance_weight_ = drop_scale / (kNewtonBalance * flow_scale);
+  flow_scale_ = flow_scale;
   newton_ = true;
-  last_factor_ = -1.0;
 }
 
 // The pass's step: pressures and flows by `factor` of their full step, the
@@ -1448,7 +1479,9 @@ double HydraulicPasses::pass_factor() {
 // no step at a state as close to the laws as its pressures resolve: there
 // the flow round such a loop can have decayed below what the pressures
 // resolve, and still be far from the laws' RELXMA. A pass without a step
-// after all of those starts ends the passes there, not converged.
+// after all of those starts takes the damped Newton's starts (newton_start:
+// from the call's own start, then with every link flowing, each way), and
+// one after those ends the passes there, not converged.
 // Passes that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run. Where the pressures' system breaks down on
 // falling links kTurnedPasses in a row, the rest of the call solves it
@@ -1538,8 +1571,8 @@ std::int32_t HydraulicPasses::run() {
         structure_.start_on_rows_and_dead_ends(*this);
       }
       counts_from_a_start();
-    } else if (no_step && !newton_ && passes < GLOI.NLOOPH) {
-      newton_start();
+    } else if (no_step && newton_starts_ < kNewtonStarts && passes < GLOI.NLOOPH) {
+      newton_start(newton_starts_++);
       may_start_again = may_take_balanced = may_take_structure = false;
       counts_from_a_start();
     } else if (no_step) {
@@ -1570,6 +1603,7 @@ HydraulicOutcome FLHYSL(const HydraulicWork& w, std::int32_t couple, double dt) 
   HydraulicPasses passes(w, couple, dt);
   r.passes = passes.run();
   r.converged = GLOR.RELXMA > GLOR.RELXMC ? 1 : 0;
+  r.flowing_start = passes.newton_starts() > 1 ? 1 : 0;
   return r;
 }
 

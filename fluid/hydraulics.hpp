@@ -145,6 +145,9 @@ struct HydraulicWork {
 struct HydraulicOutcome {
   std::int32_t converged = 0;  // 1 when RELXMA > RELXMC at the end
   std::int32_t passes = 0;
+  // 1 where the passes went on to the damped Newton's starts with every
+  // link flowing, after its start from the call's own had taken no step.
+  std::int32_t flowing_start = 0;
 };
 
 // couple: 1 from the stepping cores (volume rates coupled, dt their step), 0

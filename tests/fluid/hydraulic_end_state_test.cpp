@@ -194,7 +194,14 @@ TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
 // passes that took at most min(DAMPM, 1) of every step gave 30 at DAMPM
 // 0.5, and on this table 29 at 0.5 and 52 at 0.3), and the calls that
 // converge are at least those at DAMPM 1 less one in a hundred. Each damped
-// DAMPM is a test of its own, beside DAMPM 1.
+// DAMPM is a test of its own, beside DAMPM 1. A call that converges only
+// from the damped Newton's starts with every link flowing, taken after
+// every other start took no step (HydraulicOutcome::flowing_start: a call
+// that would end not converged without them; on this table the mix's
+// seed 194, in 48 to 79 passes, at each DAMPM and start), counts among the
+// converged calls but not in the percentile: its passes are those of the
+// starts that stalled, not DAMPM's, and every other call takes the passes
+// it took before those starts were added.
 class DampedPasses : public HydraulicEndState, public ::testing::WithParamInterface<double> {};
 
 TEST_P(DampedPasses, ConvergeInAsFewPassesAsUndampedOnes) {
@@ -206,6 +213,7 @@ TEST_P(DampedPasses, ConvergeInAsFewPassesAsUndampedOnes) {
   for (int i = 0; i < 24; ++i) nets.push_back(random_network(g));
   for (std::uint64_t seed = 1; seed <= 200; ++seed) nets.push_back(wide_network(seed));
   std::vector<std::int32_t> passes[std::size(dampms)];
+  std::size_t flowing[std::size(dampms)] = {};
   int calls = 0;
   for (std::size_t i = 0; i < nets.size(); ++i) {
     for (const double start : kStarts) {
@@ -215,20 +223,24 @@ TEST_P(DampedPasses, ConvergeInAsFewPassesAsUndampedOnes) {
         TestHydraulicWork work;
         work.build();
         HydraulicOutcome outcome;
-        if (run_end_status([&] { outcome = FLHYSL(work.work(), 0, 0.0); }) == -1 && outcome.converged == 1)
+        if (run_end_status([&] { outcome = FLHYSL(work.work(), 0, 0.0); }) != -1 || outcome.converged != 1) continue;
+        if (outcome.flowing_start == 1)
+          ++flowing[d];
+        else
           passes[d].push_back(outcome.passes);
       }
     }
   }
   for (std::size_t d = 0; d < std::size(dampms); ++d) {
     SCOPED_TRACE("DAMPM " + std::to_string(dampms[d]) + ", " + std::to_string(passes[d].size()) + " of " +
-                 std::to_string(calls) + " calls converged");
+                 std::to_string(calls) + " calls converged, and " + std::to_string(flowing[d]) +
+                 " more started flowing");
     ASSERT_FALSE(passes[d].empty());
     std::sort(passes[d].begin(), passes[d].end());
     const std::size_t rank = (99 * passes[d].size() + 99) / 100;  // the 99th percentile, nearest rank
     EXPECT_LE(passes[d][rank - 1], kMostPasses);
   }
-  EXPECT_GE(passes[0].size() + static_cast<std::size_t>(calls / 100), passes[1].size());
+  EXPECT_GE(passes[0].size() + flowing[0] + static_cast<std::size_t>(calls / 100), passes[1].size() + flowing[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dampms, DampedPasses, ::testing::Values(0.3, 0.5, 0.7),

@@ -594,6 +594,28 @@ INSTANTIATE_TEST_SUITE_P(
         // the damped Newton converges without the secants of the links at
         // rest, and stalls with them.
         DrawnRow{4610, "the damped Newton without secants"},
+        // "J" 1 (40 mm) - 2 (10 mm) - 3 (20 mm) - 4 (40 mm) - "J" 5, 110 Pa
+        // apart, and a loop 4 -> 7 (40 mm) -> 6 (6 mm) -> 3. Link 6 -> 3, 6
+        // into 20 mm, smooth, with a fitting loss, recovers more than it
+        // loses where it carries flow into 3 (5.2 Pa at the state's 4.1
+        // g/s), and loses from 3: its drop is greatest, next to 0, about
+        // rest. From rest at DAMPM 1 the passes, and the damped Newton from
+        // the call's start, stall there (merit 5.3 Pa^2), the pressures
+        // asking 1.7 Pa of it. Started with every link flowing from its
+        // first node to its second, the damped Newton converges on the
+        // state; from the other way it does not.
+        DrawnRow{1824, "the damped Newton started flowing, where its own start stalls at a fold of a law"},
+        // "J" 1 (6 mm) - 2 (3 mm, a sink of 1.4 g/s) - "J" 3 (6 mm) 418 Pa
+        // higher, and node 4 (4 mm) joined to 2 and to 3 through fitting
+        // losses: after every start the passes take no step; started with
+        // every link flowing from its first node to its second they
+        // converge, and from the other way they do not.
+        DrawnRow{614, "the damped Newton started flowing from each link's first node"},
+        // "J" 1 (6 mm) joined to the 10 mm node 2, "J" 3 (6 mm) 200 Pa
+        // higher joined to 2 and to the 10 mm node 4 (a sink of 0.26 g/s),
+        // and 2 to 4: the other way round, converging only where started
+        // with every link flowing from its second node to its first.
+        DrawnRow{2556, "the damped Newton started flowing from each link's second node"},
         // A row of smooth links without fitting loss that a closed link cuts
         // into two dead ends, its state rest everywhere: the passes from rest
         // end at flows of 1E-21 kg/s; a secant between two such flows, both
