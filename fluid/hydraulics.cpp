@@ -1481,7 +1481,13 @@ double HydraulicPasses::pass_factor() {
 // resolve, and still be far from the laws' RELXMA. A pass without a step
 // after all of those starts takes the damped Newton's starts (newton_start:
 // from the call's own start, then with every link flowing, each way), and
-// one after those ends the passes there, not converged.
+// one after those ends the passes there, not converged. So do passes that
+// go round flat with kLastPasses of NLOOPH left: kCrawlPasses in a row
+// none of which halves the least RELXMC since the last start, nor the
+// least of the laws' merit since the first of them (two links in parallel, one below MINDP on the flow
+// the balances leave it, one on its law, whose split of a small flow moves
+// by next to nothing a pass). Passes that go round while the laws' merit
+// falls go on: some converge in NLOOPH's last passes.
 // Passes that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run. Where the pressures' system breaks down on
 // falling links kTurnedPasses in a row, the rest of the call solves it
@@ -1500,9 +1506,11 @@ std::int32_t HydraulicPasses::run() {
   std::int32_t turned_passes = 0;   // in a row
   double least_relxmc = std::numeric_limits<double>::infinity();
   std::int32_t idle_passes = 0;
+  std::int32_t flat_passes = 0;
+  double least_merit = 0.0;  // of the laws, since the idle passes began
   // What the passes count is counted again from each start.
   const auto counts_from_a_start = [&] {
-    stalled_passes = crawl_passes = idle_passes = 0;
+    stalled_passes = crawl_passes = idle_passes = flat_passes = 0;
     least_relxmc = std::numeric_limits<double>::infinity();
   };
   LoopGuard guard("FLHYAS");
@@ -1543,14 +1551,27 @@ std::int32_t HydraulicPasses::run() {
     crawl_passes = factor < kCrawlStep * std::fmin(GLOR.DAMPM, 1.0) ? crawl_passes + 1 : 0;
     // Idle passes: none of the last kCrawlPasses has halved the least
     // RELXMC since the call's last start.
+    // Flat passes: idle passes none of which has halved the least of the
+    // laws' merit either since the idle passes began.
     if (!(GLOR.RELXMC >= 0.5 * least_relxmc)) {
       least_relxmc = GLOR.RELXMC;
-      idle_passes = 0;
+      idle_passes = flat_passes = 0;
+      least_merit = link_merit_;
     } else {
       ++idle_passes;
+      if (!(link_merit_ >= 0.5 * least_merit)) {
+        least_merit = link_merit_;
+        flat_passes = 0;
+      } else {
+        ++flat_passes;
+      }
     }
     const bool last_crawl =
         (crawl_passes >= kCrawlPasses || idle_passes >= kCrawlPasses) && passes >= GLOI.NLOOPH - kLastPasses;
+    // After every other start, passes that go round flat with kLastPasses
+    // of NLOOPH left take the damped Newton's next start, as a pass
+    // without a step does.
+    const bool last_flat = flat_passes >= kCrawlPasses && passes >= GLOI.NLOOPH - kLastPasses;
     const bool again = may_start_again ? stalled_passes >= kStalledPasses || no_step || last_crawl
                                        : (no_step || last_crawl) && (may_take_balanced || may_take_structure);
     const bool may_start = again && !(GLOR.RELXMA > GLOR.RELXMC) && passes < GLOI.NLOOPH;
@@ -1571,7 +1592,7 @@ std::int32_t HydraulicPasses::run() {
         structure_.start_on_rows_and_dead_ends(*this);
       }
       counts_from_a_start();
-    } else if (no_step && newton_starts_ < kNewtonStarts && passes < GLOI.NLOOPH) {
+    } else if ((no_step || last_flat) && newton_starts_ < kNewtonStarts && passes < GLOI.NLOOPH) {
       newton_start(newton_starts_++);
       may_start_again = may_take_balanced = may_take_structure = false;
       counts_from_a_start();

@@ -426,25 +426,29 @@ class DrawnNetworks : public RowFixtures, public ::testing::WithParamInterface<D
   // written out); `as_the_passes` judges flows of at most MINFLO and drops
   // below MINDP as the passes judge them.
   void expect_converged_on_its_law(const Network& net, bool as_the_passes);
+  // One call from `start` kg/s at `dampm`, as expect_converged_on_its_law.
+  void expect_run_converged_on_its_law(const Network& net, double start, double dampm, bool as_the_passes);
 };
 
 void DrawnNetworks::expect_converged_on_its_law(const Network& net, bool as_the_passes) {
-  for (const double start : {0.0, 0.01}) {
-    for (const double dampm : {1.0, 0.5}) {
-      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
-      load_network(net, start, dampm);
-      ASSERT_EQ(passes().converged, 1) << tail_of(printed());
-      NetworkGuess state;
-      for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
-        state.pressures.push_back(gar_fluidnodepressures(k));
-        EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
-      }
-      for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
-      const LawMiss miss = as_the_passes ? law_miss(state, GLOR.MINFLO, GLOR.MINDP) : law_miss(state);
-      EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
-      EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
-    }
+  for (const double start : {0.0, 0.01})
+    for (const double dampm : {1.0, 0.5}) expect_run_converged_on_its_law(net, start, dampm, as_the_passes);
+}
+
+void DrawnNetworks::expect_run_converged_on_its_law(const Network& net, double start, double dampm,
+                                                    bool as_the_passes) {
+  SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+  load_network(net, start, dampm);
+  ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+  NetworkGuess state;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    state.pressures.push_back(gar_fluidnodepressures(k));
+    EXPECT_TRUE(physical_pressure(gar_fluidnodepressures(k) + GLOR.PABS)) << "node " << k;
   }
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) state.flows.push_back(gar_massflowlinkflowrates(l));
+  const LawMiss miss = as_the_passes ? law_miss(state, GLOR.MINFLO, GLOR.MINDP) : law_miss(state);
+  EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
+  EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
 }
 
 class DrawnRows : public DrawnNetworks {};
@@ -616,6 +620,17 @@ INSTANTIATE_TEST_SUITE_P(
         // and 2 to 4: the other way round, converging only where started
         // with every link flowing from its second node to its first.
         DrawnRow{2556, "the damped Newton started flowing from each link's second node"},
+        // A source of 23.4 g/s at node 5 leaves through 4 and 2 for both
+        // "J" ends; off node 5 two identical links in parallel feed node
+        // 6's sink of 2.1E-6 kg/s. From rest the passes split that flow
+        // 1.012E-6 and 1.089E-6 kg/s, one link below MINDP on the flow the
+        // balances leave it and one on its law, and go round at RELXMC
+        // 2.3E-6 (RELXMA 1E-10), the laws' merit flat, for 380 passes, and
+        // after the next start too: they never stall. After every other
+        // start, such flat passes with 100 of NLOOPH's passes left take the
+        // damped Newton's starts, as a pass without a step does, and the
+        // start flowing from each link's first node converges.
+        DrawnRow{5434, "passes that go round flat after every other start take the damped Newton's starts"},
         // A row of smooth links without fitting loss that a closed link cuts
         // into two dead ends, its state rest everywhere: the passes from rest
         // end at flows of 1E-21 kg/s; a secant between two such flows, both
@@ -629,6 +644,18 @@ INSTANTIATE_TEST_SUITE_P(
         // and converge where each such pass is made again without them.
         DrawnRow{4697, "a pass that stalls with its secants made again without them"}),
     [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
+
+// Passes that go round are flat only where the laws' merit does not fall
+// either. Seed 5434 of the neighbours (above) takes the damped Newton's
+// starts after flat passes; seed 1339 from rest at DAMPM 0.5 crawls at
+// 1E-13 to 1E-9 of its steps to NLOOPH's last 100 passes, and from its
+// next start then takes whole steps at RELXMC 0.5 to 100 for some 30
+// passes while the laws' merit falls 16-fold a pass, from 2E48 Pa^2: it
+// converges at pass 447. Taken for flat on RELXMC alone, those passes would leave for
+// the damped Newton, which does not converge there.
+TEST_F(DrawnNetworks, PassesThatGoRoundWhileTheLawsMeritFallsGoOn) {
+  expect_run_converged_on_its_law(row_neighbour_network(1339), 0.0, 0.5, true);
+}
 
 // A HydraulicStructure on the loaded network (no volume coupling), with
 // its work space.
