@@ -98,16 +98,17 @@ constexpr std::int32_t kPivotedNodes = 500;
 // damped Newton does (tests/fluid/random_networks.hpp, damped_newton).
 constexpr double kNewtonBalance = 0.1;
 // Where the damped Newton from the call's own start takes no step, it
-// starts again with every link that carries flow at this part of the flow
-// scale, from its first node to its second, and then the other way: the
-// damped Newton's further starts (newton_start). At 0.03, 0.1 and 0.3 of
-// the flow scale these starts lost no run of the network benchmark that
-// converged without them; at 0.3 they left the fewest of the runs that a
-// damped Newton of flows and pressures solves not converged (11 of 75,020,
-// 13 at 0.1; docs/performance.md).
-constexpr double kNewtonFlowing = 0.3;
-// The damped Newton's starts: the call's own, then flowing each way.
-constexpr std::int32_t kNewtonStarts = 3;
+// starts again with every link that carries flow at each of these parts of
+// the flow scale in turn, from its first node to its second, and then the
+// other way: the damped Newton's further starts (newton_start). Each part
+// alone lost no run of the network benchmark that converged without it,
+// and each converges runs the others do not (docs/performance.md): the
+// three leave 2 of the 75,020 runs that a damped Newton of flows and
+// pressures solves not converged, 0.3 alone 5.
+constexpr double kNewtonFlowingLadder[] = {0.3, 0.1, 0.03};
+// The damped Newton's starts: the call's own, then flowing each way at
+// each part.
+constexpr std::int32_t kNewtonStarts = 1 + 2 * static_cast<std::int32_t>(std::size(kNewtonFlowingLadder));
 // Where the elimination of a definite system breaks down, its conductances
 // are taken at most this many times the least: where every free node is
 // tied to a fixed pressure, the pivots then keep some 1E-8 of themselves
@@ -1325,8 +1326,9 @@ void HydraulicPasses::start_from_rest() {
 
 // The last starts: the damped Newton from the call's own start (`start`
 // 0), and where that takes no step, from the call's pressures with every
-// link that carries flow at kNewtonFlowing of the flow scale from its first
-// node to its second (1), then from its second to its first (2). Where a
+// link that carries flow at kNewtonFlowingLadder's first part of the flow
+// scale from its first node to its second (1), then from its second to its
+// first (2), then at its next part (3 and 4), and so on. Where a
 // link's law has a fold (a widening that recovers more than it loses
 // flowing its way and loses the other: its drop is greatest about rest),
 // the merit has a least value off the laws where that link stands at the
@@ -1334,7 +1336,7 @@ void HydraulicPasses::start_from_rest() {
 // reach it and stall there, and a start with every link flowing comes to
 // the state from the fold's other side (docs/performance.md: of the benchmark's
 // runs that a damped Newton of flows and pressures solves, those ending not
-// converged went from 30 to 11, and no run that converged changed). The
+// converged went from 30 to 2, and no run that converged was lost). The
 // pressures go back to the call's (the volumes with them, through their
 // compliance) and the flows too; every pass from then on tries its full
 // step first (factor 1, whatever DAMPM), solves the pressures' system with
@@ -1354,7 +1356,8 @@ void HydraulicPasses::newton_start(std::int32_t start) {
                     gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
                     gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
   for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) = w_.start_pressures(k);
-  const double flowing = start == 1 ? kNewtonFlowing * flow_scale_ : -kNewtonFlowing * flow_scale_;
+  const double part = start >= 1 ? kNewtonFlowingLadder[(start - 1) / 2] : 0.0;
+  const double flowing = start % 2 == 1 ? part * flow_scale_ : -part * flow_scale_;
   for (std::int32_t l = 1; l <= nl_; ++l)
     if (gar_massflowlinkstatuses(l)[0] == 'A')
       gar_massflowlinkflowrates(l) = start != 0 && HydraulicStructure::carries(l) ? flowing : w_.start_flows(l);
@@ -1480,14 +1483,16 @@ double HydraulicPasses::pass_factor() {
 // the flow round such a loop can have decayed below what the pressures
 // resolve, and still be far from the laws' RELXMA. A pass without a step
 // after all of those starts takes the damped Newton's starts (newton_start:
-// from the call's own start, then with every link flowing, each way), and
-// one after those ends the passes there, not converged. So do passes that
-// go round flat with kLastPasses of NLOOPH left: kCrawlPasses in a row
-// none of which halves the least RELXMC since the last start, nor the
-// least of the laws' merit since the first of them (two links in parallel, one below MINDP on the flow
-// the balances leave it, one on its law, whose split of a small flow moves
-// by next to nothing a pass). Passes that go round while the laws' merit
-// falls go on: some converge in NLOOPH's last passes.
+// from the call's own start, then with every link flowing, each way, at
+// each part of the flow scale kNewtonFlowingLadder gives), and one after
+// those ends the passes there, not converged. So do passes that go round
+// flat with kLastPasses of NLOOPH left: kCrawlPasses in a row none of
+// which halves the least RELXMC since the last start, nor the least of the
+// laws' merit since the first of them (two links in parallel, one below
+// MINDP on the flow the balances leave it, one on its law, whose split of
+// a small flow moves by next to nothing a pass). Passes that go round
+// while the laws' merit falls go on: some converge in NLOOPH's last
+// passes.
 // Passes that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run. Where the pressures' system breaks down on
 // falling links kTurnedPasses in a row, the rest of the call solves it

@@ -196,9 +196,9 @@ TEST_F(HydraulicEndState, RandomWaterNetworksRunAndConvergeOnTheirOwnSolution) {
 // converge are at least those at DAMPM 1 less one in a hundred. Each damped
 // DAMPM is a test of its own, beside DAMPM 1. A call that converges only
 // from the damped Newton's starts with every link flowing, taken after
-// every other start took no step (HydraulicOutcome::flowing_start: a call
-// that would end not converged without them; on this table the mix's
-// seed 194, in 48 to 79 passes, at each DAMPM and start), counts among the
+// every other start stalled (HydraulicOutcome::flowing_start: a call that
+// would end not converged without them; on this table the mix's seeds 19
+// and 194, in 48 to 144 passes, at each DAMPM and start), counts among the
 // converged calls but not in the percentile: its passes are those of the
 // starts that stalled, not DAMPM's, and every other call takes the passes
 // it took before those starts were added.

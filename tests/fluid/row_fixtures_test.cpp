@@ -605,21 +605,31 @@ INSTANTIATE_TEST_SUITE_P(
         // g/s), and loses from 3: its drop is greatest, next to 0, about
         // rest. From rest at DAMPM 1 the passes, and the damped Newton from
         // the call's start, stall there (merit 5.3 Pa^2), the pressures
-        // asking 1.7 Pa of it. Started with every link flowing from its
-        // first node to its second, the damped Newton converges on the
-        // state; from the other way it does not.
+        // asking 1.7 Pa of it. Started with every link flowing at 0.3 of
+        // the flow scale from its first node to its second, the damped
+        // Newton converges on the state.
         DrawnRow{1824, "the damped Newton started flowing, where its own start stalls at a fold of a law"},
         // "J" 1 (6 mm) - 2 (3 mm, a sink of 1.4 g/s) - "J" 3 (6 mm) 418 Pa
         // higher, and node 4 (4 mm) joined to 2 and to 3 through fitting
         // losses: after every start the passes take no step; started with
         // every link flowing from its first node to its second they
-        // converge, and from the other way they do not.
+        // converge, and from the other way they do not, at any part of the
+        // flow scale.
         DrawnRow{614, "the damped Newton started flowing from each link's first node"},
         // "J" 1 (6 mm) joined to the 10 mm node 2, "J" 3 (6 mm) 200 Pa
         // higher joined to 2 and to the 10 mm node 4 (a sink of 0.26 g/s),
         // and 2 to 4: the other way round, converging only where started
         // with every link flowing from its second node to its first.
         DrawnRow{2556, "the damped Newton started flowing from each link's second node"},
+        // Five "J" nodes 1.6 kPa apart (3, 4, 40, 6 and 4 mm) about two 3 mm
+        // nodes, two links with fitting losses: started flowing at 0.3 of
+        // the flow scale either way, or at 0.03, the damped Newton does not
+        // converge; at 0.1 it does.
+        DrawnRow{4164, "the damped Newton started flowing at 0.1 of the flow scale"},
+        // Five "J" nodes 5.1 kPa apart about a 40 mm node 2 and a 4 mm node
+        // 3 joined by a fitting loss: it converges only from the last rung,
+        // every link flowing at 0.03 of the flow scale.
+        DrawnRow{4186, "the damped Newton started flowing at 0.03 of the flow scale"},
         // A source of 23.4 g/s at node 5 leaves through 4 and 2 for both
         // "J" ends; off node 5 two identical links in parallel feed node
         // 6's sink of 2.1E-6 kg/s. From rest the passes split that flow
@@ -629,7 +639,8 @@ INSTANTIATE_TEST_SUITE_P(
         // after the next start too: they never stall. After every other
         // start, such flat passes with 100 of NLOOPH's passes left take the
         // damped Newton's starts, as a pass without a step does, and the
-        // start flowing from each link's first node converges.
+        // start flowing at 0.3 of the flow scale from each link's first
+        // node converges.
         DrawnRow{5434, "passes that go round flat after every other start take the damped Newton's starts"},
         // A row of smooth links without fitting loss that a closed link cuts
         // into two dead ends, its state rest everywhere: the passes from rest
