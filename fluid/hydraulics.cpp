@@ -97,8 +97,8 @@ constexpr std::int32_t kPivotedNodes = 500;
 // scale over this part of its flow scale, as the network benchmark's
 // damped Newton does (tests/fluid/random_networks.hpp, damped_newton).
 constexpr double kNewtonBalance = 0.1;
-// Where the damped Newton from the call's own start takes no step, it
-// starts again with every link that carries flow at each of these parts of
+// Where the damped Newton from the call's own start stalls, it starts
+// again with every link that carries flow at each of these parts of
 // the flow scale in turn, from its first node to its second, and then the
 // other way: the damped Newton's further starts (newton_start). Each part
 // alone lost no run of the network benchmark that converged without it,
@@ -1325,7 +1325,8 @@ void HydraulicPasses::start_from_rest() {
 }
 
 // The last starts: the damped Newton from the call's own start (`start`
-// 0), and where that takes no step, from the call's pressures with every
+// 0), and where that takes no step (or goes round flat: run), from the
+// call's pressures with every
 // link that carries flow at kNewtonFlowingLadder's first part of the flow
 // scale from its first node to its second (1), then from its second to its
 // first (2), then at its next part (3 and 4), and so on. Where a

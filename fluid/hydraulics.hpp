@@ -146,7 +146,7 @@ struct HydraulicOutcome {
   std::int32_t converged = 0;  // 1 when RELXMA > RELXMC at the end
   std::int32_t passes = 0;
   // 1 where the passes went on to the damped Newton's starts with every
-  // link flowing, after its start from the call's own had taken no step.
+  // link flowing, after its start from the call's own had stalled.
   std::int32_t flowing_start = 0;
 };
 
