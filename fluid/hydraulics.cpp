@@ -1326,17 +1326,17 @@ void HydraulicPasses::start_from_rest() {
 
 // The last starts: the damped Newton from the call's own start (`start`
 // 0), and where that takes no step (or goes round flat: run), from the
-// call's pressures with every
-// link that carries flow at kNewtonFlowingLadder's first part of the flow
-// scale from its first node to its second (1), then from its second to its
-// first (2), then at its next part (3 and 4), and so on. Where a
-// link's law has a fold (a widening that recovers more than it loses
-// flowing its way and loses the other: its drop is greatest about rest),
-// the merit has a least value off the laws where that link stands at the
-// fold and its pressures ask more than that drop: the passes from rest can
-// reach it and stall there, and a start with every link flowing comes to
-// the state from the fold's other side (docs/performance.md: of the benchmark's
-// runs that a damped Newton of flows and pressures solves, those ending not
+// call's pressures with every link that carries flow at
+// kNewtonFlowingLadder's first part of the flow scale from its first node
+// to its second (1), then from its second to its first (2), then at its
+// next part (3 and 4), and so on. Where a link's law has a fold (a
+// widening that recovers more than it loses flowing its way and loses the
+// other: its drop is greatest about rest), the merit has a least value off
+// the laws where that link stands at the fold and its pressures ask more
+// than that drop: the passes from rest can reach it and stall there, and a
+// start with every link flowing comes to the state from the fold's other
+// side (docs/performance.md: of the benchmark's runs that a damped Newton
+// of flows and pressures solves, those ending not
 // converged went from 30 to 2, and no run that converged was lost). The
 // pressures go back to the call's (the volumes with them, through their
 // compliance) and the flows too; every pass from then on tries its full
