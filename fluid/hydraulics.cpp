@@ -1336,9 +1336,9 @@ void HydraulicPasses::start_from_rest() {
 // than that drop: the passes from rest can reach it and stall there, and a
 // start with every link flowing comes to the state from the fold's other
 // side (docs/performance.md: of the benchmark's runs that a damped Newton
-// of flows and pressures solves, those ending not
-// converged went from 30 to 2, and no run that converged was lost). The
-// pressures go back to the call's (the volumes with them, through their
+// of flows and pressures solves, those ending not converged went from 30
+// to 2, and no run that converged was lost). The pressures go back to the
+// call's (the volumes with them, through their
 // compliance) and the flows too; every pass from then on tries its full
 // step first (factor 1, whatever DAMPM), solves the pressures' system with
 // row pivoting (on networks of up to kPivotedNodes fluid nodes), takes no
