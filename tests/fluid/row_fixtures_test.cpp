@@ -662,8 +662,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 1E-13 to 1E-9 of its steps to NLOOPH's last 100 passes, and from its
 // next start then takes whole steps at RELXMC 0.5 to 100 for some 30
 // passes while the laws' merit falls 16-fold a pass, from 2E48 Pa^2: it
-// converges at pass 447. Taken for flat on RELXMC alone, those passes would leave for
-// the damped Newton, which does not converge there.
+// converges at pass 447. Taken for flat on RELXMC alone, those passes
+// would leave for the damped Newton, which does not converge there.
 TEST_F(DrawnNetworks, PassesThatGoRoundWhileTheLawsMeritFallsGoOn) {
   expect_run_converged_on_its_law(row_neighbour_network(1339), 0.0, 0.5, true);
 }
