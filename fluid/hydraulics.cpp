@@ -1338,8 +1338,8 @@ void HydraulicPasses::start_from_rest() {
 // side (docs/performance.md: of the benchmark's runs that a damped Newton
 // of flows and pressures solves, those ending not converged went from 30
 // to 2, and no run that converged was lost). The pressures go back to the
-// call's (the volumes with them, through their
-// compliance) and the flows too; every pass from then on tries its full
+// call's (the volumes with them, through their compliance) and the flows
+// too; every pass from then on tries its full
 // step first (factor 1, whatever DAMPM), solves the pressures' system with
 // row pivoting (on networks of up to kPivotedNodes fluid nodes), takes no
 // secant, and where no factor of its step lowers the merit makes the pass

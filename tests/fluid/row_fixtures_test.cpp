@@ -426,8 +426,10 @@ class DrawnNetworks : public RowFixtures, public ::testing::WithParamInterface<D
   // written out); `as_the_passes` judges flows of at most MINFLO and drops
   // below MINDP as the passes judge them.
   void expect_converged_on_its_law(const Network& net, bool as_the_passes);
-  // One call from `start` kg/s at `dampm`, as expect_converged_on_its_law.
-  void expect_run_converged_on_its_law(const Network& net, double start, double dampm, bool as_the_passes);
+  // One call from `start` kg/s at `dampm` (NLOOPH `nlooph`), as
+  // expect_converged_on_its_law.
+  void expect_run_converged_on_its_law(const Network& net, double start, double dampm, bool as_the_passes,
+                                       std::int32_t nlooph = 500);
 };
 
 void DrawnNetworks::expect_converged_on_its_law(const Network& net, bool as_the_passes) {
@@ -436,10 +438,11 @@ void DrawnNetworks::expect_converged_on_its_law(const Network& net, bool as_the_
 }
 
 void DrawnNetworks::expect_run_converged_on_its_law(const Network& net, double start, double dampm,
-                                                    bool as_the_passes) {
-  SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+                                                    bool as_the_passes, std::int32_t nlooph) {
+  SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm) + ", NLOOPH " +
+               std::to_string(nlooph));
   load_network(net, start, dampm);
-  ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+  ASSERT_EQ(passes(nlooph).converged, 1) << tail_of(printed());
   NetworkGuess state;
   for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
     state.pressures.push_back(gar_fluidnodepressures(k));
@@ -668,6 +671,18 @@ TEST_F(DrawnNetworks, PassesThatGoRoundWhileTheLawsMeritFallsGoOn) {
   expect_run_converged_on_its_law(row_neighbour_network(1339), 0.0, 0.5, true);
 }
 
+// The flat passes' rule counts from NLOOPH's end: seed 5434 from rest
+// converges so at an odd pass limit and at the next even one, as at 500.
+TEST_F(DrawnNetworks, FlatPassesTakeTheDampedNewtonsStartsAtAnOddAndAnEvenPassLimit) {
+  for (const std::int32_t nlooph : {451, 452})
+    for (const double dampm : {1.0, 0.5})
+      expect_run_converged_on_its_law(row_neighbour_network(5434), 0.0, dampm, true, nlooph);
+}
+
+// Drawn rows with loops in their dead ends, on each of which the passes
+// converge from every start (DrawnRows above).
+constexpr std::uint64_t kDrawnRowsWithAState[] = {2656, 1704, 2026, 2717, 7};
+
 // A HydraulicStructure on the loaded network (no volume coupling), with
 // its work space.
 struct LoadedStructure {
@@ -709,7 +724,7 @@ struct WrittenOutLaw final : LinkDrops {
 // its source; and no loop carries a flow round it (the links that carry a
 // flow close no loop).
 TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
-  for (const std::uint64_t seed : {2656u, 1704u, 2026u, 2717u, 7u}) {
+  for (const std::uint64_t seed : kDrawnRowsWithAState) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Network net;
     const std::vector<PipeEnd> ends = load_drawn_row(seed, net);
@@ -772,7 +787,7 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
 // 9,223 times in all, before their 1 to 300 Pa lay between two of the
 // drops asked); those rests are at most one for each link.
 TEST_F(RowFixtures, TheRowVerdictLeavesARowWithAStateAfterAFewWalks) {
-  for (const std::uint64_t seed : {2656u, 1704u, 2026u, 2717u, 7u}) {
+  for (const std::uint64_t seed : kDrawnRowsWithAState) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Network net;
     const std::vector<PipeEnd> ends = load_drawn_row(seed, net);
