@@ -90,6 +90,9 @@ constexpr double kIndefinitePivot = 1.0e-12;
 // linearly: the rest of the call solves such systems with row pivoting
 // (Newton's own step), where the network has at most kPivotedNodes fluid
 // nodes (its work space, the free nodes' system in full, is taken then).
+// It does so sooner where Newton's own step does better next to the state
+// (try_newton_step): there turned passes can swing away from the state
+// while the passes that do not break down interrupt the 50.
 constexpr std::int32_t kTurnedPasses = 50;
 constexpr std::int32_t kPivotedNodes = 500;
 // The last start, the damped Newton from the call's own start
@@ -293,6 +296,7 @@ class HydraulicPasses final : private LinkDrops {
   // Taken only where the elimination breaks down pass after pass, or in
   // the last start: kept out of the passes' loop.
   [[gnu::noinline, gnu::cold]] bool solve_with_pivoting();
+  [[gnu::noinline, gnu::cold]] void try_newton_step(const std::vector<std::int32_t>& turned_links);
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   double pass_factor();
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
@@ -368,6 +372,10 @@ class HydraulicPasses final : private LinkDrops {
   // (solve), and whether the call solves such systems with row pivoting
   // instead, in the free nodes' system in full.
   bool turned_ = false, pivoting_ = false;
+  // Whether the last pass whose system broke down so did so next to the
+  // state (the pass before it left RELXMC at most kTrustedStep): the next
+  // such pass tries Newton's own step (try_newton_step).
+  bool near_turned_ = false;
   // Whether the passes are the damped Newton from the call's own start
   // (newton_start): its merit weighs each free node's balance by
   // balance_weight_ (Pa per kg/s); flow_scale_ (kg/s) sets its further
@@ -625,16 +633,25 @@ void HydraulicPasses::solve() {
   if (failed == 0) return;
   if (falling && pivoting_ && solve_with_pivoting()) return;
   if (falling) {
+    // The pass's first breakdown (a pass may solve again: FLMSFL).
+    const bool first = !turned_;
+    const bool trial = first && near_turned_ && nf_ <= kPivotedNodes;
+    if (first) near_turned_ = last_factor_ >= 0.0 && !(GLOR.RELXMC > kTrustedStep);
     turned_ = true;
+    std::vector<std::int32_t> turned_links;  // kept only for a trial
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || !(w_.conductances(l) < 0.0)) continue;
       // o = m - t D turns into m + t D = 2 m - o.
       w_.offsets(l) = 2.0 * gar_massflowlinkflowrates(l) - w_.offsets(l);
       w_.conductances(l) = -w_.conductances(l);
+      if (trial) turned_links.push_back(l);
     }
     assemble();
     failed = factor_and_substitute(false, routine);
-    if (failed == 0) return;
+    if (failed == 0) {
+      if (trial) try_newton_step(turned_links);
+      return;
+    }
   }
   // Conductances so far apart that the elimination rounds a pivot away (a
   // wide dead end joined by an all but frictionless link to a node that
@@ -659,6 +676,37 @@ void HydraulicPasses::solve() {
   assemble();
   failed = factor_and_substitute(false, routine);
   if (failed != 0) report_pivot(failed, routine);
+}
+
+// A pass whose system broke down on falling links where the last pass
+// whose system did so was next to the state (near_turned_), and that has
+// its full step with those links turned: its full step is made again with
+// row pivoting (Newton's own step). Where that leaves less than half the
+// merit the turned one leaves (each full step taken whole), the pass takes
+// it and the rest of the call solves with row pivoting; else the pass
+// keeps the turned one. (The turned step's RELXMC does not judge it: a
+// turned step that converges linearly asks a small part of the way left,
+// where Newton's own step asks all of it.)
+void HydraulicPasses::try_newton_step(const std::vector<std::int32_t>& turned_links) {
+  const auto turn = [&] {
+    for (const std::int32_t l : turned_links) {
+      w_.offsets(l) = 2.0 * gar_massflowlinkflowrates(l) - w_.offsets(l);
+      w_.conductances(l) = -w_.conductances(l);
+    }
+  };
+  full_step_flows();
+  const double turned = merit(1.0);
+  const std::vector<double> kept(w_.corrections.begin(), w_.corrections.end());
+  turn();
+  if (solve_with_pivoting()) {
+    full_step_flows();
+    if (merit(1.0) < 0.5 * turned) {
+      pivoting_ = true;
+      return;
+    }
+  }
+  turn();
+  std::copy(kept.begin(), kept.end(), w_.corrections.begin());
 }
 
 // The pass's system solved by Gaussian elimination with row pivoting over
@@ -1496,8 +1544,9 @@ double HydraulicPasses::pass_factor() {
 // passes.
 // Passes that met RELXMA with a link whose law gives no flow for its drop
 // (law_flow_back) end the run. Where the pressures' system breaks down on
-// falling links kTurnedPasses in a row, the rest of the call solves it
-// with row pivoting (solve).
+// falling links kTurnedPasses in a row, or after a breakdown next to the
+// state where Newton's own step does better (try_newton_step), the rest of
+// the call solves it with row pivoting (solve).
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   std::int32_t passes = 0;

@@ -121,23 +121,6 @@ std::int32_t friction_fit_band_at(double a, double d, double m, double eps, doub
   return friction_fit_band(fit_terms(d, eps, std::fabs(m) * d / (a * mu)).b);
 }
 
-void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,
-           double& worst) {
-  double change = 0.0;
-  if (std::fabs(old_flow) > threshold) {
-    change = std::fabs((new_flow - old_flow) / old_flow);
-  } else if (std::fabs(new_flow) > threshold) {
-    change = std::fabs((new_flow - old_flow) / new_flow);
-  } else if (std::isnan(new_flow) || std::isnan(old_flow)) {
-    change = new_flow - old_flow;
-  }
-  if (std::isnan(worst)) return;
-  if (change > worst || std::isnan(change)) {
-    worst = change;
-    worst_link = link;
-  }
-}
-
 double MFCONS(TextVec link_statuses, Vec<double> sources, Vec<std::int32_t> pairs, Vec<std::int32_t> store,
               Vec<std::int32_t> starts, std::int32_t excluded, Vec<double> flows, std::int32_t node,
               TextVec thermal_statuses) {

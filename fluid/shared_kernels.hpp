@@ -4,6 +4,7 @@
 // submodel of a fluid node. None keeps state.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/array.hpp"
@@ -90,8 +91,22 @@ double friction_fit_step_flow(double a, double d, double eps, double mu, std::in
 // |(new - old) / new| when |new| > threshold, else 0. A change strictly larger
 // than `worst` replaces it (and `worst_link` becomes `link`); a change that is
 // not a number replaces it and then stays, so that no convergence test passes.
-void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,
-           double& worst);
+inline void MFCHK(std::int32_t link, double threshold, double new_flow, double old_flow, std::int32_t& worst_link,
+                  double& worst) {
+  double change = 0.0;
+  if (std::fabs(old_flow) > threshold) {
+    change = std::fabs((new_flow - old_flow) / old_flow);
+  } else if (std::fabs(new_flow) > threshold) {
+    change = std::fabs((new_flow - old_flow) / new_flow);
+  } else if (std::isnan(new_flow) || std::isnan(old_flow)) {
+    change = new_flow - old_flow;
+  }
+  if (std::isnan(worst)) return;
+  if (change > worst || std::isnan(change)) {
+    worst = change;
+    worst_link = link;
+  }
+}
 
 // Net mass inflow of fluid node `node`: over its mass-flow links in store
 // order, each link of status "A" other than `excluded` subtracts its flow

@@ -560,14 +560,45 @@ INSTANTIATE_TEST_SUITE_P(
         // "J" 4 (6 mm), every wall smooth, no fitting loss: the row's laws
         // fall where it widens, and the elimination of the pressures' system
         // breaks down at every pass near the state. Solved with those links
-        // turned, the passes take their whole step and creep away from the
-        // state (RELXMC from 3.7E-7 up by 0.2 % a pass); after 50 such
-        // passes the system is solved with row pivoting, and the passes
-        // converge within three more. From rest they get there from the
-        // start on the row's law (start_on_rows_and_dead_ends), on the flow
-        // nearest theirs at which the row's laws ask its ends' difference:
-        // from the lowest such flow they leave for the range's edge.
+        // turned, the passes take their whole step and creep (RELXMC 2.2E-6,
+        // then 2.1E-7); the next pass whose system breaks down tries row
+        // pivoting, whose full step leaves 4E-13 Pa^2 of merit where the
+        // turned one leaves 1.4E-5, and the passes converge within three
+        // more. (Turned, they creep away from the state by 0.2 % a pass, and
+        // after 50 such passes the system is solved with row pivoting.) From
+        // rest they get there from the start on the row's law
+        // (start_on_rows_and_dead_ends), on the flow nearest theirs at which
+        // the row's laws ask its ends' difference: from the lowest such flow
+        // they leave for the range's edge.
         DrawnRow{61, "a row whose pressures' system is indefinite near its state, solved with pivoting"},
+        // Off a row of 0.016 to 0.055 kg/s a dead end of a loop of three
+        // smooth links, 6, 40 and 10 mm, round a sink of 3.4E-7 kg/s at
+        // node 13: at its flows their drops are below MINDP, and their laws
+        // fall with the flow. From 0.01 kg/s the passes reach the state at
+        // pass 474 (DAMPM 1) and 265 (DAMPM 0.5), where the system breaks
+        // down: solved with those links turned, the row's flows creep (RELXMC
+        // 5.6E-9, falling by 0.2 % a pass) while the loop's flows swing away
+        // from the state by 2.4 times more each pass, until RELXMC is 0.5 and
+        // the passes crawl to NLOOPH. The second such pass tries row pivoting
+        // (Newton's own step): its full step leaves 1.5E-16 Pa^2 of merit
+        // where the turned one leaves 1.2E-9, and the passes converge in a
+        // few more. From rest they converge as before, in 95 passes.
+        DrawnRow{996, "turned passes that swing away from the state, left for Newton's own step"},
+        // Two identical smooth widenings in parallel, 20 to 3 mm, feeding a
+        // sink of 9E-8 kg/s: their split moves by 6E-13 kg/s a pass (one
+        // link below MINDP, one on a secant of next to no slope), at RELXMC
+        // 8E-6, and from 0.01 kg/s at DAMPM 1 the passes converge only from
+        // the balances' state at pass 400. There the pivoted full step
+        // leaves the merit of the turned one (3.7E-15 Pa^2), and the pass
+        // keeps the turned one: taken anyway, the passes reach pass 400 in
+        // other pressures and the balances' state leaves them stuck.
+        DrawnRow{4643, "a pivoted full step no better than the turned one, not taken"},
+        // Smooth links from 3 to 40 mm between "J" ends 75 Pa apart, a dead
+        // end off node 8: from 0.01 kg/s at DAMPM 1 the system breaks down at
+        // passes far from the state too; tried there (not next to the
+        // state), row pivoting takes the passes off to 423 passes and no
+        // convergence.
+        DrawnRow{909, "breakdowns away from the state, not tried"},
         // Where the passes stall after every start, the last start is the
         // damped Newton from the call's own start; each of the networks
         // below converges only so, and fails without one of its parts.
@@ -658,6 +689,31 @@ INSTANTIATE_TEST_SUITE_P(
         // and converge where each such pass is made again without them.
         DrawnRow{4697, "a pass that stalls with its secants made again without them"}),
     [](const ::testing::TestParamInfo<DrawnRow>& p) { return "Seed" + std::to_string(p.param.seed); });
+
+// A pass whose system breaks down next to the state is solved with its
+// falling links turned, as before; only the next one tries row pivoting.
+// From rest at DAMPM 1, seed 1354's passes break down at pass 17, the pass
+// before it 1.8E-3 from the state, and at pass 18, where their turned full
+// step converges. Tried at once, at pass 18 (both full steps' merits at the
+// rounding, 1E-18 and 4E-24 Pa^2), row pivoting leaves two parallel links'
+// split moving by next to nothing a pass, and the passes go round to pass
+// 407. (Bound: DampedPasses' 20 passes.)
+TEST_F(DrawnNetworks, ABreakdownNextToTheStateIsSolvedTurnedOnceBeforeRowPivotingIsTried) {
+  load_network(row_neighbour_network(1354), 0.0, 1.0);
+  const HydraulicOutcome outcome = passes();
+  EXPECT_EQ(outcome.converged, 1);
+  EXPECT_LE(outcome.passes, 20);
+}
+
+// Seed 3990, a row of 3 to 20 mm with a dead end: from 0.01 kg/s at DAMPM
+// 0.5 the first pass of the call, and the first from rest after it, break
+// down where RELXMC is what no pass of this start left (0 on loading, the
+// last pass before the start): neither is next to the state, and the call
+// converges in 4 passes. Taken for passes next to the state, they try row
+// pivoting, which ends the run on a zero pivot.
+TEST_F(DrawnNetworks, TheFirstPassOfAStartIsNotNextToTheState) {
+  expect_run_converged_on_its_law(row_neighbour_network(3990), 0.01, 0.5, true);
+}
 
 // Passes that go round are flat only where the laws' merit does not fall
 // either. Seed 5434 of the neighbours (above) takes the damped Newton's
