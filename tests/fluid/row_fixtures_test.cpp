@@ -574,9 +574,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Off a row of 0.016 to 0.055 kg/s a dead end of a loop of three
         // smooth links, 6, 40 and 10 mm, round a sink of 3.4E-7 kg/s at
         // node 13: at its flows their drops are below MINDP, and their laws
-        // fall with the flow. From 0.01 kg/s the passes reach the state at
-        // pass 474 (DAMPM 1) and 265 (DAMPM 0.5), where the system breaks
-        // down: solved with those links turned, the row's flows creep (RELXMC
+        // fall with the flow. From 0.01 kg/s the passes stand next to the
+        // state from pass 215 (DAMPM 1) and 266 (DAMPM 0.5), where the system
+        // breaks down: solved with those links turned, the row's flows creep (RELXMC
         // 5.6E-9, falling by 0.2 % a pass) while the loop's flows swing away
         // from the state by 2.4 times more each pass, until RELXMC is 0.5 and
         // the passes crawl to NLOOPH. The second such pass tries row pivoting
@@ -706,11 +706,11 @@ TEST_F(DrawnNetworks, ABreakdownNextToTheStateIsSolvedTurnedOnceBeforeRowPivotin
 }
 
 // Seed 3990, a row of 3 to 20 mm with a dead end: from 0.01 kg/s at DAMPM
-// 0.5 the first pass of the call, and the first from rest after it, break
-// down where RELXMC is what no pass of this start left (0 on loading, the
-// last pass before the start): neither is next to the state, and the call
-// converges in 4 passes. Taken for passes next to the state, they try row
-// pivoting, which ends the run on a zero pivot.
+// 0.5 the call's first pass breaks down where RELXMC is what no pass of
+// the call left (0 on loading; after a start, the last pass before it):
+// that is no pass next to the state, and the call converges in 4 passes.
+// Taken for one, the second pass, which breaks down too, tries row
+// pivoting, and the run ends on a zero pivot.
 TEST_F(DrawnNetworks, TheFirstPassOfAStartIsNotNextToTheState) {
   expect_run_converged_on_its_law(row_neighbour_network(3990), 0.01, 0.5, true);
 }
