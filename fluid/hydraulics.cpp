@@ -297,6 +297,12 @@ class HydraulicPasses final : private LinkDrops {
   // the last start: kept out of the passes' loop.
   [[gnu::noinline, gnu::cold]] bool solve_with_pivoting();
   [[gnu::noinline, gnu::cold]] void try_newton_step(const std::vector<std::int32_t>& turned_links);
+  // Link l's line turned to its slope's magnitude, through its flow still
+  // (o = m - t D turns into m + t D = 2 m - o); turned twice, as it was.
+  void turn(std::int32_t l) {
+    w_.offsets(l) = 2.0 * gar_massflowlinkflowrates(l) - w_.offsets(l);
+    w_.conductances(l) = -w_.conductances(l);
+  }
   [[noreturn]] void report_pivot(std::int32_t node, std::string_view routine) const;
   double pass_factor();
   // FLMSFL: the flows of the full step (newton_flows) and RELXMC, NRLXMC.
@@ -641,9 +647,7 @@ void HydraulicPasses::solve() {
     std::vector<std::int32_t> turned_links;  // kept only for a trial
     for (std::int32_t l = 1; l <= nl_; ++l) {
       if (gar_massflowlinkstatuses(l)[0] != 'A' || !(w_.conductances(l) < 0.0)) continue;
-      // o = m - t D turns into m + t D = 2 m - o.
-      w_.offsets(l) = 2.0 * gar_massflowlinkflowrates(l) - w_.offsets(l);
-      w_.conductances(l) = -w_.conductances(l);
+      turn(l);
       if (trial) turned_links.push_back(l);
     }
     assemble();
@@ -688,16 +692,13 @@ void HydraulicPasses::solve() {
 // turned step that converges linearly asks a small part of the way left,
 // where Newton's own step asks all of it.)
 void HydraulicPasses::try_newton_step(const std::vector<std::int32_t>& turned_links) {
-  const auto turn = [&] {
-    for (const std::int32_t l : turned_links) {
-      w_.offsets(l) = 2.0 * gar_massflowlinkflowrates(l) - w_.offsets(l);
-      w_.conductances(l) = -w_.conductances(l);
-    }
+  const auto turn_all = [&] {
+    for (const std::int32_t l : turned_links) turn(l);
   };
   full_step_flows();
   const double turned = merit(1.0);
   const std::vector<double> kept(w_.corrections.begin(), w_.corrections.end());
-  turn();
+  turn_all();
   if (solve_with_pivoting()) {
     full_step_flows();
     if (merit(1.0) < 0.5 * turned) {
@@ -705,7 +706,7 @@ void HydraulicPasses::try_newton_step(const std::vector<std::int32_t>& turned_li
       return;
     }
   }
-  turn();
+  turn_all();
   std::copy(kept.begin(), kept.end(), w_.corrections.begin());
 }
 
