@@ -322,8 +322,12 @@ class HydraulicPasses final : private LinkDrops {
   double within_range(double factor);
   double flow_at(double factor, std::int32_t l) const;
   double merit(double factor) const;
+  double links_merit(double factor) const;
   double held_residual(std::int32_t l, double m, double from, double drop) const;
   double balance_merit(double factor) const;
+  void fill_balances(double factor) const;
+  double scaled_balances() const;
+  double plain_balance_merit() const;
   void take_step(double factor);
   bool at_rest() const;
   // Asked only where a pass meets RELXMA: kept out of the passes' loop;
@@ -338,12 +342,21 @@ class HydraulicPasses final : private LinkDrops {
   bool unjoined_free_node(std::int32_t k) const { return !(w_.node_scales(k) > 0.0) && !fixed_pressure(k); }
   [[gnu::noinline, gnu::cold]] double off_the_laws(std::int32_t& link) const;
   double law_miss(std::int32_t l) const;
+  struct RestBand {
+    double lo, hi;
+  };
+  RestBand rest_band(std::int32_t l, double from) const;
+  bool at_rest_on_jump(std::int32_t l, double m) const;
+  double off_rest_band(std::int32_t l, double from, double drop) const;
   // Asked only at a stall: kept out of the passes' loop, into which it
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
   [[gnu::noinline]] bool at_pressure_rounding() const;
   void start_from_rest();
   [[gnu::noinline, gnu::cold]] void newton_start(std::int32_t start);
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
+  void move_pressures_to(Vec<double> pressures);
+  void keep_as_best(double merit);
+  [[gnu::noinline, gnu::cold]] void end_on_best_state();
 
   const HydraulicWork& w_;
   std::int32_t couple_;
@@ -392,6 +405,13 @@ class HydraulicPasses final : private LinkDrops {
   // Whether a law link's full step crossed a jump of its law to a drop
   // outside it, and was not held there (FLMSFL).
   bool crossed_ = false;
+  // The merit of the state the pass started from, as the passes before the
+  // damped Newton weigh it (NaN until known: step_factor), and the least of
+  // the call's, with that state's RELXMC and NRLXMC (keep_as_best).
+  double present_merit_ = 0.0;
+  double best_merit_ = std::numeric_limits<double>::infinity();
+  double best_relxmc_ = 0.0;
+  std::int32_t best_nrlxmc_ = 0;
 };
 
 // FAMATY: link l's conductance into the matrix (the right-hand side, the
@@ -539,8 +559,15 @@ void HydraulicPasses::linearise(std::int32_t l) {
       state = -1;
       t = low_drop_conductance(l, m, pf, ps, k.h);
       if (k.slope > 0.0) t = std::fmin(t, 1.0 / k.slope);
+      // At rest on a jump of its law (a link into a junction), a drop
+      // between the jump's sides meets it: the link's line runs through the
+      // drop it has.
       o = m - t * k.drop;
       residual = k.drop - (pf - ps);
+      if (at_rest_on_jump(l, m)) {
+        residual = off_rest_band(l, m, pf - ps);
+        o = m - t * ((pf - ps) + residual);
+      }
     }
   }
   link_merit_ += residual * residual;
@@ -1087,6 +1114,7 @@ double HydraulicPasses::first_factor() const {
 // (HydraulicStructure::refuse_forced_pressure); else the pass counts as a
 // stall (range_stall_), and the passes take their next start.
 double HydraulicPasses::step_factor() {
+  present_merit_ = std::numeric_limits<double>::quiet_NaN();
   const double first = first_factor();
   range_cut_ = false;
   range_stall_ = false;
@@ -1105,6 +1133,7 @@ double HydraulicPasses::step_factor() {
   // changed no pass's factor on the 36,000 runs of both kinds of the network
   // benchmark, and costs a merit a pass.)
   const double present = link_merit_ + balance_merit(0.0);
+  if (!newton_) present_merit_ = present;
   if (!(present > 0.0)) return range;
   double best = 0.0, least = present;
   for (int trial = 0; trial < kLineSearchTrials; ++trial) {
@@ -1159,7 +1188,10 @@ double HydraulicPasses::flow_at(double factor, std::int32_t l) const {
 // squares of every active law or low-pressure-drop link's law residual,
 // D(m) - (P(first) - P(second)) (a held link's held_residual), and of every
 // free node's balance over its conductance (node_scales), both in pascals.
-double HydraulicPasses::merit(double factor) const {
+double HydraulicPasses::merit(double factor) const { return links_merit(factor) + balance_merit(factor); }
+
+// The links' part of merit(factor).
+double HydraulicPasses::links_merit(double factor) const {
   double sum = 0.0;
   const Vec<double> flows = gar_massflowlinkflowrates.vec(), p = gar_fluidnodepressures.vec();
   for (std::int32_t l = 1; l <= nl_; ++l) {
@@ -1170,11 +1202,12 @@ double HydraulicPasses::merit(double factor) const {
     // the last passes correct).
     const double drop = (p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s));
     const double m = flow_at(factor, l);
-    const double e = w_.states(l) == kHeldAtStep ? held_residual(l, m, flows(l), drop)
-                                                 : law(l, m, flows(l), LawParts::drop).drop - drop;
+    const double e = w_.states(l) == kHeldAtStep                      ? held_residual(l, m, flows(l), drop)
+                     : w_.states(l) == -1 && at_rest_on_jump(l, m) ? off_rest_band(l, flows(l), drop)
+                                                                     : law(l, m, flows(l), LawParts::drop).drop - drop;
     sum += e * e;
   }
-  return sum + balance_merit(factor);
+  return sum;
 }
 
 // The residual of a link held at a step of its fit, at flow m and drop
@@ -1195,6 +1228,20 @@ double HydraulicPasses::held_residual(std::int32_t l, double m, double from, dou
 // + source - density x volume rate, into trial_balances) at the flows
 // `factor` of the full step reaches, over its conductance.
 double HydraulicPasses::balance_merit(double factor) const {
+  fill_balances(factor);
+  if (!newton_) return scaled_balances();
+  double sum = 0.0;
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
+    const double e = w_.trial_balances(k) * balance_weight_;
+    sum += e * e;
+  }
+  return sum;
+}
+
+// Each free node's balance at the flows `factor` of the full step reaches,
+// into trial_balances.
+void HydraulicPasses::fill_balances(double factor) const {
   const Vec<double> balance = w_.trial_balances;
   for (std::int32_t k = 1; k <= nf_; ++k) {
     balance(k) = gar_fluidnodemassflowsources(k);
@@ -1206,21 +1253,24 @@ double HydraulicPasses::balance_merit(double factor) const {
     balance(first_of(l)) -= m;
     balance(second_of(l)) += m;
   }
+}
+
+// The balances in trial_balances, each over its node's conductance.
+double HydraulicPasses::scaled_balances() const {
   double sum = 0.0;
-  if (newton_) {
-    for (std::int32_t k = 1; k <= nf_; ++k) {
-      if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-      const double e = balance(k) * balance_weight_;
-      sum += e * e;
-    }
-    return sum;
-  }
   for (std::int32_t k = 1; k <= nf_; ++k) {
     if (fixed_pressure(k) || !(w_.node_scales(k) > 0.0)) continue;
-    const double e = balance(k) / w_.node_scales(k);
+    const double e = w_.trial_balances(k) / w_.node_scales(k);
     sum += e * e;
   }
   return sum;
+}
+
+// The nodes' part of the merit at the present state, each balance over its
+// node's conductance, as the passes before the damped Newton weigh it.
+double HydraulicPasses::plain_balance_merit() const {
+  fill_balances(0.0);
+  return scaled_balances();
 }
 
 // Whether no active link flows.
@@ -1322,13 +1372,37 @@ double HydraulicPasses::law_miss(std::int32_t l) const {
   if (!(std::fabs(driving) >= GLOR.MINDP) || !(std::fabs(driving) > rounding)) return 0.0;
   // The law's drops at both ends of that range and at rest (a law of the
   // square of the flow turns there).
-  double lo = at.drop, hi = at.drop;
-  for (const double q : {-GLOR.MINFLO, 0.0, GLOR.MINFLO}) {
-    const double v = law(l, q, m, LawParts::drop).drop;
-    lo = std::fmin(lo, v);
-    hi = std::fmax(hi, v);
-  }
+  const RestBand band = rest_band(l, m);
+  const double lo = std::fmin(at.drop, band.lo), hi = std::fmax(at.drop, band.hi);
   return lo <= drop + rounding && hi >= drop - rounding ? 0.0 : 1.0;
+}
+
+// The drops link l's law asks at -MINFLO, at rest and at +MINFLO, least
+// and most: as the passes judge a flow of at most MINFLO, what its law
+// asks at rest. A link into a "Q" node whose other link feeds it takes the
+// momentum flux that link brings (m2 or m4) on one side of rest only: its
+// law jumps at rest, and at rest it meets every drop between the two sides.
+HydraulicPasses::RestBand HydraulicPasses::rest_band(std::int32_t l, double from) const {
+  RestBand band{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const double q : {-GLOR.MINFLO, 0.0, GLOR.MINFLO}) {
+    const double v = law(l, q, from, LawParts::drop).drop;
+    band.lo = std::fmin(band.lo, v);
+    band.hi = std::fmax(band.hi, v);
+  }
+  return band;
+}
+
+// Whether link l, at flow m, rests on a jump of its law: it joins a "Q"
+// node and carries at most MINFLO.
+bool HydraulicPasses::at_rest_on_jump(std::int32_t l, double m) const {
+  return !(std::fabs(m) > GLOR.MINFLO) && (status_of(first_of(l)) == 'Q' || status_of(second_of(l)) == 'Q');
+}
+
+// How far `drop` lies outside the drops link l's law asks at rest
+// (rest_band), of the sign of the law's drop less it; none inside.
+double HydraulicPasses::off_rest_band(std::int32_t l, double from, double drop) const {
+  const RestBand band = rest_band(l, from);
+  return drop < band.lo ? band.lo - drop : drop > band.hi ? band.hi - drop : 0.0;
 }
 
 // Whether the state is as close to the network's law as its pressures
@@ -1353,7 +1427,8 @@ bool HydraulicPasses::at_pressure_rounding() const {
     const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s), m = gar_massflowlinkflowrates(l);
     const LawPoint k = law(l, m, m, LawParts::drop);
     const double resolution = pressure_resolution(pf, ps, k.h);
-    if (!(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
+    const double residual = at_rest_on_jump(l, m) ? off_rest_band(l, m, pf - ps) : k.drop - (pf - ps);
+    if (!(std::fabs(residual) <= resolution)) return false;
     allowed(f) += std::fabs(w_.conductances(l)) * resolution;
     allowed(s) += std::fabs(w_.conductances(l)) * resolution;
   }
@@ -1401,11 +1476,7 @@ void HydraulicPasses::start_from_rest() {
 // asks the drop scale (1 g/s where none does), both taken at the first
 // of these starts.
 void HydraulicPasses::newton_start(std::int32_t start) {
-  for (std::int32_t k = 1; k <= nf_; ++k) w_.corrections(k) = w_.start_pressures(k) - gar_fluidnodepressures(k);
-  compliant_changes(nf_, 1.0, w_.corrections, gar_fluidnodecompliances.vec(), couple_, dt_,
-                    gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
-                    gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
-  for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) = w_.start_pressures(k);
+  move_pressures_to(w_.start_pressures);
   const double part = start >= 1 ? kNewtonFlowingLadder[(start - 1) / 2] : 0.0;
   const double flowing = start % 2 == 1 ? part * flow_scale_ : -part * flow_scale_;
   for (std::int32_t l = 1; l <= nl_; ++l)
@@ -1433,6 +1504,48 @@ void HydraulicPasses::newton_start(std::int32_t start) {
   balance_weight_ = drop_scale / (kNewtonBalance * flow_scale);
   flow_scale_ = flow_scale;
   newton_ = true;
+}
+
+// The pressures moved to `pressures`, the volumes following them through
+// their compliance.
+void HydraulicPasses::move_pressures_to(Vec<double> pressures) {
+  for (std::int32_t k = 1; k <= nf_; ++k) w_.corrections(k) = pressures(k) - gar_fluidnodepressures(k);
+  compliant_changes(nf_, 1.0, w_.corrections, gar_fluidnodecompliances.vec(), couple_, dt_,
+                    gar_fluidnodevolumecontrolflags.vec(), w_.volume_rates, gar_fluidnodehydraulicdiameters.vec(),
+                    gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_fluidnodevolumes.vec());
+  for (std::int32_t k = 1; k <= nf_; ++k) gar_fluidnodepressures(k) = pressures(k);
+}
+
+// The state a pass starts from, as the call's best: its pressures and
+// flows, and the RELXMC and NRLXMC of its full step.
+void HydraulicPasses::keep_as_best(double merit) {
+  best_merit_ = merit;
+  std::copy(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end(), w_.best_pressures.begin());
+  std::copy(gar_massflowlinkflowrates.vec().begin(), gar_massflowlinkflowrates.vec().end(), w_.best_flows.begin());
+  best_relxmc_ = GLOR.RELXMC;
+  best_nrlxmc_ = GLOI.NRLXMC;
+}
+
+// A call that ends not converged ends on the least merit its passes
+// started from (the call's start among them), where the state it ends on
+// has more (or one that is not a number): never on a start that no pass
+// improved, nor on flows its passes ran away with.
+void HydraulicPasses::end_on_best_state() {
+  if (!(best_merit_ < std::numeric_limits<double>::infinity())) return;
+  // The state the call ends on, measured as the last pass measured its
+  // trials (its linearisation's held links and conductances).
+  if (links_merit(0.0) + plain_balance_merit() <= best_merit_) return;
+  move_pressures_to(w_.best_pressures);
+  std::copy(w_.best_flows.begin(), w_.best_flows.end(), gar_massflowlinkflowrates.vec().begin());
+  GLOR.RELXMC = best_relxmc_;
+  GLOI.NRLXMC = best_nrlxmc_;
+  // What the caller reads of the links' lines (the mass check) is the
+  // state's own.
+  node_properties(w_, nf_);
+  link_merit_ = 0.0;
+  std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A') linearise(l);
 }
 
 // The pass's step: pressures and flows by `factor` of their full step, the
@@ -1576,8 +1689,12 @@ std::int32_t HydraulicPasses::run() {
     model_blocks().V10001();
     refuse_dampm_set_in_step("FLHYAS", 4);
     turned_ = false;
+    present_merit_ = std::numeric_limits<double>::quiet_NaN();
     const double factor = pass_factor();
     last_factor_ = factor;
+    if (std::isnan(present_merit_)) present_merit_ = link_merit_ + plain_balance_merit();
+    const bool best = present_merit_ < best_merit_;
+    if (best) keep_as_best(present_merit_);
     turned_passes = turned_ ? turned_passes + 1 : 0;
     if (turned_passes >= kTurnedPasses && nf_ <= kPivotedNodes) pivoting_ = true;
     take_step(factor);
@@ -1595,6 +1712,12 @@ std::int32_t HydraulicPasses::run() {
         GLOR.RELXMC = std::isnan(off) ? off : std::fmax(off, GLOR.RELXMA);
         GLOI.NRLXMC = link;
         off_laws = true;
+        // (A pass from the best state that meets RELXMA off the laws is no
+        // converged one either.)
+        if (best) {
+          best_relxmc_ = GLOR.RELXMC;
+          best_nrlxmc_ = GLOI.NRLXMC;
+        }
       }
     }
     const bool stalled = off_laws || !(factor >= kStalledStep * std::fmin(GLOR.DAMPM, 1.0));
@@ -1657,6 +1780,7 @@ std::int32_t HydraulicPasses::run() {
     }
     node_properties(w_, nf_);
   }
+  if (!(GLOR.RELXMA > GLOR.RELXMC)) end_on_best_state();
   STSOLT(" ");
   return passes;
 }

@@ -140,6 +140,10 @@ struct HydraulicWork {
   // damped Newton from it).
   Vec<double> start_pressures{};
   Vec<double> start_flows{};
+  // The best state of the call so far, nf pressures and nl flows, for a
+  // call that ends not converged.
+  Vec<double> best_pressures{};
+  Vec<double> best_flows{};
 };
 
 struct HydraulicOutcome {

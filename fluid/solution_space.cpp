@@ -76,8 +76,8 @@ FluidProfileSpace take_profile_space(SolutionFrame& frame, const FluidSolutionSh
 
 std::int64_t hydraulic_real_words(const FluidSolutionShape& shape, std::int32_t length) {
   if (shape.nf < 1 || shape.nl < 1) return 0;
-  return static_cast<std::int64_t>(length) + 6 * static_cast<std::int64_t>(shape.nf) +
-         4 * static_cast<std::int64_t>(shape.nl);
+  return static_cast<std::int64_t>(length) + 7 * static_cast<std::int64_t>(shape.nf) +
+         5 * static_cast<std::int64_t>(shape.nl);
 }
 
 HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape& shape,
@@ -104,16 +104,19 @@ HydraulicWork take_hydraulic_work(SolutionFrame& frame, const FluidSolutionShape
   w.viscosities = viscosities;
   w.volume_rates = volume_rates;
   w.table = profile.table;
-  // The pass's full step, line search and stall test, and the call's start,
-  // after FHDYAR's arrays: two lists per link, four per node.
+  // The pass's full step, line search and stall test, the call's start and
+  // its best state, after FHDYAR's arrays: three lists per link, five per
+  // node.
   const Vec<double> pass =
-      frame.take_real(2 * static_cast<std::int64_t>(shape.nl) + 4 * static_cast<std::int64_t>(shape.nf));
+      frame.take_real(3 * static_cast<std::int64_t>(shape.nl) + 5 * static_cast<std::int64_t>(shape.nf));
   w.newton_flows = pass.tail(1, shape.nl);
   w.node_scales = pass.tail(1 + shape.nl, shape.nf);
   w.trial_balances = pass.tail(1 + shape.nl + shape.nf, shape.nf);
   w.rounding_allowances = pass.tail(1 + shape.nl + 2 * shape.nf, shape.nf);
   w.start_pressures = pass.tail(1 + shape.nl + 3 * shape.nf, shape.nf);
   w.start_flows = pass.tail(1 + shape.nl + 4 * shape.nf, shape.nl);
+  w.best_pressures = pass.tail(1 + 2 * shape.nl + 4 * shape.nf, shape.nf);
+  w.best_flows = pass.tail(1 + 2 * shape.nl + 5 * shape.nf, shape.nl);
   return w;
 }
 

@@ -368,9 +368,9 @@ TEST_F(FltntsDriver, WorkSpaceOneWordShortIsReportedWithTheShortfall) {
     const std::int64_t ints = 6 * nf + nt + nl + nf + 2 * nf;
     // (The step's five lists, what a rejected step puts back: 9 NF + NL, and
     // the hydraulic arrays with a pass's full step, line search and stall
-    // test, and the call's start: 2 NL + 4 NF.)
+    // test, the call's start and its best state: 3 NL + 5 NF.)
     const std::int64_t reals =
-        nf + nt + 5 * nf + 9 * nf + nl + (profile + 2 * nf + 2 * nl + 2 * nl + 4 * nf) + nf + 3 * nt + 3 * nf + 1;
+        nf + nt + 5 * nf + 9 * nf + nl + (profile + 2 * nf + 2 * nl + 3 * nl + 5 * nf) + nf + 3 * nt + 3 * nf + 1;
     if (real)
       FLAGS.NextFreeRealCore = static_cast<std::int32_t>(FLAGS.LenDynamicCore - reals + 1);
     else

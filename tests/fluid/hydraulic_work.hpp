@@ -30,16 +30,16 @@ class TestHydraulicWork {
     FPNTRS(nf, t.column(kDiagonal), t.column(kNodeToRow), t.column(kRowToNode), t.column(kFirstColumn),
            t.column(kLastColumn), length, gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), gar_thermalnodestatuses.vec());
     matrix_.assign(static_cast<std::size_t>(length), 0.0);
-    for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_, &scales_, &balances_, &allowances_, &start_p_})
+    for (auto* v : {&pnew_, &rhs_, &rho_, &mu_, &rates_, &scales_, &balances_, &allowances_, &start_p_, &best_p_})
       v->assign(static_cast<std::size_t>(nf), 0.0);
-    for (auto* v : {&o_, &t_, &newton_, &start_m_}) v->assign(static_cast<std::size_t>(nl), 0.0);
+    for (auto* v : {&o_, &t_, &newton_, &start_m_, &best_m_}) v->assign(static_cast<std::size_t>(nl), 0.0);
     states_.assign(static_cast<std::size_t>(nl), 0);
     marks_.assign(static_cast<std::size_t>(nf), 0);
     queue_.assign(static_cast<std::size_t>(nf), 0);
     work_ = {view(matrix_),  view(pnew_),   view(o_),      view(t_),           view(rhs_),
              view(states_),  view(rho_),    view(mu_),     view(rates_),       t,
              view(newton_),  view(scales_), view(balances_), view(allowances_), view(marks_),
-             view(queue_),   view(start_p_), view(start_m_)};
+             view(queue_),   view(start_p_), view(start_m_), view(best_p_), view(best_m_)};
   }
 
   const HydraulicWork& work() const { return work_; }
@@ -55,7 +55,7 @@ class TestHydraulicWork {
 
   std::vector<std::int32_t> table_, states_, marks_, queue_;
   std::vector<double> matrix_, pnew_, rhs_, rho_, mu_, rates_, o_, t_, newton_, scales_, balances_, allowances_,
-      start_p_, start_m_;
+      start_p_, start_m_, best_p_, best_m_;
   HydraulicWork work_;
 };
 

@@ -670,9 +670,10 @@ TEST_F(Hydraulics, TheCarvedArraysAreDisjointAndWithinTheTakenWords) {
   EXPECT_EQ(FLAGS.NextFreeRealCore - before, hydraulic_real_words(shape, profile.length));
   const Vec<double> parts[] = {w.matrix,       w.corrections, w.offsets,        w.conductances,
                                w.rhs,          w.newton_flows, w.node_scales,   w.trial_balances,
-                               w.rounding_allowances, w.start_pressures, w.start_flows};
-  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl,
-                                shape.nf,       shape.nf, shape.nf, shape.nf, shape.nl};
+                               w.rounding_allowances, w.start_pressures, w.start_flows,
+                               w.best_pressures, w.best_flows};
+  const std::int64_t sizes[] = {profile.length, shape.nf, shape.nl, shape.nl, shape.nf, shape.nl, shape.nf,
+                                shape.nf,       shape.nf, shape.nf, shape.nl, shape.nf, shape.nl};
   const double* low = gar_dynamiccorereal.vec().data() + (before - 1);
   const double* high = gar_dynamiccorereal.vec().data() + (FLAGS.NextFreeRealCore - 1);
   for (std::size_t i = 0; i < std::size(parts); ++i) {
