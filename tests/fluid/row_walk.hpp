@@ -72,13 +72,13 @@ inline LoadedRow loaded_row() {
   return row;
 }
 
-// The water of fluid node k at pressure p (absolute: PABS added), as a
-// pipe end of the law.
+// The water of fluid node k at pressure p (relative to PABS, as the
+// property routines take it), as a pipe end of the law.
 inline PipeEnd row_pipe_end(std::int32_t k, double p) {
-  const double t = gar_fluidnodetemps(k), pa = p + GLOR.PABS;
+  const double t = gar_fluidnodetemps(k);
   const std::int32_t node = FLAGS.NumThermalNodes + k;
-  return {gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-          gar_fluidnodewallroughnesses(k), XRHO(pa, t, 0.0, 2, node), XVISC(pa, t, 0.0, 2, node)};
+  return {gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+          gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node),           XVISC(p, t, 0.0, 2, node)};
 }
 
 // The row walked at flow q: every node's pressure (node order; the row's
@@ -92,7 +92,7 @@ inline PipeEnd row_pipe_end(std::int32_t k, double p) {
 struct RowWalk {
   std::vector<double> pressures, flows;
   double miss = 0.0;
-  std::int32_t left = 0;  // the first node whose pressure left the range; 0: none
+  std::int32_t left = 0;    // the first node whose pressure left the range; 0: none
   std::int32_t rounds = 0;  // the most rounds a node's pressure took to settle
   bool in_range() const { return left == 0; }
 };
