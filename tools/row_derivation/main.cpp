@@ -264,7 +264,7 @@ void narrow() {
     rise_report(row, in);
     std::printf("| flow, kg/s | drop P(101) - P(103), Pa | P(102), Pa |\n|---|---|---|\n");
     std::vector<double> table;
-    for (const double q : {0.001, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.062, 0.0625, 0.0626, 0.0627})
+    for (const double q : {0.001, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.062, 0.0625, 0.0626, 0.0627, 0.062733})
       if (std::fabs(q) < std::fabs(in)) table.push_back(q * sign);
     for (const double f : {0.999, 0.9999, 0.99999, 0.999999, 1.0}) table.push_back(in * f);
     for (const double q : table) std::printf("| %.12g | %.10f | %.6f |\n", q, drop(q), p102(q));
