@@ -24,6 +24,7 @@
 #include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/random_networks.hpp"
 #include "tests/fluid/row_networks.hpp"
+#include "tests/fluid/row_walk.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "tools/mdb_writer/description_json.hpp"
 
@@ -68,9 +69,15 @@ const RowNetwork kRow32{"row32",
                            641841.251, 641841.251, 199038.799, 199038.799}}}};
 
 // Five more rows (README, "Five more rows"): their states as the README
-// gives them, with the library's water at 2 bar for every node.
+// gives them, with the library's water at 2 bar for every node, but
+// ROW4213's: its two states are its law walked from node 101 with each
+// node's water at its own pressure, as the passes take it (the README's
+// ROW4213; tests/fluid/row_walk.hpp, and the test that walks it below).
 const RowNetwork kRow5867{"row5867", {}, {}};
-const RowNetwork kRow4213{"row4213", {}, {{{0.09668781596, 0.09668781596}, {}}, {{-0.09683540357, -0.09683540357}, {}}}};
+const RowNetwork kRow4213{"row4213",
+                          {},
+                          {{{0.09625840567, 0.09625840567}, {200022.267, 170642.855, 199977.733}},
+                           {{-0.09728227776, -0.09728227776}, {200022.267, 170015.063, 199977.733}}}};
 const RowNetwork kRow713{"row713",
                          {},
                          {{{-0.009163311994, -0.009163311994, -0.009163311994, 0.009163311994}, {}},
@@ -249,20 +256,22 @@ TEST_F(RowFixtures, ACallEndsConvergedOnlyOnAStateItsLawsMeet) {
 // call at DAMPM 1 and 0.5, and the three single-phase solutions over 10 s:
 // each converges on a physical state of its law (law_miss at 10 RELXMA,
 // water at each node's pressure), and every step converges. The README's
-// states take the water at 2 bar for every node; at each node's pressure
-// the flows lie 3E-7 (ROW713), 6E-6 (ROW699) and 1E-9 (ROW5040) of the
-// largest flow from them, and ROW4213's 4.4E-3 below: its two links' area
-// terms, some 3.2E6 Pa/(kg/s)^2 each, all but cancel, so that the density
-// of its 4 mm node at 1.71 bar, 1.35E-5 below 2 bar's, raises their sum
-// from 4763.8 to 4806.5 Pa/(kg/s)^2, and the flow the ends' 44.534 Pa
-// drive from sqrt(44.534 / 4763.8) = 0.096688 to sqrt(44.534 / 4806.5) =
-// 0.096256 kg/s.
+// states of ROW713, ROW699 and ROW5040 take the water at 2 bar for every
+// node; at each node's pressure the flows lie 3E-7 (ROW713), 6E-6 (ROW699)
+// and 1E-9 (ROW5040) of the largest flow from them. ROW4213's take each
+// node's water at its own pressure, and the flows are held to their ten
+// digits (the other rows' kFlowDigits), pressures as the tables round them:
+// with 2-bar water in every node they would lie 4.4E-3 and 4.6E-3 off, as
+// its two links' area terms, some 3.2E6 Pa/(kg/s)^2 each, all but cancel,
+// so that the density of its 4 mm node at 1.71 bar, 1.35E-5 below that at
+// the ends, raises the row's drop over its flow squared from 4763.8 to
+// 4806.4 Pa/(kg/s)^2 (the flow from 101).
 struct OtherRow {
   const RowNetwork* row;
   double start;
   double apart;  // the largest distance from the README's state, of its largest flow
 };
-constexpr double kFourOfTheirWater = 5.0e-3, kOthersOfTheirWater = 1.0e-5;
+constexpr double kOthersOfTheirWater = 1.0e-5;
 
 void expect_on_the_law_near(const OtherRow& run) {
   NetworkGuess state;
@@ -272,18 +281,26 @@ void expect_on_the_law_near(const OtherRow& run) {
   EXPECT_LE(miss.link, 10.0 * GLOR.RELXMA) << "link " << miss.worst_link;
   EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
   double apart = 1.0e300;
+  const State* nearest = nullptr;
   for (const State& s : run.row->states) {
     double largest = 0.0, d = 0.0;
     for (std::size_t l = 0; l < s.flows.size(); ++l) {
       largest = std::fmax(largest, std::fabs(s.flows[l]));
       d = std::fmax(d, std::fabs(state.flows[l] - s.flows[l]));
     }
-    apart = std::fmin(apart, d / largest);
+    if (d / largest < apart) {
+      apart = d / largest;
+      nearest = &s;
+    }
   }
   EXPECT_LE(apart, run.apart);
+  if (nearest == nullptr) return;
+  for (std::size_t k = 0; k < nearest->pressures.size(); ++k)
+    EXPECT_NEAR(state.pressures[k], nearest->pressures[k], kPressureRounding)
+        << "node " << gar_fluidnodenums(static_cast<std::int32_t>(k + 1));
 }
 
-const OtherRow kOtherRows[] = {{&kRow4213, 0.0, kFourOfTheirWater},  {&kRow4213, 0.01, kFourOfTheirWater},
+const OtherRow kOtherRows[] = {{&kRow4213, 0.0, kFlowDigits},         {&kRow4213, 0.01, kFlowDigits},
                                {&kRow713, 0.0, kOthersOfTheirWater}, {&kRow713, 0.01, kOthersOfTheirWater},
                                {&kRow699, 0.01, kOthersOfTheirWater}, {&kRow5040, 0.01, kOthersOfTheirWater}};
 
@@ -314,6 +331,38 @@ TEST_F(RowFixtures, TheFourOtherRowsRunTheSinglePhaseSolutionsToAStateOfTheirLaw
       }
     }
   }
+}
+
+// ROW4213's states in kRow4213 are its law walked from node 101 with each
+// node's water at its own pressure (row_walk.hpp; README, ROW4213): the
+// walk's two crossings of the ends' 44.534 Pa give them to the ten digits
+// the table keeps, and its states meet the law (law_miss). With 2-bar
+// water in every node the same walk gives the README's earlier table
+// (0.09668781596, -0.09683540357 kg/s), the independent Newton solve's
+// states under that water: the two derivations differ in the water alone.
+TEST_F(RowFixtures, Row4213sStatesAreItsLawWalkedWithEachNodesWaterAtItsPressure) {
+  load(kRow4213, 0.01, 1.0);
+  const LoadedRow row = loaded_row();
+  ASSERT_FALSE(row.empty());
+  const std::vector<double> own = row_crossings(row);
+  ASSERT_EQ(own.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const State& s = kRow4213.states[1 - i];  // the crossings in ascending flow
+    EXPECT_NEAR(own[i], s.flows[0], kFlowDigits * std::fabs(s.flows[0]));
+    const RowWalk w = walk_row(row, own[i]);
+    for (std::size_t k = 0; k < s.pressures.size(); ++k)
+      EXPECT_NEAR(w.pressures[k], s.pressures[k], kPressureRounding) << "node " << 101 + k;
+    NetworkGuess state;
+    state.pressures = w.pressures;
+    state.flows = w.flows;
+    const LawMiss miss = law_miss(state);
+    EXPECT_LE(miss.link, 1.0e-12);
+    EXPECT_LE(miss.node, 1.0e-12);
+  }
+  const std::vector<double> two_bar = row_crossings(row, 2.0e5);
+  ASSERT_EQ(two_bar.size(), 2u);
+  EXPECT_NEAR(two_bar[0], -0.09683540357, kFlowDigits * 0.09683540357);
+  EXPECT_NEAR(two_bar[1], 0.09668781596, kFlowDigits * 0.09668781596);
 }
 
 // NLOOPH bounds a call: allowed n passes, a call makes at most n (50 more
