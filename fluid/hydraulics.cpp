@@ -100,6 +100,9 @@ constexpr std::int32_t kPivotedNodes = 500;
 // scale over this part of its flow scale, as the network benchmark's
 // damped Newton does (tests/fluid/random_networks.hpp, damped_newton).
 constexpr double kNewtonBalance = 0.1;
+// The least fitting loss (velocity heads) that counts as a loss of its own
+// where the damped Newton takes its flow scale (asks_a_loss).
+constexpr double kLeastFitting = 1.0e-6;
 // Where the damped Newton from the call's own start stalls, it starts
 // again with every link that carries flow at each of these parts of
 // the flow scale in turn, from its first node to its second, and then the
@@ -355,6 +358,7 @@ class HydraulicPasses final : private LinkDrops {
   [[gnu::noinline, gnu::cold]] void newton_start(std::int32_t start);
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
   void move_pressures_to(Vec<double> pressures);
+  bool asks_a_loss(std::int32_t l) const;
   void keep_as_best(double merit);
   [[gnu::noinline, gnu::cold]] void end_on_best_state();
 
@@ -1473,8 +1477,9 @@ void HydraulicPasses::start_from_rest() {
 // which changes with the pass's linearisation): the drop scale, the
 // largest difference of fixed pressures or pump head (at least 1 Pa), over
 // kNewtonBalance of the flow scale, the largest flow at which a link's law
-// asks the drop scale (1 g/s where none does), both taken at the first
-// of these starts.
+// asks the drop scale, of the links whose laws take a loss of their own
+// (asks_a_loss; 1 g/s where none does), both taken at the first of these
+// starts.
 void HydraulicPasses::newton_start(std::int32_t start) {
   move_pressures_to(w_.start_pressures);
   const double part = start >= 1 ? kNewtonFlowingLadder[(start - 1) / 2] : 0.0;
@@ -1496,7 +1501,7 @@ void HydraulicPasses::newton_start(std::int32_t start) {
     if (gar_massflowlinkstatuses(l)[0] == 'A')
       drop_scale = std::fmax(drop_scale, std::fabs(gar_massflowlinkpressuresources(l)));
   for (std::int32_t l = 1; l <= nl_; ++l) {
-    if (!HydraulicStructure::carries(l)) continue;
+    if (!HydraulicStructure::carries(l) || !asks_a_loss(l)) continue;
     const LawFlow q = law_flow(l, drop_scale);
     if (q.outcome == LawFlowOutcome::solved) flow_scale = std::fmax(flow_scale, std::fabs(q.flow));
   }
@@ -1504,6 +1509,18 @@ void HydraulicPasses::newton_start(std::int32_t start) {
   balance_weight_ = drop_scale / (kNewtonBalance * flow_scale);
   flow_scale_ = flow_scale;
   newton_ = true;
+}
+
+// Whether link l's law takes a loss of its own: friction at either end (a
+// wall of some roughness) or a fitting of at least kLeastFitting velocity
+// heads. Without either it asks only its area and momentum terms (nothing
+// at all between equal bores), and the flow at which it asks a drop says
+// nothing of the flows the network carries: a fitting of 1E-12 velocity
+// heads, how a link without one is marked, asks 100 Pa of a 6 mm pipe at
+// some 400 kg/s.
+bool HydraulicPasses::asks_a_loss(std::int32_t l) const {
+  return !SMINRL(gar_fluidnodewallroughnesses(first_of(l))) || !SMINRL(gar_fluidnodewallroughnesses(second_of(l))) ||
+         gar_massflowlinkfittinglosses(l) <= 1.0 / kLeastFitting;
 }
 
 // The pressures moved to `pressures`, the volumes following them through
