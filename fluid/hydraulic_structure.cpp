@@ -44,6 +44,10 @@ constexpr int kWalkRounds = 3;
 // row is left after a few dozen walks instead of thousands. Only a row
 // they do not leave so is asked at every magnitude, as a refusal needs.
 constexpr std::size_t kCoarseSamples = 232;
+// The flow at which a row's walk leaves the range is found to this
+// fraction of itself, in at most so many halvings (sample_towards_edge).
+constexpr double kRowEdgeWidth = 1.0e-12;
+constexpr int kRowEdgeHalvings = 100;
 
 // The magnitudes of the flows about a rest, kRowLeastFlow to kRowMostFlow
 // kRowFlowStep apart (each the last times the step, as the samples always
@@ -101,11 +105,19 @@ bool HydraulicStructure::dead_end_branch(std::int32_t node, std::int32_t link, s
   return true;
 }
 
-ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law) {
+ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference) {
   const FluidStoreView store;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   ForcedPressure r;
-  double above = 0.0;  // P(node) - P(at)
+  // The path from the node to its root: each link, whether the path leaves
+  // it by its second node (from its first), and the flow the balances set
+  // in it, from its first node to its second.
+  struct Step {
+    std::int32_t link;
+    bool from_first;
+    double m;
+  };
+  std::vector<Step> path;
   std::int32_t at = node;
   for (std::int32_t count = 0; !fixed_pressure(at); ++count) {
     if (count > nl) return r;
@@ -122,25 +134,48 @@ ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const Link
       // The branch's root: a free node of a loop or a row.
       if (at == node) return r;
       r.kind = ForcedPressure::Kind::above_root;
-      r.root = at;
-      r.pressure = above;
-      return r;
+      break;
     }
-    // P(first) - P(second) = D(m), m the flow from first to second.
     const bool from_first = first_of(toward) == at;
-    const double m = from_first ? out : -out;
-    const double drop = law.drop(toward, m);
-    above += from_first ? drop : -drop;
+    path.push_back({toward, from_first, from_first ? out : -out});
     at = from_first ? second_of(toward) : first_of(toward);
   }
-  r.kind = ForcedPressure::Kind::absolute;
+  if (r.kind == ForcedPressure::Kind::none) r.kind = ForcedPressure::Kind::absolute;
   r.root = at;
-  r.pressure = gar_fluidnodepressures(at) + above;
+  // The path walked back from the root, at the fixed pressure or the
+  // root's `reference` pressure: each link's near end from its far end in
+  // kWalkRounds rounds of its law (P(first) - P(second) = D(m)), each end's
+  // fluid at the pressure the walk gives it, as a row's walk; once the walk
+  // leaves the range a fluid's pressure can have, the links beyond take
+  // their ends' fluid at the last pressure inside it.
+  const double pabs = GLOR.PABS;
+  const double start = r.kind == ForcedPressure::Kind::absolute ? gar_fluidnodepressures(at) : reference(at);
+  double p = start, fluid = start;
+  bool inside = true;
+  for (std::size_t i = path.size(); i-- > 0;) {
+    const Step& s = path[i];
+    // The walk goes from the path's far node (toward the root) to its near
+    // one: from the link's second node where the path left by it.
+    double p_near = p;
+    for (int round = 0; round < kWalkRounds; ++round) {
+      const double at_near = inside ? p_near : fluid, at_far = inside ? p : fluid;
+      const double d = s.from_first ? law.drop_at(s.link, s.m, at_near, at_far) : law.drop_at(s.link, s.m, at_far, at_near);
+      p_near = s.from_first ? p + d : p - d;
+      if (!inside) break;
+      if (!physical_pressure(p_near + pabs)) {
+        inside = false;
+        fluid = p;
+        break;
+      }
+    }
+    p = p_near;
+  }
+  r.pressure = r.kind == ForcedPressure::Kind::absolute ? p : p - start;
   return r;
 }
 
-void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDrops& law) {
-  const ForcedPressure forced = forced_pressure(node, law);
+void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference) {
+  const ForcedPressure forced = forced_pressure(node, law, reference);
   std::string text(text_trimmed(gcc_getmodule().view()));
   text += ": Hydraulic network has no physical state@The flows its links must carry ask ";
   if (forced.kind == ForcedPressure::Kind::absolute) {
@@ -174,8 +209,11 @@ void HydraulicStructure::for_each_row(F&& f) {
 }
 
 void HydraulicStructure::judge_rows_of_links(const LinkDrops& law) {
+  if (rows_judged_) return;
+  rows_judged_ = true;
+  row_brackets_.clear();
   for_each_row([&](std::int32_t start, std::int32_t first, std::int32_t end, const std::vector<RowLink>& row) {
-    judge_row(start, first, end, row, law);
+    row_brackets_.push_back(judge_row(start, first, end, row, law));
   });
 }
 
@@ -185,7 +223,8 @@ void HydraulicStructure::judge_rows_of_links(const LinkDrops& law) {
 // `inflow`: what the node brings into the row, its source and its branches'.
 // A source of any size enters so: one too small to move a drop moves none
 // of the row's.
-std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from, double& inflow) {
+std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from, double& inflow,
+                                           std::size_t row_index) {
   if (stores_mass(node)) return 0;
   inflow = gar_fluidnodemassflowsources(node);
   const FluidStoreView store;
@@ -195,6 +234,7 @@ std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from,
     double brought = 0.0;
     if (dead_end_branch(node, e.conductor, e.neighbour, brought)) {
       inflow += brought;
+      add_branch_steps(row_index, node, e.conductor, e.neighbour);
       continue;
     }
     if (other != 0) return 0;
@@ -211,6 +251,7 @@ std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from,
 bool HydraulicStructure::row_from(std::int32_t start, std::int32_t first, std::vector<RowLink>& row,
                                   std::int32_t& end) {
   row.clear();
+  branch_steps_.clear();
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   std::int32_t at = start, link = first, count = 0;
   double brought = 0.0;
@@ -219,7 +260,7 @@ bool HydraulicStructure::row_from(std::int32_t start, std::int32_t first, std::v
     at = first_of(link) == at ? second_of(link) : first_of(link);
     if (fixed_pressure(at)) break;
     double inflow = 0.0;
-    link = passed_on(at, link, inflow);
+    link = passed_on(at, link, inflow, row.size() - 1);
     if (link == 0 || ++count > nl) return false;
     brought += inflow;
   }
@@ -242,22 +283,82 @@ double HydraulicStructure::row_drop(const std::vector<RowLink>& row, double m, c
 // the last round's pressure). NaN where a node's pressure leaves the range
 // a fluid can have, or is not a number.
 double HydraulicStructure::row_walk(const std::vector<RowLink>& row, std::int32_t start, double m,
-                                    const LinkDrops& law) {
-  const double pabs = GLOR.PABS;
+                                    const LinkDrops& law, Vec<double> pressures) {
   double p = gar_fluidnodepressures(start);
-  for (const RowLink& r : row) {
-    const double q = r.along * (m + r.brought);
+  std::size_t next_step = 0;
+  branch_pressures_.resize(branch_steps_.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const RowLink& r = row[i];
     const bool from_first = r.along > 0.0;
-    // P(first) - P(second) = D(q).
-    double p_far = p;
-    for (int round = 0; round < kWalkRounds; ++round) {
-      const double d = from_first ? law.drop_at(r.link, q, p, p_far) : law.drop_at(r.link, q, p_far, p);
-      p_far = from_first ? p - d : p + d;
-      if (!physical_pressure(p_far + pabs)) return std::numeric_limits<double>::quiet_NaN();
+    p = walk_across(r.link, r.along * (m + r.brought), from_first, p, law);
+    if (std::isnan(p)) return p;
+    const std::int32_t at = from_first ? second_of(r.link) : first_of(r.link);
+    if (fixed_pressure(at)) continue;
+    if (!pressures.empty()) pressures(at) = p;
+    // The dead-end branches off the node, walked from its pressure, their
+    // flows those their sources set: a flow of the row that takes a
+    // branch's pressure out of the range is no state of it either.
+    for (; next_step < branch_steps_.size() && branch_steps_[next_step].row_index == i; ++next_step) {
+      const BranchStep& b = branch_steps_[next_step];
+      const double from = b.parent < 0 ? p : branch_pressures_[static_cast<std::size_t>(b.parent)];
+      const double there = walk_across(b.link, b.m, b.enters_first, from, law);
+      if (std::isnan(there)) return there;
+      branch_pressures_[next_step] = there;
+      if (!pressures.empty()) pressures(b.node) = there;
     }
-    p = p_far;
   }
   return gar_fluidnodepressures(start) - p;
+}
+
+// The pressure at the far end of link l carrying flow m (first to second)
+// where the walk enters it at `near` (its first node where `from_first`):
+// P(first) - P(second) = D(m) in kWalkRounds rounds of its law, the far
+// end's fluid at the last round's pressure. NaN where it leaves the range a
+// fluid's pressure can have.
+double HydraulicStructure::walk_across(std::int32_t l, double m, bool from_first, double near, const LinkDrops& law) {
+  const double pabs = GLOR.PABS;
+  double far = near;
+  for (int round = 0; round < kWalkRounds; ++round) {
+    const double d = from_first ? law.drop_at(l, m, near, far) : law.drop_at(l, m, far, near);
+    far = from_first ? near - d : near + d;
+    if (!physical_pressure(far + pabs)) return std::numeric_limits<double>::quiet_NaN();
+  }
+  return far;
+}
+
+// The links of the dead-end branch that link `link` of row node `node`
+// leads into (far node `far`), as the row's walk takes them after the row's
+// link `row_index`: a tree of the branch (the first link by which a search
+// from `far` meets each node) in the order met, each carrying what the
+// sources beyond it sum to towards the row; the links that close a loop
+// carry none, and are not walked.
+void HydraulicStructure::add_branch_steps(std::size_t row_index, std::int32_t node, std::int32_t link,
+                                          std::int32_t far) {
+  const FluidStoreView store;
+  const std::int32_t number = new_search();
+  const std::size_t first = branch_steps_.size();
+  branch_steps_.push_back({row_index, -1, link, far, first_of(link) == node, 0.0});
+  marks_(far) = number;
+  marks_(node) = number;
+  for (std::size_t at = first; at < branch_steps_.size(); ++at) {
+    const std::int32_t k = branch_steps_[at].node;
+    for (const PcsEntry e : store.links(k)) {
+      if (!carries(e.conductor) || e.conductor == branch_steps_[at].link || marks_(e.neighbour) == number) continue;
+      marks_(e.neighbour) = number;
+      branch_steps_.push_back({row_index, static_cast<std::int32_t>(at - first), e.conductor, e.neighbour,
+                               first_of(e.conductor) == k, 0.0});
+    }
+  }
+  // What each node's sources beyond it sum to, from the far end back; the
+  // link carries it from the node towards its parent.
+  std::vector<double> beyond(branch_steps_.size() - first, 0.0);
+  for (std::size_t i = beyond.size(); i-- > 0;) {
+    BranchStep& b = branch_steps_[first + i];
+    beyond[i] += gar_fluidnodemassflowsources(b.node);
+    b.m = b.enters_first ? -beyond[i] : beyond[i];
+    if (b.parent >= 0) beyond[static_cast<std::size_t>(b.parent)] += beyond[i];
+    b.parent = b.parent < 0 ? -1 : b.parent + static_cast<std::int32_t>(first);
+  }
 }
 
 // The flows about each one at which a link of the row is at rest (m =
@@ -271,9 +372,12 @@ std::vector<double> HydraulicStructure::row_rests(const std::vector<RowLink>& ro
 
 // The row from fixed node `start` by link `first` to fixed node `end`: where
 // no flow of its laws asks the difference of the two fixed pressures, the
-// run ends.
-void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
-                                   const std::vector<RowLink>& row, const LinkDrops& law) {
+// run ends; elsewhere the pairs of neighbouring flows sampled whose walks
+// ask drops either side of that difference (brackets; none where the
+// difference lies within the samples' margin of what they ask most or
+// least).
+std::vector<std::pair<double, double>> HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
+                                     const std::vector<RowLink>& row, const LinkDrops& law) {
   const auto asked = [&](double m) { return row_walk(row, start, m, law); };
   // The flows m are taken about each one at which a link of the row is at
   // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
@@ -289,32 +393,110 @@ void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::
   const auto above_most = [&] { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; };
   const auto below_least = [&] { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; };
   bool left_out = false;
+  // The flows the walk kept in the range, with the drops they ask.
+  std::vector<std::pair<double, double>> taken;
   const auto sample = [&](double m) {
     const double d = asked(m);
     if (std::isnan(d)) {
       left_out = true;
-      return false;
+      return d;
     }
     least = std::fmin(least, d);
     most = std::fmax(most, d);
-    return !above_most() && !below_least();
+    taken.emplace_back(m, d);
+    return d;
+  };
+  const auto leaves = [&] { return least <= most && !above_most() && !below_least(); };
+  // Where a flow's walk leaves the range and the flow before it (nearer
+  // the rest) does not, the flow at which it leaves is found between them
+  // (by halves, to kRowEdgeWidth of itself) and its walk just inside is
+  // taken too: where the drop rises or falls to the edge, the samples
+  // alone miss what it asks there by up to some 2 % (the walk's drop is
+  // steep at the edge).
+  const auto sample_towards_edge = [&](double inside, double outside) {
+    for (int halving = 0; halving < kRowEdgeHalvings && std::fabs(outside - inside) > kRowEdgeWidth * std::fabs(outside);
+         ++halving) {
+      const double mid = 0.5 * (inside + outside);
+      (std::isnan(asked(mid)) ? outside : inside) = mid;
+    }
+    sample(inside);
   };
   // The coarse samples are some of the full ones: where they leave the row
   // the full ones would too, and where they do not, the full ones' least
-  // and most (what a refusal names) are those they alone give.
+  // and most (what a refusal names) are those they alone give, and the
+  // edges' (sample_towards_edge).
   const std::vector<double>& magnitudes = row_magnitudes();
   const std::vector<double> rests = row_rests(row);
+  bool judged = false;
   for (const std::size_t every : {kCoarseSamples, std::size_t{1}}) {
-    for (const double rest : rests) {
-      if (sample(rest)) return;
-      for (std::size_t i = 0; i < magnitudes.size(); i += every)
-        if (sample(rest + magnitudes[i]) || sample(rest - magnitudes[i])) return;
+    for (std::size_t r = 0; r < rests.size() && !judged; ++r) {
+      const double rest = rests[r], at_rest = sample(rest);
+      judged = leaves();
+      // Each side's last flow and its drop.
+      double last[2] = {rest, rest}, last_drop[2] = {at_rest, at_rest};
+      for (std::size_t i = 0; i < magnitudes.size() && !judged; i += every) {
+        for (const int side : {0, 1}) {
+          const double m = side == 0 ? rest + magnitudes[i] : rest - magnitudes[i], d = sample(m);
+          if (every == 1 && std::isnan(d) && !std::isnan(last_drop[side])) sample_towards_edge(last[side], m);
+          last[side] = m;
+          last_drop[side] = d;
+          judged = leaves();
+          if (judged) break;
+        }
+      }
     }
+    if (judged) break;
   }
+  if (judged) return brackets(taken, held);
   const std::int32_t node = first_of(first) == start ? second_of(first) : first_of(first);
   if (!(least <= most)) refuse_row_without_state(start, end, node, "", 0.0, held, true);
   if (above_most()) refuse_row_without_state(start, end, node, "at most ", most, held, left_out);
-  if (below_least()) refuse_row_without_state(start, end, node, "at least ", least, held, left_out);
+  refuse_row_without_state(start, end, node, "at least ", least, held, left_out);
+}
+
+// The neighbours in flow among `taken` (flows with the drops their walks
+// ask) whose drops lie either side of `held`.
+std::vector<std::pair<double, double>> HydraulicStructure::brackets(std::vector<std::pair<double, double>>& taken,
+                                                                    double held) {
+  std::sort(taken.begin(), taken.end());
+  std::vector<std::pair<double, double>> found;
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    const double a = taken[i - 1].second - held, b = taken[i].second - held;
+    if ((a <= 0.0) != (b <= 0.0) || a == 0.0) found.emplace_back(taken[i - 1].first, taken[i].first);
+  }
+  return found;
+}
+
+// Of a row's brackets (judge_row), the one nearest `present`; the flow in
+// it at which the row's walk from fixed node `start` asks `held`, by halves
+// to the double's resolution (where a law jumps across it, the jump's). NaN
+// where there is none.
+double HydraulicStructure::walked_crossing(const std::vector<std::pair<double, double>>& found,
+                                           const std::vector<RowLink>& row, std::int32_t start, double held,
+                                           double present, const LinkDrops& law) {
+  double lo = 0.0, hi = 0.0, apart = std::numeric_limits<double>::infinity();
+  for (const auto& [a, b] : found) {
+    const double from = std::fmax(std::fabs(a - present), std::fabs(b - present));
+    if (!(from < apart)) continue;
+    apart = from;
+    lo = a;
+    hi = b;
+  }
+  if (!(apart < std::numeric_limits<double>::infinity())) return std::numeric_limits<double>::quiet_NaN();
+  double lo_miss = row_walk(row, start, lo, law) - held;
+  for (int halving = 0; halving < kRowRootHalvings; ++halving) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid == lo || mid == hi) break;
+    const double mid_miss = row_walk(row, start, mid, law) - held;
+    if (std::isnan(mid_miss)) break;
+    if ((mid_miss <= 0.0) == (lo_miss <= 0.0)) {
+      lo = mid;
+      lo_miss = mid_miss;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 // Every row of links between two fixed pressures takes the flow along it
@@ -322,10 +504,22 @@ void HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::
 // its links that flow and what the row's nodes before each bring in, and
 // the dead-end branches off its nodes what their sources set
 // (start_branch_on_its_sources).
-void HydraulicStructure::start_on_rows_and_dead_ends(const LinkDrops& law) {
+void HydraulicStructure::start_on_rows_and_dead_ends(const LinkDrops& law, Vec<double> pressures) {
+  judge_rows_of_links(law);
+  std::size_t index = 0;
   for_each_row([&](std::int32_t start, std::int32_t, std::int32_t end, const std::vector<RowLink>& row) {
     const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
-    const double taken = row_flow_on_its_law(row, held, law);
+    // The crossing of the row's walk nearest its present flow, its nodes'
+    // pressures those the walk gives them there; where the walk's samples
+    // found none (the difference lies within their margin of the most or
+    // least they ask), the flow at which the row's laws at the pass's
+    // properties ask it.
+    double taken = walked_crossing(row_brackets_[index++], row, start, held,
+                                   row.front().along * gar_massflowlinkflowrates(row.front().link), law);
+    if (!std::isnan(taken))
+      row_walk(row, start, taken, law, pressures);
+    else
+      taken = row_flow_on_its_law(row, held, law);
     if (std::isnan(taken)) return;
     for (const RowLink& r : row) gar_massflowlinkflowrates(r.link) = r.along * (taken + r.brought);
     // Every other link of a row node that carries a flow leads into a

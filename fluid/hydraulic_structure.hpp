@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/array.hpp"
@@ -84,13 +85,16 @@ class HydraulicStructure {
   // ask at those flows, added to the fixed pressure (absolute) or to be
   // added to the root's (above_root). None where the node has no such path
   // (it lies in a loop, or between fixed pressures, or stores mass).
-  ForcedPressure forced_pressure(std::int32_t node, const LinkDrops& law);
+  // The path is walked from the fixed pressure, or from the root's
+  // pressure in `reference` (nf), each end's fluid at the pressure the walk
+  // gives it (as a row's walk): the same figure wherever the passes stand.
+  ForcedPressure forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference);
   // Where free node `node` has a forced pressure that no fluid can have
   // (absolute: outside the range; above a root: apart from the root's by
   // the range's width or more, whatever the root's), the run ends saying
   // that the network has no physical state, naming the node and that
   // pressure (message 2 of "FLHYAS"); elsewhere nothing.
-  void refuse_forced_pressure(std::int32_t node, const LinkDrops& law);
+  void refuse_forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference);
 
   // Every row of links between two fixed pressures whose laws ask, at no
   // flow of either sign that keeps its nodes' pressures in the range a
@@ -103,9 +107,12 @@ class HydraulicStructure {
   // A start for the passes: every such row's links take the flow nearest
   // the present one at which the row's laws ask the difference its fixed
   // pressures hold (a row's flow is that at every state of the network,
-  // whatever the rest of it does), and the dead-end branches off its nodes
-  // the flows their sources set, none round a loop.
-  void start_on_rows_and_dead_ends(const LinkDrops& law);
+  // whatever the rest of it does), walked from its first fixed pressure as
+  // judge_rows_of_links walks it (its free nodes' pressures, those the walk
+  // gives them, into `pressures`, nf, which holds the present ones), and the
+  // dead-end branches off its nodes the flows their sources set, none round
+  // a loop. The rows are judged first (judge_rows_of_links).
+  void start_on_rows_and_dead_ends(const LinkDrops& law, Vec<double> pressures);
 
  private:
   // A link of a row: its sense along the row (1 where the row runs from the
@@ -118,15 +125,21 @@ class HydraulicStructure {
   template <class F>
   void for_each_row(F&& f);
   static double row_drop(const std::vector<RowLink>& row, double m, const LinkDrops& law);
-  static double row_walk(const std::vector<RowLink>& row, std::int32_t start, double m, const LinkDrops& law);
+  double row_walk(const std::vector<RowLink>& row, std::int32_t start, double m, const LinkDrops& law,
+                  Vec<double> pressures = {});
+  static double walk_across(std::int32_t l, double m, bool from_first, double near, const LinkDrops& law);
+  void add_branch_steps(std::size_t row_index, std::int32_t node, std::int32_t link, std::int32_t far);
   static std::vector<double> row_rests(const std::vector<RowLink>& row);
   static double row_flow_on_its_law(const std::vector<RowLink>& row, double held, const LinkDrops& law);
   void start_branch_on_its_sources(std::int32_t node, std::int32_t link, std::int32_t far);
   // A new search: its number marks the nodes it meets.
   std::int32_t new_search();
-  std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow);
-  void judge_row(std::int32_t start, std::int32_t first, std::int32_t end, const std::vector<RowLink>& row,
-                 const LinkDrops& law);
+  std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow, std::size_t row_index);
+  std::vector<std::pair<double, double>> judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
+                                                   const std::vector<RowLink>& row, const LinkDrops& law);
+  static std::vector<std::pair<double, double>> brackets(std::vector<std::pair<double, double>>& taken, double held);
+  double walked_crossing(const std::vector<std::pair<double, double>>& found, const std::vector<RowLink>& row,
+                         std::int32_t start, double held, double present, const LinkDrops& law);
   [[noreturn]] static void refuse_row_without_state(std::int32_t start, std::int32_t end, std::int32_t node,
                                                     std::string_view bound, double asked, double held,
                                                     bool in_range);
@@ -135,6 +148,24 @@ class HydraulicStructure {
   Vec<double> volume_rates_;
   Vec<std::int32_t> marks_, queue_;
   std::int32_t number_ = 0;
+  // Whether the rows have been judged in this call (judge_rows_of_links
+  // judges them once: their walks start from the fixed pressures, not from
+  // the passes' state), and for each row in turn the pairs of flows its
+  // samples found either side of the difference its ends hold.
+  // The links of the dead-end branches off the row row_from built last, in
+  // the order its walk takes them (add_branch_steps), and their far ends'
+  // pressures in a walk.
+  struct BranchStep {
+    std::size_t row_index;  // the row link after which its branch's row node comes
+    std::int32_t parent;    // the step whose far node it leaves (-1: the row node)
+    std::int32_t link, node;  // the link and its far node
+    bool enters_first;        // whether the walk enters the link at its first node
+    double m;                 // its flow (first to second), as the sources set it
+  };
+  std::vector<BranchStep> branch_steps_;
+  std::vector<double> branch_pressures_;
+  bool rows_judged_ = false;
+  std::vector<std::vector<std::pair<double, double>>> row_brackets_;
 };
 
 }  // namespace tna

@@ -52,6 +52,10 @@ constexpr double kRangeStall = 1.0e-6;
 constexpr std::int32_t kRangePasses = 50;
 // A full step whose RELXMC is at most this is taken whole, untried.
 constexpr double kTrustedStep = 1.0e-3;
+// A trusted full step that reverses the last one by all but the whole of it
+// swings about the state (swing_factor).
+constexpr double kSwing = -0.9;
+constexpr double kSwingShare = 0.5;
 // A pass that takes less than this of its first factor has stalled; so many
 // such passes in a row are taken as a stall the passes do not leave by
 // themselves. Of the benchmark's 4,000 networks solved from 0.01 kg/s
@@ -323,6 +327,7 @@ class HydraulicPasses final : private LinkDrops {
   double step_factor();
   double first_factor() const;
   double within_range(double factor);
+  double swing_factor();
   double flow_at(double factor, std::int32_t l) const;
   double merit(double factor) const;
   double links_merit(double factor) const;
@@ -413,6 +418,14 @@ class HydraulicPasses final : private LinkDrops {
   // damped Newton weigh it (NaN until known: step_factor), and the least of
   // the call's, with that state's RELXMC and NRLXMC (keep_as_best).
   double present_merit_ = 0.0;
+  // The link whose flow the last pass's full step changed most, relatively
+  // (0: none since the last start), and that change (swing_factor).
+  std::int32_t swing_link_ = 0;
+  double swing_step_ = 0.0;
+  // Whether the pass's full step swung back so (swing_factor), and whether
+  // the pass before's did: one swing alone is taken whole (a step that
+  // undoes an overshoot).
+  bool swinging_ = false, swung_ = false;
   double best_merit_ = std::numeric_limits<double>::infinity();
   double best_relxmc_ = 0.0;
   std::int32_t best_nrlxmc_ = 0;
@@ -1125,7 +1138,7 @@ double HydraulicPasses::step_factor() {
   if (!(first > 0.0)) return 0.0;
   if (!(GLOR.RELXMC > kTrustedStep)) {
     const double full = within_range(1.0);
-    if (range_node_ == 0) return full;
+    if (range_node_ == 0) return full * swing_factor();
   }
   const double range = within_range(first);
   const std::int32_t cut_node = range_node_;
@@ -1145,7 +1158,7 @@ double HydraulicPasses::step_factor() {
     const double m = merit(factor);
     if (present - m >= kArmijo * present * (1.0 - (1.0 - factor) * (1.0 - factor))) {
       if (trial == 0 && range_cut_ && factor < kRangeStall * first) {
-        structure_.refuse_forced_pressure(cut_node, *this);
+        structure_.refuse_forced_pressure(cut_node, *this, w_.start_pressures);
         range_stall_ = true;
       }
       return factor;
@@ -1156,6 +1169,29 @@ double HydraulicPasses::step_factor() {
     }
   }
   return best;
+}
+
+// The part of a trusted full step the pass takes where its flows swing
+// about the state: 1 / (1 - r), r the ratio of this full step's change of
+// the link that changed most (relatively) in the pass before to that
+// pass's, where r < kSwing in this pass and in the one before and the
+// pass does not meet RELXMA. The properties a pass holds (each node's fluid
+// at the pressure the pass starts from) make the passes a fixed-point
+// iteration; where a state rests on them (a row whose laws cancel at one
+// density and ask its ends' difference only through the fluid's
+// compressibility) that iteration's derivative is about -1: the full steps
+// swing about the state by all but the same amount pass after pass, and
+// the part 1 / (1 - r) of the step lands on it. Else 1.
+double HydraulicPasses::swing_factor() {
+  // (A pass that meets RELXMA takes its step whole: it ends the call.)
+  if (swing_link_ == 0 || GLOR.RELXMA > GLOR.RELXMC) return 1.0;
+  const double m = gar_massflowlinkflowrates(swing_link_), now = w_.newton_flows(swing_link_) - m;
+  // (Only where that link still changes about as much as any: a link that
+  // has settled swings by its rounding.)
+  if (!(std::fabs(now) >= kSwingShare * GLOR.RELXMC * std::fmax(std::fabs(m), GLOR.MINFLO))) return 1.0;
+  const double r = now / swing_step_;
+  swinging_ = r < kSwing;
+  return swinging_ && swung_ ? 1.0 / (1.0 - r) : 1.0;
 }
 
 // A factor shortened so that every free node's pressure stays inside the
@@ -1697,6 +1733,8 @@ std::int32_t HydraulicPasses::run() {
   // What the passes count is counted again from each start.
   const auto counts_from_a_start = [&] {
     stalled_passes = crawl_passes = idle_passes = flat_passes = 0;
+    swing_link_ = 0;
+    swung_ = false;
     least_relxmc = std::numeric_limits<double>::infinity();
   };
   LoopGuard guard("FLHYAS");
@@ -1709,6 +1747,13 @@ std::int32_t HydraulicPasses::run() {
     present_merit_ = std::numeric_limits<double>::quiet_NaN();
     const double factor = pass_factor();
     last_factor_ = factor;
+    swung_ = swinging_;
+    swinging_ = false;
+    // The link whose flow the full step changed most (relatively), and
+    // by how much, for the next pass's swing_factor.
+    swing_link_ = GLOI.NRLXMC >= 1 && GLOI.NRLXMC <= nl_ ? GLOI.NRLXMC : 0;
+    if (swing_link_ != 0) swing_step_ = w_.newton_flows(swing_link_) - gar_massflowlinkflowrates(swing_link_);
+    if (!(swing_step_ != 0.0)) swing_link_ = 0;
     if (std::isnan(present_merit_)) present_merit_ = link_merit_ + plain_balance_merit();
     const bool best = present_merit_ < best_merit_;
     if (best) keep_as_best(present_merit_);
@@ -1785,7 +1830,11 @@ std::int32_t HydraulicPasses::run() {
         take_whole_ = true;
       } else {
         may_take_structure = false;
-        structure_.start_on_rows_and_dead_ends(*this);
+        // (The walked pressures into a list no pass holds at a start.)
+        const Vec<double> walked = w_.rounding_allowances;
+        std::copy(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end(), walked.begin());
+        structure_.start_on_rows_and_dead_ends(*this, walked);
+        move_pressures_to(walked);
       }
       counts_from_a_start();
     } else if ((no_step || last_flat) && newton_starts_ < kNewtonStarts && passes < GLOI.NLOOPH) {

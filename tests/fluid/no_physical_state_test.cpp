@@ -335,13 +335,20 @@ TEST_F(NoPhysicalState, ANetworkWithoutAPhysicalStateEndsTheRunNamingTheNodeAndT
       // whatever the pressures, and its law (turbulent, Re some 32,000) asks
       // some 1.6 MPa for it, so that node 2 must lie some 1.4 MPa below
       // vacuum: node 1's pressure less the link's drop at the sink's flow,
-      // written out here.
+      // written out here, walked from node 1 as the verdict walks it (node
+      // 2's water at the last pressure the walk keeps in the range, node
+      // 1's), not at a pressure the passes happened to leave it.
       {"a 2 mm dead end drawn below vacuum by a 0.05 kg/s sink",
        [](double start) { return chain({{'J', 0.002, 1.0}, {'F', 0.002, 1.0}}, 1.5e-6, 1.0e12, start); },
        [] { gar_fluidnodemassflowsources(2) = -kSink; },
        {2},
        kForcedWords,
-       [] { return gar_fluidnodepressures(1) - link_drop(kSink, node_end(1), node_end(2), 1.0e12); },
+       [] {
+         PipeEnd second = node_end(2);
+         second.density = node_end(1).density;
+         second.viscosity = node_end(1).viscosity;
+         return gar_fluidnodepressures(1) - link_drop(kSink, node_end(1), second, 1.0e12);
+       },
        kFiveDigits,
        0.0},
   });

@@ -835,7 +835,9 @@ TEST_F(RowFixtures, TheLastStartPutsEachRowOnItsLawAndEachDeadEndOnItsSources) {
     const std::vector<PipeEnd> ends = load_drawn_row(seed, net);
     const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
     const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-    LoadedStructure(nf).structure.start_on_rows_and_dead_ends(WrittenOutLaw(ends));
+    std::vector<double> walked(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end());
+    LoadedStructure(nf).structure.start_on_rows_and_dead_ends(WrittenOutLaw(ends),
+                                                             Vec<double>(walked.data(), nf));
 
     double largest = 0.0, drops = 0.0;
     for (std::int32_t l = 1; l <= nl; ++l) largest = std::fmax(largest, std::fabs(gar_massflowlinkflowrates(l)));
