@@ -113,6 +113,14 @@ class HydraulicStructure {
   // dead-end branches off its nodes the flows their sources set, none round
   // a loop. The rows are judged first (judge_rows_of_links).
   void start_on_rows_and_dead_ends(const LinkDrops& law, Vec<double> pressures);
+  // Whether a row's walk crosses the difference its ends hold (the rows
+  // judged first: judge_rows_of_links).
+  bool a_row_walks_to_its_ends(const LinkDrops& law) {
+    judge_rows_of_links(law);
+    for (const auto& found : row_brackets_)
+      if (!found.empty()) return true;
+    return false;
+  }
 
  private:
   // A link of a row: its sense along the row (1 where the row runs from the

@@ -363,6 +363,7 @@ class HydraulicPasses final : private LinkDrops {
   [[gnu::noinline, gnu::cold]] void newton_start(std::int32_t start);
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
   void move_pressures_to(Vec<double> pressures);
+  [[gnu::noinline, gnu::cold]] void start_on_rows();
   bool asks_a_loss(std::int32_t l) const;
   void keep_as_best(double merit);
   [[gnu::noinline, gnu::cold]] void end_on_best_state();
@@ -1559,6 +1560,17 @@ bool HydraulicPasses::asks_a_loss(std::int32_t l) const {
          gar_massflowlinkfittinglosses(l) <= 1.0 / kLeastFitting;
 }
 
+// The start on the flows the network's structure sets
+// (HydraulicStructure::start_on_rows_and_dead_ends), the rows' nodes on the
+// pressures their walks give them.
+void HydraulicPasses::start_on_rows() {
+  // (The walked pressures into a list no pass holds at a start.)
+  const Vec<double> walked = w_.rounding_allowances;
+  std::copy(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end(), walked.begin());
+  structure_.start_on_rows_and_dead_ends(*this, walked);
+  move_pressures_to(walked);
+}
+
 // The pressures moved to `pressures`, the volumes following them through
 // their compliance.
 void HydraulicPasses::move_pressures_to(Vec<double> pressures) {
@@ -1821,7 +1833,12 @@ std::int32_t HydraulicPasses::run() {
     // without a step.
     if (at_rounding && no_step && may_take_structure) may_start_again = may_take_balanced = false;
     if (may_start && (!at_rounding || (no_step && may_take_structure))) {
-      if (may_start_again) {
+      // (A row whose walk crosses its ends' difference is started on that
+      // crossing first: the walk lands on its state.)
+      if (may_take_structure && structure_.a_row_walks_to_its_ends(*this)) {
+        may_take_structure = false;
+        start_on_rows();
+      } else if (may_start_again) {
         start_from_rest();
         may_start_again = false;
       } else if (may_take_balanced) {
@@ -1830,11 +1847,7 @@ std::int32_t HydraulicPasses::run() {
         take_whole_ = true;
       } else {
         may_take_structure = false;
-        // (The walked pressures into a list no pass holds at a start.)
-        const Vec<double> walked = w_.rounding_allowances;
-        std::copy(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end(), walked.begin());
-        structure_.start_on_rows_and_dead_ends(*this, walked);
-        move_pressures_to(walked);
+        start_on_rows();
       }
       counts_from_a_start();
     } else if ((no_step || last_flat) && newton_starts_ < kNewtonStarts && passes < GLOI.NLOOPH) {
