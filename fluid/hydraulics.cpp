@@ -1819,8 +1819,11 @@ std::int32_t HydraulicPasses::run() {
         ++flat_passes;
       }
     }
-    const bool last_crawl =
-        (crawl_passes >= kCrawlPasses || idle_passes >= kCrawlPasses) && passes >= GLOI.NLOOPH - kLastPasses;
+    const bool going_round = crawl_passes >= kCrawlPasses || idle_passes >= kCrawlPasses;
+    // (A row whose walk crosses its ends' difference is started on that
+    // crossing wherever the passes go round: the walk lands on its state.)
+    const bool last_crawl = going_round && (passes >= GLOI.NLOOPH - kLastPasses ||
+                                            (may_take_structure && structure_.a_row_walks_to_its_ends(*this)));
     // After every other start, passes that go round flat with kLastPasses
     // of NLOOPH left take the damped Newton's next start, as a pass
     // without a step does.
