@@ -1243,9 +1243,8 @@ double HydraulicPasses::links_merit(double factor) const {
     // the last passes correct).
     const double drop = (p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s));
     const double m = flow_at(factor, l);
-    const double e = w_.states(l) == kHeldAtStep                      ? held_residual(l, m, flows(l), drop)
-                     : w_.states(l) == -1 && at_rest_on_jump(l, m) ? off_rest_band(l, flows(l), drop)
-                                                                     : law(l, m, flows(l), LawParts::drop).drop - drop;
+    const double e = w_.states(l) == kHeldAtStep ? held_residual(l, m, flows(l), drop)
+                                                 : law(l, m, flows(l), LawParts::drop).drop - drop;
     sum += e * e;
   }
   return sum;
@@ -1468,8 +1467,7 @@ bool HydraulicPasses::at_pressure_rounding() const {
     const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s), m = gar_massflowlinkflowrates(l);
     const LawPoint k = law(l, m, m, LawParts::drop);
     const double resolution = pressure_resolution(pf, ps, k.h);
-    const double residual = at_rest_on_jump(l, m) ? off_rest_band(l, m, pf - ps) : k.drop - (pf - ps);
-    if (!(std::fabs(residual) <= resolution)) return false;
+    if (!(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
     allowed(f) += std::fabs(w_.conductances(l)) * resolution;
     allowed(s) += std::fabs(w_.conductances(l)) * resolution;
   }

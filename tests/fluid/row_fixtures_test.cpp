@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fluid/hydraulic_structure.hpp"
+#include "fluid/fltnts.hpp"
 #include "fluid/hydraulics.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "tests/fluid/friction_law.hpp"
@@ -316,6 +317,37 @@ TEST_F(RowFixtures, TheFourOtherRowsConvergeOnAStateOfTheirLaw) {
   }
 }
 
+// A call at NLOOPH 100 (the walkthroughs' NLOOP, which NLOOPH takes where it
+// is not set) converges on each fixture row as at 500, from both starts at
+// both DAMPM. Calls that go round (30 passes in a row none of which halves
+// RELXMC, or crawling) are started on the rows' walked state wherever they
+// stand, not only in NLOOPH's last 100 passes: ROW4213, ROW713 and ROW699
+// from rest, which at NLOOPH 500 once went round for 400 passes before that
+// start, take at 500 the passes they take at 100, to the same flows.
+TEST_F(RowFixtures, AtNLOOPH100EachRowConvergesAsAt500) {
+  const RowNetwork* rows[] = {&kRow18, &kRow148, &kRow168, &kRow342, &kRow32, &kRow4213, &kRow713, &kRow699, &kRow5040};
+  for (const RowNetwork* row : rows) {
+    for (const double start : {0.0, 0.01}) {
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE(std::string(row->name) + " from " + std::to_string(start) + " kg/s at DAMPM " +
+                     std::to_string(dampm));
+        load(*row, start, dampm);
+        const HydraulicOutcome at_100 = passes(100);
+        ASSERT_EQ(at_100.converged, 1) << tail_of(printed());
+        expect_on_the_law_near({row, start, row == &kRow4213 ? kFlowDigits : kOthersOfTheirWater});
+        if (start != 0.0 || (row != &kRow4213 && row != &kRow713 && row != &kRow699)) continue;
+        std::vector<double> flows;
+        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) flows.push_back(gar_massflowlinkflowrates(l));
+        load(*row, start, dampm);
+        const HydraulicOutcome at_500 = passes(500);
+        EXPECT_EQ(at_500.passes, at_100.passes);
+        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+          EXPECT_EQ(gar_massflowlinkflowrates(l), flows[static_cast<std::size_t>(l - 1)]) << "link " << l;
+      }
+    }
+  }
+}
+
 TEST_F(RowFixtures, TheFourOtherRowsRunTheSinglePhaseSolutionsToAStateOfTheirLaw) {
   for (const OtherRow& run : kOtherRows) {
     for (const NamedSolution& s : kSinglePhase) {
@@ -363,6 +395,153 @@ TEST_F(RowFixtures, Row4213sStatesAreItsLawWalkedWithEachNodesWaterAtItsPressure
   ASSERT_EQ(two_bar.size(), 2u);
   EXPECT_NEAR(two_bar[0], -0.09683540357, kFlowDigits * 0.09683540357);
   EXPECT_NEAR(two_bar[1], 0.09668781596, kFlowDigits * 0.09668781596);
+}
+
+// Rows the passes now decide by their walk (HydraulicStructure: the row's
+// laws walked from its first fixed pressure, each node's water at the
+// pressure the walk gives it), each against its walk written out here
+// (tests/fluid/row_walk.hpp), one call from rest and from 0.01 kg/s at
+// DAMPM 1 and 0.5:
+// - ROWEQUAL (README): no loss at all, its ends of one bore 10 Pa apart. At
+//   one density its laws cancel at every flow; with each node's water at
+//   its own pressure they ask the ends' difference at one flow, some 1.36
+//   kg/s from node 101, the wide node 1.5 bar above the ends. The passes
+//   once went round for 500 passes about it, their full steps swinging
+//   back and forth (the properties a pass holds make them a fixed-point
+//   iteration of derivative -1 there).
+// - ROW4213 with node 102 of 2 mm (FLA pi FD^2 / 4) and its ends 36.78 Pa
+//   apart: the row's drop rises with its flow to 37.10 Pa where node 102's
+//   pressure reaches 0; the state lies at 0.0626 kg/s with node 102 at
+//   1,165 Pa. The verdict, sampling flows 1 % apart, once refused it ("ask
+//   at most 3.6333E+01 Pa"): where the walk leaves the range it is now
+//   followed to the edge.
+// Each converges on the walk's crossing, every flow to kFlowDigits of it.
+struct WalkedRow {
+  const char* what;
+  const char* name;
+  std::int32_t narrow_node;  // its FD halved to 2 mm (0: none)
+  double ends_apart;         // P(first) - P(last), Pa (0: as loaded)
+};
+constexpr WalkedRow kWalkedRows[] = {{"ROWEQUAL", "rowequal", 0, 0.0},
+                                     {"ROW4213 with a 2 mm node, 36.78 Pa across", "row4213", 102, 36.78}};
+
+class WalkedRows : public RowFixtures {
+ protected:
+  void load_walked(const WalkedRow& w, double start, double dampm) {
+    reset_model();
+    mdb::ModelDescription d =
+        mdb::load_description(std::string(TNA_TEST_DATA_DIR) + "/fluid/rows/" + w.name + ".json");
+    for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.M = start;
+    for (mdb::FluidNode& n : d.main.fluid_nodes) {
+      if (n.number != w.narrow_node) continue;
+      n.FD = 0.002;
+      n.FLA = 3.1415926535897931 * n.FD * n.FD / 4.0;
+    }
+    load_fluid(d);
+    single_phase_controls(10.0);
+    GLOR.DAMPM = dampm;
+    if (w.ends_apart != 0.0) gar_fluidnodepressures(FLAGS.NumFluidNodes) = gar_fluidnodepressures(1) - w.ends_apart;
+  }
+  // The row's one crossing, walked as written out.
+  static double walked_state() {
+    const LoadedRow row = loaded_row();
+    EXPECT_FALSE(row.empty());
+    const std::vector<double> own = row_crossings(row);
+    EXPECT_EQ(own.size(), 1u);
+    return own.empty() ? 0.0 : own.front();
+  }
+  static void expect_on(double q) {
+    const LoadedRow row = loaded_row();
+    const RowWalk w = walk_row(row, q);
+    for (std::size_t i = 0; i < row.links.size(); ++i)
+      EXPECT_NEAR(gar_massflowlinkflowrates(row.links[i]), w.flows[static_cast<std::size_t>(row.links[i] - 1)],
+                  kFlowDigits * std::fabs(q))
+          << "link " << row.links[i];
+  }
+};
+
+TEST_F(WalkedRows, ARowIsDecidedByItsWalkWhereverThePassesStand) {
+  for (const WalkedRow& w : kWalkedRows) {
+    for (const double start : {0.0, 0.01}) {
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE(std::string(w.what) + " from " + std::to_string(start) + " kg/s at DAMPM " +
+                     std::to_string(dampm));
+        load_walked(w, start, dampm);
+        const double q = walked_state();
+        ASSERT_EQ(passes().converged, 1) << tail_of(printed());
+        expect_on(q);
+      }
+    }
+  }
+}
+
+// ROWEQUAL under FLTNTS over 10 s: every step converges on the walk's
+// state. (ROW4213 with its 2 mm node holds that node at 1,165 Pa, below the
+// 2,339 Pa at which water of 20 degrees boils: the single-phase solutions
+// refuse its state after their first step, as they must.)
+TEST_F(WalkedRows, ARowDecidedByItsWalkRunsFltnts) {
+  for (const WalkedRow& w : {kWalkedRows[0]}) {
+    for (const double start : {0.0, 0.01}) {
+      SCOPED_TRACE(std::string(w.what) + " from " + std::to_string(start) + " kg/s");
+      load_walked(w, start, 1.0);
+      const double q = walked_state();
+      GLOI.NLOOPH = 500;
+      ASSERT_EQ(run_end_status(FLTNTS), -1) << tail_of(printed());
+      EXPECT_FALSE(printed_contains(printed(), "RELXMA exceeded")) << tail_of(printed());
+      EXPECT_LT(GLOR.RELXMC, GLOR.RELXMA);
+      expect_on(q);
+    }
+  }
+}
+
+// ROW699 (README, "Five more rows") in air: its dead-end branch off node
+// 105 (105 -> 108 -> 109, 40 then 4 mm) carries the 0.05 kg/s node 109
+// draws, and air at 2 bar asks more than 2 bar across its last link at that
+// flow (its contraction alone, the law written out below): walked from any
+// pressure the row gives node 105, the branch leaves the range. The row's
+// verdict walks each branch from its node, and refuses the row by name,
+// with the same words from every start and DAMPM (they once named -2.5E9,
+// -2.3E10 or -6.7E9 Pa as the passes left the branch's air).
+TEST_F(RowFixtures, ADeadEndOfAirThatNoPressureFeedsIsRefusedAlikeFromEveryStart) {
+  std::string named;
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5}) {
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      reset_model();
+      mdb::ModelDescription d = mdb::load_description(std::string(TNA_TEST_DATA_DIR) + "/fluid/rows/row699.json");
+      for (mdb::MassFlowLink& l : d.main.mass_flow_links) l.M = start;
+      for (mdb::FluidNode& n : d.main.fluid_nodes) n.FT = "AIR";
+      load_fluid(d);
+      single_phase_controls(10.0);
+      GLOR.DAMPM = dampm;
+      for (const auto& [number, source] : kRow699.sources) {
+        gar_fluidnodemassflowsources(fluid_index(number)) = source;
+        gar_fluidnodemasssourcetemps(fluid_index(number)) = gar_fluidnodetemps(fluid_index(number));
+      }
+      if (start == 0.0 && dampm == 1.0) {
+        // The branch's last link, 108 -> 109, at 0.05 kg/s with both ends'
+        // air at the highest pressure the row holds.
+        const double p = std::fmax(gar_fluidnodepressures(1), gar_fluidnodepressures(6));
+        const auto air = [p](std::int32_t k) {
+          const double t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
+          const std::int32_t type = fluid_type_of(k), node = FLAGS.NumThermalNodes + k;
+          return PipeEnd{gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+                         gar_fluidnodewallroughnesses(k), XRHO(p, t, x, type, node),           XVISC(p, t, x, type, node)};
+        };
+        EXPECT_GT(link_drop(0.05, air(fluid_index(108)), air(fluid_index(109)), 1.0e12), p);
+      }
+      EXPECT_EQ(passes().converged, -1);
+      const std::string out = printed();
+      const std::string words = "Hydraulic network has no physical state@The links from node 101 to node 106 ask "
+                                "pressures no fluid can have at any flow";
+      EXPECT_TRUE(printed_contains(out, words)) << tail_of(out);
+      const std::size_t at = out.find("Problem");
+      ASSERT_NE(at, std::string::npos);
+      const std::string problem = out.substr(at, out.find("Reference", at) - at);
+      if (named.empty()) named = problem;
+      EXPECT_EQ(problem, named);
+    }
+  }
 }
 
 // NLOOPH bounds a call: allowed n passes, a call makes at most n (50 more
