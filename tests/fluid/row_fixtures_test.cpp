@@ -939,6 +939,26 @@ TEST_F(DrawnNetworks, ABreakdownNextToTheStateIsSolvedTurnedOnceBeforeRowPivotin
 // that is no pass next to the state, and the call converges in 4 passes.
 // Taken for one, the second pass, which breaks down too, tries row
 // pivoting, and the run ends on a zero pivot.
+// A call that takes a start takes the rows' walked state first where a
+// row's walk crosses its ends' difference: it lands on the row's state.
+// Seed 5348 of the rows kind: "J" 1 (20 mm) - 2 (10 mm) - 3 (40 mm, a
+// source of 1.5E-4 kg/s) - 4 (20 mm) - 5 (3 mm, 1 m) - "J" 6 (10 mm), every
+// wall smooth but a stub's, no fitting loss, two states; its passes stall
+// within a few passes from either start, and from rest and from the
+// balances' state went round for some 60 to 110 passes before that start.
+// From both starts at both DAMPM it converges on a state of its law within
+// the 30 passes a call goes round before it takes a start, and 10 more.
+TEST_F(DrawnNetworks, AStartTakesTheRowsWalkedStateFirst) {
+  const Network net = row_neighbour_network(5348);
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5}) {
+      expect_run_converged_on_its_law(net, start, dampm, true);
+      load_network(net, start, dampm);
+      EXPECT_LE(passes().passes, 40);
+    }
+  }
+}
+
 TEST_F(DrawnNetworks, TheFirstPassOfAStartIsNotNextToTheState) {
   expect_run_converged_on_its_law(row_neighbour_network(3990), 0.01, 0.5, true);
 }
