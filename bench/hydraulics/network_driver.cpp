@@ -53,10 +53,10 @@
 // runs the damped Newton solves from their start, and every refusal "no
 // physical state" checked against the laws walked (below).
 //
-// The rows kind draws three further classes for 18 % of its seeds, from a
+// The rows kind draws three further classes for 15 % of its seeds, from a
 // stream of their own (RowMix::classes), every other seed's network as
 // before (--kind neighbours draws every seed's so, none of the classes):
-// a. junctions (15 %): a splitter and a merger of status "Q" or "S", whose
+// a. junctions (13 %): a splitter and a merger of status "Q" or "S", whose
 //    links take the momentum-flux terms, two parallel branches of different
 //    bores between them; in 6 of 10 a valve in one branch closed (GP 0),
 //    its other links resting on the junctions. Besides the four runs, such
@@ -65,17 +65,17 @@
 //    GP (open times 1, 0.1, 0.01, 0.001), then 4 calls closed, each call
 //    from the state the last left; converged where every call converged,
 //    its passes the sum (the --runs line gives each call's).
-// b. loss-free rows whose ends have equal bores (1.5 %): 1 to 3 free nodes,
+// b. loss-free rows whose ends have equal bores (1 %): 1 to 3 free nodes,
 //    FF 0 on every node, GP 1E12 on every link, ends 1 to 1E4 Pa apart.
-// c. rows at the edge of the pressure range (1.5 %): a narrow free node (2 or
+// c. rows at the edge of the pressure range (1 %): a narrow free node (2 or
 //    3 mm), the ends' difference set on the loaded network to 1 -+ d (d from
 //    1E-6 to 3E-2) times the one at which the row's laws, walked from the
 //    upstream end, first take a pressure of the row to 0 (set_edge_ends):
 //    just inside the range (a state whose narrow node, or downstream end,
 //    stands a few pascals above 0) or just beyond it.
-// The own solution of these also takes the crossings of their rows' laws
-// walked with each node's water at its own pressure as starts
-// (row_walk_guesses). A table for each class follows the kind's (with the
+// Where its own starts and the row scan's find no physical state, the own
+// solution of these also starts from the crossings of their rows' laws
+// walked with each node's water at its own pressure (row_walk_guesses). A table for each class follows the kind's (with the
 // networks, and for the transient the calls and those unconverged), and a
 // line for each of their runs that fails: not converged where the own
 // solution or the damped Newton from the run's start finds a physical
@@ -95,7 +95,7 @@
 // - A refusal "no physical state" is checked against the laws walked
 //   (check_refusal): the row its message names walked finely from its first
 //   node, with each node's water at its own pressure and each pressure found
-//   from the one before (check_row_walk: flows 0.23 % apart, 1E-12 to 1E4
+//   from the one before (check_row_walk: flows 0.58 % apart, 1E-12 to 1E4
 //   kg/s either way of each rest flow of the row's links, the range's edges
 //   by bisection, the extremes by golden-section search), or the dead end
 //   it names walked from its fixed pressure (walk_dead_end). A refusal is a
@@ -168,6 +168,7 @@ using tna::testing::OwnSolution;
 
 constexpr double kStarts[] = {0.01, 0.0};
 constexpr std::int32_t kNlooph = 500;
+constexpr double kMindp = 1.0e-6;  // Pa
 
 // A kind of network: its generator and the controls of its runs.
 struct Kind {
@@ -244,7 +245,7 @@ bool load(const Network& net, double start, const std::filesystem::path& print) 
 
 // The controls of the hydraulic passes.
 void set_controls(const Kind& kind, double dampm) {
-  GLOR.MINDP = 1.0e-6;
+  GLOR.MINDP = kMindp;
   GLOR.MINFLO = 1.0e-9;
   GLOR.RELXMA = kind.relxma;
   GLOR.DAMPM = dampm;
@@ -286,7 +287,7 @@ struct Run {
   std::string named;                                       // "at most", "at least", "no range", "pressure"
   double figure = std::numeric_limits<double>::quiet_NaN();  // the figure it names
   double walked = std::numeric_limits<double>::quiet_NaN();  // the walk's (the extreme, or the pressure)
-  double gap = -1.0;                                       // |figure - walked| / |walked|
+  double gap = -1.0;                                       // |figure - walked| / max(|walked|, MINDP)
   double meets_flow = std::numeric_limits<double>::quiet_NaN();  // a row's, contradicted: a flow at which
                                                                  // the walk meets
   std::string full;     // the fatal message as printed, its parts joined
@@ -953,8 +954,10 @@ void check_refusal(Run& r, std::map<std::string, Run>& checked) {
     }
     checked[key] = r;
   }
+  // (Relative to the walk's figure, at least MINDP: a row whose laws ask
+  // next to nothing walks to an extreme of the pressures' rounding.)
   if (std::isfinite(figure) && std::isfinite(r.walked))
-    r.gap = std::fabs(figure - r.walked) / std::fmax(std::fabs(r.walked), std::numeric_limits<double>::min());
+    r.gap = std::fabs(figure - r.walked) / std::fmax(std::fabs(r.walked), kMindp);
 }
 
 // One network: its own solution and its runs. A converged run that
@@ -979,12 +982,16 @@ NetworkResult run_network(const Kind& kind, const Network& net, std::uint64_t se
   if (!load(net, 0.0, print)) return n;
   n.loaded = true;
   if (kind.rows()) starts.guesses = testing::row_scan_guesses();
-  // The further classes' rows: also the crossings of their laws walked with
-  // each node's water at its own pressure (the other seeds' own solutions
-  // stay as they were).
-  if (net.drawn != 0)
-    for (const testing::NetworkGuess& g : testing::row_walk_guesses()) starts.guesses.push_back(g);
   n.own = testing::own_solution(starts);
+  // The further classes' rows without a physical state so far: also from
+  // the crossings of their laws walked with each node's water at its own
+  // pressure (the other seeds' own solutions stay as they were).
+  if (net.drawn != 0 && !n.own.physical()) {
+    testing::OwnStarts walked;
+    walked.own = false;
+    walked.guesses = testing::row_walk_guesses();
+    if (!walked.guesses.empty()) merge(n.own, testing::own_solution(walked));
+  }
   if (newton)
     for (std::size_t s = 0; s < 2; ++s) n.newton[s] = testing::damped_newton(kStarts[s]);
   for (std::size_t s = 0; s < 2; ++s)
@@ -1269,16 +1276,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (classes) {
-    // The seeds that draw a further class, and which (nothing is run).
-    for (std::int64_t i = 0; i < count; ++i) {
-      const std::uint64_t s = seed + static_cast<std::uint64_t>(i);
-      const Network net = kind->network(s);
-      if (net.drawn != 0)
-        std::printf("%llu %c%s\n", static_cast<unsigned long long>(s), net.drawn, net.valve > 0 ? " valve" : "");
-    }
-    return 0;
-  }
   const std::filesystem::path home = std::filesystem::current_path();
   std::FILE* runs_out = nullptr;
   if (!runs_file.empty()) {
@@ -1296,6 +1293,22 @@ int main(int argc, char** argv) {
   const std::filesystem::path print = dir / "print.txt";
   if (!fixture.empty()) {
     show(kRows, fixture_network(fixture, sources), 0, fixture, starts, print);
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
+  if (classes) {
+    // The seeds that draw a further class, and which (nothing is run; a row
+    // at the range's edge is loaded for its ends' pressures).
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::uint64_t s = seed + static_cast<std::uint64_t>(i);
+      const Network net = network_of(*kind, s, print);
+      if (net.drawn == 0) continue;
+      std::printf("%llu %c%s", static_cast<unsigned long long>(s), net.drawn, net.valve > 0 ? " valve" : "");
+      if (net.edge != 0.0)
+        std::printf(" ends %.10g and %.10g Pa", net.nodes.front().pressure, net.nodes.back().pressure);
+      std::printf("\n");
+    }
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
     return 0;

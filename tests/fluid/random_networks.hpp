@@ -246,12 +246,36 @@ inline std::int32_t network_other_link(std::int32_t n, std::int32_t l) {
   return first;
 }
 
-// The flow of node n's other link (for link l) where it feeds n (runs into
-// n: positive with n its second node, negative with n its first), else 0;
-// the links' flows from `flows` (per link), or where that is null from the
-// loaded flows.
-inline double network_feed(std::int32_t n, std::int32_t l, const std::vector<double>* flows) {
-  const std::int32_t o = network_other_link(n, l);
+// What the junction laws read of the loaded network, per link (l - 1):
+// its ends' statuses and, for a junction link, each end's other link (0
+// none). Found once for the many calls of a solve; the law is the same
+// with it or without.
+struct JunctionTable {
+  std::vector<char> first, second;
+  std::vector<std::int32_t> other_first, other_second;
+  bool junction(std::int32_t l) const {
+    const auto i = static_cast<std::size_t>(l - 1);
+    return network_junction(first[i]) || network_junction(second[i]);
+  }
+};
+inline JunctionTable network_junction_table() {
+  JunctionTable t;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    const std::int32_t f = network_first(l), s = network_second(l);
+    t.first.push_back(network_status(f));
+    t.second.push_back(network_status(s));
+    const bool junction = t.junction(l);
+    t.other_first.push_back(junction ? network_other_link(f, l) : 0);
+    t.other_second.push_back(junction ? network_other_link(s, l) : 0);
+  }
+  return t;
+}
+
+// The flow of node n's other link o (for a link of n) where it feeds n
+// (runs into n: positive with n its second node, negative with n its
+// first), else 0; the links' flows from `flows` (per link), or where that
+// is null from the loaded flows.
+inline double network_feed(std::int32_t n, std::int32_t o, const std::vector<double>* flows) {
   if (o == 0) return 0.0;
   const double q = flows != nullptr ? (*flows)[static_cast<std::size_t>(o - 1)] : gar_massflowlinkflowrates(o);
   return (q > 0.0 && network_second(o) == n) || (q < 0.0 && network_first(o) == n) ? q : 0.0;
@@ -266,16 +290,23 @@ inline constexpr double kJustAboveRest = 1.0e-200;
 // direction, its upstream end first (ends per fluid node). A link with a
 // junction at an end takes junction_link_drop's law, the feeding flows of
 // its ends' other links from `flows` (per link; null: the loaded flows).
+// `table` (network_junction_table) spares finding the statuses and other
+// links again.
 inline double network_law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends,
-                               const std::vector<double>* flows = nullptr) {
+                               const std::vector<double>* flows = nullptr, const JunctionTable* table = nullptr) {
   const std::int32_t f = network_first(l), s = network_second(l);
-  const char cf = network_status(f), cs = network_status(s);
+  const auto i = static_cast<std::size_t>(l - 1);
+  const char cf = table != nullptr ? table->first[i] : network_status(f);
+  const char cs = table != nullptr ? table->second[i] : network_status(s);
   const PipeEnd& a = ends[static_cast<std::size_t>(f - 1)];
   const PipeEnd& b = ends[static_cast<std::size_t>(s - 1)];
   const double gp = gar_massflowlinkfittinglosses(l);
   if (network_junction(cf) || network_junction(cs)) {
-    const double qf = m > 0.0 && cf == 'Q' && cs != 'S' ? network_feed(f, l, flows) : 0.0;
-    const double qs = m <= 0.0 && cs == 'Q' && cf != 'S' ? network_feed(s, l, flows) : 0.0;
+    const auto other = [&](std::int32_t n, bool at_first) {
+      return table != nullptr ? (at_first ? table->other_first[i] : table->other_second[i]) : network_other_link(n, l);
+    };
+    const double qf = m > 0.0 && cf == 'Q' && cs != 'S' ? network_feed(f, other(f, true), flows) : 0.0;
+    const double qs = m <= 0.0 && cs == 'Q' && cf != 'S' ? network_feed(s, other(s, false), flows) : 0.0;
     return junction_link_drop(m, a, b, gp, cf, cs, qf, qs);
   }
   if (m == 0.0) return 0.0;
@@ -290,9 +321,9 @@ struct RestSides {
   bool apart() const { return at != above; }
 };
 inline RestSides network_rest_sides(std::int32_t l, const std::vector<PipeEnd>& ends,
-                                    const std::vector<double>* flows = nullptr) {
-  if (!network_junction_link(l)) return {};
-  return {network_law_drop(l, 0.0, ends, flows), network_law_drop(l, kJustAboveRest, ends, flows)};
+                                    const std::vector<double>* flows = nullptr, const JunctionTable* table = nullptr) {
+  if (!(table != nullptr ? table->junction(l) : network_junction_link(l))) return {};
+  return {network_law_drop(l, 0.0, ends, flows, table), network_law_drop(l, kJustAboveRest, ends, flows, table)};
 }
 
 // LU factorisation with partial pivoting of the n x n row-major matrix a,
@@ -421,6 +452,7 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
   const std::vector<PipeEnd> ends = network_pipe_ends(state.pressures);
+  const JunctionTable table = network_junction_table();
   double big = std::fmax(1.0e-15, still);
   for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
   LawMiss miss;
@@ -441,7 +473,8 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
       continue;
     }
     const std::vector<double>* flows = &state.flows;
-    const double at = network_law_drop(l, m, ends, flows);
+    const auto law = [&](double q, const std::vector<double>* with) { return network_law_drop(l, q, ends, with, &table); };
+    const double at = law(m, flows);
     const double rounding =
         8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(pa) + std::fabs(pb) + std::fabs(head) + std::fabs(at));
     double off = std::numeric_limits<double>::infinity();
@@ -449,24 +482,23 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
     if (off != 0.0 && std::fabs(m) <= still) {
       double lo = at, hi = at;
       for (const double q : {-still, 0.0, still}) {
-        lo = std::fmin(lo, network_law_drop(l, q, ends, flows));
-        hi = std::fmax(hi, network_law_drop(l, q, ends, flows));
+        lo = std::fmin(lo, law(q, flows));
+        hi = std::fmax(hi, law(q, flows));
       }
       if (lo <= drop + rounding && hi >= drop - rounding) off = 0.0;
     }
     // A junction link at rest whose law jumps there meets any drop between
     // the jump's two sides.
-    if (const RestSides rest = network_rest_sides(l, ends, flows);
+    if (const RestSides rest = network_rest_sides(l, ends, flows, &table);
         off != 0.0 && rest.apart() && (m == 0.0 || std::fabs(m) <= still) &&
         std::fmin(rest.at, rest.above) <= drop + rounding && std::fmax(rest.at, rest.above) >= drop - rounding)
       off = 0.0;
     // A junction link's law moves with its ends' feeding flows too: within
     // d of the state, each of them may lie d either way as well.
-    const bool junction = network_junction_link(l);
-    const std::int32_t feed_f = junction ? network_other_link(a, l) : 0, feed_s = junction ? network_other_link(b, l) : 0;
+    const std::int32_t feed_f = table.other_first[sz(l - 1)], feed_s = table.other_second[sz(l - 1)];
     std::vector<double> shifted;
     for (double d = 1.0e-15 * big; off != 0.0 && d <= 10.0 * big; d *= 2.0) {
-      const double below = network_law_drop(l, m - d, ends, flows), above = network_law_drop(l, m + d, ends, flows);
+      const double below = law(m - d, flows), above = law(m + d, flows);
       double lo = std::fmin(at, std::fmin(below, above)), hi = std::fmax(at, std::fmax(below, above));
       for (const double shift : {-d, d}) {
         if (feed_f == 0 && feed_s == 0) break;
@@ -474,7 +506,7 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
         if (feed_f != 0) shifted[sz(feed_f - 1)] += shift;
         if (feed_s != 0 && feed_s != feed_f) shifted[sz(feed_s - 1)] += shift;
         for (const double q : {m - d, m, m + d}) {
-          const double v = network_law_drop(l, q, ends, &shifted);
+          const double v = law(q, &shifted);
           lo = std::fmin(lo, v);
           hi = std::fmax(hi, v);
         }
@@ -606,6 +638,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   double added = 0.0;
   std::vector<double> added_loss;
   const std::vector<double> still(sz(nl), 0.0);  // every link at rest: no junction's feeding flux
+  const JunctionTable junctions = network_junction_table();
   {
     const std::vector<PipeEnd> ends = ends_at(loaded);
     for (std::int32_t l = 1; l <= nl; ++l) {
@@ -613,11 +646,11 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       const PipeEnd& b = ends[sz(network_second(l) - 1)];
       const double area = std::fmin(a.area, b.area), rho = std::fmin(a.density, b.density);
       added_loss.push_back(1.0 / (2.0 * rho * area * area));
-      if (!(network_law_drop(l, 1.0e3, ends, &still) > drop_scale)) continue;
+      if (!(network_law_drop(l, 1.0e3, ends, &still, &junctions) > drop_scale)) continue;
       double lo = 0.0, hi = 1.0e3;
       for (int i = 0; i < 100; ++i) {
         const double mid = 0.5 * (lo + hi);
-        (network_law_drop(l, mid, ends, &still) < drop_scale ? lo : hi) = mid;
+        (network_law_drop(l, mid, ends, &still, &junctions) < drop_scale ? lo : hi) = mid;
       }
       flow_scale = std::fmax(flow_scale, hi);
     }
@@ -629,7 +662,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // (A junction link's law takes its ends' feeding fluxes from `flows`,
   // the state's, every other link's flow held.)
   const auto law = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends, const std::vector<double>& flows) {
-    const double own = network_law_drop(l, m, ends, &flows);
+    const double own = network_law_drop(l, m, ends, &flows, &junctions);
     return added == 0.0 ? own : own + added * added_loss[sz(l - 1)] * m * std::fabs(m);
   };
   // Link l's law's slope at m: the central difference, or where the two
@@ -712,7 +745,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     std::vector<Form> forms(sz(nl));
     for (std::int32_t l = 1; l <= nl; ++l) {
       const double m = x.m[sz(l - 1)];
-      if (!network_closed(l) && network_junction_link(l) && std::fabs(m) <= kRestBand * flow_scale) {
+      if (!network_closed(l) && junctions.junction(l) && std::fabs(m) <= kRestBand * flow_scale) {
         const double at = law(l, 0.0, ends, x.m), above = law(l, kJustAboveRest, ends, x.m);
         if (at != above) {
           forms[sz(l - 1)] = {0.0, kRestBand * flow_scale, at, above};
@@ -791,12 +824,12 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     // on its jump at rest, there held as the form took it).
     for (std::int32_t l = 1; l <= nl; ++l) {
       const auto i = sz(l - 1), row = np + i;
-      if (network_closed(l) || !network_junction_link(l)) continue;
+      if (network_closed(l) || !junctions.junction(l)) continue;
       if (forms[i].along()) {
         const double s = variable(x, forms, i);
         if (s >= 0.0 && s <= 1.0) continue;
       }
-      const std::int32_t of = network_other_link(network_first(l), l), os = network_other_link(network_second(l), l);
+      const std::int32_t of = junctions.other_first[i], os = junctions.other_second[i];
       for (const std::int32_t o : {of, os == of ? 0 : os}) {
         if (o == 0) continue;
         const auto c = sz(o - 1);

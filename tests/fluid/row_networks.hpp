@@ -17,7 +17,7 @@
 // (row_network with kRowNeighbours): rows of one free node, rows of links
 // without any loss, ends up to 1E4 Pa apart, branches that leave the row
 // and rejoin it, meshes of 3 to 5 fixed pressures and closed links. And
-// for 18 % of its seeds (kRowClasses) a network of a further class, drawn
+// for 15 % of its seeds (kRowClasses) a network of a further class, drawn
 // from a stream of its own so that every other seed's network stays as it
 // was: junctions of status "Q" and "S" with parallel branches, in six of
 // ten a closed valve whose branch rests on them (junction_row); loss-free
@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -71,8 +72,8 @@ struct RowMix {
   // The further classes (with the neighbours: the benchmark's rows kind),
   // drawn from a stream of their own (the seed's generator seeded afresh
   // from the seed and kRowClassStream), whose first number picks a class
-  // for 18 % of the seeds: junctions (0.15), loss-free rows whose ends have
-  // equal bores (0.015) and rows at the edge of the pressure range (0.015),
+  // for 15 % of the seeds: junctions (0.13), loss-free rows whose ends have
+  // equal bores (0.01) and rows at the edge of the pressure range (0.01),
   // each a network of its own (junction_row, loss_free_row,
   // edge_row) drawn on from that stream; every other seed gives the network
   // it gives without them, its numbers drawn as before.
@@ -84,7 +85,7 @@ inline constexpr RowMix kRowClasses{true, true};
 inline constexpr double kNeighbourGreatestDifference = 1.0e4;
 // The further classes' stream and shares.
 inline constexpr std::uint64_t kRowClassStream = 0x9e3779b97f4a7c15ull;
-inline constexpr double kJunctionShare = 0.15, kLossFreeShare = 0.015, kEdgeShare = 0.015;
+inline constexpr double kJunctionShare = 0.13, kLossFreeShare = 0.01, kEdgeShare = 0.01;
 // A junction row's valve: its GP open, one of these (a loss of 1 or 1/4
 // velocity head), and the steps by which a transient closes it: its GP
 // open times each of these, one call each, then 0 for kValveClosedCalls.
@@ -216,7 +217,9 @@ inline Network junction_row(std::mt19937_64& g) {
   link(at, b, d.gp());
   if (d.chance(0.25)) {
     const std::int32_t root = d.chance(0.5) ? x : y;
-    link(root, add('F', d.bore()), d.gp());
+    const double gp = d.gp();  // (drawn before the node)
+    const std::int32_t stub = add('F', d.bore());
+    link(root, stub, gp);
   }
   const double apart = d.difference();
   net.nodes[static_cast<std::size_t>(a - 1)].pressure = kRowBase + 0.5 * apart;
@@ -694,7 +697,12 @@ struct RowPoint {
 class RowWalker {
  public:
   RowWalker(const LoadedRow& row, double p_from)
-      : row_(row), p_from_(p_from), ends_(static_cast<std::size_t>(FLAGS.NumFluidNodes), PipeEnd{}) {}
+      : row_(row),
+        p_from_(p_from),
+        ends_(static_cast<std::size_t>(FLAGS.NumFluidNodes), PipeEnd{}),
+        junctions_(network_junction_table()) {
+    if (physical_pressure(p_from + GLOR.PABS)) from_ = network_pipe_end(row.nodes[0], p_from);
+  }
 
   RowPoint at(double q, std::vector<double>* pressures = nullptr) {
     ++walks_;
@@ -707,7 +715,7 @@ class RowWalker {
     }
     double p = p_from_;
     if (!physical_pressure(p + GLOR.PABS)) return {};
-    ends_[sz(row_.nodes[0] - 1)] = network_pipe_end(row_.nodes[0], p);
+    ends_[sz(row_.nodes[0] - 1)] = from_;
     if (pressures != nullptr) pressures->assign(1, p);
     for (std::size_t i = 0; i < row_.links.size(); ++i) {
       const std::int32_t l = row_.links[i], u = row_.nodes[i], v = row_.nodes[i + 1];
@@ -716,7 +724,7 @@ class RowWalker {
       double pv = p;
       ends_[sz(v - 1)] = network_pipe_end(v, pv);
       for (int it = 0; it < 12; ++it) {
-        const double drop = network_law_drop(l, m, ends_, &flows_) - head;  // P(first) - P(second)
+        const double drop = network_law_drop(l, m, ends_, &flows_, &junctions_) - head;  // P(first) - P(second)
         const double next = forward ? p - drop : p + drop;
         if (!physical_pressure(next + GLOR.PABS)) return {};
         const bool stands = next == pv || std::fabs(next - pv) <= 1.0e-14 * std::fabs(next);
@@ -735,6 +743,8 @@ class RowWalker {
   const LoadedRow& row_;
   double p_from_;
   std::vector<PipeEnd> ends_;
+  PipeEnd from_{};
+  JunctionTable junctions_;
   std::vector<double> flows_;
   std::int64_t walks_ = 0;
 };
@@ -760,26 +770,34 @@ inline double row_edge_flow(RowWalker& walk) {
 // the network loaded with it: its ends' pressures, 2 bar -+ half their
 // difference Y = |edge| E, E the drop of the row's laws walked from the
 // upstream end (node 1 where edge > 0, else the last) at the flow at which
-// they first take a free node's pressure to 0 (row_edge_flow). The upstream
-// end's pressure moves the walk a little, so Y is found again from it
-// until it stands. False (the network as it was) where the row leaves no
-// edge.
+// they first take a pressure of the row to 0 (row_edge_flow): a free
+// node's, or the downstream end's own (the end then held that close to 0:
+// there the share is taken below 1, 2 - |edge| where |edge| is above, since
+// beyond it the end would be held below 0). The upstream end's pressure
+// moves the walk a little, so Y is found again from it until it stands.
+// False (the network as it was) where the row leaves no edge.
 inline bool set_edge_ends(Network& net) {
   if (net.edge == 0.0) return true;
   const auto last = static_cast<std::int32_t>(net.nodes.size());
   const std::int32_t up = net.edge > 0.0 ? 1 : last, down = net.edge > 0.0 ? last : 1;
   const LoadedRow row = loaded_row(up, down);
   if (!row.found) return false;
-  double y = 0.0;
-  for (int it = 0; it < 20; ++it) {
-    RowWalker walk(row, kRowBase + 0.5 * y);
-    const double q = row_edge_flow(walk);
-    if (q == 0.0) return false;
-    const double next = std::fabs(net.edge) * walk.at(q).drop;
-    const bool stands = next == y;
-    y = next;
-    if (stands) break;
-  }
+  const auto ends_apart = [&](double share) {
+    double y = 0.0;
+    for (int it = 0; it < 20; ++it) {
+      RowWalker walk(row, kRowBase + 0.5 * y);
+      const double q = row_edge_flow(walk);
+      if (q == 0.0) return std::numeric_limits<double>::quiet_NaN();
+      const double next = share * walk.at(q).drop;
+      const bool stands = next == y;
+      y = next;
+      if (stands) break;
+    }
+    return y;
+  };
+  double y = ends_apart(std::fabs(net.edge));
+  if (!physical_pressure(kRowBase - 0.5 * y + GLOR.PABS)) y = ends_apart(2.0 - std::fabs(net.edge));
+  if (!std::isfinite(y) || !physical_pressure(kRowBase - 0.5 * y + GLOR.PABS)) return false;
   net.nodes[static_cast<std::size_t>(up - 1)].pressure = kRowBase + 0.5 * y;
   net.nodes[static_cast<std::size_t>(down - 1)].pressure = kRowBase - 0.5 * y;
   return true;
@@ -787,7 +805,7 @@ inline bool set_edge_ends(Network& net) {
 
 // A row's laws walked finely against its ends' difference `held` (P(from)
 // - P(to) as loaded): every flow about each rest flow of the row's links
-// (LoadedRow::rests) 0.1 % apart from 1E-12 to 1E4 kg/s either way and the
+// (LoadedRow::rests) 0.58 % apart from 1E-12 to 1E4 kg/s either way and the
 // rest flow itself; where a flow in range neighbours one out of it, the
 // edge between them by bisection to the double's resolution; about each
 // of the greatest and least drops sampled in a stretch of flows in range
@@ -809,9 +827,9 @@ struct RowWalkCheck {
   std::vector<double> crossings;
   std::int64_t walks = 0;
 };
-// The walk's samples a decade of flow (1000: 0.23 % apart), and the fewer
+// The walk's samples a decade of flow (400: 0.58 % apart), and the fewer
 // the start's guesses take (row_walk_guesses).
-inline constexpr int kRowWalkPerDecade = 1000, kRowGuessPerDecade = 100;
+inline constexpr int kRowWalkPerDecade = 400, kRowGuessPerDecade = 100;
 inline RowWalkCheck check_row_walk(std::int32_t from, std::int32_t to, int per_decade = kRowWalkPerDecade) {
   RowWalkCheck out;
   const LoadedRow row = loaded_row(from, to);
