@@ -1065,7 +1065,7 @@ void print_misses(const testing::NetworkGuess& g) {
                   law, (law - drop) / slope);
     // A junction link at rest: its drop against its jump's two sides there.
     if (const testing::RestSides rest = testing::network_rest_sides(l, ends, &g.flows);
-        rest.apart() && std::fabs(m) <= GLOR.MINFLO)
+        !testing::network_closed(l) && rest.apart() && std::fabs(m) <= GLOR.MINFLO)
       std::printf("    link %d (%d -> %d) at rest (flow %.3g): drop %.10g Pa, its law's sides at rest %.10g and %.10g Pa\n",
                   l, a, b, m, drop, rest.at, rest.above);
   }
