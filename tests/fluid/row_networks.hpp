@@ -821,7 +821,7 @@ struct RowWalkCheck {
   bool found = false;      // the row was found and walked
   bool any_in_range = false;
   bool meets = false;      // a flow whose drop meets `held` with every row pressure in range
-  double meets_flow = 0.0;
+  double meets_flow = 0.0;  // such a flow: a crossing (the least in magnitude), else near an extreme
   double most = -std::numeric_limits<double>::infinity();  // the greatest drop with every pressure in range
   double least = std::numeric_limits<double>::infinity();  // the least
   std::vector<double> crossings;
@@ -951,6 +951,13 @@ inline RowWalkCheck check_row_walk(std::int32_t from, std::int32_t to, int per_d
       // between the two meets it)
     }
     i0 = i1 + 1;
+  }
+  // A crossing where there is one (the least in magnitude), rather than the
+  // flow of an extreme.
+  if (!out.crossings.empty()) {
+    out.meets_flow = out.crossings.front();
+    for (const double q : out.crossings)
+      if (std::fabs(q) < std::fabs(out.meets_flow)) out.meets_flow = q;
   }
   out.walks = walk.walks();
   return out;
