@@ -949,7 +949,7 @@ void check_refusal(Run& r, std::map<std::string, Run>& checked) {
       const testing::DeadEndWalk w = testing::walk_dead_end(node, root, gar_fluidnodepressures(root));
       if (w.found) {
         r.walk = w.in_range ? Run::Walk::contradicted : Run::Walk::holds;
-        r.walked = w.in_range ? w.above : w.pressure - gar_fluidnodepressures(root);
+        r.walked = w.above;
       }
     }
     checked[key] = r;

@@ -968,11 +968,12 @@ inline RowWalkCheck check_row_walk(std::int32_t from, std::int32_t to, int per_d
 // whose far side (the node's) reaches no fixed pressure, each link carrying
 // what the sources of that side sum to; the pressures walked from the fixed
 // one (from `p_root` at `root`) to `node`, water at each node's own pressure
-// as in the row's walk. Found where there is such a way.
+// as in the row's walk (past the range, the last node's in range). Found
+// where there is such a way.
 struct DeadEndWalk {
-  bool found = false, in_range = false;
-  double pressure = 0.0;  // node's, where in range (else the last one walked)
-  double above = 0.0;     // node's less the fixed one's (root's), where in range
+  bool found = false, in_range = false;  // in_range: every pressure of the way
+  double pressure = 0.0;                 // node's
+  double above = 0.0;                    // node's less the fixed one's (root's)
 };
 inline DeadEndWalk walk_dead_end(std::int32_t node, std::int32_t root = 0, double p_root = 0.0) {
   const std::int32_t nf = FLAGS.NumFluidNodes;
@@ -1038,28 +1039,38 @@ inline DeadEndWalk walk_dead_end(std::int32_t node, std::int32_t root = 0, doubl
   const double p_start = p;
   if (!physical_pressure(p + GLOR.PABS)) return out;
   ends[sz(at - 1)] = network_pipe_end(at, p);
+  // (Past the range, where no water is, a node's water is the last node's
+  // in range: the walk goes on to `node` for the figure to compare.)
+  out.in_range = true;
+  PipeEnd last = ends[sz(at - 1)];
   for (std::size_t i = path_links.size(); i-- > 0;) {
     const std::int32_t l = path_links[i], u = k, v = row_detail::other_end(l, u);
     const double m = flows[sz(l - 1)], head = gar_massflowlinkpressuresources(l);
     const bool forward = network_first(l) == u;
+    const auto water = [&](double pressure) {
+      if (!out.in_range || !physical_pressure(pressure + GLOR.PABS)) {
+        PipeEnd e = network_pipe_end(v, p_start);
+        e.density = last.density;
+        e.viscosity = last.viscosity;
+        return e;
+      }
+      return network_pipe_end(v, pressure);
+    };
     double pv = p;
-    ends[sz(v - 1)] = network_pipe_end(v, pv);
+    ends[sz(v - 1)] = water(pv);
     for (int it = 0; it < 12; ++it) {
       const double drop = network_law_drop(l, m, ends, &flows) - head;
       const double next = forward ? p - drop : p + drop;
-      if (!physical_pressure(next + GLOR.PABS)) {
-        out.pressure = next;
-        return out;
-      }
       const bool stands = next == pv || std::fabs(next - pv) <= 1.0e-14 * std::fabs(next);
       pv = next;
-      ends[sz(v - 1)] = network_pipe_end(v, pv);
-      if (stands) break;
+      ends[sz(v - 1)] = water(pv);
+      if (stands || !out.in_range) break;
     }
+    if (!physical_pressure(pv + GLOR.PABS)) out.in_range = false;
+    if (out.in_range) last = ends[sz(v - 1)];
     p = pv;
     k = v;
   }
-  out.in_range = true;
   out.pressure = p;
   out.above = p - p_start;
   return out;
