@@ -80,6 +80,62 @@ inline double link_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp)
   return m * m * (friction(f) + friction(s) + fitting + flux - area);
 }
 
+// The drop P(f) - P(s) that a link asks at flow m of either sign (positive
+// from end f to end s) where an end is a junction (status "Q" or "S"), from
+// the hydraulic network solution's momentum-flux table. With hf = rho_f A_f^2
+// and hs = rho_s A_s^2 the law reads
+//   m R(m) = P(f) - P(s) + m2 - m4,
+//   R(m) = (friction of both ends + fitting loss at the upstream density
+//           and area) |m| - ((1/A_s^2 - 1/A_f^2) / (2 rho_u) + m1 - m3) m,
+// m1 = 1/hf and m3 = 1/hs but where the table says otherwise (first row
+// that holds):
+//   m > 0:  f "Q", s "S": m1 = 0;  f "Q": m1 = 0, m2 = qf^2/hf;
+//           f "S", s "Q": m3 = 0;
+//   m <= 0: s "Q", f "S": m3 = 0;  s "Q": m3 = 0, m4 = qs^2/hs;
+//           s "S", f "Q": m1 = 0;
+// where qf (qs) is the flow of the other link of f (s) where it feeds that
+// node, else 0 (the caller finds it). With both m1 and m3 as by default the
+// law is link_drop's. Where s is "Q" the law jumps at rest: at m = 0 it asks
+// qs^2/hs (the m <= 0 row), just above 0 nothing of it (or -qf^2/hf where f
+// is "Q" too).
+inline double junction_link_drop(double m, const PipeEnd& f, const PipeEnd& s, double gp, char cf, char cs,
+                                 double qf, double qs) {
+  const double a = std::fabs(m);
+  auto friction = [a](const PipeEnd& e) {
+    const double re = a * e.diameter / (e.area * e.viscosity);
+    return fanning_factor(re, e.roughness, e.diameter) * e.length / (e.density * e.diameter * e.area * e.area);
+  };
+  const PipeEnd& u = m > 0.0 ? f : s;
+  const double hf = f.density * f.area * f.area, hs = s.density * s.area * s.area;
+  double m1 = 1.0 / hf, m2 = 0.0, m3 = 1.0 / hs, m4 = 0.0;
+  if (m > 0.0) {
+    if (cf == 'Q' && cs == 'S') {
+      m1 = 0.0;
+    } else if (cf == 'Q') {
+      m1 = 0.0;
+      m2 = qf * qf / hf;
+    } else if (cf == 'S' && cs == 'Q') {
+      m3 = 0.0;
+    }
+  } else {
+    if (cs == 'Q' && cf == 'S') {
+      m3 = 0.0;
+    } else if (cs == 'Q') {
+      m3 = 0.0;
+      m4 = qs * qs / hs;
+    } else if (cs == 'S' && cf == 'Q') {
+      m1 = 0.0;
+    }
+  }
+  double resistance = 0.0;
+  if (m != 0.0) {
+    const double loss = friction(f) + friction(s) + 1.0 / (2.0 * gp * u.density * u.area * u.area);
+    const double area = (1.0 / (s.area * s.area) - 1.0 / (f.area * f.area)) / (2.0 * u.density);
+    resistance = loss * a - (area + m1 - m3) * m;
+  }
+  return m * resistance - m2 + m4;
+}
+
 // The two-phase solution's momentum link between pipe nodes (not junctions,
 // at one height, of fixed volume, QTRSOL "YES": no inertia), written out from
 // its momentum balance. Its resistance at flow m > 0 carries the friction

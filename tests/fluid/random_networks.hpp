@@ -27,6 +27,7 @@
 #include "frame/control_constants.hpp"
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
+#include "store/pcs_fluid.hpp"
 #include "tests/fluid/friction_law.hpp"
 #include "tests/store/fluid_link_models.hpp"
 #include "tools/mdb_writer/model_description.hpp"
@@ -49,6 +50,18 @@ struct NetLink {
 struct Network {
   std::vector<NetNode> nodes;  // fluid nodes 1, 2, ... in order
   std::vector<NetLink> links;
+  // What a generator drew beyond its plain networks (the rows kind's
+  // classes, tests/fluid/row_networks.hpp): 0 none, else the class's letter.
+  char drawn = 0;
+  // A valve that a transient closes (links[valve - 1], from 1; 0 none): the
+  // network as given holds it closed (its GP 0), `valve_open` is its GP
+  // open.
+  std::int32_t valve = 0;
+  double valve_open = 0.0;
+  // A row drawn at the edge of the pressure range: where not 0, the ends'
+  // difference is to be `edge` times the one at which the row's laws take a
+  // free node's pressure to 0 (set_edge_ends, on the loaded network).
+  double edge = 0.0;
 };
 
 // Water at 20 degrees in the network's pipes, each node at its start
@@ -188,27 +201,129 @@ inline std::int32_t network_second(std::int32_t l) { return gar_massflowlinkcond
 // whatever its drop.
 inline bool network_closed(std::int32_t l) { return gar_massflowlinkfittinglosses(l) == 0.0; }
 
+// Fluid node k's pipe end for the law: water at its temperature and at
+// pressure p.
+inline PipeEnd network_pipe_end(std::int32_t k, double p) {
+  const double t = gar_fluidnodetemps(k);
+  const std::int32_t node = FLAGS.NumThermalNodes + k;
+  return {gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
+          gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)};
+}
+
 // Each fluid node's pipe end for the law: water at its temperature and at
 // pressure p[k - 1].
 inline std::vector<PipeEnd> network_pipe_ends(const std::vector<double>& p) {
   std::vector<PipeEnd> ends;
-  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
-    const double t = gar_fluidnodetemps(k), pk = p[static_cast<std::size_t>(k - 1)];
-    const std::int32_t node = FLAGS.NumThermalNodes + k;
-    ends.push_back({gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-                    gar_fluidnodewallroughnesses(k), XRHO(pk, t, 0.0, 2, node), XVISC(pk, t, 0.0, 2, node)});
-  }
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) ends.push_back(network_pipe_end(k, p[static_cast<std::size_t>(k - 1)]));
   return ends;
 }
 
+// ---- junctions ("Q" and "S" nodes) ----
+
+inline char network_status(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
+inline bool network_junction(char status) { return status == 'Q' || status == 'S'; }
+// Whether link l has a junction at either end (its law then takes the
+// momentum-flux table's terms, junction_link_drop).
+inline bool network_junction_link(std::int32_t l) {
+  return network_junction(network_status(network_first(l))) || network_junction(network_status(network_second(l)));
+}
+
+// The other link of node n for link l, as the momentum-flux table names
+// it: node n's mass-flow links in the order of its fluid conductor store
+// (its first section), the first that is not l; where that link's far node
+// has status "S", the next one that is not l (the first still where there
+// is no next). 0 where n has no link but l.
+inline std::int32_t network_other_link(std::int32_t n, std::int32_t l) {
+  std::int32_t first = 0, section = 0, cursor = 0, number = 0, neighbour = 0;
+  do {
+    SFUNPK(1, n, gar_thermalnodestatuses.vec(), gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), section, cursor, number,
+           neighbour);
+    if (cursor == 0 || section != 1 || number == l) continue;
+    if (first != 0) return number;
+    first = number;
+    if (network_status(neighbour) != 'S') return first;
+  } while (cursor != 0 && section <= 1);
+  return first;
+}
+
+// What the junction laws read of the loaded network, per link (l - 1):
+// its ends' statuses and, for a junction link, each end's other link (0
+// none). Found once for the many calls of a solve; the law is the same
+// with it or without.
+struct JunctionTable {
+  std::vector<char> first, second;
+  std::vector<std::int32_t> other_first, other_second;
+  bool junction(std::int32_t l) const {
+    const auto i = static_cast<std::size_t>(l - 1);
+    return network_junction(first[i]) || network_junction(second[i]);
+  }
+};
+inline JunctionTable network_junction_table() {
+  JunctionTable t;
+  for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+    const std::int32_t f = network_first(l), s = network_second(l);
+    t.first.push_back(network_status(f));
+    t.second.push_back(network_status(s));
+    const bool junction = t.junction(l);
+    t.other_first.push_back(junction ? network_other_link(f, l) : 0);
+    t.other_second.push_back(junction ? network_other_link(s, l) : 0);
+  }
+  return t;
+}
+
+// The flow of node n's other link o (for a link of n) where it feeds n
+// (runs into n: positive with n its second node, negative with n its
+// first), else 0; the links' flows from `flows` (per link), or where that
+// is null from the loaded flows.
+inline double network_feed(std::int32_t n, std::int32_t o, const std::vector<double>* flows) {
+  if (o == 0) return 0.0;
+  const double q = flows != nullptr ? (*flows)[static_cast<std::size_t>(o - 1)] : gar_massflowlinkflowrates(o);
+  return (q > 0.0 && network_second(o) == n) || (q < 0.0 && network_first(o) == n) ? q : 0.0;
+}
+
+// The flow just above rest at which a junction link's law is taken for its
+// side of the jump at rest: its quadratic terms vanish there, its laminar
+// friction (finite times the flow) all but does.
+inline constexpr double kJustAboveRest = 1.0e-200;
+
 // The drop link l asks at flow m of either sign: the law of the flow's
-// direction, its upstream end first (ends per fluid node).
-inline double network_law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
-  if (m == 0.0) return 0.0;
-  const PipeEnd& a = ends[static_cast<std::size_t>(network_first(l) - 1)];
-  const PipeEnd& b = ends[static_cast<std::size_t>(network_second(l) - 1)];
+// direction, its upstream end first (ends per fluid node). A link with a
+// junction at an end takes junction_link_drop's law, the feeding flows of
+// its ends' other links from `flows` (per link; null: the loaded flows).
+// `table` (network_junction_table) spares finding the statuses and other
+// links again.
+inline double network_law_drop(std::int32_t l, double m, const std::vector<PipeEnd>& ends,
+                               const std::vector<double>* flows = nullptr, const JunctionTable* table = nullptr) {
+  const std::int32_t f = network_first(l), s = network_second(l);
+  const auto i = static_cast<std::size_t>(l - 1);
+  const char cf = table != nullptr ? table->first[i] : network_status(f);
+  const char cs = table != nullptr ? table->second[i] : network_status(s);
+  const PipeEnd& a = ends[static_cast<std::size_t>(f - 1)];
+  const PipeEnd& b = ends[static_cast<std::size_t>(s - 1)];
   const double gp = gar_massflowlinkfittinglosses(l);
+  if (network_junction(cf) || network_junction(cs)) {
+    const auto other = [&](std::int32_t n, bool at_first) {
+      return table != nullptr ? (at_first ? table->other_first[i] : table->other_second[i]) : network_other_link(n, l);
+    };
+    const double qf = m > 0.0 && cf == 'Q' && cs != 'S' ? network_feed(f, other(f, true), flows) : 0.0;
+    const double qs = m <= 0.0 && cs == 'Q' && cf != 'S' ? network_feed(s, other(s, false), flows) : 0.0;
+    return junction_link_drop(m, a, b, gp, cf, cs, qf, qs);
+  }
+  if (m == 0.0) return 0.0;
   return m > 0.0 ? link_drop(m, a, b, gp) : -link_drop(-m, b, a, gp);
+}
+
+// The two sides of link l's law at rest: at 0 (the m <= 0 row) and just
+// above (kJustAboveRest). Apart only for a junction link whose table gives
+// it a feeding flux there.
+struct RestSides {
+  double at = 0.0, above = 0.0;
+  bool apart() const { return at != above; }
+};
+inline RestSides network_rest_sides(std::int32_t l, const std::vector<PipeEnd>& ends,
+                                    const std::vector<double>* flows = nullptr, const JunctionTable* table = nullptr) {
+  if (!(table != nullptr ? table->junction(l) : network_junction_link(l))) return {};
+  return {network_law_drop(l, 0.0, ends, flows, table), network_law_drop(l, kJustAboveRest, ends, flows, table)};
 }
 
 // LU factorisation with partial pivoting of the n x n row-major matrix a,
@@ -314,7 +429,12 @@ struct OwnSolution {
 // the pressures, head and law value), found to within a factor of 2 by
 // doubling a bracket about the flow from 1E-15 M; for each free node its
 // balance with its source. At a step of the fit a drop between the step's
-// two sides is met at the step's flow. M is floored at 1E-15 kg/s. With
+// two sides is met at the step's flow; likewise at rest (flow 0, or at most
+// `still`) a drop between the two sides of a junction link's jump there
+// (network_rest_sides). A junction link's law takes its ends' feeding
+// fluxes from the state's flows, and the bracket moves those flows (its
+// ends' other links') by as much either way: the passes judge a feeding
+// flux at the flows of the pass before. M is floored at 1E-15 kg/s. With
 // `still` (the network benchmark gives MINFLO, below which the passes count
 // no change of a flow), flows and balances of at most `still` are the
 // still fluid the passes do not resolve: M is floored at `still`, a link
@@ -332,6 +452,7 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
   const std::vector<PipeEnd> ends = network_pipe_ends(state.pressures);
+  const JunctionTable table = network_junction_table();
   double big = std::fmax(1.0e-15, still);
   for (const double m : state.flows) big = std::fmax(big, std::fabs(m));
   LawMiss miss;
@@ -351,7 +472,9 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
       }
       continue;
     }
-    const double at = network_law_drop(l, m, ends);
+    const std::vector<double>* flows = &state.flows;
+    const auto law = [&](double q, const std::vector<double>* with) { return network_law_drop(l, q, ends, with, &table); };
+    const double at = law(m, flows);
     const double rounding =
         8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(pa) + std::fabs(pb) + std::fabs(head) + std::fabs(at));
     double off = std::numeric_limits<double>::infinity();
@@ -359,15 +482,36 @@ inline LawMiss law_miss(const NetworkGuess& state, double still = 0.0, double mi
     if (off != 0.0 && std::fabs(m) <= still) {
       double lo = at, hi = at;
       for (const double q : {-still, 0.0, still}) {
-        lo = std::fmin(lo, network_law_drop(l, q, ends));
-        hi = std::fmax(hi, network_law_drop(l, q, ends));
+        lo = std::fmin(lo, law(q, flows));
+        hi = std::fmax(hi, law(q, flows));
       }
       if (lo <= drop + rounding && hi >= drop - rounding) off = 0.0;
     }
+    // A junction link at rest whose law jumps there meets any drop between
+    // the jump's two sides.
+    if (const RestSides rest = network_rest_sides(l, ends, flows, &table);
+        off != 0.0 && rest.apart() && (m == 0.0 || std::fabs(m) <= still) &&
+        std::fmin(rest.at, rest.above) <= drop + rounding && std::fmax(rest.at, rest.above) >= drop - rounding)
+      off = 0.0;
+    // A junction link's law moves with its ends' feeding flows too: within
+    // d of the state, each of them may lie d either way as well.
+    const std::int32_t feed_f = table.other_first[sz(l - 1)], feed_s = table.other_second[sz(l - 1)];
+    std::vector<double> shifted;
     for (double d = 1.0e-15 * big; off != 0.0 && d <= 10.0 * big; d *= 2.0) {
-      const double below = network_law_drop(l, m - d, ends), above = network_law_drop(l, m + d, ends);
-      if (std::fmin(at, std::fmin(below, above)) <= drop + rounding &&
-          std::fmax(at, std::fmax(below, above)) >= drop - rounding) {
+      const double below = law(m - d, flows), above = law(m + d, flows);
+      double lo = std::fmin(at, std::fmin(below, above)), hi = std::fmax(at, std::fmax(below, above));
+      for (const double shift : {-d, d}) {
+        if (feed_f == 0 && feed_s == 0) break;
+        shifted = state.flows;
+        if (feed_f != 0) shifted[sz(feed_f - 1)] += shift;
+        if (feed_s != 0 && feed_s != feed_f) shifted[sz(feed_s - 1)] += shift;
+        for (const double q : {m - d, m, m + d}) {
+          const double v = law(q, &shifted);
+          lo = std::fmin(lo, v);
+          hi = std::fmax(hi, v);
+        }
+      }
+      if (lo <= drop + rounding && hi >= drop - rounding) {
         off = d / big;
         break;
       }
@@ -423,6 +567,14 @@ struct OwnStarts {
 // that a start stalls in: a network for which no start finds a state may
 // still have one.
 //
+// A link with a junction ("Q" or "S") at an end takes the momentum-flux
+// table's law (network_law_drop, junction_link_drop), its feeding fluxes
+// from the state's other flows; its row of the Jacobian has terms in the
+// feeding links' unknowns too (their central differences). Where its law
+// jumps at rest (a feeding flux at a "Q" end), within kRestBand of the flow
+// scale of rest its unknown is its place along its law's graph as at a
+// step of the fit (below), the jump the vertical piece at flow 0.
+//
 // The turbulent fit's constant steps with its roughness term (kFitSteps):
 // a link's law jumps up there (as its flow rises, whether the law rises or
 // falls about the step), and a network's state may hold a link at such a
@@ -461,6 +613,8 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   constexpr double kBalanceTolerance = 1.0e-12, kFlowTolerance = 1.0e-12, kLeastFlow = 1.0e-15;
   constexpr double kStepBand = 1.0e-2;      // a link within this of a step's flow is placed along its graph
   constexpr double kStepSide = 1.0e-13;     // the step's sides: its flow -+ this of it
+  constexpr double kRestBand = 1.0e-3;      // a junction link whose law jumps at rest is placed along its graph
+                                            // within this of the flow scale of rest
   constexpr double kRounding = 8.0 * std::numeric_limits<double>::epsilon();
   // The line search's (OwnStarts::line_search): its sufficient decrease,
   // its least factor, and the part of the flow scale its balances are
@@ -483,6 +637,8 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // recovers (the continuation's homotopy; 0 otherwise).
   double added = 0.0;
   std::vector<double> added_loss;
+  const std::vector<double> still(sz(nl), 0.0);  // every link at rest: no junction's feeding flux
+  const JunctionTable junctions = network_junction_table();
   {
     const std::vector<PipeEnd> ends = ends_at(loaded);
     for (std::int32_t l = 1; l <= nl; ++l) {
@@ -490,11 +646,11 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       const PipeEnd& b = ends[sz(network_second(l) - 1)];
       const double area = std::fmin(a.area, b.area), rho = std::fmin(a.density, b.density);
       added_loss.push_back(1.0 / (2.0 * rho * area * area));
-      if (!(network_law_drop(l, 1.0e3, ends) > drop_scale)) continue;
+      if (!(network_law_drop(l, 1.0e3, ends, &still, &junctions) > drop_scale)) continue;
       double lo = 0.0, hi = 1.0e3;
       for (int i = 0; i < 100; ++i) {
         const double mid = 0.5 * (lo + hi);
-        (network_law_drop(l, mid, ends) < drop_scale ? lo : hi) = mid;
+        (network_law_drop(l, mid, ends, &still, &junctions) < drop_scale ? lo : hi) = mid;
       }
       flow_scale = std::fmax(flow_scale, hi);
     }
@@ -503,17 +659,19 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
   // The balances' scale: the flow scale, a tenth of it for the line search
   // (see damped_newton).
   const double balance_scale = options.line_search ? kLineSearchBalance * flow_scale : flow_scale;
-  const auto law = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
-    const double own = network_law_drop(l, m, ends);
+  // (A junction link's law takes its ends' feeding fluxes from `flows`,
+  // the state's, every other link's flow held.)
+  const auto law = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends, const std::vector<double>& flows) {
+    const double own = network_law_drop(l, m, ends, &flows, &junctions);
     return added == 0.0 ? own : own + added * added_loss[sz(l - 1)] * m * std::fabs(m);
   };
   // Link l's law's slope at m: the central difference, or where the two
   // one-sided ones differ by more than twice (a step of the fit within
   // one), the lesser of them (the law's own slope on m's side).
-  const auto slope = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends) {
+  const auto slope = [&](std::int32_t l, double m, const std::vector<PipeEnd>& ends, const std::vector<double>& flows) {
     const double h = 1.0e-7 * std::fmax(std::fabs(m), 1.0e-9 * flow_scale);
-    const double at = law(l, m, ends);
-    const double up = (law(l, m + h, ends) - at) / h, down = (at - law(l, m - h, ends)) / h;
+    const double at = law(l, m, ends, flows);
+    const double up = (law(l, m + h, ends, flows) - at) / h, down = (at - law(l, m - h, ends, flows)) / h;
     if (std::fabs(up) > 2.0 * std::fabs(down) || std::fabs(down) > 2.0 * std::fabs(up))
       return std::fabs(up) < std::fabs(down) ? up : down;
     return 0.5 * (up + down);
@@ -571,7 +729,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
         if (!(std::fabs(m) <= d)) return false;
         continue;
       }
-      const double at = law(l, m, ends), below = law(l, m - d, ends), above = law(l, m + d, ends);
+      const double at = law(l, m, ends, x.m), below = law(l, m - d, ends, x.m), above = law(l, m + d, ends, x.m);
       const double rounding = kRounding * (std::fabs(x.p[sz(network_first(l) - 1)]) +
                                            std::fabs(x.p[sz(network_second(l) - 1)]) + std::fabs(heads[sz(l - 1)]) +
                                            std::fabs(at));
@@ -587,13 +745,20 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     std::vector<Form> forms(sz(nl));
     for (std::int32_t l = 1; l <= nl; ++l) {
       const double m = x.m[sz(l - 1)];
+      if (!network_closed(l) && junctions.junction(l) && std::fabs(m) <= kRestBand * flow_scale) {
+        const double at = law(l, 0.0, ends, x.m), above = law(l, kJustAboveRest, ends, x.m);
+        if (at != above) {
+          forms[sz(l - 1)] = {0.0, kRestBand * flow_scale, at, above};
+          continue;
+        }
+      }
       double nearest = 0.0, gap = std::numeric_limits<double>::infinity();
       for (const double s : steps[sz(l - 1)])
         if (std::fabs(m - s) < gap) gap = std::fabs(m - (nearest = s));
       if (!(gap <= kStepBand * std::fabs(nearest))) continue;
       const double side = kStepSide * std::fabs(nearest);
-      forms[sz(l - 1)] = {nearest, kStepBand * std::fabs(nearest), law(l, nearest - side, ends),
-                          law(l, nearest + side, ends)};
+      forms[sz(l - 1)] = {nearest, kStepBand * std::fabs(nearest), law(l, nearest - side, ends, x.m),
+                          law(l, nearest + side, ends, x.m)};
     }
     return forms;
   };
@@ -610,7 +775,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       const auto i = sz(l - 1);
       const Form& f = forms[i];
       const double m = x.m[i];
-      double asked = law(l, m, ends);
+      double asked = law(l, m, ends, x.m);
       if (f.along()) {
         const double s = variable(x, forms, i);
         if (s >= 0.0 && s <= 1.0) asked = f.low + s * (f.high - f.low);
@@ -627,7 +792,7 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     for (std::int32_t l = 1; l <= nl; ++l) {
       const auto i = sz(l - 1), row = np + i;
       const Form& f = forms[i];
-      double by_law = slope(l, x.m[i], ends), by_flow = 1.0;  // d(asked)/d(unknown), d(flow)/d(unknown)
+      double by_law = slope(l, x.m[i], ends, x.m), by_flow = 1.0;  // d(asked)/d(unknown), d(flow)/d(unknown)
       if (f.along()) {
         const double s = variable(x, forms, i);
         if (s >= 0.0 && s <= 1.0) {
@@ -652,6 +817,33 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
       if (const std::int32_t b = unknown[sz(network_second(l))]; b >= 0) {
         j[row * n + sz(b)] = 1.0 / drop_scale;
         j[sz(b) * n + row] = by_flow / balance_scale;
+      }
+    }
+    // A junction link's law takes its ends' feeding fluxes from the other
+    // links' flows: its row's terms in their unknowns (but where it stands
+    // on its jump at rest, there held as the form took it).
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      const auto i = sz(l - 1), row = np + i;
+      if (network_closed(l) || !junctions.junction(l)) continue;
+      if (forms[i].along()) {
+        const double s = variable(x, forms, i);
+        if (s >= 0.0 && s <= 1.0) continue;
+      }
+      const std::int32_t of = junctions.other_first[i], os = junctions.other_second[i];
+      for (const std::int32_t o : {of, os == of ? 0 : os}) {
+        if (o == 0) continue;
+        const auto c = sz(o - 1);
+        double by_flow = 1.0;  // d(flow of o)/d(its unknown)
+        if (forms[c].along()) {
+          const double s = variable(x, forms, c);
+          by_flow = s >= 0.0 && s <= 1.0 ? 0.0 : forms[c].width;
+        }
+        const double h = 1.0e-7 * std::fmax(std::fabs(x.m[c]), 1.0e-9 * flow_scale);
+        std::vector<double> up = x.m, down = x.m;
+        up[c] += h;
+        down[c] -= h;
+        const double by_feed = (law(l, x.m[i], ends, up) - law(l, x.m[i], ends, down)) / (2.0 * h);
+        j[row * n + np + c] += by_feed * by_flow / drop_scale;
       }
     }
     return j;
@@ -855,7 +1047,9 @@ inline OwnSolution own_solution(const OwnStarts& options = {}) {
     const std::vector<PipeEnd> ends = ends_at(x.p);
     for (std::int32_t l = 1; l <= nl; ++l) {
       const double m = x.m[sz(l - 1)];
-      st.conductances.push_back(network_closed(l) ? 0.0 : m != 0.0 ? m / law(l, m, ends) : 1.0 / slope(l, 0.0, ends));
+      st.conductances.push_back(network_closed(l)  ? 0.0
+                                : m != 0.0         ? m / law(l, m, ends, x.m)
+                                                   : 1.0 / slope(l, 0.0, ends, x.m));
     }
     own.states.push_back(st);
   };

@@ -10,7 +10,8 @@
 // Levenberg-Marquardt methods and a damped Newton from many starts, each
 // root polished, water at each node's pressure), printed to ten digits in
 // the flows and to 1E-3 Pa in the pressures. And the networks the
-// benchmark draws (row_network) load as drawn.
+// benchmark draws (row_network) load as drawn, its junction rows too, whose
+// law is checked against the momentum-flux table at rest.
 #include "tests/fluid/row_networks.hpp"
 
 #include <gtest/gtest.h>
@@ -335,6 +336,65 @@ TEST_F(RowNetworks, DrawnRowNetworksLoadAsDrawn) {
       EXPECT_TRUE(found) << "link " << l.first << " -> " << l.second;
     }
   }
+}
+
+// The benchmark's junction rows load as drawn: their "Q" and "S" nodes
+// with those statuses, the valve closed. Their law reads the momentum-flux
+// table: a link at rest into a "Q" node (its first node neither "Q" nor
+// "S") whose other links feed the node asks their flux there, q^2 /
+// (rho A^2) of the node (the row for m <= 0), none where they leave it, and
+// nothing just above rest (the row "otherwise"); a link between ordinary
+// nodes asks what link_drop asks, either way.
+TEST_F(RowNetworks, JunctionRowsLoadAsDrawnAndTheirLawReadsTheMomentumFluxTable) {
+  int rows = 0, rests = 0;
+  for (std::uint64_t seed = 1; rows < 12 && seed <= 400; ++seed) {
+    const Network net = row_class_network(seed);
+    if (net.drawn != 'a') continue;
+    ++rows;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    reset_model();
+    load_fluid(network_description(net, 0.0));
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
+      EXPECT_EQ(gar_fluidnodestatuses(k)[0], net.nodes[static_cast<std::size_t>(k - 1)].status);
+    if (net.valve > 0) {
+      const NetLink& v = net.links[static_cast<std::size_t>(net.valve - 1)];
+      EXPECT_EQ(v.gp, 0.0);
+      EXPECT_GT(net.valve_open, 0.0);
+    }
+    std::vector<double> p;
+    for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) p.push_back(gar_fluidnodepressures(k));
+    const std::vector<PipeEnd> ends = network_pipe_ends(p);
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l) {
+      const std::int32_t f = network_first(l), s = network_second(l);
+      const char cf = gar_fluidnodestatuses(f)[0], cs = gar_fluidnodestatuses(s)[0];
+      if (cf != 'Q' && cf != 'S' && cs != 'Q' && cs != 'S') {
+        const PipeEnd& a = ends[static_cast<std::size_t>(f - 1)];
+        const PipeEnd& b = ends[static_cast<std::size_t>(s - 1)];
+        const double gp = gar_massflowlinkfittinglosses(l);
+        if (gp == 0.0) continue;
+        EXPECT_NEAR(junction_link_drop(0.01, a, b, gp, cf, cs, 0.0, 0.0), link_drop(0.01, a, b, gp),
+                    1.0e-12 * std::fabs(link_drop(0.01, a, b, gp)));
+        EXPECT_NEAR(junction_link_drop(-0.01, a, b, gp, cf, cs, 0.0, 0.0), -link_drop(0.01, b, a, gp),
+                    1.0e-12 * std::fabs(link_drop(0.01, b, a, gp)));
+        continue;
+      }
+      if (cs != 'Q' || cf == 'Q' || cf == 'S' || network_closed(l)) continue;
+      // Every other link of the node feeds it 0.02 kg/s (whichever of them
+      // the table takes), then every one leaves it.
+      ++rests;
+      std::vector<double> flows(static_cast<std::size_t>(FLAGS.NumMassFlowLinks), 0.0);
+      for (const double sign : {1.0, -1.0}) {
+        for (std::int32_t o = 1; o <= FLAGS.NumMassFlowLinks; ++o)
+          if (o != l && (network_first(o) == s || network_second(o) == s))
+            flows[static_cast<std::size_t>(o - 1)] = (network_second(o) == s ? 0.02 : -0.02) * sign;
+        const PipeEnd& e = ends[static_cast<std::size_t>(s - 1)];
+        EXPECT_EQ(network_law_drop(l, 0.0, ends, &flows), sign > 0.0 ? 0.02 * 0.02 / (e.density * e.area * e.area) : 0.0);
+        EXPECT_NEAR(network_law_drop(l, kJustAboveRest, ends, &flows), 0.0, 1.0e-150);
+      }
+    }
+  }
+  EXPECT_EQ(rows, 12);
+  EXPECT_GT(rests, 0);
 }
 
 }  // namespace
