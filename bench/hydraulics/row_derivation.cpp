@@ -141,11 +141,11 @@ std::int32_t link_of(std::int32_t first, std::int32_t second) {
   std::exit(2);
 }
 
-double water_density(std::int32_t k, double p) { return row_pipe_end(k, p).density; }
+double water_density(std::int32_t k, double p) { return chain_pipe_end(k, p).density; }
 
 // The law's miss at a walked state (law_miss: flow terms over the largest
 // flow).
-LawMiss miss_of(const RowWalk& w) {
+LawMiss miss_of(const ChainWalk& w) {
   NetworkGuess state;
   state.pressures = w.pressures;
   state.flows = w.flows;
@@ -157,12 +157,12 @@ LawMiss miss_of(const RowWalk& w) {
 // of 10: how often it rises and falls between neighbours by more than the
 // rounding of the pressures walked (8 units in the last place of the
 // largest), and its largest and least values.
-void rise_report(const LoadedRow& row, double edge) {
+void rise_report(const ChainRow& row, double edge) {
   const double p_first = gar_fluidnodepressures(row.nodes.front());
   const std::int32_t last = row.nodes.back();
   double largest_pressure = 0.0;
   const auto drop = [&](double q) {
-    const RowWalk w = walk_row(row, q);
+    const ChainWalk w = walk_chain(row, q);
     for (const double p : w.pressures) largest_pressure = std::fmax(largest_pressure, std::fabs(p));
     return p_first - (w.miss + gar_fluidnodepressures(last));
   };
@@ -209,7 +209,7 @@ void rise_report(const LoadedRow& row, double edge) {
 
 void row4213() {
   if (!load(fixture("row4213"))) std::exit(3);
-  const LoadedRow row = loaded_row();
+  const ChainRow row = loaded_chain();
   const std::int32_t n101 = index_of(101), n102 = index_of(102), n103 = index_of(103);
   std::printf("## ROW4213\n\nEnds: P(101) %.10f Pa, P(103) %.10f Pa, %.10f Pa apart.\n\n", gar_fluidnodepressures(n101),
               gar_fluidnodepressures(n103), gar_fluidnodepressures(n101) - gar_fluidnodepressures(n103));
@@ -220,8 +220,8 @@ void row4213() {
         "|\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     int n = 0;
-    for (const double q : row_crossings(row, water_at)) {
-      const RowWalk w = walk_row(row, q, water_at);
+    for (const double q : chain_crossings(row, water_at)) {
+      const ChainWalk w = walk_chain(row, q, water_at);
       const auto rho = [&](std::int32_t k) {
         return water_density(k, water_at > 0.0 ? water_at : w.pressures[static_cast<std::size_t>(k - 1)]);
       };
@@ -243,18 +243,18 @@ void narrow() {
   n102d.FLA = kPi * n102d.FD * n102d.FD / 4.0;
   node_of(d, 103).P = node_of(d, 101).P - 36.78;
   if (!load(d)) std::exit(3);
-  const LoadedRow row = loaded_row();
+  const ChainRow row = loaded_chain();
   const std::int32_t n101 = index_of(101), n102 = index_of(102), n103 = index_of(103);
   const double p1 = gar_fluidnodepressures(n101), ends = p1 - gar_fluidnodepressures(n103);
   std::printf("## ROW4213 with node 102 at 2 mm, P(103) = P(101) - 36.78 Pa\n\n");
   std::printf("FLA(102) = %.17g m2; the ends %.10f Pa apart.\n\n", gar_fluidnodeflowareas(n102), ends);
-  const auto drop = [&](double q) { return ends - walk_row(row, q).miss; };
-  const auto p102 = [&](double q) { return walk_row(row, q).pressures[static_cast<std::size_t>(n102 - 1)]; };
+  const auto drop = [&](double q) { return ends - walk_chain(row, q).miss; };
+  const auto p102 = [&](double q) { return walk_chain(row, q).pressures[static_cast<std::size_t>(n102 - 1)]; };
   for (const double sign : {1.0, -1.0}) {
     // The edge: the largest |q| at which the walk stays in the range.
-    const double in = row_edge(row, 0.01 * sign, 1.0 * sign);
+    const double in = chain_edge(row, 0.01 * sign, 1.0 * sign);
     const double out = std::nextafter(in, 2.0 * in);
-    const RowWalk edge = walk_row(row, in), past = walk_row(row, out);
+    const ChainWalk edge = walk_chain(row, in), past = walk_chain(row, out);
     std::printf("### %s flow (from %s)\n\n", sign > 0.0 ? "Positive" : "Negative", sign > 0.0 ? "101" : "103");
     std::printf(
         "Edge of the range: the walk stays in it up to %.15g kg/s (P(102) %.6g Pa, drop %.10f Pa); at "
@@ -272,8 +272,8 @@ void narrow() {
   }
   std::printf("States (crossings of the walk with the ends' %.2f Pa):\n\n", ends);
   std::printf("| row flow, kg/s | P(102), Pa | law miss (links, nodes) |\n|---|---|---|\n");
-  for (const double q : row_crossings(row)) {
-    const RowWalk w = walk_row(row, q);
+  for (const double q : chain_crossings(row)) {
+    const ChainWalk w = walk_chain(row, q);
     const LawMiss m = miss_of(w);
     std::printf("| %.12g | %.6f | %.1e, %.1e |\n", q, w.pressures[static_cast<std::size_t>(n102 - 1)], m.link, m.node);
   }
@@ -294,14 +294,14 @@ void equal() {
     node_of(d, 101).P = 2.0e5 + 0.5 * apart;
     node_of(d, 103).P = 2.0e5 - 0.5 * apart;
     if (!load(d)) std::exit(3);
-    const LoadedRow row = loaded_row();
-    const std::vector<double> states = row_crossings(row);
+    const ChainRow row = loaded_chain();
+    const std::vector<double> states = chain_crossings(row);
     if (states.empty()) std::printf("| %g | none | | | | | 0 | |\n", apart);
     for (const double q : states) {
-      const RowWalk w = walk_row(row, q);
+      const ChainWalk w = walk_chain(row, q);
       // With one density the laws ask nothing across the row: its drop at
       // the state's flow.
-      const double flat = apart - walk_row(row, q, 2.0e5).miss;
+      const double flat = apart - walk_chain(row, q, 2.0e5).miss;
       const LawMiss m = miss_of(w);
       std::printf("| %g | %.12g | %.3f | %.3f | %.3f | %.1e, %.1e | %zu | %.3g |\n", apart, q, w.pressures[0],
                   w.pressures[1], w.pressures[2], m.link, m.node, states.size(), flat);
@@ -311,12 +311,12 @@ void equal() {
   // The walk at a few flows, ends 10 Pa apart, and the edge of the range.
   mdb::ModelDescription d = fixture("rowequal");
   if (!load(d)) std::exit(3);
-  const LoadedRow row = loaded_row();
+  const ChainRow row = loaded_chain();
   const double ends = gar_fluidnodepressures(index_of(101)) - gar_fluidnodepressures(index_of(103));
   std::printf(
       "The walk, ends %.3f Pa apart:\n\n| flow, kg/s | drop P(101) - P(103), Pa | P(102), Pa |\n|---|---|---|\n", ends);
   for (const double q : {0.1, 0.3, 1.0, 1.3, 1.5, 2.0, 3.0, 10.0, 30.0, 100.0, -1.0, -1.3, -1.5}) {
-    const RowWalk w = walk_row(row, q);
+    const ChainWalk w = walk_chain(row, q);
     if (w.in_range())
       std::printf("| %g | %.10g | %.6g |\n", q, ends - w.miss, w.pressures[1]);
     else
@@ -324,9 +324,9 @@ void equal() {
   }
   std::printf("\n");
   for (const double sign : {1.0, -1.0}) {
-    const double in = row_edge(row, 1.0 * sign, 1.0e4 * sign);
+    const double in = chain_edge(row, 1.0 * sign, 1.0e4 * sign);
     const double out = std::nextafter(in, 2.0 * in);
-    const RowWalk edge = walk_row(row, in), past = walk_row(row, out);
+    const ChainWalk edge = walk_chain(row, in), past = walk_chain(row, out);
     std::printf(
         "Edge of the range, %s flow: the walk from 101 stays in it up to %.15g kg/s (drop %.10g Pa, P(102) "
         "%.10g Pa, P(103) walked %.10g Pa); at %.15g kg/s node %d leaves it.\n\n",

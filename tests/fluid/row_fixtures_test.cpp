@@ -374,14 +374,14 @@ TEST_F(RowFixtures, TheFourOtherRowsRunTheSinglePhaseSolutionsToAStateOfTheirLaw
 // states under that water: the two derivations differ in the water alone.
 TEST_F(RowFixtures, Row4213sStatesAreItsLawWalkedWithEachNodesWaterAtItsPressure) {
   load(kRow4213, 0.01, 1.0);
-  const LoadedRow row = loaded_row();
+  const ChainRow row = loaded_chain();
   ASSERT_FALSE(row.empty());
-  const std::vector<double> own = row_crossings(row);
+  const std::vector<double> own = chain_crossings(row);
   ASSERT_EQ(own.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const State& s = kRow4213.states[1 - i];  // the crossings in ascending flow
     EXPECT_NEAR(own[i], s.flows[0], kFlowDigits * std::fabs(s.flows[0]));
-    const RowWalk w = walk_row(row, own[i]);
+    const ChainWalk w = walk_chain(row, own[i]);
     for (std::size_t k = 0; k < s.pressures.size(); ++k)
       EXPECT_NEAR(w.pressures[k], s.pressures[k], kPressureRounding) << "node " << 101 + k;
     NetworkGuess state;
@@ -391,7 +391,7 @@ TEST_F(RowFixtures, Row4213sStatesAreItsLawWalkedWithEachNodesWaterAtItsPressure
     EXPECT_LE(miss.link, 1.0e-12);
     EXPECT_LE(miss.node, 1.0e-12);
   }
-  const std::vector<double> two_bar = row_crossings(row, 2.0e5);
+  const std::vector<double> two_bar = chain_crossings(row, 2.0e5);
   ASSERT_EQ(two_bar.size(), 2u);
   EXPECT_NEAR(two_bar[0], -0.09683540357, kFlowDigits * 0.09683540357);
   EXPECT_NEAR(two_bar[1], 0.09668781596, kFlowDigits * 0.09668781596);
@@ -444,15 +444,15 @@ class WalkedRows : public RowFixtures {
   }
   // The row's one crossing, walked as written out.
   static double walked_state() {
-    const LoadedRow row = loaded_row();
+    const ChainRow row = loaded_chain();
     EXPECT_FALSE(row.empty());
-    const std::vector<double> own = row_crossings(row);
+    const std::vector<double> own = chain_crossings(row);
     EXPECT_EQ(own.size(), 1u);
     return own.empty() ? 0.0 : own.front();
   }
   static void expect_on(double q) {
-    const LoadedRow row = loaded_row();
-    const RowWalk w = walk_row(row, q);
+    const ChainRow row = loaded_chain();
+    const ChainWalk w = walk_chain(row, q);
     for (std::size_t i = 0; i < row.links.size(); ++i)
       EXPECT_NEAR(gar_massflowlinkflowrates(row.links[i]), w.flows[static_cast<std::size_t>(row.links[i] - 1)],
                   kFlowDigits * std::fabs(q))

@@ -35,7 +35,7 @@ namespace tna::testing {
 
 // The loaded network's row: its fluid nodes (by index) from the first held
 // node to the second, and the link between each node and the next.
-struct LoadedRow {
+struct ChainRow {
   std::vector<std::int32_t> nodes, links;
   bool empty() const { return nodes.empty(); }
 };
@@ -43,7 +43,7 @@ struct LoadedRow {
 // The loaded network as a row, or an empty one where it is not one
 // (other than two held nodes, a node with more than two links, a node off
 // the chain, a node source).
-inline LoadedRow loaded_row() {
+inline ChainRow loaded_chain() {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   std::vector<std::int32_t> held;
   for (std::int32_t k = 1; k <= nf; ++k) {
@@ -51,7 +51,7 @@ inline LoadedRow loaded_row() {
     if (gar_fluidnodemassflowsources(k) != 0.0) return {};
   }
   if (held.size() != 2 || nl != nf - 1) return {};
-  LoadedRow row{{held[0]}, {}};
+  ChainRow row{{held[0]}, {}};
   std::vector<bool> used(static_cast<std::size_t>(nl) + 1, false);
   while (row.nodes.back() != held[1]) {
     const std::int32_t at = row.nodes.back();
@@ -74,7 +74,7 @@ inline LoadedRow loaded_row() {
 
 // The water of fluid node k at pressure p (relative to PABS, as the
 // property routines take it), as a pipe end of the law.
-inline PipeEnd row_pipe_end(std::int32_t k, double p) {
+inline PipeEnd chain_pipe_end(std::int32_t k, double p) {
   const double t = gar_fluidnodetemps(k);
   const std::int32_t node = FLAGS.NumThermalNodes + k;
   return {gar_fluidnodeflowareas(k),       gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
@@ -89,21 +89,21 @@ inline PipeEnd row_pipe_end(std::int32_t k, double p) {
 // pressures. `miss`: the last node's walked pressure less its held one.
 // With `water_at` above 0, every node's water is taken at that pressure
 // instead of its own (the law with one density).
-struct RowWalk {
+struct ChainWalk {
   std::vector<double> pressures, flows;
   double miss = 0.0;
   std::int32_t left = 0;    // the first node whose pressure left the range; 0: none
   std::int32_t rounds = 0;  // the most rounds a node's pressure took to settle
   bool in_range() const { return left == 0; }
 };
-inline RowWalk walk_row(const LoadedRow& row, double q, double water_at = 0.0) {
+inline ChainWalk walk_chain(const ChainRow& row, double q, double water_at = 0.0) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   const auto sz = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-  RowWalk w;
+  ChainWalk w;
   for (std::int32_t k = 1; k <= nf; ++k) w.pressures.push_back(gar_fluidnodepressures(k));
   w.flows.assign(sz(nl), 0.0);
   std::vector<PipeEnd> ends(sz(nf));
-  const auto water = [&](std::int32_t k, double p) { return row_pipe_end(k, water_at > 0.0 ? water_at : p); };
+  const auto water = [&](std::int32_t k, double p) { return chain_pipe_end(k, water_at > 0.0 ? water_at : p); };
   ends[sz(row.nodes[0] - 1)] = water(row.nodes[0], w.pressures[sz(row.nodes[0] - 1)]);
   constexpr int kRounds = 100;
   for (std::size_t i = 0; i < row.links.size(); ++i) {
@@ -141,11 +141,11 @@ inline RowWalk walk_row(const LoadedRow& row, double q, double water_at = 0.0) {
 // The flow between `in` (a flow at which the walk stays in the range) and
 // `out` (one at which it leaves it) at which it leaves: the last flow, found
 // by bisection to the rounding of the flows, at which it stays in.
-inline double row_edge(const LoadedRow& row, double in, double out, double water_at = 0.0) {
+inline double chain_edge(const ChainRow& row, double in, double out, double water_at = 0.0) {
   for (int it = 0; it < 2000; ++it) {
     const double mid = 0.5 * (in + out);
     if (mid == in || mid == out) break;
-    (walk_row(row, mid, water_at).in_range() ? in : out) = mid;
+    (walk_chain(row, mid, water_at).in_range() ? in : out) = mid;
   }
   return in;
 }
@@ -156,7 +156,7 @@ inline double row_edge(const LoadedRow& row, double in, double out, double water
 // leaves the range between two flows of the scan, the flow at which it
 // leaves (row_edge) takes the place of the one outside, so that a crossing
 // next to the range's edge is found too.
-inline std::vector<double> row_crossings(const LoadedRow& row, double water_at = 0.0) {
+inline std::vector<double> chain_crossings(const ChainRow& row, double water_at = 0.0) {
   std::vector<double> scan{0.0};
   for (int e = -200; e <= 40; ++e) {
     scan.push_back(std::pow(10.0, e / 20.0));
@@ -166,15 +166,15 @@ inline std::vector<double> row_crossings(const LoadedRow& row, double water_at =
   std::vector<double> out;
   for (std::size_t i = 1; i < scan.size(); ++i) {
     double a = scan[i - 1], b = scan[i];
-    RowWalk wa = walk_row(row, a, water_at), wb = walk_row(row, b, water_at);
+    ChainWalk wa = walk_chain(row, a, water_at), wb = walk_chain(row, b, water_at);
     if (!wa.in_range() && !wb.in_range()) continue;
-    if (!wa.in_range()) wa = walk_row(row, a = row_edge(row, b, a, water_at), water_at);
-    if (!wb.in_range()) wb = walk_row(row, b = row_edge(row, a, b, water_at), water_at);
+    if (!wa.in_range()) wa = walk_chain(row, a = chain_edge(row, b, a, water_at), water_at);
+    if (!wb.in_range()) wb = walk_chain(row, b = chain_edge(row, a, b, water_at), water_at);
     if ((wa.miss < 0.0) == (wb.miss < 0.0)) continue;
     const bool rising = wb.miss >= 0.0;
     for (int it = 0; it < 200 && b - a > 1.0e-15 * std::fmax(std::fabs(a), std::fabs(b)); ++it) {
       const double mid = 0.5 * (a + b);
-      ((walk_row(row, mid, water_at).miss >= 0.0) == rising ? b : a) = mid;
+      ((walk_chain(row, mid, water_at).miss >= 0.0) == rising ? b : a) = mid;
     }
     out.push_back(0.5 * (a + b));
   }
