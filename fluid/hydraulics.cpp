@@ -104,6 +104,13 @@ constexpr std::int32_t kPivotedNodes = 500;
 // scale over this part of its flow scale, as the network benchmark's
 // damped Newton does (tests/fluid/random_networks.hpp, damped_newton).
 constexpr double kNewtonBalance = 0.1;
+// A feeding flow known to RELXMA of itself leaves its momentum flux, its
+// square, known to this many RELXMA (2 and the square's rounding).
+constexpr double kFedChange = 2.01;
+// The state of a low-pressure-drop link that rests on a jump of its law at
+// a junction (at_rest_on_jump): entered on a line through the drop it has,
+// measured by how far its drop lies outside its law's drops at rest.
+constexpr std::int32_t kRestingOnJump = -2;
 // The least fitting loss (velocity heads) that counts as a loss of its own
 // where the damped Newton takes its flow scale (asks_a_loss).
 constexpr double kLeastFitting = 1.0e-6;
@@ -351,10 +358,10 @@ class HydraulicPasses final : private LinkDrops {
   [[gnu::noinline, gnu::cold]] double off_the_laws(std::int32_t& link) const;
   double law_miss(std::int32_t l) const;
   struct RestBand {
-    double lo, hi;
+    double lo, hi, fed;
   };
   RestBand rest_band(std::int32_t l, double from) const;
-  bool at_rest_on_jump(std::int32_t l, double m) const;
+  bool at_rest_on_jump(std::int32_t l, double m);
   double off_rest_band(std::int32_t l, double from, double drop) const;
   // Asked only at a stall: kept out of the passes' loop, into which it
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
@@ -427,6 +434,8 @@ class HydraulicPasses final : private LinkDrops {
   // the pass before's did: one swing alone is taken whole (a step that
   // undoes an overshoot).
   bool swinging_ = false, swung_ = false;
+  // Whether the pass found a closed link carrying flow (linearise).
+  bool closed_flowing_ = false;
   double best_merit_ = std::numeric_limits<double>::infinity();
   double best_relxmc_ = 0.0;
   std::int32_t best_nrlxmc_ = 0;
@@ -583,6 +592,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
       o = m - t * k.drop;
       residual = k.drop - (pf - ps);
       if (at_rest_on_jump(l, m)) {
+        state = kRestingOnJump;
         residual = off_rest_band(l, m, pf - ps);
         o = m - t * ((pf - ps) + residual);
       }
@@ -592,7 +602,12 @@ void HydraulicPasses::linearise(std::int32_t l) {
   w_.conductances(l) = t;
   w_.offsets(l) = o;
   w_.states(l) = state;
-  if (state == 0) return;
+  if (state == 0) {
+    // (A closed link that still carries flow, as the model's logic closed
+    // it, until the pass takes a step.)
+    if (gar_massflowlinkflowrates(l) != 0.0) closed_flowing_ = true;
+    return;
+  }
   w_.node_scales(first_of(l)) += std::fabs(t);
   w_.node_scales(second_of(l)) += std::fabs(t);
 }
@@ -600,6 +615,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
 void HydraulicPasses::FLHYCF() {
   gravity_ = has_gravity();
   link_merit_ = 0.0;
+  closed_flowing_ = false;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l)
     if (gar_massflowlinkstatuses(l)[0] == 'A') linearise(l);
@@ -1073,7 +1089,7 @@ bool HydraulicPasses::on_secant(std::int32_t l) const {
 double HydraulicPasses::judged_flow(std::int32_t l) const {
   const std::int32_t state = w_.states(l);
   if (state == 1 && !(w_.conductances(l) < 0.0)) return w_.newton_flows(l);
-  if (state == -1 || (state == 1 && on_secant(l))) {
+  if (state == -1 || state == kRestingOnJump || (state == 1 && on_secant(l))) {
     const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
     const double resolved =
         std::fabs(w_.conductances(l)) *
@@ -1243,8 +1259,9 @@ double HydraulicPasses::links_merit(double factor) const {
     // the last passes correct).
     const double drop = (p(f) - p(s)) + factor * (w_.corrections(f) - w_.corrections(s));
     const double m = flow_at(factor, l);
-    const double e = w_.states(l) == kHeldAtStep ? held_residual(l, m, flows(l), drop)
-                                                 : law(l, m, flows(l), LawParts::drop).drop - drop;
+    const double e = w_.states(l) == kHeldAtStep       ? held_residual(l, m, flows(l), drop)
+                     : w_.states(l) == kRestingOnJump ? off_rest_band(l, flows(l), drop)
+                                                      : law(l, m, flows(l), LawParts::drop).drop - drop;
     sum += e * e;
   }
   return sum;
@@ -1414,7 +1431,7 @@ double HydraulicPasses::law_miss(std::int32_t l) const {
   // square of the flow turns there).
   const RestBand band = rest_band(l, m);
   const double lo = std::fmin(at.drop, band.lo), hi = std::fmax(at.drop, band.hi);
-  return lo <= drop + rounding && hi >= drop - rounding ? 0.0 : 1.0;
+  return lo <= drop + rounding + band.fed && hi >= drop - rounding - band.fed ? 0.0 : 1.0;
 }
 
 // The drops link l's law asks at -MINFLO, at rest and at +MINFLO, least
@@ -1422,20 +1439,38 @@ double HydraulicPasses::law_miss(std::int32_t l) const {
 // asks at rest. A link into a "Q" node whose other link feeds it takes the
 // momentum flux that link brings (m2 or m4) on one side of rest only: its
 // law jumps at rest, and at rest it meets every drop between the two sides.
+// `fed`: what a pass that meets RELXMA leaves of that flux's value, whose
+// feeding flow the pass moves by up to RELXMA of itself after its line
+// was drawn (kFedChange RELXMA of the square).
 HydraulicPasses::RestBand HydraulicPasses::rest_band(std::int32_t l, double from) const {
-  RestBand band{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  const std::int32_t f = first_of(l), s = second_of(l);
+  RestBand band{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0};
   for (const double q : {-GLOR.MINFLO, 0.0, GLOR.MINFLO}) {
     const double v = law(l, q, from, LawParts::drop).drop;
     band.lo = std::fmin(band.lo, v);
     band.hi = std::fmax(band.hi, v);
+    const MomentumFlux flux = SFMOFL(l, f, s, q, w_.densities(f), w_.densities(s));
+    band.fed = std::fmax(band.fed, kFedChange * GLOR.RELXMA * std::fmax(flux.m2, flux.m4));
   }
   return band;
 }
 
-// Whether link l, at flow m, rests on a jump of its law: it joins a "Q"
-// node and carries at most MINFLO.
-bool HydraulicPasses::at_rest_on_jump(std::int32_t l, double m) const {
-  return !(std::fabs(m) > GLOR.MINFLO) && (status_of(first_of(l)) == 'Q' || status_of(second_of(l)) == 'Q');
+// Whether link l, at flow m (at most MINFLO), rests on a jump of its law:
+// it joins a "Q" node whose other link feeds it, and leads from there into
+// a dead-end branch whose sources sum to none (a branch closed by a valve,
+// resting on the junction): at every state of the network it carries
+// nothing, and any drop between its law's two sides at rest meets its law.
+// A link that only passes through rest on the way to its state is
+// linearised on its law's side of rest, as any other.
+bool HydraulicPasses::at_rest_on_jump(std::int32_t l, double m) {
+  if (!(std::fabs(m) <= GLOR.MINFLO)) return false;
+  const std::int32_t f = first_of(l), s = second_of(l);
+  for (const std::int32_t n : {f, s}) {
+    if (status_of(n) != 'Q' || feeding_flux(n, l) == 0.0) continue;
+    double inflow = 0.0;
+    if (structure_.dead_end_branch(n, l, n == f ? s : f, inflow) && inflow == 0.0) return true;
+  }
+  return false;
 }
 
 // How far `drop` lies outside the drops link l's law asks at rest
@@ -1467,7 +1502,8 @@ bool HydraulicPasses::at_pressure_rounding() const {
     const double pf = gar_fluidnodepressures(f), ps = gar_fluidnodepressures(s), m = gar_massflowlinkflowrates(l);
     const LawPoint k = law(l, m, m, LawParts::drop);
     const double resolution = pressure_resolution(pf, ps, k.h);
-    if (!(std::fabs(k.drop - (pf - ps)) <= resolution)) return false;
+    const double residual = w_.states(l) == kRestingOnJump ? off_rest_band(l, m, pf - ps) : k.drop - (pf - ps);
+    if (!(std::fabs(residual) <= resolution)) return false;
     allowed(f) += std::fabs(w_.conductances(l)) * resolution;
     allowed(s) += std::fabs(w_.conductances(l)) * resolution;
   }
@@ -1765,7 +1801,9 @@ std::int32_t HydraulicPasses::run() {
     if (swing_link_ != 0) swing_step_ = w_.newton_flows(swing_link_) - gar_massflowlinkflowrates(swing_link_);
     if (!(swing_step_ != 0.0)) swing_link_ = 0;
     if (std::isnan(present_merit_)) present_merit_ = link_merit_ + plain_balance_merit();
-    const bool best = present_merit_ < best_merit_;
+    // (A state in which a closed link carries flow is no state of the
+    // network: a call never ends on it.)
+    const bool best = present_merit_ < best_merit_ && !closed_flowing_;
     if (best) keep_as_best(present_merit_);
     turned_passes = turned_ ? turned_passes + 1 : 0;
     if (turned_passes >= kTurnedPasses && nf_ <= kPivotedNodes) pivoting_ = true;
