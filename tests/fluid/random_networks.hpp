@@ -204,10 +204,12 @@ inline bool network_closed(std::int32_t l) { return gar_massflowlinkfittinglosse
 // Fluid node k's pipe end for the law: water at its temperature and at
 // pressure p.
 inline PipeEnd network_pipe_end(std::int32_t k, double p) {
-  const double t = gar_fluidnodetemps(k);
+  // (The node's vapour quality as loaded: a "J" node held below the
+  // saturation pressure holds steam, as the passes take it.)
+  const double t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
   const std::int32_t node = FLAGS.NumThermalNodes + k;
   return {gar_fluidnodeflowareas(k), gar_fluidnodehydraulicdiameters(k), gar_fluidnodelengths(k),
-          gar_fluidnodewallroughnesses(k), XRHO(p, t, 0.0, 2, node), XVISC(p, t, 0.0, 2, node)};
+          gar_fluidnodewallroughnesses(k), XRHO(p, t, x, 2, node), XVISC(p, t, x, 2, node)};
 }
 
 // Each fluid node's pipe end for the law: water at its temperature and at

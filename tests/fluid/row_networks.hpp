@@ -592,6 +592,10 @@ struct LoadedRow {
                                            // towards the row; every other link none
   std::vector<double> rests;               // the row's flows from `from` at which a link of the row is at rest
   std::vector<std::int32_t> roots;         // per fluid node (by number): the row node its dead end hangs from, else 0
+  // The dead ends' nodes, each after the node it is reached from, and the
+  // tree link by which it is reached (a dead end's pressures follow from
+  // its row node's by their tree links' laws at the flows `dead` gives).
+  std::vector<std::int32_t> dead_nodes, dead_links;
 };
 
 namespace row_detail {
@@ -662,6 +666,10 @@ inline LoadedRow loaded_row(std::int32_t from, std::int32_t to) {
         order.push_back(k);
       }
     for (const std::int32_t k : order) row.roots[sz(k)] = root;
+    for (std::size_t j = 1; j < order.size(); ++j) {
+      row.dead_nodes.push_back(order[j]);
+      row.dead_links.push_back(towards[sz(order[j])]);
+    }
     std::vector<double> beyond(order.size(), 0.0);
     for (std::size_t j = order.size(); j-- > 0;) {
       beyond[j] += gar_fluidnodemassflowsources(order[j]);
@@ -717,6 +725,7 @@ class RowWalker {
     if (!physical_pressure(p + GLOR.PABS)) return {};
     ends_[sz(row_.nodes[0] - 1)] = from_;
     if (pressures != nullptr) pressures->assign(1, p);
+    row_pressures_.assign(1, p);
     for (std::size_t i = 0; i < row_.links.size(); ++i) {
       const std::int32_t l = row_.links[i], u = row_.nodes[i], v = row_.nodes[i + 1];
       const double m = flows_[sz(l - 1)], head = gar_massflowlinkpressuresources(l);
@@ -734,18 +743,46 @@ class RowWalker {
       }
       p = pv;
       if (pressures != nullptr) pressures->push_back(p);
+      row_pressures_.push_back(p);
+    }
+    // The dead ends, each node from the one it is reached from: a flow of
+    // the row that takes a dead end's pressure out of the range is no state
+    // of the network either.
+    dead_p_.assign(sz(FLAGS.NumFluidNodes) + 1, 0.0);
+    for (std::size_t i = 0; i < row_.nodes.size(); ++i) dead_p_[sz(row_.nodes[i])] = pressure_of_row_node(i, p);
+    for (std::size_t j = 0; j < row_.dead_nodes.size(); ++j) {
+      const std::int32_t k = row_.dead_nodes[j], l = row_.dead_links[j], up = row_detail::other_end(l, k);
+      const double m = flows_[sz(l - 1)], head = gar_massflowlinkpressuresources(l), pu = dead_p_[sz(up)];
+      const bool forward = network_first(l) == up;
+      double pk = pu;
+      ends_[sz(k - 1)] = network_pipe_end(k, pk);
+      for (int it = 0; it < 12; ++it) {
+        const double drop = network_law_drop(l, m, ends_, &flows_, &junctions_) - head;
+        const double next = forward ? pu - drop : pu + drop;
+        if (!physical_pressure(next + GLOR.PABS)) return {};
+        const bool stands = next == pk || std::fabs(next - pk) <= 1.0e-14 * std::fabs(next);
+        pk = next;
+        ends_[sz(k - 1)] = network_pipe_end(k, pk);
+        if (stands) break;
+      }
+      dead_p_[sz(k)] = pk;
     }
     return {true, p_from_ - p};
   }
   std::int64_t walks() const { return walks_; }
 
  private:
+  // Row node i's pressure in the walk just made (the last one's `last`).
+  double pressure_of_row_node(std::size_t i, double last) const {
+    return i + 1 == row_.nodes.size() ? last : row_pressures_.empty() ? last : row_pressures_[i];
+  }
   const LoadedRow& row_;
   double p_from_;
   std::vector<PipeEnd> ends_;
   PipeEnd from_{};
   JunctionTable junctions_;
   std::vector<double> flows_;
+  std::vector<double> row_pressures_, dead_p_;
   std::int64_t walks_ = 0;
 };
 
