@@ -361,7 +361,7 @@ class HydraulicPasses final : private LinkDrops {
     double lo, hi, fed;
   };
   RestBand rest_band(std::int32_t l, double from) const;
-  bool at_rest_on_jump(std::int32_t l, double m);
+  [[gnu::noinline, gnu::cold]] bool at_rest_on_jump(std::int32_t l, double m);
   double off_rest_band(std::int32_t l, double from, double drop) const;
   // Asked only at a stall: kept out of the passes' loop, into which it
   // would otherwise be inlined (some 0.1 % of COOLLOOP's hydraulic passes).
@@ -436,6 +436,20 @@ class HydraulicPasses final : private LinkDrops {
   bool swinging_ = false, swung_ = false;
   // Whether the pass found a closed link carrying flow (linearise).
   bool closed_flowing_ = false;
+  // Whether a line FLHYCF drew falls (its conductance below 0), and whether
+  // the lines are still those it drew.
+  bool falling_ = false, lines_as_drawn_ = false;
+  // Whether the network has a node of status "Q" (where a link's law may
+  // jump at rest: at_rest_on_jump), found at the first link that asks (-1:
+  // not yet).
+  std::int32_t junctions_ = -1;
+  bool has_junctions() {
+    if (junctions_ < 0) {
+      junctions_ = 0;
+      for (std::int32_t k = 1; k <= nf_ && junctions_ == 0; ++k) junctions_ = status_of(k) == 'Q' ? 1 : 0;
+    }
+    return junctions_ != 0;
+  }
   double best_merit_ = std::numeric_limits<double>::infinity();
   double best_relxmc_ = 0.0;
   std::int32_t best_nrlxmc_ = 0;
@@ -591,7 +605,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
       // drop it has.
       o = m - t * k.drop;
       residual = k.drop - (pf - ps);
-      if (at_rest_on_jump(l, m)) {
+      if (!(std::fabs(m) > GLOR.MINFLO) && has_junctions() && at_rest_on_jump(l, m)) {
         state = kRestingOnJump;
         residual = off_rest_band(l, m, pf - ps);
         o = m - t * ((pf - ps) + residual);
@@ -599,6 +613,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
     }
   }
   link_merit_ += residual * residual;
+  falling_ = falling_ || t < 0.0;
   w_.conductances(l) = t;
   w_.offsets(l) = o;
   w_.states(l) = state;
@@ -616,6 +631,8 @@ void HydraulicPasses::FLHYCF() {
   gravity_ = has_gravity();
   link_merit_ = 0.0;
   closed_flowing_ = false;
+  falling_ = false;
+  lines_as_drawn_ = true;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
   for (std::int32_t l = 1; l <= nl_; ++l)
     if (gar_massflowlinkstatuses(l)[0] == 'A') linearise(l);
@@ -692,9 +709,14 @@ std::int32_t HydraulicPasses::factor_and_substitute(bool guard, std::string& rou
 // fixed pressure to hold to, whatever the conductances) ends the run.
 void HydraulicPasses::solve() {
   if (newton_ && nf_ <= kPivotedNodes && solve_with_pivoting()) return;
-  bool falling = false;
-  for (std::int32_t l = 1; l <= nl_ && !falling; ++l)
-    falling = gar_massflowlinkstatuses(l)[0] == 'A' && w_.conductances(l) < 0.0;
+  // (Whether a link's line falls: FLHYCF found it as it drew the lines; a
+  // pass that draws some again, on secants or held at a jump, asks anew.)
+  bool falling = falling_;
+  if (!lines_as_drawn_) {
+    falling = false;
+    for (std::int32_t l = 1; l <= nl_ && !falling; ++l)
+      falling = gar_massflowlinkstatuses(l)[0] == 'A' && w_.conductances(l) < 0.0;
+  }
   std::string routine;
   std::int32_t failed = factor_and_substitute(falling, routine);
   if (failed == 0) return;
@@ -857,6 +879,7 @@ void HydraulicPasses::FLMSFL(bool secants, bool crossings) {
     }
   }
   if (held_ || secants_) {
+    lines_as_drawn_ = false;
     assemble();
     solve();
     full_step_flows();
@@ -1641,10 +1664,9 @@ void HydraulicPasses::end_on_best_state() {
   // What the caller reads of the links' lines (the mass check) is the
   // state's own.
   node_properties(w_, nf_);
-  link_merit_ = 0.0;
-  std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
-  for (std::int32_t l = 1; l <= nl_; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A') linearise(l);
+  FLHYCF();
+  // (The system assembled with the lines is no pass's: the matrix is left 0.)
+  std::fill(w_.matrix.begin(), w_.matrix.end(), 0.0);
 }
 
 // The pass's step: pressures and flows by `factor` of their full step, the
@@ -1797,10 +1819,13 @@ std::int32_t HydraulicPasses::run() {
     swinging_ = false;
     // The link whose flow the full step changed most (relatively), and
     // by how much, for the next pass's swing_factor.
-    swing_link_ = GLOI.NRLXMC >= 1 && GLOI.NRLXMC <= nl_ ? GLOI.NRLXMC : 0;
+    // (Only a trusted step can swing: swing_factor.)
+    swing_link_ = !(GLOR.RELXMC > kTrustedStep) && GLOI.NRLXMC >= 1 && GLOI.NRLXMC <= nl_ ? GLOI.NRLXMC : 0;
     if (swing_link_ != 0) swing_step_ = w_.newton_flows(swing_link_) - gar_massflowlinkflowrates(swing_link_);
     if (!(swing_step_ != 0.0)) swing_link_ = 0;
-    if (std::isnan(present_merit_)) present_merit_ = link_merit_ + plain_balance_merit();
+    // (A pass that takes its full step whole, untried, leaves its merit
+    // unmeasured: the call's best state is judged among the others, which
+    // a call that goes astray makes, and against the state it ends on.)
     // (A state in which a closed link carries flow is no state of the
     // network: a call never ends on it.)
     const bool best = present_merit_ < best_merit_ && !closed_flowing_;
