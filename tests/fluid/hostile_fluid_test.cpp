@@ -269,6 +269,39 @@ TEST_F(HostileFluid, AValueTheModelSetsBeforeASolutionIsRefusedAtItsStartNamingI
   }
 }
 
+// A temperature beyond every property table that the model's second
+// variables block sets during a run (node 3 of the ring at 3 s; 1E308,
+// -1E308 or infinite): the next step's change is no number, and the step
+// goes to DTMIN, where it is accepted and its state judged, which ends the
+// run naming the time (a step shortened by such a change to DTMAX, the
+// length FLTNTS takes it at, would be repeated as it was, without end).
+TEST_F(HostileFluid, ATemperatureSetBeyondEveryTableDuringARunEndsItAtItsNextStep) {
+  for (const double value : {1.0e308, -1.0e308, HUGE_VAL}) {
+    for (const Solution& s : kSinglePhase) {
+      SCOPED_TRACE(std::to_string(value) + " under " + s.name);
+      reset_model();
+      load_fluid(ring_model(6));
+      single_phase_controls(20.0);
+      gar_massflowlinkpressuresources(1) = 500.0;
+      bool set = false;
+      int steps = 0;
+      ModelBlocks b;
+      b.V20001 = [&] {
+        if (++steps > 1000) end_run(7);  // a loop that never ends fails here
+        if (set || GLOR.TIMEO < 3.0) return;
+        gar_fluidnodetemps(3) = value;
+        set = true;
+      };
+      register_model_blocks(b);
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      EXPECT_TRUE(set);
+      EXPECT_TRUE(contains(printed(), std::string(s.name) + ": Fluid state not physical after the step@Temperature"))
+          << tail_of(printed());
+      EXPECT_LE(GLOR.TIMEN, 4.0 + GLOR.DTMIN) << tail_of(printed());
+    }
+  }
+}
+
 // A rigid tank of 10 mL holding 7.8 g of water, two-phase at 120 degrees C
 // and heated through a conductor of 1 W/K from a 400 degree boundary node: it
 // fills with liquid where the saturated liquid's volume is the tank's (about
