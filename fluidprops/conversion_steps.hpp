@@ -23,8 +23,8 @@
 // as above, the part beyond it the end value times its width, that value
 // evaluated once at the end beyond the table (one range warning a side);
 // nothing beyond the table is sampled, so that an integral to any value,
-// infinite ones included, takes at most one such call more. Where both ends
-// are held the integral is as before.
+// infinite ones included, takes at most two evaluations more than its part
+// inside the table. Where both ends are held the integral is as before.
 //
 // newton_temperature: the temperature at which the integral from Tsat equals
 // dh, from a first step dT0 (dh over the saturated specific heat): Newton
