@@ -564,10 +564,11 @@ class TwoPhaseSolution {
 
 // Refusals at the start of the solution: constants the steps read, step
 // sizes and an output interval that must be positive and advance the time,
-// and the geometry a node with links needs. A closed group of linked nodes
-// without a node of fixed pressure is no refusal here: its pressure level
-// comes from the compressibility of its nodes, or from the loop-mass row
-// with QTRSOL "YES".
+// the values of the fluid nodes and links that break a rule of the model
+// data, a start state no fluid can have, and the geometry a node with links
+// needs. A closed group of linked nodes without a node of fixed pressure is
+// no refusal here: its pressure level comes from the compressibility of its
+// nodes, or from the loop-mass row with QTRSOL "YES".
 void refuse_unusable_settings(SolutionFrame& frame) {
   std::int32_t number = kFirstFurtherNumber;
   const CcId read[] = {CcId::DTMIN, CcId::DTMAX, CcId::RLCOUR, CcId::MINDP, CcId::MINFLO,
@@ -579,6 +580,8 @@ void refuse_unusable_settings(SolutionFrame& frame) {
       {{CcId::OUTINT, number}, {CcId::DTMIN, number + 1}, {CcId::DTMAX, number + 2}, {CcId::DTIMEI, number + 3}});
   frame.check_clock();
   number += 4;
+  refuse_fluid_values_breaking_rules("FGENFI", number + 1);
+  vouch_for_fluid_start("FGENFI", number + 2, StartState::kTwoPhase);
   refuse_fluid_node_geometry("FGENFI", number, ZeroLengthLinks::kAllowed);
 }
 

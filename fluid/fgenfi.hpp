@@ -37,8 +37,13 @@
 // is DTMAX, or RLCOUR x DTCOUR when that is shorter and the model has links);
 // OUTINT defaults to the whole interval. OUTINT, DTMIN, DTMAX and a defined
 // DTIMEI must be positive, and a fluid node with links needs a positive
-// hydraulic diameter and flow area. A solution with TIMEO at or after TIMEND
-// is skipped (severity 3).
+// hydraulic diameter and flow area (message 23). Before that geometry the
+// values of the fluid nodes and links are judged by the rules of the model
+// data (message 24, refuse_fluid_values_breaking_rules,
+// fluid/solution_start.hpp) and the pressures and temperatures as an
+// accepted step's are (message 25, vouch_for_fluid_start,
+// fluid/fluid_step_frame.hpp). A solution with TIMEO at or after TIMEND is
+// skipped (severity 3).
 //
 // Work space: the event list, the ordering table (7 per fluid node) and one
 // state per link in the integer core; 5 per thermal node, 17 per fluid node, 6

@@ -332,6 +332,8 @@ void FLTMTS() {
   frame.refuse_not_positive({{CcId::OUTINT, 26}, {CcId::DTMAX, 27}, {CcId::DTIMEI, 28}, {CcId::DTMIN, 29}});
   if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 35}});
   frame.check_clock();
+  refuse_fluid_values_breaking_rules("FLTMTS", 36);
+  vouch_for_fluid_start("FLTMTS", 37, StartState::kSinglePhase);
   refuse_fluid_node_geometry("FLTMTS", 30);
   refuse_groups_without_fixed_pressure("FLTMTS", 31);
   refuse_massless_nodes("FLTMTS", 32);

@@ -23,7 +23,7 @@
 //        FLTNTS)
 //   9, 10  integer, real work space short
 //   11  FSTEPS below 1
-//   12-35 only when the solution is not skipped:
+//   12-37 only when the solution is not skipped:
 //   12-18  undefined DAMPM, MINFLO, MINDP, GRAVX, GRAVY, GRAVZ, PABS (with
 //          fluid nodes); 19-25 TABS, STEFAN, DTMIN, DTMAX, DTPMAX, DAMPT,
 //          METHOD
@@ -33,6 +33,11 @@
 //       of at least 1.4901161193847656e-08", naming its value)
 //   30, 31  fluid node geometry, linked groups without fixed pressure
 //   32  a stepped fluid node ("F", "J", "Q", "S") of zero volume
+//   36  a value of a fluid node or link that breaks a rule of the model data
+//       (refuse_fluid_values_breaking_rules, fluid/solution_start.hpp)
+//   37  a start state no fluid, or no single-phase solution, can have
+//       (vouch_for_fluid_start, fluid/fluid_step_frame.hpp)
+//       (both judged before 30-32)
 // Every accepted sub-step is checked before it is committed
 // (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
 // The time loop FLSITM warns at its end about the limits exceeded ("FLTMTS:

@@ -210,6 +210,8 @@ void FLTNTF() {
   if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 29}});
   frame.check_clock();
   if (frame.skipped()) return;
+  refuse_fluid_values_breaking_rules("FLTNTF", 30);
+  vouch_for_fluid_start("FLTNTF", 31, StartState::kSinglePhase);
   refuse_fluid_node_geometry("FLTNTF", 25);
   refuse_groups_without_fixed_pressure("FLTNTF", 26);
   refuse_massless_nodes("FLTNTF", 27);

@@ -25,6 +25,11 @@
 //   25, 26  fluid node geometry, linked groups without fixed pressure
 //   27  a stepped fluid node ("F", "J", "Q", "S") of zero volume: the explicit
 //       step divides by its mass
+//   30  a value of a fluid node or link that breaks a rule of the model data
+//       (refuse_fluid_values_breaking_rules, fluid/solution_start.hpp)
+//   31  a start state no fluid, or no single-phase solution, can have
+//       (vouch_for_fluid_start, fluid/fluid_step_frame.hpp)
+//       (both judged before 25-27)
 // Every accepted step is checked before it is committed
 // (vouch_for_fluid_step, fluid/fluid_step_frame.hpp).
 // The time loop FLTFIT warns at its end about the limits exceeded ("FLTNTF:

@@ -193,6 +193,8 @@ void FLTNTS() {
   if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 33}});
   frame.check_clock();
   if (frame.skipped()) return;
+  refuse_fluid_values_breaking_rules("FLTNTS", 34);
+  vouch_for_fluid_start("FLTNTS", 35, StartState::kSinglePhase);
   refuse_fluid_node_geometry("FLTNTS", 28);
   refuse_groups_without_fixed_pressure("FLTNTS", 29);
   refuse_massless_nodes("FLTNTS", 30);

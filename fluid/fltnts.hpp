@@ -30,6 +30,11 @@
 //   28, 29  fluid node geometry, linked groups without fixed pressure
 //          (fluid/solution_start.hpp)
 //   30  a stepped fluid node ("F", "J", "Q", "S") of zero volume
+//   34  a value of a fluid node or link that breaks a rule of the model data
+//       (refuse_fluid_values_breaking_rules, fluid/solution_start.hpp)
+//   35  a start state no fluid, or no single-phase solution, can have
+//       (vouch_for_fluid_start, fluid/fluid_step_frame.hpp)
+//       (both judged before 28-30)
 // then V10001 twice (SOLTYP blank, then "THERMAL"), the link conductances,
 // the node copies, the stability values FFCSGM (CSGMIN over thermal and
 // fluid nodes, the first hydraulic solution, DTCOUR, flows at or below

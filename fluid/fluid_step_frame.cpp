@@ -195,54 +195,94 @@ SaturationBounds saturation_bounds(double p, double pa, std::int32_t type, std::
   return {ts, ts, "the saturation temperature"};
 }
 
+// Where a state is judged: the words and the time its messages name, and
+// their routine and numbers (not physical, a liquid that would boil, a
+// vapour that would condense).
+struct StateJudgement {
+  std::string_view where;  // "after the step", "at the start"
+  double time;
+  std::string_view routine;
+  std::int32_t not_physical, boiling, condensing;
+};
+
+// "<text> at time <time>:" and fluid node k's location, severity 4.
+[[noreturn]] void state_fatal(std::string text, std::int32_t k, std::int32_t number, const StateJudgement& j) {
+  text += " at time " + scientific(j.time) + ":";
+  node_fatal_message(text, fluid_node_index(k), number, j.routine, 255);
+}
+
+// "<MODULE>: Fluid state not physical <where>@<quantity> <value><unit>".
+[[noreturn]] void state_not_physical(const StateJudgement& j, std::string_view quantity, double value,
+                                     std::string_view unit, std::int32_t k) {
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Fluid state not physical ";
+  text += j.where;
+  text += "@";
+  text += quantity;
+  text += " " + scientific(value);
+  text += unit;
+  state_fatal(std::move(text), k, j.not_physical, j);
+}
+
+// Every fluid node's pressure and temperature finite numbers, its absolute
+// pressure one a fluid can have and its absolute temperature above 0.
+void vouch_for_pressures_and_temperatures(const StateJudgement& j) {
+  const double pabs = GLOR.PABS, tabs = GLOR.TABS;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
+    if (!physical_pressure(p + pabs)) state_not_physical(j, "Pressure", p, " Pa", k);
+    if (!std::isfinite(t) || !(t + tabs > 0.0)) state_not_physical(j, "Temperature", t, "", k);
+  }
+}
+
 // The states of fluid node k a single-phase solution can represent.
-void vouch_for_node_state(std::int32_t k) {
+void vouch_for_node_state(std::int32_t k, const StateJudgement& j) {
   const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k), x = gar_fluidnodevapourqualities(k);
   const std::int32_t type = fluid_type_of(k), node = fluid_node_index(k);
   if (fluidprops::has_liquid(type) && (x <= 0.0 || x >= 1.0)) {
     const SaturationBounds ts = saturation_bounds(p, p + GLOR.PABS, type, node);
     if (x <= 0.0 && t > ts.high + kSaturationMargin) {
       std::string text(text_trimmed(gcc_getmodule().view()));
-      text += ": Liquid past its saturation temperature after the step; a single-phase solution cannot boil@";
+      text +=
+          ": Liquid past its saturation temperature " + std::string(j.where) + "; a single-phase solution cannot boil@";
       text += "Temperature " + scientific(t) + " above " + ts.high_name + " " + scientific(ts.high) + " at pressure " +
               scientific(p) + " Pa";
-      fluid_step_fatal(std::move(text), k, 3, "FSTCHK");
+      state_fatal(std::move(text), k, j.boiling, j);
     }
     if (x >= 1.0 && t < ts.low - kSaturationMargin) {
       std::string text(text_trimmed(gcc_getmodule().view()));
-      text += ": Vapour below its saturation temperature after the step; a single-phase solution cannot condense@";
+      text += ": Vapour below its saturation temperature " + std::string(j.where) +
+              "; a single-phase solution cannot condense@";
       text += "Temperature " + scientific(t) + " below the saturation temperature " + scientific(ts.low) +
               " at pressure " + scientific(p) + " Pa";
-      fluid_step_fatal(std::move(text), k, 4, "FSTCHK");
+      state_fatal(std::move(text), k, j.condensing, j);
     }
   }
   KeptDensity* kept = kept_density(k);
   const double rho = kept != nullptr ? (*kept)(p, t, x, type, node) : XRHO(p, t, x, type, node);
-  if (!(rho > 0.0) || !std::isfinite(rho))
-    nonphysical_state_fatal("after the step", "Density", rho, " kg/m3", k, 1, "FSTCHK");
+  if (!(rho > 0.0) || !std::isfinite(rho)) state_not_physical(j, "Density", rho, " kg/m3", k);
+}
+
+// Every fluid node's state as vouch_for_node_state judges it; the property
+// evaluations report nothing.
+void vouch_for_node_states(const StateJudgement& j) {
+  const QuietPropertyWarnings quiet;
+  for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) vouch_for_node_state(k, j);
 }
 
 }  // namespace
 
 void vouch_for_fluid_step(const FluidStepOutcome& step) {
-  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-  const double pabs = GLOR.PABS, tabs = GLOR.TABS;
-  for (std::int32_t k = 1; k <= nf; ++k) {
-    const double p = gar_fluidnodepressures(k), t = gar_fluidnodetemps(k);
-    if (!physical_pressure(p + pabs)) nonphysical_state_fatal("after the step", "Pressure", p, " Pa", k, 1, "FSTCHK");
-    if (!std::isfinite(t) || !(t + tabs > 0.0))
-      nonphysical_state_fatal("after the step", "Temperature", t, "", k, 1, "FSTCHK");
-  }
+  const std::int32_t nl = FLAGS.NumMassFlowLinks;
+  const StateJudgement after{"after the step", GLOR.TIMEN, "FSTCHK", 1, 3, 4};
+  vouch_for_pressures_and_temperatures(after);
   for (std::int32_t l = 1; l <= nl; ++l) {
     const double m = gar_massflowlinkflowrates(l);
     if (!std::isfinite(m))
       nonphysical_state_fatal("after the step", "Flow rate of a link from this node", m, " kg/s",
                               gar_massflowlinkcondnodepairs(2 * l - 1), 1, "FSTCHK");
   }
-  {
-    const QuietPropertyWarnings quiet;
-    for (std::int32_t k = 1; k <= nf; ++k) vouch_for_node_state(k);
-  }
+  vouch_for_node_states(after);
   // Without a hydraulic solution (no links) only the nodes' own sources
   // have a balance to meet. Neither have they where the passes stopped at
   // NLOOPH before they met RELXMA: their flows are not the network's
@@ -261,6 +301,12 @@ void vouch_for_fluid_step(const FluidStepOutcome& step) {
         ": Fluid mass balance not met after the step@Relative imbalance " + scientific(mass.relative) + " above RELXMA";
     fluid_step_fatal(std::move(text), mass.node, 2, "FSTCHK");
   }
+}
+
+void vouch_for_fluid_start(std::string_view routine, std::int32_t number, StartState states) {
+  const StateJudgement start{"at the start", GLOR.TIMEO, routine, number, number, number};
+  vouch_for_pressures_and_temperatures(start);
+  if (states == StartState::kSinglePhase) vouch_for_node_states(start);
 }
 
 void warn_superheated_vapour() {

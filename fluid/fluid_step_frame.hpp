@@ -150,6 +150,18 @@ inline void refuse_dampm_set_in_step(std::string_view routine, std::int32_t numb
 // The property evaluations of the check report nothing (the next step makes the same ones at the same states).
 void vouch_for_fluid_step(const FluidStepOutcome& step);
 
+// The state a solution starts from, judged as an accepted step's is: every
+// fluid node's pressure and temperature as above, and with kSinglePhase the
+// states a single-phase solution can represent (a liquid not past its
+// saturation temperature, a vapour not below it, a density above 0). A state
+// that breaks one ends the run before any step, the messages saying "at the
+// start" and naming TIMEO, the node and the value, under the solution's
+// `routine` and `number`: a step from it could take every pass of every step
+// down to DTMIN before the check after the step named a node, and not the
+// one whose value the model set. The property evaluations report nothing.
+enum class StartState : std::uint8_t { kSinglePhase, kTwoPhase };
+void vouch_for_fluid_start(std::string_view routine, std::int32_t number, StartState states);
+
 // How far above its saturation temperature (K) a liquid, and how far below
 // it a vapour, may be found: the agreement of the property library's
 // saturation temperature and saturation pressure (0.06 K or better below 350

@@ -301,8 +301,13 @@ bool FSTIME(double max_change, const FluidStepOutcome& step, StepTimes& times, F
   const std::int32_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes;
   if (!(max_change <= GLOR.DTPMAX)) {
     if (GLOR.DTIMEU > 1.0001 * GLOR.DTMIN) {
-      // DTMAX first, then DTMIN; a candidate that is not a number loses.
-      shorten_step(std::fmax(std::fmin(0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_change, GLOR.DTMAX), GLOR.DTMIN));
+      // DTMAX first, then DTMIN. A change that is not a number is beyond
+      // every bound, as an infinite one is: the step goes to DTMIN, where it
+      // is accepted and its state judged (commit_fluid_step). Shortened to
+      // DTMAX instead, a step of DTMAX would be repeated as it was, without
+      // end.
+      const double shorter = std::isnan(max_change) ? 0.0 : 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / max_change;
+      shorten_step(std::fmax(std::fmin(shorter, GLOR.DTMAX), GLOR.DTMIN));
       if (step.thermal_nodes) copy_reals(lists.thermal_end, lists.thermal_start, nt);
       if (step.fluid_nodes) copy_reals(lists.fluid_end, lists.fluid_start, nf);
       return false;

@@ -112,7 +112,8 @@ ImplicitStepResult ImplicitFluidThermalStep::sweeps(AfterV10001 after_v10001) {
 // The time advance after one step (returns true when the step is accepted).
 // Rejection: max_change above DTPMAX while DTIMEU is above 1.0001 DTMIN; the
 // step is shortened to 0.95 DTIMEU DTPMAX / max_change (capped at DTMAX,
-// then raised to DTMIN), the end lists take the start lists back. Acceptance
+// then raised to DTMIN; to DTMIN for a max_change that is not a number, as
+// for an infinite one), the end lists take the start lists back. Acceptance
 // (counting DTPMAX at DTMIN): the end lists become the model's temperatures,
 // the state is committed and checked (commit_fluid_step: a fatal when the run's own
 // tolerances do not vouch for it), V20001, OUTPUT when due, TIMEO := TIMEN, the next step from DTIMEI (within

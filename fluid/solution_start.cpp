@@ -1,5 +1,7 @@
 #include "fluid/solution_start.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "frame/flags.hpp"
 #include "frame/global_arrays.hpp"
 #include "frame/messages.hpp"
+#include "frame/strings.hpp"
+#include "store/fluid_value_rules.hpp"
 #include "store/pcs_fluid_view.hpp"
 
 namespace tna {
@@ -36,6 +40,55 @@ std::int32_t root_of(std::vector<std::int32_t>& parent, std::int32_t k) {
   }
   return k;
 }
+
+// A value as the value refusals show it: "undefined" for the undefined
+// value, otherwise the shortest text that reads back as the value ("inf",
+// "nan", "-1", "1e+308").
+std::string value_shown(double v) { return SDUNDF(v) ? std::string("undefined") : shown_value(v); }
+
+// "<KEY> = <value> <what is wrong>" of a value refusal.
+std::string value_fault_words(std::string_view keyword, double v, ValueFault fault, ValueRule rule) {
+  std::string words = std::string(keyword) + " = " + value_shown(v) + " ";
+  if (fault == ValueFault::NotFinite) return words + "is not a finite number";
+  words += value_rule_words(rule);
+  if (rule == ValueRule::AboveAbsoluteZero) words += " = " + shown_value(-GLOR.TABS);
+  return words;
+}
+
+// The reals of a fluid node in the order of kFluidNodeReals.
+struct FluidNodeReal {
+  std::string_view keyword;
+  GarReal* values;
+};
+constexpr FluidNodeReal kNodeReals[] = {{"T", &gar_fluidnodetemps},
+                                        {"P", &gar_fluidnodepressures},
+                                        {"FE", &gar_fluidnodespecenthalpies},
+                                        {"VQ", &gar_fluidnodevapourqualities},
+                                        {"A", &gar_fluidnodeheattransferareas},
+                                        {"FD", &gar_fluidnodehydraulicdiameters},
+                                        {"FL", &gar_fluidnodelengths},
+                                        {"FLA", &gar_fluidnodeflowareas},
+                                        {"VOL", &gar_fluidnodevolumes},
+                                        {"FF", &gar_fluidnodewallroughnesses},
+                                        {"FQ", &gar_fluidnodeheatsources},
+                                        {"FM", &gar_fluidnodemassflowsources},
+                                        {"FH", &gar_fluidnodemasssourcespecenthalpies},
+                                        {"FR", &gar_fluidnodemasssourcetemps},
+                                        {"FW", &gar_fluidnodemasssourcespechumidities},
+                                        {"PHI", &gar_fluidnoderelhumidities},
+                                        {"CMP", &gar_fluidnodecompliances},
+                                        {"VDT", &gar_fluidnodevolumechangerates},
+                                        {"FX", &gar_fluidnodecoordsx},
+                                        {"FY", &gar_fluidnodecoordsy},
+                                        {"FZ", &gar_fluidnodecoordsz}};
+
+constexpr bool node_reals_in_order() {
+  if (std::size(kNodeReals) != std::size(kFluidNodeReals)) return false;
+  for (std::size_t k = 0; k < std::size(kNodeReals); ++k)
+    if (kNodeReals[k].keyword != kFluidNodeReals[k]) return false;
+  return true;
+}
+static_assert(node_reals_in_order(), "the solutions judge the reals the model data's rules name");
 
 }  // namespace
 
@@ -73,6 +126,44 @@ void start_fluid_counters() {
   if (GLOI.NLOOPT == 0 || SDUNDF(GLOI.NLOOPT)) GLOI.NLOOPT = GLOI.NLOOP;
 }
 
+void refuse_fluid_values_breaking_rules(std::string_view routine, std::int32_t number) {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  const double tabs = GLOR.TABS;
+  const std::string head(routine);
+  const std::string_view either = "; a model description may not give it either";
+  LoopGuard guard("FLTVAL");
+  for (std::int32_t k = 1; k <= nf; ++k) {
+    for (const FluidNodeReal& r : kNodeReals) {
+      guard.tick();
+      const double v = (*r.values)(k);
+      const ValueFault fault = fluid_node_value_fault(r.keyword, v, SDUNDF(v), tabs);
+      if (fault == ValueFault::None) continue;
+      node_fatal_message(head + ": Fluid node value refused@" +
+                             value_fault_words(r.keyword, v, fault, node_value_rule(r.keyword, true)) +
+                             std::string(either) + ":",
+                         fluid_node_index(k), number, routine, kRefusalLength);
+    }
+  }
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    const double values[] = {gar_massflowlinkflowrates(l), gar_massflowlinkfittinglosses(l)};
+    static_assert(std::size(values) == std::size(kMassFlowLinkReals));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      guard.tick();
+      const std::string_view keyword = kMassFlowLinkReals[i];
+      const ValueFault fault = mass_flow_link_value_fault(keyword, values[i]);
+      if (fault == ValueFault::None) continue;
+      const std::int64_t w = 2 * static_cast<std::int64_t>(l);
+      std::string text = head + ": Mass-flow link value refused@Link " + std::to_string(l) + ", from node " +
+                         std::to_string(gar_fluidnodenums(gar_massflowlinkcondnodepairs(w - 1))) + " to node " +
+                         std::to_string(gar_fluidnodenums(gar_massflowlinkcondnodepairs(w))) + ": " +
+                         value_fault_words(keyword, values[i], fault, conductor_value_rule(keyword));
+      if (fault == ValueFault::BreaksRule && keyword == "GP") text += " (0 closes the link)";
+      text += either;
+      fatal_message(text_padded(text, std::max(kRefusalLength, text.size())), number, routine);
+    }
+  }
+}
+
 void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number, ZeroLengthLinks links) {
   const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks, nt = FLAGS.NumThermalNodes;
   if (nf < 1 || nl < 1) return;
@@ -85,7 +176,9 @@ void refuse_fluid_node_geometry(std::string_view routine, std::int32_t number, Z
     if (gar_fluidnodehydraulicdiameters(k) > 0.0 && gar_fluidnodeflowareas(k) > 0.0) continue;
     node_fatal_message(head +
                            ": Fluid node geometry not valid@FD and FLA must be greater than zero at a node with "
-                           "mass-flow links:",
+                           "mass-flow links (FD = " +
+                           value_shown(gar_fluidnodehydraulicdiameters(k)) +
+                           ", FLA = " + value_shown(gar_fluidnodeflowareas(k)) + "):",
                        nt + k, number, routine, kRefusalLength);
   }
   for (std::int32_t l = 1; links == ZeroLengthLinks::kRefused && l <= nl; ++l) {
@@ -134,8 +227,7 @@ void refuse_groups_without_fixed_pressure(std::string_view routine, std::int32_t
 
 void refuse_massless_nodes(std::string_view routine, std::int32_t number) {
   for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
-    const char s = gar_fluidnodestatuses(k)[0];
-    if (s != 'F' && s != 'J' && s != 'Q' && s != 'S') continue;
+    if (!stepped_fluid_status(gar_fluidnodestatuses(k)[0])) continue;
     if (gar_fluidnodeflowareas(k) * gar_fluidnodelengths(k) != 0.0) continue;
     node_fatal_message(std::string(routine) +
                            ": Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S:",

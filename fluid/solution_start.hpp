@@ -25,6 +25,15 @@
 //                     the blocks change later meets the mass check after the
 //                     step)
 //
+//   values            a value of a fluid node or a mass-flow link that
+//                     breaks a rule of the model data
+//                     (store/fluid_value_rules.hpp: a real of a node not a
+//                     finite number nor the undefined value, a T below
+//                     -TABS, a negative FL, FLA or FF; an M or GP of a link
+//                     not a finite number, a negative GP): the model's code
+//                     may set any value after loading, where neither the
+//                     model-data writer nor a parameter case sees it
+//
 // Each refusal is a fatal message of the calling solution, with the number
 // the caller gives, naming the node through its location ("Node 5 in main
 // model"). A solution whose own pressure row closes such a group (the
@@ -59,6 +68,16 @@ FluidSolutionShape fluid_solution_shape();
 // undefined (before NLOOP itself is tested: an undefined NLOOP is copied
 // too).
 void start_fluid_counters();
+
+// The value refusal above, for the solution `routine` (message `number`):
+// the first value in the order of the nodes, then of the links, and of
+// their reals (kFluidNodeReals, kMassFlowLinkReals), that breaks its rule:
+//   "<routine>: Fluid node value refused@FF = -1 may not be negative; a model
+//    description may not give it either:" and the node's location;
+//   "<routine>: Mass-flow link value refused@Link 3, from node 3 to node 4:
+//    GP = inf is not a finite number; a model description may not give it
+//    either".
+void refuse_fluid_values_breaking_rules(std::string_view routine, std::int32_t number);
 
 // The geometry refusal above, for the solution `routine` (message `number`);
 // links with FL 0 at both nodes as `links` says.

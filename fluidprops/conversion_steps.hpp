@@ -6,9 +6,25 @@
 //       double end(double T)  a value at an end of an integral or at a
 //                             Newton temperature (may be kept and reused)
 //
+// A source whose values come from a table that holds only over a range of
+// temperature, beyond which it gives the table's end value (with a range
+// warning), says so:
+//
+//       bool holds(double T)       T lies inside that range
+//       double first_held()        the least and the greatest T it holds
+//       double last_held()
+//
+// A source without them holds everywhere.
+//
 // simpson_integral: Simpson's rule by successive halving of the trapezoid
 // sum, from 2 to 1024 intervals, stopping at the first estimate within 1E-5
-// of the previous one's magnitude.
+// of the previous one's magnitude. An end the source does not hold (below or
+// above its table, or not a number): the part of the range inside the table
+// as above, the part beyond it the end value times its width, that value
+// evaluated once at the end beyond the table (one range warning a side);
+// nothing beyond the table is sampled, so that an integral to any value,
+// infinite ones included, takes at most two evaluations more than its part
+// inside the table. Where both ends are held the integral is as before.
 //
 // newton_temperature: the temperature at which the integral from Tsat equals
 // dh, from a first step dT0 (dh over the saturated specific heat): Newton
@@ -43,9 +59,9 @@ namespace tna::fluidprops {
 inline constexpr int kNewtonCap = 200;
 inline constexpr int kBisectionCap = 200;
 
+// Simpson's rule over [T1, T2], T1 and T2 apart.
 template <class Cp>
-double simpson_integral(Cp& cp, double T1, double T2) {
-  if (std::fabs(T1 - T2) < 1.0E-37) return 0.0;
+double simpson_levels(Cp& cp, double T1, double T2) {
   const double w = T2 - T1;
   const double c1 = cp.end(T1);
   const double c2 = cp.end(T2);
@@ -70,6 +86,37 @@ double simpson_integral(Cp& cp, double T1, double T2) {
     S = S_new;
     R_prev = R;
   }
+}
+
+// The integral from T1 to T2 where the source does not hold one of them:
+// split where the walk from T1 to T2 enters or leaves the held range.
+template <class Cp>
+double integral_beyond_table(Cp& cp, double T1, double T2) {
+  if (std::isnan(T1) || std::isnan(T2)) return cp.end(std::isnan(T2) ? T2 : T1) * (T2 - T1);
+  const auto piece = [&cp](double a, double b) {
+    if (std::fabs(a - b) < 1.0E-37) return 0.0;
+    if (cp.holds(a) && cp.holds(b)) return simpson_levels(cp, a, b);
+    // Wholly beyond the table on one side: its end value there.
+    return cp.end(cp.holds(a) ? b : a) * (b - a);
+  };
+  const bool up = T2 > T1;
+  const double cuts[2] = {up ? cp.first_held() : cp.last_held(), up ? cp.last_held() : cp.first_held()};
+  double sum = 0.0, from = T1;
+  for (const double c : cuts) {
+    if (!(up ? c > from && c < T2 : c < from && c > T2)) continue;
+    sum += piece(from, c);
+    from = c;
+  }
+  return sum + piece(from, T2);
+}
+
+template <class Cp>
+double simpson_integral(Cp& cp, double T1, double T2) {
+  if (std::fabs(T1 - T2) < 1.0E-37) return 0.0;
+  if constexpr (requires { cp.holds(T1); }) {
+    if (!(cp.holds(T1) && cp.holds(T2))) return integral_beyond_table(cp, T1, T2);
+  }
+  return simpson_levels(cp, T1, T2);
 }
 
 template <class Cp>

@@ -47,11 +47,36 @@ namespace {
 // kept and handed out again when the next request is for the same
 // temperature (the next Newton step and the next integral start there), but
 // only when its evaluation made no report, so that values and reports are
-// those of evaluating every time.
+// those of evaluating every time. Where it comes from a table of temperature
+// (XCP_table) it tells the integrals where that table holds
+// (fluidprops/conversion_steps.hpp): beyond it they take the end value once
+// instead of sampling it.
 class SpecificHeat {
  public:
   SpecificHeat(double P, double X, std::int32_t ftype, std::int32_t node)
-      : P_(P), X_(X), ftype_(ftype), node_(node), routine_(XCP_routine(X, ftype)) {}
+      : P_(P),
+        X_(X),
+        ftype_(ftype),
+        node_(node),
+        routine_(XCP_routine(X, ftype)),
+        table_(XCP_table(X, ftype)),
+        TABS_(GLOR.TABS) {}
+
+  // Whether the table answers at T without its range warning: the absolute
+  // temperature formed as the property routines form it (the generated
+  // routine's T + TABS - TABS, then the table routine's + TABS) lies at or
+  // above the table's first point and below its last one (the lookup counts
+  // its last point as above the table). Everywhere without a table.
+  bool holds(double T) const {
+    if (!table_.clamped) return true;
+    const double x = ((T + TABS_) - TABS_) + TABS_;
+    return x >= table_.low && x < table_.high;
+  }
+  // The least and the greatest temperatures held: from the table's ends
+  // taken relative to TABS, moved inwards by steps that double from the
+  // spacing of the doubles there until held (a few at most).
+  double first_held() const { return held_from(table_.low - TABS_, 1.0); }
+  double last_held() const { return held_from(table_.high - TABS_, -1.0); }
 
   // XCP at T: the routine it selects, chosen once (the state depends on X
   // and the fluid alone).
@@ -72,9 +97,17 @@ class SpecificHeat {
   }
 
  private:
+  double held_from(double T, double direction) const {
+    double step = std::fabs(std::nextafter(T + TABS_, 0.0) - (T + TABS_)) * direction;
+    for (int k = 0; k < 64 && !holds(T); ++k, step *= 2.0) T += step;
+    return T;
+  }
+
   double P_, X_;
   std::int32_t ftype_, node_;
   QpRoutine routine_;
+  SpecificHeatTable table_;
+  double TABS_;
   bool kept_ = false;
   std::uint64_t kept_bits_ = 0;
   double kept_value_ = 0.0;

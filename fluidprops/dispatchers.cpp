@@ -168,6 +168,10 @@ QpRoutine XCP_routine(double X, std::int32_t ftype) {
   if (ftype < 1 || ftype > 10) return nullptr;
   return qp_routine(ftype, 5 * (kXCP.property - 1) + phase_state(kXCP, X, ftype));
 }
+SpecificHeatTable XCP_table(double X, std::int32_t ftype) {
+  if (ftype < 1 || ftype > 10) return {};
+  return qp_specific_heat_table(ftype, 5 * (kXCP.property - 1) + phase_state(kXCP, X, ftype));
+}
 
 double XCOND(double P, double T, double X, std::int32_t f, std::int32_t n) {
   return dispatch(kXCOND, P, T, 0.0, X, f, n);

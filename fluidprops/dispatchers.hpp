@@ -71,6 +71,21 @@ int qp_routine_count();
 // the specific heat of one state many times selects it once. nullptr where
 // XCP would end the run instead (the caller then calls XCP).
 QpRoutine XCP_routine(double X, std::int32_t ftype);
+// The table of temperature behind that routine: the absolute temperatures
+// (K) of its first and last points, beyond which it gives the table's end
+// value with a range warning. `clamped` is false where the specific heat
+// follows no such table (the Martin-Hou vapours, air, humid air, whose air
+// part is a polynomial everywhere, a two-phase quality, a number that names
+// no fluid).
+struct SpecificHeatTable {
+  bool clamped = false;
+  double low = 0.0, high = 0.0;
+};
+SpecificHeatTable XCP_table(double X, std::int32_t ftype);
+// The table behind the routine QPnnmm (as qp_routine), for the specific-heat
+// codes 6 and 7 (the liquid and the saturated liquid) and 9 and 10 (the
+// saturated vapour and the vapour); no table for every other code.
+SpecificHeatTable qp_specific_heat_table(std::int32_t nn, std::int32_t mm);
 
 // ---- derived quantities of the fluid solutions ----
 // Quality 0 at or below the saturation temperature, 1 above it (and when
@@ -86,7 +101,9 @@ void XDRHO(double H, std::int32_t ftype, std::int32_t node, double pressure_offs
 
 // ---- enthalpy-temperature conversions ----
 // Integral of the specific heat from T1 to T2 at P (Simpson's rule by
-// successive halving, at most 1024 intervals).
+// successive halving, at most 1024 intervals). Where an end lies beyond the
+// specific heat's table (XCP_table) the part beyond it takes the table's end
+// value, evaluated once: no range the table does not hold is sampled.
 double INTCP(double P, double T1, double T2, double X, std::int32_t ftype, std::int32_t node);
 // Specific enthalpy of the liquid (X <= 0) or vapour (X >= 1) at P and T.
 // The vapour (and the gases): the saturation enthalpy at P plus the integral

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "fluidprops/data/tables.hpp"
 #include "fluidprops/dispatchers.hpp"
 #include "fluidprops/fluidprops.hpp"
 #include "frame/control_constants.hpp"
@@ -37,6 +38,13 @@ enum class LiquidCompressibility : std::uint8_t { Routine, Difference };
 
 enum class Kind : std::uint8_t { None, TwoPhase, Air, HumidAir };
 
+// The ends of a specific-heat table of temperature (its routine clamps
+// beyond them).
+template <std::size_t K>
+constexpr SpecificHeatTable clamped_table(const fluidprops::PropertyTable<K>& t) {
+  return {true, t.low(), t.high()};
+}
+
 struct FluidDescriptor {
   Kind kind = Kind::None;
   Library rho_liquid = nullptr;      // 01 compressed liquid
@@ -55,18 +63,20 @@ struct FluidDescriptor {
   Library t_sat = nullptr;           // 32 (temperature result)
   Library p_sat = nullptr;           // 37 (pressure result)
   LiquidCompressibility kt_rule = LiquidCompressibility::Difference;
-  Library kt_liquid = nullptr;  // 46 when kt_rule is Routine
+  Library kt_liquid = nullptr;          // 46 when kt_rule is Routine
+  SpecificHeatTable cp_liquid_table{};  // the table behind cp_liquid
+  SpecificHeatTable cp_vapour_table{};  // the table behind cp_vapour; none for the Martin-Hou vapours
 };
 
 // A two-phase fluid with the library routines of its liquid number L and
 // vapour number V whose argument lists follow the common forms.
-#define TNA_QP_REFRIGERANT(L, V, cpv, kt)                                                                              \
+#define TNA_QP_REFRIGERANT(L, V, cpv, cpv_table, kt)                                                                   \
   FluidDescriptor {                                                                                                    \
     Kind::TwoPhase, TNA_QP_NODE_VAPOUR(PROL##L), TNA_QP_TEMPERATURE(PRHO##L), TNA_QP_PRESSURE(PRHO##V),                \
         TNA_QP_VAPOUR(PROS##V), TNA_QP_TEMPERATURE(PCP##L), cpv, TNA_QP_TEMPERATURE(PCND##L),                          \
         TNA_QP_TEMPERATURE(PCND##V), TNA_QP_TEMPERATURE(PVSC##L), TNA_QP_TEMPERATURE(PVSC##V), TNA_QP_SIGMA(PSIG##L),  \
         TNA_QP_PRESSURE(PETH##L), TNA_QP_PRESSURE(PETH##V), TNA_QP_SATURATION_T(PTS##V), TNA_QP_SATURATION_P(PSAT##V), \
-        kt, nullptr                                                                                                    \
+        kt, nullptr, clamped_table(fluidprops::data::PCP##L), cpv_table                                                \
   }
 
 constexpr FluidDescriptor kAmmoniaFluid{Kind::TwoPhase,
@@ -86,7 +96,9 @@ constexpr FluidDescriptor kAmmoniaFluid{Kind::TwoPhase,
                                         TNA_QP_SATURATION_T(PTS16),
                                         TNA_QP_SATURATION_P(PSAT16),
                                         LiquidCompressibility::Routine,
-                                        TNA_QP_TEMPERATURE(PKT15)};
+                                        TNA_QP_TEMPERATURE(PKT15),
+                                        clamped_table(fluidprops::data::PCP15),
+                                        clamped_table(fluidprops::data::PCP16)};
 
 constexpr FluidDescriptor kWaterFluid{
     Kind::TwoPhase,
@@ -108,7 +120,9 @@ constexpr FluidDescriptor kWaterFluid{
     LiquidCompressibility::Routine,
     [](double Pm, double Tm, double PABS, double TABS, node_t n) {
       return compressed_water_compressibility(n, Pm, PABS, Tm, TABS);
-    }};
+    },
+    clamped_table(fluidprops::data::PCP01),
+    clamped_table(fluidprops::data::PCP02)};
 
 constexpr auto kDiff = LiquidCompressibility::Difference;
 
@@ -119,12 +133,12 @@ constexpr std::array<FluidDescriptor, 11> kFluids = {
     kWaterFluid,
     FluidDescriptor{Kind::Air},
     FluidDescriptor{Kind::HumidAir},
-    TNA_QP_REFRIGERANT(03, 04, TNA_QP_MARTIN_HOU_CP(PCP04), kDiff),  // R11
-    TNA_QP_REFRIGERANT(11, 12, TNA_QP_MARTIN_HOU_CP(PCP12), kDiff),  // R114
-    TNA_QP_REFRIGERANT(05, 06, TNA_QP_MARTIN_HOU_CP(PCP06), kDiff),  // R12
-    TNA_QP_REFRIGERANT(07, 08, TNA_QP_TEMPERATURE(PCP08), kDiff),    // R21
-    TNA_QP_REFRIGERANT(09, 10, TNA_QP_MARTIN_HOU_CP(PCP10), kDiff),  // R22
-    TNA_QP_REFRIGERANT(13, 14, TNA_QP_MARTIN_HOU_CP(PCP14), kDiff),  // R502
+    TNA_QP_REFRIGERANT(03, 04, TNA_QP_MARTIN_HOU_CP(PCP04), {}, kDiff),                                    // R11
+    TNA_QP_REFRIGERANT(11, 12, TNA_QP_MARTIN_HOU_CP(PCP12), {}, kDiff),                                    // R114
+    TNA_QP_REFRIGERANT(05, 06, TNA_QP_MARTIN_HOU_CP(PCP06), {}, kDiff),                                    // R12
+    TNA_QP_REFRIGERANT(07, 08, TNA_QP_TEMPERATURE(PCP08), clamped_table(fluidprops::data::PCP08), kDiff),  // R21
+    TNA_QP_REFRIGERANT(09, 10, TNA_QP_MARTIN_HOU_CP(PCP10), {}, kDiff),                                    // R22
+    TNA_QP_REFRIGERANT(13, 14, TNA_QP_MARTIN_HOU_CP(PCP14), {}, kDiff),                                    // R502
 };
 
 // The codes each kind of fluid has.
@@ -358,6 +372,15 @@ static_assert(count_codes() == 304, "35 routines for each two-phase fluid and 12
 QpRoutine qp_routine(std::int32_t nn, std::int32_t mm) {
   if (nn < 1 || nn > 10 || mm < 1 || mm >= kCodes) return nullptr;
   return kQpTable[static_cast<std::size_t>(nn)][static_cast<std::size_t>(mm)];
+}
+
+SpecificHeatTable qp_specific_heat_table(std::int32_t nn, std::int32_t mm) {
+  if (nn < 1 || nn > 10) return {};
+  const FluidDescriptor& d = kFluids[static_cast<std::size_t>(nn)];
+  if (d.kind != Kind::TwoPhase) return {};
+  if (mm == 6 || mm == 7) return d.cp_liquid_table;
+  if (mm == 9 || mm == 10) return d.cp_vapour_table;
+  return {};
 }
 
 int qp_routine_count() {

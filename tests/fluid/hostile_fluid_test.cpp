@@ -137,6 +137,171 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
   }
 }
 
+// Values a new user's model code puts into the arrays after loading, where
+// neither the model-data writer nor a parameter case sees them, on the ring
+// of six water nodes (node 1 "J"; 6 mm pipes of 0.5 m, 2 bar, 20 degrees C)
+// driven by a 500 Pa head on link 1: at node 3 a temperature, a pressure, a
+// wall roughness FF or a geometry (FD, FLA, FL), or the fitting loss GP of
+// link 3 (nodes 3 to 4). Each solution refuses at its start, naming the
+// node or link, the item and the value, what breaks a rule of the model data
+// (store/fluid_value_rules.hpp: not a finite number; T below -TABS; FF, FL,
+// FLA or GP negative; FD at a linked node not above 0) and a state no fluid
+// can have (an absolute pressure of 0 or less or far above the property
+// tables; in the single-phase solutions a liquid past its saturation
+// temperature). A GP or an FF of 1E308 breaks no rule: such a run ends
+// normally, its state finite, its water still at 20 degrees C (no heat
+// reaches it; its own friction warms it by well under 0.01 K in 20 s), and
+// in the single-phase solutions its node mass balances met. FGENFI takes a
+// node's temperature from its pressure and enthalpy, so a temperature of
+// 1E308 (finite, above absolute zero) does not reach its state: it ends
+// normally as well. Each case ends at once: a case that hung would show as
+// this test's time-out.
+TEST_F(HostileFluid, AValueTheModelSetsBeforeASolutionIsRefusedAtItsStartNamingItsPlaceItemAndValue) {
+  const Solution all[] = {{"FLTNTS", FLTNTS}, {"FLTMTS", FLTMTS}, {"FLTNTF", FLTNTF}, {"FGENFI", FGENFI}};
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::string node_value = "<solution>: Fluid node value refused@";
+  const std::string link_value = "<solution>: Mass-flow link value refused@Link 3, from node 3 to node 4: ";
+  const std::string either = "; a model description may not give it either";
+  const std::string at_node_3 = ": Node 3 in main model";
+  const auto not_finite = [&](const char* item, const char* shown) {
+    return std::string(item) + " = " + shown + " is not a finite number" + either;
+  };
+  const auto negative = [&](const char* item, const char* shown) {
+    return std::string(item) + " = " + shown + " may not be negative" + either;
+  };
+  const auto geometry = [](const char* fd) {
+    return "<solution>: Fluid node geometry not valid@FD and FLA must be greater than zero at a node with mass-flow "
+           "links (FD = " +
+           std::string(fd) + ", FLA = 2.8274333882308137e-05): Node 3 in main model";
+  };
+  const auto not_physical = [](const char* pressure) {
+    return "<solution>: Fluid state not physical at the start@Pressure " + std::string(pressure) +
+           " Pa at time 0.0000E+00: Node 3 in main model";
+  };
+  struct Row {
+    const char* item;  // at node 3; GP at link 3
+    double value;
+    std::vector<std::string> parts;  // all printed; empty: ends normally
+    bool two_phase_ends_normally = false;
+  };
+  const std::string boils =
+      "<solution>: Liquid past its saturation temperature at the start; a single-phase "
+      "solution cannot boil@Temperature 1.0000E+308 above the saturation temperature";
+  const Row rows[] = {
+      {"T", nan, {node_value + not_finite("T", "nan") + at_node_3}},
+      {"T", inf, {node_value + not_finite("T", "inf") + at_node_3}},
+      {"T", -inf, {node_value + not_finite("T", "-inf") + at_node_3}},
+      {"T", 1.0e308, {boils, at_node_3}, true},
+      {"T",
+       -1.0e308,
+       {node_value + "T = -1e+308 may not lie below absolute zero, -TABS = -273.15" + either + at_node_3}},
+      {"P", nan, {node_value + not_finite("P", "nan") + at_node_3}},
+      {"P", inf, {node_value + not_finite("P", "inf") + at_node_3}},
+      {"P", -inf, {node_value + not_finite("P", "-inf") + at_node_3}},
+      {"P", 1.0e308, {not_physical("1.0000E+308")}},
+      {"P", -1.0e308, {not_physical("-1.0000E+308")}},
+      {"GP", nan, {link_value + not_finite("GP", "nan")}},
+      {"GP", inf, {link_value + not_finite("GP", "inf")}},
+      {"GP", -inf, {link_value + not_finite("GP", "-inf")}},
+      {"GP", 1.0e308, {}},
+      {"GP", -1.0e308, {link_value + "GP = -1e+308 may not be negative (0 closes the link)" + either}},
+      {"GP", -1.0, {link_value + "GP = -1 may not be negative (0 closes the link)" + either}},
+      {"FF", nan, {node_value + not_finite("FF", "nan") + at_node_3}},
+      {"FF", inf, {node_value + not_finite("FF", "inf") + at_node_3}},
+      {"FF", -inf, {node_value + not_finite("FF", "-inf") + at_node_3}},
+      {"FF", 1.0e308, {}},
+      {"FF", -1.0e308, {node_value + negative("FF", "-1e+308") + at_node_3}},
+      {"FF", -1.0e-6, {node_value + negative("FF", "-1e-06") + at_node_3}},
+      {"FD", nan, {node_value + not_finite("FD", "nan") + at_node_3}},
+      {"FD", inf, {node_value + not_finite("FD", "inf") + at_node_3}},
+      {"FD", -inf, {node_value + not_finite("FD", "-inf") + at_node_3}},
+      {"FD", -1.0e308, {geometry("-1e+308")}},
+      {"FD", -6.0e-3, {geometry("-0.006")}},
+      {"FLA", nan, {node_value + not_finite("FLA", "nan") + at_node_3}},
+      {"FLA", inf, {node_value + not_finite("FLA", "inf") + at_node_3}},
+      {"FLA", -inf, {node_value + not_finite("FLA", "-inf") + at_node_3}},
+      {"FLA", -1.0e308, {node_value + negative("FLA", "-1e+308") + at_node_3}},
+      {"FLA", -1.0e-5, {node_value + negative("FLA", "-1e-05") + at_node_3}},
+      {"FL", nan, {node_value + not_finite("FL", "nan") + at_node_3}},
+      {"FL", inf, {node_value + not_finite("FL", "inf") + at_node_3}},
+      {"FL", -inf, {node_value + not_finite("FL", "-inf") + at_node_3}},
+      {"FL", -1.0e308, {node_value + negative("FL", "-1e+308") + at_node_3}},
+      {"FL", -0.5, {node_value + negative("FL", "-0.5") + at_node_3}},
+  };
+  const auto set = [](const std::string& item, double v) {
+    if (item == "T") gar_fluidnodetemps(3) = v;
+    if (item == "P") gar_fluidnodepressures(3) = v;
+    if (item == "GP") gar_massflowlinkfittinglosses(3) = v;
+    if (item == "FF") gar_fluidnodewallroughnesses(3) = v;
+    if (item == "FD") gar_fluidnodehydraulicdiameters(3) = v;
+    if (item == "FLA") gar_fluidnodeflowareas(3) = v;
+    if (item == "FL") gar_fluidnodelengths(3) = v;
+  };
+  for (const Row& row : rows) {
+    for (const Solution& s : all) {
+      SCOPED_TRACE(std::string(row.item) + " = " + std::to_string(row.value) + " under " + s.name);
+      reset_model();
+      load_fluid(ring_model(6));
+      single_phase_controls(20.0);
+      gar_massflowlinkpressuresources(1) = 500.0;
+      set(row.item, row.value);
+      const int status = run_end_status(s.run);
+      const bool two_phase = std::string(s.name) == "FGENFI";
+      if (row.parts.empty() || (two_phase && row.two_phase_ends_normally)) {
+        ASSERT_EQ(status, -1) << tail_of(printed());
+        for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
+          EXPECT_TRUE(std::isfinite(gar_fluidnodepressures(k))) << k;
+          EXPECT_NEAR(gar_fluidnodetemps(k), 20.0, 0.01) << k;
+        }
+        for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+          EXPECT_TRUE(std::isfinite(gar_massflowlinkflowrates(l))) << l;
+        if (!two_phase) {
+          EXPECT_LE(worst_rigid_imbalance(), GLOR.RELXMA);
+        }
+        continue;
+      }
+      EXPECT_EQ(status, 1);
+      for (std::string part : row.parts) {
+        if (const auto at = part.find("<solution>"); at != std::string::npos) part.replace(at, 10, s.name);
+        EXPECT_TRUE(contains(printed(), part)) << part << "\n" << tail_of(printed());
+      }
+    }
+  }
+}
+
+// A temperature beyond every property table that the model's second
+// variables block sets during a run (node 3 of the ring at 3 s; 1E308,
+// -1E308 or infinite): the next step's change is no number, and the step
+// goes to DTMIN, where it is accepted and its state judged, which ends the
+// run naming the time (a step shortened by such a change to DTMAX, the
+// length FLTNTS takes it at, would be repeated as it was, without end).
+TEST_F(HostileFluid, ATemperatureSetBeyondEveryTableDuringARunEndsItAtItsNextStep) {
+  for (const double value : {1.0e308, -1.0e308, HUGE_VAL}) {
+    for (const Solution& s : kSinglePhase) {
+      SCOPED_TRACE(std::to_string(value) + " under " + s.name);
+      reset_model();
+      load_fluid(ring_model(6));
+      single_phase_controls(20.0);
+      gar_massflowlinkpressuresources(1) = 500.0;
+      bool set = false;
+      int steps = 0;
+      ModelBlocks b;
+      b.V20001 = [&] {
+        if (++steps > 1000) end_run(7);  // a loop that never ends fails here
+        if (set || GLOR.TIMEO < 3.0) return;
+        gar_fluidnodetemps(3) = value;
+        set = true;
+      };
+      register_model_blocks(b);
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      EXPECT_TRUE(set);
+      EXPECT_TRUE(contains(printed(), std::string(s.name) + ": Fluid state not physical after the step@Temperature"))
+          << tail_of(printed());
+      EXPECT_LE(GLOR.TIMEN, 4.0 + GLOR.DTMIN) << tail_of(printed());
+    }
+  }
+}
+
 // A rigid tank of 10 mL holding 7.8 g of water, two-phase at 120 degrees C
 // and heated through a conductor of 1 W/K from a 400 degree boundary node: it
 // fills with liquid where the saturated liquid's volume is the tank's (about

@@ -1,11 +1,12 @@
 // What the fluid solutions share at their start: the humid-air test, the
-// derived values, and the refusals of a network no solution can step (node
-// geometry, a group of linked nodes without a node of fixed pressure), each
-// naming its node.
+// derived values, and the refusals of a network no solution can step (values
+// the model data may not hold, node geometry, a group of linked nodes without
+// a node of fixed pressure), each naming its node or link.
 #include "fluid/solution_start.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,10 +107,14 @@ TEST_F(SolutionStart, ThePassLimitsTakeNloopWhereTheyAreZeroOrUndefined) {
 }
 
 // The geometry of a node with links, and the lengths of a link's two nodes.
+// The refusal names both values (the pipe's FD 0.006 and FLA pi 0.006^2 / 4,
+// as the shortest decimals that read back as them).
 TEST_F(SolutionStart, ANodeWithLinksNeedsAPositiveDiameterAndAreaAndALinkALength) {
   const std::string head = "FLTNTS: Fluid node geometry not valid@";
-  const std::string area = head + "FD and FLA must be greater than zero at a node with mass-flow links:";
+  const std::string area = head + "FD and FLA must be greater than zero at a node with mass-flow links ";
   const std::string length = head + "FL is zero at both nodes of a mass-flow link from:";
+  ASSERT_EQ(kPipeDiameter, 0.006);
+  ASSERT_EQ(kPipeArea, 2.8274333882308137e-05);
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -118,9 +123,11 @@ TEST_F(SolutionStart, ANodeWithLinksNeedsAPositiveDiameterAndAreaAndALinkALength
   };
   const Case cases[] = {
       {"valid", [] {}, "", 0},
-      {"FD 0", [] { gar_fluidnodehydraulicdiameters(3) = 0.0; }, area, 3},
-      {"FLA negative", [] { gar_fluidnodeflowareas(2) = -1.0; }, area, 2},
-      {"FLA not a number", [] { gar_fluidnodeflowareas(4) = std::nan(""); }, area, 4},
+      {"FD 0", [] { gar_fluidnodehydraulicdiameters(3) = 0.0; }, area + "(FD = 0, FLA = 2.8274333882308137e-05):", 3},
+      {"FLA negative", [] { gar_fluidnodeflowareas(2) = -1.0; }, area + "(FD = 0.006, FLA = -1):", 2},
+      {"FLA not a number", [] { gar_fluidnodeflowareas(4) = std::nan(""); }, area + "(FD = 0.006, FLA = nan):", 4},
+      {"FD undefined", [] { gar_fluidnodehydraulicdiameters(2) = mdb::undefined_real(); },
+       area + "(FD = undefined, FLA = 2.8274333882308137e-05):", 2},
       {"one FL 0", [] { gar_fluidnodelengths(2) = 0.0; }, "", 0},
       {"both FL 0",
        [] {
@@ -154,6 +161,92 @@ TEST_F(SolutionStart, ANodeWithLinksNeedsAPositiveDiameterAndAreaAndALinkALength
   gar_fluidnodelengths(2) = 0.0;
   gar_fluidnodelengths(3) = 0.0;
   EXPECT_TRUE(refusal([] { refuse_fluid_node_geometry("FGENFI", 23, ZeroLengthLinks::kAllowed); }).empty());
+}
+
+// The values of the fluid nodes and links judged by the rules of the model
+// data, which the model-data writer applies to a description: every real of
+// a node a finite number or the undefined value, T not below -TABS, FL, FLA
+// and FF not negative; M and GP of a link finite numbers, GP not negative.
+// The first value that breaks one, in the order of the nodes, then of the
+// links, and of their reals (T before FL), is named with its node or link.
+TEST_F(SolutionStart, AValueTheModelDataMayNotHoldIsRefusedNamingItsNodeOrLink) {
+  const std::string node_head = "FLTNTS: Fluid node value refused@";
+  const std::string either = "; a model description may not give it either";
+  const std::string link_head = "FLTNTS: Mass-flow link value refused@Link 3, from node 3 to node 4: ";
+  const double nan = std::nan(""), inf = HUGE_VAL, undefined = mdb::undefined_real();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string text;   // empty: passes
+    std::int32_t node;  // 0: a link's refusal, without a location
+  };
+  const Case cases[] = {
+      {"valid", [] {}, "", 0},
+      {"T not a number", [nan] { gar_fluidnodetemps(3) = nan; }, node_head + "T = nan is not a finite number" + either,
+       3},
+      {"T infinite", [inf] { gar_fluidnodetemps(2) = -inf; }, node_head + "T = -inf is not a finite number" + either,
+       2},
+      {"T below absolute zero", [] { gar_fluidnodetemps(3) = -300.0; },
+       node_head + "T = -300 may not lie below absolute zero, -TABS = -273.15" + either, 3},
+      {"T at absolute zero", [] { gar_fluidnodetemps(3) = -273.15; }, "", 0},
+      {"P of 1E308 is a finite number", [] { gar_fluidnodepressures(3) = 1.0e308; }, "", 0},
+      {"FF negative", [] { gar_fluidnodewallroughnesses(2) = -1.0e-9; },
+       node_head + "FF = -1e-09 may not be negative" + either, 2},
+      {"FF a negative zero", [] { gar_fluidnodewallroughnesses(2) = -0.0; }, "", 0},
+      {"FL negative", [] { gar_fluidnodelengths(4) = -0.5; }, node_head + "FL = -0.5 may not be negative" + either, 4},
+      {"FLA negative", [] { gar_fluidnodeflowareas(1) = -1.0e308; },
+       node_head + "FLA = -1e+308 may not be negative" + either, 1},
+      {"FD negative has no rule of its own", [] { gar_fluidnodehydraulicdiameters(2) = -1.0; }, "", 0},
+      {"VOL infinite", [inf] { gar_fluidnodevolumes(2) = inf; },
+       node_head + "VOL = inf is not a finite number" + either, 2},
+      {"FE and FM undefined",
+       [undefined] {
+         gar_fluidnodespecenthalpies(2) = undefined;
+         gar_fluidnodemassflowsources(3) = undefined;
+       },
+       "", 0},
+      {"the first node first",
+       [nan] {
+         gar_fluidnodetemps(3) = nan;
+         gar_fluidnodewallroughnesses(2) = -1.0;
+       },
+       node_head + "FF = -1 may not be negative" + either, 2},
+      {"T before FL at one node",
+       [nan] {
+         gar_fluidnodelengths(2) = -1.0;
+         gar_fluidnodetemps(2) = nan;
+       },
+       node_head + "T = nan is not a finite number" + either, 2},
+      {"GP negative", [] { gar_massflowlinkfittinglosses(3) = -1.0; },
+       link_head + "GP = -1 may not be negative (0 closes the link)" + either, 0},
+      {"GP 0 closes the link", [] { gar_massflowlinkfittinglosses(3) = 0.0; }, "", 0},
+      {"GP infinite", [inf] { gar_massflowlinkfittinglosses(3) = inf; },
+       link_head + "GP = inf is not a finite number" + either, 0},
+      {"GP undefined", [undefined] { gar_massflowlinkfittinglosses(3) = undefined; },
+       link_head + "GP = undefined is not a finite number" + either, 0},
+      {"M not a number", [nan] { gar_massflowlinkflowrates(3) = nan; },
+       link_head + "M = nan is not a finite number" + either, 0},
+      {"a node before a link",
+       [nan] {
+         gar_massflowlinkfittinglosses(1) = nan;
+         gar_fluidnodewallroughnesses(4) = -1.0;
+       },
+       node_head + "FF = -1 may not be negative" + either, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_model();
+    load_fluid(pipe_model(2));  // 1 J, 2-3 F, 4 J; links 1-2, 2-3, 3-4
+    c.change();
+    const auto got = refusal([] { refuse_fluid_values_breaking_rules("FLTNTS", 34); });
+    if (c.text.empty()) {
+      EXPECT_TRUE(got.empty());
+    } else if (c.node == 0) {
+      EXPECT_EQ(got, frame_of(FrameKind::Seterx, text_padded(c.text, 255), 4, 34, "FLTNTS"));
+    } else {
+      EXPECT_EQ(got, expected(c.text + ":", "Node " + std::to_string(c.node) + " in main model", 34));
+    }
+  }
 }
 
 // A stepped node of zero volume: every single-phase step divides by its mass.

@@ -360,6 +360,117 @@ TEST_F(Conversions, EveryFluidWithALiquidHasItsOwnTablesAndNoOtherNumberHasAny) 
   reports().clear();
 }
 
+// The specific-heat tables of temperature behind XCP, by fluid and phase: a
+// table routine for every liquid and for the vapours of water, R21 and
+// ammonia (PCP01 ... PCP16), the Martin-Hou specific heat for the other
+// vapours and the polynomials of air and humid air, which hold everywhere.
+// Where there is a table its ends are the routine's: half a kelvin beyond
+// them XCP warns of its range and gives the end value, half a kelvin inside
+// them it answers without a report.
+TEST_F(Conversions, TheSpecificHeatTableBehindXcpIsTheOneItsRoutineClampsAt) {
+  struct Phase {
+    std::int32_t f;
+    double X;
+    bool clamped;
+  };
+  const Phase phases[] = {{1, 0.0, true},  {1, 1.0, true},  {2, 0.0, true},   {2, 1.0, true},  {3, 1.0, false},
+                          {4, 0.0, false}, {5, 0.0, true},  {5, 1.0, false},  {6, 0.0, true},  {6, 1.0, false},
+                          {7, 0.0, true},  {7, 1.0, false}, {8, 0.0, true},   {8, 1.0, true},  {9, 0.0, true},
+                          {9, 1.0, false}, {10, 0.0, true}, {10, 1.0, false}, {2, 0.5, false}, {0, 0.0, false}};
+  const double P = Pabs(2.0e5);
+  for (const Phase& ph : phases) {
+    SCOPED_TRACE(std::to_string(ph.f) + " X " + std::to_string(ph.X));
+    const SpecificHeatTable table = XCP_table(ph.X, ph.f);
+    EXPECT_EQ(table.clamped, ph.clamped);
+    if (!table.clamped) continue;
+    reports().clear();
+    const double below = XCP(P, Tabs(table.low - 0.5), ph.X, ph.f, 0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports().front().routine.substr(0, 3), "PCP");
+    EXPECT_EQ(XCP(P, Tabs(table.low - 100.0), ph.X, ph.f, 0), below);
+    reports().clear();
+    const double above = XCP(P, Tabs(table.high + 0.5), ph.X, ph.f, 0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(XCP(P, Tabs(table.high + 100.0), ph.X, ph.f, 0), above);
+    reports().clear();
+    XCP(P, Tabs(table.low + 0.5), ph.X, ph.f, 0);
+    XCP(P, Tabs(table.high - 0.5), ph.X, ph.f, 0);
+    EXPECT_TRUE(quiet());
+  }
+  reports().clear();
+}
+
+// Liquid water's specific heat (PCP01) from 20 degrees C to beyond its
+// table's last point, 624.66 K, where it holds its last value 10680.53 (as a
+// single-precision number): the integral is that over the table, here a
+// fine trapezoid sum of XCP inside it, plus the last value times the rest
+// of the way, and the conversion warns once. Below the first point, 273.16
+// K, the first value 4198.12 holds. Infinite ends give infinite integrals,
+// and an end that is not a number no number, each with one warning: nothing
+// beyond the table is sampled.
+TEST_F(Conversions, AnIntegralBeyondTheSpecificHeatTableTakesItsEndValueWithOneWarning) {
+  const double P = Pabs(2.0e5), first = held(4198.12f), last = held(10680.53f);
+  const double low = 273.16, high = 624.66;
+  auto table_integral = [&](double a, double b) {
+    const int n = 20000;
+    const double h = (b - a) / n;
+    double sum = 0.5 * (XCP(P, Tabs(a), 0.0, 2, 0) + XCP(P, Tabs(std::nextafter(b, a)), 0.0, 2, 0));
+    for (int i = 1; i < n; ++i) sum += XCP(P, Tabs(a + i * h), 0.0, 2, 0);
+    return sum * h;
+  };
+  const double inside = table_integral(293.15, high);
+  EXPECT_TRUE(quiet());
+  struct Case {
+    double T1, T2, expected;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {293.15, 700.0, inside + last * (700.0 - high), 1},
+      {700.0, 293.15, -(inside + last * (700.0 - high)), 1},
+      {650.0, 700.0, last * 50.0, 1},
+      {200.0, 700.0, first * (low - 200.0) + table_integral(low, high) + last * (700.0 - high), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.T1) + " to " + std::to_string(c.T2));
+    reports().clear();
+    EXPECT_NEAR(INTCP(P, Tabs(c.T1), Tabs(c.T2), 0.0, 2, 0), c.expected, 1.0e-5 * std::fabs(c.expected));
+    EXPECT_EQ(reports().size(), c.warnings);
+    for (const Report& r : reports()) {
+      EXPECT_EQ(r.routine, "PCP01 ");
+      EXPECT_EQ(r.severity, 2);
+    }
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double T2 : {1.0e308, inf, -inf, -1.0e308, kNaN}) {
+    SCOPED_TRACE(T2);
+    reports().clear();
+    const double got = INTCP(P, 20.0, T2, 0.0, 2, 0);
+    if (std::isnan(T2)) {
+      EXPECT_TRUE(std::isnan(got));
+    } else {
+      EXPECT_EQ(got, T2 > 0.0 ? inf : -inf);
+    }
+    EXPECT_EQ(reports().size(), 1u);
+  }
+  reports().clear();
+}
+
+// Beyond the vapour's specific-heat table (water, PCP02, to 624.41 K) the
+// enthalpy rises by the table's last value per kelvin: T -> h -> T comes
+// back within the inverse's 1 mK, with a few warnings, however far.
+TEST_F(Conversions, TemperatureEnthalpyTemperatureRoundTripBeyondTheVapourTable) {
+  const double P = Pabs(2.0e5);
+  for (const double T_abs : {700.0, 2000.0, 1.0e6}) {
+    SCOPED_TRACE(T_abs);
+    reports().clear();
+    const double h = XENTH(P, Tabs(T_abs), 1.0, 2, 0);
+    EXPECT_NEAR(XTEMP(P, h, 1.0, 2, 0), Tabs(T_abs), 0.001);
+    EXPECT_LE(reports().size(), 10u);
+    for (const Report& r : reports()) EXPECT_EQ(r.severity, 2) << r.trimmed();
+  }
+  reports().clear();
+}
+
 // ---- the numerical steps over a closed-form specific heat ----
 
 struct ClosedFormCp {
@@ -462,6 +573,75 @@ TEST(ConversionSteps, RunawaysEndInTheUnrecoverableErrorAtOnce) {
   // A specific heat that is not a number.
   ClosedFormCp nan{[](double) { return std::numeric_limits<double>::quiet_NaN(); }};
   EXPECT_EQ(run_end_status([&] { fluidprops::newton_temperature(nan, 300.0, 100.0, 10.0); }), 1);
+}
+
+// A specific heat from a table over [10, 30), 100 + 2 T there (Simpson's
+// rule integrates it exactly), with its end values beyond: 120 below 10,
+// 160 from 30 on and for a temperature that is not a number.
+struct ClampedCp {
+  int evaluations = 0;
+  double at(double T) {
+    ++evaluations;
+    if (T < 10.0) return 120.0;
+    if (!(T < 30.0)) return 160.0;
+    return 100.0 + 2.0 * T;
+  }
+  double end(double T) { return at(T); }
+  bool holds(double T) const { return T >= 10.0 && T < 30.0; }
+  double first_held() const { return 10.0; }
+  double last_held() const { return std::nextafter(30.0, 0.0); }
+};
+
+// The primitive of ClampedCp's table, 100 T + T^2.
+double clamped_primitive(double T) { return 100.0 * T + T * T; }
+
+TEST(ConversionSteps, AnIntegralBeyondTheTableEvaluatesTheEndValueOnceASide) {
+  const double inside = clamped_primitive(30.0) - clamped_primitive(10.0);  // 2800
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double T1, T2, expected;
+    int evaluations;
+  };
+  const Case cases[] = {
+      {12.0, 28.0, clamped_primitive(28.0) - clamped_primitive(12.0), 5},  // as before: two levels
+      {0.0, 50.0, 120.0 * 10.0 + inside + 160.0 * 20.0, 5 + 2},
+      {50.0, 0.0, -(120.0 * 10.0 + inside + 160.0 * 20.0), 5 + 2},
+      {20.0, 40.0, clamped_primitive(30.0) - clamped_primitive(20.0) + 160.0 * 10.0, 5 + 1},
+      {0.0, 5.0, 120.0 * 5.0, 1},
+      {40.0, 1.0e300, 160.0 * 1.0e300, 1},
+      {20.0, inf, inf, 5 + 1},
+      {20.0, -inf, -inf, 5 + 1},
+      {-inf, inf, inf, 5 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.T1) + " to " + std::to_string(c.T2));
+    ClampedCp cp;
+    const double got = fluidprops::simpson_integral(cp, c.T1, c.T2);
+    if (std::isinf(c.expected)) {
+      EXPECT_EQ(got, c.expected);
+    } else {
+      EXPECT_NEAR(got, c.expected, 1.0e-12 * std::fabs(c.expected));
+    }
+    EXPECT_EQ(cp.evaluations, c.evaluations);
+  }
+  for (const auto& [T1, T2] : {std::pair{20.0, kNaN}, std::pair{kNaN, 20.0}, std::pair{kNaN, kNaN}}) {
+    ClampedCp cp;
+    EXPECT_TRUE(std::isnan(fluidprops::simpson_integral(cp, T1, T2)));
+    EXPECT_EQ(cp.evaluations, 1);
+  }
+}
+
+// Newton's temperature search beyond the table: the enthalpy rises there by
+// the end value per kelvin, so the steps land on the answer at once, and
+// the search ends after a few evaluations, not a thousand per step.
+TEST(ConversionSteps, ATemperatureBeyondTheTableIsFoundInAFewEvaluations) {
+  for (const double T : {45.0, 1.0e4, 1.0e6}) {
+    SCOPED_TRACE(T);
+    ClampedCp cp;
+    const double dh = clamped_primitive(30.0) - clamped_primitive(20.0) + 160.0 * (T - 30.0);
+    EXPECT_NEAR(fluidprops::newton_temperature(cp, 20.0, dh, dh / cp.at(20.0)), T, 0.001);
+    EXPECT_LE(cp.evaluations, 30);
+  }
 }
 
 }  // namespace

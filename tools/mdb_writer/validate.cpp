@@ -12,6 +12,7 @@
 
 #include "fluidprops/fluid_names.hpp"
 #include "runtime/text.hpp"
+#include "store/fluid_value_rules.hpp"
 #include "store/value_rules.hpp"
 #include "tools/common/model_name.hpp"
 #include "tools/mdb_writer/control_constant_names.hpp"
@@ -92,8 +93,11 @@ class Checker {
     return true;
   }
 
-  void check_finite(const std::string& what, const char* field, double v) {
-    if (!std::isfinite(v)) error(what + ": " + field + " is not a finite number");
+  void not_finite(const std::string& what, std::string_view field) {
+    error(what + ": " + std::string(field) + " is not a finite number");
+  }
+  void check_finite(const std::string& what, std::string_view field, double v) {
+    if (!std::isfinite(v)) not_finite(what, field);
   }
 
   // The model name keeps the rule the run's file names need, which the
@@ -302,12 +306,16 @@ class Checker {
                 " characters or holds a character that is not printable");
         }
       }
+      // In the order of kFluidNodeReals (store/fluid_value_rules.hpp), whose
+      // rules the solutions apply at their start as well; the rules of single
+      // values are reported below and in check_fluid_geometry.
       const double values[] = {nd.T,  nd.P,  nd.FE, nd.VQ, nd.A,   nd.FD,  nd.FL,  nd.FLA, nd.VOL, nd.FF, nd.FQ,
                                nd.FM, nd.FH, nd.FR, nd.FW, nd.PHI, nd.CMP, nd.VDT, nd.FX,  nd.FY,  nd.FZ};
-      const char* names[] = {"T",  "P",  "FE", "VQ", "A",   "FD",  "FL",  "FLA", "VOL", "FF", "FQ",
-                             "FM", "FH", "FR", "FW", "PHI", "CMP", "VDT", "FX",  "FY",  "FZ"};
+      static_assert(std::size(values) == std::size(kFluidNodeReals));
       for (std::size_t k = 0; k < std::size(values); ++k) {
-        if (!is_undefined_real(values[k])) check_finite(loc, names[k], values[k]);
+        const std::string_view keyword = kFluidNodeReals[k];
+        if (fluid_node_value_fault(keyword, values[k], is_undefined_real(values[k]), 0.0) == ValueFault::NotFinite)
+          not_finite(loc, keyword);
       }
       check_above_absolute_zero(loc, nd.T);
     }
@@ -364,7 +372,7 @@ class Checker {
         // The volume FLA x FL of a node the solutions step, which they
         // divide by (and refuse at 0 when they start); an undefined FLA
         // takes the circular area of FD.
-        const bool stepped = nd.status == 'F' || nd.status == 'J' || nd.status == 'Q' || nd.status == 'S';
+        const bool stepped = stepped_fluid_status(nd.status);
         const bool fl_usable = nd.FL > 0.0 && !is_undefined_real(nd.FL);
         const bool area_usable = is_undefined_real(nd.FLA) ? nd.FD > 0.0 && !is_undefined_real(nd.FD) : nd.FLA > 0.0;
         if (stepped && (!fl_usable || !area_usable)) {
@@ -428,9 +436,11 @@ class Checker {
                               std::to_string(l.first.node) + ", " + std::to_string(l.second.node) + ")";
       if (l.status < 'A' || l.status > 'Z')
         error(loc + ": status " + quoted(std::string(1, l.status)) + " is not A..Z");
-      check_finite(loc, "M", l.M);
-      check_finite(loc, "GP", l.GP);
-      if (breaks_value_rule(conductor_value_rule("GP"), l.GP, 0.0)) {
+      // The rules of kMassFlowLinkReals (store/fluid_value_rules.hpp).
+      if (mass_flow_link_value_fault("M", l.M) == ValueFault::NotFinite) not_finite(loc, "M");
+      const ValueFault gp = mass_flow_link_value_fault("GP", l.GP);
+      if (gp == ValueFault::NotFinite) not_finite(loc, "GP");
+      if (gp == ValueFault::BreaksRule) {
         error(loc + ": the fitting loss GP is negative (" + tna::value_text(l.GP) + "); 0 closes the link");
       }
       const detail::ResolvedEnd a = check_end(loc, fs, l.first, true);
