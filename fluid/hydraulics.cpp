@@ -374,6 +374,7 @@ class HydraulicPasses final : private LinkDrops {
   bool asks_a_loss(std::int32_t l) const;
   void keep_as_best(double merit);
   [[gnu::noinline, gnu::cold]] void end_on_best_state();
+  [[gnu::noinline, gnu::cold]] void stop_closed_links();
 
   const HydraulicWork& w_;
   std::int32_t couple_;
@@ -434,8 +435,6 @@ class HydraulicPasses final : private LinkDrops {
   // the pass before's did: one swing alone is taken whole (a step that
   // undoes an overshoot).
   bool swinging_ = false, swung_ = false;
-  // Whether the pass found a closed link carrying flow (linearise).
-  bool closed_flowing_ = false;
   // Whether a line FLHYCF drew falls (its conductance below 0), and whether
   // the lines are still those it drew.
   bool falling_ = false, lines_as_drawn_ = false;
@@ -617,12 +616,7 @@ void HydraulicPasses::linearise(std::int32_t l) {
   w_.conductances(l) = t;
   w_.offsets(l) = o;
   w_.states(l) = state;
-  if (state == 0) {
-    // (A closed link that still carries flow, as the model's logic closed
-    // it, until the pass takes a step.)
-    if (gar_massflowlinkflowrates(l) != 0.0) closed_flowing_ = true;
-    return;
-  }
+  if (state == 0) return;
   w_.node_scales(first_of(l)) += std::fabs(t);
   w_.node_scales(second_of(l)) += std::fabs(t);
 }
@@ -630,7 +624,6 @@ void HydraulicPasses::linearise(std::int32_t l) {
 void HydraulicPasses::FLHYCF() {
   gravity_ = has_gravity();
   link_merit_ = 0.0;
-  closed_flowing_ = false;
   falling_ = false;
   lines_as_drawn_ = true;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
@@ -1628,6 +1621,17 @@ void HydraulicPasses::start_on_rows() {
   move_pressures_to(walked);
 }
 
+// A call that ends not converged leaves no flow in a closed link (GP 0):
+// one the model's logic closed while it carried flow keeps that flow until
+// a pass takes a step, and a call ended by NLOOPH before one did, or on a
+// start, would hand it to the energy solution. (Its line is none either
+// way: the links' lines the caller reads are the state's.)
+void HydraulicPasses::stop_closed_links() {
+  for (std::int32_t l = 1; l <= nl_; ++l)
+    if (gar_massflowlinkstatuses(l)[0] == 'A' && SMINDL(gar_massflowlinkfittinglosses(l)))
+      gar_massflowlinkflowrates(l) = 0.0;
+}
+
 // The pressures moved to `pressures`, the volumes following them through
 // their compliance.
 void HydraulicPasses::move_pressures_to(Vec<double> pressures) {
@@ -1826,9 +1830,7 @@ std::int32_t HydraulicPasses::run() {
     // (A pass that takes its full step whole, untried, leaves its merit
     // unmeasured: the call's best state is judged among the others, which
     // a call that goes astray makes, and against the state it ends on.)
-    // (A state in which a closed link carries flow is no state of the
-    // network: a call never ends on it.)
-    const bool best = present_merit_ < best_merit_ && !closed_flowing_;
+    const bool best = present_merit_ < best_merit_;
     if (best) keep_as_best(present_merit_);
     turned_passes = turned_ ? turned_passes + 1 : 0;
     if (turned_passes >= kTurnedPasses && nf_ <= kPivotedNodes) pivoting_ = true;
@@ -1923,7 +1925,10 @@ std::int32_t HydraulicPasses::run() {
     }
     node_properties(w_, nf_);
   }
-  if (!(GLOR.RELXMA > GLOR.RELXMC)) end_on_best_state();
+  if (!(GLOR.RELXMA > GLOR.RELXMC)) {
+    end_on_best_state();
+    stop_closed_links();
+  }
   STSOLT(" ");
   return passes;
 }

@@ -8,6 +8,11 @@
 // must settle there, its pressures anywhere in that band, without the
 // passes taking it for a state off its law or swinging its dead end's
 // pressure from one side of the jump to the other pass after pass.
+//
+// The benchmark's junction rows with a valve (row_class_network, class
+// "a") close it call by call as its transient does; and one closed at once
+// on the flowing network, in a call that NLOOPH ends, carries nothing
+// after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +24,13 @@
 #include <vector>
 
 #include "fluid/fltnts.hpp"
+#include "fluid/hydraulics.hpp"
 #include "frame/strings.hpp"
 #include "runtime/text.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
+#include "tests/fluid/random_networks.hpp"
+#include "tests/fluid/row_networks.hpp"
 #include "tests/fluid/single_phase_models.hpp"
 #include "frame/run_end.hpp"
 
@@ -151,6 +160,104 @@ TEST_F(JunctionLoop, AClosedBranchRestingOnAJunctionSettles) {
       if (t >= 25.0) most = std::max(most, n);
     EXPECT_LE(most, most_plain + 2);
   }
+}
+
+class JunctionRows : public FluidFixture {
+ protected:
+  // The drawn network with every link at `start` kg/s, its valve's GP
+  // `valve_gp`, under the benchmark's controls (RELXMA 1E-10, MINFLO 1E-9,
+  // MINDP 1E-6, NLOOPH 500) at `dampm`; its valve's loaded link.
+  std::int32_t load_row(Network net, double start, double dampm, double valve_gp) {
+    net.links[static_cast<std::size_t>(net.valve - 1)].gp = valve_gp;
+    reset_model();
+    load_fluid(network_description(net, start));
+    set_heads(net);
+    set_sources(net);
+    GLOR.MINDP = 1.0e-6;
+    GLOR.MINFLO = 1.0e-9;
+    GLOR.RELXMA = 1.0e-10;
+    GLOR.DAMPM = dampm;
+    GLOI.NLOOPH = 500;
+    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+    gcc_setmodule("FLTNTS");
+    const NetLink& valve = net.links[static_cast<std::size_t>(net.valve - 1)];
+    for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k)
+      if (network_first(k) == valve.first && network_second(k) == valve.second) return k;
+    ADD_FAILURE() << "the valve is not loaded";
+    return 1;
+  }
+  // The drawn junction rows with a valve among seeds [first, last].
+  static std::vector<std::uint64_t> valve_rows(std::uint64_t first, std::uint64_t last) {
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t seed = first; seed <= last; ++seed) {
+      const Network net = row_class_network(seed);
+      if (net.drawn == 'a' && net.valve > 0) seeds.push_back(seed);
+    }
+    return seeds;
+  }
+};
+
+// The benchmark's closing transient (its valve's GP open times each of
+// kValveSteps, then 0 for kValveClosedCalls calls, each call from the state
+// the last left): a call that starts from the state the call before
+// converged on, nothing changed, starts within RELXMA of a state and meets
+// it in its first pass. The closed branch rests on its junctions there,
+// where a link's law jumps at rest and the flux of the flow that feeds the
+// junction moves with that flow's last change (within RELXMA of it), so that
+// the rest's band is known to that change, no better.
+TEST_F(JunctionRows, ACallAfterTheValveClosedConvergesInItsFirstPass) {
+  const std::vector<std::uint64_t> seeds = valve_rows(5901, 6300);
+  ASSERT_GE(seeds.size(), 20u);
+  std::vector<double> steps(std::begin(kValveSteps), std::end(kValveSteps));
+  steps.insert(steps.end(), kValveClosedCalls, 0.0);
+  for (const std::uint64_t seed : seeds) {
+    const Network net = row_class_network(seed);
+    for (const double start : {0.01, 0.0})
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " start " + std::to_string(start) + " DAMPM " +
+                     std::to_string(dampm));
+        const std::int32_t valve = load_row(net, start, dampm, 0.0);
+        TestHydraulicWork work;
+        work.build();
+        bool closed_and_converged = false;
+        for (std::size_t call = 0; call < steps.size(); ++call) {
+          gar_massflowlinkfittinglosses(valve) = net.valve_open * steps[call];
+          HydraulicOutcome h{};
+          if (run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }) != -1) break;
+          if (closed_and_converged) EXPECT_EQ(h.passes, 1) << "call " << call + 1;
+          closed_and_converged = steps[call] == 0.0 && h.converged == 1;
+        }
+      }
+  }
+}
+
+// A valve closed at once on the flowing network (its GP from open to 0
+// between two calls), in a call that NLOOPH ends after 1 to 5 passes: a
+// closed link carries nothing, whatever state the call ends on.
+TEST_F(JunctionRows, AValveClosedOnFlowsCarriesNothingWhereNloophEndsTheCall) {
+  const std::vector<std::uint64_t> seeds = valve_rows(1, 600);
+  ASSERT_GE(seeds.size(), 20u);
+  std::int32_t ended = 0;
+  for (const std::uint64_t seed : seeds) {
+    const Network net = row_class_network(seed);
+    for (const std::int32_t nlooph : {1, 2, 3, 5})
+      for (const double dampm : {1.0, 0.5}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " NLOOPH " + std::to_string(nlooph) + " DAMPM " +
+                     std::to_string(dampm));
+        const std::int32_t valve = load_row(net, 0.01, dampm, net.valve_open);
+        TestHydraulicWork work;
+        work.build();
+        HydraulicOutcome h{};
+        if (run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }) != -1 || h.converged != 1) continue;
+        ASSERT_NE(gar_massflowlinkflowrates(valve), 0.0);
+        gar_massflowlinkfittinglosses(valve) = 0.0;
+        GLOI.NLOOPH = nlooph;
+        if (run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }) != -1) continue;
+        ended += h.converged == 1 ? 0 : 1;
+        EXPECT_EQ(gar_massflowlinkflowrates(valve), 0.0);
+      }
+  }
+  EXPECT_GT(ended, 100);
 }
 
 }  // namespace
