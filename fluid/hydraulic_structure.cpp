@@ -105,7 +105,7 @@ bool HydraulicStructure::dead_end_branch(std::int32_t node, std::int32_t link, s
   return true;
 }
 
-ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference) {
+ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law) {
   const FluidStoreView store;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   ForcedPressure r;
@@ -142,14 +142,13 @@ ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const Link
   }
   if (r.kind == ForcedPressure::Kind::none) r.kind = ForcedPressure::Kind::absolute;
   r.root = at;
-  // The path walked back from the root, at the fixed pressure or the
-  // root's `reference` pressure: each link's near end from its far end in
+  // The path walked back from the root, at its pressure: each link's near end from its far end in
   // kWalkRounds rounds of its law (P(first) - P(second) = D(m)), each end's
   // fluid at the pressure the walk gives it, as a row's walk; once the walk
   // leaves the range a fluid's pressure can have, the links beyond take
   // their ends' fluid at the last pressure inside it.
   const double pabs = GLOR.PABS;
-  const double start = r.kind == ForcedPressure::Kind::absolute ? gar_fluidnodepressures(at) : reference(at);
+  const double start = gar_fluidnodepressures(at);
   double p = start, fluid = start;
   bool inside = true;
   for (std::size_t i = path.size(); i-- > 0;) {
@@ -174,8 +173,8 @@ ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const Link
   return r;
 }
 
-void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference) {
-  const ForcedPressure forced = forced_pressure(node, law, reference);
+void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDrops& law) {
+  const ForcedPressure forced = forced_pressure(node, law);
   std::string text(text_trimmed(gcc_getmodule().view()));
   text += ": Hydraulic network has no physical state@The flows its links must carry ask ";
   if (forced.kind == ForcedPressure::Kind::absolute) {

@@ -85,16 +85,15 @@ class HydraulicStructure {
   // ask at those flows, added to the fixed pressure (absolute) or to be
   // added to the root's (above_root). None where the node has no such path
   // (it lies in a loop, or between fixed pressures, or stores mass).
-  // The path is walked from the fixed pressure, or from the root's
-  // pressure in `reference` (nf), each end's fluid at the pressure the walk
-  // gives it (as a row's walk): the same figure wherever the passes stand.
-  ForcedPressure forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference);
+  // The path is walked from the root's pressure, each end's fluid at the
+  // pressure the walk gives it (as a row's walk).
+  ForcedPressure forced_pressure(std::int32_t node, const LinkDrops& law);
   // Where free node `node` has a forced pressure that no fluid can have
   // (absolute: outside the range; above a root: apart from the root's by
   // the range's width or more, whatever the root's), the run ends saying
   // that the network has no physical state, naming the node and that
   // pressure (message 2 of "FLHYAS"); elsewhere nothing.
-  void refuse_forced_pressure(std::int32_t node, const LinkDrops& law, Vec<double> reference);
+  void refuse_forced_pressure(std::int32_t node, const LinkDrops& law);
 
   // Every row of links between two fixed pressures whose laws ask, at no
   // flow of either sign that keeps its nodes' pressures in the range a

@@ -1191,7 +1191,7 @@ double HydraulicPasses::step_factor() {
     const double m = merit(factor);
     if (present - m >= kArmijo * present * (1.0 - (1.0 - factor) * (1.0 - factor))) {
       if (trial == 0 && range_cut_ && factor < kRangeStall * first) {
-        structure_.refuse_forced_pressure(cut_node, *this, w_.start_pressures);
+        structure_.refuse_forced_pressure(cut_node, *this);
         range_stall_ = true;
       }
       return factor;
