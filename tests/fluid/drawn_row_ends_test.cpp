@@ -1,0 +1,137 @@
+// Drawn rows of the row benchmark (one call each, as the benchmark makes
+// it) whose ends a change of the passes moved.
+//
+// Where a hydraulic call ends not converged: on the state of least merit
+// its passes reached (its start among them), never on flows its passes ran
+// away with. Drawn rows whose networks have no physical state (the row
+// benchmark's seeds, one call each as the benchmark makes it), whose passes
+// wandered to flows of 40 to 560 flow scales; the call hands its flows to
+// the energy solution, which goes on with them.
+//
+// The flow scale is the benchmark's for a network without a physical state,
+// from the laws written out in tests/fluid/friction_law.hpp: the largest
+// flow at which a link with a loss (a rough wall at an end, or a fitting
+// loss below 1E6) asks the network's drop scale (the largest difference of
+// fixed pressures or pump head, at least 1 Pa), every other link at rest;
+// 1E-3 kg/s where no link has a loss (as in each of these networks, whose
+// laws ask next to no drop at any flow).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fluid/hydraulics.hpp"
+#include "frame/run_end.hpp"
+#include "tests/fluid/fluid_fixture.hpp"
+#include "tests/fluid/friction_law.hpp"
+#include "tests/fluid/hydraulic_work.hpp"
+#include "tests/fluid/random_networks.hpp"
+#include "tests/fluid/row_networks.hpp"
+
+namespace tna::testing::TNA_TEST_FILE_ID {
+namespace {
+
+struct DrawnRun {
+  std::uint64_t seed;
+  double start, dampm;
+};
+
+class DrawnRowEnds : public FluidFixture {
+ protected:
+  // The benchmark's controls: RELXMA 1E-10, MINFLO 1E-9, MINDP 1E-6,
+  // NLOOPH 500, no gravity, as FLTNTS.
+  void load(const Network& net, double start, double dampm) {
+    reset_model();
+    load_fluid(network_description(net, start));
+    set_heads(net);
+    set_sources(net);
+    GLOR.MINDP = 1.0e-6;
+    GLOR.MINFLO = 1.0e-9;
+    GLOR.RELXMA = 1.0e-10;
+    GLOR.DAMPM = dampm;
+    GLOI.NLOOPH = 500;
+    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+    gcc_setmodule("FLTNTS");
+  }
+  // The flow scale (above) of the loaded network.
+  static double flow_scale() {
+    const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+    std::vector<double> p;
+    for (std::int32_t k = 1; k <= nf; ++k) p.push_back(gar_fluidnodepressures(k));
+    double drop = 1.0;
+    for (std::int32_t l = 1; l <= nl; ++l) drop = std::fmax(drop, std::fabs(gar_massflowlinkpressuresources(l)));
+    for (std::int32_t a = 1; a <= nf; ++a)
+      for (std::int32_t b = 1; b <= nf; ++b)
+        if (fixed_pressure(a) && fixed_pressure(b))
+          drop = std::fmax(drop, p[static_cast<std::size_t>(a - 1)] - p[static_cast<std::size_t>(b - 1)]);
+    const std::vector<PipeEnd> ends = network_pipe_ends(p);
+    const std::vector<double> still(static_cast<std::size_t>(nl), 0.0);
+    double scale = 0.0;
+    for (std::int32_t l = 1; l <= nl; ++l) {
+      if (network_closed(l)) continue;
+      if (!(gar_massflowlinkfittinglosses(l) < 1.0e6 || gar_fluidnodewallroughnesses(network_first(l)) > 0.0 ||
+            gar_fluidnodewallroughnesses(network_second(l)) > 0.0))
+        continue;
+      for (const double sign : {1.0, -1.0}) {
+        const auto asks = [&](double m) { return sign * network_law_drop(l, sign * m, ends, &still); };
+        if (!(asks(1.0e3) > drop)) continue;
+        double lo = 0.0, hi = 1.0e3;
+        for (int i = 0; i < 200 && hi - lo > 1.0e-15 * hi; ++i) {
+          const double mid = 0.5 * (lo + hi);
+          (asks(mid) < drop ? lo : hi) = mid;
+        }
+        scale = std::fmax(scale, hi);
+      }
+    }
+    return scale > 0.0 ? scale : 1.0e-3;
+  }
+};
+
+// Each run below ended not converged with flows of 41 to 556 flow scales
+// where the call ended on the state its last pass reached (the benchmark's
+// rows kind, with that ending taken out).
+TEST_F(DrawnRowEnds, ACallThatDoesNotConvergeLeavesNoFlowAboveTenFlowScales) {
+  const DrawnRun runs[] = {{5301, 0.01, 1.0}, {1901, 0.01, 1.0}, {1901, 0.0, 0.5}, {5637, 0.01, 1.0},
+                      {4331, 0.0, 1.0},  {1273, 0.01, 0.5}, {4589, 0.0, 1.0}};
+  for (const DrawnRun& run : runs) {
+    SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
+                 std::to_string(run.dampm));
+    const Network net = row_class_network(run.seed);
+    load(net, run.start, run.dampm);
+    const double scale = flow_scale();
+    TestHydraulicWork work;
+    work.build();
+    HydraulicOutcome h{};
+    ASSERT_EQ(run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    EXPECT_NE(h.converged, 1);
+    double largest = 0.0;
+    for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
+      largest = std::fmax(largest, std::fabs(gar_massflowlinkflowrates(l)));
+    EXPECT_LE(largest, 10.0 * scale) << "flow scale " << scale << " kg/s";
+  }
+}
+
+// Rows with loss-free links (GP 1E12, no rough wall) whose calls take the
+// damped Newton's flowing starts: each start sets the flowing links to a
+// part of a flow scale taken from the laws of the links with a loss. Taken
+// from every link's law instead, a loss-free link's (some 1E6 kg/s at the
+// drop scale) set it, and each of these runs ended not converged.
+TEST_F(DrawnRowEnds, RowsWithLossFreeLinksConvergeFromTheDampedNewtonsStarts) {
+  const DrawnRun runs[] = {{2224, 0.01, 1.0}, {2224, 0.01, 0.5}, {2224, 0.0, 1.0}, {2224, 0.0, 0.5},
+                           {257, 0.0, 1.0},   {257, 0.0, 0.5},   {824, 0.0, 1.0},  {980, 0.0, 0.5}};
+  for (const DrawnRun& run : runs) {
+    SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
+                 std::to_string(run.dampm));
+    load(row_class_network(run.seed), run.start, run.dampm);
+    TestHydraulicWork work;
+    work.build();
+    HydraulicOutcome h{};
+    ASSERT_EQ(run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    EXPECT_EQ(h.converged, 1) << "RELXMC " << GLOR.RELXMC;
+  }
+}
+
+}  // namespace
+}  // namespace tna::testing::TNA_TEST_FILE_ID
