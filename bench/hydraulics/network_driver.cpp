@@ -139,6 +139,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/hydraulics/load_in_process.hpp"
 #include "fluid/finits.hpp"
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/hydraulics.hpp"
@@ -167,8 +168,8 @@ using tna::testing::Network;
 using tna::testing::OwnSolution;
 
 constexpr double kStarts[] = {0.01, 0.0};
-constexpr std::int32_t kNlooph = 500;
-constexpr double kMindp = 1.0e-6;  // Pa
+constexpr std::int32_t kNlooph = testing::kNetworkNlooph;
+constexpr double kMindp = testing::kNetworkMindp;  // Pa
 
 // A kind of network: its generator and the controls of its runs.
 struct Kind {
@@ -204,8 +205,6 @@ const char* class_name(char drawn) {
   return "the rows and their neighbours";
 }
 
-void throw_run_ended(int status) { throw RunEnded{status}; }
-
 // Loads the network in process as the fluid tests do (tests/support/
 // load_fixture.hpp, FluidFixture::load_fluid): every state reset, the
 // printed output into `print`, the model-data and analysis-case files
@@ -213,31 +212,7 @@ void throw_run_ended(int status) { throw RunEnded{status}; }
 // node mass sources, as a model's blocks put them on. False where the load
 // or FINITS failed.
 bool load(const Network& net, double start, const std::filesystem::path& print) {
-  store_reset_for_tests();
-  thermal_reset_for_tests();
-  reset_model_blocks();
-  frame_seams().run_end = throw_run_ended;
-  if (io::unit_reopen_stdout(print.string()) != 0) return false;
-  const mdb::ModelDescription d = testing::network_description(net, start);
-  const mdb::EntrySizes e = mdb::compute_entry_sizes(d);
-  for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = e.flags[static_cast<std::size_t>(k - 1)];
-  for (int k = 1; k <= 5; ++k) SPRSIZ(k) = e.sprsiz[static_cast<std::size_t>(k - 1)];
-  SVMNAM(d.model_name);
-  SLDINA(gfl_getmodelname());
-  SLDINB();
-  gar_allocate(gar_counts_from_flags());
-  acd::Description a;
-  a.modelName = d.model_name;
-  acd::write_acd(a, acd::default_file_name(a));
-  mdb::write_model_file(d, d.model_name + ".MDB");
-  try {
-    std::int32_t status = -1;
-    SCOMLD(kUnitModelData, status);
-    if (status != 0) return false;
-    FINITS(" ", 1);
-  } catch (const RunEnded&) {
-    return false;
-  }
+  if (!bench::load_in_process(testing::network_description(net, start), print)) return false;
   testing::set_heads(net);
   testing::set_sources(net);
   return true;
@@ -245,13 +220,7 @@ bool load(const Network& net, double start, const std::filesystem::path& print) 
 
 // The controls of the hydraulic passes.
 void set_controls(const Kind& kind, double dampm) {
-  GLOR.MINDP = kMindp;
-  GLOR.MINFLO = 1.0e-9;
-  GLOR.RELXMA = kind.relxma;
-  GLOR.DAMPM = dampm;
-  GLOI.NLOOPH = kNlooph;
-  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-  gcc_setmodule("FLTNTS");
+  testing::set_network_controls(kind.relxma, dampm);
 }
 
 struct Run {
@@ -485,33 +454,7 @@ double flow_scale_of(const OwnSolution& own) {
     for (const double m : st.flows) scale = std::fmax(scale, std::fabs(m));
   }
   if (scale > 0.0) return scale;
-  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-  std::vector<double> p(static_cast<std::size_t>(nf));
-  for (std::int32_t k = 1; k <= nf; ++k) p[static_cast<std::size_t>(k - 1)] = gar_fluidnodepressures(k);
-  double drop = 1.0;
-  for (std::int32_t l = 1; l <= nl; ++l) drop = std::fmax(drop, std::fabs(gar_massflowlinkpressuresources(l)));
-  for (std::int32_t a = 1; a <= nf; ++a)
-    for (std::int32_t b = 1; b <= nf; ++b)
-      if (fixed_pressure(a) && fixed_pressure(b)) drop = std::fmax(drop, p[static_cast<std::size_t>(a - 1)] - p[static_cast<std::size_t>(b - 1)]);
-  const std::vector<testing::PipeEnd> ends = testing::network_pipe_ends(p);
-  const std::vector<double> still(static_cast<std::size_t>(nl), 0.0);
-  for (std::int32_t l = 1; l <= nl; ++l) {
-    if (testing::network_closed(l)) continue;
-    const bool lossy = gar_massflowlinkfittinglosses(l) < 1.0e6 ||
-                       gar_fluidnodewallroughnesses(testing::network_first(l)) > 0.0 ||
-                       gar_fluidnodewallroughnesses(testing::network_second(l)) > 0.0;
-    if (!lossy) continue;
-    for (const double sign : {1.0, -1.0}) {
-      const auto asks = [&](double m) { return sign * testing::network_law_drop(l, sign * m, ends, &still); };
-      if (!(asks(1.0e3) > drop)) continue;
-      double lo = 0.0, hi = 1.0e3;
-      for (int i = 0; i < 200 && hi - lo > 1.0e-15 * hi; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (asks(mid) < drop ? lo : hi) = mid;
-      }
-      scale = std::fmax(scale, hi);
-    }
-  }
+  scale = testing::lossy_flow_scale();
   return scale > 0.0 ? scale : 1.0e-3;
 }
 

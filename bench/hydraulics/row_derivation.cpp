@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/hydraulics/load_in_process.hpp"
 #include "fluid/finits.hpp"
 #include "fluid/fluid_node_rules.hpp"
 #include "fluidprops/dispatchers.hpp"
@@ -74,38 +75,13 @@ using namespace tna::testing;
 
 constexpr double kPi = 3.1415926535897931;
 
-void throw_run_ended(int status) { throw RunEnded{status}; }
-
 std::filesystem::path g_print;
 
 // Loads the description in process (as the network benchmark and the fluid
 // tests do), then puts the node sources on (fluid node user number, kg/s,
 // at the node's temperature). False where the load or FINITS failed.
 bool load(const mdb::ModelDescription& d, const std::vector<std::pair<std::int32_t, double>>& sources = {}) {
-  store_reset_for_tests();
-  thermal_reset_for_tests();
-  reset_model_blocks();
-  frame_seams().run_end = throw_run_ended;
-  if (io::unit_reopen_stdout(g_print.string()) != 0) return false;
-  const mdb::EntrySizes e = mdb::compute_entry_sizes(d);
-  for (int k = 1; k <= kFlagsWords; ++k) FLAGS(k) = e.flags[static_cast<std::size_t>(k - 1)];
-  for (int k = 1; k <= 5; ++k) SPRSIZ(k) = e.sprsiz[static_cast<std::size_t>(k - 1)];
-  SVMNAM(d.model_name);
-  SLDINA(gfl_getmodelname());
-  SLDINB();
-  gar_allocate(gar_counts_from_flags());
-  acd::Description a;
-  a.modelName = d.model_name;
-  acd::write_acd(a, acd::default_file_name(a));
-  mdb::write_model_file(d, d.model_name + ".MDB");
-  try {
-    std::int32_t status = -1;
-    SCOMLD(kUnitModelData, status);
-    if (status != 0) return false;
-    FINITS(" ", 1);
-  } catch (const RunEnded&) {
-    return false;
-  }
+  if (!bench::load_in_process(d, g_print)) return false;
   for (const auto& [number, source] : sources) {
     for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k) {
       if (gar_fluidnodenums(k) != number) continue;

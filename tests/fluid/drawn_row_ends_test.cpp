@@ -20,12 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "fluid/hydraulics.hpp"
 #include "frame/run_end.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
-#include "tests/fluid/friction_law.hpp"
 #include "tests/fluid/hydraulic_work.hpp"
 #include "tests/fluid/random_networks.hpp"
 #include "tests/fluid/row_networks.hpp"
@@ -40,51 +38,17 @@ struct DrawnRun {
 
 class DrawnRowEnds : public FluidFixture {
  protected:
-  // The benchmark's controls: RELXMA 1E-10, MINFLO 1E-9, MINDP 1E-6,
-  // NLOOPH 500, no gravity, as FLTNTS.
+  // The benchmark's controls (set_network_controls, RELXMA 1E-10).
   void load(const Network& net, double start, double dampm) {
     reset_model();
     load_fluid(network_description(net, start));
     set_heads(net);
     set_sources(net);
-    GLOR.MINDP = 1.0e-6;
-    GLOR.MINFLO = 1.0e-9;
-    GLOR.RELXMA = 1.0e-10;
-    GLOR.DAMPM = dampm;
-    GLOI.NLOOPH = 500;
-    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-    gcc_setmodule("FLTNTS");
+    set_network_controls(1.0e-10, dampm);
   }
   // The flow scale (above) of the loaded network.
   static double flow_scale() {
-    const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
-    std::vector<double> p;
-    for (std::int32_t k = 1; k <= nf; ++k) p.push_back(gar_fluidnodepressures(k));
-    double drop = 1.0;
-    for (std::int32_t l = 1; l <= nl; ++l) drop = std::fmax(drop, std::fabs(gar_massflowlinkpressuresources(l)));
-    for (std::int32_t a = 1; a <= nf; ++a)
-      for (std::int32_t b = 1; b <= nf; ++b)
-        if (fixed_pressure(a) && fixed_pressure(b))
-          drop = std::fmax(drop, p[static_cast<std::size_t>(a - 1)] - p[static_cast<std::size_t>(b - 1)]);
-    const std::vector<PipeEnd> ends = network_pipe_ends(p);
-    const std::vector<double> still(static_cast<std::size_t>(nl), 0.0);
-    double scale = 0.0;
-    for (std::int32_t l = 1; l <= nl; ++l) {
-      if (network_closed(l)) continue;
-      if (!(gar_massflowlinkfittinglosses(l) < 1.0e6 || gar_fluidnodewallroughnesses(network_first(l)) > 0.0 ||
-            gar_fluidnodewallroughnesses(network_second(l)) > 0.0))
-        continue;
-      for (const double sign : {1.0, -1.0}) {
-        const auto asks = [&](double m) { return sign * network_law_drop(l, sign * m, ends, &still); };
-        if (!(asks(1.0e3) > drop)) continue;
-        double lo = 0.0, hi = 1.0e3;
-        for (int i = 0; i < 200 && hi - lo > 1.0e-15 * hi; ++i) {
-          const double mid = 0.5 * (lo + hi);
-          (asks(mid) < drop ? lo : hi) = mid;
-        }
-        scale = std::fmax(scale, hi);
-      }
-    }
+    const double scale = lossy_flow_scale();
     return scale > 0.0 ? scale : 1.0e-3;
   }
 };
@@ -94,7 +58,7 @@ class DrawnRowEnds : public FluidFixture {
 // rows kind, with that ending taken out).
 TEST_F(DrawnRowEnds, ACallThatDoesNotConvergeLeavesNoFlowAboveTenFlowScales) {
   const DrawnRun runs[] = {{5301, 0.01, 1.0}, {1901, 0.01, 1.0}, {1901, 0.0, 0.5}, {5637, 0.01, 1.0},
-                      {4331, 0.0, 1.0},  {1273, 0.01, 0.5}, {4589, 0.0, 1.0}};
+                           {4331, 0.0, 1.0},  {1273, 0.01, 0.5}, {4589, 0.0, 1.0}};
   for (const DrawnRun& run : runs) {
     SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
                  std::to_string(run.dampm));

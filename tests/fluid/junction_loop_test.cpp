@@ -165,21 +165,15 @@ TEST_F(JunctionLoop, AClosedBranchRestingOnAJunctionSettles) {
 class JunctionRows : public FluidFixture {
  protected:
   // The drawn network with every link at `start` kg/s, its valve's GP
-  // `valve_gp`, under the benchmark's controls (RELXMA 1E-10, MINFLO 1E-9,
-  // MINDP 1E-6, NLOOPH 500) at `dampm`; its valve's loaded link.
+  // `valve_gp`, under the benchmark's controls (set_network_controls,
+  // RELXMA 1E-10) at `dampm`; its valve's loaded link.
   std::int32_t load_row(Network net, double start, double dampm, double valve_gp) {
     net.links[static_cast<std::size_t>(net.valve - 1)].gp = valve_gp;
     reset_model();
     load_fluid(network_description(net, start));
     set_heads(net);
     set_sources(net);
-    GLOR.MINDP = 1.0e-6;
-    GLOR.MINFLO = 1.0e-9;
-    GLOR.RELXMA = 1.0e-10;
-    GLOR.DAMPM = dampm;
-    GLOI.NLOOPH = 500;
-    GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
-    gcc_setmodule("FLTNTS");
+    set_network_controls(1.0e-10, dampm);
     const NetLink& valve = net.links[static_cast<std::size_t>(net.valve - 1)];
     for (std::int32_t k = 1; k <= FLAGS.NumMassFlowLinks; ++k)
       if (network_first(k) == valve.first && network_second(k) == valve.second) return k;

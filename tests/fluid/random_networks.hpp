@@ -328,6 +328,60 @@ inline RestSides network_rest_sides(std::int32_t l, const std::vector<PipeEnd>& 
   return {network_law_drop(l, 0.0, ends, flows, table), network_law_drop(l, kJustAboveRest, ends, flows, table)};
 }
 
+// The network benchmark's controls of the hydraulic passes, as FLTNTS
+// takes them: RELXMA `relxma`, MINFLO 1E-9 kg/s, MINDP 1E-6 Pa, NLOOPH 500,
+// no gravity, at `dampm`.
+inline constexpr std::int32_t kNetworkNlooph = 500;
+inline constexpr double kNetworkMindp = 1.0e-6;  // Pa
+inline void set_network_controls(double relxma, double dampm) {
+  GLOR.MINDP = kNetworkMindp;
+  GLOR.MINFLO = 1.0e-9;
+  GLOR.RELXMA = relxma;
+  GLOR.DAMPM = dampm;
+  GLOI.NLOOPH = kNetworkNlooph;
+  GLOR.GRAVX = GLOR.GRAVY = GLOR.GRAVZ = 0.0;
+  gcc_setmodule("FLTNTS");
+}
+
+// The loaded network's flow scale from its links with a loss (a rough wall
+// at an end, or a fitting loss GP below 1E6): the largest flow, either way,
+// at which such a link's law asks the network's drop scale (the largest
+// difference of fixed pressures or pump head, at least 1 Pa), with water at
+// the loaded pressures and every other link at rest (bisection within 1E3
+// kg/s); 0 where none does. Never from a link without loss, whose law asks
+// next to no drop at any flow.
+inline double lossy_flow_scale() {
+  const std::int32_t nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  std::vector<double> p;
+  for (std::int32_t k = 1; k <= nf; ++k) p.push_back(gar_fluidnodepressures(k));
+  double drop = 1.0;
+  for (std::int32_t l = 1; l <= nl; ++l) drop = std::fmax(drop, std::fabs(gar_massflowlinkpressuresources(l)));
+  for (std::int32_t a = 1; a <= nf; ++a)
+    for (std::int32_t b = 1; b <= nf; ++b)
+      if (fixed_pressure(a) && fixed_pressure(b))
+        drop = std::fmax(drop, p[static_cast<std::size_t>(a - 1)] - p[static_cast<std::size_t>(b - 1)]);
+  const std::vector<PipeEnd> ends = network_pipe_ends(p);
+  const std::vector<double> still(static_cast<std::size_t>(nl), 0.0);
+  double scale = 0.0;
+  for (std::int32_t l = 1; l <= nl; ++l) {
+    if (network_closed(l)) continue;
+    if (!(gar_massflowlinkfittinglosses(l) < 1.0e6 || gar_fluidnodewallroughnesses(network_first(l)) > 0.0 ||
+          gar_fluidnodewallroughnesses(network_second(l)) > 0.0))
+      continue;
+    for (const double sign : {1.0, -1.0}) {
+      const auto asks = [&](double m) { return sign * network_law_drop(l, sign * m, ends, &still); };
+      if (!(asks(1.0e3) > drop)) continue;
+      double lo = 0.0, hi = 1.0e3;
+      for (int i = 0; i < 200 && hi - lo > 1.0e-15 * hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (asks(mid) < drop ? lo : hi) = mid;
+      }
+      scale = std::fmax(scale, hi);
+    }
+  }
+  return scale;
+}
+
 // LU factorisation with partial pivoting of the n x n row-major matrix a,
 // then the solution of a x = b into b. False where a pivot is 0 or the
 // solution is not finite.
