@@ -78,8 +78,9 @@
 // RELXMA elsewhere, a flow of at most MINFLO whose drop its law asks at no
 // such flow or a node no linearised link joins left unbalanced, goes on as
 // after a pass without a step); stopped by NLOOPH, or stalled where no
-// factor lowers the merit after every start (not converged: the run goes
-// on, the step counts it); no physical state (message 2 of "FLHYAS") only
+// factor lowers the merit after every start (not converged: the call ends
+// on the least merit it reached, its start among them, a closed link
+// carrying nothing; the run goes on, the step counts it); no physical state (message 2 of "FLHYAS") only
 // where the network's structure proves it (fluid/hydraulic_structure.hpp):
 // where the range holds a pass back to next to no step at a node whose
 // pressure a path of dead-end links forces beyond the range (naming the
