@@ -97,5 +97,24 @@ TEST_F(DrawnRowEnds, RowsWithLossFreeLinksConvergeFromTheDampedNewtonsStarts) {
   }
 }
 
+// Rows whose pressures' systems break down pass after pass (links whose
+// laws fall with their flows, solved on their slopes' magnitude): after 50
+// such passes in a row the call solves with row pivoting, Newton's own
+// step. Without it each of these runs ended not converged at NLOOPH.
+TEST_F(DrawnRowEnds, RowsWhoseSystemsBreakDownFiftyPassesInARowConverge) {
+  const DrawnRun runs[] = {{2068, 0.0, 1.0}, {2068, 0.0, 0.5}, {3114, 0.01, 1.0},
+                           {3114, 0.01, 0.5}, {3966, 0.01, 1.0}, {3966, 0.01, 0.5}};
+  for (const DrawnRun& run : runs) {
+    SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
+                 std::to_string(run.dampm));
+    load(row_class_network(run.seed), run.start, run.dampm);
+    TestHydraulicWork work;
+    work.build();
+    HydraulicOutcome h{};
+    ASSERT_EQ(run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    EXPECT_EQ(h.converged, 1) << "RELXMC " << GLOR.RELXMC;
+  }
+}
+
 }  // namespace
 }  // namespace tna::testing::TNA_TEST_FILE_ID
