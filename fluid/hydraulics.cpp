@@ -299,7 +299,7 @@ class HydraulicPasses final : private LinkDrops {
   // each node's conductance, and the links' part of the merit at the
   // present state; then the system (assemble).
   void FLHYCF();
-  void linearise(std::int32_t l);
+  bool linearise(std::int32_t l);
   // The system of the pass in the pressures' corrections: every link
   // (FAMATY) and every free node's balance at the present pressures.
   void assemble();
@@ -573,7 +573,8 @@ double HydraulicPasses::low_drop_conductance(std::int32_t l, double m, double pf
 // flow (a widening link whose momentum flux recovers more than its friction
 // and fitting loss take) t is negative; where the slope is 0 or not a
 // number the link takes its law's line through rest, t = 1 / R, o = t h.
-void HydraulicPasses::linearise(std::int32_t l) {
+// Whether the link's line falls (t below 0).
+bool HydraulicPasses::linearise(std::int32_t l) {
   double t = 0.0, o = 0.0, residual = 0.0;
   std::int32_t state = 0;
   if (!SMINDL(gar_massflowlinkfittinglosses(l))) {
@@ -612,23 +613,24 @@ void HydraulicPasses::linearise(std::int32_t l) {
     }
   }
   link_merit_ += residual * residual;
-  falling_ = falling_ || t < 0.0;
   w_.conductances(l) = t;
   w_.offsets(l) = o;
   w_.states(l) = state;
-  if (state == 0) return;
+  if (state == 0) return false;
   w_.node_scales(first_of(l)) += std::fabs(t);
   w_.node_scales(second_of(l)) += std::fabs(t);
+  return t < 0.0;
 }
 
 void HydraulicPasses::FLHYCF() {
   gravity_ = has_gravity();
   link_merit_ = 0.0;
-  falling_ = false;
   lines_as_drawn_ = true;
   std::fill(w_.node_scales.begin(), w_.node_scales.end(), 0.0);
+  bool falling = false;
   for (std::int32_t l = 1; l <= nl_; ++l)
-    if (gar_massflowlinkstatuses(l)[0] == 'A') linearise(l);
+    if (gar_massflowlinkstatuses(l)[0] == 'A') falling |= linearise(l);
+  falling_ = falling;
   assemble();
 }
 
