@@ -51,6 +51,19 @@ class DrawnRowEnds : public FluidFixture {
     const double scale = lossy_flow_scale();
     return scale > 0.0 ? scale : 1.0e-3;
   }
+  // The drawn run: its network loaded, its flow scale into `scale` (where
+  // given), one call; false where the call ended the run.
+  bool call(const DrawnRun& run, HydraulicOutcome& h, double* scale = nullptr) {
+    load(row_class_network(run.seed), run.start, run.dampm);
+    if (scale != nullptr) *scale = flow_scale();
+    TestHydraulicWork work;
+    work.build();
+    return run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }) == -1;
+  }
+  static std::string named(const DrawnRun& run) {
+    return "seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
+           std::to_string(run.dampm);
+  }
 };
 
 // Each run below ended not converged with flows of 41 to 556 flow scales
@@ -60,15 +73,10 @@ TEST_F(DrawnRowEnds, ACallThatDoesNotConvergeLeavesNoFlowAboveTenFlowScales) {
   const DrawnRun runs[] = {{5301, 0.01, 1.0}, {1901, 0.01, 1.0}, {1901, 0.0, 0.5}, {5637, 0.01, 1.0},
                            {4331, 0.0, 1.0},  {1273, 0.01, 0.5}, {4589, 0.0, 1.0}};
   for (const DrawnRun& run : runs) {
-    SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
-                 std::to_string(run.dampm));
-    const Network net = row_class_network(run.seed);
-    load(net, run.start, run.dampm);
-    const double scale = flow_scale();
-    TestHydraulicWork work;
-    work.build();
+    SCOPED_TRACE(named(run));
     HydraulicOutcome h{};
-    ASSERT_EQ(run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    double scale = 0.0;
+    ASSERT_TRUE(call(run, h, &scale)) << tail_of(printed());
     EXPECT_NE(h.converged, 1);
     double largest = 0.0;
     for (std::int32_t l = 1; l <= FLAGS.NumMassFlowLinks; ++l)
@@ -86,13 +94,9 @@ TEST_F(DrawnRowEnds, RowsWithLossFreeLinksConvergeFromTheDampedNewtonsStarts) {
   const DrawnRun runs[] = {{2224, 0.01, 1.0}, {2224, 0.01, 0.5}, {2224, 0.0, 1.0}, {2224, 0.0, 0.5},
                            {257, 0.0, 1.0},   {257, 0.0, 0.5},   {824, 0.0, 1.0},  {980, 0.0, 0.5}};
   for (const DrawnRun& run : runs) {
-    SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
-                 std::to_string(run.dampm));
-    load(row_class_network(run.seed), run.start, run.dampm);
-    TestHydraulicWork work;
-    work.build();
+    SCOPED_TRACE(named(run));
     HydraulicOutcome h{};
-    ASSERT_EQ(run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    ASSERT_TRUE(call(run, h)) << tail_of(printed());
     EXPECT_EQ(h.converged, 1) << "RELXMC " << GLOR.RELXMC;
   }
 }
@@ -105,13 +109,9 @@ TEST_F(DrawnRowEnds, RowsWhoseSystemsBreakDownFiftyPassesInARowConverge) {
   const DrawnRun runs[] = {{2068, 0.0, 1.0}, {2068, 0.0, 0.5}, {3114, 0.01, 1.0},
                            {3114, 0.01, 0.5}, {3966, 0.01, 1.0}, {3966, 0.01, 0.5}};
   for (const DrawnRun& run : runs) {
-    SCOPED_TRACE("seed " + std::to_string(run.seed) + " start " + std::to_string(run.start) + " DAMPM " +
-                 std::to_string(run.dampm));
-    load(row_class_network(run.seed), run.start, run.dampm);
-    TestHydraulicWork work;
-    work.build();
+    SCOPED_TRACE(named(run));
     HydraulicOutcome h{};
-    ASSERT_EQ(run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }), -1) << tail_of(printed());
+    ASSERT_TRUE(call(run, h)) << tail_of(printed());
     EXPECT_EQ(h.converged, 1) << "RELXMC " << GLOR.RELXMC;
   }
 }
