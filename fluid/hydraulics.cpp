@@ -371,6 +371,7 @@ class HydraulicPasses final : private LinkDrops {
   [[noreturn]] void refuse_nonphysical_pressure(std::int32_t node, double pressure) const;
   void move_pressures_to(Vec<double> pressures);
   [[gnu::noinline, gnu::cold]] void start_on_rows();
+  [[gnu::noinline, gnu::cold]] bool start_across_a_fold();
   bool asks_a_loss(std::int32_t l) const;
   void keep_as_best(double merit);
   [[gnu::noinline, gnu::cold]] void end_on_best_state();
@@ -399,7 +400,7 @@ class HydraulicPasses final : private LinkDrops {
   UnstartedLink unstarted_;
   HydraulicStructure structure_;
   // Whether the next pass takes its full step whole (the state the
-  // balances give, from rest).
+  // balances give, from rest; the call's best state, across a fold).
   bool take_whole_ = false;
   // Whether the range alone held the pass back to next to no step.
   bool range_stall_ = false;
@@ -1623,6 +1624,25 @@ void HydraulicPasses::start_on_rows() {
   move_pressures_to(walked);
 }
 
+// The last start, where every other has ended in a pass without a step:
+// the call's best state (the least merit its passes started from), its
+// pass's full step taken whole (the first pass from there that a later
+// state improves on is Newton's own). Where the state the flows followed
+// has ended at a fold of the laws (a pump's head past the fold between the
+// last call and this one), the merit keeps a least value off the laws
+// where that state ended, and every other start comes back to it; there
+// the laws' system is next to singular, Newton's step is long along the
+// direction it cannot resolve, and taken whole it crosses the fold to the
+// states beyond (docs/performance.md). Where the call has no best state,
+// no start.
+bool HydraulicPasses::start_across_a_fold() {
+  if (!(best_merit_ < std::numeric_limits<double>::infinity())) return false;
+  move_pressures_to(w_.best_pressures);
+  std::copy(w_.best_flows.begin(), w_.best_flows.end(), gar_massflowlinkflowrates.vec().begin());
+  take_whole_ = true;
+  return true;
+}
+
 // A call that ends not converged leaves no flow in a closed link (GP 0):
 // one the model's logic closed while it carried flow keeps that flow until
 // a pass takes a step, and a call ended by NLOOPH before one did, or on a
@@ -1774,8 +1794,10 @@ double HydraulicPasses::pass_factor() {
 // resolve, and still be far from the laws' RELXMA. A pass without a step
 // after all of those starts takes the damped Newton's starts (newton_start:
 // from the call's own start, then with every link flowing, each way, at
-// each part of the flow scale kNewtonFlowingLadder gives), and one after
-// those ends the passes there, not converged. So do passes that go round
+// each part of the flow scale kNewtonFlowingLadder gives), one after those
+// the call's best state with its full step taken whole
+// (start_across_a_fold), and one after that ends the passes there, not
+// converged. So do passes that go round
 // flat with kLastPasses of NLOOPH left: kCrawlPasses in a row none of
 // which halves the least RELXMC since the last start, nor the least of the
 // laws' merit since the first of them (two links in parallel, one below
@@ -1795,6 +1817,8 @@ std::int32_t HydraulicPasses::run() {
   // start there), then from the state the balances give, then from the
   // flows the structure sets.
   bool may_start_again = !at_rest(), may_take_balanced = true, may_take_structure = true;
+  // And after all of those and the damped Newton's: across a fold.
+  bool may_cross = true;
   std::copy(gar_fluidnodepressures.vec().begin(), gar_fluidnodepressures.vec().end(), w_.start_pressures.begin());
   std::copy(gar_massflowlinkflowrates.vec().begin(), gar_massflowlinkflowrates.vec().end(), w_.start_flows.begin());
   std::int32_t stalled_passes = 0;  // in a row
@@ -1921,6 +1945,9 @@ std::int32_t HydraulicPasses::run() {
     } else if ((no_step || last_flat) && newton_starts_ < kNewtonStarts && passes < GLOI.NLOOPH) {
       newton_start(newton_starts_++);
       may_start_again = may_take_balanced = may_take_structure = false;
+      counts_from_a_start();
+    } else if (no_step && may_cross && passes < GLOI.NLOOPH && start_across_a_fold()) {
+      may_cross = false;
       counts_from_a_start();
     } else if (no_step) {
       break;

@@ -41,7 +41,11 @@
 // flows): each pass tries its full step whole first, solves the pressures'
 // system with row pivoting, takes no secant and holds a link whose full
 // step crosses a jump of its law where no factor of the step lowers the
-// merit, and weighs the nodes' balances by the network's fixed scales.
+// merit, and weighs the nodes' balances by the network's fixed scales;
+// then as the damped Newton with every link flowing at parts of the
+// network's flow scale, each way; and last from the call's best state, its
+// full step taken whole (across the fold where the state the flows
+// followed has ended).
 // Where the elimination breaks down on falling links 50 passes in a row,
 // the rest of a call solves with row pivoting too. RELXMC is the largest
 // relative change the full step asks of a flow or of a free node's

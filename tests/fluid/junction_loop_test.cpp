@@ -206,7 +206,7 @@ TEST_F(JunctionRows, ACallAfterTheValveClosedConvergesInItsFirstPass) {
   steps.insert(steps.end(), kValveClosedCalls, 0.0);
   for (const std::uint64_t seed : seeds) {
     const Network net = row_class_network(seed);
-    for (const double start : {0.01, 0.0})
+    for (const double start : {0.01, 0.0}) {
       for (const double dampm : {1.0, 0.5}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " start " + std::to_string(start) + " DAMPM " +
                      std::to_string(dampm));
@@ -218,10 +218,13 @@ TEST_F(JunctionRows, ACallAfterTheValveClosedConvergesInItsFirstPass) {
           gar_massflowlinkfittinglosses(valve) = net.valve_open * steps[call];
           HydraulicOutcome h{};
           if (run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }) != -1) break;
-          if (closed_and_converged) EXPECT_EQ(h.passes, 1) << "call " << call + 1;
+          if (closed_and_converged) {
+            EXPECT_EQ(h.passes, 1) << "call " << call + 1;
+          }
           closed_and_converged = steps[call] == 0.0 && h.converged == 1;
         }
       }
+    }
   }
 }
 
@@ -231,7 +234,7 @@ TEST_F(JunctionRows, ACallAfterTheValveClosedConvergesInItsFirstPass) {
 TEST_F(JunctionRows, AValveClosedOnFlowsCarriesNothingWhereNloophEndsTheCall) {
   const std::vector<std::uint64_t> seeds = valve_rows(1, 600);
   ASSERT_GE(seeds.size(), 20u);
-  std::int32_t ended = 0;
+  std::int32_t unconverged = 0;
   for (const std::uint64_t seed : seeds) {
     const Network net = row_class_network(seed);
     for (const std::int32_t nlooph : {1, 2, 3, 5})
@@ -247,11 +250,11 @@ TEST_F(JunctionRows, AValveClosedOnFlowsCarriesNothingWhereNloophEndsTheCall) {
         gar_massflowlinkfittinglosses(valve) = 0.0;
         GLOI.NLOOPH = nlooph;
         if (run_end_status([&] { h = FLHYSL(work.work(), 0, 0.0); }) != -1) continue;
-        ended += h.converged == 1 ? 0 : 1;
+        unconverged += h.converged == 1 ? 0 : 1;
         EXPECT_EQ(gar_massflowlinkflowrates(valve), 0.0);
       }
   }
-  EXPECT_GT(ended, 100);
+  EXPECT_GT(unconverged, 100);
 }
 
 }  // namespace

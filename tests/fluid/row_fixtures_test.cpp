@@ -365,6 +365,56 @@ TEST_F(RowFixtures, TheFourOtherRowsRunTheSinglePhaseSolutionsToAStateOfTheirLaw
   }
 }
 
+// ROW5040 (README, "ROW5040 with a pump head on link 6") with a head on
+// link 107 -> 106 ramped from 0 to 30 Pa over 30 s and held to 40 s: the
+// state the flows follow from rest (branch A) ends at a fold with branch B
+// between 20.915 and 20.92 Pa, and past it the network's states are C and D
+// (and E from 25 Pa). In each single-phase solution every step converges
+// (once meant 370-440 passes a step, ending above RELXMA, from 21 s on),
+// nothing is said on the terminal, and wherever the head is one the README
+// tabulates from 21 Pa on, link 1 carries one of its states there. (The
+// states are the steady laws' with each node's water at its own pressure;
+// a step's storage terms, the water compressed as its pressures move, move
+// a flow by less than 1E-7 of itself.)
+TEST_F(RowFixtures, APumpHeadPastTheFoldOfTheStateItFollowedConvergesOnAStateBeyond) {
+  struct Tabulated {
+    double head;
+    std::vector<double> link1;
+  };
+  const Tabulated tabulated[] = {{21.0, {0.02172673128, 0.2326190956}},
+                                 {24.5, {0.02430417906, 0.2300853552}},
+                                 {25.0, {0.02461382041, 0.204189265, 0.2297185054}},
+                                 {30.0, {0.0272410698, 0.2002805004, 0.2259782966}}};
+  for (const NamedSolution& s : kSinglePhase) {
+    SCOPED_TRACE(s.name);
+    load(kRow5040, 0.0, 1.0);
+    single_phase_controls(40.0);
+    GLOI.NLOOPH = 500;
+    const std::int32_t pumped = 6;  // 107 -> 106
+    ASSERT_EQ(gar_fluidnodenums(network_first(pumped)), 107);
+    std::int32_t unconverged = 0, checked = 0;
+    ModelBlocks b;
+    b.V10001 = [&] { gar_massflowlinkpressuresources(pumped) = 30.0 * std::fmin(1.0, GLOR.TIMEN / 30.0); };
+    b.V20001 = [&] {
+      unconverged += GLOR.RELXMC >= GLOR.RELXMA ? 1 : 0;
+      const double head = gar_massflowlinkpressuresources(pumped), m = gar_massflowlinkflowrates(1);
+      for (const Tabulated& t : tabulated) {
+        if (std::fabs(head - t.head) > 1.0e-9) continue;
+        double apart = 1.0;
+        for (const double q : t.link1) apart = std::fmin(apart, std::fabs(m - q) / q);
+        EXPECT_LT(apart, 1.0e-7) << "link 1 carries " << m << " kg/s at " << head << " Pa";
+        ++checked;
+      }
+    };
+    b.OUTPUT = [] {};
+    register_model_blocks(b);
+    ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+    EXPECT_EQ(unconverged, 0);
+    EXPECT_EQ(run_end_line(0, "ROW5040", "ROW5040.out"), "") << tail_of(printed());
+    EXPECT_GE(checked, 2);
+  }
+}
+
 // ROW4213's states in kRow4213 are its law walked from node 101 with each
 // node's water at its own pressure (row_walk.hpp; README, ROW4213): the
 // walk's two crossings of the ends' 44.534 Pa give them to the ten digits
