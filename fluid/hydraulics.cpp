@@ -828,22 +828,49 @@ bool HydraulicPasses::solve_with_pivoting() {
   const auto scale = [&](std::size_t c) -> double& { return system[n * (n + 1) + c - 1]; };
   for (std::int32_t k = 1; k <= nf_; ++k)
     if (at(k) != 0) scale(at(k)) = w_.node_scales(k);
+  // Each row's last column that may hold anything but 0, and each column's
+  // last row, the system's own and then its fill: the elimination and the
+  // substitution leave out what is 0 (a ring's system, but for its corners
+  // tridiagonal, then costs some n times a row's few neighbours, not n
+  // cubed), every sum and product they keep the same.
+  std::vector<std::size_t> row_end(n + 1), column_end(n + 1);
+  for (std::size_t i = 1; i <= n; ++i) row_end[i] = column_end[i] = i;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    const std::size_t f = at(first_of(l)), s = at(second_of(l));
+    if (f == 0 || s == 0) continue;
+    row_end[f] = std::max(row_end[f], s);
+    row_end[s] = std::max(row_end[s], f);
+    column_end[f] = std::max(column_end[f], s);
+    column_end[s] = std::max(column_end[s], f);
+  }
   for (std::size_t c = 1; c <= n; ++c) {
     std::size_t pivot = c;
-    for (std::size_t r = c + 1; r <= n; ++r)
+    for (std::size_t r = c + 1; r <= column_end[c]; ++r)
       if (std::fabs(a(r, c)) > std::fabs(a(pivot, c))) pivot = r;
     if (!(std::fabs(a(pivot, c)) > rounding * scale(c))) return false;
-    if (pivot != c)
-      for (std::size_t j = c; j <= n + 1; ++j) std::swap(a(c, j), a(pivot, j));
-    for (std::size_t r = c + 1; r <= n; ++r) {
+    if (pivot != c) {
+      for (std::size_t j = c; j <= std::max(row_end[c], row_end[pivot]); ++j) std::swap(a(c, j), a(pivot, j));
+      std::swap(a(c, n + 1), a(pivot, n + 1));
+      std::swap(row_end[c], row_end[pivot]);
+      for (std::size_t j = c + 1; j <= row_end[pivot]; ++j) column_end[j] = std::max(column_end[j], pivot);
+    }
+    const std::size_t end = row_end[c];
+    for (std::size_t r = c + 1; r <= column_end[c]; ++r) {
       const double factor = a(r, c) / a(c, c);
       if (factor == 0.0) continue;
-      for (std::size_t j = c; j <= n + 1; ++j) a(r, j) -= factor * a(c, j);
+      a(r, c) -= factor * a(c, c);
+      for (std::size_t j = c + 1; j <= end; ++j) {
+        a(r, j) -= factor * a(c, j);
+        column_end[j] = std::max(column_end[j], r);
+      }
+      a(r, n + 1) -= factor * a(c, n + 1);
+      row_end[r] = std::max(row_end[r], end);
     }
   }
   for (std::size_t c = n; c >= 1; --c) {
     double v = a(c, n + 1);
-    for (std::size_t j = c + 1; j <= n; ++j) v -= a(c, j) * a(j, n + 1);
+    for (std::size_t j = c + 1; j <= row_end[c]; ++j) v -= a(c, j) * a(j, n + 1);
     a(c, n + 1) = v / a(c, c);
     if (!std::isfinite(a(c, n + 1))) return false;
   }
