@@ -42,6 +42,26 @@
 namespace tna {
 namespace {
 
+// The specific heat's routine and table for a fluid and a quality (XCP_routine
+// and XCP_table: both depend on those two alone), asked again only where
+// either differs from the last conversion's: the conversions of a network's
+// nodes ask for one fluid and phase, one after another.
+struct SpecificHeatChoice {
+  std::int32_t ftype = 0;
+  std::uint64_t X_bits = 0;
+  bool known = false;
+  QpRoutine routine = nullptr;
+  SpecificHeatTable table;
+};
+
+const SpecificHeatChoice& specific_heat_choice(double X, std::int32_t ftype) {
+  thread_local SpecificHeatChoice last;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(X);
+  if (!last.known || last.ftype != ftype || last.X_bits != bits)
+    last = {ftype, bits, true, XCP_routine(X, ftype), XCP_table(X, ftype)};
+  return last;
+}
+
 // The specific heat of one phase at one pressure, as the integrals of one
 // conversion ask for it. The value at the upper end of the last integral is
 // kept and handed out again when the next request is for the same
@@ -54,13 +74,7 @@ namespace {
 class SpecificHeat {
  public:
   SpecificHeat(double P, double X, std::int32_t ftype, std::int32_t node)
-      : P_(P),
-        X_(X),
-        ftype_(ftype),
-        node_(node),
-        routine_(XCP_routine(X, ftype)),
-        table_(XCP_table(X, ftype)),
-        TABS_(GLOR.TABS) {}
+      : SpecificHeat(P, X, ftype, node, specific_heat_choice(X, ftype)) {}
 
   // Whether the table answers at T without its range warning: the absolute
   // temperature formed as the property routines form it (the generated
@@ -97,6 +111,9 @@ class SpecificHeat {
   }
 
  private:
+  SpecificHeat(double P, double X, std::int32_t ftype, std::int32_t node, const SpecificHeatChoice& choice)
+      : P_(P), X_(X), ftype_(ftype), node_(node), routine_(choice.routine), table_(choice.table), TABS_(GLOR.TABS) {}
+
   double held_from(double T, double direction) const {
     double step = std::fabs(std::nextafter(T + TABS_, 0.0) - (T + TABS_)) * direction;
     for (int k = 0; k < 64 && !holds(T); ++k, step *= 2.0) T += step;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fluidprops/conversion_steps.hpp"
@@ -77,6 +78,33 @@ TEST_F(Conversions, TemperatureEnthalpyTemperatureRoundTripOfTheTwoPhaseFluids) 
     }
   }
   EXPECT_EQ(checked, 8 * 4 * 7);
+  reports().clear();
+}
+
+// A conversion integrates its own fluid's and phase's specific heat,
+// whichever the conversion before it asked for: over 1 K either side of
+// the saturation temperature, liquid and vapour in turn and fluid after
+// fluid, the integral is XCP's at its middle times 1 K (Simpson's 1E-5, and
+// the specific heat's curvature over the kelvin), where the liquid's and the
+// vapour's specific heats lie 10 % and more apart.
+TEST_F(Conversions, EachConversionIntegratesItsOwnPhasesSpecificHeat) {
+  const std::int32_t fluids[] = {1, 2, 5, 6, 7, 8, 9, 10};
+  // Each fluid's two phases in turn, then each phase's fluids in turn.
+  std::vector<std::pair<std::int32_t, double>> asked;
+  for (const std::int32_t f : fluids)
+    for (const double X : {0.0, 1.0, 0.0}) asked.emplace_back(f, X);
+  for (const double X : {1.0, 0.0})
+    for (const std::int32_t f : fluids) asked.emplace_back(f, X);
+  for (const auto& [f, X] : asked) {
+    const double P = XPRESS(Tabs(0.75 * critical_temperature(f)), f, 0), Ts = XTEMPS(P, f, 0);
+    const double T = X == 0.0 ? Ts - 10.0 : Ts + 10.0;
+    EXPECT_NEAR(INTCP(P, T - 0.5, T + 0.5, X, f, 0), XCP(P, T, X, f, 0), 1.0e-4 * XCP(P, T, X, f, 0))
+        << FTYPEC(f).str() << " X " << X;
+  }
+  for (const std::int32_t f : fluids) {
+    const double P = XPRESS(Tabs(0.75 * critical_temperature(f)), f, 0), Ts = XTEMPS(P, f, 0);
+    EXPECT_GT(std::fabs(XCP(P, Ts + 10.0, 1.0, f, 0) / XCP(P, Ts - 10.0, 0.0, f, 0) - 1.0), 0.1) << FTYPEC(f).str();
+  }
   reports().clear();
 }
 
