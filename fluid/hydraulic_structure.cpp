@@ -227,6 +227,19 @@ std::int32_t HydraulicStructure::passed_on(std::int32_t node, std::int32_t from,
   if (stores_mass(node)) return 0;
   inflow = gar_fluidnodemassflowsources(node);
   const FluidStoreView store;
+  // A node with one other link that carries a flow passes the row on by
+  // it, unasked whether it leads into a dead-end branch: where it does, the
+  // walk on through the branch meets no fixed node, and the row is none
+  // either way. (Asked at each of its nodes, the search of what lies
+  // beyond, round the rest of the row, grew the walk of a long row with
+  // the square of its length.)
+  std::int32_t only = 0, others = 0;
+  for (const PcsEntry e : store.links(node))
+    if (e.conductor != from && carries(e.conductor)) {
+      only = e.conductor;
+      ++others;
+    }
+  if (others == 1) return only;
   std::int32_t other = 0;
   for (const PcsEntry e : store.links(node)) {
     if (e.conductor == from || !carries(e.conductor)) continue;
