@@ -325,10 +325,12 @@ class HydraulicPasses final : private LinkDrops {
   void full_step_flows();
   void balance_low_drop_links() const;
   bool hold_at_fit_step(std::int32_t l, bool crossing);
+  [[gnu::noinline, gnu::cold]] bool hold_at_jump(std::int32_t l, bool crossing);
   bool on_falling_secant(std::int32_t l);
   FitEnd fit_end(std::int32_t node) const;
   double jump_flow(std::int32_t l, double a, double b) const;
   double judged_flow(std::int32_t l) const;
+  [[gnu::noinline]] double judged_flow_off_line(std::int32_t l) const;
   [[gnu::noinline]] bool on_secant(std::int32_t l) const;
   // The factor of its full step the pass takes (0: none lowers the merit).
   double step_factor();
@@ -1060,6 +1062,13 @@ bool HydraulicPasses::hold_at_fit_step(std::int32_t l, bool crossing) {
   if (!fit_can_step(fe, se, std::max(std::fabs(m), std::fabs(full))) ||
       link_fit_bands(fe, se, m) == link_fit_bands(fe, se, full))
     return false;
+  return hold_at_jump(l, crossing);
+}
+
+// hold_at_fit_step's link whose full step crosses a step of its fit.
+bool HydraulicPasses::hold_at_jump(std::int32_t l, bool crossing) {
+  const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
+  const std::int32_t f = first_of(l), s = second_of(l);
   const double drop = (gar_fluidnodepressures(f) - gar_fluidnodepressures(s)) +
                       (w_.corrections(f) - w_.corrections(s));
   const double jump = jump_flow(l, m, full);
@@ -1133,8 +1142,13 @@ bool HydraulicPasses::on_secant(std::int32_t l) const {
 // changes as they move across their jumps), and a pass that ends with them
 // short of the full step's must not leave a drop outside its jump.
 double HydraulicPasses::judged_flow(std::int32_t l) const {
+  if (w_.states(l) == 1 && !(w_.conductances(l) < 0.0)) return w_.newton_flows(l);
+  return judged_flow_off_line(l);
+}
+
+// judged_flow of a link that is no law link on its line.
+double HydraulicPasses::judged_flow_off_line(std::int32_t l) const {
   const std::int32_t state = w_.states(l);
-  if (state == 1 && !(w_.conductances(l) < 0.0)) return w_.newton_flows(l);
   if (state == -1 || state == kRestingOnJump || (state == 1 && on_secant(l))) {
     const double m = gar_massflowlinkflowrates(l), full = w_.newton_flows(l);
     const double resolved =
