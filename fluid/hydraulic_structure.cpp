@@ -142,11 +142,12 @@ ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const Link
   }
   if (r.kind == ForcedPressure::Kind::none) r.kind = ForcedPressure::Kind::absolute;
   r.root = at;
-  // The path walked back from the root, at its pressure: each link's near end from its far end in
-  // kWalkRounds rounds of its law (P(first) - P(second) = D(m)), each end's
-  // fluid at the pressure the walk gives it, as a row's walk; once the walk
-  // leaves the range a fluid's pressure can have, the links beyond take
-  // their ends' fluid at the last pressure inside it.
+  // The path walked back from the root, at its pressure: each link's near
+  // end from its far end in kWalkRounds rounds of its law (P(first) -
+  // P(second) = D(m)), each end's fluid at the pressure the walk gives it,
+  // as a row's walk; once the walk leaves the range a fluid's pressure can
+  // have, the links beyond take their ends' fluid at the last pressure
+  // inside it.
   const double pabs = GLOR.PABS;
   const double start = gar_fluidnodepressures(at);
   double p = start, fluid = start;

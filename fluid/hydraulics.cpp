@@ -852,7 +852,8 @@ bool HydraulicPasses::solve_with_pivoting() {
       if (std::fabs(a(r, c)) > std::fabs(a(pivot, c))) pivot = r;
     if (!(std::fabs(a(pivot, c)) > rounding * scale(c))) return false;
     if (pivot != c) {
-      for (std::size_t j = c; j <= std::max(row_end[c], row_end[pivot]); ++j) std::swap(a(c, j), a(pivot, j));
+      const std::size_t swapped = std::max(row_end[c], row_end[pivot]);
+      for (std::size_t j = c; j <= swapped; ++j) std::swap(a(c, j), a(pivot, j));
       std::swap(a(c, n + 1), a(pivot, n + 1));
       std::swap(row_end[c], row_end[pivot]);
       for (std::size_t j = c + 1; j <= row_end[pivot]; ++j) column_end[j] = std::max(column_end[j], pivot);

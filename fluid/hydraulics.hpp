@@ -84,8 +84,9 @@
 // after a pass without a step); stopped by NLOOPH, or stalled where no
 // factor lowers the merit after every start (not converged: the call ends
 // on the least merit it reached, its start among them, a closed link
-// carrying nothing; the run goes on, the step counts it); no physical state (message 2 of "FLHYAS") only
-// where the network's structure proves it (fluid/hydraulic_structure.hpp):
+// carrying nothing; the run goes on, the step counts it); no physical
+// state (message 2 of "FLHYAS") only where the network's structure proves
+// it (fluid/hydraulic_structure.hpp):
 // where the range holds a pass back to next to no step at a node whose
 // pressure a path of dead-end links forces beyond the range (naming the
 // node and that pressure), or where the stalled passes meet a row of links

@@ -45,11 +45,12 @@ namespace {
 // The specific heat's routine and table for a fluid and a quality (XCP_routine
 // and XCP_table: both depend on those two alone), asked again only where
 // either differs from the last conversion's: the conversions of a network's
-// nodes ask for one fluid and phase, one after another.
+// nodes ask for one fluid and phase, one after another. (The choice a thread
+// starts with, fluid 0 at quality 0, is what asking gives: no routine, no
+// table.)
 struct SpecificHeatChoice {
   std::int32_t ftype = 0;
   std::uint64_t X_bits = 0;
-  bool known = false;
   QpRoutine routine = nullptr;
   SpecificHeatTable table;
 };
@@ -57,8 +58,7 @@ struct SpecificHeatChoice {
 const SpecificHeatChoice& specific_heat_choice(double X, std::int32_t ftype) {
   thread_local SpecificHeatChoice last;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(X);
-  if (!last.known || last.ftype != ftype || last.X_bits != bits)
-    last = {ftype, bits, true, XCP_routine(X, ftype), XCP_table(X, ftype)};
+  if (last.ftype != ftype || last.X_bits != bits) last = {ftype, bits, XCP_routine(X, ftype), XCP_table(X, ftype)};
   return last;
 }
 
