@@ -372,7 +372,8 @@ TEST_F(RowFixtures, TheFourOtherRowsRunTheSinglePhaseSolutionsToAStateOfTheirLaw
 // (and E from 25 Pa). In each single-phase solution every step converges
 // (once meant 370-440 passes a step, ending above RELXMA, from 21 s on),
 // nothing is said on the terminal, and wherever the head is one the README
-// tabulates from 21 Pa on, link 1 carries one of its states there. (The
+// tabulates from 21 Pa on, link 1 carries one of its states there; so at
+// DAMPM 1 with NLOOPH 500 and at DAMPM 0.5 with NLOOPH 499. (The
 // states are the steady laws' with each node's water at its own pressure;
 // a step's storage terms, the water compressed as its pressures move, move
 // a flow by less than 1E-7 of itself.)
@@ -385,33 +386,41 @@ TEST_F(RowFixtures, APumpHeadPastTheFoldOfTheStateItFollowedConvergesOnAStateBey
                                  {24.5, {0.02430417906, 0.2300853552}},
                                  {25.0, {0.02461382041, 0.204189265, 0.2297185054}},
                                  {30.0, {0.0272410698, 0.2002805004, 0.2259782966}}};
-  for (const NamedSolution& s : kSinglePhase) {
-    SCOPED_TRACE(s.name);
-    load(kRow5040, 0.0, 1.0);
-    single_phase_controls(40.0);
-    GLOI.NLOOPH = 500;
-    const std::int32_t pumped = 6;  // 107 -> 106
-    ASSERT_EQ(gar_fluidnodenums(network_first(pumped)), 107);
-    std::int32_t unconverged = 0, checked = 0;
-    ModelBlocks b;
-    b.V10001 = [&] { gar_massflowlinkpressuresources(pumped) = 30.0 * std::fmin(1.0, GLOR.TIMEN / 30.0); };
-    b.V20001 = [&] {
-      unconverged += GLOR.RELXMC >= GLOR.RELXMA ? 1 : 0;
-      const double head = gar_massflowlinkpressuresources(pumped), m = gar_massflowlinkflowrates(1);
-      for (const Tabulated& t : tabulated) {
-        if (std::fabs(head - t.head) > 1.0e-9) continue;
-        double apart = 1.0;
-        for (const double q : t.link1) apart = std::fmin(apart, std::fabs(m - q) / q);
-        EXPECT_LT(apart, 1.0e-7) << "link 1 carries " << m << " kg/s at " << head << " Pa";
-        ++checked;
-      }
-    };
-    b.OUTPUT = [] {};
-    register_model_blocks(b);
-    ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
-    EXPECT_EQ(unconverged, 0);
-    EXPECT_EQ(run_end_line(0, "ROW5040", "ROW5040.out"), "") << tail_of(printed());
-    EXPECT_GE(checked, 2);
+  struct Controls {
+    double dampm;
+    std::int32_t nlooph;
+  };
+  for (const Controls c : {Controls{1.0, 500}, Controls{0.5, 499}}) {
+    for (const NamedSolution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(s.name) + " DAMPM " + std::to_string(c.dampm) + " NLOOPH " +
+                   std::to_string(c.nlooph));
+      load(kRow5040, 0.0, c.dampm);
+      single_phase_controls(40.0);
+      GLOR.DAMPM = c.dampm;
+      GLOI.NLOOPH = c.nlooph;
+      const std::int32_t pumped = 6;  // 107 -> 106
+      ASSERT_EQ(gar_fluidnodenums(network_first(pumped)), 107);
+      std::int32_t unconverged = 0, checked = 0;
+      ModelBlocks b;
+      b.V10001 = [&] { gar_massflowlinkpressuresources(pumped) = 30.0 * std::fmin(1.0, GLOR.TIMEN / 30.0); };
+      b.V20001 = [&] {
+        unconverged += GLOR.RELXMC >= GLOR.RELXMA ? 1 : 0;
+        const double head = gar_massflowlinkpressuresources(pumped), m = gar_massflowlinkflowrates(1);
+        for (const Tabulated& t : tabulated) {
+          if (std::fabs(head - t.head) > 1.0e-9) continue;
+          double apart = 1.0;
+          for (const double q : t.link1) apart = std::fmin(apart, std::fabs(m - q) / q);
+          EXPECT_LT(apart, 1.0e-7) << "link 1 carries " << m << " kg/s at " << head << " Pa";
+          ++checked;
+        }
+      };
+      b.OUTPUT = [] {};
+      register_model_blocks(b);
+      ASSERT_EQ(run_end_status(s.run), -1) << tail_of(printed());
+      EXPECT_EQ(unconverged, 0);
+      EXPECT_EQ(run_end_line(0, "ROW5040", "ROW5040.out"), "") << tail_of(printed());
+      EXPECT_GE(checked, 2);
+    }
   }
 }
 
