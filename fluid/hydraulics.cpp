@@ -52,6 +52,14 @@ constexpr double kRangeStall = 1.0e-6;
 constexpr std::int32_t kRangePasses = 50;
 // A full step whose RELXMC is at most this is taken whole, untried.
 constexpr double kTrustedStep = 1.0e-3;
+// The relative step of the pressure over which sound_speed_flow takes the
+// density's change.
+constexpr double kSoundStep = 1.0e-6;
+// A call that ends not converged with a link at this share of the flow at
+// which its fluid moves at its speed of sound, or beyond, is refused
+// (refuse_flow_at_sound_speed). Measured: such calls end at 0.99 to 1.001
+// of it, every other unconverged call below 0.03.
+constexpr double kSoundShare = 0.9;
 // A trusted full step that reverses the last one by all but the whole of it
 // swings about the state (swing_factor).
 constexpr double kSwing = -0.9;
@@ -378,6 +386,8 @@ class HydraulicPasses final : private LinkDrops {
   void keep_as_best(double merit);
   [[gnu::noinline, gnu::cold]] void end_on_best_state();
   [[gnu::noinline, gnu::cold]] void stop_closed_links();
+  double sound_speed_flow(std::int32_t l) const;
+  [[gnu::noinline, gnu::cold]] void refuse_flow_at_sound_speed() const;
 
   const HydraulicWork& w_;
   std::int32_t couple_;
@@ -1737,6 +1747,48 @@ void HydraulicPasses::end_on_best_state() {
   std::fill(w_.matrix.begin(), w_.matrix.end(), 0.0);
 }
 
+// The flow at which link l's fluid moves through its upstream bore at its
+// speed of sound, as the laws take its density: m with m^2 = A^2 / k, k =
+// -d(1/rho)/dp at the upstream node's pressure (a central difference of
+// kSoundStep of the absolute pressure). There a loss-free bore's momentum
+// flux changes with the pressure as fast as the pressure itself: its laws
+// hold at any drop, and beyond it they ask the drop of the other sign.
+// Infinite where the density does not fall with the pressure.
+double HydraulicPasses::sound_speed_flow(std::int32_t l) const {
+  const std::int32_t u = gar_massflowlinkflowrates(l) > 0.0 ? first_of(l) : second_of(l);
+  const double p = gar_fluidnodepressures(u), step = kSoundStep * std::fabs(p + GLOR.PABS);
+  const double k = (1.0 / properties_at(u, p + step).density - 1.0 / properties_at(u, p - step).density) / (2.0 * step);
+  if (!(k < 0.0)) return std::numeric_limits<double>::infinity();
+  return gar_fluidnodeflowareas(u) / std::sqrt(-k);
+}
+
+// A call that ends not converged with a link at kSoundShare of the flow at
+// which its fluid moves through its bore at its speed of sound
+// (sound_speed_flow), or beyond, has found only that point of its laws: the
+// passes on a network without a state rest where a loss-free bore's laws
+// hold at any drop. The run ends there, naming the link.
+void HydraulicPasses::refuse_flow_at_sound_speed() const {
+  std::int32_t worst = 0;
+  double share = 0.0;
+  for (std::int32_t l = 1; l <= nl_; ++l) {
+    if (gar_massflowlinkstatuses(l)[0] != 'A' || gar_massflowlinkflowrates(l) == 0.0) continue;
+    const double at = std::fabs(gar_massflowlinkflowrates(l)) / sound_speed_flow(l);
+    if (at > share) {
+      share = at;
+      worst = l;
+    }
+  }
+  if (!(share >= kSoundShare)) return;
+  const double m = gar_massflowlinkflowrates(worst);
+  std::string text(text_trimmed(gcc_getmodule().view()));
+  text += ": Hydraulic network has no physical state@The passes end with link " + std::to_string(worst) +
+          ", from node " + std::to_string(gar_fluidnodenums(first_of(worst))) + " to node " +
+          std::to_string(gar_fluidnodenums(second_of(worst))) + ", at " + scientific(m) + " kg/s, " +
+          scientific(share) + " of the flow at which its fluid moves through its bore at its speed of sound";
+  const std::size_t length = text.size() + kLocationRoom;
+  fluid_step_fatal(std::move(text), m > 0.0 ? first_of(worst) : second_of(worst), 2, "FLHYAS", length);
+}
+
 // The pass's step: pressures and flows by `factor` of their full step, the
 // volumes following the pressures through their compliance.
 void HydraulicPasses::take_step(double factor) {
@@ -1998,6 +2050,7 @@ std::int32_t HydraulicPasses::run() {
   }
   if (!(GLOR.RELXMA > GLOR.RELXMC)) {
     end_on_best_state();
+    refuse_flow_at_sound_speed();
     stop_closed_links();
   }
   STSOLT(" ");

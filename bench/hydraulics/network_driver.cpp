@@ -143,6 +143,7 @@
 #include "fluid/finits.hpp"
 #include "fluid/fluid_node_rules.hpp"
 #include "fluid/hydraulics.hpp"
+#include "fluidprops/dispatchers.hpp"
 #include "frame/blocks.hpp"
 #include "frame/control_constants.hpp"
 #include "frame/files.hpp"
@@ -830,6 +831,8 @@ void check_refusal(Run& r, std::map<std::string, Run>& checked) {
       R"(The links from node (\d+) to node (\d+) ask pressures no fluid can have at any flow, where their ends hold (\S+) Pa)");
   static const std::regex dead_end(R"(asks? pressure (\S+) Pa, which no fluid can have.*?[Nn]ode (\d+) in)");
   static const std::regex relative(R"(differs from node (\d+)'s by (\S+) Pa.*?[Nn]ode (\d+) in)");
+  static const std::regex sound(
+      R"(The passes end with link (\d+), from node (\d+) to node (\d+), at (\S+) kg/s, (\S+) of the flow at which)");
   const auto index_of = [](const std::string& number) {
     const std::int32_t user = std::atoi(number.c_str());
     for (std::int32_t k = 1; k <= FLAGS.NumFluidNodes; ++k)
@@ -861,6 +864,27 @@ void check_refusal(Run& r, std::map<std::string, Run>& checked) {
     root = index_of(m[1].str());
     node = index_of(m[3].str());
     key = "dead end " + m[3].str() + " from " + m[1].str();
+  } else if (std::regex_search(r.full, m, sound)) {
+    // The named flow over the one at which the upstream node's fluid, at
+    // its loaded state, moves through its bore at its speed of sound (the
+    // density's change over 1E-4 of the pressure either way); holds at
+    // 0.9 of it or beyond.
+    r.named = "sound";
+    r.figure = std::strtod(m[5].str().c_str(), nullptr);
+    const double flow = std::strtod(m[4].str().c_str(), nullptr);
+    const std::int32_t u = index_of(flow > 0.0 ? m[2].str() : m[3].str());
+    r.walk = Run::Walk::unwalked;
+    if (u > 0) {
+      const double p = gar_fluidnodepressures(u) + GLOR.PABS, t = gar_fluidnodetemps(u), step = 1.0e-4 * p;
+      const double x = gar_fluidnodevapourqualities(u);
+      const std::int32_t type = fluid_type_of(u), at_node = FLAGS.NumThermalNodes + u;
+      const double k = 1.0 / XRHO(p - step, t, x, type, at_node) - 1.0 / XRHO(p + step, t, x, type, at_node);
+      const double sonic = gar_fluidnodeflowareas(u) / std::sqrt(k / (2.0 * step));
+      r.walked = std::fabs(flow) / sonic;
+      r.walk = r.walked >= 0.9 ? Run::Walk::holds : Run::Walk::contradicted;
+    }
+    r.gap = std::fabs(r.figure - r.walked) / r.walked;
+    return;
   } else {
     r.walk = Run::Walk::unparsed;
     return;

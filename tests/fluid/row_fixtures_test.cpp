@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fluid/fluid_step_frame.hpp"
 #include "fluid/hydraulic_structure.hpp"
 #include "fluid/fltnts.hpp"
 #include "fluid/hydraulics.hpp"
@@ -250,6 +251,56 @@ TEST_F(RowFixtures, ACallEndsConvergedOnlyOnAStateItsLawsMeet) {
       EXPECT_LE(miss.node, 10.0 * GLOR.RELXMA) << "node " << miss.worst_node;
     }
   }
+}
+
+// A row of loss-free 20 mm pipes of one bore (smooth walls, no fitting
+// loss) between "J" ends 309 Pa apart, as the rows kind drew it (seed
+// 1155): with equal bores its laws ask only the momentum flux's change with
+// the water's density, (m / A)^2 (1 / rho(P2) - 1 / rho(P1)), which meets a
+// drop P1 - P2 only where m^2 = rho^2 A^2 c^2 (c the speed of sound of the
+// water as the laws take its density, its isothermal one): water moving at
+// 1,477 m/s, no state a pipe can hold. The passes rest there at the
+// pressures' rounding without converging, and once ended "not converged"
+// with 464 kg/s in the arrays, which a transient then carried on. The call
+// is refused, naming the link and its flow: checked against rho A c of
+// water at 20 degrees and 2 bar from the IAPWS-95 tables (rho 998.25
+// kg/m3, isothermal compressibility 4.589E-10 1/Pa: c 1,477.4 m/s), to
+// 0.5 % (the library's water against those tables).
+TEST_F(RowFixtures, ARowOfOneLossFreeBoreIsRefusedAtItsFluidsSpeedOfSound) {
+  Network row;
+  row.nodes = {{'J', 0.02, 1.0}, {'F', 0.02, 1.0}, {'F', 0.02, 1.0}, {'J', 0.02, 1.0}};
+  for (NetNode& n : row.nodes) n.roughness = 0.0;
+  row.nodes.front().pressure = 2.0e5 + 154.5;
+  row.nodes.back().pressure = 2.0e5 - 154.5;
+  row.links = {{1, 2, 1.0e12, 0.0}, {2, 3, 1.0e12, 0.0}, {3, 4, 1.0e12, 0.0}};
+  const double area = 3.1415926535897931 * 0.02 * 0.02 / 4.0;
+  const double sonic = 998.25 * area / std::sqrt(998.25 * 4.589e-10);
+  for (const double start : {0.0, 0.01}) {
+    for (const double dampm : {1.0, 0.5}) {
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      load_network(row, start, dampm);
+      EXPECT_EQ(passes().converged, -1);
+      // The state the call ended on is left in the arrays, every link at
+      // the flow, and the message names one of them with its flow.
+      bool named = false;
+      for (std::int32_t l = 1; l <= 3; ++l) {
+        const double m = gar_massflowlinkflowrates(l);
+        EXPECT_NEAR(std::fabs(m), sonic, 5.0e-3 * sonic) << "link " << l;
+        // (The links run from node l to l + 1.)
+        named = named || printed_contains(printed(), "Hydraulic network has no physical state@The passes end with "
+                                                     "link " + std::to_string(l) + ", from node " + std::to_string(l) +
+                                                     " to node " + std::to_string(l + 1) + ", at " + scientific(m) +
+                                                     " kg/s");
+      }
+      EXPECT_TRUE(named) << tail_of(printed());
+    }
+  }
+  // The same under FLTNTS: its first step ends the run there, exit 1.
+  load_network(row, 0.0, 1.0);
+  GLOI.NLOOPH = 500;
+  EXPECT_EQ(run_end_status(FLTNTS), 1);
+  EXPECT_TRUE(printed_contains(printed(), "Hydraulic network has no physical state@The passes end with link"))
+      << tail_of(printed());
 }
 
 // The four other rows of the README's "Five more rows", each from the
