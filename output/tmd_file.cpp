@@ -334,14 +334,6 @@ std::vector<std::string> attribute_names(const TmdSelection& sel, const TmvTherm
 
 namespace {
 
-// Set when an operation on a results file failed: the HDF5 library may then
-// keep a file it could not finish (a failed close, or a creation that failed
-// while writing) and can no longer release.
-bool& file_failed() {
-  static bool failed = false;
-  return failed;
-}
-
 // Why a results file was refused before the library was asked to make it.
 std::string& refusal_reason() {
   static std::string reason;
@@ -378,9 +370,7 @@ std::string tmd_failure_reason() {
   return error > 0 ? io::status_reason(io::kErrnoBase + error) : std::string();
 }
 
-bool tmd_file_failed() { return file_failed(); }
 void tmd_note_file_failure(std::int32_t slot_number) {
-  file_failed() = true;
   if (valid_slot(slot_number)) slot_mut(slot_number).failed = true;
 }
 
@@ -721,10 +711,10 @@ void tmdclosefile(std::int32_t slot_number, std::int32_t& status) {
   release_handles(slot);
   const bool compress = !slot.failed && slot.unfiltered_bytes > 0;
   const std::string name = slot.file_name;
+  // (A file whose close fails, its last data unwritten, stays known to the
+  // library under an identifier that cannot be closed again: the failure is
+  // noted, h5::call_failed, and the run's close-down leaves the library open.)
   status = H5Fclose(slot.fileid.release());
-  // A file whose close failed (its last data could not be written) stays
-  // known to the library under an identifier that cannot be closed again.
-  if (status < 0) file_failed() = true;
   slot = TmdSlot{};
   // The file is whole: its chunks are compressed now (tmd_compress.cpp). A
   // file that cannot be is left whole, uncompressed.
@@ -761,7 +751,6 @@ void tmd_reset_for_tests() {
     std::int32_t status = 0;
     tmdclosefile(k, status);
   }
-  file_failed() = false;
   compression_threshold() = kTmdCompressUnfilteredBytes;
   for (int k = 0; k < 5; ++k) std::vector<TmdConductorRow>().swap(conductor_rows_mut(k));
 }

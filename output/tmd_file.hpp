@@ -156,15 +156,10 @@ std::string tmd_failure_reason();
 // already reported, is a failure message naming it and the reason, and the run
 // then ends with exit status 1.
 void tmd_close_all();
-// Whether an operation on a results file failed during the run (a file that
-// could not be created, written or closed, as on a full disk): the HDF5
-// library may then hold a file it could not finish and can no longer
-// release, and closing the library would trip on it (the run's close-down
-// then leaves the library open; the process ends).
-bool tmd_file_failed();
 // Notes that an operation on the file of the slot failed (its caller reports
-// it): the slot's file is not reported again at the close, and the run's
-// close-down leaves the library open.
+// it): the slot's file is not reported again at the close. (The library's
+// own failure is noted where it happens, h5::call_failed, and the run's
+// close-down then leaves the library open.)
 void tmd_note_file_failure(std::int32_t slot_number);
 // Closes every slot and clears the module state, for tests.
 void tmd_reset_for_tests();

@@ -373,6 +373,27 @@ TEST_F(Walkthrough, TheOutsideProjectBuildsAndRunsTheModel) {
   compare_with_reference(dir_ / "BOXRAD.TMD");
 }
 
+// A folder that is no build folder of this repository (here an empty one)
+// stops the project's configuration, naming the folder and the commands
+// that make one, instead of CMake's "include could not find requested file"
+// on its tna-targets.cmake.
+TEST_F(Walkthrough, APrebuiltFolderThatIsNoBuildFolderStopsTheConfigurationNamingTheCommands) {
+  const fs::path prebuilt = dir_ / "empty";
+  fs::create_directories(prebuilt);
+  EXPECT_NE(configure(kBoxradWalkthrough, dir_ / "build", "-DTNA_PREBUILT_DIR=" + quoted(prebuilt.string()),
+                      dir_ / "CONFIGURE.TXT"),
+            0);
+  const std::string log = read_text(dir_ / "CONFIGURE.TXT");
+  const std::string p = prebuilt.string();
+  EXPECT_NE(flattened(log).find("TNA_PREBUILT_DIR " + p + " is no build folder of this repository (it has no "
+                                "tna-targets.cmake); make one with \"cmake -S " + std::string(TNA_SOURCE_DIR) +
+                                " -B " + p + " -G Ninja -DCMAKE_BUILD_TYPE=Release\" and \"cmake --build " + p +
+                                " --target tna_for_models\""),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(flattened(log).find("could not find requested file"), std::string::npos) << log;
+}
+
 // A build folder that lacks a library or a writer of those it lists for a
 // project of models (a build of a few targets of its own, or one that
 // stopped) stops the project's configuration, naming each missing file and

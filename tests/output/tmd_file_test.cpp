@@ -266,8 +266,8 @@ TEST_F(TmdFile, AnUnwritableDirectoryIsFatalWithExitStatusOne) {
 }
 
 // A file on a full disk: the message gives the system's reason, not only that
-// the HDF5 library failed, and the writer knows that a file failed (the run's
-// close-down then leaves the library alone). In a child process: the library
+// the HDF5 library failed, and the library's failure is noted
+// (h5::call_failed: the run's close-down then leaves the library alone). In a child process: the library
 // keeps what it could not finish until the process ends.
 TEST_F(TmdFile, AFileOnAFullDiskIsFatalWithTheSystemsReason) {
   const FileThatCannotGrow full;
@@ -277,10 +277,12 @@ TEST_F(TmdFile, AFileOnAFullDiskIsFatalWithTheSystemsReason) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     RunEndThrows guard;
-    const bool before = tmd_file_failed();
+    // (The flag is the process's and never cleared: an earlier test of this
+    // binary may have set it. The child starts it clear.)
+    h5::call_failed() = false;
     const int status = run_end_status([] { dump_at(0.0, kEverything, "FULL"); });
     io::unit_flush(6);
-    ::_exit(!before && status == 1 && tmd_file_failed() ? 0 : 1);
+    ::_exit(status == 1 && h5::call_failed() ? 0 : 1);
   }
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
