@@ -302,6 +302,41 @@ TEST_F(HostileFluid, ATemperatureSetBeyondEveryTableDuringARunEndsItAtItsNextSte
   }
 }
 
+// A fixed pressure no fluid can have (absolute 0 or less, or above 1.0E9
+// Pa) that the model's first variables block sets during a run ("J" node 1
+// of the ring, from 3 s on): the hydraulic pass that meets it ends the run
+// at once, naming the node and the pressure the block set, and the line on
+// standard error names the problem.
+TEST_F(HostileFluid, AFixedPressureSetOutOfTheRangeDuringARunEndsTheHydraulicPasses) {
+  struct Row {
+    double pressure;
+    const char* printed;  // as the message gives it: four decimals, exponent
+  };
+  for (const Row& row : {Row{-1.0e6, "-1.0000E+06"}, Row{2.0e9, "2.0000E+09"}}) {
+    for (const Solution& s : kSinglePhase) {
+      SCOPED_TRACE(std::string(row.printed) + " Pa under " + s.name);
+      reset_model();
+      load_fluid(ring_model(6));
+      single_phase_controls(20.0);
+      gar_massflowlinkpressuresources(1) = 500.0;
+      ModelBlocks b;
+      b.V10001 = [&row] {
+        if (GLOR.TIMEO >= 3.0) gar_fluidnodepressures(1) = row.pressure;
+      };
+      register_model_blocks(b);
+      EXPECT_EQ(run_end_status(s.run), 1) << tail_of(printed());
+      const std::string words = std::string(s.name) + ": Fluid state not physical in the hydraulic solution@Pressure " +
+                                row.printed + " Pa";
+      EXPECT_TRUE(contains(printed(), words)) << words << "\n" << tail_of(printed());
+      EXPECT_TRUE(contains(printed(), "Node 1 in main model")) << tail_of(printed());
+      const std::string model(text_trimmed(gfl_getmodelname()));
+      EXPECT_NE(run_end_line(1, model, model + ".out")
+                    .find(std::string(s.name) + ": Fluid state not physical in the hydraulic solution"),
+                std::string::npos);
+    }
+  }
+}
+
 // A rigid tank of 10 mL holding 7.8 g of water, two-phase at 120 degrees C
 // and heated through a conductor of 1 W/K from a 400 degree boundary node: it
 // fills with liquid where the saturated liquid's volume is the tank's (about
