@@ -293,6 +293,9 @@ TEST_F(RowFixtures, ARowOfOneLossFreeBoreIsRefusedAtItsFluidsSpeedOfSound) {
                                                      " kg/s");
       }
       EXPECT_TRUE(named) << tail_of(printed());
+      EXPECT_TRUE(printed_contains(printed(), "of the flow at which its fluid moves through its bore at its speed of "
+                                              "sound"))
+          << tail_of(printed());
     }
   }
   // The same under FLTNTS: its first step ends the run there, exit 1.
