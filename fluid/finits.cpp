@@ -113,6 +113,110 @@ void warn_replaced_humidity(double given, double kept, double x, double phi, std
   seterx_at_node(text, 2, 9, "FGEIND", inode);
 }
 
+// The flow area from the hydraulic diameter where it is undefined, and the
+// volume.
+void take_flow_area_and_volume(std::int32_t k) {
+  double& FLA = gar_fluidnodeflowareas(k);
+  if (SDUNDF(FLA)) {
+    const double fd = gar_fluidnodehydraulicdiameters(k);
+    FLA = kPi * fd * fd / 4.0;
+  }
+  gar_fluidnodevolumes(k) = FLA * gar_fluidnodelengths(k);
+}
+
+// The state the descriptor leaves out, from the two values it names (at a
+// positive absolute pressure).
+void derive_node_state(std::int32_t k, Descriptor kind, std::int32_t t, std::int32_t inode) {
+  double& P = gar_fluidnodepressures(k);
+  double& T = gar_fluidnodetemps(k);
+  double& FE = gar_fluidnodespecenthalpies(k);
+  double& VQ = gar_fluidnodevapourqualities(k);
+  if (kind != Descriptor::kTVQ) refuse_absolute_pressure(P, inode);
+  switch (kind) {
+    case Descriptor::kPT:
+      VQ = XGXPT(P, T, t, inode);
+      FE = XENTH(P, T, VQ, t, inode);
+      break;
+    case Descriptor::kPFE:
+      VQ = XGXPH(P, FE, t, inode);
+      T = XTEMP(P, FE, VQ, t, inode);
+      break;
+    case Descriptor::kPVQ:
+      T = XTEMPS(P, t, inode);
+      FE = XENTH(P, T, VQ, t, inode);
+      break;
+    case Descriptor::kTVQ:
+      P = XPRESS(T, t, inode);
+      refuse_absolute_pressure(P, inode);
+      FE = XENTH(P, T, VQ, t, inode);
+      break;
+    case Descriptor::kUnknown: break;
+  }
+}
+
+// Humid air: the specific humidity of its relative humidity PHI at its
+// pressure and temperature, which also takes the quality slot.
+void take_relative_humidity(std::int32_t k, double given_quality, std::int32_t inode) {
+  const double P = gar_fluidnodepressures(k), T = gar_fluidnodetemps(k);
+  const double phi = gar_fluidnoderelhumidities(k);
+  refuse_relative_humidity(phi, inode);
+  const double pabs = GLOR.PABS;
+  const double pv = phi * (XPRESS(T, kFluidWater, inode) + pabs);
+  const double x = 0.6221 * pv / (pabs + P - pv);
+  warn_replaced_humidity(given_quality, gar_fluidnodespechumidities(k), x, phi, inode);
+  gar_fluidnodespechumidities(k) = x;
+  gar_fluidnodevapourqualities(k) = x;
+}
+
+// A node with an inflowing mass source: the source's state from the values
+// the node's descriptor gives it (FR, FH or FW), a warning where one is
+// undefined.
+void derive_mass_source_state(std::int32_t k, Descriptor kind, std::string_view stored, bool humid, std::int32_t t,
+                              std::int32_t inode) {
+  const double P = gar_fluidnodepressures(k), T = gar_fluidnodetemps(k);
+  double& FH = gar_fluidnodemasssourcespecenthalpies(k);
+  double& FR = gar_fluidnodemasssourcetemps(k);
+  double& FW = gar_fluidnodemasssourcespechumidities(k);
+  switch (kind) {
+    case Descriptor::kPT:
+      if (SDUNDF(FR)) {
+        report("Initialisation of FH and FW failed@Mass-source temperature FR not defined. FST = '", stored, 2, 1);
+      } else {
+        const double q = XGXPT(P, FR, t, inode);
+        FH = XENTH(P, FR, q, t, inode);
+        if (!humid) FW = q;
+      }
+      break;
+    case Descriptor::kPFE:
+      if (SDUNDF(FH)) {
+        report("Initialisation of FR and FW failed@Mass-source enthalpy FH not defined. FST = '", stored, 2, 2);
+      } else {
+        const double q = XGXPH(P, FH, t, inode);
+        FR = XTEMP(P, FH, q, t, inode);
+        if (!humid) FW = q;
+      }
+      break;
+    case Descriptor::kPVQ:
+      FR = T;
+      if (SDUNDF(FW)) {
+        report("Initialisation of FH failed@Mass-source quality FW not defined. FST = '", stored, 2, 3);
+      } else {
+        FH = XENTH(P, FR, FW, t, inode);
+      }
+      break;
+    case Descriptor::kTVQ:
+      if (SDUNDF(FR) || SDUNDF(FW)) {
+        report("Initialisation of FH failed@Mass-source temperature FR or quality FW not defined. FST = '", stored, 2,
+               4);
+      } else {
+        const double ps = XPRESS(FR, t, inode);
+        FH = XENTH(ps, FR, FW, t, inode);
+      }
+      break;
+    case Descriptor::kUnknown: break;
+  }
+}
+
 }  // namespace
 
 void STCHEK(TextRef descriptor, std::int32_t& valid) {
@@ -144,25 +248,12 @@ void STCHEK(TextRef descriptor, std::int32_t& valid) {
 
 void FGEIND(std::int32_t k) {
   const std::int32_t inode = fluid_node_index(k);
-  double& FLA = gar_fluidnodeflowareas(k);
-  double& P = gar_fluidnodepressures(k);
-  double& T = gar_fluidnodetemps(k);
-  double& FE = gar_fluidnodespecenthalpies(k);
-  double& VQ = gar_fluidnodevapourqualities(k);
-  double& FH = gar_fluidnodemasssourcespecenthalpies(k);
-  double& FR = gar_fluidnodemasssourcetemps(k);
-  double& FW = gar_fluidnodemasssourcespechumidities(k);
   const double FM = gar_fluidnodemassflowsources(k);
   const std::string_view stored = gar_fluidnodestatedescriptors(k).view();
   const std::int32_t t = fluid_type_of(k);
-  const double given_quality = VQ;
+  const double given_quality = gar_fluidnodevapourqualities(k);
 
-  // Geometry.
-  if (SDUNDF(FLA)) {
-    const double fd = gar_fluidnodehydraulicdiameters(k);
-    FLA = kPi * fd * fd / 4.0;
-  }
-  gar_fluidnodevolumes(k) = FLA * gar_fluidnodelengths(k);
+  take_flow_area_and_volume(k);
 
   FixedText<4> canonical(stored);
   std::int32_t valid = 0;
@@ -173,82 +264,12 @@ void FGEIND(std::int32_t k) {
     const Descriptor kind = descriptor_kind(canonical.view());
     const bool humid = t == kFluidHumidAir;
     if (humid && kind != Descriptor::kPT) refuse_humid_air_descriptor(stored, inode);
-    if (kind != Descriptor::kTVQ) refuse_absolute_pressure(P, inode);
-    switch (kind) {
-      case Descriptor::kPT:
-        VQ = XGXPT(P, T, t, inode);
-        FE = XENTH(P, T, VQ, t, inode);
-        break;
-      case Descriptor::kPFE:
-        VQ = XGXPH(P, FE, t, inode);
-        T = XTEMP(P, FE, VQ, t, inode);
-        break;
-      case Descriptor::kPVQ:
-        T = XTEMPS(P, t, inode);
-        FE = XENTH(P, T, VQ, t, inode);
-        break;
-      case Descriptor::kTVQ:
-        P = XPRESS(T, t, inode);
-        refuse_absolute_pressure(P, inode);
-        FE = XENTH(P, T, VQ, t, inode);
-        break;
-      case Descriptor::kUnknown: break;
-    }
-
-    if (humid) {
-      const double phi = gar_fluidnoderelhumidities(k);
-      refuse_relative_humidity(phi, inode);
-      const double pabs = GLOR.PABS;
-      const double pv = phi * (XPRESS(T, kFluidWater, inode) + pabs);
-      const double x = 0.6221 * pv / (pabs + P - pv);
-      warn_replaced_humidity(given_quality, gar_fluidnodespechumidities(k), x, phi, inode);
-      gar_fluidnodespechumidities(k) = x;
-      VQ = x;
-    }
-
-    if (!SDUNDF(FM) && FM > 0.0) {
-      switch (kind) {
-        case Descriptor::kPT:
-          if (SDUNDF(FR)) {
-            report("Initialisation of FH and FW failed@Mass-source temperature FR not defined. FST = '", stored, 2, 1);
-          } else {
-            const double q = XGXPT(P, FR, t, inode);
-            FH = XENTH(P, FR, q, t, inode);
-            if (!humid) FW = q;
-          }
-          break;
-        case Descriptor::kPFE:
-          if (SDUNDF(FH)) {
-            report("Initialisation of FR and FW failed@Mass-source enthalpy FH not defined. FST = '", stored, 2, 2);
-          } else {
-            const double q = XGXPH(P, FH, t, inode);
-            FR = XTEMP(P, FH, q, t, inode);
-            if (!humid) FW = q;
-          }
-          break;
-        case Descriptor::kPVQ:
-          FR = T;
-          if (SDUNDF(FW)) {
-            report("Initialisation of FH failed@Mass-source quality FW not defined. FST = '", stored, 2, 3);
-          } else {
-            FH = XENTH(P, FR, FW, t, inode);
-          }
-          break;
-        case Descriptor::kTVQ:
-          if (SDUNDF(FR) || SDUNDF(FW)) {
-            report("Initialisation of FH failed@Mass-source temperature FR or quality FW not defined. FST = '", stored,
-                   2, 4);
-          } else {
-            const double ps = XPRESS(FR, t, inode);
-            FH = XENTH(ps, FR, FW, t, inode);
-          }
-          break;
-        case Descriptor::kUnknown: break;
-      }
-    }
+    derive_node_state(k, kind, t, inode);
+    if (humid) take_relative_humidity(k, given_quality, inode);
+    if (!SDUNDF(FM) && FM > 0.0) derive_mass_source_state(k, kind, stored, humid, t, inode);
   }
 
-  text_assign(gar_fluidnodeflowregimes(k), flow_regime(t, VQ));
+  text_assign(gar_fluidnodeflowregimes(k), flow_regime(t, gar_fluidnodevapourqualities(k)));
 }
 
 void FINITS(std::string_view zlabel, std::int32_t spec) {
