@@ -585,25 +585,22 @@ void refuse_unusable_settings(SolutionFrame& frame) {
   refuse_fluid_node_geometry("FGENFI", number, ZeroLengthLinks::kAllowed);
 }
 
-}  // namespace
-
-void FGENFI() {
-  SolutionFrame frame(kFgenfiTexts);
-  GLOR.DTIMEU = 0.0;
-  GLOI.LOOPCT = 0;
-  const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+// The constants and the times every call needs, whether or not it steps.
+void check_required_constants(SolutionFrame& frame) {
   frame.check_required({{CcId::NLOOP, 1}});
-  if (nt > 0) frame.check_required({{CcId::RELXCA, 2}});
+  if (FLAGS.NumThermalNodes > 0) frame.check_required({{CcId::RELXCA, 2}});
   frame.check_required({{CcId::FRLXCA, 3}, {CcId::RELXMA, 4}});
   frame.check_times(5);
   frame.check_outint(6);
-  start_fluid_counters();
-  keep_fluid_nodes(static_cast<std::int32_t>(nf));
-  frame.collect_events();
+}
+
+// The integer work space: the profile's table, filled by the ordering
+// (FPNTER), and the links' states; then the test of the real work space
+// the ordering sizes.
+void order_profile(SolutionFrame& frame, TwoPhaseProfile& profile, TwoPhaseLinks& links) {
+  const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   frame.test_work_space(SolutionFrame::int_shortfall(kTwoPhaseTableColumns * nf + nl), 7);
-  TwoPhaseProfile profile;
   profile.table = Mat<std::int32_t>(frame.take_int(kTwoPhaseTableColumns * nf).data(), nf, kTwoPhaseTableColumns);
-  TwoPhaseLinks links;
   links.state = frame.take_int(nl);
   const Mat<std::int32_t>& t = profile.table;
   FPNTER(gar_pcsfluid.vec(), gar_pcsptrsfluid.vec(), static_cast<std::int32_t>(nf), gar_thermalnodestatuses.vec(),
@@ -611,34 +608,40 @@ void FGENFI() {
          t.column(kRowToNode), profile.components, t.column(kComponentEnd), t.column(kFirstColumn), profile.length);
   const std::int64_t reals = 5 * nt + 17 * nf + 6 * nl + profile.components + profile.length;
   frame.test_work_space(SolutionFrame::real_shortfall(reals), 8);
-  // What only the steps read is refused after the skip test; a skipped
-  // solution takes back the OUTINT it defaulted.
-  if (frame.skipped()) {
-    frame.refuse_not_positive({});
-    return;
-  }
-  refuse_unusable_settings(frame);
+}
 
-  GLOR.TIMEN = GLOR.TIMEO;
-  GLOR.TIMEM = GLOR.TIMEO;
-  TwoPhaseNodes nodes;
-  std::vector<double> corrections(static_cast<std::size_t>(nf), 0.0);
-  nodes.dp = Vec<double>(corrections.data(), nf);
+// What the solution keeps beside the work space: the pressure corrections
+// and the links' viscosities and pressure-row terms.
+struct TwoPhaseBuffers {
+  std::vector<double> corrections, links;
+};
+
+// The real work space of the nodes, links, thermal nodes and profile.
+void take_real_space(SolutionFrame& frame, TwoPhaseProfile& profile, TwoPhaseNodes& nodes, TwoPhaseLinks& links,
+                     TwoPhaseThermal& thermal, TwoPhaseBuffers& buffers) {
+  const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
+  buffers.corrections.assign(static_cast<std::size_t>(nf), 0.0);
+  nodes.dp = Vec<double>(buffers.corrections.data(), nf);
   for (Vec<double>* v :
        {&nodes.rho, &nodes.drho_dh, &nodes.drho_dp, &nodes.rho0, &nodes.drho_dh0, &nodes.drho_dp0, &nodes.p0, &nodes.h0,
         &nodes.t0, &nodes.x0, &nodes.v0, &nodes.a0, &nodes.s0, &nodes.h_new, &nodes.p_new, &nodes.vr, &nodes.rhs})
     *v = frame.take_real(nf);
   for (Vec<double>* v : {&links.c, &links.m, &links.n, &links.o, &links.m0, &links.h0}) *v = frame.take_real(nl);
-  std::vector<double> link_buffers(4 * static_cast<std::size_t>(nl), 0.0);
-  links.mu_f = Vec<double>(link_buffers.data(), nl);
-  links.mu_s = Vec<double>(link_buffers.data() + nl, nl);
-  links.row_c = Vec<double>(link_buffers.data() + 2 * static_cast<std::size_t>(nl), nl);
-  links.row_drop = Vec<double>(link_buffers.data() + 3 * static_cast<std::size_t>(nl), nl);
-  TwoPhaseThermal thermal;
+  buffers.links.assign(4 * static_cast<std::size_t>(nl), 0.0);
+  links.mu_f = Vec<double>(buffers.links.data(), nl);
+  links.mu_s = Vec<double>(buffers.links.data() + nl, nl);
+  links.row_c = Vec<double>(buffers.links.data() + 2 * static_cast<std::size_t>(nl), nl);
+  links.row_drop = Vec<double>(buffers.links.data() + 3 * static_cast<std::size_t>(nl), nl);
   for (Vec<double>* v : {&thermal.t0, &thermal.d0, &thermal.gf, &thermal.hf, &thermal.tp}) *v = frame.take_real(nt);
   profile.masses = frame.take_real(profile.components);
   profile.store = frame.take_real(profile.length);
+}
 
+// The start: the nodes' densities (FGFIIN) and the links' enthalpies
+// (MHXINI), the variables of both networks, the thermal network's node
+// copies and its stability criterion.
+void start_two_phase_state(const TwoPhaseNodes& nodes) {
+  const std::int64_t nt = FLAGS.NumThermalNodes, nf = FLAGS.NumFluidNodes, nl = FLAGS.NumMassFlowLinks;
   if (nf > 0) {
     FGFIIN(nodes);
     if (nl > 0) MHXINI();
@@ -651,6 +654,36 @@ void FGENFI() {
          gar_pcsthermalold.vec(), gar_thermalnodetemps.vec());
   // The stability criterion of the thermal network at the start (SCKCSG).
   if (nt > 0) S5CSGM();
+}
+
+}  // namespace
+
+void FGENFI() {
+  SolutionFrame frame(kFgenfiTexts);
+  GLOR.DTIMEU = 0.0;
+  GLOI.LOOPCT = 0;
+  check_required_constants(frame);
+  start_fluid_counters();
+  keep_fluid_nodes(FLAGS.NumFluidNodes);
+  frame.collect_events();
+  TwoPhaseProfile profile;
+  TwoPhaseLinks links;
+  order_profile(frame, profile, links);
+  // What only the steps read is refused after the skip test; a skipped
+  // solution takes back the OUTINT it defaulted.
+  if (frame.skipped()) {
+    frame.refuse_not_positive({});
+    return;
+  }
+  refuse_unusable_settings(frame);
+
+  GLOR.TIMEN = GLOR.TIMEO;
+  GLOR.TIMEM = GLOR.TIMEO;
+  TwoPhaseNodes nodes;
+  TwoPhaseThermal thermal;
+  TwoPhaseBuffers buffers;
+  take_real_space(frame, profile, nodes, links, thermal, buffers);
+  start_two_phase_state(nodes);
 
   StepTimes& times = frame.times();
   times.nominal_output = GLOR.TIMEO;
