@@ -112,6 +112,8 @@ class SubSteppingCore {
     sums_.variables1();
   }
   void enthalpies() { fluid_enthalpies(space_.quality); }
+  std::int32_t step_thermal_network(ImplicitFluidThermalStep& step, FluidStepCounts& counts);
+  FluidStepOutcome begin_substep(const SinglePhaseSteps& steps, std::int32_t carried);
   std::int32_t FLTNMT(ImplicitFluidThermalStep& step);
   void SFWBKT(ImplicitFluidThermalStep& step, std::int32_t& passes);
   ImplicitStepResult SNEWTF(ImplicitFluidThermalStep& step);
@@ -190,8 +192,57 @@ void SubSteppingCore::SFWBKF(ImplicitFluidThermalStep& step, std::int32_t& passe
   STSOLT(" ");
 }
 
-void SubSteppingCore::FLSITM() {
+// The thermal step of the loop: with thermal nodes their variables and
+// FLTNMT, RELXCA counted where its sweeps stopped short of it; the sweeps it
+// carries into its first fluid sub-step.
+std::int32_t SubSteppingCore::step_thermal_network(ImplicitFluidThermalStep& step, FluidStepCounts& counts) {
+  GLOI.SUMFLL = 0;
+  GLOI.SUMTHL = 0;
+  std::int32_t carried = 0;
+  if (shape_.nt >= 1) {
+    variables();
+    carried = FLTNMT(step);
+    if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++counts.limits[kFluidRelxcaRow].count;
+  }
+  return carried;
+}
+
+// The start of a fluid sub-step: the wall temperatures at its time (SETTMP)
+// and the condensation heat at them (FSTARH), the Courant limit, the
+// variables, the step's start and hydraulic solution (SinglePhaseSteps), the
+// fluid nodes' properties and the links' conductances of the implicit step.
+FluidStepOutcome SubSteppingCore::begin_substep(const SinglePhaseSteps& steps, std::int32_t carried) {
   const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
+  GLOI.SUMFLL = 0;
+  GLOI.SUMTHL = carried;
+  if (nt >= 1) {
+    variables();
+    SETTMP(space_.t_start.tail(1, nt), space_.t_end.tail(1, nt), space_.t_wall.tail(1, nt));
+    FSTARH(sums_.thermal(), space_.t_wall.tail(1, nt), gar_fluidnodetemps.vec(), thermal_lists_.condensation_heat);
+  }
+  GLOR.DTCOUR = SRLMAX();
+  enthalpies();
+  variables();
+  FluidStepOutcome outcome = steps.begin();
+  if (links_) steps.hydraulics(outcome);
+  // Fluid nodes without links need their specific heats and densities too.
+  if (nf >= 1)
+    SCPRHO(nf, space_.density, space_.specific_heat, gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(),
+           gar_fluidnodevapourqualities.vec(), gar_fluidnodetemps.vec());
+  if (links_) {
+    enthalpies();
+    variables();
+    SGMCIM(space_.specific_heat, gar_massflowlinkconds.vec(), gar_massflowlinkcondnodepairs.vec(),
+           gar_massflowlinkflowrates.vec(), nl);
+    SGCOIM(space_.density, gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+           gar_massflowlinkcondnodepairs.vec(), gar_massflowlinkflowrates.vec(), GLOR.MINFLO, nl, GLOR.DTCOUR);
+  }
+  copy_reals(space_.f_new, gar_fluidnodetemps.vec(), nf);
+  return outcome;
+}
+
+void SubSteppingCore::FLSITM() {
+  const std::int32_t nt = shape_.nt, nf = shape_.nf;
   GLOR.FCSGMN = SRLMAX();
   copy_reals(space_.t_start, gar_thermalnodetemps.vec(), nt);
   copy_reals(space_.t_wall, gar_thermalnodetemps.vec(), nt);
@@ -209,41 +260,10 @@ void SubSteppingCore::FLSITM() {
   FluidStepCounts counts;
   for (;;) {
     // The thermal step.
-    GLOI.SUMFLL = 0;
-    GLOI.SUMTHL = 0;
-    std::int32_t carried = 0;
-    if (nt >= 1) {
-      variables();
-      carried = FLTNMT(thermal_step);
-      if (!(GLOR.RELXCC <= GLOR.RELXCA)) ++counts.limits[kFluidRelxcaRow].count;
-    }
+    std::int32_t carried = step_thermal_network(thermal_step, counts);
     // Its fluid sub-steps.
     for (;;) {
-      GLOI.SUMFLL = 0;
-      GLOI.SUMTHL = carried;
-      if (nt >= 1) {
-        variables();
-        SETTMP(space_.t_start.tail(1, nt), space_.t_end.tail(1, nt), space_.t_wall.tail(1, nt));
-        FSTARH(sums_.thermal(), space_.t_wall.tail(1, nt), gar_fluidnodetemps.vec(), thermal_lists_.condensation_heat);
-      }
-      GLOR.DTCOUR = SRLMAX();
-      enthalpies();
-      variables();
-      FluidStepOutcome outcome = steps.begin();
-      if (links_) steps.hydraulics(outcome);
-      // Fluid nodes without links need their specific heats and densities too.
-      if (nf >= 1)
-        SCPRHO(nf, space_.density, space_.specific_heat, gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(),
-               gar_fluidnodevapourqualities.vec(), gar_fluidnodetemps.vec());
-      if (links_) {
-        enthalpies();
-        variables();
-        SGMCIM(space_.specific_heat, gar_massflowlinkconds.vec(), gar_massflowlinkcondnodepairs.vec(),
-               gar_massflowlinkflowrates.vec(), nl);
-        SGCOIM(space_.density, gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-               gar_massflowlinkcondnodepairs.vec(), gar_massflowlinkflowrates.vec(), GLOR.MINFLO, nl, GLOR.DTCOUR);
-      }
-      copy_reals(space_.f_new, gar_fluidnodetemps.vec(), nf);
+      FluidStepOutcome outcome = begin_substep(steps, carried);
       ImplicitStepResult r;
       if (nf >= 1) {
         r = SNEWTF(fluid_step);
@@ -279,12 +299,8 @@ void SubSteppingCore::FLSITM() {
   report_repeated_steps("FLTMTS", "FLSITM", counts);
 }
 
-}  // namespace
-
-void FLTMTS() {
-  SolutionFrame frame(kFltmtsTexts);
-  start_fluid_counters();
-  const FluidSolutionShape shape = fluid_solution_shape();
+// The times and the constants every call needs, whether or not it steps.
+void check_required_constants(SolutionFrame& frame) {
   frame.check_times(1);
   frame.check_outint(2);
   frame.check_required({{CcId::NLOOP, 3},
@@ -293,11 +309,14 @@ void FLTMTS() {
                         {CcId::FSTEPS, 6},
                         {CcId::RELXCA, 7},
                         {CcId::DTIMEI, 8}});
-  frame.collect_events();
+}
+
+// The work space of the loop, carved from the dynamic core after the tests
+// of its integer and real words.
+void take_sub_stepping_space(SolutionFrame& frame, const FluidSolutionShape& shape, SubSteppingSpace& s) {
   frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + mass_check_int_words(shape) +
                                                      (shape.humid ? 2 * static_cast<std::int64_t>(shape.nf) : 0)),
                         9);
-  SubSteppingSpace s;
   s.profile = take_profile_space(frame, shape);
   s.vapour_order = frame.take_int(shape.humid ? shape.nf : 0);
   s.vapour_pending = frame.take_int(shape.humid ? shape.nf : 0);
@@ -320,6 +339,29 @@ void FLTMTS() {
   if (nf >= 1 && shape.nl >= 1)
     s.hydraulics = take_hydraulic_work(frame, shape, s.profile, s.density, s.viscosity, s.rates);
   s.keep.take(frame, shape, {s.vapour, s.condensation.tail(1, shape.nt)});
+}
+
+// The first thermal step and its first fluid sub-step.
+void start_first_steps(StepTimes& times) {
+  GLOR.DTIMUT = nominal_step();
+  GLOR.DTIMIF = GLOR.DTIMUT / GLOI.FSTEPS;
+  times.nominal_output = GLOR.TIMEO;
+  next_output_after(times, GLOR.TIMEO);
+  GLOR.TIMEOT = GLOR.TIMEO;
+  next_thermal_step(times);
+  next_fluid_substep(GLOR.DTIMIF);
+}
+
+}  // namespace
+
+void FLTMTS() {
+  SolutionFrame frame(kFltmtsTexts);
+  start_fluid_counters();
+  const FluidSolutionShape shape = fluid_solution_shape();
+  check_required_constants(frame);
+  frame.collect_events();
+  SubSteppingSpace s;
+  take_sub_stepping_space(frame, shape, s);
   if (GLOI.FSTEPS < 1)
     fatal_message(text_padded("FLTMTS: Control constant FSTEPS must be greater than zero", 170), 11, "FLTMTS");
   // What only the steps read is refused after the skip test; a skipped
@@ -338,15 +380,8 @@ void FLTMTS() {
   refuse_groups_without_fixed_pressure("FLTMTS", 31);
   refuse_massless_nodes("FLTMTS", 32);
   if (shape.humid) refuse_short_humidity_iteration("FLTMTS", 34);
-  // The first thermal step and its first fluid sub-step.
   StepTimes& times = frame.times();
-  GLOR.DTIMUT = nominal_step();
-  GLOR.DTIMIF = GLOR.DTIMUT / GLOI.FSTEPS;
-  times.nominal_output = GLOR.TIMEO;
-  next_output_after(times, GLOR.TIMEO);
-  GLOR.TIMEOT = GLOR.TIMEO;
-  next_thermal_step(times);
-  next_fluid_substep(GLOR.DTIMIF);
+  start_first_steps(times);
   single_phase_start_services(shape);
   refuse_stranded_mass_sources("FLTMTS", 33);
   {
