@@ -63,6 +63,7 @@ class ImplicitFluidCore {
 
  private:
   void after_variables() { sums_.follow_model(); }
+  FluidStepOutcome begin_step(const SinglePhaseSteps& steps);
 
   FluidSolutionShape shape_;
   StepTimes& times_;
@@ -71,8 +72,41 @@ class ImplicitFluidCore {
   FluidStepSums sums_;  // the conductor entries the sums read
 };
 
+// The start of a step: the Courant limit, the variables, the step's start
+// and hydraulic solution (SinglePhaseSteps), the fluid nodes' properties and
+// the links' conductances of the implicit step.
+FluidStepOutcome ImplicitFluidCore::begin_step(const SinglePhaseSteps& steps) {
+  const std::int32_t nf = shape_.nf, nl = shape_.nl;
+  GLOI.SUMTHL = 0;
+  GLOI.SUMFLL = 0;
+  GLOR.DTCOUR = SRLMAX();
+  fluid_enthalpies(space_.quality);
+  STSOLT(" ");
+  model_blocks().V10001();
+  after_variables();
+  FluidStepOutcome outcome = steps.begin();
+  if (links_) {
+    steps.hydraulics(outcome);
+    fluid_enthalpies(space_.quality);
+  }
+  // Fluid nodes without links need their specific heats and densities too.
+  if (nf >= 1)
+    SCPRHO(nf, space_.density, space_.specific_heat, gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(),
+           gar_fluidnodevapourqualities.vec(), gar_fluidnodetemps.vec());
+  if (links_) {
+    STSOLT(" ");
+    model_blocks().V10001();
+    after_variables();
+    SGMCIM(space_.specific_heat, gar_massflowlinkconds.vec(), gar_massflowlinkcondnodepairs.vec(),
+           gar_massflowlinkflowrates.vec(), nl);
+    SGCOIM(space_.density, gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
+           gar_massflowlinkcondnodepairs.vec(), gar_massflowlinkflowrates.vec(), GLOR.MINFLO, nl, GLOR.DTCOUR);
+  }
+  return outcome;
+}
+
 void ImplicitFluidCore::FLTSIT() {
-  const std::int32_t nt = shape_.nt, nf = shape_.nf, nl = shape_.nl;
+  const std::int32_t nt = shape_.nt, nf = shape_.nf;
   const HumidTerms terms{space_.vapour, space_.condensation};
   LagClock clock;
   const SinglePhaseSteps steps(shape_, space_.keep, terms, clock, space_.hydraulics, space_.mass_check, space_.rates);
@@ -98,31 +132,7 @@ void ImplicitFluidCore::FLTSIT() {
   FluidStepCounts counts;
   const auto after = [this] { after_variables(); };
   while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND) {
-    GLOI.SUMTHL = 0;
-    GLOI.SUMFLL = 0;
-    GLOR.DTCOUR = SRLMAX();
-    fluid_enthalpies(space_.quality);
-    STSOLT(" ");
-    model_blocks().V10001();
-    after_variables();
-    FluidStepOutcome outcome = steps.begin();
-    if (links_) {
-      steps.hydraulics(outcome);
-      fluid_enthalpies(space_.quality);
-    }
-    // Fluid nodes without links need their specific heats and densities too.
-    if (nf >= 1)
-      SCPRHO(nf, space_.density, space_.specific_heat, gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(),
-             gar_fluidnodevapourqualities.vec(), gar_fluidnodetemps.vec());
-    if (links_) {
-      STSOLT(" ");
-      model_blocks().V10001();
-      after_variables();
-      SGMCIM(space_.specific_heat, gar_massflowlinkconds.vec(), gar_massflowlinkcondnodepairs.vec(),
-             gar_massflowlinkflowrates.vec(), nl);
-      SGCOIM(space_.density, gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(),
-             gar_massflowlinkcondnodepairs.vec(), gar_massflowlinkflowrates.vec(), GLOR.MINFLO, nl, GLOR.DTCOUR);
-    }
+    FluidStepOutcome outcome = begin_step(steps);
     const ImplicitStepResult r = step.FLTNIM(after);
     GLOI.SUMTHL += r.passes;
     if (shape_.humid) {
@@ -144,24 +154,14 @@ void ImplicitFluidCore::FLTSIT() {
   report_repeated_steps("FLTNTS", "FLTSIT", counts);
 }
 
-}  // namespace
-
-void FLTNTS() {
-  SolutionFrame frame(kFltntsTexts);
-  start_fluid_counters();
-  const FluidSolutionShape shape = fluid_solution_shape();
-  frame.check_times(1);
-  frame.check_outint(2);
-  frame.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
-  if (shape.fluid_nodes) frame.check_required({{CcId::RELXMA, 5}, {CcId::FRLXCA, 6}});
-  if (shape.thermal_nodes) frame.check_required({{CcId::RELXCA, 7}});
-  frame.collect_events();
+// The work space of the stability routine and the time loop, carved from
+// the dynamic core after the tests of its integer and real words.
+void take_implicit_space(SolutionFrame& frame, const FluidSolutionShape& shape, ImplicitSolutionSpace& s) {
   const std::int64_t nt = shape.nt, nf = shape.nf, nl = shape.nl;
   const std::int64_t nt1 = shape.nt1, nf1 = shape.nf1;
   frame.test_work_space(SolutionFrame::int_shortfall(profile_int_words(shape) + mass_check_int_words(shape) + nt + nf +
                                                      (shape.humid ? 2 * nf : 0)),
                         8);
-  ImplicitSolutionSpace s;
   s.profile = take_profile_space(frame, shape);
   s.thermal_flags = frame.take_int(nt);
   s.fluid_flags = frame.take_int(nf);
@@ -188,6 +188,22 @@ void FLTNTS() {
   s.fluid_start = frame.take_real(nf1);
   s.fluid_flows = frame.take_real(nf1);
   s.fluid_end = frame.take_real(nf1 + 1);
+}
+
+}  // namespace
+
+void FLTNTS() {
+  SolutionFrame frame(kFltntsTexts);
+  start_fluid_counters();
+  const FluidSolutionShape shape = fluid_solution_shape();
+  frame.check_times(1);
+  frame.check_outint(2);
+  frame.check_required({{CcId::NLOOP, 3}, {CcId::DTIMEI, 4}});
+  if (shape.fluid_nodes) frame.check_required({{CcId::RELXMA, 5}, {CcId::FRLXCA, 6}});
+  if (shape.thermal_nodes) frame.check_required({{CcId::RELXCA, 7}});
+  frame.collect_events();
+  ImplicitSolutionSpace s;
+  take_implicit_space(frame, shape, s);
   check_step_constants(frame, shape, 10, {CcId::DAMPT, CcId::METHOD});
   frame.refuse_not_positive({{CcId::OUTINT, 24}, {CcId::DTMAX, 25}, {CcId::DTIMEI, 26}, {CcId::DTMIN, 27}});
   if (shape.fluid_nodes) frame.refuse_not_finite_positive({{CcId::DAMPM, 33}});
