@@ -88,6 +88,7 @@ class ExplicitFluidCore {
     STSOLT(" ");
     sums_.variables1();
   }
+  FluidStepOutcome begin_step(const SinglePhaseSteps& steps);
 
   FluidSolutionShape shape_;
   StepTimes& times_;
@@ -95,6 +96,28 @@ class ExplicitFluidCore {
   bool links_;
   FluidStepSums sums_;
 };
+
+// The start of a step: the variables, the step's start and hydraulic
+// solution (SinglePhaseSteps) and, with links, their conductances (SGMCAL)
+// and the Courant limit of their flows (SGCOUR).
+FluidStepOutcome ExplicitFluidCore::begin_step(const SinglePhaseSteps& steps) {
+  GLOI.SUMTHL = 0;
+  GLOI.SUMFLL = 0;
+  enthalpies();
+  variables();
+  FluidStepOutcome outcome = steps.begin();
+  if (links_) {
+    steps.hydraulics(outcome);
+    enthalpies();
+    variables();
+    SGMCAL();
+    GLOR.DTCOUR = SRLMAX();
+    SGCOUR(gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_massflowlinkcondnodepairs.vec(),
+           gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), gar_massflowlinkflowrates.vec(), shape_.nl,
+           gar_fluidnodetemps.vec(), GLOR.DTCOUR, gar_fluidnodevapourqualities.vec());
+  }
+  return outcome;
+}
 
 void ExplicitFluidCore::FLTFIT() {
   const std::int32_t nt = shape_.nt, nf = shape_.nf;
@@ -134,21 +157,7 @@ void ExplicitFluidCore::FLTFIT() {
   VapourStep vapour{space_.w0, space_.w, space_.density, space_.rates, 0.0, {}, {}};  // explicit: no order
   FluidStepCounts counts;
   while (GLOR.TIMEO + 0.1 * GLOR.DTIMEU < GLOR.TIMEND) {
-    GLOI.SUMTHL = 0;
-    GLOI.SUMFLL = 0;
-    enthalpies();
-    variables();
-    FluidStepOutcome outcome = steps.begin();
-    if (links_) {
-      steps.hydraulics(outcome);
-      enthalpies();
-      variables();
-      SGMCAL();
-      GLOR.DTCOUR = SRLMAX();
-      SGCOUR(gar_fluidnodelengths.vec(), gar_fluidnodeflowareas.vec(), gar_massflowlinkcondnodepairs.vec(),
-             gar_fluidnodepressures.vec(), gar_fluidnodefluidtypes.vec(), gar_massflowlinkflowrates.vec(), shape_.nl,
-             gar_fluidnodetemps.vec(), GLOR.DTCOUR, gar_fluidnodevapourqualities.vec());
-    }
+    FluidStepOutcome outcome = begin_step(steps);
     const StepOutcome r = FLTNEX(sums_, lists, lag);
     refuse_unresolved_time_constant();
     GLOI.SUMTHL += r.passes;
