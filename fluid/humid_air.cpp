@@ -32,6 +32,51 @@ void node_warning(std::string_view head, std::int32_t k, int number, std::string
   seterx_at_node(text, 2, number, reporter, fluid_node_index(k));
 }
 
+// The vapour that node i's links and mass source move over a step: g the
+// mass flow that leaves at the node's own fraction (at a "J" node, the flow
+// that comes in), `in` the vapour that comes in.
+struct VapourFlows {
+  double g = 0.0, in = 0.0;
+};
+
+// The node's mass source added to its flows: an inflow brings its vapour,
+// an outflow leaves at the node's fraction, and condensation and the vapour
+// sinks take theirs; at a "J" node only an inflow counts: it brings its
+// vapour and is taken off g.
+VapourFlows add_source_vapour(std::int32_t i, char s, VapourFlows f, const HumidTerms& terms) {
+  const double ms = gar_fluidnodemassflowsources(i);
+  const double xs = gar_fluidnodemasssourcespechumidities(i);
+  if (s != 'J') {
+    if (ms > 0.0) {
+      f.in += xs * ms / (xs + 1.0);
+    } else {
+      f.g += std::fabs(ms);
+    }
+    f.in = f.in - terms.rate(i) - gar_fluidnodewatervapoursinkrates(i);
+  } else if (ms > 0.0) {
+    f.in += xs * ms / (xs + 1.0);
+    f.g -= ms;
+  }
+  return f;
+}
+
+// The node's vapour balance over the step: its new fraction w(i), the
+// outflow at the mean of the step's fractions (implicit) or at the start's.
+void balance_vapour(std::int32_t i, bool implicit, const VapourStep& step, VapourFlows f) {
+  const Vec<double> w0 = step.w0, w = step.w;
+  const double g = f.g, in = f.in;
+  const double mass = step.rho(i) * gar_fluidnodevolumes(i);
+  const double mass0 = mass - step.rho(i) * step.vdt(i) * step.dt;
+  if (implicit) {
+    const double den = mass + 0.5 * g * step.dt;
+    if (!SMINRL(den)) w(i) = (mass0 * w0(i) + (in - 0.5 * g * w0(i)) * step.dt) / den;
+  } else if (!SMINRL(mass)) {
+    w(i) = (step.dt * (in - g * w0(i)) + mass0 * w0(i)) / mass;
+  } else if (!SMINRL(g)) {
+    w(i) = in / g;  // no mass to store vapour: what flows in flows out
+  }
+}
+
 }  // namespace
 
 void HUMFSP(std::int32_t mode, Vec<double> w) {
@@ -124,29 +169,7 @@ VapourChange WVMCON(bool implicit, const VapourStep& step, const HumidTerms& ter
         if (s == 'J') g += m;
       }
     }
-    const double ms = gar_fluidnodemassflowsources(i);
-    const double xs = gar_fluidnodemasssourcespechumidities(i);
-    if (s != 'J') {
-      if (ms > 0.0) {
-        in += xs * ms / (xs + 1.0);
-      } else {
-        g += std::fabs(ms);
-      }
-      in = in - terms.rate(i) - gar_fluidnodewatervapoursinkrates(i);
-    } else if (ms > 0.0) {
-      in += xs * ms / (xs + 1.0);
-      g -= ms;
-    }
-    const double mass = step.rho(i) * gar_fluidnodevolumes(i);
-    const double mass0 = mass - step.rho(i) * step.vdt(i) * step.dt;
-    if (implicit) {
-      const double den = mass + 0.5 * g * step.dt;
-      if (!SMINRL(den)) w(i) = (mass0 * w0(i) + (in - 0.5 * g * w0(i)) * step.dt) / den;
-    } else if (!SMINRL(mass)) {
-      w(i) = (step.dt * (in - g * w0(i)) + mass0 * w0(i)) / mass;
-    } else if (!SMINRL(g)) {
-      w(i) = in / g;  // no mass to store vapour: what flows in flows out
-    }
+    balance_vapour(i, implicit, step, add_source_vapour(i, s, {g, in}, terms));
     note(i, before);
   }
   return moved;
