@@ -69,6 +69,203 @@ double conductor_heat(const FluidEntryCopy& copy, std::int32_t i) {
   return q;
 }
 
+// What fluid node i's energy row reads of its own state: its pressure and
+// temperature, its saturated liquid and vapour enthalpies at them, its
+// density, what it can supply of each phase over the step (PHSCHT), its
+// enthalpy and status.
+struct EnergyNode {
+  std::int32_t i = 0;
+  double p = 0.0, t = 0.0, hl = 0.0, hv = 0.0, rho = 0.0;
+  PhaseSupply supply;
+  double h = 0.0;
+  char status = ' ';
+
+  // Off-takes: a separated end draws at its supply quality, any other the node's state.
+  double outflow_enthalpy(std::int32_t l) const {
+    const std::int32_t end = end_at(l, i);
+    if (supply.separated && separated(end, l))
+      return MHXSET(l, gar_massflowlinkphasesepvapquals(end, l), supply, hl, hv);
+    carry_node_state(l, i);
+    return h;
+  }
+};
+
+EnergyNode energy_node(std::int32_t i, const TwoPhaseNodes& nodes, double dt) {
+  EnergyNode n;
+  n.i = i;
+  const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
+  n.p = gar_fluidnodepressures(i);
+  n.t = gar_fluidnodetemps(i);
+  n.hl = XENTHS(n.p, n.t, 0.0, type, node);
+  n.hv = XENTHS(n.p, n.t, 1.0, type, node);
+  n.rho = nodes.rho(i);
+  n.supply = PHSCHT(i, n.hl, n.hv, n.rho, dt);
+  n.h = gar_fluidnodespecenthalpies(i);
+  n.status = gar_fluidnodestatuses(i)[0];
+  return n;
+}
+
+// A node that keeps its state: its row holds its enthalpy, and its
+// off-takes draw as any other's.
+void keep_node_enthalpy(const EnergyNode& n, std::int32_t r, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes,
+                        const FluidStoreView& store) {
+  profile.diagonal(r) = 1.0;
+  nodes.rhs(r) = n.h;
+  LoopGuard guard("FCNGTK");
+  for (const PcsEntry e : store.links(n.i)) {
+    guard.tick();
+    if (gar_massflowlinkstatuses(e.conductor)[0] == 'A' && leaves(e.conductor, n.i)) n.outflow_enthalpy(e.conductor);
+  }
+}
+
+// The sums of a node's energy row as its terms come in: the diagonal and
+// the right-hand side, the net outflow, and half the flows through the node
+// now (k1) and at the step's start (k0) for its kinetic energy; the storage
+// factor (the volume over the step, 0 for an "H" node) and the flow area
+// the terms read.
+struct EnergyRow {
+  double c = 0.0, area = 0.0;
+  double diag = 0.0, rhs = 0.0;
+  double net_out = 0.0;
+  double k1 = 0.0, k0 = 0.0;
+};
+
+// The storage over the step, the heat source and the mass source: a
+// source's inflow brings its enthalpy and its kinetic energy, an outflow
+// leaves at the node's state.
+EnergyRow storage_and_source(const EnergyNode& n, const TwoPhaseNodes& nodes, double dt) {
+  const std::int32_t i = n.i;
+  const double rho = n.rho;
+  EnergyRow row;
+  row.c = n.status == 'H' ? 0.0 : gar_fluidnodevolumes(i) / dt;
+  row.area = gar_fluidnodeflowareas(i);
+  const double c = row.c;
+  row.diag = c * rho;
+  row.rhs = (n.p - nodes.p0(i)) * c + c * rho * nodes.h0(i) + gar_fluidnodeheatsources(i);
+  const double src = gar_fluidnodemassflowsources(i);
+  const double v_src = src / (rho * row.area);
+  if (src > 0.0) {
+    row.rhs += src * gar_fluidnodemasssourcespecenthalpies(i) + src * v_src * v_src / 2.0;
+  } else if (src < 0.0) {
+    row.diag += -src;
+    row.rhs -= -src * v_src * v_src / 2.0;
+  }
+  row.net_out = -src;
+  row.k1 = std::fabs(src) / 2.0;
+  row.k0 = 0.0;
+  return row;
+}
+
+// An active link's flow w out of the node, and with it the flow a of the
+// node's length change: it carries the node's enthalpy (a separated end
+// the enthalpy of its supply quality) and, for a momentum link, its
+// potential and kinetic energy from the node to the link's middle at
+// height zi.
+EnergyRow add_outflow(EnergyRow row, const EnergyNode& n, std::int32_t l, double w, double a, double zi, double gravz) {
+  const std::int32_t i = n.i;
+  row.net_out += w + a;
+  const std::int32_t end = end_at(l, i);
+  if (n.supply.separated && separated(end, l)) {
+    row.rhs -= n.outflow_enthalpy(l) * (a + w);
+  } else {
+    row.diag += a + w;
+    carry_node_state(l, i);
+  }
+  if (gar_massflowlinktypes(l) == kMomentumLink) {
+    const double v = w / (n.rho * row.area);
+    row.rhs -= w * ((zi - gar_fluidnodecoordsz(i)) * gravz + v * v / 2.0);
+  }
+  return row;
+}
+
+// An active link's flow w into the node from neighbour k, less the flow a
+// of the node's length change: a momentum link brings its potential and
+// kinetic energy from k and the link's enthalpy where k's end is separated
+// at another quality, k's own where k keeps its state, else a term of k's
+// column; an evaporative link brings vapour enthalpy.
+EnergyRow add_inflow(EnergyRow row, const EnergyNode& n, std::int32_t l, std::int32_t k, double w, double a, double zi,
+                     std::int32_t r, const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, double gravz) {
+  const double g = w - a;
+  row.net_out -= g;
+  if (gar_massflowlinktypes(l) == kMomentumLink) {
+    const double v = w / (nodes.rho(k) * gar_fluidnodeflowareas(k));
+    row.rhs += w * ((zi - gar_fluidnodecoordsz(k)) * gravz + v * v / 2.0);
+    const std::int32_t end_n = end_at(l, k);
+    if (separated(end_n, l) && std::fabs(gar_massflowlinkvapquals(l) - gar_fluidnodevapourqualities(k)) >= kFluidZero) {
+      row.rhs += g * gar_massflowlinkenthalpies(l);
+    } else if (keeps_state(gar_fluidnodestatuses(k)[0])) {
+      row.rhs += g * gar_fluidnodespecenthalpies(k);
+    } else {
+      profile.at(r, profile.row_of(k)) -= g;
+    }
+  } else {
+    row.rhs += g * n.hv;
+  }
+  return row;
+}
+
+// The terms of the node's active links: each link's flow, its middle's
+// height zi (between its nodes' heights by their lengths) and, for an "L"
+// node, the flow a of its length change at the link's mean density.
+EnergyRow add_link_terms(EnergyRow row, const EnergyNode& n, std::int32_t r, const TwoPhaseProfile& profile,
+                         const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, const FluidStoreView& store,
+                         double gravz) {
+  const std::int32_t i = n.i;
+  const double rho = n.rho;
+  const double len_i = gar_fluidnodelengths(i);
+  const bool length_follows = gar_fluidnodevolumecontrolflags(i)[0] == 'L';
+  LoopGuard guard("FCNGTK");
+  for (const PcsEntry e : store.links(i)) {
+    guard.tick();
+    const std::int32_t l = e.conductor;
+    if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
+    check_link_type(l);
+    const std::int32_t k = e.neighbour;
+    const double w = std::fabs(gar_massflowlinkflowrates(l));
+    row.k1 += w / 2.0;
+    row.k0 += std::fabs(links.m0(l)) / 2.0;
+    const std::int32_t a1 = first_node(l), a2 = second_node(l);
+    const double len_k = gar_fluidnodelengths(k);
+    const double l1 = gar_fluidnodelengths(a1), l2 = gar_fluidnodelengths(a2);
+    const double z1 = gar_fluidnodecoordsz(a1), z2 = gar_fluidnodecoordsz(a2);
+    const bool lengths = std::fabs(len_i) >= kFluidZero || std::fabs(len_k) >= kFluidZero;
+    const double zi = lengths ? z1 + (z2 - z1) * l1 / (l1 + l2) : z1;
+    double a = 0.0;
+    if (length_follows) {
+      const double rho_m = lengths ? (nodes.rho(k) * len_i + rho * len_k) / (len_k + len_i) : rho;
+      a = rho_m * nodes.vr(i) / 2.0;
+    }
+    if (leaves(l, i)) {
+      row = add_outflow(row, n, l, w, a, zi, gravz);
+    } else {
+      row = add_inflow(row, n, l, k, w, a, zi, r, profile, nodes, gravz);
+    }
+  }
+  return row;
+}
+
+// The heat of the node's conductors and the change of its kinetic energy
+// over the step close the row; a row without a diagonal holds the node's
+// enthalpy.
+void close_energy_row(EnergyRow row, const EnergyNode& n, std::int32_t r, const TwoPhaseProfile& profile,
+                      const TwoPhaseNodes& nodes, const FluidEntryCopy& conductors) {
+  const std::int32_t i = n.i;
+  row.rhs += conductor_heat(conductors, i);
+
+  row.k0 += std::fabs(nodes.s0(i)) / 2.0;
+  const double a0 = nodes.a0(i);
+  row.rhs -=
+      (row.k1 * row.k1 / (n.rho * row.area * row.area) - row.k0 * row.k0 / (a0 * a0 * nodes.rho0(i))) * row.c / 2.0;
+
+  row.diag -= row.net_out;
+  if (std::fabs(row.diag) < kFluidZero) {
+    row.diag = 1.0;
+    row.rhs = n.h;
+  }
+  profile.diagonal(r) += row.diag;
+  nodes.rhs(r) = row.rhs;
+}
+
 }  // namespace
 
 PhaseSupply PHSCHT(std::int32_t i, double hl, double hv, double rho, double dt) {
@@ -145,121 +342,14 @@ void FCNGTK(const TwoPhaseProfile& profile, const TwoPhaseNodes& nodes, const Tw
   const FluidStoreView store;
   for (std::int32_t i = 1; i <= nf; ++i) {
     const std::int32_t r = profile.row_of(i);
-    const std::int32_t type = fluid_type_of(i), node = fluid_node_index(i);
-    const double p = gar_fluidnodepressures(i), t = gar_fluidnodetemps(i);
-    const double hl = XENTHS(p, t, 0.0, type, node), hv = XENTHS(p, t, 1.0, type, node);
-    const double rho = nodes.rho(i);
-    const PhaseSupply supply = PHSCHT(i, hl, hv, rho, dt);
-    const double h = gar_fluidnodespecenthalpies(i);
-    const char status = gar_fluidnodestatuses(i)[0];
-
-    // Off-takes: a separated end draws at its supply quality, any other the node's state.
-    auto outflow_enthalpy = [&](std::int32_t l) {
-      const std::int32_t end = end_at(l, i);
-      if (supply.separated && separated(end, l))
-        return MHXSET(l, gar_massflowlinkphasesepvapquals(end, l), supply, hl, hv);
-      carry_node_state(l, i);
-      return h;
-    };
-
-    if (keeps_state(status)) {
-      profile.diagonal(r) = 1.0;
-      nodes.rhs(r) = h;
-      LoopGuard guard("FCNGTK");
-      for (const PcsEntry e : store.links(i)) {
-        guard.tick();
-        if (gar_massflowlinkstatuses(e.conductor)[0] == 'A' && leaves(e.conductor, i)) outflow_enthalpy(e.conductor);
-      }
+    const EnergyNode n = energy_node(i, nodes, dt);
+    if (keeps_state(n.status)) {
+      keep_node_enthalpy(n, r, profile, nodes, store);
       continue;
     }
-
-    const double c = status == 'H' ? 0.0 : gar_fluidnodevolumes(i) / dt;
-    const double area = gar_fluidnodeflowareas(i);
-    double diag = c * rho;
-    double rhs = (p - nodes.p0(i)) * c + c * rho * nodes.h0(i) + gar_fluidnodeheatsources(i);
-    const double src = gar_fluidnodemassflowsources(i);
-    const double v_src = src / (rho * area);
-    if (src > 0.0) {
-      rhs += src * gar_fluidnodemasssourcespecenthalpies(i) + src * v_src * v_src / 2.0;
-    } else if (src < 0.0) {
-      diag += -src;
-      rhs -= -src * v_src * v_src / 2.0;
-    }
-    double net_out = -src;
-    double k1 = std::fabs(src) / 2.0, k0 = 0.0;
-
-    const double len_i = gar_fluidnodelengths(i), z_here = gar_fluidnodecoordsz(i);
-    const bool length_follows = gar_fluidnodevolumecontrolflags(i)[0] == 'L';
-    LoopGuard guard("FCNGTK");
-    for (const PcsEntry e : store.links(i)) {
-      guard.tick();
-      const std::int32_t l = e.conductor;
-      if (gar_massflowlinkstatuses(l)[0] != 'A') continue;
-      check_link_type(l);
-      const std::int32_t n = e.neighbour;
-      const double m = gar_massflowlinkflowrates(l);
-      const double w = std::fabs(m);
-      k1 += w / 2.0;
-      k0 += std::fabs(links.m0(l)) / 2.0;
-      const std::int32_t a1 = first_node(l), a2 = second_node(l);
-      const double len_n = gar_fluidnodelengths(n);
-      const double l1 = gar_fluidnodelengths(a1), l2 = gar_fluidnodelengths(a2);
-      const double z1 = gar_fluidnodecoordsz(a1), z2 = gar_fluidnodecoordsz(a2);
-      const bool lengths = std::fabs(len_i) >= kFluidZero || std::fabs(len_n) >= kFluidZero;
-      const double zi = lengths ? z1 + (z2 - z1) * l1 / (l1 + l2) : z1;
-      double a = 0.0;
-      if (length_follows) {
-        const double rho_m = lengths ? (nodes.rho(n) * len_i + rho * len_n) / (len_n + len_i) : rho;
-        a = rho_m * nodes.vr(i) / 2.0;
-      }
-      const bool momentum = gar_massflowlinktypes(l) == kMomentumLink;
-      if (leaves(l, i)) {
-        net_out += w + a;
-        const std::int32_t end = end_at(l, i);
-        if (supply.separated && separated(end, l)) {
-          rhs -= outflow_enthalpy(l) * (a + w);
-        } else {
-          diag += a + w;
-          carry_node_state(l, i);
-        }
-        if (momentum) {
-          const double v = w / (rho * area);
-          rhs -= w * ((zi - z_here) * gravz + v * v / 2.0);
-        }
-      } else {
-        const double g = w - a;
-        net_out -= g;
-        if (momentum) {
-          const double v = w / (nodes.rho(n) * gar_fluidnodeflowareas(n));
-          rhs += w * ((zi - gar_fluidnodecoordsz(n)) * gravz + v * v / 2.0);
-          const std::int32_t end_n = end_at(l, n);
-          if (separated(end_n, l) &&
-              std::fabs(gar_massflowlinkvapquals(l) - gar_fluidnodevapourqualities(n)) >= kFluidZero) {
-            rhs += g * gar_massflowlinkenthalpies(l);
-          } else if (keeps_state(gar_fluidnodestatuses(n)[0])) {
-            rhs += g * gar_fluidnodespecenthalpies(n);
-          } else {
-            profile.at(r, profile.row_of(n)) -= g;
-          }
-        } else {
-          rhs += g * hv;
-        }
-      }
-    }
-
-    rhs += conductor_heat(conductors, i);
-
-    k0 += std::fabs(nodes.s0(i)) / 2.0;
-    const double a0 = nodes.a0(i);
-    rhs -= (k1 * k1 / (rho * area * area) - k0 * k0 / (a0 * a0 * nodes.rho0(i))) * c / 2.0;
-
-    diag -= net_out;
-    if (std::fabs(diag) < kFluidZero) {
-      diag = 1.0;
-      rhs = h;
-    }
-    profile.diagonal(r) += diag;
-    nodes.rhs(r) = rhs;
+    EnergyRow row = storage_and_source(n, nodes, dt);
+    row = add_link_terms(row, n, r, profile, nodes, links, store, gravz);
+    close_energy_row(row, n, r, profile, nodes, conductors);
   }
 }
 
