@@ -195,17 +195,65 @@ double momentum_slope(std::int32_t l, const MomentumEnds& e, double m, double g_
          gar_massflowlinkpsourcederivs(l) / e.rho_u;
 }
 
+// The momentum fluxes g_f, g_s of momentum link l's ends at flow m: m / A^2,
+// a junction end's numerator from the flows that feed it.
+struct EndFluxes {
+  double g_f = 0.0, g_s = 0.0;
+};
+EndFluxes momentum_fluxes(std::int32_t l, const MomentumEnds& e, double m, char st_f, char st_s) {
+  const double a_f = e.a_f, a_s = e.a_s;
+  double g_f = m / (a_f * a_f), g_s = m / (a_s * a_s);
+  if (st_f == 'Q' || st_s == 'Q') {
+    const FluxNumerators x = m >= 0.0 ? SMFLX1(l) : SMFLX2(l);
+    if (st_f == 'Q') g_f = x.first / (a_f * a_f);
+    if (st_s == 'Q') g_s = x.second / (a_s * a_s);
+  }
+  return {g_f, g_s};
+}
+
+// The law's terms beside the pressures' difference: n' rho(f) + m' rho(s)
+// + o', and the factors of u in n' and m' (their parts in u^2 carry u once
+// more), with the parts of o' that the slope reads again.
+struct LawTerms {
+  double u = 0.0;                     // m / rho_m
+  double n_rate = 0.0, m_rate = 0.0;  // the factors of u in n' and m'
+  double n_term = 0.0, m_term = 0.0, o_term = 0.0;
+  double area_rates = 0.0, stored = 0.0;
+};
+LawTerms law_terms(std::int32_t l, const MomentumEnds& e, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links,
+                   double m, std::int32_t qtrsol, char st_f, char st_s) {
+  const double dt = GLOR.DTIMEU, gravz = GLOR.GRAVZ;
+  const std::int32_t f = e.f, s = e.s;
+  const double rho_f = e.rho_f, rho_s = e.rho_s, rho_u = e.rho_u, z_i = e.z_i;
+  const double a_f = e.a_f, a_s = e.a_s, l_f = e.l_f, l_s = e.l_s;
+  const double z_f = gar_fluidnodecoordsz(f), z_s = gar_fluidnodecoordsz(s);
+  const double theta = qtrsol == 0 ? 1.0 : 0.0;
+  const double h_f = st_f != 'H' ? 1.0 : 0.0, h_s = st_s != 'H' ? 1.0 : 0.0;
+  const GeometryRates r_f = geometry_rates(f, nodes.vr(f)), r_s = geometry_rates(s, nodes.vr(s));
+  LawTerms t;
+  t.u = m / e.rho_m;
+  const double u = t.u;
+  const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
+  const double q_f = st_f != 'Q' ? 1.0 : 0.0, q_s = st_s != 'Q' ? 1.0 : 0.0;
+  const double v_f = gar_fluidnodevolumes(f), v_s = gar_fluidnodevolumes(s);
+  t.n_rate = (1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt;
+  t.m_rate = a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt;
+  t.n_term = (u / (a_f * a_f)) * (t.n_rate - u) + gravz * (z_f - z_i);
+  t.m_term = (u / (a_s * a_s)) * (t.m_rate + u) - gravz * (z_s - z_i);
+  t.area_rates = rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s);
+  t.stored = (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * theta;
+  t.o_term = u * t.area_rates + e.inertia * links.m0(l) / dt - t.stored * (u / dt) + src - m * dsrc / rho_u;
+  return t;
+}
+
 void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links, std::int32_t qtrsol) {
   const double m = gar_massflowlinkflowrates(l);
   const double dt = GLOR.DTIMEU;
-  const double gravz = GLOR.GRAVZ;
   const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m >= 0.0);
   links.mu_f(l) = e.mu_f;
   links.mu_s(l) = e.mu_s;
   const std::int32_t f = e.f, s = e.s;
-  const double rho_f = e.rho_f, rho_s = e.rho_s, rho_u = e.rho_u, rho_m = e.rho_m, z_i = e.z_i;
-  const double a_f = e.a_f, a_s = e.a_s, l_f = e.l_f, l_s = e.l_s;
-  const double z_f = gar_fluidnodecoordsz(f), z_s = gar_fluidnodecoordsz(s);
+  const double rho_m = e.rho_m, a_f = e.a_f, a_s = e.a_s;
 
   const double k = gar_massflowlinkfittinglosses(l);
   if (std::fabs(k) < kFluidZero) {
@@ -216,43 +264,19 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
 
   // Momentum flux: a junction end takes its numerator from the flows that feed it.
   const char st_f = node_status(f), st_s = node_status(s);
-  double g_f = m / (a_f * a_f), g_s = m / (a_s * a_s);
-  if (st_f == 'Q' || st_s == 'Q') {
-    const FluxNumerators x = m >= 0.0 ? SMFLX1(l) : SMFLX2(l);
-    if (st_f == 'Q') g_f = x.first / (a_f * a_f);
-    if (st_s == 'Q') g_s = x.second / (a_s * a_s);
-  }
-
-  const double theta = qtrsol == 0 ? 1.0 : 0.0;
-  const double h_f = st_f != 'H' ? 1.0 : 0.0, h_s = st_s != 'H' ? 1.0 : 0.0;
-  const double inertia = e.inertia;
-  const GeometryRates r_f = geometry_rates(f, nodes.vr(f)), r_s = geometry_rates(s, nodes.vr(s));
-
-  const double u = m / rho_m;
-  const double src = gar_massflowlinkpressuresources(l), dsrc = gar_massflowlinkpsourcederivs(l);
+  const EndFluxes g = momentum_fluxes(l, e, m, st_f, st_s);
+  const LawTerms t = law_terms(l, e, nodes, links, m, qtrsol, st_f, st_s);
   const EndFriction fr = end_friction(e, m);
-  const double r = momentum_resistance(l, e, m, g_f, g_s, fr.f.factor, fr.s.factor);
-  const double q_f = st_f != 'Q' ? 1.0 : 0.0, q_s = st_s != 'Q' ? 1.0 : 0.0;
-  const double v_f = gar_fluidnodevolumes(f), v_s = gar_fluidnodevolumes(s);
-  // The law's terms beside the pressures' difference: n' rho(f) + m' rho(s)
-  // + o', and the factors of u in n' and m' (their parts in u^2 carry u
-  // once more).
-  const double n_rate = (1.0 - q_f) * a_f * r_f.length + theta * h_f * v_f * q_f / dt;
-  const double m_rate = a_s * (1.0 - q_s) * r_s.length + h_s * v_s * theta * q_s / dt;
-  const double n_term = (u / (a_f * a_f)) * (n_rate - u) + gravz * (z_f - z_i);
-  const double m_term = (u / (a_s * a_s)) * (m_rate + u) - gravz * (z_s - z_i);
-  const double area_rates = rho_f * l_f * q_f * r_f.area / (a_f * a_f) + rho_s * l_s * q_s * r_s.area / (a_s * a_s);
-  const double stored = (h_s * q_s * l_s * nodes.rho0(s) / a_s + h_f * q_f * l_f * nodes.rho0(f) / a_f) * theta;
-  const double o_term = u * area_rates + inertia * links.m0(l) / dt - stored * (u / dt) + src - m * dsrc / rho_u;
+  const double r = momentum_resistance(l, e, m, g.g_f, g.g_s, fr.f.factor, fr.s.factor);
   // A law without resistance (|R| about 0) cannot be inverted: its flow comes
   // from the mass balances, whatever MINDP is. Such a link keeps its law's
   // terms with C = 1 (the balance sweeps and the way back read them).
   if (below_law(r, m)) {
     links.state(l) = -1;
     links.c(l) = 1.0;
-    links.m(l) = m_term;
-    links.n(l) = n_term;
-    links.o(l) = o_term;
+    links.m(l) = t.m_term;
+    links.n(l) = t.n_term;
+    links.o(l) = t.o_term;
     return;
   }
   links.state(l) = 1;
@@ -266,16 +290,17 @@ void momentum_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLink
   // resistance R may be negative where its law rises). Where the law falls
   // with the flow, C is negative. Where D' is 0 or not a number the link
   // takes its law's line through rest, C = 1 / R.
-  const double slope = momentum_slope(l, e, m, g_f, g_s, st_f == 'Q', st_s == 'Q', fr) -
-                       (nodes.rho(f) * (n_rate - 2.0 * u) / (a_f * a_f) +
-                        nodes.rho(s) * (m_rate + 2.0 * u) / (a_s * a_s) + area_rates - stored / dt) /
+  const double u = t.u;
+  const double slope = momentum_slope(l, e, m, g.g_f, g.g_s, st_f == 'Q', st_s == 'Q', fr) -
+                       (nodes.rho(f) * (t.n_rate - 2.0 * u) / (a_f * a_f) +
+                        nodes.rho(s) * (t.m_rate + 2.0 * u) / (a_s * a_s) + t.area_rates - t.stored / dt) /
                            rho_m;
   double c = 1.0 / slope;
   if (!std::isfinite(c) || c == 0.0) c = 1.0 / r;
   links.c(l) = c;
-  links.m(l) = m_term * c;
-  links.n(l) = n_term * c;
-  links.o(l) = c * (o_term - m * r) + m;
+  links.m(l) = t.m_term * c;
+  links.n(l) = t.n_term * c;
+  links.o(l) = c * (t.o_term - m * r) + m;
 }
 
 void evaporative_law(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseLinks& links) {
@@ -331,6 +356,87 @@ class StartLaw {
   FluxNumerators x_;
 };
 
+// The way of momentum link l's flow from m to `full` across the steps of
+// the friction fit of its two ends.
+struct FitWay {
+  std::int32_t l = 0;
+  FitEnd fe, se;
+  double full = 0.0;
+  bool rising = false;  // |full| > |m|
+  double sign = 0.0;    // of m
+  // The bands of the friction fit of both ends at a flow q.
+  std::int32_t bands(double q) const { return link_fit_bands(fe, se, q); }
+};
+
+// The next step of the fit beyond flow `from` (in the bands `kept`) on the
+// way: lo the last flow of the bands `from` keeps, hi the first of the next,
+// found from the step's flow the fit gives at either end, a few roundings
+// off (or, where that does not hold, by halving the way from `from` to
+// full), then closed to the rounding of the flow.
+struct FitStep {
+  double lo = 0.0, hi = 0.0;
+};
+FitStep fit_step_beyond(const FitWay& way, const TwoPhaseLinks& links, double from, std::int32_t kept) {
+  const std::int32_t l = way.l;
+  const double full = way.full, sign = way.sign;
+  const bool rising = way.rising;
+  const auto bands = [&way](double q) { return way.bands(q); };
+  const auto beyond = [rising](double a, double b) { return rising ? a > b : a < b; };  // in magnitude
+  double next = std::numeric_limits<double>::quiet_NaN();
+  for (const std::int32_t end : {0, 1}) {
+    const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
+    const double a = gar_fluidnodeflowareas(k), d = gar_fluidnodehydraulicdiameters(k);
+    const double eps = gar_fluidnodewallroughnesses(k), mu = end == 0 ? links.mu_f(l) : links.mu_s(l);
+    const std::int32_t band = friction_fit_band_at(a, d, from, eps, mu);
+    const double q = friction_fit_step_flow(a, d, eps, mu, rising ? band : band - 1);
+    if (beyond(q, std::fabs(from)) && (std::isnan(next) || beyond(next, q))) next = q;
+  }
+  FitStep fit{from, full};
+  if (std::isfinite(next)) {
+    const double toward_full = sign * (rising ? kHugeFlow : 0.0), toward_m = sign * (rising ? 0.0 : kHugeFlow);
+    double below = sign * next, above = sign * next;
+    for (int k = 0; k < kStepRoundings && bands(below) != kept; ++k) below = std::nextafter(below, toward_m);
+    for (int k = 0; k < kStepRoundings && bands(above) == kept; ++k) above = std::nextafter(above, toward_full);
+    if (bands(below) == kept && bands(above) != kept && beyond(std::fabs(below), std::fabs(from)) &&
+        !beyond(std::fabs(above), std::fabs(full))) {
+      fit = {below, above};
+    }
+  }
+  for (;;) {
+    const double mid = fit.lo + 0.5 * (fit.hi - fit.lo);
+    if (mid == fit.lo || mid == fit.hi) break;
+    (bands(mid) == kept ? fit.lo : fit.hi) = mid;
+  }
+  return fit;
+}
+
+// Where the drop the iterate asks lies against a step at which the law asks
+// d_lo just before and d_hi just after: met before it (or, between the two,
+// not jumped over), jumped over at it, or beyond it.
+enum class DropAtStep { kMet, kJumped, kBeyond };
+DropAtStep drop_at_step(double drop, double d_lo, double d_hi, bool rising) {
+  const double before = std::fabs(d_lo), after = std::fabs(d_hi), asked = std::fabs(drop);
+  if (rising ? asked <= before : asked >= before) return DropAtStep::kMet;
+  if (rising ? asked < after : asked > after) {
+    if (!jumps_over(rising ? d_hi : d_lo, drop)) return DropAtStep::kMet;
+    return DropAtStep::kJumped;
+  }
+  return DropAtStep::kBeyond;
+}
+
+// Holds link l at the jump at flow `at`: the held line flow = at + t (p(f) -
+// p(s) + n' rho(f) + m' rho(s) + o' - middle), the middle of the jump's
+// drops, o' = (O - m) / C + m R.
+void hold_at_step(std::int32_t l, const TwoPhaseLinks& links, double at, double m, double c, double at_m,
+                  double middle) {
+  const double t = kHeldConductance * std::fabs(c);
+  links.o(l) = at + t * ((links.o(l) - m) / c + at_m - middle);
+  links.n(l) *= t / c;
+  links.m(l) *= t / c;
+  links.c(l) = t;
+  links.state(l) = kHeldAtStep;
+}
+
 }  // namespace
 
 LawFlow momentum_law_flow(std::int32_t l, const TwoPhaseNodes& nodes, std::int32_t qtrsol, double drop) {
@@ -372,18 +478,11 @@ double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseL
   };
   const FitEnd fe = end_of(first_node(l), links.mu_f(l)), se = end_of(second_node(l), links.mu_s(l));
   if (!fit_can_step(fe, se, std::fmax(std::fabs(m), std::fabs(full)))) return 0.0;
-  // The bands of the friction fit of both ends at a flow q.
-  const auto bands = [&](double q) { return link_fit_bands(fe, se, q); };
-  const std::int32_t last = bands(full);
-  if (bands(m) == last) return 0.0;
-  const MomentumEnds e = momentum_ends(l, nodes, qtrsol, m > 0.0);
-  const bool q_f = node_status(e.f) == 'Q', q_s = node_status(e.s) == 'Q';
-  FluxNumerators x;
-  if (q_f || q_s) x = m > 0.0 ? SMFLX1(l) : SMFLX2(l);
-  const auto start_drop = [&](double q) {
-    const double g_f = (q_f ? x.first : q) / (e.a_f * e.a_f), g_s = (q_s ? x.second : q) / (e.a_s * e.a_s);
-    return q * momentum_resistance(l, e, q, g_f, g_s);
-  };
+  const FitWay way{l, fe, se, full, std::fabs(full) > std::fabs(m), m > 0.0 ? 1.0 : -1.0};
+  const std::int32_t last = way.bands(full);
+  if (way.bands(m) == last) return 0.0;
+  const StartLaw law(l, nodes, qtrsol, m > 0.0);
+  const auto start_drop = [&law](double q) { return q * law(q); };
   // The drop (C = 1) the iterate gives the link: with full = m + C (p(f) -
   // p(s) + n' rho(f) + m' rho(s) + o' - m R), the pressures' difference and
   // the law's terms come to (full - m) / C + m R.
@@ -396,70 +495,28 @@ double fit_step_jump(std::int32_t l, const TwoPhaseNodes& nodes, const TwoPhaseL
   // before the step and start_drop(hi) just after it; once the drop lies
   // before a step (on the flow's way) the law meets it there, and where it
   // lies between the two the law jumps over it at the step.
-  const bool rising = std::fabs(full) > std::fabs(m);
-  const double sign = m > 0.0 ? 1.0 : -1.0;
-  const auto beyond = [rising](double a, double b) { return rising ? a > b : a < b; };  // in magnitude
+  const bool rising = way.rising;
   double from = m;
   for (std::int32_t step = 0; step < kFitStepsAtMost; ++step) {
-    const std::int32_t kept = bands(from);
+    const std::int32_t kept = way.bands(from);
     if (kept == last) return 0.0;
-    double next = std::numeric_limits<double>::quiet_NaN();
-    for (const std::int32_t end : {0, 1}) {
-      const std::int32_t k = end == 0 ? first_node(l) : second_node(l);
-      const double a = gar_fluidnodeflowareas(k), d = gar_fluidnodehydraulicdiameters(k);
-      const double eps = gar_fluidnodewallroughnesses(k), mu = end == 0 ? links.mu_f(l) : links.mu_s(l);
-      const std::int32_t band = friction_fit_band_at(a, d, from, eps, mu);
-      const double q = friction_fit_step_flow(a, d, eps, mu, rising ? band : band - 1);
-      if (beyond(q, std::fabs(from)) && (std::isnan(next) || beyond(next, q))) next = q;
-    }
-    // The step: lo the last flow of the bands `from` keeps, hi the first of
-    // the next, found from the fit's flow a few roundings off (or, where
-    // that does not hold, by halving the way from `from` to full).
-    double lo = from, hi = full;
-    if (std::isfinite(next)) {
-      const double toward_full = sign * (rising ? kHugeFlow : 0.0), toward_m = sign * (rising ? 0.0 : kHugeFlow);
-      double below = sign * next, above = sign * next;
-      for (int k = 0; k < kStepRoundings && bands(below) != kept; ++k) below = std::nextafter(below, toward_m);
-      for (int k = 0; k < kStepRoundings && bands(above) == kept; ++k) above = std::nextafter(above, toward_full);
-      if (bands(below) == kept && bands(above) != kept && beyond(std::fabs(below), std::fabs(from)) &&
-          !beyond(std::fabs(above), std::fabs(full))) {
-        lo = below;
-        hi = above;
-      }
-    }
-    for (;;) {
-      const double mid = lo + 0.5 * (hi - lo);
-      if (mid == lo || mid == hi) break;
-      (bands(mid) == kept ? lo : hi) = mid;
-    }
-    const double d_lo = start_drop(lo), d_hi = start_drop(hi);
+    const FitStep fit = fit_step_beyond(way, links, from, kept);
+    const double d_lo = start_drop(fit.lo), d_hi = start_drop(fit.hi);
     // The flow at the jump: its end of the larger magnitude.
-    const double at = rising ? hi : lo;
+    const double at = rising ? fit.hi : fit.lo;
     bool here = false;
     if (target != 0.0) {
       here = std::fabs(at - target) <= kJumpResidual * std::fabs(target);
     } else {
-      const double before = std::fabs(d_lo), after = std::fabs(d_hi), asked = std::fabs(drop);
-      if (rising ? asked <= before : asked >= before) return 0.0;
-      if (rising ? asked < after : asked > after) {
-        if (!jumps_over(rising ? d_hi : d_lo, drop)) return 0.0;
-        here = true;
-      }
+      const DropAtStep where = drop_at_step(drop, d_lo, d_hi, rising);
+      if (where == DropAtStep::kMet) return 0.0;
+      here = where == DropAtStep::kJumped;
     }
     if (here) {
-      if (!hold) return at;
-      // The held line: flow = at + t (p(f) - p(s) + n' rho(f) + m' rho(s) +
-      // o' - middle), the middle of the jump's drops, o' = (O - m) / C + m R.
-      const double middle = 0.5 * (d_lo + d_hi);
-      const double t = kHeldConductance * std::fabs(c);
-      links.o(l) = at + t * ((links.o(l) - m) / c + at_m - middle);
-      links.n(l) *= t / c;
-      links.m(l) *= t / c;
-      links.c(l) = t;
-      links.state(l) = kHeldAtStep;
+      if (hold) hold_at_step(l, links, at, m, c, at_m, 0.5 * (d_lo + d_hi));
       return at;
     }
-    from = hi;
+    from = fit.hi;
   }
   return 0.0;
 }
