@@ -1,5 +1,5 @@
 // What the statuses of a fluid network alone fix, whatever its links' laws,
-// and the verdicts of the hydraulic passes (fluid/hydraulics.cpp) that rest
+// and the verdicts of the hydraulic passes (fluid/hydraulics.hpp) that rest
 // on it:
 // - a dead-end branch: nodes beyond one link of a node that hold no fixed
 //   pressure, store no mass and have no other way out. Every steady state
@@ -20,9 +20,11 @@
 //   HydraulicStructure structure(couple, w.volume_rates, w.branch_marks, w.branch_queue);
 //   structure.judge_rows_of_links(law);  // ends the run where a row proves it
 //
-// Only these verdicts end a run saying that the network has no physical
-// state: each is a proof from the network's structure and its laws, never
-// from where the passes happen to stand.
+// Each of these verdicts that ends a run saying that the network has no
+// physical state is a proof from the network's structure and its laws,
+// never from where the passes happen to stand. (The passes' one other such
+// verdict judges the state a call ends on, a link at its fluid's speed of
+// sound: fluid/hydraulics.hpp.)
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// What the hydraulic passes (fluid/hydraulics.cpp) and the mass check of a
+// What the hydraulic passes (fluid/hydraulic_pass.cpp) and the mass check of a
 // single-phase step (fluid/mass_check.cpp) share: how finely the solution
 // knows a pressure.
 #pragma once

@@ -21,32 +21,55 @@
 // pascals) enough (Armijo); the pressures and flows move by it together,
 // and the volumes follow the pressure change through their compliance. The
 // first factor is min(DAMPM, 1) on a call's first pass, and then twice the
-// factor the pass before took, within min(DAMPM, 1) and 1; a link the pass
-// holds at a step of its fit is measured at the jump's flow by how far its
-// drop lies outside the jump's band, in the state the pass starts from as
-// in each trial. Nothing but the
+// factor the pass before took, within min(DAMPM, 1) and 1; a full step that
+// changes no flow nor pressure by more than 1E-3 of itself is taken whole,
+// untried (where such steps swing about the state, reversing the step
+// before by all but the whole of it, pass after pass, the part of the step
+// that lands on the state); a link the pass holds at a step of its fit is
+// measured at the jump's flow by how far its drop lies outside the jump's
+// band, in the state the pass starts from as in each trial. Nothing but the
 // pressures, the flows and that factor passes from one pass to the next,
-// nothing of a link's own, and nothing from one call to the next. A call
-// that did not start at rest and stalls short of RELXMA (no factor of the
-// full step lowers the merit, or five passes in a row take less than 1E-3
-// of min(DAMPM, 1) of theirs: a least value of the merit that is not a
-// state, which laws that fall with their flows give) at a state farther
-// from the laws than its pressures resolve starts once more from rest:
-// every active link's flow 0, the first factor min(DAMPM, 1) again, within
-// the passes NLOOPH leaves; a pass from rest that then takes no step at all
-// starts once more from the state the balances give (the full step from
-// rest, taken whole), and then from the flows the network's structure sets;
-// where a pass takes no step after all of those, the passes start a last
-// time as the damped Newton from the call's own start (its pressures and
-// flows): each pass tries its full step whole first, solves the pressures'
-// system with row pivoting, takes no secant and holds a link whose full
-// step crosses a jump of its law where no factor of the step lowers the
-// merit, and weighs the nodes' balances by the network's fixed scales;
-// then as the damped Newton with every link flowing at parts of the
-// network's flow scale, each way; and last from the call's best state, its
-// full step taken whole (across the fold where the state the flows
-// followed has ended).
-// Where the elimination breaks down on falling links 50 passes in a row,
+// nothing of a link's own, and nothing from one call to the next.
+// Passes that stall short of RELXMA (no factor of the full step lowers the
+// merit: a least value of the merit that is not a state, which laws that
+// fall with their flows give; or five passes in a row take less than 1E-3
+// of min(DAMPM, 1) of theirs), that crawl (30 passes in a row take less
+// than 0.03 of it) or that go round (30 passes in a row none of which
+// halves the least RELXMC since the last start) start again, within the
+// passes NLOOPH leaves, on the next rung of a ladder of starts
+// (fluid/hydraulic_starts.cpp), each rung taken once:
+// - from rest (every active link's flow 0, the first factor min(DAMPM, 1)
+//   again), where the call did not start at rest: at its first stall;
+// - from the state the balances give (the full step from rest, taken
+//   whole), after a pass without a step;
+// - from the flows the network's structure sets, after a pass without a
+//   step once those two are taken; but first, wherever a row of links
+//   between fixed pressures walks to the difference its ends hold; and it
+//   alone at a state as close to the laws as its pressures resolve, there
+//   only after a pass without a step;
+// (passes that crawl or go round take these only with 100 of NLOOPH's
+// passes left, or wherever a row walks so;)
+// - the damped Newton, after a pass without a step, or after 30 passes in
+//   a row that go round flat (none halves the least of the laws' merit
+//   either) with 100 of NLOOPH's passes left: from the call's own start
+//   (its pressures and flows), then from its pressures with every link that
+//   carries flow at 0.3, 0.1 and 0.03 of the network's flow scale, at each
+//   part from its first node to its second and then back. Each of its
+//   passes tries its full step whole first, solves the pressures' system
+//   with row pivoting, takes no secant and holds a link whose full step
+//   crosses a jump of its law where no factor of the step lowers the merit,
+//   and weighs the nodes' balances by the network's fixed scales; the
+//   starts above are not taken after it;
+// - the call's best state (where it has one), its full step taken whole
+//   (across the fold where the state the flows followed has ended), after
+//   a pass without a step.
+// A pass without a step after the last ends the passes, not converged.
+// Where the elimination breaks down on falling links 50 passes in a row, or
+// where a pass whose system breaks down so, after such a pass next to the
+// state (the pass before it left RELXMC at most 1E-3), finds that Newton's
+// own step, solved with row pivoting, leaves less than half the merit the
+// step with those links turned leaves (each taken whole), on networks of
+// up to 500 fluid nodes,
 // the rest of a call solves with row pivoting too. RELXMC is the largest
 // relative change the full step asks of a flow or of a free node's
 // absolute pressure, whatever factor the pass takes (of a low-pressure-drop
@@ -77,21 +100,25 @@
 // MINDP, MINFLO, RELXMA, DAMPM, NLOOPH, GRAVX/Y/Z, PABS and MODULE; writes
 // pressures, flows, volumes and geometry (compliance), RELXMC and NRLXMC.
 //
-// Verdicts, each on the state the passes reach (fluid/hydraulics.cpp):
-// converged (RELXMA > RELXMC at a state the laws meet: a pass that meets
-// RELXMA elsewhere, a flow of at most MINFLO whose drop its law asks at no
-// such flow or a node no linearised link joins left unbalanced, goes on as
-// after a pass without a step); stopped by NLOOPH, or stalled where no
-// factor lowers the merit after every start (not converged: the call ends
-// on the least merit it reached, its start among them, a closed link
-// carrying nothing; the run goes on, the step counts it); no physical
-// state (message 2 of "FLHYAS") only where the network's structure proves
-// it (fluid/hydraulic_structure.hpp):
+// Verdicts, each on the state the passes reach (fluid/hydraulics.cpp,
+// fluid/hydraulic_judge.cpp): converged (RELXMA > RELXMC at a state the
+// laws meet: a pass that meets RELXMA elsewhere, a flow of at most MINFLO
+// whose drop its law asks at no such flow or a node no linearised link
+// joins left unbalanced, goes on as after a pass without a step); stopped
+// by NLOOPH, or stalled where no factor lowers the merit after every start
+// (not converged: the call ends on the least merit it reached, its start
+// among them, a closed link carrying nothing; the run goes on, the step
+// counts it); no physical state (message 2 of "FLHYAS") where the
+// network's structure proves it (fluid/hydraulic_structure.hpp):
 // where the range holds a pass back to next to no step at a node whose
 // pressure a path of dead-end links forces beyond the range (naming the
 // node and that pressure), or where the stalled passes meet a row of links
 // between two fixed pressures that no flow of its laws can carry across
 // them (naming the row and the drops); a range stall elsewhere is a stall;
+// and where a call that ends not converged leaves a link at 0.9 of the
+// flow at which its fluid moves through its bore at its speed of sound, or
+// beyond (naming the link and its flow: there a loss-free bore's laws hold
+// at any drop, and the passes on a network without a state rest there);
 // a link between fixed pressures whose law gives no flow for its drop where
 // the passes converged (message 3 of "FLMSFL"). A zero pivot ends the run
 // only where it stays with the conductances drawn within 1E8 of each other

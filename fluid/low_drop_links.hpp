@@ -1,4 +1,4 @@
-// What the single-phase hydraulic passes (fluid/hydraulics.cpp) and the
+// What the single-phase hydraulic passes (fluid/hydraulic_pass.cpp) and the
 // two-phase iteration (FMCALC, fluid/two_phase_update.cpp) do alike with a
 // low-pressure-drop link, one whose law asks less than MINDP at its flow (or
 // has no resistance): its flow comes from the mass balances of its nodes
