@@ -106,18 +106,23 @@ bool HydraulicStructure::dead_end_branch(std::int32_t node, std::int32_t link, s
 }
 
 ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const LinkDrops& law) {
+  std::vector<ForcedStep> path;
+  ForcedPressure r = path_to_root(node, path);
+  if (r.kind == ForcedPressure::Kind::none) return r;
+  const double start = gar_fluidnodepressures(r.root);
+  const double p = walk_back(path, start, law);
+  r.pressure = r.kind == ForcedPressure::Kind::absolute ? p : p - start;
+  return r;
+}
+
+// The path from free node `node` to its root, into `path`: each link,
+// whether the path leaves it by its second node (from its first), and the
+// flow the balances set in it, from its first node to its second. The
+// pressure's kind and root, or kind none where the node has no such path.
+ForcedPressure HydraulicStructure::path_to_root(std::int32_t node, std::vector<ForcedStep>& path) {
   const FluidStoreView store;
   const std::int32_t nl = FLAGS.NumMassFlowLinks;
   ForcedPressure r;
-  // The path from the node to its root: each link, whether the path leaves
-  // it by its second node (from its first), and the flow the balances set
-  // in it, from its first node to its second.
-  struct Step {
-    std::int32_t link;
-    bool from_first;
-    double m;
-  };
-  std::vector<Step> path;
   std::int32_t at = node;
   for (std::int32_t count = 0; !fixed_pressure(at); ++count) {
     if (count > nl) return r;
@@ -142,18 +147,21 @@ ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const Link
   }
   if (r.kind == ForcedPressure::Kind::none) r.kind = ForcedPressure::Kind::absolute;
   r.root = at;
-  // The path walked back from the root, at its pressure: each link's near
-  // end from its far end in kWalkRounds rounds of its law (P(first) -
-  // P(second) = D(m)), each end's fluid at the pressure the walk gives it,
-  // as a row's walk; once the walk leaves the range a fluid's pressure can
-  // have, the links beyond take their ends' fluid at the last pressure
-  // inside it.
+  return r;
+}
+
+// The path walked back from its root, at the root's pressure `start`: each
+// link's near end from its far end in kWalkRounds rounds of its law
+// (P(first) - P(second) = D(m)), each end's fluid at the pressure the walk
+// gives it, as a row's walk; once the walk leaves the range a fluid's
+// pressure can have, the links beyond take their ends' fluid at the last
+// pressure inside it. The pressure the walk gives the path's first node.
+double HydraulicStructure::walk_back(const std::vector<ForcedStep>& path, double start, const LinkDrops& law) {
   const double pabs = GLOR.PABS;
-  const double start = gar_fluidnodepressures(at);
   double p = start, fluid = start;
   bool inside = true;
   for (std::size_t i = path.size(); i-- > 0;) {
-    const Step& s = path[i];
+    const ForcedStep& s = path[i];
     // The walk goes from the path's far node (toward the root) to its near
     // one: from the link's second node where the path left by it.
     double p_near = p;
@@ -170,8 +178,7 @@ ForcedPressure HydraulicStructure::forced_pressure(std::int32_t node, const Link
     }
     p = p_near;
   }
-  r.pressure = r.kind == ForcedPressure::Kind::absolute ? p : p - start;
-  return r;
+  return p;
 }
 
 void HydraulicStructure::refuse_forced_pressure(std::int32_t node, const LinkDrops& law) {
@@ -383,33 +390,17 @@ std::vector<double> HydraulicStructure::row_rests(const std::vector<RowLink>& ro
   return rests;
 }
 
-// The row from fixed node `start` by link `first` to fixed node `end`: where
-// no flow of its laws asks the difference of the two fixed pressures, the
-// run ends; elsewhere the pairs of neighbouring flows sampled whose walks
-// ask drops either side of that difference (brackets; none where the
-// difference lies within the samples' margin of what they ask most or
-// least).
-std::vector<std::pair<double, double>> HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
-                                     const std::vector<RowLink>& row, const LinkDrops& law) {
-  const auto asked = [&](double m) { return row_walk(row, start, m, law); };
-  // The flows m are taken about each one at which a link of the row is at
-  // rest (m = -brought; about 0 alone where the nodes bring nothing), so that
-  // each link's flow runs through the magnitudes kRowLeastFlow to
-  // kRowMostFlow of either sign; a flow whose walk takes a node's pressure
-  // out of the range is no state of the row's, and is left out. A
-  // difference within the margin of what the flows taken so far ask, above
-  // their least and below their most, stays so whatever further flows ask:
-  // the row is then left at once. (Where it is refused, the drops named are
-  // those of these flows alone: the same from any state of the passes.)
-  const double held = gar_fluidnodepressures(start) - gar_fluidnodepressures(end);
+// What the flows judge_row samples ask of a row whose ends hold `held`:
+// the least and the most of their drops, the flows the walk kept in the
+// range with the drops they ask, and whether the walk of any left it.
+struct HydraulicStructure::RowSamples {
+  double held;
   double least = std::numeric_limits<double>::infinity(), most = -least;
-  const auto above_most = [&] { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; };
-  const auto below_least = [&] { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; };
   bool left_out = false;
-  // The flows the walk kept in the range, with the drops they ask.
-  std::vector<std::pair<double, double>> taken;
-  const auto sample = [&](double m) {
-    const double d = asked(m);
+  std::vector<std::pair<double, double>> taken{};
+
+  // Flow m, whose walk asks d (NaN: it leaves the range); d.
+  double add(double m, double d) {
     if (std::isnan(d)) {
       left_out = true;
       return d;
@@ -418,8 +409,47 @@ std::vector<std::pair<double, double>> HydraulicStructure::judge_row(std::int32_
     most = std::fmax(most, d);
     taken.emplace_back(m, d);
     return d;
-  };
-  const auto leaves = [&] { return least <= most && !above_most() && !below_least(); };
+  }
+  bool above_most() const { return held > most + kRowMargin * std::fabs(most) + GLOR.MINDP; }
+  bool below_least() const { return held < least - kRowMargin * std::fabs(least) - GLOR.MINDP; }
+  // Whether the difference lies within the margin of what the flows taken
+  // so far ask, above their least and below their most: so it stays
+  // whatever further flows ask.
+  bool leaves() const { return least <= most && !above_most() && !below_least(); }
+};
+
+// The row from fixed node `start` by link `first` to fixed node `end`: where
+// no flow of its laws asks the difference of the two fixed pressures, the
+// run ends; elsewhere the pairs of neighbouring flows sampled whose walks
+// ask drops either side of that difference (brackets; none where the
+// difference lies within the samples' margin of what they ask most or
+// least).
+std::vector<std::pair<double, double>> HydraulicStructure::judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
+                                     const std::vector<RowLink>& row, const LinkDrops& law) {
+  RowSamples samples{gar_fluidnodepressures(start) - gar_fluidnodepressures(end)};
+  if (sample_row(row, start, law, samples)) return brackets(samples.taken, samples.held);
+  const std::int32_t node = first_of(first) == start ? second_of(first) : first_of(first);
+  const double held = samples.held, least = samples.least, most = samples.most;
+  if (!(least <= most)) refuse_row_without_state(start, end, node, "", 0.0, held, true);
+  if (samples.above_most()) refuse_row_without_state(start, end, node, "at most ", most, held, samples.left_out);
+  refuse_row_without_state(start, end, node, "at least ", least, held, samples.left_out);
+}
+
+// judge_row's samples of the row from fixed node `start`, into `samples`,
+// until they leave the row (whether they did). The flows m are taken about
+// each one at which a link of the row is at rest (m = -brought; about 0
+// alone where the nodes bring nothing), so that each link's flow runs
+// through the magnitudes kRowLeastFlow to kRowMostFlow of either sign; a
+// flow whose walk takes a node's pressure out of the range is no state of
+// the row's, and is left out. A difference within the margin of what the
+// flows taken so far ask, above their least and below their most, stays so
+// whatever further flows ask: the row is then left at once. (Where it is
+// refused, the drops named are those of these flows alone: the same from
+// any state of the passes.)
+bool HydraulicStructure::sample_row(const std::vector<RowLink>& row, std::int32_t start, const LinkDrops& law,
+                                    RowSamples& samples) {
+  const auto asked = [&](double m) { return row_walk(row, start, m, law); };
+  const auto sample = [&](double m) { return samples.add(m, asked(m)); };
   // Where a flow's walk leaves the range and the flow before it (nearer
   // the rest) does not, the flow at which it leaves is found between them
   // (by halves, to kRowEdgeWidth of itself) and its walk just inside is
@@ -444,7 +474,7 @@ std::vector<std::pair<double, double>> HydraulicStructure::judge_row(std::int32_
   for (const std::size_t every : {kCoarseSamples, std::size_t{1}}) {
     for (std::size_t r = 0; r < rests.size() && !judged; ++r) {
       const double rest = rests[r], at_rest = sample(rest);
-      judged = leaves();
+      judged = samples.leaves();
       // Each side's last flow and its drop.
       double last[2] = {rest, rest}, last_drop[2] = {at_rest, at_rest};
       for (std::size_t i = 0; i < magnitudes.size() && !judged; i += every) {
@@ -453,18 +483,14 @@ std::vector<std::pair<double, double>> HydraulicStructure::judge_row(std::int32_
           if (every == 1 && std::isnan(d) && !std::isnan(last_drop[side])) sample_towards_edge(last[side], m);
           last[side] = m;
           last_drop[side] = d;
-          judged = leaves();
+          judged = samples.leaves();
           if (judged) break;
         }
       }
     }
     if (judged) break;
   }
-  if (judged) return brackets(taken, held);
-  const std::int32_t node = first_of(first) == start ? second_of(first) : first_of(first);
-  if (!(least <= most)) refuse_row_without_state(start, end, node, "", 0.0, held, true);
-  if (above_most()) refuse_row_without_state(start, end, node, "at most ", most, held, left_out);
-  refuse_row_without_state(start, end, node, "at least ", least, held, left_out);
+  return judged;
 }
 
 // The neighbours in flow among `taken` (flows with the drops their walks

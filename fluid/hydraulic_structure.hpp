@@ -130,6 +130,16 @@ class HydraulicStructure {
     std::int32_t link;
     double along, brought;
   };
+  // A link of the path from a free node to its root (forced_pressure):
+  // whether the path leaves it by its second node (from its first), and the
+  // flow the balances set in it, from its first node to its second.
+  struct ForcedStep {
+    std::int32_t link;
+    bool from_first;
+    double m;
+  };
+  ForcedPressure path_to_root(std::int32_t node, std::vector<ForcedStep>& path);
+  static double walk_back(const std::vector<ForcedStep>& path, double start, const LinkDrops& law);
   bool row_from(std::int32_t start, std::int32_t first, std::vector<RowLink>& row, std::int32_t& end);
   template <class F>
   void for_each_row(F&& f);
@@ -146,6 +156,8 @@ class HydraulicStructure {
   std::int32_t passed_on(std::int32_t node, std::int32_t from, double& inflow, std::size_t row_index);
   std::vector<std::pair<double, double>> judge_row(std::int32_t start, std::int32_t first, std::int32_t end,
                                                    const std::vector<RowLink>& row, const LinkDrops& law);
+  struct RowSamples;
+  bool sample_row(const std::vector<RowLink>& row, std::int32_t start, const LinkDrops& law, RowSamples& samples);
   static std::vector<std::pair<double, double>> brackets(std::vector<std::pair<double, double>>& taken, double held);
   double walked_crossing(const std::vector<std::pair<double, double>>& found, const std::vector<RowLink>& row,
                          std::int32_t start, double held, double present, const LinkDrops& law);

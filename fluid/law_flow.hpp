@@ -46,6 +46,21 @@ inline constexpr double kLawFlowStop = 1.0e-13;
 // and halves to a few rounding units in well under this.
 inline constexpr int kLawFlowPasses = 400;
 
+// The next flow the law's quadratic model at q (rq = R(q)) gives for
+// target: q (c + R' q) = target with c = R - R' q, R' from a nearby flow of
+// the same direction; the smaller positive root, or target / R where the
+// model has none (NaN where R is not positive either).
+template <class Resistance>
+double law_flow_model_step(const Resistance& resistance, double q, double rq, double target) {
+  const double step = q * 1.0e-6;
+  const double slope = (resistance(q + step) - rq) / step;
+  const double c = rq - slope * q;
+  const double disc = c * c + 4.0 * slope * target;
+  if (slope > 0.0 || (c > 0.0 && disc >= 0.0)) return 2.0 * target / (c + std::sqrt(disc));
+  if (rq > 0.0) return target / rq;
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 // The magnitude q > 0 with q R(q) = target (> 0) for the resistance
 // `resistance(q)` of the drop's direction, starting from `start` (a guess of
 // q, such as the fitting loss's flow; any value that is not positive starts
@@ -81,17 +96,7 @@ LawFlow solve_law_flow(const Resistance& resistance, double target, double start
       r.flow = hi;
       return r;
     }
-    // The law's quadratic model at q: q (c + R' q) = target with c = R - R' q,
-    // R' from a nearby flow of the same direction.
-    const double step = q * 1.0e-6;
-    const double slope = (resistance(q + step) - rq) / step;
-    const double c = rq - slope * q;
-    const double disc = c * c + 4.0 * slope * target;
-    double next = std::numeric_limits<double>::quiet_NaN();
-    if (slope > 0.0 || (c > 0.0 && disc >= 0.0))
-      next = 2.0 * target / (c + std::sqrt(disc));  // the smaller positive root
-    else if (rq > 0.0)
-      next = target / rq;
+    double next = law_flow_model_step(resistance, q, rq, target);
     const double width = hi - lo;
     if (!std::isfinite(hi)) {
       // No upper end yet: the model's step when it rises, else four times
