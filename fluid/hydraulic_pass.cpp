@@ -1,7 +1,10 @@
 // A pass of the hydraulic passes (fluid/hydraulic_passes_support.hpp): the
 // laws, their linearisation, the pass's system and its solve, the full step
 // and the line search. The passes spend their time here: the functions of
-// the hot path stay in this one unit, where the compiler inlines them.
+// the hot path stay in this one unit, and those that only it calls are
+// defined inline, so that the compiler may inline them into their callers
+// (a member of a class of the whole library is else kept whole for the
+// other units, and a large one called once is then called, not inlined).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -502,7 +505,6 @@ bool HydraulicPasses::solve_with_pivoting() {
   for (std::int32_t k = 1; k <= nf_; ++k) w_.corrections(k) = at(k) != 0 ? a(at(k), n + 1) : 0.0;
   return true;
 }
-
 
 // FLMSFL: the flows of the pass's full step, and RELXMC and NRLXMC. Every
 // active link takes the flow its linearisation gives at the corrected
@@ -1076,7 +1078,8 @@ double HydraulicPasses::pass_factor() {
   return factor;
 }
 
-
+// The structure's law of a link (LinkDrops): at the pass's properties, and
+// with its ends' fluid at the pressures given.
 double HydraulicPasses::drop(std::int32_t l, double m) const { return law(l, m, m, LawParts::drop).drop; }
 
 double HydraulicPasses::drop_at(std::int32_t l, double m, double p_first, double p_second) const {

@@ -61,9 +61,10 @@ inline constexpr std::int32_t kStalledPasses = 5;
 inline constexpr double kCrawlStep = 0.03;
 inline constexpr std::int32_t kCrawlPasses = 30;
 inline constexpr std::int32_t kLastPasses = 100;
-// Passes whose systems break down so, kTurnedPasses in a row, each solved
-// with those links turned (a step that is not Newton's), converge at best
-// linearly: the rest of the call solves such systems with row pivoting
+// Passes whose systems break down on links whose laws fall with their
+// flows (kIndefinitePivot, fluid/hydraulic_pass.cpp), kTurnedPasses in a
+// row, each solved with those links turned (a step that is not Newton's),
+// converge at best linearly: the rest of the call solves such systems with row pivoting
 // (Newton's own step), where the network has at most kPivotedNodes fluid
 // nodes (its work space, the free nodes' system in full, is taken then).
 // It does so sooner where Newton's own step does better next to the state
@@ -98,9 +99,9 @@ inline constexpr std::size_t kNoStart = kStartRungs, kEndOfPasses = kStartRungs 
 
 // What a pass that did not end the passes tells the ladder of starts.
 struct PassVerdict {
-  std::int32_t passes = 0;  // made so far
-  bool no_step = false;     // a pass without a step (none, off the laws, or held back by the range)
-  bool stalled = false;     // kStalledPasses stalled passes in a row
+  std::int32_t passes = 0;   // made so far
+  bool no_step = false;      // a pass without a step (none, off the laws, or held back by the range)
+  bool stalled = false;      // kStalledPasses stalled passes in a row
   bool going_round = false;  // kCrawlPasses passes in a row that crawl, or that go round
   bool flat = false;         // kCrawlPasses idle passes in a row none of which halved the laws' merit
 };
@@ -109,7 +110,9 @@ inline char status_of(std::int32_t k) { return gar_fluidnodestatuses(k)[0]; }
 inline std::int32_t first_of(std::int32_t l) {
   return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l) - 1);
 }
-inline std::int32_t second_of(std::int32_t l) { return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l)); }
+inline std::int32_t second_of(std::int32_t l) {
+  return gar_massflowlinkcondnodepairs(2 * static_cast<std::int64_t>(l));
+}
 
 // Viscosity and density of every fluid node at its pressure, temperature and
 // quality; the passes change the pressures only, so each node's density keeps
@@ -133,8 +136,8 @@ struct MomentumFlux {
 };
 
 // SFMOFL: the momentum-flux terms of link l (first f, second s) with flow m.
-// (Inlined into the law, its one caller in the passes, whatever the size of
-// that file.)
+// (Inlined where it is called, into the law above all, whatever the size of
+// the file.)
 [[gnu::always_inline]] inline MomentumFlux SFMOFL(std::int32_t l, std::int32_t f, std::int32_t s, double m,
                                                   double rho_f, double rho_s) {
   const double af = gar_fluidnodeflowareas(f), as = gar_fluidnodeflowareas(s);

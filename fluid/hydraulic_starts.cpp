@@ -70,21 +70,21 @@ namespace {
 // converged (docs/performance.md gives what the rules and their
 // alternatives measured).
 constexpr StartRung kStartLadder[] = {
-    {StartKind::from_rest, StartMove::restart},
-    {StartKind::balanced, StartMove::restart},
-    {StartKind::on_rows, StartMove::restart},
-    {StartKind::newton, StartMove::newton},
-    {StartKind::newton, StartMove::newton, 0.3, 1.0},
-    {StartKind::newton, StartMove::newton, 0.3, -1.0},
-    {StartKind::newton, StartMove::newton, 0.1, 1.0},
-    {StartKind::newton, StartMove::newton, 0.1, -1.0},
-    {StartKind::newton, StartMove::newton, 0.03, 1.0},
-    {StartKind::newton, StartMove::newton, 0.03, -1.0},
-    {StartKind::across_a_fold, StartMove::last},
+    {StartKind::from_rest, StartMove::restart},          // where the call did not start at rest
+    {StartKind::balanced, StartMove::restart},           // from rest, the full step taken whole
+    {StartKind::on_rows, StartMove::restart},            // first where a row walks to its ends
+    {StartKind::newton, StartMove::newton},              // the call's own pressures and flows
+    {StartKind::newton, StartMove::newton, 0.3, 1.0},    // its pressures, links at 0.3, first to second
+    {StartKind::newton, StartMove::newton, 0.3, -1.0},   // ... second to first
+    {StartKind::newton, StartMove::newton, 0.1, 1.0},    // at 0.1, first to second
+    {StartKind::newton, StartMove::newton, 0.1, -1.0},   // ... second to first
+    {StartKind::newton, StartMove::newton, 0.03, 1.0},   // at 0.03, first to second
+    {StartKind::newton, StartMove::newton, 0.03, -1.0},  // ... second to first
+    {StartKind::across_a_fold, StartMove::last},         // where the call has a best state
 };
 static_assert(std::size(kStartLadder) == kStartRungs);
 
-// The rung of a start that the ladder takes once.
+// The rung of a start the ladder holds once (from_rest, balanced, on_rows).
 constexpr std::size_t rung_of(StartKind kind) {
   std::size_t rung = 0;
   while (kStartLadder[rung].kind != kind) ++rung;
@@ -125,6 +125,7 @@ std::size_t HydraulicPasses::first_open(StartMove move) const {
 // pass left) or kEndOfPasses.
 std::size_t HydraulicPasses::next_start(const PassVerdict& pass) {
   const bool within = pass.passes < GLOI.NLOOPH, late = pass.passes >= GLOI.NLOOPH - kLastPasses;
+  // restart
   const bool last_crawl =
       pass.going_round && (late || (open_rungs_[kOnRows] && structure_.a_row_walks_to_its_ends(*this)));
   const bool again = first_open(StartMove::restart) != kNoStart &&
@@ -136,11 +137,12 @@ std::size_t HydraulicPasses::next_start(const PassVerdict& pass) {
     if (open_rungs_[kOnRows] && structure_.a_row_walks_to_its_ends(*this)) return kOnRows;
     return first_open(StartMove::restart);
   }
+  // newton
   const std::size_t newton = first_open(StartMove::newton);
   if ((pass.no_step || (pass.flat && late)) && newton != kNoStart && within) return newton;
+  // last
   const std::size_t last = first_open(StartMove::last);
-  if (pass.no_step && last != kNoStart && within && best_merit_ < std::numeric_limits<double>::infinity())
-    return last;
+  if (pass.no_step && last != kNoStart && within && best_merit_ < std::numeric_limits<double>::infinity()) return last;
   return pass.no_step ? kEndOfPasses : kNoStart;
 }
 
@@ -150,24 +152,19 @@ void HydraulicPasses::take_start(std::size_t rung) {
   open_rungs_[rung] = false;
   const StartRung& start = kStartLadder[rung];
   switch (start.kind) {
-    case StartKind::from_rest:
-      start_from_rest();
-      break;
+    case StartKind::from_rest: start_from_rest(); break;
     case StartKind::balanced:
       start_from_rest();
       take_whole_ = true;
       break;
-    case StartKind::on_rows:
-      start_on_rows();
-      break;
+    case StartKind::on_rows: start_on_rows(); break;
     case StartKind::newton:
       ++newton_starts_;
       newton_start(start);
-      open_rungs_[kFromRest] = open_rungs_[kBalanced] = open_rungs_[kOnRows] = false;
+      for (std::size_t other = 0; other < kStartRungs; ++other)
+        if (kStartLadder[other].move == StartMove::restart) open_rungs_[other] = false;
       break;
-    case StartKind::across_a_fold:
-      start_across_a_fold();
-      break;
+    case StartKind::across_a_fold: start_across_a_fold(); break;
   }
   swing_link_ = 0;
   swung_ = false;
@@ -334,6 +331,5 @@ void HydraulicPasses::end_on_best_state() {
   // (The system assembled with the lines is no pass's: the matrix is left 0.)
   std::fill(w_.matrix.begin(), w_.matrix.end(), 0.0);
 }
-
 
 }  // namespace tna

@@ -18,7 +18,8 @@ namespace tna {
 namespace {
 
 // Passes a range cut may add beyond NLOOPH, at most: a network without a
-// physical state reaches kRangeStall within some ten passes cut short.
+// physical state reaches kRangeStall (fluid/hydraulic_pass.cpp) within some
+// ten passes cut short.
 constexpr std::int32_t kRangePasses = 50;
 
 // What the passes count of the passes since the call's last start.
@@ -53,6 +54,11 @@ struct PassCounts {
       }
     }
   }
+  // What the counts tell the ladder of starts after pass `passes`.
+  PassVerdict verdict(std::int32_t passes, bool no_step) const {
+    return {passes, no_step, stalled >= kStalledPasses, crawling >= kCrawlPasses || idle >= kCrawlPasses,
+            flat >= kCrawlPasses};
+  }
   // What the passes count is counted again from each start.
   void from_a_start() {
     stalled = crawling = idle = flat = 0;
@@ -71,15 +77,17 @@ struct PassCounts {
 // take less than kStalledStep of min(DAMPM, 1) of it, kStalledPasses in a
 // row, crawl towards the same: both have stalled at, or next to, a least
 // value of the merit. Such passes, and passes that crawl or go round, move
-// the call up the ladder of starts (next_start, fluid/hydraulic_starts.cpp),
-// whose last rung, passed, ends the passes not converged. A pass that meets
-// RELXMA at a state off the network's laws (off_the_laws) is taken as one
-// without a step. A stalled pass short of RELXMA judges the rows of links
-// between fixed pressures (HydraulicStructure::judge_rows_of_links), which
-// ends the run where a row proves the network without a physical state.
-// Passes that met RELXMA with a link whose law gives no flow for its drop
-// (law_flow_back) end the run. A call that ends not converged ends on its
-// best state (end_on_best_state).
+// the call up the ladder of starts (next_start, fluid/hydraulic_starts.cpp);
+// a pass without a step that the ladder has no rung left for ends the
+// passes, not converged. A pass that meets RELXMA at a state off the
+// network's laws (off_the_laws) is taken as one without a step. A stalled
+// pass short of RELXMA judges the rows of links between fixed pressures
+// (HydraulicStructure::judge_rows_of_links), which ends the run where a row
+// proves the network without a physical state. Passes that met RELXMA with
+// a link whose law gives no flow for its drop (law_flow_back) end the run.
+// A call that ends not converged ends on its best state
+// (end_on_best_state), or is refused where a link has reached its fluid's
+// speed of sound (refuse_flow_at_sound_speed).
 std::int32_t HydraulicPasses::run() {
   STSOLT("FLUID");
   open_the_ladder();
@@ -95,9 +103,7 @@ std::int32_t HydraulicPasses::run() {
     if (passes_end(passes)) break;
     const bool no_step = pass.off_laws || pass.factor == 0.0 || range_stall_;
     counts.count(stalled, pass.factor, link_merit_);
-    const std::size_t next = next_start({passes, no_step, counts.stalled >= kStalledPasses,
-                                         counts.crawling >= kCrawlPasses || counts.idle >= kCrawlPasses,
-                                         counts.flat >= kCrawlPasses});
+    const std::size_t next = next_start(counts.verdict(passes, no_step));
     if (next == kEndOfPasses) break;
     if (next != kNoStart) {
       take_start(next);
@@ -170,8 +176,7 @@ HydraulicPasses::PassTaken HydraulicPasses::pass_and_step() {
 // or less), but where the range cut its step short, up to kRangePasses
 // beyond NLOOPH.
 bool HydraulicPasses::passes_end(std::int32_t passes) const {
-  const bool ends =
-      couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1 : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
+  const bool ends = couple_ != 0 && passes == 1 ? GLOI.NLOOPH <= 1 : passes >= GLOI.NLOOPH || GLOR.RELXMA > GLOR.RELXMC;
   return ends && (!range_cut_ || passes >= GLOI.NLOOPH + kRangePasses);
 }
 
