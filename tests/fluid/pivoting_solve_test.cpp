@@ -18,10 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/fluid/dense_reference.hpp"
+
 namespace tna::testing::TNA_TEST_FILE_ID {
 namespace {
 
-using Dense = std::vector<std::vector<double>>;
+using Dense = DenseMatrix;
 
 // A system as the passes build it: n nodes, the conductance t of each link
 // between two of them entered as -t on both diagonals and +t off them, a
@@ -92,36 +94,6 @@ Solved pivoting(const Network& net) {
   return r;
 }
 
-// Textbook Gaussian elimination with partial pivoting over the whole
-// matrix, each pivot the first of the largest magnitude; `swapped`: whether
-// any row was swapped.
-std::vector<double> dense_solve(Dense a, std::vector<double> b, bool& swapped) {
-  const std::size_t n = a.size();
-  swapped = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t p = k;
-    for (std::size_t i = k + 1; i < n; ++i)
-      if (std::fabs(a[i][k]) > std::fabs(a[p][k])) p = i;
-    if (p != k) {
-      std::swap(a[k], a[p]);
-      std::swap(b[k], b[p]);
-      swapped = true;
-    }
-    for (std::size_t i = k + 1; i < n; ++i) {
-      const double f = a[i][k] / a[k][k];
-      for (std::size_t j = k; j < n; ++j) a[i][j] -= f * a[k][j];
-      b[i] -= f * b[k];
-    }
-  }
-  std::vector<double> x(n);
-  for (std::size_t k = n; k-- > 0;) {
-    double s = b[k];
-    for (std::size_t j = k + 1; j < n; ++j) s -= a[k][j] * x[j];
-    x[k] = s / a[k][k];
-  }
-  return x;
-}
-
 // A random network of `n` nodes on the given links: conductances from 1E-3
 // to 1E3, a quarter of them negative (laws that fall with their flows), a
 // few nodes tied to fixed pressures, and right-hand sides of either sign.
@@ -171,7 +143,7 @@ TEST(PivotingSolve, SolvesNetworkSystemsAsTheFullEliminationDoesToTheLastBit) {
       SCOPED_TRACE(shape.name + ", seed " + std::to_string(seed));
       const Network net = random_network(shape.n, shape.links, seed);
       bool swapped = false;
-      const std::vector<double> reference = dense_solve(matrix_of(net), net.rhs, swapped);
+      const std::vector<double> reference = dense_pivoting_solve(matrix_of(net), net.rhs, &swapped);
       any_swapped = any_swapped || swapped;
       const Solved r = pivoting(net);
       ASSERT_TRUE(r.solved);
@@ -194,10 +166,10 @@ TEST(PivotingSolve, SwapsRowsWhereADiagonalIsZero) {
   // Node 1's links cancel on its diagonal (1 + 3 - 4): its row goes below
   // node 4's, where no elimination reaches it (its entry in column 1 is 0),
   // and the swap alone carries node 2's column down to it.
-  const Network cancelling{4, {{1, 2}, {1, 3}, {1, 4}}, {1.0, 3.0, -4.0}, {{2, 1.0}, {3, 1.0}, {4, 1.0}},
-                           {1.0, 2.0, 3.0, 4.0}};
+  const Network cancelling{
+      4, {{1, 2}, {1, 3}, {1, 4}}, {1.0, 3.0, -4.0}, {{2, 1.0}, {3, 1.0}, {4, 1.0}}, {1.0, 2.0, 3.0, 4.0}};
   bool swapped = false;
-  const std::vector<double> reference = dense_solve(matrix_of(cancelling), cancelling.rhs, swapped);
+  const std::vector<double> reference = dense_pivoting_solve(matrix_of(cancelling), cancelling.rhs, &swapped);
   ASSERT_TRUE(swapped);
   const Solved r = pivoting(cancelling);
   ASSERT_TRUE(r.solved);

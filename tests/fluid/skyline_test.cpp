@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fluid/ordering.hpp"
+#include "tests/fluid/dense_reference.hpp"
 #include "tests/fluid/fluid_fixture.hpp"
 
 namespace tna::testing::TNA_TEST_FILE_ID {
@@ -106,30 +107,6 @@ Dense dense_lu(Dense a) {
   return a;
 }
 
-// Gaussian elimination with partial pivoting.
-std::vector<double> dense_solve(Dense a, std::vector<double> b) {
-  const std::size_t n = a.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t p = k;
-    for (std::size_t i = k + 1; i < n; ++i)
-      if (std::fabs(a[i][k]) > std::fabs(a[p][k])) p = i;
-    std::swap(a[k], a[p]);
-    std::swap(b[k], b[p]);
-    for (std::size_t i = k + 1; i < n; ++i) {
-      const double f = a[i][k] / a[k][k];
-      for (std::size_t j = k; j < n; ++j) a[i][j] -= f * a[k][j];
-      b[i] -= f * b[k];
-    }
-  }
-  std::vector<double> x(n);
-  for (std::size_t k = n; k-- > 0;) {
-    double s = b[k];
-    for (std::size_t j = k + 1; j < n; ++j) s -= a[k][j] * x[j];
-    x[k] = s / a[k][k];
-  }
-  return x;
-}
-
 struct NamedProfile {
   const char* name;
   Profile profile;
@@ -193,7 +170,7 @@ TEST(Skyline, SolutionsEqualADenseSolveScatteredToTheirNodes) {
       const std::vector<double> old_target = target;
       Ints order(p.n);
       for (std::int32_t r = 1; r <= p.n; ++r) order[r - 1] = p.n + 1 - r;
-      const std::vector<double> x = dense_solve(a, b);
+      const std::vector<double> x = dense_pivoting_solve(a, b);
       std::vector<double> rhs = b;
       double dmax = -1.0;
       std::int32_t failnode = -1;
@@ -336,7 +313,7 @@ TEST_F(SkylineTable, TheOrderingsTableSolvesTheLinkPattern) {
     }
     std::vector<double> b(nf);
     for (std::int32_t k = 0; k < nf; ++k) b[k] = 1.0 + k * k;
-    const std::vector<double> x = dense_solve(a, b);
+    const std::vector<double> x = dense_pivoting_solve(a, b);
     // Assemble in row order.
     std::vector<double> m(static_cast<std::size_t>(length), 0.0), rhs(nf), target(nf, 0.0);
     for (std::int32_t r = 1; r <= nf; ++r) {
