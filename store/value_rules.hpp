@@ -51,9 +51,9 @@ enum class ValueRule : std::uint8_t { Any, NotNegative, Positive, Fraction, Abov
 //   - the hydraulic passes try min(DAMPM, 1) of their full step on a call's
 //     first pass and twice what the pass before took on each later one, and
 //     count a pass that takes less than 1E-3 of min(DAMPM, 1) as stalled
-//     (fluid/hydraulics.cpp): that judgement needs a step of 1E-3 DAMPM of a
-//     change of a value's own size to hold, 1E-3 DAMPM at least DBL_EPSILON,
-//     DAMPM at least 2.2E-13.
+//     (fluid/hydraulic_pass.cpp, fluid/hydraulics.cpp): that judgement
+//     needs a step of 1E-3 DAMPM of a change of a value's own size to hold,
+//     1E-3 DAMPM at least DBL_EPSILON, DAMPM at least 2.2E-13.
 // The least DAMPM is the larger bound, the humid one. At it a call of the
 // hydraulic passes reaches its full step on its 27th pass; below it the
 // condensation stays where it was, whatever NLOOPT, and the passes need
