@@ -1027,7 +1027,15 @@ void HydraulicPasses::take_step(double factor) {
     if (gar_massflowlinkstatuses(l)[0] == 'A') gar_massflowlinkflowrates(l) = flow_at(factor, l);
 }
 
+// A zero pivot where a node holds a pressure no fluid can have is that
+// pressure's doing: one the model's logic set that is not a number spoils
+// the system before the range (within_range) sees it. It is refused as
+// such, naming its node.
 inline void HydraulicPasses::report_pivot(std::int32_t node, std::string_view routine) const {
+  for (std::int32_t k = 1; k <= nf_; ++k) {
+    const double p = gar_fluidnodepressures(k);
+    if (!physical_pressure(p + GLOR.PABS)) refuse_nonphysical_pressure(k, p);
+  }
   const std::int32_t model = SMODND(node);
   const std::string name =
       model >= 1 && model <= gar_modelnames.size() ? std::string(gar_modelnames(model).view()) : std::string(24, ' ');

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -312,7 +313,8 @@ TEST_F(HostileFluid, AFixedPressureSetOutOfTheRangeDuringARunEndsTheHydraulicPas
     double pressure;
     const char* printed;  // as the message gives it: four decimals, exponent
   };
-  for (const Row& row : {Row{-1.0e6, "-1.0000E+06"}, Row{2.0e9, "2.0000E+09"}}) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Row& row : {Row{-1.0e6, "-1.0000E+06"}, Row{2.0e9, "2.0000E+09"}, Row{nan, "NAN"}}) {
     for (const Solution& s : kSinglePhase) {
       SCOPED_TRACE(std::string(row.printed) + " Pa under " + s.name);
       reset_model();
