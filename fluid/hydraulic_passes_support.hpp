@@ -85,7 +85,7 @@ enum class StartMove { restart, newton, last };
 // A rung of the ladder: the start, how a call moves onto it, and for a
 // damped Newton's start with every link flowing, the part of the flow scale
 // each link that carries flow takes and its sense (1: from its first node to
-// its second; -1: back). Part 0: the call's own flows.
+// its second; -1: back); a part of 0 takes the call's own flows.
 struct StartRung {
   StartKind kind;
   StartMove move;
