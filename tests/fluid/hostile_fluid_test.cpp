@@ -75,6 +75,13 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
   // and say so on its run-end line.
   const std::string kUnconverged = "(unconverged)";
   const auto ring = [] { return ring_model(6, 5.0e-3); };
+  const auto ring_with_parallel_link = [] {
+    mdb::ModelDescription d = ring_model(6, 5.0e-3);
+    d.main.mass_flow_links.push_back(flow(here(3), here(4), 5.0e-3));
+    std::stable_sort(d.main.mass_flow_links.begin(), d.main.mass_flow_links.end(),
+                     [](const mdb::MassFlowLink& a, const mdb::MassFlowLink& b) { return a.first.node < b.first.node; });
+    return d;
+  };
   const Row rows[] = {
       {"a fluid node of zero volume in a loop", ring, [] { gar_fluidnodelengths(3) = 0.0; },
        "<solution>: Fluid node volume is zero@FLA x FL must not be zero at a node of status F, J, Q or S: Node 3 in "
@@ -88,6 +95,15 @@ TEST_F(HostileFluid, SinglePhaseRunsEndWithAFatalOrWithAStateTheirTolerancesVouc
       {"a pump head of 1e30 Pa", ring, [] { gar_massflowlinkpressuresources(1) = 1.0e30; },
        "<solution>: Hydraulic network has no physical state@The links from node 1 to node 1 ask pressures no "
        "fluid can have at any flow, where their ends hold 0.0000E+00 Pa"},
+      // The same head on the ring with a second link in parallel to link
+      // 3 -> 4: no row runs from the "J" node back to it (node 3 passes the
+      // flow on by two links), so no walk proves it; the passes drive the
+      // flows past the speed of sound through the 1E-12 velocity heads the
+      // links ask, and the call that ends there is refused
+      // (docs/running.md, "Checks that end a fluid run").
+      {"a pump head of 1e30 Pa on a ring with two links in parallel", ring_with_parallel_link,
+       [] { gar_massflowlinkpressuresources(1) = 1.0e30; },
+       "<solution>: Hydraulic network has no physical state@The passes end with link"},
       // One damped pass a step, from flows that do not balance: the user's
       // pass limit stops the passes short of the network's flows, which is
       // reported (the run-end line's warning), not refused.
