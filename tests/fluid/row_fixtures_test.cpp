@@ -277,9 +277,12 @@ TEST_F(RowFixtures, ARowOfOneLossFreeBoreIsRefusedAtItsFluidsSpeedOfSound) {
   const double sonic = 998.25 * area / std::sqrt(998.25 * 4.589e-10);
   for (const double start : {0.0, 0.01}) {
     for (const double dampm : {1.0, 0.5}) {
-      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm));
+      // (An even and an odd pass limit: the same verdict.)
+      const std::int32_t nlooph = dampm == 1.0 ? 500 : 499;
+      SCOPED_TRACE("from " + std::to_string(start) + " kg/s at DAMPM " + std::to_string(dampm) + ", NLOOPH " +
+                   std::to_string(nlooph));
       load_network(row, start, dampm);
-      EXPECT_EQ(passes().converged, -1);
+      EXPECT_EQ(passes(nlooph).converged, -1);
       // The state the call ended on is left in the arrays, every link at
       // the flow, and the message names one of them with its flow.
       bool named = false;
